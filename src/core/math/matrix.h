@@ -1,0 +1,44 @@
+#pragma once
+// _matrix: the engine's 4x4 transform, four 16-byte-aligned rows.
+//
+// Rows i, j and k are the images of the x, y and z axes (k is the forward
+// direction), row c is the position. Points are row vectors transformed as
+// p * M, so clip coordinates are the dot products of (x, y, z, 1) with the
+// columns. m[r][col] below means component col of row r.
+//
+// An angle triple (x, y, z) in radians applies z first, then x, then y; with
+// Sx = sin x, Cx = cos x and so on its rotation is
+//
+//   i = (Cy*Cz + Sx*Sy*Sz,  Cx*Sz,  Sx*Cy*Sz - Sy*Cz)
+//   j = (Sx*Sy*Cz - Cy*Sz,  Cx*Cz,  Sy*Sz + Sx*Cy*Cz)
+//   k = (Cx*Sy,             -Sx,    Cx*Cy)
+//
+// so a positive y turns the forward direction towards +x and a positive x
+// tilts it towards -y. Every subsystem reads angle triples this way.
+//
+// The helpers are plain functions on caller-owned values: no allocation, no
+// state, safe on any thread.
+
+#include "core/math/vector.h"
+
+struct alignas(16) _matrix {
+    _vector i;
+    _vector j;
+    _vector k;
+    _vector c;
+
+    // The angles of the rotation whose axes are i, j and k (normally rows
+    // 0 to 2 of one matrix). For a rotation built from angles with
+    // |x| < pi/2 the triple comes back unchanged, y and z in (-pi, pi].
+    // With the forward axis straight up or down z is 0 and the whole turn
+    // about the vertical is reported in y.
+    static void get_angles_xyz(float& x, float& y, float& z,
+                               const _vector& i, const _vector& j, const _vector& k);
+
+    // Replaces the rotation by the one of the angle triple, keeping the
+    // position (row c) and the length of each axis row. Axes whose squared
+    // lengths are all within 0.01 of 1 count as unit axes, so a matrix that
+    // has drifted a little is cleaned back to a pure rotation. The fourth
+    // component of rows i, j and k becomes 0.
+    _matrix& set_angles_xyz_preserve_pos_scale(float x, float y, float z);
+};

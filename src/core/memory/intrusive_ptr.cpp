@@ -1,0 +1,88 @@
+#include "core/memory/intrusive_ptr.h"
+
+#include <new>
+#include <unistd.h>
+
+#include "core/memory/segregated_storage.h"
+
+namespace gtl {
+
+// 512 parts of 16 bytes: one 8,192-byte chunk at a time.
+using shared_part_allocator = segregated_storage<intrusive_base::shared_part_mt, 512, threading::spin_lock>;
+
+namespace {
+
+// Never destroyed: static objects may release weak pointers during exit,
+// after a pool with a destructor would already be gone. Its chunks stay
+// reachable from this storage until the process ends.
+shared_part_allocator& shared_parts()
+{
+    alignas(shared_part_allocator) static unsigned char storage[sizeof(shared_part_allocator)];
+    static shared_part_allocator* pool = new (storage) shared_part_allocator();
+    return *pool;
+}
+
+} // namespace
+
+u32 intrusive_base::current_thread_id()
+{
+    // The kernel's thread id: unique among live threads and never 0, which
+    // lock words use for "free".
+    static thread_local const u32 id = u32(gettid());
+    return id;
+}
+
+intrusive_base::owner_lock::owner_lock(intrusive_base& object) : m_object(object), m_taken(false)
+{
+    const u32 self = current_thread_id();
+    for (;;) {
+        u32 owner = 0;
+        if (m_object.m_lock_word.compare_exchange_weak(owner, self, std::memory_order_acquire,
+                                                       std::memory_order_relaxed)) {
+            m_taken = true;
+            return;
+        }
+        if (owner == self)
+            return;
+    }
+}
+
+intrusive_base::owner_lock::~owner_lock()
+{
+    if (m_taken)
+        m_object.m_lock_word.store(0, std::memory_order_release);
+}
+
+intrusive_base::shared_part_mt* intrusive_base::get_shared_part_mt_cold()
+{
+    owner_lock hold(*this);
+    shared_part_mt* part = m_shared_part.load(std::memory_order_relaxed);
+    if (!part) {
+        part = shared_parts().create(this, 1);
+        m_shared_part.store(part, std::memory_order_release);
+    }
+    return part;
+}
+
+void intrusive_base::release_shared_parts_cold()
+{
+    owner_lock hold(*this);
+    shared_part_mt* part = m_shared_part.load(std::memory_order_relaxed);
+    if (!part)
+        return;
+    part->object.store(nullptr, std::memory_order_release);
+    m_shared_part.store(nullptr, std::memory_order_relaxed);
+    shared_part_release(part);
+}
+
+void shared_part_release_cold(intrusive_base::shared_part_mt* part)
+{
+    s32 expected = 0;
+    if (part->count.compare_exchange_strong(expected, dying_mark, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+        shared_part_dealloc(part);
+}
+
+void shared_part_dealloc(intrusive_base::shared_part_mt* part) { shared_parts().destroy(part); }
+
+} // namespace gtl

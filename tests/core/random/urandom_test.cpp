@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "core/math/urandom.h"
+
+namespace {
+
+// The first ten draws from state 1.
+constexpr u32 sequence_from_1[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+
+} // namespace
+
+// Runs first in this binary, before any test steps the globals.
+TEST(urandom, globals_start_at_1)
+{
+    EXPECT_EQ(urandom::primary.seed, 1u);
+    EXPECT_EQ(urandom::game.seed, 1u);
+    EXPECT_EQ(urandom::game.draw(), 41u);
+    EXPECT_EQ(urandom::game.seed, 2745024u);
+    EXPECT_EQ(urandom::primary.seed, 1u);
+}
+
+TEST(urandom, sequence_from_1)
+{
+    urandom::simple generator;
+    for (u32 expected : sequence_from_1)
+        EXPECT_EQ(generator.draw(), expected);
+}
+
+TEST(urandom, helpers_form_their_value_from_one_draw)
+{
+    urandom::simple generator;
+    EXPECT_EQ(generator.range(5, 8), 7);  // 5 + 41 mod 3
+    EXPECT_EQ(generator.seed, 2745024u);
+    EXPECT_FLOAT_EQ(generator.unit(), 18467.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(generator.range(-1.0f, 3.0f), -1.0f + 6334.0f / 32767.0f * 4.0f);
+    EXPECT_EQ(generator.range(0, 100000), 26500);
+    EXPECT_EQ(generator.range(-10, -7), -10 + 19169 % 3);
+}
+
+TEST(urandom, empty_integer_range_gives_its_start_and_still_steps)
+{
+    urandom::simple generator;
+    EXPECT_EQ(generator.range(4, 4), 4);
+    EXPECT_EQ(generator.range(9, 2), 9);
+    EXPECT_EQ(generator.draw(), sequence_from_1[2]);
+}
+
+TEST(urandom, unit_covers_both_ends)
+{
+    urandom::simple generator;
+    bool saw_zero = false;
+    bool saw_one = false;
+    // Draws are close to uniform: 2^20 of them hit each end about 32 times.
+    for (int i = 0; i < (1 << 20) && !(saw_zero && saw_one); ++i) {
+        const float u = generator.unit();
+        ASSERT_GE(u, 0.0f);
+        ASSERT_LE(u, 1.0f);
+        saw_zero |= u == 0.0f;
+        saw_one |= u == 1.0f;
+    }
+    EXPECT_TRUE(saw_zero);
+    EXPECT_TRUE(saw_one);
+}
+
+// Draws from many threads use up exactly the single sequence: no step is
+// lost or repeated.
+TEST(urandom, concurrent_draws_share_one_sequence)
+{
+    constexpr int threads = 4;
+    constexpr int per_thread = 20000;
+    urandom::simple shared;
+    std::vector<std::vector<u32>> drawn(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i)
+                drawn[t].push_back(shared.draw());
+        });
+    for (std::thread& w : workers)
+        w.join();
+
+    std::vector<u32> all;
+    for (const auto& d : drawn)
+        all.insert(all.end(), d.begin(), d.end());
+    std::vector<u32> expected;
+    urandom::simple alone;
+    for (int i = 0; i < threads * per_thread; ++i)
+        expected.push_back(alone.draw());
+    std::sort(all.begin(), all.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(shared.seed, alone.seed);
+}
+
+TEST(urandom, normal_first_value_from_1)
+{
+    // Draws 41 and 18467 give s > 1 and are refused; 6334 and 26500 give
+    // x = -0.61340, s = 0.75757, d = -0.52518.
+    urandom::normal n;
+    EXPECT_NEAR(n.f(), 0.23741f, 1e-4f);
+    urandom::simple four_steps;
+    for (int i = 0; i < 4; ++i)
+        four_steps.draw();
+    EXPECT_EQ(n.seed, four_steps.seed);
+}
+
+TEST(urandom, normal_stays_in_the_unit_range_and_steps_evenly)
+{
+    urandom::normal n;
+    n.seed = 12345;
+    urandom::simple shadow;
+    shadow.seed = 12345;
+    double sum = 0;
+    constexpr int calls = 20000;
+    for (int i = 0; i < calls; ++i) {
+        const float value = n.f();
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LE(value, 1.0f);
+        sum += value;
+        int steps = 0;
+        while (shadow.seed != n.seed && steps < 1000) {
+            shadow.draw();
+            ++steps;
+        }
+        ASSERT_EQ(shadow.seed, n.seed);
+        ASSERT_EQ(steps % 2, 0);
+        ASSERT_GE(steps, 2);
+    }
+    EXPECT_NEAR(sum / calls, 0.5, 0.01);
+}
