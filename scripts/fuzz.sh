@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a short while
-# (FUZZ_SECONDS, default 20). A crash or a sanitizer report fails the run.
+# (FUZZ_SECONDS, default 20), as many at once as there are processors.
+# A crash or a sanitizer report fails the run and prints the target's log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 build=${VEDIROZ_FUZZ_DIR:-$root/build/fuzz}
-seconds=${FUZZ_SECONDS:-20}
+export FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDIROZ_FUZZ=ON
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDIROZ_FUZZ=ON >/dev/null
 cmake --build "$build"
 
-shopt -s nullglob
-for target in "$build"/fuzz/fuzz_*; do
-  [[ -x $target ]] || continue
+run_target() {
+  local target=$1 name corpus log
   name=$(basename "$target")
-  corpus="$build/corpus/$name"
+  corpus="$(dirname "$target")/../corpus/$name"
+  log="$(dirname "$target")/../$name.log"
   mkdir -p "$corpus"
-  echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-    "$corpus" 2>"$build/$name.log" || { tail -n 60 "$build/$name.log"; exit 1; }
-done
-echo "fuzz: all targets clean"
+  if "$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=0 \
+       "$corpus" >"$log" 2>&1; then
+    echo "fuzz: $name clean after ${FUZZ_SECONDS}s"
+  else
+    echo "fuzz: $name FAILED"
+    tail -n 60 "$log"
+    return 1
+  fi
+}
+export -f run_target
+
+shopt -s nullglob
+targets=("$build"/fuzz/fuzz_*)
+printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_target "$@"' _ {}
+echo "fuzz: all ${#targets[@]} targets clean"

@@ -1,13 +1,28 @@
-// The vediroz executable. Until the engine shell exists it starts the core
-// and reports what it did.
+// The vediroz executable. Until the engine's own start-up and frame loop
+// exist, it brings up the core and the console the way start-up will,
+// reports what it found and shuts down.
 #include <cstdio>
 
-#include "core/fs/compression.h"
+#include "core/log/log.h"
+#include "core/u_core.h"
+#include "vEdiroz/console/console.h"
+
+namespace {
+
+// So that a person running the program sees what it does.
+void log_to_stderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
+
+} // namespace
 
 int main()
 {
-    const char text[] = "123456789";
-    std::printf("vediroz: core runtime up, CRC-32 self-check %08X\n",
-                compression::crc32(text, sizeof text - 1));
+    log_add_callback(log_to_stderr);
+    core._initialize("vediroz", nullptr, false);
+    console();
+    rlog("* vediroz: edition '%s', user data folder '%s', parameters '%s'", core.edition().c_str(),
+         core.user_data_folder(), core.params());
+    uconsole::destroy();
+    core._destroy(0);
+    log_clear_callbacks();
     return 0;
 }

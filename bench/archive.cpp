@@ -1,0 +1,151 @@
+// Writing and reading a 16 MiB archive of typical entity records, untagged
+// (options 0x10, as the carried-over player and clones are stored) and with
+// a string table (0x34, as game saves are), against memcpy of the same
+// bytes. Each iteration times the archive work (the reported time) and a
+// memcpy of the archive's bytes; the counter "vs_memcpy" is archive time /
+// memcpy time.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+
+namespace {
+
+constexpr size_t target_bytes = 16u << 20;
+
+template <class F>
+double seconds(F work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A few dozen class names recur across the records, as in a level.
+const std::vector<str_shared>& class_names()
+{
+    static const std::vector<str_shared> names = [] {
+        std::vector<str_shared> made;
+        char text[32];
+        for (u32 i = 0; i < 48; ++i) {
+            snprintf(text, sizeof(text), "object_class_%02u", i);
+            made.push_back(str_shared(text));
+        }
+        return made;
+    }();
+    return names;
+}
+
+void save_record(u_archive& out, u32 i)
+{
+    out.w_u16(0, "id", "u16", u16(i));
+    out.w_str(0, "class", "stringz", class_names()[i % class_names().size()]);
+    out.w_vec3f(0, "position", "vec3f", {float(i), 2.0f, -float(i)});
+    out.w_ang3f(0, "angles", "ang3f", {0.1f, 0.2f, 0.3f});
+    out.w_flags32(0, "flags", "flags32", i * 2654435761u);
+    out.w_fp32(0, "health", "fp32", 100.0f);
+    out.w_bool(0, "active", "bool", (i & 1) != 0);
+    out.w_entity_link(0, "owner", "entity_link, uobject_link", u16(i * 7));
+}
+
+u32 load_record(u_archive& in)
+{
+    u32 sum = in.r_u16(0, "id");
+    sum += in.r_str(0, "class").size();
+    sum += u32(in.r_vec3f(0, "position").x);
+    sum += u32(in.r_ang3f(0, "angles").z);
+    sum += in.r_flags32(0, "flags");
+    sum += u32(in.r_fp32(0, "health"));
+    sum += in.r_bool(0, "active");
+    sum += in.r_entity_link(0, "owner").id;
+    return sum;
+}
+
+// Records in an in-place array: 53 bytes each untagged, so about 16 MiB.
+u32 record_count()
+{
+    return u32(target_bytes / 53);
+}
+
+void save_all(const gtl::intrusive_ptr<vfs::istorage>& storage, u8 options, u32 count)
+{
+    u_archive_ptr out = create_u_archive_stream(storage, options);
+    auto rows = out->w_array(0, "entities", nullptr, count);
+    for (u32 i = 0; i < count; ++i)
+        save_record(**rows->next(), i);
+}
+
+u32 load_all(const gtl::intrusive_ptr<vfs::ireader>& reader)
+{
+    u_archive_ptr in = create_u_archive_stream(reader);
+    u32 sum = 0;
+    if (auto rows = in->r_array(0, "entities", nullptr))
+        for (auto* row = rows->next(); *row; row = rows->next())
+            sum += load_record(**row);
+    return sum;
+}
+
+void report(benchmark::State& state, double archive_seconds, double memcpy_seconds, size_t bytes)
+{
+    state.SetBytesProcessed(s64(state.iterations()) * s64(bytes));
+    state.counters["vs_memcpy"] = archive_seconds / memcpy_seconds;
+    state.counters["MiB"] = double(bytes) / double(1 << 20);
+}
+
+void write_archive(benchmark::State& state, u8 options)
+{
+    const u32 count = record_count();
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    save_all(storage, options, count);
+    const size_t bytes = size_t(storage->size());
+    std::vector<u8> copy(bytes);
+    double archive_time = 0, memcpy_time = 0;
+    for (auto _ : state) {
+        storage->reset();
+        archive_time += seconds([&] { save_all(storage, options, count); });
+        benchmark::DoNotOptimize(storage->begin());
+        state.PauseTiming();
+        memcpy_time += seconds([&] { memcpy(copy.data(), storage->begin(), bytes); });
+        benchmark::DoNotOptimize(copy.data());
+        state.ResumeTiming();
+    }
+    report(state, archive_time, memcpy_time, bytes);
+}
+
+void read_archive(benchmark::State& state, u8 options)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    save_all(storage, options, record_count());
+    const size_t bytes = size_t(storage->size());
+    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(storage->begin(), storage->size()));
+    std::vector<u8> copy(bytes);
+    double archive_time = 0, memcpy_time = 0;
+    for (auto _ : state) {
+        u32 sum = 0;
+        archive_time += seconds([&] { sum = load_all(reader); });
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        memcpy_time += seconds([&] { memcpy(copy.data(), storage->begin(), bytes); });
+        benchmark::DoNotOptimize(copy.data());
+        state.ResumeTiming();
+    }
+    report(state, archive_time, memcpy_time, bytes);
+}
+
+void BM_archive_write_untagged(benchmark::State& state) { write_archive(state, 0x10); }
+void BM_archive_write_string_table(benchmark::State& state) { write_archive(state, 0x34); }
+void BM_archive_read_untagged(benchmark::State& state) { read_archive(state, 0x10); }
+void BM_archive_read_string_table(benchmark::State& state) { read_archive(state, 0x34); }
+
+} // namespace
+
+BENCHMARK(BM_archive_write_untagged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_write_string_table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_read_untagged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_read_string_table)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,208 @@
+// Reading content through the package layer. A 64 MiB file stored as LZ4
+// packets is read with rbuffered against unpacking the same packets, already
+// in memory, with liblz4 directly in 196,608-byte blocks (the limit); the
+// same bytes stored plain are read with rbuffered against read() of the
+// package file in blocks of the same size. "ratio" is the package path's
+// time over the limit's (above 1: slower). The packages are written by the
+// package writer into a temporary folder, removed at exit.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <lz4.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/fs/compression.h"
+#include "core/fs/os_file.h"
+#include "core/fs/package_registry.h"
+#include "core/fs/reader.h"
+#include "core/fs/vfs.h"
+#include "package_writer.h"
+
+namespace {
+
+using namespace compression;
+
+constexpr size_t file_size = 64u << 20;
+
+std::vector<u8> make_input()
+{
+    static const char* const words[] = {"entity ", "streaming ", "packet ", "level ", "sound ",
+                                        "render ", "vector ", "matrix ", "archive ", "console ",
+                                        "0x3F80 ", "\n", "{ ", "} ", "= ", "1024 "};
+    std::vector<u8> out;
+    out.reserve(file_size);
+    u32 seed = 1;
+    while (out.size() < file_size) {
+        seed = seed * 1664525u + 1013904223u;
+        const char* word = words[seed >> 28];
+        out.insert(out.end(), word, word + std::strlen(word));
+    }
+    out.resize(file_size);
+    return out;
+}
+
+// Counts what the callback sees, so the reads cannot be dropped.
+struct sink {
+    bool on_block(void*& block, unsigned long size)
+    {
+        checksum += static_cast<const u8*>(block)[size - 1];
+        total += size;
+        return true;
+    }
+    vfs::block_callback callback() { return vfs::block_callback::bind<&sink::on_block>(this); }
+    u64 checksum = 0;
+    u64 total = 0;
+};
+
+struct fixture {
+    std::string folder;
+    std::vector<u8> stored;  // the packed file's packets
+    u32 plain_offset = 0;    // of the plain copy in its package
+    std::vector<u8> buffer = std::vector<u8>(lz4_dictionary_size + vfs::block_size);
+    bool ready = false;
+
+    fixture()
+    {
+        char pattern[] = "/tmp/vediroz_bench_vfs_XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        folder = std::string(pattern) + "/";
+        const std::vector<u8> data = make_input();
+        vfx::package_writer writer(folder);
+        if (!writer.write_base({{"content0", {}, {{"content\\packed", data, true}, {"content\\plain", data, false}}}}))
+            return;
+        plain_offset = writer.stored()[1].where.offset;
+        vfs::set_bundle_folder(folder.c_str());
+        vfs::registry();
+        const vfs::raw_file raw = vfs::ropen_raw("content\\packed");
+        if (!raw.reader)
+            return;
+        stored.assign(raw.reader->data(), raw.reader->data() + raw.reader->size());
+        ready = true;
+    }
+    ~fixture()
+    {
+        vfs::registry_destroy();
+        for (const char* name : {"content.vfx", "content0"})
+            std::remove((folder + name).c_str());
+        std::remove(folder.c_str());
+    }
+};
+
+fixture& shared()
+{
+    static fixture f;
+    return f;
+}
+
+u64 rbuffered(const char* name)
+{
+    sink blocks;
+    vfs::rbuffered(name, blocks.callback());
+    return blocks.total;
+}
+
+// rbuffered's work without the file: packets from memory into a block
+// buffer with the dictionary carried in front of it.
+u64 unpack_direct(fixture& f)
+{
+    const char* in = reinterpret_cast<const char*>(f.stored.data());
+    char* front = reinterpret_cast<char*>(f.buffer.data());
+    char* block = front + lz4_dictionary_size;
+    u64 total = 0;
+    for (size_t consumed = 0, dictionary = 0; consumed < f.stored.size(); dictionary = lz4_dictionary_size) {
+        const s32 packet_size = decompress::lz4_src_packet_size(in + consumed);
+        const s32 unpacked = decompress::lz4_dst_packet_size(in + consumed);
+        LZ4_decompress_safe_usingDict(in + consumed + lz4_packet_header_size, block,
+                                      packet_size - int(lz4_packet_header_size), unpacked,
+                                      block - dictionary, int(dictionary));
+        benchmark::DoNotOptimize(block[unpacked - 1]);
+        std::memcpy(front, block + unpacked - lz4_dictionary_size, lz4_dictionary_size);
+        consumed += size_t(packet_size);
+        total += u64(unpacked);
+    }
+    return total;
+}
+
+u64 read_direct(fixture& f)
+{
+    const int fd = open((f.folder + "content0").c_str(), O_RDONLY);
+    u64 total = 0;
+    if (fd >= 0 && lseek(fd, f.plain_offset, SEEK_SET) == off_t(f.plain_offset)) {
+        for (size_t left = file_size; left > 0;) {
+            const size_t count = std::min<size_t>(left, vfs::block_size);
+            const ssize_t got = read(fd, f.buffer.data(), count);
+            if (got <= 0)
+                break;
+            benchmark::DoNotOptimize(f.buffer[size_t(got) - 1]);
+            total += u64(got);
+            left -= size_t(got);
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    return total;
+}
+
+template <u64 (*Measured)(), u64 (*Limit)(fixture&)>
+void compare(benchmark::State& state)
+{
+    using clock = std::chrono::steady_clock;
+    fixture& f = shared();
+    if (!f.ready) {
+        state.SkipWithError("the package fixture could not be written");
+        return;
+    }
+    double measured_seconds = 0;
+    double limit_seconds = 0;
+    for (auto _ : state) {
+        const auto start = clock::now();
+        if (Measured() != file_size)
+            state.SkipWithError("short read");
+        const auto middle = clock::now();
+        if (Limit(f) != file_size)
+            state.SkipWithError("short direct read");
+        const auto end = clock::now();
+        const double measured = std::chrono::duration<double>(middle - start).count();
+        measured_seconds += measured;
+        limit_seconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(measured);
+    }
+    state.counters["ratio"] = measured_seconds / limit_seconds;
+    state.SetBytesProcessed(s64(state.iterations()) * s64(file_size));
+}
+
+u64 rbuffered_packed() { return rbuffered("content\\packed"); }
+u64 rbuffered_plain() { return rbuffered("content\\plain"); }
+
+void packed_rbuffered_vs_lz4(benchmark::State& state) { compare<rbuffered_packed, unpack_direct>(state); }
+void plain_rbuffered_vs_read(benchmark::State& state) { compare<rbuffered_plain, read_direct>(state); }
+
+void packed_ropen_whole(benchmark::State& state)
+{
+    if (!shared().ready) {
+        state.SkipWithError("the package fixture could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        gtl::intrusive_ptr<vfs::ireader> reader = vfs::ropen("content\\packed");
+        benchmark::DoNotOptimize(reader.get());
+    }
+    state.SetBytesProcessed(s64(state.iterations()) * s64(file_size));
+}
+
+} // namespace
+
+BENCHMARK(packed_rbuffered_vs_lz4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(plain_rbuffered_vs_read)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(packed_ropen_whole)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,13 @@
+#pragma once
+// The skeleton instance: the animated pose of one skeletal render model,
+// which the model hands out as its control().
+
+#include "animation/model_value.h"
+#include "core/memory/intrusive_ptr.h"
+
+class cskeleton {
+public:
+    // The model description; its skeleton definition names the bones and
+    // locators of this instance.
+    gtl::intrusive_ptr<uskeleton::model_value> model;
+};

@@ -1,0 +1,3 @@
+#include "animation/skeleton_manager.h"
+
+skeleton_manager* g_skeleton = nullptr;

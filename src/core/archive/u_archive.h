@@ -1,0 +1,149 @@
+#pragma once
+// The archive objects: u_archive (every loader and saver of the engine) and
+// archive (the plain kind some libraries use), with sections and arrays of
+// records.
+//
+// Making one (each returns the archive holding one reference, or null when
+// its pool has no memory):
+//
+//   u_archive_ptr in = create_u_archive_stream(reader);            // a file
+//   u_archive_ptr out = create_u_archive_stream(storage, 0x34);    // a save
+//
+// A writing archive's bytes are final only once its last reference is
+// released: that completes the data chunk and writes the string table.
+//
+// Records nest. A section is a named group of fields; an array is a counted
+// list of records, each a section. Depending on the options a section lies
+// in place in the same stream (inline_sections, no_header) or in a chunk
+// that begins with its own options byte (and its name with debug_info);
+// readers handle both and the writer produces what the options ask for. A
+// section is read or written through an archive reference: the archive
+// itself in place, a child archive for a chunk. Loaders and savers walk an
+// array the same way:
+//
+//   if (auto rows = in->r_array(0, "rows", "rec_%04d"))
+//       for (auto* row = rows->next(); *row; row = rows->next())
+//           load_row(**row);
+//
+//   auto rows = out->w_array(0, "rows", "rec_%04d", count);
+//   for (u32 i = 0; i < count; ++i)
+//       save_row(**rows->next(), i);
+//
+// A section written as a chunk is open until its archive (or the array
+// stream holding it) is released, and chunks close innermost first: release
+// a section, or an array, before writing further fields of its parent.
+//
+// A missing section or array is a null reference (the loader keeps its
+// defaults); so is every element once the data is exhausted, or once the
+// archive has failed (archive_stream.h), so a damaged count never makes a
+// loader spin. The engine's typed fields (models, bones, motions, sounds,
+// moments) build on r_str/w_str and the debug-tag operations.
+//
+// Archives, child sections and array streams come from fixed-size pools of
+// 64 objects a chunk, guarded by spin locks; everything else follows
+// archive_stream.h: one thread at a time per archive.
+
+#include "core/archive/archive_stream.h"
+
+template <class T>
+using archive_ptr_t =
+    gtl::intrusive_ptr<T, gtl::intrusive_base_pool, gtl::getter, gtl::thread_unsafe_inc_dec<gtl::intrusive_base_pool>>;
+
+template <class Archive>
+class archive_array_stream;
+
+// The operations whose results are archives of the concrete kind.
+template <class Archive>
+class archive_impl : public archive_stream {
+public:
+    using ptr = archive_ptr_t<Archive>;
+    using array_ptr = archive_ptr_t<archive_array_stream<Archive>>;
+
+    // ---- sections ----
+    // The next section: this archive when sections lie in place (null with
+    // inline_sections once the data is exhausted), or a child reading the
+    // next chunk (null at the end of the data or for an empty chunk).
+    ptr do_r_section(u64 key, const char* name);
+    // A section to write into: this archive in place (with its tag when
+    // debug_info asks for one), or a child writing a chunk that closes when
+    // the child is released.
+    ptr do_w_section(u64 key, const char* name, const char* type);
+
+    // ---- arrays ----
+    // An array in a section of its own: the tag (name, "array"), the
+    // section, then the u32 count. Null when the section is absent.
+    // `record_format` names the records in debug tags (printf of the index,
+    // "rec_%04d" when null or empty); readers never compare it.
+    array_ptr r_array(u64 key, const char* name, const char* record_format);
+    // An array directly in this archive, with no section of its own.
+    array_ptr r_array_i(u64 key, const char* record_format);
+    array_ptr w_array(u64 key, const char* name, const char* record_format, u32 count);
+    array_ptr w_array_i(u64 key, const char* record_format, u32 count);
+
+    // Back to the pool.
+    void destroy_me() override;
+
+protected:
+    Archive* self() { return static_cast<Archive*>(this); }
+    ptr section_child(const vfs::reader_base& chunk);
+    array_ptr make_array(Archive* parent, u64 key, const char* record_format, u32 count);
+};
+
+// Walks the records of one array. Made by r_array/w_array; holds the
+// archive its records lie in (the parent) until the end is reached with
+// release_at_end, or until it is released.
+template <class Archive>
+class archive_array_stream final : public gtl::intrusive_base_pool {
+public:
+    using archive_ptr = archive_ptr_t<Archive>;
+
+    archive_array_stream(archive_ptr parent, u64 key, const char* record_format, u32 count);
+    ~archive_array_stream();
+
+    // The number of records in the stream.
+    u32 count() const { return m_count; }
+    // The number of records reached so far.
+    u32 index() const { return m_index; }
+    // Drops the current record and moves to the next one. Returns the
+    // address of the current-record reference, which holds null once the
+    // records are done (the parent is then dropped when release_at_end is
+    // set).
+    archive_ptr* next(bool release_at_end = true);
+    const archive_ptr& current() const { return m_current; }
+
+    void destroy_me() override;
+
+private:
+    archive_ptr next_record();
+
+    u64 m_key;
+    const char* m_record_format;
+    archive_ptr m_parent;
+    archive_ptr m_current;
+    u32 m_index = 0;
+    u32 m_count;
+};
+
+class archive final : public archive_impl<archive> {};
+
+class u_archive : public archive_impl<u_archive> {};
+
+using archive_ptr = archive_ptr_t<archive>;
+using u_archive_ptr = archive_ptr_t<u_archive>;
+
+// Reading the root archive that starts at the reader's position (the
+// `range` form reads that range, while `owner` keeps its bytes alive).
+// With string_table, `table` (or a new one) is the archive's table (see
+// archive_stream::read_begin).
+u_archive_ptr create_u_archive_stream(const gtl::intrusive_ptr<vfs::ireader>& reader, archive_stable* table = nullptr);
+u_archive_ptr create_u_archive_stream(const gtl::intrusive_ptr<vfs::ireader>& owner, const vfs::reader_base& range,
+                                      archive_stable* table = nullptr);
+// Writing a root archive with these options at the storage's cursor.
+u_archive_ptr create_u_archive_stream(const gtl::intrusive_ptr<vfs::istorage>& storage, u8 options,
+                                      archive_stable* table = nullptr);
+
+archive_ptr create_archive_stream(const gtl::intrusive_ptr<vfs::ireader>& reader, archive_stable* table = nullptr);
+archive_ptr create_archive_stream(const gtl::intrusive_ptr<vfs::ireader>& owner, const vfs::reader_base& range,
+                                  archive_stable* table = nullptr);
+archive_ptr create_archive_stream(const gtl::intrusive_ptr<vfs::istorage>& storage, u8 options,
+                                  archive_stable* table = nullptr);

@@ -1,0 +1,150 @@
+#pragma once
+// threading::taskpool: the engine's job queue.
+//
+// Any thread queues a job (a delegate without arguments); worker threads run
+// the jobs, and a thread that has to wait for something runs queued jobs
+// instead of sleeping. Three bounded rings live inside the pool:
+//
+//   urgent      256 jobs, always taken before normal ones (flag `urgent`);
+//   normal    4,096 jobs;
+//   separate    512 jobs that may block or run long (physics tasks, network
+//               input). Workers take them only when the other two rings are
+//               empty, so a blocking job never holds up the frame's work.
+//
+//   using fastdelegate::MakeDelegate;
+//   pool.add(MakeDelegate<&scheduler::update_group>(group));    // normal, tail
+//   pool.add(MakeDelegate<&committer::commit_chunk>(chunk),
+//            taskpool::urgent | taskpool::at_head);             // runs next
+//   pool.wait_signal(frame_done);    // runs jobs until frame_done is signalled
+//
+// Promises: queuing never allocates and never drops a job. A full urgent or
+// normal ring makes add() run queued jobs until a slot frees; a full separate
+// ring makes add_sep() run the job on the calling thread. Jobs run outside
+// every lock, so a job may queue further jobs. Every function may be called
+// from any thread, except spawnworkers() and exitworkers(), which belong to
+// the thread that owns the pool (the engine's start-up and shut-down).
+//
+// Workers: one for each online processor beyond four, at most max_workers.
+// With four or fewer processors no worker starts and every job runs on a
+// thread that queues or waits.
+
+#include <atomic>
+
+#include "core/threading/fastdelegate.h"
+#include "core/threading/mutex.h"
+#include "core/types.h"
+
+namespace threading {
+
+class taskpool {
+public:
+    // An empty job (no object, no function) is taken and counted like any
+    // other but calls nothing.
+    using job = fastdelegate::FastDelegate<void()>;
+
+    // Flags of add().
+    static constexpr u32 urgent = 1;   // urgent ring instead of the normal one
+    static constexpr u32 at_head = 2;  // runs before the jobs already queued
+
+    static constexpr u32 urgent_size = 256;
+    static constexpr u32 normal_size = 4096;
+    static constexpr u32 separate_size = 512;
+    static constexpr u32 max_workers = 32;
+
+    taskpool();
+    // The workers must have been stopped (exitworkers) before.
+    ~taskpool();
+    taskpool(const taskpool&) = delete;
+    taskpool& operator=(const taskpool&) = delete;
+
+    // Queues a job; flags combine `urgent` and `at_head`. Wakes one sleeping
+    // worker.
+    void add(const job& work, u32 flags = 0);
+    // Queues a job at the tail of the separate ring, or runs it here when
+    // that ring is full.
+    void add_sep(const job& work);
+
+    // Each runs at most one job and returns whether it took one.
+    bool execute_nrm();  // urgent ring first, else normal
+    bool execute_rtp();  // urgent ring only (the renderer's gathering)
+    bool execute_sep();  // separate ring only
+
+    // Runs one job: urgent or normal when any is queued, else a separate
+    // one; with nothing queued gives up the processor instead. True when it
+    // ran a job.
+    bool help();
+
+    // Returns once a signal of `signal` was taken, running queued jobs
+    // meanwhile. Never sleeps on the semaphore while urgent or normal jobs
+    // are queued; each idle pass (no job found) waits 5 microseconds longer
+    // than the one before.
+    void wait_signal(semaphore& signal);
+    void wait_signal_impl(void*) {}
+
+    // Counts read without the lock: a hint for deciding whether to help,
+    // exact only when no other thread queues or takes jobs.
+    bool queued() const;           // urgent or normal jobs wait
+    bool queued_separate() const;  // separate jobs wait
+    // No urgent or normal job waits or runs.
+    bool idle() const;
+
+    // Blanks every job still waiting in any ring that equals `work`, so that
+    // it never runs; returns how many were blanked. A job already taken may
+    // still be running. Owners call this before they die.
+    u32 blank(const job& work);
+
+    // Number of workers spawnworkers() starts for a processor count.
+    static u32 worker_count(u32 processors);
+    // Starts the workers for the processor count found at start-up
+    // (platform, core/u_core.h), or for the given count.
+    void spawnworkers();
+    void spawnworkers(u32 processors);
+    // Stops the workers and returns once each one has left. Jobs still
+    // queued are left for whoever helps next.
+    void exitworkers();
+
+    u32 workers() const { return m_started; }
+    // How often a job found its ring full.
+    u32 full_count() const { return m_full.load(std::memory_order_relaxed); }
+
+private:
+    // A fixed ring of job slots. head, tail and the slots change only under
+    // the ring's mutex; count is also read without it, as a hint.
+    template <u32 Size>
+    struct ring {
+        static_assert((Size & (Size - 1)) == 0, "ring sizes are powers of two");
+
+        bool push(const job& work, bool at_head);
+        bool pop(job& work);
+        u32 blank(const job& work);
+        bool pending() const { return count.load(std::memory_order_relaxed) != 0; }
+
+        u32 head = 0;
+        u32 tail = 0;
+        std::atomic<u32> count{0};
+        job slots[Size];
+    };
+
+    static void run(const job& work);
+    bool take_main(job& work, bool urgent_only);
+    void signal_waiting_worker();
+    void worker(void*);
+    void sleep_until_work();
+    void run_until_empty();
+
+    semaphore m_wake;
+    mutex m_lock{"taskpool"};
+    ring<urgent_size> m_urgent;
+    std::atomic<u32> m_running{0};
+    ring<normal_size> m_normal;
+    std::atomic<u32> m_waiting{0};
+    ring<separate_size> m_separate;
+    mutex m_separate_lock{"taskpool_s"};
+    std::atomic<u32> m_full{0};
+    std::atomic<u32> m_exited{0};
+    std::atomic<u32> m_exit{0};
+    // Workers started by the last spawnworkers(); owner thread only.
+    u32 m_started = 0;
+};
+
+} // namespace threading

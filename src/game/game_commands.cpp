@@ -1,0 +1,214 @@
+#include <cstring>
+
+#include "core/log/log.h"
+#include "game/hud/dialog_mode.h"
+#include "game/hud/igame_hud.h"
+#include "game/level/igame.h"
+#include "game/level/igame_level.h"
+#include "game/player/ps_actor_flags.h"
+#include "game/ugame_libinit.h"
+#include "menu/menu_manager.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/objects/serializable_callback.h"
+#include "vEdiroz/objects/uobject.h"
+
+s32 p_input_hand = 0;
+s32 p_swap_l1r1_l2r2 = 0;
+
+namespace {
+
+using uconsole::command;
+
+constexpr u8 saved_variable = command::flag_enabled | command::flag_lower_case |
+                              command::flag_saved;
+constexpr u8 switch_command = command::flag_enabled | command::flag_lower_case;
+constexpr u8 optional_argument = command::flag_enabled | command::flag_lower_case |
+                                 command::flag_empty_arguments;
+
+// Bits 0 and 1 of the HUD's flag word, set at registration.
+constexpr u32 hud_flags_at_start = 0x3;
+
+// How long "menu_mode 1" first waits for a main-menu page to go, then how
+// often it looks again, in engine milliseconds.
+constexpr u32 menu_wait_first_ms = 100;
+constexpr u32 menu_wait_again_ms = 1;
+
+// The names are keys of the string table that the option menus show.
+const u_token hand_token[] = {
+    {"$move_xbox_rstick", 1},
+    {"$move_xbox_lstick", 0},
+    {nullptr, 0},
+};
+const u_token swap_l1r1_l2r2_token[] = {
+    {"$move_xbox_rstick", 0},
+    {"$move_xbox_lstick", 1},
+    {nullptr, 0},
+};
+
+engine_timing* s_timing = nullptr;
+
+bool main_menu_page_shown()
+{
+    umainmenu::menu_manager* menus = mainmenu();
+    return menus && menus->active_menu();
+}
+
+// The game, or null after reporting that the command cannot reach it.
+igame* game_for(const command& caller)
+{
+    if (!g_game)
+        rlog("~ %s: game not available", caller.name());
+    return g_game;
+}
+
+// Waits on the engine's timer queue until no main-menu page is shown, then
+// runs "menu_mode 1" again as a deferred line. A registered call target, so
+// that a pending wait has a name a save can refer to.
+class alignas(8) deferred_menu_mode {
+public:
+    void exec();
+    // Queues exec `delay` engine milliseconds from now; false (reported)
+    // without the engine's timing.
+    bool wait(u32 delay);
+};
+
+deferred_menu_mode deferred_menu_mode_inst;
+
+const bool s_deferred_menu_mode_registered = serializable_calltarget_registry_instance().append(
+    "deferred_menu_mode:exec", serializable_callback::function_of<&deferred_menu_mode::exec>());
+
+void deferred_menu_mode::exec()
+{
+    if (main_menu_page_shown())
+        wait(menu_wait_again_ms);
+    else
+        console()->execute_deferred("menu_mode 1");
+}
+
+bool deferred_menu_mode::wait(u32 delay)
+{
+    if (!s_timing) {
+        rlog("~ menu_mode: timer queue not available");
+        return false;
+    }
+    s_timing->queue().add(serializable_callback::bind<&deferred_menu_mode::exec>(this, 0),
+                          s_timing->engine_time() + delay);
+    return true;
+}
+
+class cmd_menu_mode final : public command {
+public:
+    cmd_menu_mode() : command("menu_mode", switch_command) {}
+
+    void execute(const char* arguments) override
+    {
+        if (!g_level)
+            return;
+        if (std::strchr(arguments, '1')) {
+            if (main_menu_page_shown()) {
+                deferred_menu_mode_inst.wait(menu_wait_first_ms);
+                return;
+            }
+            if (igame* game = game_for(*this))
+                game->menu_mode(true);
+        } else if (std::strchr(arguments, '0')) {
+            if (igame* game = game_for(*this))
+                game->menu_mode(false);
+        }
+    }
+};
+
+class cmd_dialog_mode final : public command {
+public:
+    cmd_dialog_mode() : command("dialog_mode", saved_variable) {}
+
+    void execute(const char* arguments) override
+    {
+        if (!g_level)
+            return;
+        if (std::strchr(arguments, '1')) {
+            g_level->dialog().activate(str_shared("default_icons"), false, locale(), locale(),
+                                       false, false);
+            console()->hide();
+        } else if (std::strchr(arguments, '0')) {
+            g_level->dialog().deactivate();
+            console()->hide();
+        }
+    }
+};
+
+// "save_player" and "save_only_player": the same steps, then the game's
+// operation of that name.
+class cmd_save_player final : public command {
+public:
+    using save_operation = void (igame::*)(const str_shared& name);
+
+    cmd_save_player(const char* name, save_operation save)
+        : command(name, optional_argument), m_save(save)
+    {
+    }
+
+    void execute(const char* arguments) override
+    {
+        if (!g_level)
+            return;
+        str_shared name = arguments[0] ? str_shared(arguments) : g_level->name();
+        uobject* entity = g_level->controlled_entity();
+        if (!entity || !entity->dcast_cplayer()) {
+            rlog("!G save player: cannot find player");
+            return;
+        }
+        if (igame* game = game_for(*this))
+            (game->*m_save)(name);
+    }
+
+private:
+    save_operation m_save;
+};
+
+class cmd_nextlevel final : public command {
+public:
+    cmd_nextlevel() : command("nextlevel", optional_argument) {}
+
+    void execute(const char* arguments) override
+    {
+        if (igame* game = game_for(*this))
+            game->on_next_level(arguments);
+    }
+};
+
+} // namespace
+
+void ugame_set_timing(engine_timing* timing)
+{
+    s_timing = timing;
+}
+
+void cmd_register_commands()
+{
+    static uconsole::cmd_mask show_crosshair("g_show_crosshair", saved_variable, &ps_actor_flags,
+                                             ps_actor::crosshair);
+    static uconsole::cmd_mask toggle_aim("g_toggle_aim", saved_variable, &ps_actor_flags,
+                                         ps_actor::toggle_aim);
+    static uconsole::cmd_mask show_hitmarks("g_show_hitmarks", saved_variable, &ps_actor_flags,
+                                            ps_actor::hit_marks);
+    static uconsole::cmd_token input_hand("g_input_hand", saved_variable, &p_input_hand,
+                                          hand_token);
+    static uconsole::cmd_token swap_l1r1_l2r2("g_swap_l1r1_l2r2", saved_variable,
+                                              &p_swap_l1r1_l2r2, swap_l1r1_l2r2_token);
+    igame_hud::flags |= hud_flags_at_start;
+    static cmd_menu_mode menu_mode;
+    static cmd_dialog_mode dialog_mode;
+    static cmd_save_player save_player("save_player", &igame::save_player);
+    static cmd_save_player save_only_player("save_only_player", &igame::save_only_player);
+    static cmd_nextlevel nextlevel;
+
+    command* const commands[] = {
+        &show_crosshair, &toggle_aim, &show_hitmarks, &input_hand, &swap_l1r1_l2r2,
+        &menu_mode,      &dialog_mode, &save_player,  &save_only_player, &nextlevel,
+    };
+    for (command* item : commands)
+        console()->command_add(item);
+}

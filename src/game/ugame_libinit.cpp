@@ -1,0 +1,11 @@
+#include "game/ugame_libinit.h"
+
+#include "core/log/log.h"
+#include "vEdiroz/input/input_commands.h"
+
+void ugame_libinit()
+{
+    rlog("*** ugame_libinit");
+    cmd_register_commands();
+    cmd_register_input();
+}

@@ -1,0 +1,3 @@
+#include "menu/menu_manager.h"
+
+umainmenu::menu_manager* g_mainmenu = nullptr;

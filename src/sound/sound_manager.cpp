@@ -1,0 +1,3 @@
+#include "sound/sound_manager.h"
+
+sound_manager* g_sound = nullptr;

@@ -1,0 +1,41 @@
+#pragma once
+// A font of the renderer: text is queued line by line at a cursor and drawn
+// in one batch by render(). Made by urender::server::create_font and held
+// through counted handles.
+//
+// Only what the engine shell uses is declared so far; the render front
+// fills in the rest. Render thread (the console draws in the renderer's
+// console pass).
+
+#include "core/memory/intrusive_ptr.h"
+#include "core/types.h"
+
+namespace urender {
+
+enum h_alignment : int {
+    h_left = 0,
+};
+
+class font : public gtl::intrusive_base {
+public:
+    // How the queued text is drawn; the console draws with mode 2.
+    enum rendermode : int {};
+
+    virtual ~font() = default;
+
+    // A 32-bit colour, 0xAARRGGBB.
+    virtual void set_color(u32 color) = 0;
+    virtual void reset_size() = 0;
+    // The line height in pixels.
+    virtual float get_size(bool scaled) const = 0;
+    virtual void set_h_alignment(h_alignment alignment) = 0;
+    // Places the cursor.
+    virtual void out_set(float x, float y) = 0;
+    // Queues one line at the cursor and moves the cursor one line up; false
+    // when no room is left above.
+    virtual bool out_prev(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+    // Draws the queued text.
+    virtual void render(rendermode mode, int flags) = 0;
+};
+
+} // namespace urender

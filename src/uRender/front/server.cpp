@@ -1,0 +1,3 @@
+#include "uRender/front/server.h"
+
+urender::server* g_render = nullptr;

@@ -1,0 +1,150 @@
+#include "vEdiroz/objects/serializable_callback.h"
+
+#include <cstring>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
+#include "core/log/log.h"
+
+icallback_targets* g_callback_targets = nullptr;
+
+// ---- registry ---------------------------------------------------------------
+
+bool callback_registry::append(const char* name, serializable_callback::function_type function)
+{
+    if (!m_entries.push_back(entry{compression::crc32(name, strlen(name)), function})) {
+        rlog("! callback registry full: '%s' is not saveable", name);
+        return false;
+    }
+    return true;
+}
+
+u32 callback_registry::code(serializable_callback::function_type function) const
+{
+    for (const entry& each : m_entries)
+        if (each.function == function)
+            return each.code;
+    return no_code;
+}
+
+serializable_callback::function_type callback_registry::function(u32 code) const
+{
+    for (const entry& each : m_entries)
+        if (each.code == code)
+            return each.function;
+    return nullptr;
+}
+
+callback_registry& serializable_calltarget_registry_instance()
+{
+    static callback_registry registry;
+    return registry;
+}
+
+// ---- saved form -------------------------------------------------------------
+
+namespace {
+
+void write_type(u_archive& archive, serializable_callback_type type)
+{
+    archive.w_u8(0, "type", "u8", u8(type));
+}
+
+void write_code(u_archive& archive, serializable_callback::function_type function)
+{
+    archive.w_u32(0, "code", "u32", serializable_calltarget_registry_instance().code(function));
+}
+
+void save_object(u_archive& archive, const serializable_callback& callback)
+{
+    str_shared name;
+    u16 entity = 0;
+    if (!callback.target() || !g_callback_targets ||
+        !g_callback_targets->object_identity(callback.target(), name, entity)) {
+        write_type(archive, serializable_callback::kind_plain);
+        return;
+    }
+    write_type(archive, serializable_callback::kind_object);
+    archive.w_u8(0, "valid", "u8", 1);
+    archive.w_str(0, "name", "stringz", name);
+    archive.w_u16(0, "entity", "u16", entity);
+    write_code(archive, callback.function());
+}
+
+void save_block(u_archive& archive, const serializable_callback& callback)
+{
+    icallback_targets::block_ref ref;
+    if (!g_callback_targets || !g_callback_targets->block_identity(callback.target(), ref)) {
+        write_type(archive, serializable_callback::kind_plain);
+        return;
+    }
+    write_type(archive, serializable_callback::kind_block);
+    archive.w_u16(0, "entity", "u16", ref.entity);
+    archive.w_str(0, "name", "stringz", ref.name);
+    archive.w_u16(0, "idx", "u16", ref.idx);
+    archive.w_u16(0, "block", "u16", ref.block);
+    write_code(archive, callback.function());
+}
+
+// The object a saved world-object callback aims at, or null.
+void* load_object(u_archive& archive)
+{
+    const bool valid = archive.r_u8(0, "valid") != 0;
+    archive.r_str(0, "name");
+    const u16 entity = archive.r_u16(0, "entity");
+    if (!valid || !g_callback_targets)
+        return nullptr;
+    return g_callback_targets->find_object(entity);
+}
+
+void* load_block(u_archive& archive)
+{
+    icallback_targets::block_ref ref;
+    ref.entity = archive.r_u16(0, "entity");
+    ref.name = archive.r_str(0, "name");
+    ref.idx = archive.r_u16(0, "idx");
+    ref.block = archive.r_u16(0, "block");
+    return g_callback_targets ? g_callback_targets->find_block(ref) : nullptr;
+}
+
+} // namespace
+
+void serializable_callback::serialize(u_archive& archive, const char*, const serializable_callback* callback)
+{
+    switch (callback->kind()) {
+    case kind_plain:
+    case kind_block_unrestored:
+        write_type(archive, callback->kind());
+        return;
+    case kind_block:
+        save_block(archive, *callback);
+        return;
+    case kind_object:
+        save_object(archive, *callback);
+        return;
+    default:
+        return;  // temporary: never saved
+    }
+}
+
+void serializable_callback::deserialize(u_archive& archive, const char*, serializable_callback* callback)
+{
+    *callback = serializable_callback();
+    const serializable_callback_type type = archive.r_u8(0, "type");
+    void* target = nullptr;
+    u64 target_marks = 0;
+    if (type == kind_object) {
+        target = load_object(archive);
+        target_marks = mark_object;
+    } else if (type == kind_block) {
+        target = load_block(archive);
+        target_marks = mark_block;
+    } else {
+        return;
+    }
+    const function_type function = serializable_calltarget_registry_instance().function(archive.r_u32(0, "code"));
+    // A target or code that is gone would be a call through null: the
+    // callback stays empty instead, and its holder drops it.
+    if (target && function && !archive.failed())
+        *callback = serializable_callback(target, target_marks, function);
+}

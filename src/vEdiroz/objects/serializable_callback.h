@@ -1,0 +1,199 @@
+#pragma once
+// Saveable callbacks: a call of one method of one object, with no
+// arguments, that can be written into a save game and called again after
+// loading.
+//
+// Timers of the engine's timer queue, the game's deferred callbacks and the
+// pending completions of scripts, sounds and motions are held as
+// serializable_callback values. A save cannot store a code address, so every
+// method that may stand in a saved callback is registered once, before
+// main, under its class and method name:
+//
+//   static const bool s_registered =
+//       serializable_calltarget_registry_instance().append(
+//           "delay:on_timer", serializable_callback::function_of<&delay::on_timer>());
+//
+//   timers.add(serializable_callback::bind<&delay::on_timer>(this, serializable_callback::mark_object),
+//              now + 500);
+//
+// A save stores the CRC-32 of that name (the "code") and the target's
+// identity: a world object by its name and entity id, a script block by its
+// block reference. The object model and the scripts name their targets and
+// find them again through g_callback_targets.
+//
+// The target word carries the callback's kind in three bits that no
+// object's address uses: bit 63 a script-block target, bit 1 a world-object
+// target, bit 0 a temporary callback that is never saved. A callback with
+// none of them is plain: it can be called but not saved.
+//
+// A callback holds no reference on its target: the holder removes it before
+// the target dies. Callbacks are plain values (two words); the holders guard
+// them. The registry fills during static initialisation and is only read
+// afterwards, without a lock.
+
+#include "core/containers/u_vector.h"
+#include "core/log/debug.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+
+class u_archive;
+
+namespace implement {
+
+// The class of a method that takes no arguments.
+template <class M>
+struct callback_method;
+template <class C, class R>
+struct callback_method<R (C::*)()> {
+    using object = C;
+};
+
+} // namespace implement
+
+// 0 to 7: 4 for a temporary mark, plus 2 for a world-object target, plus 1
+// for a script-block target.
+using serializable_callback_type = u32;
+
+class serializable_callback {
+public:
+    // Calls the method on the target (the word without its marks).
+    using function_type = void (*)(void* target);
+
+    static constexpr u64 mark_temporary = 1;
+    static constexpr u64 mark_object = 2;
+    static constexpr u64 mark_block = u64(1) << 63;
+    static constexpr u64 marks = mark_temporary | mark_object | mark_block;
+
+    // Kinds that the saved form knows.
+    static constexpr serializable_callback_type kind_plain = 0;
+    static constexpr serializable_callback_type kind_block = 1;
+    static constexpr serializable_callback_type kind_object = 2;
+    // A script-block callback marked not to be restored.
+    static constexpr serializable_callback_type kind_block_unrestored = 3;
+
+    constexpr serializable_callback() = default;
+    serializable_callback(void* target, u64 target_marks, function_type function)
+        : m_target(reinterpret_cast<u64>(target) | target_marks), m_function(function)
+    {
+        uassert_msg((reinterpret_cast<u64>(target) & marks) == 0, "callback target has no room for its marks");
+        uassert_msg((target_marks & ~marks) == 0, "unknown callback mark");
+    }
+
+    // The callback calling `Method` (a method of class C taking no
+    // arguments; its result is dropped) on `target`, seen as a C. A virtual
+    // method dispatches on the target's own class. The target must be
+    // aligned to 4 bytes at least (asserted): the marks use its low bits.
+    template <auto Method>
+    static serializable_callback bind(typename implement::callback_method<decltype(Method)>::object* target,
+                                      u64 target_marks)
+    {
+        return serializable_callback(target, target_marks, function_of<Method>());
+    }
+    // The function word of `Method`, for registration and comparison.
+    template <auto Method>
+    static function_type function_of()
+    {
+        return &invoke<Method>;
+    }
+
+    serializable_callback_type kind() const
+    {
+        return (m_target & mark_temporary ? 4 : 0) + (m_target & mark_object ? 2 : 0) +
+               (m_target & mark_block ? 1 : 0);
+    }
+    bool plain() const { return kind() == kind_plain; }
+    bool empty() const { return m_target == 0 && !m_function; }
+    void* target() const { return reinterpret_cast<void*>(m_target & ~marks); }
+    function_type function() const { return m_function; }
+
+    void operator()() const
+    {
+        uassert_msg(m_function, "calling an empty callback");
+        m_function(target());
+    }
+
+    // Same target word and same function.
+    friend bool operator==(const serializable_callback& a, const serializable_callback& b)
+    {
+        return a.m_target == b.m_target && a.m_function == b.m_function;
+    }
+
+    // Writes one callback at the archive's position: nothing for a temporary
+    // one, else the u8 "type" and the kind's data. A target that cannot be
+    // named (no g_callback_targets, an object not kept in saves) is written
+    // as type 0. `name` is neither written nor read.
+    static void serialize(u_archive& archive, const char* name, const serializable_callback* callback);
+    // Reads one callback. It comes back empty for types 0 and 3, for an
+    // unknown type, and when its target or its code can no longer be found:
+    // an empty callback is never called, so holders drop it.
+    static void deserialize(u_archive& archive, const char* name, serializable_callback* callback);
+
+private:
+    template <auto Method>
+    static void invoke(void* target)
+    {
+        using object = typename implement::callback_method<decltype(Method)>::object;
+        (static_cast<object*>(target)->*Method)();
+    }
+
+    u64 m_target = 0;
+    function_type m_function = nullptr;
+};
+
+// The registry of saveable call targets: (code, function) pairs in
+// registration order. Names are not checked for repeats; the first entry
+// found wins both ways.
+class callback_registry {
+public:
+    static constexpr u32 no_code = 0xFFFFFFFFu;
+
+    // Adds the CRC-32 of `name` (its bytes without the NUL) with the
+    // function. True, so that a static initialiser can hold the result;
+    // false (logged) when the registry cannot grow.
+    bool append(const char* name, serializable_callback::function_type function);
+    // The code of the first entry with the function, or no_code.
+    u32 code(serializable_callback::function_type function) const;
+    // The function of the first entry with the code, or null.
+    serializable_callback::function_type function(u32 code) const;
+
+private:
+    struct entry {
+        u32 code;
+        serializable_callback::function_type function;
+    };
+    u_vector<entry> m_entries;
+};
+
+// Made on first use (thread-safe), so static initialisers may register.
+callback_registry& serializable_calltarget_registry_instance();
+
+// Names the targets of saved callbacks and finds them again. The object
+// model installs it with its entity registry and the scripts' block lookup;
+// while g_callback_targets is null, targets cannot be named: such callbacks
+// save as type 0 and load empty.
+class icallback_targets {
+public:
+    // A script block as a save refers to it.
+    struct block_ref {
+        u16 entity = 0;
+        str_shared name;
+        u16 idx = 0;
+        u16 block = 0;
+    };
+
+    // The object's name and entity id; false when the object is not kept
+    // in saves (a dynamic object).
+    virtual bool object_identity(const void* object, str_shared& name, u16& entity) = 0;
+    // The live object with the id, or null (also for ids the registry
+    // refuses in its current mode).
+    virtual void* find_object(u16 entity) = 0;
+    // The block's reference; false when it has none.
+    virtual bool block_identity(const void* block, block_ref& ref) = 0;
+    // The block the reference names, or null.
+    virtual void* find_block(const block_ref& ref) = 0;
+
+protected:
+    ~icallback_targets() = default;
+};
+
+extern icallback_targets* g_callback_targets;

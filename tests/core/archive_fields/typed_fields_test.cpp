@@ -1,0 +1,440 @@
+// Typed archive fields: references stored by name and resolved through the
+// skeleton, the renderer and the sound service, and moments stored relative
+// to the game time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/cskeleton.h"
+#include "animation/model_value.h"
+#include "animation/skeleton_manager.h"
+#include "animation/skeleton_value.h"
+#include "core/archive/archive_fields.h"
+#include "core/archive/archive_fixtures.h"
+#include "core/containers/shell_sort.h"
+#include "game/player/coloranim.h"
+#include "sound/sound_manager.h"
+#include "uRender/front/server.h"
+#include "uRender/models/model.h"
+
+using namespace archive_test;
+using archive_def::key_crc;
+
+namespace {
+
+constexpr u16 none = archive_fields::no_id;
+
+// ---- test doubles of the services ---------------------------------------
+
+// A skeleton listing its bones, then its locators, in the given order.
+gtl::intrusive_ptr<uskeleton::skeleton_value> make_skeleton(const char* name,
+                                                            std::vector<const char*> bones,
+                                                            std::vector<const char*> locators)
+{
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    skeleton->name = name;
+    u16 id = 0;
+    for (const char* bone : bones) {
+        skeleton->bones.push_back(uskeleton::bone_def{{str_shared(bone), id}});
+        skeleton->bone_index.push_back({str_shared(bone), u16(id | uskeleton::nb_flag)});
+        ++id;
+    }
+    for (const char* locator : locators) {
+        skeleton->locators.push_back(uskeleton::locator_def{{str_shared(locator), id}});
+        skeleton->locator_index.push_back({str_shared(locator), u16(id | uskeleton::nb_flag)});
+        ++id;
+    }
+    _shell_sort(skeleton->bone_index.data(), skeleton->bone_index.size(), uskeleton::pred_sort_nb{});
+    _shell_sort(skeleton->locator_index.data(), skeleton->locator_index.size(), uskeleton::pred_sort_nb{});
+    for (const char* part : {"default", "torso", "legs"})
+        skeleton->partitions.push_back({str_shared(part)});
+    for (const char* param : {"move_speed", "move_yaw"})
+        skeleton->params.push_back({str_shared(param)});
+    skeleton->motions.reset(new uskeleton::motions_value);
+    u16 motion = 0;
+    for (const char* motion_name : {"idle", "walk", "run"}) {
+        skeleton->motions->names.get(str_shared(motion_name)) = motion++;
+        skeleton->motions->motions.push_back({nullptr, str_shared(motion_name)});
+    }
+    return skeleton;
+}
+
+gtl::intrusive_ptr<uskeleton::model_value> describe(gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton)
+{
+    gtl::intrusive_ptr<uskeleton::model_value> description(new uskeleton::model_value);
+    description->skeleton = skeleton;
+    return description;
+}
+
+class test_model final : public urender::model {
+public:
+    test_model(const char* name, gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton)
+        : m_name(name), m_has_control(skeleton)
+    {
+        if (skeleton)
+            m_control.model = describe(skeleton);
+    }
+    const str_shared& name() const override { return m_name; }
+    cskeleton* control() override { return m_has_control ? &m_control : nullptr; }
+
+private:
+    str_shared m_name;
+    cskeleton m_control;
+    bool m_has_control;
+};
+
+archive_fields::model_ptr make_model(gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton,
+                                     const char* name = "npc")
+{
+    return archive_fields::model_ptr(new test_model(name, skeleton));
+}
+
+struct model_request {
+    std::string name;
+    bool reader;
+    u32 flags;
+};
+
+class test_render final : public urender::server {
+public:
+    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name,
+                                                    const gtl::intrusive_ptr<vfs::ireader>& reader,
+                                                    u32 flags) override
+    {
+        requests.push_back({name.c_str(), reader.get() != nullptr, flags});
+        if (std::string(name.c_str()) == "missing")
+            return nullptr;
+        return make_model(nullptr, name.c_str());
+    }
+    gtl::intrusive_ptr<urender::font> create_font(const str_shared&) override { return nullptr; }
+    gtl::intrusive_ptr<urender::shader> create_shader(const char*, const char*, const char*, u32,
+                                                      const char*) override
+    {
+        return nullptr;
+    }
+    std::vector<model_request> requests;
+};
+
+class test_skeletons final : public skeleton_manager {
+public:
+    void mpf_request(const str_shared& skeleton, const str_shared& motion) override
+    {
+        requests.push_back(std::string(skeleton.c_str()) + "/" + motion.c_str());
+    }
+    std::vector<std::string> requests;
+};
+
+class test_sounds final : public sound_manager {
+public:
+    void create(usound::sound& sound, const str_shared& name) override
+    {
+        requests.push_back(name.c_str());
+        sound.id = 0;
+        if (std::string(name.c_str()) == "door_open") {
+            sound.id = 42;
+            sound.definition = definition.get();
+        }
+    }
+    std::vector<std::string> requests;
+    gtl::intrusive_ptr<usound::sound_def> definition{new usound::sound_def};
+};
+
+// The option modes a reference must survive: inline strings, sections in
+// place, a chunked save with a string table, and debug tags.
+const u8 option_modes[] = {0x10, 0x30, 0x34, 0x11, 0x14};
+
+class TypedFields : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_render = &render;
+        g_skeleton = &skeletons;
+        g_sound = &sounds;
+    }
+    void TearDown() override
+    {
+        g_render = nullptr;
+        g_skeleton = nullptr;
+        g_sound = nullptr;
+    }
+
+    test_render render;
+    test_skeletons skeletons;
+    test_sounds sounds;
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton =
+        make_skeleton("human", {"root", "spine", "head", "hand_l"}, {"loc_gun", "loc_eye"});
+    archive_fields::model_ptr model = make_model(skeleton);
+};
+
+// ---- references ---------------------------------------------------------------
+
+TEST_F(TypedFields, BoneIdsTravelByName)
+{
+    // The same bones in another order: ids differ, names do not.
+    const archive_fields::model_ptr other =
+        make_model(make_skeleton("human", {"hand_l", "head", "root", "spine"}, {}));
+    for (u8 options : option_modes) {
+        for (u64 key : {u64(0), key_crc}) {
+            SCOPED_TRACE(testing::Message() << "options " << int(options) << " key " << key);
+            const bytes data = write_archive(options, [&](u_archive& out) {
+                w_bone(out, key, "bone", "bone_id", model, 2);
+                w_bone(out, key, "bone", "bone_id", model, 3);
+                w_bone_str(out, key, "bone", "bone_str", model, str_shared("spine"));
+            });
+            reading same(data);
+            EXPECT_EQ(r_bone(*same, key, "bone", model), 2);
+            EXPECT_EQ(r_bone(*same, key, "bone", model), 3);
+            EXPECT_EQ(r_bone(*same, key, "bone", model), 1);
+            reading reordered(data);
+            EXPECT_EQ(r_bone(*reordered, key, "bone", other), 1);  // head
+            EXPECT_EQ(r_bone(*reordered, key, "bone", other), 0);  // hand_l
+            EXPECT_EQ(r_bone(*reordered, key, "bone", other), 3);  // spine
+            EXPECT_FALSE(reordered->failed());
+        }
+    }
+}
+
+TEST_F(TypedFields, UnnamedIdsWriteTheEmptyString)
+{
+    const archive_fields::model_ptr no_skeleton = make_model(nullptr);
+    struct write_case {
+        const char* what;
+        void (*write)(u_archive&, u64, const archive_fields::model_ptr&, const archive_fields::model_ptr&);
+    };
+    const write_case cases[] = {
+        {"no bone", [](u_archive& o, u64 k, auto& m, auto&) { w_bone(o, k, "b", "bone_id", m, none); }},
+        {"bone beyond the list", [](u_archive& o, u64 k, auto& m, auto&) { w_bone(o, k, "b", "bone_id", m, 4); }},
+        {"bone without skeleton", [](u_archive& o, u64 k, auto&, auto& n) { w_bone(o, k, "b", "bone_id", n, 0); }},
+        {"bone without model", [](u_archive& o, u64 k, auto&, auto&) { w_bone(o, k, "b", "bone_id", {}, 0); }},
+        {"locator beyond bones and locators",
+         [](u_archive& o, u64 k, auto& m, auto&) { w_locator(o, k, "l", "locator_id", m, 6); }},
+        {"part beyond the list", [](u_archive& o, u64 k, auto& m, auto&) { w_part(o, k, "p", "part_id", m, 3); }},
+        {"no model", [](u_archive& o, u64 k, auto&, auto&) { w_model_(o, k, "m", "ref_model", {}); }},
+        {"no colour animation",
+         [](u_archive& o, u64 k, auto&, auto&) { w_color_anim(o, k, "c", "ref_coloranim", nullptr); }},
+    };
+    for (const write_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(write_archive(0x10, [&](u_archive& out) { c.write(out, 0, model, no_skeleton); }),
+                  (bytes{0x10, 0x00}));
+        EXPECT_EQ(write_archive(0x10, [&](u_archive& out) { c.write(out, key_crc, model, no_skeleton); }),
+                  (bytes{0x10, 0, 0, 0, 0}));
+    }
+    reading in(bytes{0x10, 0x00, 0x00});
+    EXPECT_EQ(r_bone(*in, 0, "b", model), none);
+    EXPECT_EQ(r_locator(*in, 0, "l", model), none);
+    EXPECT_FALSE(in->failed());
+}
+
+TEST_F(TypedFields, DebugTagsComeBeforeTheString)
+{
+    const bytes data = write_archive(0x11, [&](u_archive& out) { w_bone(out, 0, "aim", "bone_id", model, 2); });
+    EXPECT_EQ(data, image().u8v(0x11).text("aim").text("bone_id").text("aim").text("stringz").text("head").get());
+
+    // Readers skip the tags whatever they say.
+    const bytes tool_file =
+        image().u8v(0x11).text("x").text("whatever").text("y").text("stringcrc").text("z").text("u32")
+            .u32v(str_shared("spine").crc()).get();
+    reading in(tool_file);
+    EXPECT_EQ(r_bone(*in, key_crc, "aim", model), 1);
+    EXPECT_FALSE(in->failed());
+}
+
+TEST_F(TypedFields, LocatorsShareTheIdSpaceOfBones)
+{
+    for (u8 options : option_modes) {
+        SCOPED_TRACE(int(options));
+        const bytes data = write_archive(options, [&](u_archive& out) {
+            for (u16 id : {u16(1), u16(4), u16(5)})
+                w_locator(out, 0, "l", "locator_id", model, id);
+            w_locator_str(out, 0, "l", "locator_str", model, str_shared("loc_gun"));
+            w_locator_str(out, 0, "l", "locator_str", model, str_shared("loc_nowhere"));
+        });
+        reading in(data);
+        EXPECT_EQ(r_locator(*in, 0, "l", model), 1);
+        EXPECT_EQ(r_locator(*in, 0, "l", model), 4);
+        EXPECT_EQ(r_locator(*in, 0, "l", model), 5);
+        EXPECT_EQ(r_locator(*in, 0, "l", model), 4);
+        EXPECT_EQ(r_locator(*in, 0, "l", model), none);
+    }
+    reading without(write_archive(0x10, [&](u_archive& out) { w_locator(out, 0, "l", "locator_id", model, 4); }));
+    EXPECT_EQ(r_locator(*without, 0, "l", make_model(nullptr)), none);
+}
+
+TEST_F(TypedFields, PartsAndParametersByPosition)
+{
+    const bytes data = write_archive(0x34, [&](u_archive& out) {
+        w_part(out, 0, "p", "part_id", model, 1);
+        w_part_str(out, 0, "p", "part_id", model, str_shared("legs"));
+        w_part_str(out, 0, "p", "part_id", model, str_shared("wings"));
+        w_param(out, 0, "q", "param_id", skeleton, 1);
+        w_param(out, 0, "q", "param_id", skeleton, 2);
+    });
+    reading in(data);
+    EXPECT_EQ(r_part(*in, 0, "p", model), 1);
+    EXPECT_EQ(r_part(*in, 0, "p", model), 2);
+    EXPECT_EQ(r_part(*in, 0, "p", model), none);
+    EXPECT_EQ(r_param(*in, 0, "q", skeleton), 1);
+    EXPECT_EQ(r_param(*in, 0, "q", skeleton), none) << "an index beyond the list writes the empty string";
+
+    reading no_skeleton(data);
+    EXPECT_EQ(r_part(*no_skeleton, 0, "p", make_model(nullptr)), none) << "a model without control";
+    EXPECT_EQ(r_part(*no_skeleton, 0, "p", archive_fields::model_ptr()), none) << "no model";
+    EXPECT_EQ(r_part(*no_skeleton, 0, "p", model), none);
+    EXPECT_EQ(r_param(*no_skeleton, 0, "q", {}), none) << "no skeleton";
+    EXPECT_FALSE(no_skeleton->failed());
+}
+
+TEST_F(TypedFields, MotionsByIdAndByName)
+{
+    const gtl::intrusive_ptr<uskeleton::model_value> description = describe(skeleton);
+    const bytes data = write_archive(0x30, [&](u_archive& out) {
+        w_anim(out, 0, "m", "animation_str", description, 2);
+        w_anim(out, 0, "m", "animation_str", description, 3);
+        w_anim_str(out, 0, "m", "animation_str", model, str_shared("walk"));
+        w_anim_str(out, 0, "m", "animation_str", description, str_shared("run"));
+    });
+    reading by_description(data);
+    EXPECT_EQ(r_anim(*by_description, 0, "m", description), 2);
+    EXPECT_EQ(r_anim(*by_description, 0, "m", description), none) << "no motion 3: empty name";
+    EXPECT_EQ(r_anim(*by_description, 0, "m", model), 1);
+    EXPECT_EQ(r_anim(*by_description, 0, "m", make_model(nullptr)), none) << "no skeleton";
+    EXPECT_TRUE(skeletons.requests.empty()) << "ids are not prefetched";
+
+    reading by_name(data);
+    EXPECT_EQ(r_anim_str(*by_name, 0, "m", description), str_shared("run"));
+    EXPECT_EQ(r_anim_str(*by_name, 0, "m", model), str_shared(""));
+    EXPECT_EQ(r_anim_str(*by_name, 0, "m", make_model(nullptr)), str_shared("walk"));
+    EXPECT_EQ(r_anim_str(*by_name, 0, "m", archive_fields::model_value_ptr()), str_shared("run"));
+    EXPECT_EQ(skeletons.requests, (std::vector<std::string>{"human/run", "/walk", "/run"}))
+        << "every non-empty name is prefetched, for the skeleton when there is one";
+}
+
+TEST_F(TypedFields, ModelsAreMadeByTheRenderer)
+{
+    const bytes data = write_archive(0x34, [&](u_archive& out) {
+        w_model_(out, 0, "visual", "ref_model", make_model(nullptr, "props\\barrel"));
+        w_model_(out, 0, "visual", "ref_model", {});
+        w_model_(out, 0, "visual", "ref_model", make_model(nullptr, "missing"));
+    });
+    reading in(data);
+    const archive_fields::model_ptr barrel = r_model_(*in, 0, "visual");
+    ASSERT_TRUE(barrel);
+    EXPECT_STREQ(barrel->name().c_str(), "props\\barrel");
+    EXPECT_FALSE(r_model_(*in, 0, "visual")) << "an empty name";
+    EXPECT_FALSE(r_model_(*in, 0, "visual")) << "the renderer cannot make it";
+    ASSERT_EQ(render.requests.size(), 2u) << "an empty name never reaches the renderer";
+    EXPECT_EQ(render.requests[0].name, "props\\barrel");
+    EXPECT_FALSE(render.requests[0].reader);
+    EXPECT_EQ(render.requests[0].flags, 1u);
+}
+
+TEST_F(TypedFields, SoundsAreBoundByTheSoundManager)
+{
+    const bytes data = image().u8v(0x10).text("door_open").text("").text("no_such_sound").get();
+    reading in(data);
+    const usound::sound door = r_sound(*in, 0, "snd");
+    EXPECT_EQ(door.id, 42u);
+    EXPECT_EQ(door.definition.get(), sounds.definition.get());
+    const usound::sound nothing = r_sound(*in, 0, "snd");
+    EXPECT_EQ(nothing.id, 0u);
+    const usound::sound unknown = r_sound(*in, 0, "snd");
+    EXPECT_EQ(unknown.id, 0u);
+    EXPECT_EQ(unknown.definition.get(), nullptr);
+    EXPECT_EQ(sounds.requests, (std::vector<std::string>{"door_open", "no_such_sound"}));
+
+    g_sound = nullptr;
+    reading without_service(data);
+    EXPECT_EQ(r_sound(*without_service, 0, "snd").id, 0u);
+}
+
+TEST_F(TypedFields, ColourAnimationsAndStringArraysAreStrings)
+{
+    coloranim pulse;
+    pulse.name = "pulse_red";
+    u_vector16<str_shared> names;
+    names.push_back(str_shared("head"));
+    names.push_back(str_shared("loc_gun"));
+    u_vector16<u_string<32>> texts;
+    texts.push_back(u_string<32>("a"));
+    const bytes data = write_archive(0x10, [&](u_archive& out) {
+        w_color_anim(out, 0, "ca", "ref_coloranim", &pulse);
+        w_str_array(out, 0, "bones", "str_array16", names, model);
+        w_str_array(out, 0, "texts", "str_array16", texts, model);
+    });
+    EXPECT_EQ(data, image().u8v(0x10).text("pulse_red").u16v(2).text("head").text("loc_gun").u16v(1).text("a").get());
+}
+
+// ---- moments and deadlines -------------------------------------------------
+
+TEST(TypedFieldTimes, MomentsAreStoredAsTheirAge)
+{
+    struct time_case {
+        u32 moment, now, stored;
+    };
+    const time_case cases[] = {
+        {1'000'000 - 2'500, 1'000'000, 2'500},
+        {1'000'000, 1'000'000, 0},
+        {0xFFFFFFFFu, 1'000'000, 0xFFFFFFFFu},
+        {0, 1'000'000, 0xFFFFFFFEu},
+        {0xFFFFFF00u, 0x100, 0x200},            // the age wraps around
+        {1'000'001, 1'000'000, 0xFFFFFFFDu},     // 1 ms ahead would read as "never"
+        {1'000'002, 1'000'000, 0xFFFFFFFDu},     // 2 ms ahead would read as 0
+        {1'000'003, 1'000'000, 0xFFFFFFFDu},
+    };
+    for (const time_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "moment " << c.moment << " now " << c.now);
+        EXPECT_EQ(encode_time(c.moment, c.now), c.stored);
+    }
+    EXPECT_EQ(decode_time(2'500, 40'000), 37'500u);
+    EXPECT_EQ(decode_time(0xFFFFFFFFu, 40'000), 0xFFFFFFFFu);
+    EXPECT_EQ(decode_time(0xFFFFFFFEu, 40'000), 0u);
+    EXPECT_EQ(decode_time(0x200, 0x100), 0xFFFFFF00u);
+
+    const bytes data = write_archive(0x10, [](u_archive& out) { save_time(out, "t", 1'000'000 - 2'500, 1'000'000); });
+    EXPECT_EQ(data, image().u8v(0x10).u32v(2'500).get());
+    reading in(data);
+    EXPECT_EQ(load_time(*in, "t", 40'000), 37'500u);
+}
+
+TEST(TypedFieldTimes, DeadlinesAreStoredAsTheTimeLeft)
+{
+    EXPECT_EQ(encode_timer(0, 5'000), 0u);
+    EXPECT_EQ(encode_timer(7'000, 5'000), 2'000u);
+    EXPECT_EQ(encode_timer(5'000, 5'000), 0xFFFFFFFFu) << "due now is expired";
+    EXPECT_EQ(encode_timer(4'000, 5'000), 0xFFFFFFFFu);
+    EXPECT_EQ(encode_timer(0xFFFFFFFFu, 0), 0xFFFFFFFEu);
+
+    struct load_case {
+        u32 stored, now, before, after;
+    };
+    const load_case cases[] = {
+        {2'000, 40'000, 0, 42'000},
+        {0, 40'000, 0, 0},                          // unset stays unset
+        {0xFFFFFFFFu, 40'000, 0, 0},                // expired: the fresh object's timer stays
+        {0xFFFFFFFFu, 40'000, 123, 123},
+        {0xFFFFFFF0u, 0x20, 0, 0xFFFFFFFFu},        // does not fit 32 bits
+        {0xFFFFFFDFu, 0x20, 0, 0xFFFFFFFFu},
+    };
+    for (const load_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << " now " << c.now);
+        u32 timer = c.before;
+        decode_timer(c.stored, c.now, timer);
+        EXPECT_EQ(timer, c.after);
+    }
+
+    const bytes data = write_archive(0x34, [](u_archive& out) {
+        save_timer(out, "a", 7'000, 5'000);
+        save_timer(out, "b", 4'000, 5'000);
+    });
+    reading in(data);
+    u32 first = 0, second = 0;
+    load_timer(*in, "a", 40'000, first);
+    load_timer(*in, "b", 40'000, second);
+    EXPECT_EQ(first, 42'000u);
+    EXPECT_EQ(second, 0u);
+}
+
+} // namespace

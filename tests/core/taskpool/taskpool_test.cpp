@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/threading/taskpool.h"
+
+using threading::taskpool;
+using fastdelegate::MakeDelegate;
+
+namespace {
+
+// Jobs that note their id in a shared list; single-threaded tests only.
+struct recorder {
+    struct step {
+        recorder* owner;
+        int id;
+        void run() { owner->order.push_back(id); }
+    };
+
+    taskpool::job job(int id)
+    {
+        steps.push_back(std::make_unique<step>(step{this, id}));
+        return MakeDelegate<&step::run>(steps.back().get());
+    }
+
+    std::vector<std::unique_ptr<step>> steps;
+    std::vector<int> order;
+};
+
+struct counter {
+    void bump() { count.fetch_add(1); }
+    taskpool::job job() { return MakeDelegate<&counter::bump>(this); }
+    std::atomic<int> count{0};
+};
+
+struct signaller {
+    void run()
+    {
+        ran_on = std::this_thread::get_id();
+        done.signal();
+    }
+    taskpool::job job() { return MakeDelegate<&signaller::run>(this); }
+    threading::semaphore done;
+    std::thread::id ran_on;
+};
+
+// The pool holds its rings inline (about 78 KB): keep it off the stack.
+class taskpool_test : public ::testing::Test {
+protected:
+    void drain()
+    {
+        while (pool->execute_nrm() || pool->execute_sep()) {
+        }
+    }
+
+    std::unique_ptr<taskpool> pool = std::make_unique<taskpool>();
+};
+
+} // namespace
+
+TEST_F(taskpool_test, head_insertions_run_in_reverse_and_tail_insertions_in_order)
+{
+    recorder head, tail;
+    pool->add(head.job(1), taskpool::at_head);
+    pool->add(head.job(2), taskpool::at_head);
+    drain();
+    pool->add(tail.job(1), 0);
+    pool->add(tail.job(2), 0);
+    drain();
+    EXPECT_EQ(head.order, (std::vector<int>{2, 1}));
+    EXPECT_EQ(tail.order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(taskpool_test, urgent_job_runs_before_normal_jobs_queued_earlier)
+{
+    recorder jobs;
+    for (int i = 0; i < 10; ++i)
+        pool->add(jobs.job(i));
+    pool->add(jobs.job(100), taskpool::urgent);
+    pool->add(jobs.job(101), taskpool::urgent | taskpool::at_head);
+    drain();
+    ASSERT_EQ(jobs.order.size(), 12u);
+    EXPECT_EQ(jobs.order[0], 101);
+    EXPECT_EQ(jobs.order[1], 100);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(jobs.order[2 + i], i);
+}
+
+TEST_F(taskpool_test, execute_rtp_serves_the_urgent_ring_only)
+{
+    counter normal, urgent;
+    pool->add(normal.job());
+    pool->add(urgent.job(), taskpool::urgent);
+    EXPECT_TRUE(pool->execute_rtp());
+    EXPECT_FALSE(pool->execute_rtp());
+    EXPECT_EQ(urgent.count, 1);
+    EXPECT_EQ(normal.count, 0);
+    EXPECT_TRUE(pool->execute_nrm());
+    EXPECT_EQ(normal.count, 1);
+}
+
+TEST_F(taskpool_test, rings_wrap_around_in_both_directions)
+{
+    // Alternate head and tail insertions across several ring lengths so that
+    // head and tail both cross the ring's end.
+    recorder jobs;
+    std::vector<int> expected;
+    for (int round = 0; round < 3; ++round) {
+        jobs.order.clear();
+        for (int i = 0; i < 3000; ++i)
+            pool->add(jobs.job(i), i % 2 ? taskpool::at_head : 0);
+        drain();
+        expected.clear();
+        for (int i = 2999; i >= 0; --i)
+            if (i % 2)
+                expected.push_back(i);
+        for (int i = 0; i < 3000; ++i)
+            if (i % 2 == 0)
+                expected.push_back(i);
+        ASSERT_EQ(jobs.order, expected) << "round " << round;
+    }
+}
+
+TEST_F(taskpool_test, full_normal_ring_makes_the_adding_thread_run_queued_jobs)
+{
+    recorder jobs;
+    for (u32 i = 0; i < taskpool::normal_size; ++i)
+        pool->add(jobs.job(int(i)));
+    EXPECT_TRUE(jobs.order.empty());
+    EXPECT_EQ(pool->full_count(), 0u);
+
+    pool->add(jobs.job(-1));
+    EXPECT_EQ(pool->full_count(), 1u);
+    ASSERT_EQ(jobs.order, std::vector<int>{0}) << "the adder runs the oldest job to free a slot";
+
+    drain();
+    ASSERT_EQ(jobs.order.size(), taskpool::normal_size + 1);
+    EXPECT_EQ(jobs.order.back(), -1);
+}
+
+TEST_F(taskpool_test, full_urgent_ring_is_helped_the_same_way)
+{
+    counter jobs;
+    for (u32 i = 0; i <= taskpool::urgent_size; ++i)
+        pool->add(jobs.job(), taskpool::urgent);
+    EXPECT_EQ(jobs.count, 1);
+    EXPECT_EQ(pool->full_count(), 1u);
+    drain();
+    EXPECT_EQ(jobs.count, int(taskpool::urgent_size) + 1);
+}
+
+TEST_F(taskpool_test, full_separate_ring_runs_the_job_on_the_calling_thread)
+{
+    counter queued, inline_job;
+    for (u32 i = 0; i < taskpool::separate_size; ++i)
+        pool->add_sep(queued.job());
+    EXPECT_EQ(queued.count, 0);
+
+    pool->add_sep(inline_job.job());
+    EXPECT_EQ(inline_job.count, 1);
+    EXPECT_EQ(pool->full_count(), 1u);
+
+    drain();
+    EXPECT_EQ(queued.count, int(taskpool::separate_size));
+    EXPECT_EQ(inline_job.count, 1);
+}
+
+TEST_F(taskpool_test, empty_job_is_taken_and_counted_but_calls_nothing)
+{
+    pool->add(taskpool::job());
+    EXPECT_FALSE(pool->idle());
+    EXPECT_TRUE(pool->execute_nrm());
+    EXPECT_FALSE(pool->execute_nrm());
+    EXPECT_TRUE(pool->idle());
+
+    pool->add_sep(taskpool::job());
+    EXPECT_TRUE(pool->queued_separate());
+    EXPECT_TRUE(pool->execute_sep());
+    EXPECT_FALSE(pool->execute_sep());
+}
+
+TEST_F(taskpool_test, blanked_jobs_never_run)
+{
+    counter gone, kept;
+    pool->add(gone.job());
+    pool->add(kept.job());
+    pool->add(gone.job(), taskpool::urgent);
+    pool->add_sep(gone.job());
+    EXPECT_EQ(pool->blank(gone.job()), 3u);
+    drain();
+    EXPECT_EQ(gone.count, 0);
+    EXPECT_EQ(kept.count, 1);
+}
+
+namespace {
+
+// A job that queues a follow-up job, which signals the awaited semaphore.
+struct chain {
+    void first() { pool->add(MakeDelegate<&chain::second>(this)); }
+    void second() { done.signal(); }
+    taskpool* pool;
+    threading::semaphore done;
+};
+
+} // namespace
+
+TEST_F(taskpool_test, wait_signal_without_workers_runs_the_jobs_itself)
+{
+    ASSERT_EQ(pool->workers(), 0u);
+    chain work{pool.get(), {}};
+    pool->add(MakeDelegate<&chain::first>(&work));
+    pool->wait_signal(work.done);
+    EXPECT_TRUE(pool->idle());
+}
+
+TEST_F(taskpool_test, wait_signal_runs_separate_jobs_when_the_main_rings_are_empty)
+{
+    signaller job;
+    pool->add_sep(job.job());
+    pool->wait_signal(job.done);
+    EXPECT_EQ(job.ran_on, std::this_thread::get_id());
+}
+
+TEST_F(taskpool_test, worker_count_is_one_per_processor_beyond_four_capped)
+{
+    const struct {
+        u32 processors;
+        u32 workers;
+    } cases[] = {{0, 0}, {1, 0}, {4, 0}, {5, 1}, {6, 2}, {36, 32}, {37, 32}, {255, 32}};
+    for (const auto& c : cases)
+        EXPECT_EQ(taskpool::worker_count(c.processors), c.workers) << c.processors << " processors";
+}
+
+TEST_F(taskpool_test, no_workers_on_four_processors)
+{
+    pool->spawnworkers(4);
+    EXPECT_EQ(pool->workers(), 0u);
+    pool->exitworkers();
+}
+
+TEST_F(taskpool_test, a_sleeping_worker_wakes_for_each_kind_of_job)
+{
+    pool->spawnworkers(6);
+    ASSERT_EQ(pool->workers(), 2u);
+    // The test thread only sleeps, so only a worker can run these.
+    for (u32 flags : {0u, taskpool::urgent}) {
+        signaller job;
+        pool->add(job.job(), flags);
+        job.done.wait();
+        EXPECT_NE(job.ran_on, std::this_thread::get_id());
+    }
+    signaller separate;
+    pool->add_sep(separate.job());
+    separate.done.wait();
+    EXPECT_NE(separate.ran_on, std::this_thread::get_id());
+    pool->exitworkers();
+    EXPECT_EQ(pool->workers(), 0u);
+}
+
+TEST_F(taskpool_test, jobs_from_several_threads_all_run_once)
+{
+    pool->spawnworkers(6);
+    counter jobs;
+    constexpr int per_thread = 5000;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 3; ++t) {
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i) {
+                if (i % 7 == 0)
+                    pool->add_sep(jobs.job());
+                else
+                    pool->add(jobs.job(), u32(i + t) % 4);
+            }
+        });
+    }
+    for (auto& p : producers)
+        p.join();
+    signaller last;
+    pool->add_sep(last.job());
+    pool->wait_signal(last.done);
+    while (!pool->idle() || pool->queued_separate())
+        pool->help();
+    pool->exitworkers();
+    drain();
+    EXPECT_EQ(jobs.count, 3 * per_thread);
+}
+
+TEST_F(taskpool_test, shutdown_waits_for_exactly_the_workers_started)
+{
+    // More processors than the cap: start-up and shut-down must agree on
+    // the count, or shut-down returns while workers still use the pool
+    // (which is destroyed right after: the sanitizers would see it).
+    for (u32 processors : {5u, 7u, 100u}) {
+        pool->spawnworkers(processors);
+        EXPECT_EQ(pool->workers(), taskpool::worker_count(processors));
+        counter jobs;
+        for (int i = 0; i < 200; ++i)
+            pool->add(jobs.job());
+        pool->exitworkers();
+        EXPECT_EQ(pool->workers(), 0u);
+        drain();
+        EXPECT_EQ(jobs.count, 200);
+    }
+    pool.reset();
+}
