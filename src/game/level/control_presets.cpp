@@ -1,0 +1,3 @@
+#include "game/level/control_presets.h"
+
+control_presets_storage* g_control_presets = nullptr;

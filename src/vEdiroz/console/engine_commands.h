@@ -1,0 +1,28 @@
+#pragma once
+// The engine's own console commands and variables.
+//
+// cmd_register() makes them once, when the console is first created: the
+// commands that steer the game (quit, menus, maps, sessions), a few settings
+// (vibration, field of view, inverted mouse) and the statistics and debug
+// switches. Commands whose service is not running answer with a "~ ... not
+// available" line and change nothing.
+//
+// The flag words below belong to the engine; the renderer and the other
+// libraries read them. Main thread.
+
+#include "core/types.h"
+
+// Display and debug switches; starts as 0x4006. Bit 0x20 is set while a map
+// or quick load runs, 0x40 while the loading screen prepares.
+extern u32 g_commonflags;
+// AI debug switches (bit 0x1 vision, 0x2 extended vision).
+extern u32 g_ai_mask;
+// The menu's game-mode bits; 0x1 is the ranger-mode choice.
+extern u32 g_ui_flags;
+// The base field of view in degrees, 45 to 90.
+extern float r_base_fov;
+// Set by "quit"; the frame loop ends when it sees it.
+extern bool g_application_must_quit;
+
+// Registers the engine's commands and variables; later calls do nothing.
+void cmd_register();

@@ -1,0 +1,191 @@
+#pragma once
+// The engine's platform state: the queue of pending decisions about the
+// signed-in profile and its storage, a small queue of platform messages, the
+// profile's file list, its numeric properties, the unlocked achievements and
+// the rich-presence values kept in saves.
+//
+// One instance, reached through xbox_state::instance. The engine calls
+// peek_message (runs the platform service's callbacks) and update from the
+// main thread; the flag queue, properties and achievements are main-thread
+// only. The message queue and the profile-file list each have a spin lock,
+// because the profile enumeration finishes on a streaming thread. io_lock
+// serialises writes of saves and the configuration to storage.
+
+#include "core/containers/u_map.h"
+#include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
+#include "core/types.h"
+#include "platform/service/service.h"
+
+// One file of the profile, shared with the game's on_profile_loaded.
+struct profile_file {
+    enum e_kind : s32 { kind_user_config = 1, kind_level_save = 2, kind_checkpoint_save = 3 };
+
+    str_shared name;
+    str_shared map_name;
+    s32 check = 0;          // non-zero when the file passed its check
+    s32 player_data = 0;
+    s32 kind = 0;
+};
+
+// A record of the game's achievement table: the name is the achievement's
+// identifier at the platform service. Tables end with a record whose name is
+// null.
+struct achievement_token {
+    const char* name;
+    u16 id;
+};
+
+// Receives the platform service's statistics callbacks; made on the first
+// xbox_state::peek_message and kept until process exit.
+class steam_callbacks_receiver {
+public:
+    steam_callbacks_receiver();
+    ~steam_callbacks_receiver();
+    steam_callbacks_receiver(const steam_callbacks_receiver&) = delete;
+    steam_callbacks_receiver& operator=(const steam_callbacks_receiver&) = delete;
+
+    // Queues xmsg_user_stats_received when the answer is for this game.
+    void steam_user_stats_received(const platform_service::callback_event& event);
+    void steam_user_stats_stored(const platform_service::callback_event&) {}
+    void steam_achievement_stored(const platform_service::callback_event&) {}
+    void steam_dlc_installed(const platform_service::callback_event&) {}
+
+private:
+    u32 m_app_id;
+    u32 m_registrations[platform_service::callback_kind_count];
+};
+
+class xbox_state {
+public:
+    enum e_xstate_flags : u32 {
+        xstate_return_to_menu_corrupt_save = 4,
+        xstate_show_corrupt_save_message = 12,
+        xstate_ask_overwrite_corrupt = 20,
+        xstate_overwrite_corrupt_answer = 21,
+        xstate_ask_overwrite_progress = 22,
+        xstate_overwrite_progress_answer = 23,
+    };
+
+    enum e_message : u32 {
+        xmsg_profile_files_updated = 6,
+        xmsg_user_stats_received = 10,
+    };
+
+    struct xbox_message {
+        u32 id;
+        u32 due_ms;   // engine milliseconds; not handled before then
+    };
+
+    static constexpr u16 no_achievement = 0xFFFF;
+
+    static xbox_state* instance;
+
+    xbox_state();
+    ~xbox_state();
+    xbox_state(const xbox_state&) = delete;
+    xbox_state& operator=(const xbox_state&) = delete;
+
+    // The game's achievement table (see achievement_token); null: none.
+    static void set_achievement_table(const achievement_token* table);
+
+    // Runs the platform service's callbacks; the first call registers the
+    // statistics callbacks. Main thread.
+    void peek_message();
+    // Once per frame, main thread; `engine_ms` is the engine's game time.
+    // Does nothing until activate().
+    void update(u32 engine_ms);
+    void activate() { m_active = true; }
+
+    // State flags. An already queued flag changes nothing, not even the hold
+    // flag; a new one is appended and the hold flag becomes `hold`.
+    void push_state(e_xstate_flags flag, bool hold);
+    bool has_state(e_xstate_flags flag) const;
+    bool remove_state(e_xstate_flags flag);
+    const u_vector<u32>& states() const { return m_states; }
+    bool hold() const { return m_hold; }
+
+    // Platform messages, any thread.
+    void push_message(u32 id, u32 due_ms);
+    // Takes the oldest message when its due time has come; false otherwise
+    // (a message due later blocks the ones behind it).
+    bool pop_message(u32 engine_ms, xbox_message& out);
+
+    // Achievements (main thread).
+    void set_achievement(u16 id);
+    bool check_achievement(u16 id, u32 user = 0) const;
+    void sync_achievements();
+    // Rebuilds the unlocked set from the service; the set stays as it was
+    // when a query fails. False then.
+    bool receive_achievements();
+    // Tells the service about the pending names and stores once.
+    void send_achievements();
+    const u_set<u16, u16>& achievements() const { return m_achievements; }
+    u32 pending_achievement_count() const { return m_pending_names[0].size(); }
+
+    // Properties (main thread).
+    bool set_property(u32 id, s32 value);
+    bool get_property(u32 id, s32& value) const;
+    void remove_property(u32 id);
+    u_map<u32, s32>& properties() { return m_properties; }
+    u_map<u32, s32>& net_properties() { return m_net_properties; }
+
+    // On the engine's very first start, switches the text language to the
+    // service's game language (through localization::g_language_switch);
+    // nothing when the service is down or the language is not known.
+    static void apply_default_settings(bool very_first_start);
+    // The text-language code of a service language word, or null.
+    static const char* language_code(const char* service_language);
+
+    // Profile files.
+    threading::spin_lock& profile_files_lock() { return m_profile_files_lock; }
+    u_vector<profile_file>& profile_files() { return m_profile_files; }
+    // Swaps the list in under its lock and queues xmsg_profile_files_updated.
+    void update_profile_files(u_vector<profile_file>& files);
+
+    // Fixed answers of this platform.
+    bool valid_device() const { return true; }
+    bool valid_user(u32 = 0) const { return true; }
+    bool device_has_been_removed() const { return false; }
+    bool busy() const { return false; }
+    bool guest() const { return false; }
+    bool need_return_to_mainmenu() const { return false; }
+    u32 any_online_user() const { return 255; }
+    bool check_storage_space() const { return true; }
+    bool active_user_online() const;
+    bool is_inet_connected() const { return active_user_online(); }
+    bool cloud_load() { return false; }
+    bool cloud_save() { return false; }
+
+    bool gamepad_mode() const { return m_gamepad_mode; }
+    bool started() const { return m_started; }
+    bool profile_load_requested() const { return m_profile_load_requested; }
+    void request_profile_load() { m_profile_load_requested = true; }
+
+    threading::mutex io_lock;
+
+    s32 rich_presence_location = 0;
+    s32 rich_presence_action = 0;
+    u8 new_game_difficulty = 255;
+    bool new_game_survival = false;
+    bool message_box_answer = false;
+
+private:
+    void handle_message(const xbox_message& message);
+
+    bool m_gamepad_mode = false;
+    bool m_hold = false;
+    bool m_active = false;
+    bool m_started = false;
+    bool m_profile_load_requested = true;
+    u_map<u32, s32> m_properties;
+    u_map<u32, s32> m_net_properties;
+    u_set<u16, u16> m_achievements;
+    u_vector<u32> m_states;
+    threading::spin_lock m_profile_files_lock;
+    u_vector<profile_file> m_profile_files;
+    threading::spin_lock m_messages_lock;
+    u_vector<xbox_message> m_messages;
+    u_vector<const char*> m_pending_names[2];
+};

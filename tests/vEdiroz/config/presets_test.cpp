@@ -1,0 +1,162 @@
+// The control-preset commands over a small set of presets made here.
+
+#include "config_fixture.h"
+#include "game/level/control_presets.h"
+#include "menu/menu_manager.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/input/input.h"
+
+namespace {
+
+using config_test::contains;
+using config_test::lines;
+
+const u_token test_actions[] = {{"fire", 1}, {"jump", 2}, {"use", 3}, {nullptr, 0}};
+
+u_vector<bind_pair> make_list(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    u_vector<bind_pair> list;
+    for (const auto& each : pairs)
+        list.push_back(bind_pair{str_shared(each.first), str_shared(each.second)});
+    return list;
+}
+
+// Preset i binds "use" to the i-th of kQ, kE, kR.
+class three_presets final : public control_presets_storage {
+public:
+    three_presets()
+        : m_gamepad{make_list({{"kQ", "use"}}), make_list({{"kE", "use"}}), make_list({{"kR", "use"}})},
+          m_keyboard(make_list({{"kF", "fire"}, {"kSPACE", "jump"}}))
+    {
+    }
+
+    u32 get_gamepad_presets_count() const override { return 3; }
+    const u_vector<bind_pair>& get_gamepad_preset(u32 index) const override { return m_gamepad[index]; }
+    u32 get_popup_presets_count() const override { return 2; }
+    const u_vector<bind_pair>& keyboard_defaults() const override { return m_keyboard; }
+
+private:
+    u_vector<bind_pair> m_gamepad[3];
+    u_vector<bind_pair> m_keyboard;
+};
+
+class one_menu final : public umainmenu::menu_manager {
+public:
+    umainmenu::ui_menu* active_menu() override { return &menu; }
+    umainmenu::ui_menu menu;
+};
+
+class presets : public config_test::user_folder_fixture {
+protected:
+    void SetUp() override
+    {
+        cmd_register();
+        user_folder_fixture::SetUp();
+        manager.set_action_names(test_actions);
+        g_input = &manager;
+        g_control_presets = &storage;
+    }
+    void TearDown() override
+    {
+        run({"gamepad_preset 0", "popup_preset 0", "_gamepad_preset_sens 0"});
+        g_control_presets = nullptr;
+        g_input = nullptr;
+        g_mainmenu = nullptr;
+        user_folder_fixture::TearDown();
+    }
+
+    int bound_key(const char* action) const
+    {
+        return manager.find_action_bind(manager.action_to_id(action), false);
+    }
+
+    cinput_manager_core manager;
+    three_presets storage;
+};
+
+TEST_F(presets, gamepad_preset_is_limited_to_the_last_preset)
+{
+    struct row {
+        const char* line;
+        const char* key;
+        const char* stored;
+    };
+    const row table[] = {
+        {"gamepad_preset 9", "kR", "2"},
+        {"gamepad_preset 12", "kE", "1"},
+        {"gamepad_preset 0", "kQ", "0"},
+        {"gamepad_preset -", "kR", "2"},
+    };
+    for (const row& each : table) {
+        manager.unbind_all();
+        run({each.line});
+        EXPECT_EQ(bound_key("use"), manager.key_to_id(each.key)) << each.line;
+        EXPECT_EQ(console()->get_token("gamepad_preset"), std::string(each.stored)) << each.line;
+    }
+}
+
+TEST_F(presets, without_an_argument_the_stored_preset_is_applied_again)
+{
+    run({"gamepad_preset 1"});
+    manager.unbind_all();
+    console()->command_find("gamepad_preset")->execute("");
+    EXPECT_EQ(bound_key("use"), manager.key_to_id("kE"));
+}
+
+TEST_F(presets, without_input_manager_nothing_changes)
+{
+    g_input = nullptr;
+    run({"gamepad_preset 2", "popup_preset 1"});
+    EXPECT_EQ(console()->get_token("gamepad_preset"), std::string("0"));
+    EXPECT_EQ(console()->get_token("popup_preset"), std::string("0"));
+}
+
+TEST_F(presets, popup_preset_is_only_stored)
+{
+    run({"popup_preset 7"});
+    EXPECT_EQ(console()->get_token("popup_preset"), std::string("1"));
+    EXPECT_EQ(bound_key("use"), -1);
+    u_vector<uconsole::enum_value> values;
+    EXPECT_EQ(console()->command_find("popup_preset")->enum_values(values), 2u);
+    EXPECT_STREQ(values[1].value.c_str(), "1");
+    EXPECT_STREQ(values[1].caption.c_str(), "$2");
+}
+
+TEST_F(presets, keyboard_defaults_move_each_action_to_its_key)
+{
+    manager.bind_action(manager.key_to_id("kW"), manager.action_to_id("fire"));
+    run({"keyboard_defaults"});
+    EXPECT_EQ(bound_key("fire"), manager.key_to_id("kF"));
+    EXPECT_EQ(bound_key("jump"), manager.key_to_id("kSPACE"));
+}
+
+TEST_F(presets, sensitivity_preset_outside_its_menu_only_stores)
+{
+    const lines logged = run({"_gamepad_preset_sens 5"});
+    EXPECT_EQ(logged, lines({"^_gamepad_preset_sens 5"}));
+    EXPECT_EQ(console()->get_token("_gamepad_preset_sens"), std::string("1"));
+}
+
+TEST_F(presets, sensitivity_preset_in_its_menu_swaps_the_values)
+{
+    uconsole::c_fp aim("aim_assist", 11, 0, 10, 0.5f);
+    uconsole::c_fp border("auto_aim_border", 11, 0, 10, 0.22f);
+    uconsole::c_fp stored_aim("preset0_aim_assist", 11, 0, 10, 1.0f);
+    uconsole::c_fp other_aim("preset1_aim_assist", 11, 0, 10, 0.25f);
+    one_menu menus;
+    menus.menu.name = str_shared("gamepad_sensetivity_menu_pc");
+    g_mainmenu = &menus;
+
+    const lines logged = run({"_gamepad_preset_sens 1"});
+    EXPECT_TRUE(contains(logged, "^preset0_aim_assist 0.500000"));
+    EXPECT_TRUE(contains(logged, "^aim_assist 0.250000"));
+    EXPECT_TRUE(contains(logged, "^auto_aim_time 500"));
+    EXPECT_TRUE(contains(logged, "^joy_zone_slow 0.17"));
+    EXPECT_FALSE(contains(logged, "^auto_aim_border 0.000000")) << "absent variables are skipped";
+    EXPECT_FLOAT_EQ(aim.get_value(), 0.25f);
+    EXPECT_FLOAT_EQ(stored_aim.get_value(), 0.5f);
+    g_mainmenu = nullptr;
+}
+
+} // namespace
