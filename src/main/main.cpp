@@ -1,11 +1,13 @@
 // The vediroz executable. Until the engine's own start-up and frame loop
-// exist, it brings up the core and the console the way start-up will,
-// reports what it found and shuts down.
+// exist, it brings up the core and the console the way start-up will, runs
+// the embedded default configuration, reports what it found and shuts down.
 #include <cstdio>
 
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "vEdiroz/console/config.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ int main()
     log_add_callback(log_to_stderr);
     core._initialize("vediroz", nullptr, false);
     console();
+    cmd_register();
+    uconsole::run_default_config();
     rlog("* vediroz: edition '%s', user data folder '%s', parameters '%s'", core.edition().c_str(),
          core.user_data_folder(), core.params());
     uconsole::destroy();
