@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program in release mode and runs it
-# headless.
+# Installs what is missing, builds the program and its demo content in
+# release mode, and runs it headless.
+#
+# Without arguments the program starts on the demo content with the
+# configuration "demo.cfg", whose last line is "quit": it starts every
+# service, runs the configuration and shuts down cleanly. Arguments are
+# passed to the program instead (for example: -cfg my.cfg).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 build=${VEDIROZ_RELEASE_DIR:-$root/build/release}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vediroz
+cmake --build "$build" --target vediroz vfx_pack demo_content
+
+# The package index lies beside the executable ("@bundle/").
+rm -rf "$build/demo"
+"$build/tools/demo_content" "$build/demo/tree"
+"$build/tools/vfx_pack" "$build/demo/tree" "$build/src"
+
+# The command line reaches the program lower-cased, so the configuration is
+# named relative to the working folder rather than by a path that might hold
+# capitals; and a command line without "-map" stands for "-map 000" alone.
+mkdir -p "$build/demo/run"
+printf 'quit\n' > "$build/demo/run/demo.cfg"
+[ $# -gt 0 ] || set -- -cfg demo.cfg -map 000
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+cd "$build/demo/run"
 exec "$build/src/vediroz" "$@"

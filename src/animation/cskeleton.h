@@ -7,6 +7,12 @@
 
 class cskeleton {
 public:
+    virtual ~cskeleton() = default;
+
+    // The owner's render state was written this frame (the scheduler's
+    // commit job, on a task-pool thread): the pose for the renderer follows.
+    virtual void commit_renderstate() {}
+
     // The model description; its skeleton definition names the bones and
     // locators of this instance.
     gtl::intrusive_ptr<uskeleton::model_value> model;

@@ -1,3 +1,5 @@
 #include "animation/skeleton_manager.h"
 
 skeleton_manager* g_skeleton = nullptr;
+
+void uskeleton_libinit() {}

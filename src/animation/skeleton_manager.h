@@ -12,6 +12,14 @@ public:
     // Asks for the motion to be prefetched for the skeleton; the result is
     // not awaited. Any thread.
     virtual void mpf_request(const str_shared& skeleton, const str_shared& motion) = 0;
+    // Prefetching of the requested motions on (true) or off, and the wait
+    // for the requests in flight; after a benchmark or test load.
+    virtual void mpf_prefetch(bool on) { (void)on; }
+    virtual void mpf_prefetch_sync() {}
 };
 
 extern skeleton_manager* g_skeleton;
+
+// The skeleton library's registration; the engine calls it once while it is
+// created.
+void uskeleton_libinit();

@@ -1,13 +1,11 @@
-// The vediroz executable. Until the engine's own start-up and frame loop
-// exist, it brings up the core and the console the way start-up will, runs
-// the embedded default configuration, reports what it found and shuts down.
+// The vediroz executable.
 #include <cstdio>
 
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
 #include "core/log/log.h"
-#include "core/u_core.h"
-#include "vEdiroz/console/config.h"
-#include "vEdiroz/console/console.h"
-#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/entrypoint.h"
 
 namespace {
 
@@ -19,14 +17,10 @@ void log_to_stderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
 int main()
 {
     log_add_callback(log_to_stderr);
-    core._initialize("vediroz", nullptr, false);
-    console();
-    cmd_register();
-    uconsole::run_default_config();
-    rlog("* vediroz: edition '%s', user data folder '%s', parameters '%s'", core.edition().c_str(),
-         core.user_data_folder(), core.params());
-    uconsole::destroy();
-    core._destroy(0);
-    log_clear_callbacks();
-    return 0;
+    vediroz_run();
+    SDL_Quit();
+    // No static destructor runs: services are taken down by vediroz_run in
+    // their own order, and the statics' order would be a different one.
+    std::fflush(stderr);
+    _exit(0);
 }

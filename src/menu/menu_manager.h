@@ -1,14 +1,23 @@
 #pragma once
-// The main menu: the pages of the front end and of the in-game pause menu.
+// The main menu: the pages of the front end and of the in-game pause menu,
+// and the message box.
 //
 // Only what the engine shell asks of it is declared here yet; the menus fill
 // in the rest. The manager is a singleton reached through mainmenu(), null
 // until the menus exist: callers check it, and a missing manager shows no
-// page.
+// page. Its operations have empty defaults, so a stand-in overrides only
+// what it is asked about.
 //
 // Threads: the main menu runs in the game half; its queries are plain reads.
 
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/fastdelegate.h"
+#include "core/types.h"
+#include "menu/locale.h"
+
+class ui_control;
+class uobject;
 
 namespace umainmenu {
 
@@ -18,14 +27,41 @@ public:
     str_shared name;
 };
 
+// Told when the user closes a message box: the control pressed and its name.
+using message_callback = fastdelegate::FastDelegate2<ui_control*, const str_shared&>;
+
 class menu_manager {
 public:
     // The page currently shown, or null.
     virtual ui_menu* active_menu() = 0;
 
+    // Once per game half.
+    virtual void on_frame() {}
+    virtual void hide() {}
+    // Hides the page currently shown.
+    virtual void hide_active_menu() {}
+    // Shows the named page for `owner` (empty: the menu's own).
+    virtual void show(const str_shared& menu, const gtl::weak_ptr<uobject>& owner) { (void)menu, (void)owner; }
+    // Prepares the notification page; notification() then shows the named
+    // notification on it.
+    virtual void init() {}
+    virtual void notification(const str_shared& name) { (void)name; }
+    // Shows the message box with up to four buttons (bit 0 the first, bit 1
+    // the second...); the user's choice is written to `answer`.
+    virtual void show_message(const locale& text, const message_callback& callback,
+                              const str_shared& caption, u32 buttons, bool flag, bool* answer)
+    {
+        (void)text, (void)callback, (void)caption, (void)buttons, (void)flag, (void)answer;
+    }
+    virtual bool is_message_showing() const { return false; }
+
 protected:
     ~menu_manager() = default;
 };
+
+// Shut-down: the menus' own resources, then the manager.
+void destroy();
+void release_render_resources();
 
 } // namespace umainmenu
 
@@ -36,3 +72,7 @@ inline umainmenu::menu_manager* mainmenu()
 {
     return g_mainmenu;
 }
+
+// Whether the game's interface is shown; the storage icon is not shown
+// otherwise (the console variable "show_game_ui").
+bool is_game_ui_enabled();

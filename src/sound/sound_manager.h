@@ -1,8 +1,27 @@
 #pragma once
 // The sound manager behind g_sound, null until it exists.
+//
+// The engine's operations have empty defaults (a manager that plays
+// nothing), so a stand-in overrides only what it is asked about.
+//
+// Threads: the engine calls it from the main thread (start-up, pause, the
+// loader) and from the timing's update.
 
 #include "core/strings/str_shared.h"
+#include "core/types.h"
 #include "sound/sound.h"
+
+namespace usound {
+
+// The sizes the engine starts the manager with.
+struct configuration {
+    u32 voices;
+    u32 streams;
+    u32 events;
+    float min_volume;
+};
+
+} // namespace usound
 
 class sound_manager {
 public:
@@ -11,6 +30,21 @@ public:
     // Clears the handle's id and binds it to the definition named `name`
     // (left unbound when no definition has that name).
     virtual void create(usound::sound& sound, const str_shared& name) = 0;
+
+    virtual void _initialize(usound::configuration* configuration) { (void)configuration; }
+    // The sound banks and definitions, after _initialize.
+    virtual void load() {}
+    virtual void _destroy() {}
+    virtual void pause(bool paused) { (void)paused; }
+    // A map load starts (true) or ends (false).
+    virtual void loader(bool loading) { (void)loading; }
+    virtual void hold_music(bool hold) { (void)hold; }
+    // The game's time scale: the pitch follows it.
+    virtual void logical_freq(float scale) { (void)scale; }
 };
 
 extern sound_manager* g_sound;
+
+// The sound library's registration of its console commands; the engine
+// calls it once while it is created.
+void usound_libinit();

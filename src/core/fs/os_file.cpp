@@ -1,6 +1,8 @@
 #include "core/fs/os_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdarg>
 #include <cstdio>
@@ -61,10 +63,25 @@ private:
     int m_fd;
 };
 
+// Microseconds of every read so far. Each read adds its share to the
+// millisecond count vfs::rtime from the interval of the total it covers, so
+// short reads are not lost to rounding and no lock is needed.
+std::atomic<u64> s_read_us{0};
+
+void count_read_time(std::chrono::steady_clock::time_point start)
+{
+    const u64 spent = u64(std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
+    const u64 before = s_read_us.fetch_add(spent, std::memory_order_relaxed);
+    vfs::rtime.fetch_add(u32((before + spent) / 1000 - before / 1000), std::memory_order_relaxed);
+}
+
 // read(2) until `size` bytes came, the file ended or an error occurred;
 // returns the bytes read.
 u64 read_all(int fd, void* buffer, u64 size)
 {
+    const auto start = std::chrono::steady_clock::now();
     u8* out = static_cast<u8*>(buffer);
     u64 done = 0;
     while (done < size) {
@@ -75,6 +92,7 @@ u64 read_all(int fd, void* buffer, u64 size)
             break;
         done += u64(n);
     }
+    count_read_time(start);
     return done;
 }
 
@@ -303,6 +321,8 @@ int _mkdir(const char* path)
 }
 
 namespace vfs {
+
+std::atomic<u32> rtime{0};
 
 // ---- paths and queries -----------------------------------------------------
 

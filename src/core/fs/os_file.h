@@ -27,6 +27,7 @@
 // counted atomically so they can be handed between threads.
 // set_bundle_folder is meant for start-up and tests, before files are opened.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/memory/intrusive_ptr.h"
@@ -72,6 +73,12 @@ namespace vfs {
 
 class ireader;
 class istorage;
+
+// Milliseconds spent in the operating system's reads since start-up, all
+// threads together (every file and package read comes through here); the
+// map loader logs the difference over a load. Only ever grows (it wraps
+// after 49 days of reading).
+extern std::atomic<u32> rtime;
 
 // Size of the fixed path buffers of make_path and exists_os.
 constexpr u32 path_size = 260;

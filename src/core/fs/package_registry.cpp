@@ -520,6 +520,17 @@ const package_registry::file* package_registry::nearest_copy(u32 table, const fi
 
 // ---- downloads ---------------------------------------------------------------------
 
+bool package_registry::level_listed(const char* level)
+{
+    const str_shared wanted(level);
+    threading::scoped_lock<threading::mutex> guard(lock());
+    for (u32 i = 0; i < m_package_count; ++i)
+        for (const str_shared& listed : m_packages[i].levels)
+            if (listed == wanted)
+                return true;
+    return false;
+}
+
 bool package_registry::level_downloaded(const char* level)
 {
     const str_shared wanted(level);

@@ -177,6 +177,8 @@ public:
     // Whether the first package that lists exactly this level can be opened;
     // false when none lists it.
     bool level_downloaded(const char* level);
+    // Whether any package lists exactly this level.
+    bool level_listed(const char* level);
     // Whether every package listing a level whose name holds "dlc" can be
     // opened; once true, it stays true without asking again.
     bool dlc_downloaded();

@@ -1,21 +1,167 @@
 #pragma once
 // The game object: the game's persistent state across levels (saves, the
-// player carried between levels, the in-level menu mode).
+// player carried between levels, the loading screen, the in-level menu
+// mode) and its hooks in the engine's frame.
 //
-// Only the operations the engine shell's console commands call are declared
-// here yet; the game subsystem fills in the rest. One game object exists
-// while the game runs, reached through g_game, null before it is made and
-// after it is gone: callers check it.
+// One game object exists while the game runs, reached through g_game, null
+// before it is made and after it is gone: callers check it. The game
+// subsystem implements it; the hooks and queries that a game without levels
+// can answer have defaults, so a stand-in overrides only what it is asked
+// about.
 //
-// Threads: the console commands call it on the thread that runs the line
-// (the main thread for deferred lines).
+// Threads: the app and serial hooks run on the main thread, the frame hooks
+// in the game half (secondary thread); the loading-screen operations on the
+// main thread, the loads themselves on the secondary thread; console
+// commands on the thread that runs their line.
 
+#include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
+#include "core/types.h"
+
+namespace vfs {
+class istorage;
+}
+class save_content_wi;
+class ui_item;
+struct save_data;
 
 class igame {
 public:
+    // One file of the profile (saves and the user configuration).
+    struct profile_file {
+        enum e_kind : s32 { kind_user_config = 1, kind_level_save = 2, kind_checkpoint_save = 3 };
+
+        str_shared name;
+        str_shared map_name;
+        s32 check = 0;  // non-zero when the file passed its check
+        s32 player_data = 0;
+        s32 kind = 0;
+    };
+
+    // The level's loading-screen data.
+    struct loading_screen_data {
+        // A key press is asked for before the level starts.
+        bool wait_key = true;
+    };
+
+    // Bits of save_problems, set by on_profile_loaded and reported (and
+    // cleared) by the profile state one at a time.
+    static constexpr u8 problem_level_saves = 0x1F;  // a count of failed level saves
+    static constexpr u8 problem_user_config = 0x20;
+    static constexpr u8 problem_auto_save = 0x40;
+
     virtual ~igame() = default;
 
+    // ---- the engine's frame ----
+    virtual void on_app_start() {}
+    virtual void on_app_end() {}
+    virtual void on_app_activate() {}
+    virtual void on_app_deactivate() {}
+    virtual void on_serial() {}
+    // The game half; runs the entity scheduler's pass.
+    virtual void on_frame() {}
+    virtual void on_frame_level() {}
+    virtual void on_frame_end(const char* tag) { (void)tag; }
+    // Shut-down, before the object is deleted.
+    virtual void _destruct() {}
+
+    // ---- the loading screen ----
+    virtual void maploader_begin(const str_shared& map, int arg) { (void)map, (void)arg; }
+    virtual bool maploader_has_resources() { return true; }
+    virtual void maploader_prepare_textures() {}
+    // Ends the loading screen and pops the loader's pause reasons; warm
+    // becomes 1 when warm-up frames are to be drawn.
+    virtual void maploader_end(int& warm) { warm = 0; }
+    virtual const loading_screen_data* mapldr_data() const { return nullptr; }
+
+    // ---- loads and saves ----
+    // The pending save, while pending_save is 1.
+    virtual void perform_save() {}
+    // Loads a save on the calling (secondary) thread; non-zero on success.
+    virtual int gameload_at_once(const char* name, int arg) { (void)name, (void)arg; return 0; }
+    virtual int gameload_at_once(const save_data& data, int arg) { (void)data, (void)arg; return 0; }
+    // Records the level as the last checkpoint and queues checkpoint saves.
+    virtual void save_last_cp(const str_shared& level, str_shared save_name) { (void)level, (void)save_name; }
+    // The next due queued save, taken off the game's list; null when none.
+    virtual save_content_wi* pop_pending_wi() { return nullptr; }
+    virtual void notify_gamepad_mode(int mode) { (void)mode; }
+    virtual void notify_autosave_info(bool from_state) { (void)from_state; }
+    // Saves the running game under the name ("auto_save": the checkpoint).
+    virtual void gamesave(const char* name) { (void)name; }
+    // Continues from the last checkpoint.
+    virtual void continue_game() {}
+    // Whether the named save exists and can be read; its level goes to
+    // `level`. With `resolve`, "auto_save" becomes the last checkpoint's
+    // save name (written back to `name`).
+    virtual bool check_save(str_shared& level, const char*& name, int resolve)
+    {
+        (void)level, (void)name, (void)resolve;
+        return false;
+    }
+    // Drops the save data that check_save prepared.
+    virtual void cancel_save() {}
+    // The level of the last checkpoint save; empty until one was saved.
+    virtual const str_shared& autosave_level_name() const
+    {
+        static const str_shared none;
+        return none;
+    }
+    virtual void clear_autosave_level_name() {}
+    // Told by "map" which level it is about to load.
+    virtual void maploader_mp(const str_shared& map) { (void)map; }
+
+    // ---- the profile's files (platform state and storage access) ----
+    // Called on the calling thread of the save or enumeration: the main
+    // thread, or the streaming server's IO thread for queued saves and the
+    // profile enumeration. A game without saves keeps the defaults: nothing
+    // is ready, written, listed or readable.
+    //
+    // The save data is ready (its state 2); `size` becomes its filesize.
+    virtual bool save_data_ready(u32& size) { size = 0; return false; }
+    // Records the level in the profile's list of opened levels.
+    virtual void load_levels_source(const str_shared& level) { (void)level; }
+    // The full game save, and the player data of `source`, into `out`;
+    // false when nothing could be produced.
+    virtual bool save_long_save(vfs::istorage& out) { (void)out; return false; }
+    virtual bool save_player_bin(vfs::istorage* source, vfs::istorage& out)
+    {
+        (void)source, (void)out;
+        return false;
+    }
+    // Appends the level-save names of the installed editions.
+    virtual void enum_player_saves(u_vector<str_shared>& names) { (void)names; }
+    // The file name of a named save ("auto_save" when `name` is empty).
+    virtual str_shared get_save_name(const char* name) { (void)name; return str_shared(); }
+    // The user configuration's file name for the console's configuration
+    // name; the first argument is not used on this platform.
+    virtual str_shared user_app_data(const char* folder, const char* name)
+    {
+        (void)folder;
+        return str_shared(name);
+    }
+    // Whether the save can be read; fills its map name and whether it holds
+    // player data only. Reads under the platform state's io_lock.
+    virtual bool touch_save(const str_shared& name, str_shared& map_name, s32& player_data, bool checkpoint)
+    {
+        (void)name, (void)map_name, (void)player_data, (void)checkpoint;
+        return false;
+    }
+    // Deletes the save file (the file layer's safe delete).
+    virtual void delete_save(const str_shared& name) { (void)name; }
+    // Starts a profile load; true when the profile's files are to be
+    // listed now (at the menu level).
+    virtual bool start_profile_load() { return false; }
+    // Empties the pending achievement names and asks for the statistics.
+    virtual bool profile_load_next() { return false; }
+    // A new profile-file list (null: none could be made); sets
+    // save_problems from it.
+    virtual void on_profile_loaded(const u_vector<profile_file>* files) { (void)files; }
+    // The storage icon and its background, drawn by the engine while
+    // storage is accessed; null: none.
+    virtual const ui_item* storage_icon_item() const { return nullptr; }
+    virtual const ui_item* storage_background_item() const { return nullptr; }
+
+    // ---- the console's game commands ----
     // With a level: the HUD's interface mode on or off, the in-level menu's
     // receiver takes (on) or releases (off) the input; then the console is
     // hidden. Without a level: nothing.
@@ -27,6 +173,16 @@ public:
     virtual void save_player(const str_shared& name) = 0;
     // Saves only the player's carried state into the player storage.
     virtual void save_only_player(const str_shared& name) = 0;
+
+    // Set by the main menu before it loads the menu level; the loader
+    // clears it.
+    bool return_to_menu = false;
+    // The save a "continue" resumes; empty when there is none.
+    str_shared continue_save;
+    u16 loadable_saves = 0;
+    // 1 while a save waits for the game half, 2 once it was produced.
+    s32 pending_save = 0;
+    u8 save_problems = 0;
 };
 
 extern igame* g_game;

@@ -1,14 +1,16 @@
 #pragma once
-// The running level: its name, the entity the player controls and the
-// level's dialog mode.
+// The running level: its name and parameters, the entity the player
+// controls and the level's dialog mode.
 //
-// Only what the engine shell's console commands read is declared here yet;
-// the level subsystem fills in the rest. g_level points to the level while
-// one exists and is null otherwise: callers check it.
+// Only what the engine shell reads is declared here yet; the level
+// subsystem fills in the rest. g_level points to the level while one exists
+// and is null otherwise: callers check it.
 //
-// Threads: read by console commands on the thread that runs the line.
+// Threads: the level runs in the game half; the engine's serial half and
+// console commands read it between halves.
 
 #include "core/strings/str_shared.h"
+#include "core/types.h"
 
 class dialog_mode;
 class uobject;
@@ -23,6 +25,18 @@ public:
     virtual uobject* controlled_entity() const = 0;
     // The level's dialog mode.
     virtual dialog_mode& dialog() = 0;
+
+    // The level parameters' "next_level"; empty for the last level.
+    virtual const str_shared& next_level() const { return str_shared::empty; }
+    // Greater than 4 once the level runs.
+    virtual s32 load_state() const { return 5; }
+    // The level is loading the profile's data.
+    virtual bool loading_profile_data() const { return false; }
+    // The game half waits for the sounds the level started.
+    virtual void sound_wait() {}
+
+    // Frames the level has run since its start.
+    u32 frames = 0;
 };
 
 extern igame_level* g_level;

@@ -1,6 +1,14 @@
 #pragma once
 // The render server: the renderer behind g_render, which hands out counted
-// render resources by name. g_render is null until the renderer exists.
+// render resources by name and draws the frames the engine asks for.
+// g_render is null until the renderer exists.
+//
+// Every operation has a default (a renderer that makes no resources, draws
+// nothing and plays no video), so a stand-in overrides only what it is asked
+// about.
+//
+// Threads: the frame operations run on the main thread (the frame loop and
+// the map loader); resources may be asked for on any thread.
 
 #include "core/fs/reader.h"
 #include "core/memory/intrusive_ptr.h"
@@ -13,22 +21,75 @@ namespace urender {
 
 class server {
 public:
+    // The presentation mode of a loading frame.
+    static constexpr u32 loading_frame = 0xFFFFFFFF;
+
     virtual ~server() = default;
 
     // The model of that name, read through `reader` when one is given;
     // null when it cannot be made. `flags` 1: an ordinary object's model.
     virtual gtl::intrusive_ptr<model> model_create(const str_shared& name,
-                                                   const gtl::intrusive_ptr<vfs::ireader>& reader,
-                                                   u32 flags) = 0;
+                                                   const gtl::intrusive_ptr<vfs::ireader>& reader, u32 flags)
+    {
+        (void)name, (void)reader, (void)flags;
+        return nullptr;
+    }
     // A counted handle of the named font (null when it cannot be made).
-    virtual gtl::intrusive_ptr<font> create_font(const str_shared& name) = 0;
+    virtual gtl::intrusive_ptr<font> create_font(const str_shared& name)
+    {
+        (void)name;
+        return nullptr;
+    }
     // A counted handle of the shader with the texture bound (null when it
     // cannot be made). `defines` may be null; `tag` names the requester.
     virtual gtl::intrusive_ptr<shader> create_shader(const char* shader, const char* texture,
-                                                     const char* defines, u32 flags,
-                                                     const char* tag) = 0;
+                                                     const char* defines, u32 flags, const char* tag)
+    {
+        (void)shader, (void)texture, (void)defines, (void)flags, (void)tag;
+        return nullptr;
+    }
+
+    // Start-up and shut-down of the renderer's device resources.
+    virtual void create() {}
+    virtual void destroy() {}
+    // Draws one frame: 0 from the frame loop, loading_frame from the loader.
+    virtual void render(u32 presentation_mode) { (void)presentation_mode; }
+    // The serial half's update and the view entity's, before (false) and
+    // after (true) the frame is drawn.
+    virtual void update() {}
+    virtual void update_viewentity(bool after_render) { (void)after_render; }
+    // The scheduler's pass begins: the renderer's own jobs of the previous
+    // frame are done.
+    virtual void update_sync() {}
+    virtual bool is_video_playing() { return false; }
+    // A video plays that the game keeps running under.
+    virtual bool is_video_async() { return false; }
+    virtual void skip_video() {}
+    virtual void stop_video() {}
+    // The fonts again, after a change of the string table.
+    virtual void reload_fonts() {}
+    // A quick load has put a level in place.
+    virtual void level_postload() {}
+    // "r_reset": the deferred state again, at the window's new size.
+    virtual void reset_deffered() {}
+    // The supersampling area factor in use.
+    virtual float cur_ssaa() { return 1; }
+    // The OpenGL context back to the renderer's thread (before a
+    // full-screen window is restored).
+    virtual void capture_context() {}
 };
 
 } // namespace urender
 
 extern urender::server* g_render;
+
+// Set while the title screen is to stay black; the loader clears it once a
+// loading screen is up.
+extern s32 g_hack_black_title_screen;
+// Set when the window is restored: the renderer sets the display's gamma
+// again.
+extern bool force_gamma;
+
+// The render library's registration of its console commands and object
+// kinds; the engine calls it once while it is created.
+void urender_libinit();

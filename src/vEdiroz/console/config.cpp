@@ -315,11 +315,8 @@ public:
         if (!state)
             return;
         state->properties().clear();
-        // The unlocked set belongs to the platform service, which keeps it
-        // and rebuilds it (receive_achievements); the saved list is only
-        // stepped over.
-        u_set<u16, u16> ids;
-        read_pairs(read_id_list(arguments, ids), state->properties());
+        state->achievements().clear();
+        read_pairs(read_id_list(arguments, state->achievements()), state->properties());
     }
     void save(const gtl::intrusive_ptr<vfs::istorage>& storage) override
     {

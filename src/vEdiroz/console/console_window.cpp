@@ -42,7 +42,7 @@ namespace {
 
 // The keys the window handles beyond typing. Those the input manager names
 // come from its table; the rest are the keyboard scan codes of key_names.
-constexpr int key_escape = 1;
+constexpr int key_escape = int(uinput::key_escape);
 constexpr int key_back = 14;
 constexpr int key_tab = int(uinput::key_tab);
 constexpr int key_return = 28;

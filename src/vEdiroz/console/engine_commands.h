@@ -10,7 +10,11 @@
 // The flag words below belong to the engine; the renderer and the other
 // libraries read them. Main thread.
 
+#include "core/fs/streaming.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
+
+class entities_core;
 
 // Display and debug switches; starts as 0x4006. Bit 0x20 is set while a map
 // or quick load runs, 0x40 while the loading screen prepares.
@@ -26,3 +30,38 @@ extern bool g_application_must_quit;
 
 // Registers the engine's commands and variables; later calls do nothing.
 void cmd_register();
+
+// The menu level's name, "000" when the edition has none ("change_map 000"
+// leads there too).
+str_shared menu_level_name();
+
+// Makes the entity registry of a new session for "server" and "connect";
+// the object model sets it. Null until then: those commands report that no
+// session can be made.
+extern entities_core* (*g_entities_server_factory)();
+
+// Queues the checkpoint save for the next frames: once the level has run
+// ten frames, "auto_save" is saved (not at the menu level). "add_save_cb"
+// and the main menu call it.
+void save_deferred();
+
+// Hands the AI debug switches of g_ai_mask to the AI engine, when it exists.
+void setup_ai_options();
+
+// The test pulse of "vibration": switches the input manager's option
+// vibration off once the engine's uptime clock reaches `due_ms`. It waits
+// on the streaming server's IO-process thread, and on the uptime clock
+// rather than the game time, which stands still while the game is paused.
+class vibration_wi final : public streaming::wi {
+public:
+    explicit vibration_wi(u32 due_ms);
+
+    void _download() override {}
+    void _decompress() override {}
+    bool need_ooo_process() override { return true; }
+    void process() override;
+    void commit() override;
+
+private:
+    u32 m_due_ms;
+};

@@ -9,6 +9,7 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "vEdiroz/console/command.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 
 uconsole::server* g_console = nullptr;
@@ -124,6 +125,7 @@ server* create()
     uassert_msg(made, "no memory for the console");
     g_console = made;
     cmd_delta = 0;
+    cmd_register();
     return made;
 }
 

@@ -1,7 +1,42 @@
 #pragma once
-// Hooks of the process start-up unit that other subsystems call.
+// The process's start-up and shut-down.
+//
+//   int main() { vediroz_run(); SDL_Quit(); _exit(0); }
+//
+// vediroz_run: vediroz_initialize (the core, the string table, the timing
+// and the engine object, then entrypoint_initialize: platform service,
+// profile state, configurations, window, input, sound, spatial database,
+// renderer, game object, camera tracks, downloadable content, the task-pool
+// workers and the secondary thread), the frame loop, then vediroz_destroy,
+// which takes every service down in a fixed order and clears each global
+// pointer before its object goes. No step checks for failure: a service
+// that cannot start leaves its pointer null and its users skip it.
 //
 // Main thread.
+
+// Both halves of start-up, the frame loop, shut-down.
+void vediroz_run();
+void vediroz_initialize();
+void entrypoint_initialize();
+void vediroz_destroy();
+// The frame loop alone, and one frame.
+void vediroz_runcycle();
+void vediroz_frame();
+
+// Runs the embedded default configuration (true) or the user's ("-cfg" on
+// the command line, else "user.cfg") through the console.
+void exec_user_script(bool default_config);
+
+// The input and sound steps of start-up and shut-down.
+void input_init();
+void input_destroy();
+void sound_init();
+void sound_load();
+void sound_destroy();
+
+// The platform service's warning hook: "~[STEAM]" for a warning, "[STEAM]"
+// for a message, then the text.
+void steam_log(int severity, const char* text);
 
 // Queues the console line "quit" for the next serial frame half; the input
 // manager calls it for Command+Q.
@@ -9,5 +44,13 @@ void windows_quit();
 
 // Opens the game-platform overlay on "Friends" when the platform service is
 // up and reports the overlay enabled; the input manager calls it for
-// Shift+Tab. Until the platform service exists it only logs.
+// Shift+Tab.
 void steam_show_overlay();
+
+// "quit" reports how the process ends; nothing keeps it.
+void set_bad_quit(int);
+
+// Hooks for tracing which particle content a loader reads; they do nothing.
+class str_shared;
+void vfs_trace_particle_system(str_shared& name, int);
+void vfs_trace_particle_effect(str_shared& name);

@@ -38,6 +38,7 @@ inline constexpr u32 key_count = 288;
 // Keyboard and mouse keys; the controller's start above.
 inline constexpr u32 keyboard_key_count = 256;
 
+inline constexpr u32 key_escape = 1;
 inline constexpr u32 key_tab = 15;
 inline constexpr u32 key_q = 16;
 inline constexpr u32 key_lcontrol = 29;

@@ -6,17 +6,16 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "platform/service/service.h"
-
-save_host* g_save_host = nullptr;
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
-const char* const user_config_file = "user.cfg";
+using profile_file = igame::profile_file;
 
-bool same_name(const str_shared& a, const str_shared& b)
-{
-    return a == b || strcmp(a.c_str(), b.c_str()) == 0;
-}
+const char* const user_config_file = "user.cfg";
+// How long one access keeps the storage icon up at most.
+constexpr u32 storage_icon_ttl_ms = 20000;
 
 // The profile-file record of a written file.
 profile_file written_record(const str_shared& name, const str_shared& level, s32 mode)
@@ -41,24 +40,31 @@ profile_file written_record(const str_shared& name, const str_shared& level, s32
 // The content of a game save, made by the game into a memory storage.
 bool produce_save(vfs::istorage* source, s32 mode, vfs::istorage& out)
 {
-    if (!g_save_host) {
+    if (!g_game) {
         rlog("~ save: game not available");
         return false;
     }
     if (mode == save_content_wi::mode_checkpoint_full)
-        return g_save_host->save_long_save(out);
-    return g_save_host->save_player_bin(source, out);
+        return g_game->save_long_save(out);
+    return g_game->save_player_bin(source, out);
 }
 
 } // namespace
+
+bool same_file_name(const str_shared& a, const str_shared& b)
+{
+    return a == b || strcmp(a.c_str(), b.c_str()) == 0;
+}
 
 bool content_open(const char* name, s32 mode, const wchar_t*)
 {
     rlog("*SL: content_open: %s [%s]", name, mode ? "write" : "read");
     if (mode == 2)
         return true;
-    if (g_save_host)
-        g_save_host->storage_icon_show(mode != 0);
+    // Reads pass no icon, so they show none.
+    if (g_game)
+        engine.storage_icon_show(mode ? g_game->storage_icon_item() : nullptr, g_game->storage_background_item(),
+                                 storage_icon_ttl_ms, 1.0f);
     return true;
 }
 
@@ -69,8 +75,7 @@ bool content_open_save(const char* name, const str_shared&, s32 mode, bool)
 
 void content_close()
 {
-    if (g_save_host)
-        g_save_host->storage_icon_hide();
+    engine.storage_icon_hide(false);
 }
 
 void update_profile_file(xbox_state& state, const profile_file& record)
@@ -78,7 +83,7 @@ void update_profile_file(xbox_state& state, const profile_file& record)
     threading::scoped_lock<threading::spin_lock> hold(state.profile_files_lock());
     u_vector<profile_file>& files = state.profile_files();
     for (profile_file& file : files) {
-        if (same_name(file.name, record.name)) {
+        if (same_file_name(file.name, record.name)) {
             file = record;
             return;
         }
@@ -119,13 +124,11 @@ void delete_saves(xbox_state& state, bool only_failed)
         }
     }
     // File deletion is slow: never under the spin lock.
-    if (g_save_host) {
+    if (g_game) {
         for (const str_shared& name : doomed)
-            g_save_host->delete_save(name);
+            g_game->delete_save(name);
     }
-    threading::scoped_lock<threading::spin_lock> hold(state.profile_files_lock());
-    if (g_save_host)
-        g_save_host->on_profile_loaded(&state.profile_files());
+    state.hand_profile_files_to_game();
 }
 
 bool content_cloud_save(const char* name, const vfs::istorage& storage)
@@ -190,14 +193,12 @@ save_content_wi::save_content_wi(const str_shared& file_name, const str_shared& 
     : wi(str_shared("$")), m_file_name(file_name), m_level_name(level_name), m_source(source), m_display(display),
       m_mode(mode)
 {
-    if (g_save_host)
-        g_save_host->storage_icon_lock(+1);
+    engine.storage_icon_lock(+1);
 }
 
 save_content_wi::~save_content_wi()
 {
-    if (g_save_host)
-        g_save_host->storage_icon_lock(-1);
+    engine.storage_icon_lock(-1);
 }
 
 bool save_content_wi::check(s32& retry)
@@ -206,7 +207,7 @@ bool save_content_wi::check(s32& retry)
     if (m_source)
         return true;
     u32 size = 0;
-    if (!g_save_host || !g_save_host->save_data_ready(size)) {
+    if (!g_game || !g_game->save_data_ready(size)) {
         retry = 1;
         return false;
     }
@@ -225,8 +226,8 @@ void save_content_wi::save(bool high_priority)
         delete this;
         return;
     }
-    if (m_mode == mode_level_save && g_save_host)
-        g_save_host->load_levels_source(m_level_name);
+    if (m_mode == mode_level_save && g_game)
+        g_game->load_levels_source(m_level_name);
     if (high_priority && g_streamer) {
         g_streamer->add_hi(this);
         return;
@@ -248,7 +249,7 @@ init_profile_wi::~init_profile_wi()
 
 bool init_profile_wi::init_profile()
 {
-    if (!g_save_host || !g_save_host->start_profile_load() || !g_save_host->profile_load_next())
+    if (!g_game || !g_game->start_profile_load() || !g_game->profile_load_next())
         return false;
     init_profile_wi* item = new init_profile_wi;
     if (!g_streamer) {
@@ -262,13 +263,13 @@ bool init_profile_wi::init_profile()
 
 void init_profile_wi::process_enum()
 {
-    if (!g_save_host)
+    if (!g_game)
         return;
     u_vector<str_shared> names;
-    g_save_host->enum_player_saves(names);
-    const str_shared checkpoint_name = g_save_host->get_save_name("auto_save");
+    g_game->enum_player_saves(names);
+    const str_shared checkpoint_name = g_game->get_save_name("auto_save");
     names.push_back(checkpoint_name);
-    const str_shared config_name = g_save_host->user_config_name();
+    const str_shared config_name = g_game->user_app_data(nullptr, console()->config_name());
     for (const str_shared& name : names)
         add_profile_file(name, config_name, checkpoint_name);
 }
@@ -277,17 +278,17 @@ s32 init_profile_wi::add_profile_file(const str_shared& name, const str_shared& 
                                       const str_shared& checkpoint_name)
 {
     // The configuration is recorded when it is saved, not listed here.
-    if (same_name(name, config_name))
+    if (same_file_name(name, config_name))
         return 0;
     profile_file record;
     record.name = name;
-    const bool checkpoint = same_name(name, checkpoint_name);
+    const bool checkpoint = same_file_name(name, checkpoint_name);
     record.kind = checkpoint ? profile_file::kind_checkpoint_save : profile_file::kind_level_save;
     xbox_state* state = xbox_state::instance;
     if (state) {
         threading::scoped_lock<threading::mutex> io(state->io_lock);
         content_open(name.c_str(), 0, nullptr);
-        record.check = g_save_host->touch_save(name, record.map_name, record.player_data, checkpoint) ? 1 : 0;
+        record.check = g_game->touch_save(name, record.map_name, record.player_data, checkpoint) ? 1 : 0;
         content_close();
     }
     if (record.check)

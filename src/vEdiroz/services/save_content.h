@@ -11,9 +11,9 @@
 // profile-file list. init_profile_wi lists the profile's files when a
 // profile loads.
 //
-// What this needs of the game and the engine is the save_host below; with
-// no host (no game yet) saves of game data are refused and the icon calls
-// do nothing.
+// The game's part (its save data, the enumeration, the checks) is reached
+// through g_game; without a game, saves of game data are refused, the
+// enumeration lists nothing and no icon shows. The icon is the engine's.
 //
 // Threads: the profile-file list is edited under xbox_state's
 // profile_files_lock, so the main thread may hand it to the game or swap it
@@ -31,45 +31,9 @@ namespace vfs {
 class ireader;
 }
 
-// The game's and the engine's services that saving calls. Set by the game
-// object when it is made and cleared when it dies.
-class save_host {
-public:
-    virtual ~save_host() = default;
-
-    // ---- engine: the storage icon ----
-    // Holds (+1) or gives back (-1) the icon for a save item's lifetime.
-    virtual void storage_icon_lock(s32 delta) = 0;
-    // Shows the icon for an access; `write` adds the game's icon item.
-    virtual void storage_icon_show(bool write) = 0;
-    virtual void storage_icon_hide() = 0;
-
-    // ---- game: saves ----
-    // True with the save data's size when the save data is ready.
-    virtual bool save_data_ready(u32& size) = 0;
-    // Records the level as visited.
-    virtual void load_levels_source(const str_shared& level) = 0;
-    // The full game save, and the player data of `source`, into `out`;
-    // false when nothing could be produced.
-    virtual bool save_long_save(vfs::istorage& out) = 0;
-    virtual bool save_player_bin(vfs::istorage* source, vfs::istorage& out) = 0;
-    // The profile's save names, the file name of a named save ("auto_save")
-    // and of the user configuration.
-    virtual void enum_player_saves(u_vector<str_shared>& names) = 0;
-    virtual str_shared get_save_name(const char* name) = 0;
-    virtual str_shared user_config_name() = 0;
-    // Reads a save's header: its map name and player-data flag; false when
-    // the file cannot be read.
-    virtual bool touch_save(const str_shared& name, str_shared& map_name, s32& player_data, bool checkpoint) = 0;
-    virtual void delete_save(const str_shared& name) = 0;
-
-    // ---- game: profile loading ----
-    virtual bool start_profile_load() = 0;
-    virtual bool profile_load_next() = 0;
-    virtual void on_profile_loaded(u_vector<profile_file>* files) = 0;
-};
-
-extern save_host* g_save_host;
+// Two names of the profile's files are the same file: the same interned
+// string, or equal text.
+bool same_file_name(const str_shared& a, const str_shared& b);
 
 // Storage access on xbox_state. Both opens log "*SL: content_open: %s [%s]"
 // and return true; mode 2 returns right after the log, mode 0 (read) shows
@@ -80,12 +44,13 @@ void content_close();
 
 // Finds the record of that name (same node or equal text) or appends one,
 // and overwrites its fields; under the profile-file lock.
-void update_profile_file(xbox_state& state, const profile_file& record);
+void update_profile_file(xbox_state& state, const igame::profile_file& record);
 // False when `files` is null or does not list `name` (exists untouched).
-bool content_check(const str_shared& name, const u_vector<profile_file>* files, bool& exists,
+bool content_check(const str_shared& name, const u_vector<igame::profile_file>* files, bool& exists,
                    str_shared* map_name);
 // Deletes the saves (kinds 2 and 3; with `only_failed`, those whose check is
-// 0) and their records, then hands the list to the game.
+// 0) and their records, then hands the list to the game (outside the list's
+// lock: the game may save the configuration from there).
 void delete_saves(xbox_state& state, bool only_failed);
 
 // The platform service's cloud storage as a second place for a file; both
@@ -152,12 +117,12 @@ public:
     void process() override { process_enum(); }
     void process_enum();
 
-    const u_vector<profile_file>& files() const { return m_files; }
+    const u_vector<igame::profile_file>& files() const { return m_files; }
 
 private:
     // Appends the record of one name; keeps it only when its check passed.
     s32 add_profile_file(const str_shared& name, const str_shared& config_name,
                          const str_shared& checkpoint_name);
 
-    u_vector<profile_file> m_files;
+    u_vector<igame::profile_file> m_files;
 };

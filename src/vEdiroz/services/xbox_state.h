@@ -10,24 +10,24 @@
 // only. The message queue and the profile-file list each have a spin lock,
 // because the profile enumeration finishes on a streaming thread. io_lock
 // serialises writes of saves and the configuration to storage.
+//
+// update() turns the queued state flags and the game's save-problem bits
+// into message boxes of the main menu, one box at a time: a report has one
+// button, a question two, and the answer lands in message_box_answer. A
+// failed load (flag 4) sends the running level back to the menu level and
+// reports the damaged save there. Once the first idle frame has passed it
+// starts the profile load at the menu level, and it hands the game's queued
+// saves to the streaming server while a level runs.
 
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "game/level/igame.h"
 #include "platform/service/service.h"
 
-// One file of the profile, shared with the game's on_profile_loaded.
-struct profile_file {
-    enum e_kind : s32 { kind_user_config = 1, kind_level_save = 2, kind_checkpoint_save = 3 };
-
-    str_shared name;
-    str_shared map_name;
-    s32 check = 0;          // non-zero when the file passed its check
-    s32 player_data = 0;
-    s32 kind = 0;
-};
+class u_archive;
 
 // A record of the game's achievement table: the name is the achievement's
 // identifier at the platform service. Tables end with a record whose name is
@@ -80,8 +80,17 @@ public:
 
     static constexpr u16 no_achievement = 0xFFFF;
 
+    // What pop_message found at the front of the message queue.
+    enum class message_pop { empty, not_due, taken };
+
     static xbox_state* instance;
 
+    // Start-up makes the instance after the platform service; shut-down
+    // clears instance, then deletes it.
+    static void init();
+    static void destroy();
+
+    // Becomes instance (there is one at a time); the destructor clears it.
     xbox_state();
     ~xbox_state();
     xbox_state(const xbox_state&) = delete;
@@ -93,24 +102,36 @@ public:
     // Runs the platform service's callbacks; the first call registers the
     // statistics callbacks. Main thread.
     void peek_message();
-    // Once per frame, main thread; `engine_ms` is the engine's game time.
-    // Does nothing until activate().
-    void update(u32 engine_ms);
+    // Once per frame, main thread (the serial half). Reads the gamepad mode,
+    // and from activate() on handles one due message, the state flags, the
+    // profile load, the achievements to send and the game's queued save.
+    void update();
+    // The first finished map load.
     void activate() { m_active = true; }
+    // The state flags and save-problem bits; true while busy (the rest of
+    // update waits for the next frame).
+    bool process_state();
+    // Follows the input manager's gamepad mode; with a running level tells
+    // the game, and either retranslates the texts or, when the pad went
+    // away, opens the main menu.
+    void update_gamepad_mode();
 
-    // State flags. An already queued flag changes nothing, not even the hold
-    // flag; a new one is appended and the hold flag becomes `hold`.
+    // State flags, main thread. An already queued flag changes nothing, not
+    // even the hold flag; a new one is appended and the hold flag becomes
+    // `hold`. While the hold flag is set, queued flags wait.
     void push_state(e_xstate_flags flag, bool hold);
-    bool has_state(e_xstate_flags flag) const;
+    bool find_state_flag(e_xstate_flags flag) const;
     bool remove_state(e_xstate_flags flag);
     const u_vector<u32>& states() const { return m_states; }
     bool hold() const { return m_hold; }
+    // A save could not be loaded: back to the menu level and report it.
+    void on_save_failed() { push_state(xstate_return_to_menu_corrupt_save, false); }
 
     // Platform messages, any thread.
     void push_message(u32 id, u32 due_ms);
-    // Takes the oldest message when its due time has come; false otherwise
-    // (a message due later blocks the ones behind it).
-    bool pop_message(u32 engine_ms, xbox_message& out);
+    // Takes the oldest message when its due time has come. A message due
+    // later blocks the ones behind it.
+    message_pop pop_message(u32 engine_ms, xbox_message& out);
 
     // Achievements (main thread).
     void set_achievement(u16 id);
@@ -122,6 +143,8 @@ public:
     // Tells the service about the pending names and stores once.
     void send_achievements();
     const u_set<u16, u16>& achievements() const { return m_achievements; }
+    // The configuration's "xbox_state_data" line restores the set.
+    u_set<u16, u16>& achievements() { return m_achievements; }
     u32 pending_achievement_count() const { return m_pending_names[0].size(); }
 
     // Properties (main thread).
@@ -131,6 +154,10 @@ public:
     u_map<u32, s32>& properties() { return m_properties; }
     u_map<u32, s32>& net_properties() { return m_net_properties; }
 
+    // With no readable configuration in `files` (null: none listed), the
+    // first-start settings, then "config_save" at once. A listed
+    // configuration that passed its check keeps everything as it is.
+    void save_default_settings(const u_vector<igame::profile_file>* files);
     // On the engine's very first start, switches the text language to the
     // service's game language (through localization::g_language_switch);
     // nothing when the service is down or the language is not known.
@@ -140,9 +167,17 @@ public:
 
     // Profile files.
     threading::spin_lock& profile_files_lock() { return m_profile_files_lock; }
-    u_vector<profile_file>& profile_files() { return m_profile_files; }
+    u_vector<igame::profile_file>& profile_files() { return m_profile_files; }
     // Swaps the list in under its lock and queues xmsg_profile_files_updated.
-    void update_profile_files(u_vector<profile_file>& files);
+    void update_profile_files(u_vector<igame::profile_file>& files);
+    // Hands a copy of the list, taken under its lock, to the game's
+    // on_profile_loaded. The game may save the configuration from there,
+    // which records the file under the same lock: so the call runs outside.
+    void hand_profile_files_to_game();
+
+    // The rich-presence values in the game's active data.
+    void load_active(u_archive& archive, u16 version);
+    void save_active(u_archive& archive);
 
     // Fixed answers of this platform.
     bool valid_device() const { return true; }
@@ -157,11 +192,14 @@ public:
     bool is_inet_connected() const { return active_user_online(); }
     bool cloud_load() { return false; }
     bool cloud_save() { return false; }
+    void init_post_version_chooser() {}
 
     bool gamepad_mode() const { return m_gamepad_mode; }
     bool started() const { return m_started; }
     bool profile_load_requested() const { return m_profile_load_requested; }
+    // "change_storage": load the profile again.
     void request_profile_load() { m_profile_load_requested = true; }
+    bool profile_load_retry() const { return m_profile_load_retry; }
 
     threading::mutex io_lock;
 
@@ -173,18 +211,28 @@ public:
 
 private:
     void handle_message(const xbox_message& message);
+    // Step 5 of process_state: the oldest flag, when it asks for a box.
+    bool process_front_flag();
+    // The save-problem bits, one report per call.
+    bool report_save_problem();
+    void start_profile_load(bool was_started);
+    // A message box of the main menu answering into message_box_answer;
+    // `buttons` 1 for a report, 3 for a yes/no question.
+    void show_message(const char* text, u32 buttons);
 
     bool m_gamepad_mode = false;
     bool m_hold = false;
     bool m_active = false;
     bool m_started = false;
     bool m_profile_load_requested = true;
+    bool m_profile_load_retry = false;
+    bool m_ask_overwrite_corrupt = false;
     u_map<u32, s32> m_properties;
     u_map<u32, s32> m_net_properties;
     u_set<u16, u16> m_achievements;
     u_vector<u32> m_states;
     threading::spin_lock m_profile_files_lock;
-    u_vector<profile_file> m_profile_files;
+    u_vector<igame::profile_file> m_profile_files;
     threading::spin_lock m_messages_lock;
     u_vector<xbox_message> m_messages;
     u_vector<const char*> m_pending_names[2];

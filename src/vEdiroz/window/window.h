@@ -101,6 +101,9 @@ public:
     // The SDL window was resized (its resize event): the window and
     // back-buffer sizes become the new size and the aspect width / height.
     void on_resized(u32 width, u32 height);
+    // The SDL window was destroyed (its close event): its handle is
+    // forgotten, so nothing uses it again.
+    void on_closed() { m_window = nullptr; }
     // Clears the initialised flag, so a second initialize makes a new window;
     // the SDL window is not destroyed.
     void destroy();

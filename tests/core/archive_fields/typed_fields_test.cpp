@@ -108,12 +108,6 @@ public:
             return nullptr;
         return make_model(nullptr, name.c_str());
     }
-    gtl::intrusive_ptr<urender::font> create_font(const str_shared&) override { return nullptr; }
-    gtl::intrusive_ptr<urender::shader> create_shader(const char*, const char*, const char*, u32,
-                                                      const char*) override
-    {
-        return nullptr;
-    }
     std::vector<model_request> requests;
 };
 

@@ -3,9 +3,16 @@
 
 #include <cstring>
 
+#include "ai/ai_engine.h"
 #include "config_fixture.h"
+#include "core/fs/streaming.h"
+#include "game/world/environment.h"
+#include "network/net_core.h"
 #include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/services/stand_ins.h"
 
 namespace {
 
@@ -86,12 +93,15 @@ TEST_F(engine_commands, golden_session_lines)
         "^disconnect 1",
         "Client already disconnected!",
         "^map " + menu_name,
-        "~ map: map loader not available",
+        "^gamepad_preset",
+        "^server",
+        "~ server: entity registry not available",
+        "!P only server can change levels",
         "^join 10.0.0.1",
         "^disconnect",
         "Client already disconnected!",
         "^connect 10.0.0.1",
-        "~ connect: network not available",
+        "~ connect: entity registry not available",
         "^change_map",
         "- change_map ",
     };
@@ -168,11 +178,310 @@ TEST_F(engine_commands, vibration_steps)
 
 TEST_F(engine_commands, commands_without_their_service_only_answer)
 {
-    const lines logged = run({"mainmenu", "pause", "gamesave x", "new_game l01 intro"});
-    EXPECT_TRUE(contains(logged, "~ mainmenu: main menu not available"));
-    EXPECT_TRUE(contains(logged, "~ pause: engine not available"));
-    EXPECT_TRUE(contains(logged, "~ gamesave: game not available"));
-    EXPECT_TRUE(contains(logged, "~ new_game: game not available"));
+    const lines logged = run({"mainmenu", "hidemenu", "notification", "stop_video", "skip_video", "environment dusk",
+                              "gamesave x", "gameload x", "continue", "new_game l01 intro", "r_reset"});
+    for (const char* line :
+         {"~ mainmenu: main menu not available", "~ hidemenu: main menu not available",
+          "~ notification: main menu not available", "~ stop_video: video not available",
+          "~ skip_video: video not available", "~ environment: environment not available",
+          "~ gamesave: game not available", "~ gameload: game not available", "~ continue: game not available",
+          "~ new_game: game not available", "~ r_reset: renderer not available"})
+        EXPECT_TRUE(contains(logged, line)) << line;
+}
+
+// The engine commands with the game, level, menus and network behind them.
+class engine_services : public engine_commands {
+protected:
+    void SetUp() override
+    {
+        engine_commands::SetUp();
+        core.choose_edition();
+        g_game = &game;
+        g_mainmenu = &menus;
+    }
+    void TearDown() override
+    {
+        console()->execute_commit();
+        g_game = nullptr;
+        g_level = nullptr;
+        g_mainmenu = nullptr;
+        g_input = nullptr;
+        engine_commands::TearDown();
+    }
+
+    // The "= " lines that the script reached.
+    static lines reached(const lines& script)
+    {
+        lines out;
+        for (const std::string& line : run(script))
+            if (line.rfind("= ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    stand_ins::game game;
+    stand_ins::menus menus;
+};
+
+TEST_F(engine_services, menu_commands)
+{
+    const lines expected = {
+        "= menu show default", "= menu show options", "= menu show default", "= menu hide_active_menu",
+        "= menu init",         "= menu notification not_implemented_yet", "= menu init",
+        "= menu notification saved",
+    };
+    EXPECT_EQ(reached({"mainmenu", "mainmenu options extra", "mainmenu  ", "hidemenu", "notification",
+                       "notification saved"}),
+              expected);
+}
+
+class recording_environment final : public cenvironment {
+public:
+    bool desc_exist(const str_shared& name) const override { return std::strcmp(name.c_str(), "dusk") == 0; }
+    void set_desc(str_shared name, float blend_seconds, bool force, serializable_callback done) override
+    {
+        rlog("= environment %s %.2f %d %d", name.c_str(), double(blend_seconds), force, done.empty());
+    }
+};
+
+TEST_F(engine_services, environment_items)
+{
+    recording_environment environment;
+    g_environment = &environment;
+    const lines logged = run({"environment dusk", "environment dusk,2.5,1", "environment dusk,1,0",
+                              "environment a,b,c,d", "environment dawn"});
+    EXPECT_TRUE(contains(logged, "= environment dusk 10.00 0 1"));
+    EXPECT_TRUE(contains(logged, "= environment dusk 2.50 1 1"));
+    EXPECT_TRUE(contains(logged, "= environment dusk 1.00 0 1"));
+    EXPECT_TRUE(contains(logged, "!G environment '' not found."));
+    EXPECT_TRUE(contains(logged, "!G environment 'dawn' not found."));
+
+    EXPECT_EQ(console()->get_token("environment"), std::string(""));
+    environment.current = str_shared("day");
+    environment.target = str_shared("dusk");
+    environment.blend = 0.25f;
+    EXPECT_EQ(console()->get_token("environment"), std::string("'day'/'dusk' : 0.250"));
+    g_environment = nullptr;
+}
+
+TEST_F(engine_services, map_names_are_normalised)
+{
+    stand_ins::level level("l01");
+    g_level = &level;
+    const struct {
+        const char* line;
+        std::string loaded;
+    } table[] = {
+        {"map \\\\part_a\\\\\\part_b\\", "= game maploader_mp part_a\\part_b"},
+        {"map l02 ignored", "= game maploader_mp l02"},
+        {"map 000", std::string("= game maploader_mp ") + core.menu_level().c_str()},
+    };
+    for (const auto& row : table) {
+        const lines logged = run({row.line});
+        EXPECT_TRUE(contains(logged, row.loaded)) << row.line;
+        EXPECT_TRUE(contains(logged, "!P error: please disconnect/unload first")) << row.line;
+    }
+}
+
+class recording_network final : public net_core {
+public:
+    void connect(const char* address) override { rlog("= net connect %s", address ? address : "(local)"); }
+    void net_props_apply_def() override { rlog("= net props_apply_def"); }
+};
+
+class test_registry final : public entities_core {};
+
+entities_core* make_test_registry()
+{
+    rlog("= registry made");
+    return new test_registry;
+}
+
+TEST_F(engine_services, sessions_start_through_the_registry_factory)
+{
+    recording_network network;
+    unet = &network;
+    g_entities_server_factory = &make_test_registry;
+    const struct {
+        const char* line;
+        const char* address;
+    } table[] = {
+        {"server", "= net connect (local)"},        {"server 1", "= net connect 1"},
+        {"connect 10.0.0.1", "= net connect 10.0.0.1"}, {"connect host.lan", "= net connect host.lan"},
+        {"connect @lobby", "= net connect @lobby"},   {"connect #5", "= net connect (local)"},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(reached({row.line}), lines({"= registry made", row.address})) << row.line;
+        ASSERT_NE(g_entities, nullptr);
+        // This registry never ends its session, so the next one is refused.
+        EXPECT_TRUE(contains(run({"server"}), "! server: the running session could not be ended"));
+        delete g_entities;
+        g_entities = nullptr;
+    }
+    g_entities_server_factory = nullptr;
+    unet = nullptr;
+}
+
+TEST_F(engine_services, saves_and_loads)
+{
+    EXPECT_EQ(reached({"gamesave", "gamesave slot_2", "continue"}),
+              lines({"= game gamesave auto_save", "= game gamesave slot_2", "= game continue_game"}));
+
+    // Nothing was saved at a checkpoint yet: nothing to load.
+    EXPECT_TRUE(reached({"gameload auto_save"}).empty());
+
+    // A save whose level is missing from the content sends the game back
+    // to the menu level.
+    xbox_state state;
+    game.autosave_level = str_shared("l01");
+    game.save_level = str_shared("no_such_level");
+    EXPECT_EQ(reached({"gameload auto_save"}), lines({"= game check_save auto_save 1"}));
+    EXPECT_TRUE(state.find_state_flag(xbox_state::xstate_return_to_menu_corrupt_save));
+}
+
+TEST_F(engine_services, new_game)
+{
+    xbox_state state;
+    u_vector<igame::profile_file> files;
+    files.push_back({str_shared("old_save"), {}, 1, 1, igame::profile_file::kind_level_save});
+    state.update_profile_files(files);
+    state.new_game_difficulty = 2;
+    state.new_game_survival = true;
+    game.autosave_level = str_shared("l03");
+
+    const lines logged = run({"new_game l01 intro"});
+    EXPECT_TRUE(contains(logged, "= game delete_save old_save"));
+    EXPECT_TRUE(contains(logged, "= game clear_autosave_level_name"));
+    EXPECT_TRUE(contains(logged, "^g_game_difficulty 2"));
+    EXPECT_TRUE(contains(logged, "^g_survival_mode 1"));
+    EXPECT_EQ(state.new_game_difficulty, 255);
+    EXPECT_TRUE(state.profile_files().empty());
+
+    config_test::g_logged.clear();
+    console()->execute_commit();
+    lines deferred;
+    for (const std::string& line : config_test::g_logged)
+        if (line == "^r_video intro async" || line == "^change_map l01")
+            deferred.push_back(line);
+    EXPECT_EQ(deferred, lines({"^r_video intro async", "^change_map l01"}));
+
+    run({"new_game l01"});
+    config_test::g_logged.clear();
+    console()->execute_commit();
+    EXPECT_FALSE(contains(config_test::g_logged, "^r_video intro async"));
+    EXPECT_TRUE(contains(config_test::g_logged, "^change_map l01"));
+}
+
+// An engine clock in milliseconds that the test moves by hand.
+class manual_clock final : public timing_host {
+public:
+    u64 ticks = 0;
+    u64 counter() override { return ticks; }
+    u64 frequency() override { return 1000; }
+};
+
+TEST_F(engine_services, deferred_save_waits_for_ten_level_frames)
+{
+    manual_clock clock;
+    engine_timing& timing = engine.timing();
+    timing.set_host(&clock);
+    timing.initialize();
+    timer_queue& timers = timing.queue();
+    timers.clear();
+    // One frame of the engine: the clock moves on and the timers run.
+    auto frame = [&] {
+        clock.ticks += 5;
+        timing.update();
+        timers.execute(timing.engine_time());
+    };
+
+    stand_ins::level level("l01");
+    run({"add_save_cb"});
+    EXPECT_EQ(timers.size(), 1u);
+    g_level = &level;
+    level.frames = 3;
+    config_test::g_logged.clear();
+    frame();
+    EXPECT_EQ(timers.size(), 1u) << "queued again";
+    EXPECT_FALSE(contains(config_test::g_logged, "= game gamesave auto_save"));
+
+    level.frames = 10;
+    frame();
+    EXPECT_EQ(timers.size(), 0u);
+    EXPECT_TRUE(contains(config_test::g_logged, "= game gamesave auto_save"));
+
+    // Not at the menu level, and not without a level.
+    stand_ins::level menu(core.menu_level().c_str());
+    menu.frames = 10;
+    g_level = &menu;
+    config_test::g_logged.clear();
+    save_deferred();
+    frame();
+    g_level = nullptr;
+    save_deferred();
+    frame();
+    EXPECT_FALSE(contains(config_test::g_logged, "= game gamesave auto_save"));
+    EXPECT_EQ(timers.size(), 0u);
+
+    timing.set_host(nullptr);
+    timing.initialize();
+}
+
+TEST_F(engine_services, pause_toggles_and_reports_the_engine_state)
+{
+    const lines expected = {"^pause", "pause is on", "^pause", "pause is off", "^pause maybe", "pause is on",
+                            "^pause off", "pause is off", "^pause 1", "pause is on", "^pause 0", "pause is off"};
+    EXPECT_EQ(run({"pause", "pause", "pause maybe", "pause off", "pause 1", "pause 0"}), expected);
+    EXPECT_FALSE(engine.timing().paused());
+}
+
+TEST_F(engine_services, change_storage_asks_for_a_new_profile_load)
+{
+    xbox_state state;
+    xbox_state::instance->activate();
+    run({"change_storage"});
+    EXPECT_TRUE(state.profile_load_requested());
+}
+
+class recording_ai final : public uai::engine_singleton {
+public:
+    void option(const uai::option_ids& id, const float& value) override { rlog("= ai option %u %.0f", id, double(value)); }
+};
+
+TEST_F(engine_services, ai_switches_reach_the_ai_engine)
+{
+    recording_ai ai;
+    g_uai_server = &ai;
+    EXPECT_EQ(reached({"ai_dbg_feel_vision on", "ai_dbg_feel_vision_ex on", "ai_dbg_feel_vision off"}),
+              lines({"= ai option 0 1", "= ai option 1 0", "= ai option 0 1", "= ai option 1 2",
+                     "= ai option 0 0", "= ai option 1 2"}));
+    g_uai_server = nullptr;
+    run({"ai_dbg_feel_vision_ex off"});
+    EXPECT_EQ(g_ai_mask, 0u);
+}
+
+TEST_F(engine_services, vibration_test_pulse)
+{
+    stand_ins::input pad;
+    g_input = &pad;
+    // Without the streaming server nothing could end a pulse: none starts.
+    EXPECT_TRUE(reached({"vibration 2"}).empty());
+
+    // A stopped server keeps what it is given (and deletes it unrun).
+    streaming::server server;
+    g_streamer = &server;
+    EXPECT_EQ(reached({"vibration x"}), lines({"= input option_vibration 1"}));
+    EXPECT_FALSE(server.empty());
+    pad.allow_option_vibration(false);
+    EXPECT_TRUE(reached({"vibration 1"}).empty());
+    g_streamer = nullptr;
+
+    // The pulse ends once its time has come.
+    vibration_wi pulse(engine.timing().uptime_now());
+    pulse.process();
+    config_test::g_logged.clear();
+    pulse.commit();
+    EXPECT_TRUE(contains(config_test::g_logged, "= input option_vibration 0"));
 }
 
 } // namespace

@@ -103,9 +103,12 @@ TEST_F(profile_data, state_data_reads_properties_and_writes_its_line)
 {
     xbox_state state;
     state.set_property(1, 1);
+    state.set_achievement(3);
     run({"xbox_state_data (1,2)(a=b)"});
+    EXPECT_EQ(ids_text(state.achievements()), "1,2");
     EXPECT_EQ(pairs_text(state.properties()), "10=11");
 
+    state.achievements().clear();
     state.set_achievement(3);
     state.set_achievement(0x1a);
     state.properties().clear();
@@ -113,6 +116,7 @@ TEST_F(profile_data, state_data_reads_properties_and_writes_its_line)
     EXPECT_EQ(saved_line("xbox_state_data"), "xbox_state_data (3,1a)(5=64)\r\n");
 
     run({"xbox_state_data"});
+    EXPECT_TRUE(state.achievements().empty());
     EXPECT_TRUE(state.properties().empty());
 }
 
@@ -140,7 +144,7 @@ TEST_F(profile_data, save_with_the_profile_state_is_recorded_in_the_profile)
     run({"xbox_net_data (1=2)", "config_save stored.cfg"});
     EXPECT_NE(config_test::read_file(path("stored.cfg")).find("xbox_net_data (1=2)\r\n"),
               std::string::npos);
-    const u_vector<profile_file>& files = state.profile_files();
+    const u_vector<igame::profile_file>& files = state.profile_files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_STREQ(files[0].name.c_str(), "stored.cfg");
 }

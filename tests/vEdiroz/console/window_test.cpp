@@ -404,29 +404,29 @@ TEST_F(window, history_keeps_duplicates_and_resets_after_enter)
 
 class completion : public window {
 protected:
-    recorder alpha{"st_alpha", command::flag_enabled};
-    recorder beta{"st_beta", command::flag_enabled};
-    recorder stats{"stats", command::flag_enabled};
-    recorder last{"xst_", command::flag_enabled};
+    recorder alpha{"qz_alpha", command::flag_enabled};
+    recorder beta{"qz_beta", command::flag_enabled};
+    recorder stats{"qzats", command::flag_enabled};
+    recorder last{"xqz_", command::flag_enabled};
 };
 
 TEST_F(completion, tab_walks_the_names_that_contain_the_pattern)
 {
-    type_text("st_");
+    type_text("qz_");
     const std::pair<int, const char*> steps[] = {
-        {kTAB, "st_alpha "},
-        {kTAB, "st_beta "},
-        {kTAB, "st_beta "},  // "stats" does not contain "st_": the walk stops
-        {x_b, "st_beta "},
+        {kTAB, "qz_alpha "},
+        {kTAB, "qz_beta "},
+        {kTAB, "qz_beta "},  // "qzats" does not contain "qz_": the walk stops
+        {x_b, "qz_beta "},
     };
     for (const auto& [k, expected] : steps) {
         press(k);
         EXPECT_EQ(edit(), expected);
     }
     press(kTAB, shift);
-    EXPECT_EQ(edit(), "st_alpha ");
+    EXPECT_EQ(edit(), "qz_alpha ");
     press(kTAB, shift);  // the entry before does not contain the pattern
-    EXPECT_EQ(edit(), "st_alpha ");
+    EXPECT_EQ(edit(), "qz_alpha ");
     EXPECT_TRUE(impl().completing());
 }
 
@@ -438,21 +438,21 @@ TEST_F(completion, a_pattern_matched_by_no_later_name_does_nothing)
     EXPECT_FALSE(impl().completing());
     // The first name at or after the pattern must contain it.
     press_all({kBACK, kBACK, kBACK, kBACK, kBACK, kBACK, kBACK, kBACK, kBACK, kBACK, kBACK});
-    type_text("sta");
+    type_text("qza");
     press(kTAB);
-    EXPECT_EQ(edit(), "stats ");
+    EXPECT_EQ(edit(), "qzats ");
 }
 
 TEST_F(completion, typing_ends_completion_and_starts_a_new_pattern)
 {
-    type_text("st_");
+    type_text("qz_");
     press(kTAB);
     type_text("x");
     EXPECT_FALSE(impl().completing());
-    EXPECT_EQ(edit(), "st_alpha x");
+    EXPECT_EQ(edit(), "qz_alpha x");
     press(kBACK);
-    press(kTAB);  // the pattern is now "st_alpha ", matched by no name
-    EXPECT_EQ(edit(), "st_alpha ");
+    press(kTAB);  // the pattern is now "qz_alpha ", matched by no name
+    EXPECT_EQ(edit(), "qz_alpha ");
 }
 
 TEST_F(completion, the_cursor_survives_a_shrinking_list)

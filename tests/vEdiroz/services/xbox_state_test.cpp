@@ -70,20 +70,21 @@ TEST_F(xbox_state_test, a_queued_flag_is_not_queued_again_nor_changes_the_hold)
     EXPECT_EQ(state.states()[1], 4u);
     EXPECT_TRUE(state.remove_state(xbox_state::xstate_ask_overwrite_progress));
     EXPECT_FALSE(state.remove_state(xbox_state::xstate_ask_overwrite_progress));
-    EXPECT_TRUE(state.has_state(xbox_state::xstate_return_to_menu_corrupt_save));
+    EXPECT_TRUE(state.find_state_flag(xbox_state::xstate_return_to_menu_corrupt_save));
 }
 
 TEST_F(xbox_state_test, a_message_due_later_blocks_those_behind_it)
 {
     state.push_message(xbox_state::xmsg_user_stats_received, 500);
     state.push_message(xbox_state::xmsg_profile_files_updated, 0);
+    using pop = xbox_state::message_pop;
     xbox_state::xbox_message message{};
-    EXPECT_FALSE(state.pop_message(499, message));
-    ASSERT_TRUE(state.pop_message(500, message));
+    EXPECT_EQ(state.pop_message(499, message), pop::not_due);
+    ASSERT_EQ(state.pop_message(500, message), pop::taken);
     EXPECT_EQ(message.id, u32(xbox_state::xmsg_user_stats_received));
-    ASSERT_TRUE(state.pop_message(500, message));
+    ASSERT_EQ(state.pop_message(500, message), pop::taken);
     EXPECT_EQ(message.id, u32(xbox_state::xmsg_profile_files_updated));
-    EXPECT_FALSE(state.pop_message(1000, message));
+    EXPECT_EQ(state.pop_message(1000, message), pop::empty);
 }
 
 TEST_F(xbox_state_test, achievements_mark_once_and_send_every_name)
@@ -120,10 +121,10 @@ TEST_F(xbox_state_test, stats_answer_rebuilds_the_unlocked_set_through_peek_mess
     state.set_achievement(1);   // known here only; the service's answer wins
     state.activate();
     state.sync_achievements();
-    state.update(0);
+    state.update();
     EXPECT_TRUE(state.check_achievement(1));
     state.peek_message();
-    state.update(0);
+    state.update();
     EXPECT_FALSE(state.check_achievement(1));
     EXPECT_TRUE(state.check_achievement(3));
 }
@@ -144,9 +145,9 @@ TEST_F(xbox_state_test, stats_for_another_game_are_ignored)
     steam_callbacks_receiver receiver;
     receiver.steam_user_stats_received(svc::callback_event{svc::cb_user_stats_received, 12345, true});
     xbox_state::xbox_message message{};
-    EXPECT_FALSE(state.pop_message(0, message));
+    EXPECT_EQ(state.pop_message(0, message), xbox_state::message_pop::empty);
     receiver.steam_user_stats_received(svc::callback_event{svc::cb_user_stats_received, svc::app_id(), true});
-    ASSERT_TRUE(state.pop_message(0, message));
+    ASSERT_EQ(state.pop_message(0, message), xbox_state::message_pop::taken);
     EXPECT_EQ(message.id, u32(xbox_state::xmsg_user_stats_received));
 }
 
@@ -206,6 +207,7 @@ TEST_F(xbox_state_test, first_start_language)
 
 TEST_F(xbox_state_test, profile_files_are_swapped_in_and_announced)
 {
+    using profile_file = igame::profile_file;
     u_vector<profile_file> files;
     files.push_back(profile_file{str_shared("user.cfg"), str_shared(), 1, 0, profile_file::kind_user_config});
     state.update_profile_files(files);
@@ -213,7 +215,7 @@ TEST_F(xbox_state_test, profile_files_are_swapped_in_and_announced)
     ASSERT_EQ(state.profile_files().size(), 1u);
     EXPECT_STREQ(state.profile_files()[0].name.c_str(), "user.cfg");
     xbox_state::xbox_message message{};
-    ASSERT_TRUE(state.pop_message(0, message));
+    ASSERT_EQ(state.pop_message(0, message), xbox_state::message_pop::taken);
     EXPECT_EQ(message.id, u32(xbox_state::xmsg_profile_files_updated));
 }
 

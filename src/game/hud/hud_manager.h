@@ -1,0 +1,15 @@
+#pragma once
+// The HUD manager: the game's object that draws the in-level interface. It
+// is made by the game (class id "HUD_MNGR") and reached through
+// g_hud_manager, null while there is none.
+//
+// Main thread.
+
+class chudmanager {
+public:
+    virtual ~chudmanager() = default;
+    // Takes the HUD's texts again after a change of the string table.
+    virtual void retranslate() {}
+};
+
+extern chudmanager* g_hud_manager;

@@ -1,0 +1,59 @@
+#pragma once
+// The camera side of the game that the engine shell uses: the engine's view
+// camera, the camera tracks (scripted camera paths, such as a level's
+// benchmark flight) and the colour-animation library.
+//
+// Until the player and camera subsystem exists, there are no tracks: every
+// track asked for is missing.
+//
+// Threads: the view camera is written by the game half and read by the
+// scheduler and the particle job; the rest runs on the main thread.
+
+#include "core/math/frustum.h"
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+
+class serializable_callback;
+class uobject;
+
+// The view the frame is drawn from.
+struct engine_camera {
+    _vector position = {0, 0, 0, 1};
+    // The view direction.
+    _vector direction = {0, 0, 1, 0};
+    frustum view;
+    // The current field of view, in degrees.
+    float fov = 50.625f;
+};
+
+// A camera track being played.
+class icamera_track {
+public:
+    // Called when the track reaches its end.
+    virtual void on_end_cb(const serializable_callback& callback) = 0;
+
+protected:
+    ~icamera_track() = default;
+};
+
+namespace camera_manager {
+
+// Start-up: the tracks of the content; shut-down: the loaded tracks go.
+void load_tracks();
+void clear_cache();
+// Loads the named track ahead of use.
+void precache_track(const str_shared& name, bool looped);
+// Plays the named track; null when no track has that name.
+icamera_track* play_track(const str_shared& name, bool exclusive, float blend,
+                          const gtl::weak_ptr<uobject>& target, u32 flags, float duration);
+
+} // namespace camera_manager
+
+class coloranim_library {
+public:
+    void unload() {}
+};
+
+extern coloranim_library canim_lib;

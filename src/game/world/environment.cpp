@@ -1,0 +1,3 @@
+#include "game/world/environment.h"
+
+cenvironment* g_environment = nullptr;

@@ -1,0 +1,49 @@
+#pragma once
+// The network core and server as the engine shell drives them.
+//
+// unet is null until the network subsystem makes its core; net_server's
+// instance likewise. Their frame operations have empty defaults, so a
+// stand-in overrides only what it is asked about.
+//
+// Threads: the serial half and the loader call them on the main thread.
+
+#include "core/types.h"
+
+class net_core {
+public:
+    virtual ~net_core() = default;
+
+    // The serial half's network work.
+    virtual void update_serial() {}
+    // After each frame of a network game.
+    virtual void update_net_input() {}
+    // A map load starts.
+    virtual void on_map(const char* map) { (void)map; }
+    // Each loading frame.
+    virtual void update_network_mt() {}
+    // A load has ended.
+    virtual void loader_finished() {}
+    // Non-zero while a network game is connected.
+    virtual u32 state() const { return 0; }
+    // Starts a session: null a local one in the current network mode, an
+    // address joins it.
+    virtual void connect(const char* address) { (void)address; }
+    // The default network properties again.
+    virtual void net_props_apply_def() {}
+};
+
+extern net_core* unet;
+
+class net_server {
+public:
+    virtual ~net_server() = default;
+    // Runs the queued main-thread requests.
+    virtual void update() {}
+
+    // Null until the network subsystem makes its server.
+    static net_server* instance() { return s_instance; }
+    static void set_instance(net_server* server) { s_instance = server; }
+
+private:
+    static net_server* s_instance;
+};

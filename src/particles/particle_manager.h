@@ -1,0 +1,32 @@
+#pragma once
+// The particle manager behind g_particles, null until it exists.
+//
+// Threads: update runs as a task-pool job once per frame, beside the
+// drawing of the frame.
+
+#include "core/math/frustum.h"
+#include "core/math/vector.h"
+#include "core/types.h"
+
+namespace upapi {
+
+class particle_manager {
+public:
+    virtual ~particle_manager() = default;
+
+    // The frame's update: the view's frustum, the camera's position and the
+    // vector after it, the frame's game and raw milliseconds.
+    virtual void update(const frustum& view, const _vector& position, const _vector& direction,
+                        u32 game_ms, u32 raw_ms, int reserved)
+    {
+        (void)view, (void)position, (void)direction, (void)game_ms, (void)raw_ms, (void)reserved;
+    }
+};
+
+} // namespace upapi
+
+extern upapi::particle_manager* g_particles;
+
+// The particle library's registration; the engine calls it once while it is
+// created.
+void uparticles_libinit();

@@ -1,0 +1,39 @@
+#pragma once
+// The physics world and the spatial database, as the engine's frame sees
+// them.
+//
+// g_physics_world is null until a level makes its world; g_spatial_space is
+// made by start-up (database_create) and destroyed by shut-down. Their frame
+// operations have empty defaults, so a stand-in overrides only what it is
+// asked about.
+//
+// Threads: on_frame and commit run in the game half (secondary thread);
+// update_mcs inside the scheduler's pass; perform_one_simulation_step on the
+// secondary thread after a map or quick load.
+
+class cnxph_world {
+public:
+    virtual ~cnxph_world() = default;
+
+    virtual void on_frame() {}
+    // One step right after a load, so that bodies rest before the first frame.
+    virtual void perform_one_simulation_step() {}
+    // The scheduler's objects have been updated.
+    virtual void update_mcs() {}
+};
+
+extern cnxph_world* g_physics_world;
+
+// The spatial database of every object's bounds.
+class uSpatialDB {
+public:
+    virtual ~uSpatialDB() = default;
+    // Once per game half: makes the frame's moves visible to queries.
+    virtual void commit() {}
+};
+
+extern uSpatialDB* g_spatial_space;
+
+uSpatialDB* database_create();
+// Destroys the database and clears the pointer.
+void database_destroy(uSpatialDB** database);

@@ -1,0 +1,17 @@
+#pragma once
+// The subtitles of speech: made at start-up, gone at shut-down, their texts
+// taken again from the string table after a language change.
+//
+// Main thread.
+
+namespace subtitle_manager {
+
+void create();
+void destroy();
+// Takes the shown texts again from the current string table.
+void retranslate();
+// The key as the subtitles' "press to skip" reads it: the controller's A and
+// B swapped while the input manager swaps circle and cross.
+int adapt_key(int key);
+
+} // namespace subtitle_manager

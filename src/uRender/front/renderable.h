@@ -1,0 +1,61 @@
+#pragma once
+// renderable: the render part of a world object that draws something
+// (uobject::dcast_renderable returns it).
+//
+// The renderer draws an object from its render state: for each of up to
+// three model slots the transform of this frame and of the previous one (for
+// motion vectors) and a counted model reference, plus the object's visual
+// and the number of used slots. The state is written only by the entity
+// scheduler's commit jobs (between the serial half and the drawing of a
+// frame, see vEdiroz/engine/entity_scheduler.h) and made or dropped there;
+// the renderer reads it while it draws.
+//
+// The visual is the object's whole render model (the slots hold the models
+// actually drawn, such as the parts of an attached weapon); the state keeps
+// it as a weak reference, so a state never keeps a visual alive.
+//
+// Threads: the commit jobs run on task-pool threads, one job per object in a
+// frame; the scheduler's wait (commit_sync) orders them before the drawing.
+
+#include "core/archive/archive_types.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/threading/fastdelegate.h"
+#include "core/types.h"
+#include "uRender/models/model.h"
+
+class renderable {
+public:
+    static constexpr u32 max_slots = 3;
+
+    struct renderstate {
+        // The transforms as three rows of four floats (the transposed 4x3).
+        // A first value of the largest finite float marks a transform as
+        // unset: the first commit copies its transforms into `previous`, so
+        // a new state shows no motion.
+        matrix_43T current[max_slots];
+        matrix_43T previous[max_slots];
+        gtl::intrusive_ptr<urender::model> models[max_slots];
+        gtl::weak_ptr<urender::model> visual;
+        u32 slots = 0;
+    };
+
+    // Called by the scheduler once per frame in which the renderer drew the
+    // object, on the secondary thread; what it does is the renderer's.
+    using visible_callback = fastdelegate::FastDelegate<void()>;
+
+    renderable() = default;
+    renderable(const renderable&) = delete;
+    renderable& operator=(const renderable&) = delete;
+    ~renderable() { do_destroy_renderstate(); }
+
+    // Makes the state when there is none, every transform marked unset.
+    void do_create_renderstate();
+    // Drops the state; nothing when there is none.
+    void do_destroy_renderstate();
+    renderstate* render_state() const { return m_state; }
+
+    visible_callback on_visible;
+
+private:
+    renderstate* m_state = nullptr;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// Loading waiters: what holds the loading screen once a level is built.
+//
+// When the secondary thread has built a level (or loaded a save), it
+// installs a waiter with cengine::waiter. The waiter takes the input, puts
+// the engine in state 2 and pauses the game under "cengine::loader*"; the
+// serial frame half then calls its on_frame every frame, and once the
+// loading screen has shown for its minimum time (cengine::min_wait_ms), the
+// renderer's warm-up frames are drawn and check_stop agrees, the waiter
+// ends the load with cengine::loader_finish, which stops it: state 8, the
+// pause reason popped, the input released.
+//
+//   base_waiter    ends the load as soon as time and warm-up allow (the
+//                  respawn wait of a network game);
+//   wait_any_key   also waits for a key press when the level's loading
+//                  screen asks for one (never in benchmark mode); while a
+//                  video plays, presses skip it instead.
+//
+// Threads: start runs on the thread that installs the waiter (the secondary
+// thread at the end of a load, while the main thread only draws loading
+// frames); on_frame, the key handlers and stop run on the main thread.
+
+#include "core/types.h"
+#include "vEdiroz/input/receiver.h"
+
+class iwaiter {
+public:
+    virtual void start() = 0;
+    virtual void on_frame() = 0;
+    virtual void stop() = 0;
+    virtual bool check_stop() const = 0;
+
+protected:
+    ~iwaiter() = default;
+};
+
+class base_waiter : public iwaiter, public uinput::receiver {
+public:
+    // Captures the input (priority 0), notes the wait's start, state 2,
+    // pushes "cengine::loader*".
+    void start() override;
+    // Ends the load once the minimum time has passed, no warm-up frame is
+    // left and check_stop() agrees.
+    void on_frame() override;
+    // State 8, pops "cengine::loader*", releases the input.
+    void stop() override;
+    bool check_stop() const override { return true; }
+
+    void r_on_key_press(int, int, int, int) override {}
+    void r_on_key_release(int, int, int, int) override {}
+    void r_on_key_hold(int, int, int) override {}
+    void r_on_mouse_move(float, float, int, int) override {}
+    void r_on_pad(float, float, float, float, float, float) override {}
+};
+
+class wait_any_key : public base_waiter {
+public:
+    // Opens the 5-second window in which a press skips a playing video;
+    // nothing is awaited in benchmark mode or when the level's loading
+    // screen asks for no key.
+    void start() override;
+    bool check_stop() const override { return m_stop != 0; }
+
+    // Ignored during the minimum time and the warm-up frames. While a video
+    // plays: x_start, x_a (or "use" outside gamepad mode) within the window
+    // skip it, any other press opens a new window. Otherwise the press ends
+    // the wait, except a controller key other than x_start and x_a in
+    // gamepad mode.
+    void r_on_key_press(int action, int key, int shift_state, int resent) override;
+    void r_on_key_release(int, int, int, int) override {}
+
+private:
+    s32 m_stop = 0;
+};
+
+// The two waiters the loader installs: after a map load or a quick load,
+// and after a quick load in a connected network game.
+extern wait_any_key any_key_waiter;
+extern base_waiter respawn_waiter;
+
+// Uptime milliseconds until which a press of x_start or x_a skips the video
+// that plays.
+extern u32 g_skip_video_time;

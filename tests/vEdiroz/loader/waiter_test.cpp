@@ -1,0 +1,140 @@
+// The waiters that hold the loading screen: minimum time, the minute after
+// which it is dropped, warm-up frames, key presses by input mode, video
+// skipping and benchmark mode.
+
+#include <SDL.h>
+
+#include "loader_fixture.h"
+
+namespace {
+
+using namespace loader_test;
+
+constexpr int key_space = 57;
+constexpr int key_mouse0 = 240;
+
+class waiter_rules : public loader_fixture {
+protected:
+    void SetUp() override
+    {
+        loader_fixture::SetUp();
+        engine.loader_start = SDL_GetPerformanceCounter();
+    }
+    // The load began `seconds` ago.
+    static void loading_for(double seconds)
+    {
+        engine.loader_start -= u64(seconds * double(SDL_GetPerformanceFrequency()));
+    }
+    static void press(int key, int action = 0) { any_key_waiter.r_on_key_press(action, key, 0, 0); }
+    static bool finished() { return engine.current_waiter() == nullptr; }
+};
+
+TEST_F(waiter_rules, a_press_in_the_first_second_is_ignored_then_a_key_ends_the_load)
+{
+    engine.waiter(&any_key_waiter);
+    EXPECT_EQ(engine.state(), cengine::state_waiting);
+    EXPECT_TRUE(paused_for("cengine::loader*"));
+    EXPECT_TRUE(input.captured(&any_key_waiter));
+
+    press(key_space);
+    let_time_pass(1001);
+    engine.current_waiter()->on_frame();
+    EXPECT_FALSE(finished()) << "the early press must not count";
+
+    press(key_space);
+    engine.current_waiter()->on_frame();
+    EXPECT_TRUE(finished());
+    EXPECT_EQ(engine.state(), cengine::state_running);
+    EXPECT_FALSE(paused_for("cengine::loader*"));
+    EXPECT_FALSE(input.captured(&any_key_waiter));
+    EXPECT_EQ(game.ended, 1);
+}
+
+TEST_F(waiter_rules, after_59_seconds_of_loading_the_minimum_time_is_dropped)
+{
+    game.screen.wait_key = false;
+    engine.waiter(&any_key_waiter);
+    EXPECT_TRUE(engine.mapstate_delayed());
+    engine.current_waiter()->on_frame();
+    EXPECT_FALSE(finished());
+
+    loading_for(60);
+    EXPECT_EQ(engine.min_wait_ms(), 0u);
+    EXPECT_FALSE(engine.mapstate_delayed());
+    engine.warmup[0] = 2;
+    engine.current_waiter()->on_frame();
+    EXPECT_FALSE(finished()) << "warm-up frames still to draw";
+    engine.warmup[0] = 0;
+    engine.current_waiter()->on_frame();
+    EXPECT_TRUE(finished());
+}
+
+TEST_F(waiter_rules, benchmark_mode_and_levels_without_key_end_without_a_press)
+{
+    const struct {
+        u32 benchmark;
+        bool wait_key;
+        bool ends;
+    } cases[] = {{1, true, true}, {0, false, true}, {0, true, false}};
+    for (const auto& c : cases) {
+        g_benchmark = c.benchmark;
+        game.screen.wait_key = c.wait_key;
+        engine.waiter(&any_key_waiter);
+        let_time_pass(1001);
+        engine.current_waiter()->on_frame();
+        EXPECT_EQ(finished(), c.ends) << c.benchmark << " " << c.wait_key;
+        engine.waiter(nullptr);
+    }
+}
+
+TEST_F(waiter_rules, in_gamepad_mode_only_start_a_keyboard_and_mouse_end_the_wait)
+{
+    const struct {
+        bool gamepad;
+        int key;
+        bool ends;
+    } cases[] = {
+        {false, key_space, true},
+        {false, key_mouse0, true},
+        {false, int(uinput::key_pad_b), true},
+        {true, int(uinput::key_pad_a), true},
+        {true, int(uinput::key_pad_start), true},
+        {true, int(uinput::key_pad_b), false},
+        {true, int(uinput::key_pad_dpad_up), false},
+        {true, key_space, true},
+        {true, key_mouse0 + 7, true},
+        {true, 238, false},  // names no key
+    };
+    for (const auto& c : cases) {
+        input.gamepad(c.gamepad);
+        engine.waiter(&any_key_waiter);
+        let_time_pass(1001);
+        press(c.key);
+        EXPECT_EQ(any_key_waiter.check_stop(), c.ends) << "gamepad " << c.gamepad << " key " << c.key;
+        engine.waiter(nullptr);
+    }
+}
+
+TEST_F(waiter_rules, while_a_video_plays_presses_skip_it_only_within_the_window)
+{
+    engine.waiter(&any_key_waiter);
+    let_time_pass(1001);
+    render.video = true;
+    const int use = input.action_to_id("use");
+
+    press(int(uinput::key_pad_a));
+    EXPECT_EQ(render.skips, 1) << "the window opens when the waiter starts";
+
+    g_skip_video_time = engine.timing().uptime_now() - 1;
+    press(int(uinput::key_pad_a));
+    EXPECT_EQ(render.skips, 1) << "outside the window a press only opens it";
+    press(key_space, use);
+    EXPECT_EQ(render.skips, 2);
+
+    input.gamepad(true);
+    press(key_space, use);
+    EXPECT_EQ(render.skips, 2) << "\"use\" does not skip in gamepad mode";
+    EXPECT_FALSE(any_key_waiter.check_stop()) << "presses under a video never end the wait";
+}
+
+} // namespace

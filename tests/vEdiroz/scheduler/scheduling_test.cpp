@@ -1,0 +1,350 @@
+// Which objects the scheduler updates, when, and with how many
+// milliseconds: due times by distance and zoom, registration, run-once and
+// run-twice requests, pauses, parallel groups and real-time updates of
+// visible objects.
+
+#include <vector>
+
+#include "vEdiroz/scheduler/scheduler_fixture.h"
+
+namespace sched_test {
+namespace {
+
+struct due_case {
+    float distance;
+    float fov_factor;  // of r_base_fov
+    u32 min;           // due - now
+    u32 max;
+};
+
+TEST_F(scheduler, due_time_grows_with_distance_and_shrinks_with_zoom)
+{
+    const due_case cases[] = {
+        {0, 1, 20, 22},          // at the camera
+        {250, 1, 510, 561},      // t = 490
+        {500, 0.5f, 510, 561},   // half the field of view: half the distance
+        {1000, 1, 1000, 1100},   // the far limit
+        {1000, 0.5f, 1000, 1100},
+        {5000, 1, 1000, 1100},
+    };
+    for (const due_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " m, fov x" << c.fov_factor);
+        engine.camera().fov = r_base_fov * c.fov_factor;
+        probe_ptr object(new probe(c.distance));
+        sched().register_(object->ref());
+        frame(2);
+        ASSERT_EQ(object->updates, 1u);
+        for (int round = 0; round < 8; ++round) {
+            ASSERT_EQ(sched().schedule().size(), 1u);
+            const u32 updated_at = now();
+            const u32 due = sched().schedule().back().due;
+            EXPECT_GE(due - updated_at, c.min);
+            EXPECT_LE(due - updated_at, c.max);
+            // Due means strictly before the pass's time.
+            const u32 before = object->updates;
+            run_until(due);
+            EXPECT_EQ(object->updates, before);
+            frame(1);
+            EXPECT_EQ(object->updates, before + 1);
+            EXPECT_EQ(object->last_elapsed, due + 1 - updated_at);
+        }
+        sched().unregister_(object->ref());
+        sched().destroy();
+    }
+}
+
+TEST_F(scheduler, first_update_comes_at_the_next_pass)
+{
+    probe_ptr object(new probe);
+    sched().register_(object->ref());
+    EXPECT_TRUE(object->sched_registered);
+    EXPECT_TRUE(object->sched_scheduled);
+    frame(1);
+    EXPECT_EQ(object->updates, 0u);
+    frame(1);
+    EXPECT_EQ(object->updates, 1u);
+    // Counted from one millisecond before the registration.
+    EXPECT_EQ(object->last_elapsed, 3u);
+    EXPECT_EQ(sched().stats().scheduled, 1u);
+    EXPECT_EQ(sched().stats().schedule_length, 1u);
+}
+
+TEST_F(scheduler, unregistered_or_dead_objects_leave_the_schedule_when_due)
+{
+    probe_ptr kept(new probe);
+    probe_ptr dropped(new probe);
+    probe_ptr dying(new probe);
+    for (probe* p : {kept.get(), dropped.get(), dying.get()})
+        sched().register_(p->ref());
+    frame(2);
+    sched().unregister_(dropped->ref());
+    dying.reset();
+    run_until(now() + 30);
+    EXPECT_GT(kept->updates, 1u);
+    EXPECT_EQ(dropped->updates, 1u);
+    EXPECT_FALSE(dropped->sched_scheduled);
+    ASSERT_EQ(sched().schedule().size(), 1u);
+    EXPECT_EQ(sched().schedule().back().object.get(), kept.get());
+}
+
+TEST_F(scheduler, registering_twice_keeps_one_task)
+{
+    probe_ptr object(new probe);
+    sched().register_(object->ref());
+    sched().register_(object->ref());
+    EXPECT_EQ(sched().schedule().size(), 1u);
+    frame(2);
+    sched().register_(object->ref());
+    EXPECT_EQ(sched().schedule().size(), 1u);
+    run_until(now() + 100);
+    EXPECT_EQ(sched().schedule().size(), 1u);
+}
+
+TEST_F(scheduler, an_update_may_register_its_own_object_again)
+{
+    probe_ptr object(new probe);
+    object->reregister = true;
+    sched().register_(object->ref());
+    frame(2);
+    ASSERT_EQ(object->updates, 1u);
+    // The new task wins; the re-queued one is dropped.
+    ASSERT_EQ(sched().schedule().size(), 1u);
+    EXPECT_EQ(sched().schedule().back().due, now() + 1);
+    frame(2);
+    EXPECT_EQ(object->updates, 2u);
+    EXPECT_EQ(sched().schedule().size(), 1u);
+}
+
+TEST_F(scheduler, paused_run_once_requests_collapse_into_one_update_on_resume)
+{
+    probe_ptr object(new probe);
+    frame(1);
+    engine.timing().set_paused(true);
+    for (int i = 0; i < 3; ++i) {
+        sched().run_once(object->ref());
+        sched().run_once(object->ref());
+        frame(16);
+    }
+    EXPECT_EQ(object->updates, 0u);
+    engine.timing().set_paused(false);
+    frame(16);
+    EXPECT_EQ(object->updates, 1u);
+    EXPECT_EQ(sched().stats().realtime, 1u);
+    frame(16);
+    EXPECT_EQ(object->updates, 1u);
+}
+
+TEST_F(scheduler, run_once_updates_unregistered_objects_but_not_attached_ones)
+{
+    probe_ptr parent(new probe);
+    probe_ptr child(new probe);
+    child->parent = parent.get();
+    sched().run_once(parent->ref());
+    sched().run_once(child->ref());
+    frame(5);
+    EXPECT_EQ(parent->updates, 1u);
+    EXPECT_EQ(child->updates, 0u);
+    frame(5);
+    EXPECT_EQ(parent->updates, 1u);
+}
+
+TEST_F(scheduler, run_twice_is_served_at_the_pass_after_next)
+{
+    probe_ptr object(new probe);
+    sched().run_twice(object->ref());
+    frame(5);
+    EXPECT_EQ(object->updates, 0u);
+    frame(5);
+    EXPECT_EQ(object->updates, 1u);
+    frame(5);
+    EXPECT_EQ(object->updates, 1u);
+}
+
+TEST_F(scheduler, parallel_updates_fill_768_slots_then_run_inline)
+{
+    std::vector<probe_ptr> objects;
+    for (int i = 0; i < 770; ++i) {
+        objects.emplace_back(new probe(0, true));
+        sched().register_(objects.back()->ref());
+    }
+    host.now += 2;
+    engine.timing().update();
+    const u32 self = gtl::intrusive_base::current_thread_id();
+    sched().update();
+    // The jobs wait in the pool (or run on workers): only the overflow ran here.
+    u32 here = 0;
+    for (const probe_ptr& p : objects)
+        here += p->updates == 1 && p->thread == self;
+    EXPECT_EQ(here, 2u);
+    EXPECT_EQ(sched().stats().parallel, 770u);
+    drain();
+    EXPECT_EQ(registry.update_jobs, 0u);
+    for (const probe_ptr& p : objects) {
+        ASSERT_EQ(p->updates, 1u);
+        ASSERT_EQ(p->last_elapsed, 3u);
+    }
+    serial_half();
+}
+
+TEST_F(scheduler, parallel_groups_are_completed_with_empty_slots)
+{
+    if (engine.pool().workers() != 0)
+        GTEST_SKIP() << "counts queued jobs, which workers may already have run";
+    std::vector<probe_ptr> objects;
+    for (int i = 0; i < 11; ++i) {
+        objects.emplace_back(new probe(0, true));
+        sched().register_(objects.back()->ref());
+    }
+    game_half(2);
+    // One full group of eight, and the flush of the three left.
+    EXPECT_EQ(registry.update_jobs, 2u);
+    drain();
+    for (const probe_ptr& p : objects)
+        EXPECT_EQ(p->updates, 1u);
+    serial_half();
+}
+
+TEST_F(scheduler, an_object_without_registry_updates_inline)
+{
+    g_entities = nullptr;
+    probe_ptr object(new probe(0, true));
+    sched().run_once(object->ref());
+    game_half(1);
+    EXPECT_EQ(object->updates, 1u);
+    EXPECT_EQ(sched().stats().parallel, 0u);
+    drain();
+    serial_half();
+}
+
+struct visible_case {
+    float distance;
+    bool resting;
+    float fov_factor;
+    bool realtime;
+};
+
+TEST_F(scheduler, visible_objects_near_the_camera_update_every_frame)
+{
+    const visible_case cases[] = {
+        {10, false, 1, true},   {54, true, 1, true},     {56, true, 1, false},
+        {270, false, 1, true},  {280, false, 1, false},  {300, false, 0.5f, true},
+        {330, false, 0.5f, false},
+    };
+    for (const visible_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " m, resting " << c.resting << ", fov x"
+                                        << c.fov_factor);
+        engine.camera().fov = r_base_fov * c.fov_factor;
+        probe_ptr object(new probe(c.distance));
+        object->resting = c.resting;
+        u32 seen = 0;
+        struct counter {
+            u32* count;
+            void hit() { ++*count; }
+        } hits{&seen};
+        object->on_visible = fastdelegate::MakeDelegate<&counter::hit>(&hits);
+        sched().register_(object->ref());
+        frame(2);
+        ASSERT_EQ(object->updates, 1u);
+        // Drawn twice by the renderer this frame; not due for 20 ms.
+        sched().add_visible(object->ref());
+        sched().add_visible(object->ref());
+        serial_half();
+        frame(1);
+        EXPECT_EQ(seen, 1u);
+        EXPECT_EQ(object->updates, c.realtime ? 2u : 1u);
+        EXPECT_EQ(sched().stats().realtime, c.realtime ? 1u : 0u);
+        EXPECT_FALSE(object->sched_rt_request);
+        sched().destroy();
+    }
+}
+
+TEST_F(scheduler, a_visible_attachment_brings_its_topmost_parent_to_real_time)
+{
+    probe_ptr root(new probe(5));
+    probe_ptr middle(new probe(5));
+    probe_ptr leaf(new probe(5));
+    middle->parent = root.get();
+    leaf->parent = middle.get();
+    sched().register_(root->ref());
+    frame(2);
+    sched().add_visible(leaf->ref());
+    serial_half();
+    frame(1);
+    EXPECT_EQ(root->updates, 2u);
+    EXPECT_EQ(leaf->updates, 0u);
+}
+
+TEST_F(scheduler, realtime_requests_are_served_once_per_request)
+{
+    probe_ptr object(new probe);
+    sched().register_(object->ref());
+    frame(2);
+    ASSERT_EQ(object->updates, 1u);
+    // Not due for 20 ms from here.
+    sched().run_at_realtime(object->ref());
+    object->scheduler_rtp_enable("test");  // already requested: no second entry
+    frame(3);  // the request is taken at this frame's commit
+    EXPECT_EQ(object->updates, 1u);
+    frame(3);
+    EXPECT_EQ(object->updates, 2u);
+    EXPECT_EQ(object->last_elapsed, 6u);
+    EXPECT_EQ(sched().stats().realtime, 1u);
+    frame(3);
+    EXPECT_EQ(object->updates, 2u);
+}
+
+TEST_F(scheduler, paused_frames_update_nothing_and_drop_realtime_flags)
+{
+    probe_ptr object(new probe(5));
+    sched().register_(object->ref());
+    frame(2);
+    engine.timing().set_paused(true);
+    sched().add_visible(object->ref());
+    serial_half();
+    frame(16);
+    EXPECT_EQ(object->updates, 1u);
+    EXPECT_FALSE(object->sched_rt_request);
+    engine.timing().set_paused(false);
+    // Due 29 to 31 ms after its update at 5 m.
+    run_until(now() + 32);
+    EXPECT_EQ(object->updates, 2u);
+}
+
+// Workers take the parallel groups, the re-queue job and the commit jobs
+// while the frame goes on; every object still gets exactly its updates.
+TEST_F(scheduler, frames_with_workers_lose_and_repeat_no_update)
+{
+    engine.pool().spawnworkers(8);
+    std::vector<probe_ptr> objects;
+    std::vector<_matrix> xforms(1500);
+    const u32 registered_at = now();
+    for (u32 i = 0; i < 1500; ++i) {
+        objects.emplace_back(new probe(float(i % 600), i % 3 != 0));
+        objects.back()->reregister = i % 7 == 0;
+        sched().register_(objects.back()->ref());
+    }
+    for (int f = 0; f < 80; ++f) {
+        game_half(16);
+        for (u32 i = 0; i < objects.size(); i += 5) {
+            sched().add_visible(objects[i]->ref());
+            uscheduler_spu::rcommit r;
+            r.xforms[0] = &xforms[i];
+            r.slots = 1;
+            r.object = objects[i].get();
+            sched().add_rcommit(std::move(r));
+        }
+        drain();
+        serial_half();
+    }
+    engine.pool().exitworkers();
+    EXPECT_EQ(registry.update_jobs, 0u);
+    for (const probe_ptr& p : objects) {
+        // Every millisecond from registration to the last update was handed
+        // to exactly one update.
+        ASSERT_GE(p->updates, 2u);
+        ASSERT_EQ(p->total_elapsed, p->sched_last_update - (registered_at - 1));
+    }
+}
+
+} // namespace
+} // namespace sched_test

@@ -1,0 +1,117 @@
+#include "content_writers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
+#include "core/fs/storage.h"
+#include "core/strings/str_shared.h"
+#include "vEdiroz/services/stable.h"
+
+namespace vfx {
+
+namespace {
+
+void put_u32(bytes& out, u32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(u8(value >> (8 * i)));
+}
+
+bool write_file(const std::filesystem::path& path, const bytes& data)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write '%s'\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+chunk_file& chunk_file::chunk(u32 id, const bytes& data)
+{
+    put_u32(m_bytes, id);
+    put_u32(m_bytes, u32(data.size()));
+    m_bytes.insert(m_bytes.end(), data.begin(), data.end());
+    return *this;
+}
+
+u32 config_chunk_id(const std::string& name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return compression::crc32(lower.data(), u32(lower.size()));
+}
+
+bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    // Index 0 of the map is never used: it would read as the end of a text.
+    u_vector<wchar_t> map;
+    map.push_back(0);
+    for (const auto& entry : entries)
+        for (unsigned char c : entry.second)
+            if (std::find(map.begin(), map.end(), wchar_t(c)) == map.end())
+                map.push_back(wchar_t(c));
+    localization::stable table;
+    table.assign_cmap(map);
+
+    bytes texts;
+    for (const auto& [key, text] : entries) {
+        texts.insert(texts.end(), key.begin(), key.end());
+        texts.push_back(0);
+        std::wstring wide(text.begin(), text.end());
+        const str_shared stored = table.encode(wide.c_str());
+        texts.insert(texts.end(), stored.c_str(), stored.c_str() + stored.size());
+        texts.push_back(0);
+    }
+    bytes cmap;
+    for (wchar_t c : map) {
+        cmap.push_back(u8(c));
+        cmap.push_back(u8(u32(c) >> 8));
+    }
+    chunk_file file;
+    file.chunk(0, {1, 0, 0, 0}).chunk(1, cmap).chunk(2, texts);
+    return file.get();
+}
+
+bytes language_table(const std::vector<language_record>& records)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        auto rows = out->w_array(0, "language_type", "rec_%04d", u32(records.size()));
+        for (const language_record& record : records) {
+            u_archive& row = **rows->next();
+            row.w_str(0, "name", "stringz", str_shared(record.name.c_str()));
+            row.w_u32(0, "id", "u32", record.id);
+            row.w_bool8(0, "props", "bool8", {{"enabled", record.enabled}, {"second", false}});
+        }
+    }
+    return bytes(storage->begin(), storage->begin() + storage->size());
+}
+
+bool write_demo_content(const std::string& folder)
+{
+    const std::filesystem::path root(folder);
+    chunk_file config;
+    config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
+    const bytes strings = lng_file({
+        {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
+        {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
+        {"$overwrite_progress_message", "Overwrite the saved progress?"},
+    });
+    return write_file(root / "content" / "config.bin", config.get()) &&
+           write_file(root / "content" / "localization" / "stable_us.lng", strings);
+}
+
+} // namespace vfx

@@ -1,0 +1,57 @@
+#pragma once
+// Writers of the engine's small content formats, for tests and the demo
+// content:
+//
+//   chunk_file          {u32 id, u32 size, data} chunks one after the other
+//                       ("content\config.bin", ".lng" string tables)
+//   lng_file            a string table: version, character map, entries
+//   language_table      the "language_type" table of "content\config.bin"
+//   config_chunk_id     the id under which cengine::load_config finds a name
+//   write_demo_content  the demo content's source tree, on disk
+//
+// Plain byte vectors in, byte vectors out; only write_demo_content touches
+// the disk.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types.h"
+
+namespace vfx {
+
+using bytes = std::vector<u8>;
+
+class chunk_file {
+public:
+    chunk_file& chunk(u32 id, const bytes& data);
+    const bytes& get() const { return m_bytes; }
+
+private:
+    bytes m_bytes;
+};
+
+// The CRC-32 of the lower-cased name: the chunk id of a config.bin table.
+u32 config_chunk_id(const std::string& name);
+
+// A string table whose character map holds exactly the characters of the
+// texts (taken as Latin-1), each text stored in indices of that map.
+bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries);
+
+struct language_record {
+    std::string name;
+    u32 id;
+    bool enabled;
+};
+
+// The archive of the "language_type" table: an array of "rec_%04d"
+// records {name, id, props}.
+bytes language_table(const std::vector<language_record>& records);
+
+// Writes what the engine reads at start-up below `folder`:
+// "content/config.bin" with the language table and the string table of its
+// one language. False, with a line on standard error, when a file cannot be
+// written.
+bool write_demo_content(const std::string& folder);
+
+} // namespace vfx
