@@ -10,8 +10,11 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "support/log_capture.h"
 
 namespace archive_test {
+
+using support::log_capture;
 
 using bytes = std::vector<u8>;
 
@@ -88,40 +91,5 @@ private:
     u_archive_ptr m_archive;
 };
 
-// Collects the log lines written while it lives.
-class log_capture {
-public:
-    log_capture()
-    {
-        lines().clear();
-        log_add_callback(record);
-    }
-    ~log_capture() { log_rem_callback(record); }
-    log_capture(const log_capture&) = delete;
-    log_capture& operator=(const log_capture&) = delete;
-
-    bool has_error() const
-    {
-        for (const std::string& line : lines())
-            if (!line.empty() && line[0] == '!')
-                return true;
-        return false;
-    }
-    bool has(const char* text) const
-    {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> seen;
-        return seen;
-    }
-    static void record(const char* line) { lines().push_back(line); }
-};
 
 } // namespace archive_test

@@ -14,78 +14,18 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 #include "core/types.h"
 
 namespace fs_test {
 
+using support::log_capture;
+using support::temp_folder;
+
 using bytes = std::vector<u8>;
 
-class temp_folder {
-public:
-    temp_folder()
-    {
-        char pattern[] = "/tmp/vediroz_fs_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_path = std::string(made ? made : "/tmp") + "/";
-    }
-    ~temp_folder()
-    {
-        nftw(m_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
 
-    // The folder, ending in '/'.
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + name; }
-
-private:
-    static int remove_entry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        ::remove(path);
-        return 0;
-    }
-
-    std::string m_path;
-};
-
-// Collects every log line while it lives.
-class log_capture {
-public:
-    log_capture()
-    {
-        lines().clear();
-        log_add_callback(record);
-    }
-    ~log_capture() { log_rem_callback(record); }
-    log_capture(const log_capture&) = delete;
-    log_capture& operator=(const log_capture&) = delete;
-
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> seen;
-        return seen;
-    }
-    // True when a line holds `text`.
-    bool has(const char* text) const
-    {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    bool has_error() const
-    {
-        for (const std::string& line : lines())
-            if (!line.empty() && line[0] == '!')
-                return true;
-        return false;
-    }
-
-private:
-    static void record(const char* line) { lines().push_back(line); }
-};
 
 inline void write_file(const std::string& path, const bytes& content)
 {

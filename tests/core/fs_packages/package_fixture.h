@@ -18,8 +18,11 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "package_writer.h"
+#include "support/log_capture.h"
 
 namespace package_test {
+
+using support::log_capture;
 
 using bytes = std::vector<u8>;
 
@@ -71,43 +74,6 @@ inline void write_os_file(const std::string& path, const bytes& data)
     std::fclose(file);
 }
 
-// Collects the log lines while it lives.
-class log_capture {
-public:
-    log_capture()
-    {
-        lines().clear();
-        log_add_callback(record);
-    }
-    ~log_capture() { log_rem_callback(record); }
-    log_capture(const log_capture&) = delete;
-    log_capture& operator=(const log_capture&) = delete;
-
-    bool has(const char* text) const
-    {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    // An error line ("!" first) that holds `text`.
-    bool has_error(const char* text) const
-    {
-        for (const std::string& line : lines())
-            if (line[0] == '!' && line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    void clear() { lines().clear(); }
-
-private:
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> seen;
-        return seen;
-    }
-    static void record(const char* line) { lines().push_back(line); }
-};
 
 // A temporary content root for "@bundle/", removed with everything in it.
 // The global registry is destroyed at the end so the next test starts fresh.

@@ -10,29 +10,10 @@
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-// A fresh folder below the system's temporary folder, removed at the end.
-class temp_folder {
-public:
-    temp_folder()
-    {
-        char pattern[] = "/tmp/vediroz_startup_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : "";
-    }
-    ~temp_folder()
-    {
-        std::string command = "rm -rf '" + m_path + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 std::vector<std::string> g_lines;
 void keep_line(const char* line) { g_lines.push_back(line); }
@@ -54,7 +35,7 @@ TEST(core_startup, first_call_starts_everything_and_later_calls_only_count)
     setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     log_add_callback(keep_line);
-    temp_folder bundle, data_home;
+    support::temp_folder bundle, data_home;
     vfs::set_bundle_folder(bundle.path().c_str());
     setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
 
@@ -72,7 +53,7 @@ TEST(core_startup, first_call_starts_everything_and_later_calls_only_count)
     EXPECT_STREQ(core.edition().c_str(), "Oska");
     EXPECT_FALSE(core.combined());
     EXPECT_STREQ(core.menu_level().c_str(), "Oska\\000");
-    EXPECT_EQ(core.user_data_folder(), data_home.path() + "/Velda_Halvern_Oska/");
+    EXPECT_EQ(core.user_data_folder(), data_home.path() + "Velda_Halvern_Oska/");
 
     EXPECT_EQ(platform.kind(), 2u);
     long online = sysconf(_SC_NPROCESSORS_ONLN);

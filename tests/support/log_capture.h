@@ -1,0 +1,52 @@
+#pragma once
+// Collects every log line while it lives, for tests that check what was
+// reported. Log callbacks run on the logging thread: use it where the lines
+// of interest are logged while the test's own thread waits or works.
+
+#include <string>
+#include <vector>
+
+#include "core/log/log.h"
+
+namespace support {
+
+class log_capture {
+public:
+    log_capture()
+    {
+        lines().clear();
+        log_add_callback(record);
+    }
+    ~log_capture() { log_rem_callback(record); }
+    log_capture(const log_capture&) = delete;
+    log_capture& operator=(const log_capture&) = delete;
+
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    void clear() { lines().clear(); }
+
+    // A line holds `text`.
+    bool has(const char* text) const
+    {
+        for (const std::string& line : lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    // An error line ("!" first); with `text`, one that holds it.
+    bool has_error(const char* text = "") const
+    {
+        for (const std::string& line : lines())
+            if (!line.empty() && line[0] == '!' && line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    static void record(const char* line) { lines().push_back(line); }
+};
+
+} // namespace support
