@@ -6,6 +6,8 @@
 // little-endian fields with no framing, read back in exactly the order in
 // which they were written (archive_stream.h). Plain values; any thread.
 
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
 #include "core/types.h"
 
 namespace archive_def {
@@ -42,22 +44,6 @@ inline constexpr u32 chunked_id = 0xD44B11A9u;
 inline constexpr u16 no_link = 0xFFFF;
 
 } // namespace archive_def
-
-// Records of the vector fields that the math headers do not define.
-template <class T>
-struct _vec2 {
-    T x, y;
-};
-
-template <class T>
-struct _vec4 {
-    T x, y, z, w;
-};
-
-// A transform stored as three rows of four floats (a transposed 4x3).
-struct matrix_43T {
-    float m[3][4];
-};
 
 // An entity or cover link as the archive stores it: the 16-bit id of the
 // object, resolved to the object by its registry after loading.

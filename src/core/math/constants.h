@@ -22,6 +22,10 @@ constexpr double double_nan = std::numeric_limits<double>::quiet_NaN();
 inline constexpr _matrix m4f_identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 inline constexpr _matrix m4f_zero = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
 
+// The 4x3 identity: the upper three rows of m4f_identity, transposed.
+inline constexpr matrix_43T m43f_identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+
+inline constexpr _vec2<float> v2f_zero = {0, 0};
 inline constexpr _vec3<float> v3f_zero = {0, 0, 0};
 inline constexpr _vec3<double> v3d_zero = {0, 0, 0};
 inline constexpr _vec3<float> v3f_one = {1, 1, 1};
@@ -34,6 +38,9 @@ inline constexpr _vec3<float> v3f_invalid = {math_constants::float_nan, math_con
                                              math_constants::float_nan};
 inline constexpr _vec3<double> v3d_invalid = {math_constants::double_nan, math_constants::double_nan,
                                               math_constants::double_nan};
+
+inline constexpr _vec4<float> v4f_zero = {0, 0, 0, 0};
+inline constexpr _vec4<float> v4f_one = {1, 1, 1, 1};
 
 // Four-float constants in the 16-byte-aligned form the SIMD paths load.
 inline constexpr _vector vec_zero = {0, 0, 0, 0};

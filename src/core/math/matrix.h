@@ -21,6 +21,12 @@
 
 #include "core/math/vector.h"
 
+// A transform stored as three rows of four floats: the transposed upper
+// 4x3 of a _matrix, as render states and some files keep it.
+struct matrix_43T {
+    float m[3][4];
+};
+
 struct alignas(16) _matrix {
     _vector i;
     _vector j;

@@ -1,7 +1,9 @@
 #pragma once
 // Small math records shared by every subsystem.
 //
+//   _vec2<T>   two components x, y
 //   _vec3<T>   three components x, y, z (angle triples, directions, points)
+//   _vec4<T>   four components x, y, z, w, unaligned
 //   _vector    four floats x, y, z, w, 16-byte aligned (matrix rows, planes)
 //   _plane     unit normal n and offset d; a point p lies outside (on the
 //              side the normal points to) when n.p + d > 0
@@ -12,8 +14,18 @@
 
 
 template <class T>
+struct _vec2 {
+    T x, y;
+};
+
+template <class T>
 struct _vec3 {
     T x, y, z;
+};
+
+template <class T>
+struct _vec4 {
+    T x, y, z, w;
 };
 
 struct alignas(16) _vector {

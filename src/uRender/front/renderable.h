@@ -17,7 +17,7 @@
 // Threads: the commit jobs run on task-pool threads, one job per object in a
 // frame; the scheduler's wait (commit_sync) orders them before the drawing.
 
-#include "core/archive/archive_types.h"
+#include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
