@@ -40,19 +40,18 @@ const char uk_to_char_remap[2][84] = {
 
 namespace {
 
-// The keys the window handles beyond typing. Those the input manager names
-// come from its table; the rest are the keyboard scan codes of key_names.
+// The keys the window handles beyond typing.
 constexpr int key_escape = int(uinput::key_escape);
-constexpr int key_back = 14;
+constexpr int key_back = int(uinput::key_back);
 constexpr int key_tab = int(uinput::key_tab);
-constexpr int key_return = 28;
-constexpr int key_grave = 41;
-constexpr int key_numpad_enter = 156;
-constexpr int key_divide = 181;
-constexpr int key_up = 200;
-constexpr int key_prior = 201;
-constexpr int key_down = 208;
-constexpr int key_next = 209;
+constexpr int key_return = int(uinput::key_return);
+constexpr int key_grave = int(uinput::key_grave);
+constexpr int key_numpad_enter = int(uinput::key_numpad_enter);
+constexpr int key_divide = int(uinput::key_divide);
+constexpr int key_up = int(uinput::key_up);
+constexpr int key_prior = int(uinput::key_prior);
+constexpr int key_down = int(uinput::key_down);
+constexpr int key_next = int(uinput::key_next);
 constexpr int pad_up = int(uinput::key_pad_dpad_up);
 constexpr int pad_down = int(uinput::key_pad_dpad_down);
 constexpr int pad_left = int(uinput::key_pad_dpad_left);

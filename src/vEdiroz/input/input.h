@@ -39,14 +39,23 @@ inline constexpr u32 key_count = 288;
 inline constexpr u32 keyboard_key_count = 256;
 
 inline constexpr u32 key_escape = 1;
+inline constexpr u32 key_back = 14;
 inline constexpr u32 key_tab = 15;
 inline constexpr u32 key_q = 16;
+inline constexpr u32 key_return = 28;
 inline constexpr u32 key_lcontrol = 29;
+inline constexpr u32 key_grave = 41;
 inline constexpr u32 key_lshift = 42;
 inline constexpr u32 key_rshift = 54;
 inline constexpr u32 key_lmenu = 56;
+inline constexpr u32 key_numpad_enter = 156;
 inline constexpr u32 key_rcontrol = 157;
+inline constexpr u32 key_divide = 181;
 inline constexpr u32 key_rmenu = 184;
+inline constexpr u32 key_up = 200;
+inline constexpr u32 key_prior = 201;
+inline constexpr u32 key_down = 208;
+inline constexpr u32 key_next = 209;
 inline constexpr u32 key_lwin = 219;
 inline constexpr u32 key_rwin = 220;
 
