@@ -24,7 +24,13 @@ rm -rf "$build/demo"
 # capitals; and a command line without "-map" stands for "-map 000" alone.
 mkdir -p "$build/demo/run"
 printf 'quit\n' > "$build/demo/run/demo.cfg"
-[ $# -gt 0 ] || set -- -cfg demo.cfg -map 000
+if [ $# -eq 0 ]; then
+    # "quit" saves the settings under the configuration's name in the user
+    # data folder, where the next start would find them first: the demo
+    # keeps a user data folder of its own, fresh for every run.
+    export XDG_DATA_HOME="$build/demo/data"
+    set -- -cfg demo.cfg -map 000
+fi
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 cd "$build/demo/run"

@@ -92,15 +92,23 @@ std::string demo_install::output() const
 
 int wait_for_exit(pid_t child, int seconds)
 {
-    for (int tick = 0; tick < seconds * 20; ++tick) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(50000);
+    // Waits without polling, so that timing a short run is not rounded to a
+    // polling step; the alarm interrupts the wait (no SA_RESTART).
+    struct sigaction on_alarm {};
+    on_alarm.sa_handler = [](int) {};
+    struct sigaction previous {};
+    sigaction(SIGALRM, &on_alarm, &previous);
+    alarm(unsigned(seconds));
+    int status = 0;
+    const pid_t ended = waitpid(child, &status, 0);
+    alarm(0);
+    sigaction(SIGALRM, &previous, nullptr);
+    if (ended != child) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 } // namespace vfx

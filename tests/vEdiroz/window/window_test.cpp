@@ -13,16 +13,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/window/window.h"
 
-// Mesa and the EGL loader that SDL opens keep a few blocks until the process
-// ends; attributing them to SDL needs full stacks.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libSDL2-2.0.so\n";
-}
+#include "support/sdl_video_leaks.h"
 
 namespace {
 
