@@ -2,8 +2,12 @@
 
 #include <string.h>
 
+#include <enet/enet.h>
+
 #include "core/archive/u_archive.h"
 #include "core/log/debug.h"
+#include "core/log/log.h"
+#include "core/memory/u_memory.h"
 #include "core/u_core.h"
 #include "game/level/igame_level.h"
 #include "menu/menu_manager.h"
@@ -89,6 +93,23 @@ xbox_state::xbox_state() : io_lock("io_lock")
 {
     uassert(!instance);
     instance = this;
+    initialize_network_library();
+}
+
+// The network library allocates through the memory manager. It is set up
+// once per process: a later profile state finds it ready.
+void xbox_state::initialize_network_library()
+{
+    static bool s_initialized = false;
+    if (s_initialized)
+        return;
+    ENetCallbacks callbacks{};
+    callbacks.malloc = [](size_t size) { return memory().main_realloc(nullptr, size, 8, "enet_mem"); };
+    callbacks.free = [](void* block) { memory().main_realloc(block, 0, 8, "enet_mem"); };
+    callbacks.no_memory = [] {};
+    s_initialized = enet_initialize_with_callbacks(enet_version_code, &callbacks) == 0;
+    if (!s_initialized)
+        rlog("! the network library could not be initialised");
 }
 
 xbox_state::~xbox_state()

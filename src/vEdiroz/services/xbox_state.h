@@ -209,7 +209,11 @@ public:
     bool new_game_survival = false;
     bool message_box_answer = false;
 
+    // ENet's version 1.3.0, which the profile state's construction asks for.
+    static constexpr u32 enet_version_code = 66304;
+
 private:
+    static void initialize_network_library();
     void handle_message(const xbox_message& message);
     // Step 5 of process_state: the oldest flag, when it asks for a box.
     bool process_front_flag();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <enet/enet.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -56,6 +58,14 @@ TEST_F(xbox_state_test, starts_with_the_first_profile_load_requested)
     EXPECT_EQ(state.any_online_user(), 255u);
     EXPECT_TRUE(state.active_user_online());
     EXPECT_FALSE(state.cloud_load());
+}
+
+TEST_F(xbox_state_test, the_network_library_is_ready_once_the_state_exists)
+{
+    // A host allocates its peers through the callbacks the state installed.
+    ENetHost* host = enet_host_create(nullptr, 4, 2, 0, 0);
+    ASSERT_NE(host, nullptr);
+    enet_host_destroy(host);
 }
 
 TEST_F(xbox_state_test, a_queued_flag_is_not_queued_again_nor_changes_the_hold)
