@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/fs/compression.h"
+#include "content_writers.h"
+#include "package_writer.h"
 
 namespace {
 
@@ -19,48 +21,9 @@ using namespace compression;
 
 constexpr size_t unpacked_size = 64u << 20;
 
-// Text-like bytes: words of a small vocabulary in a pseudo-random order,
-// which LZ4 packs to roughly a third.
-std::vector<u8> make_input()
-{
-    static const char* const words[] = {"entity ", "streaming ", "packet ", "level ", "sound ",
-                                        "render ", "vector ", "matrix ", "archive ", "console ",
-                                        "0x3F80 ", "\n", "{ ", "} ", "= ", "1024 "};
-    std::vector<u8> out;
-    out.reserve(unpacked_size);
-    u32 seed = 1;
-    while (out.size() < unpacked_size) {
-        seed = seed * 1664525u + 1013904223u;
-        const char* word = words[seed >> 28];
-        out.insert(out.end(), word, word + std::strlen(word));
-    }
-    out.resize(unpacked_size);
-    return out;
-}
-
-// Packs like the package writer: 196,608-byte blocks, each with the 64 KiB
-// before it as dictionary.
-std::vector<u8> make_stream(const std::vector<u8>& data)
-{
-    std::vector<u8> buffer(lz4_dictionary_size + lz4_package_block_size);
-    std::vector<u8> packet(lz4_output_packet_size());
-    std::vector<u8> out;
-    compress::lz4_stream_compressor compressor;
-    compressor.create(buffer.data());
-    u32 kept = 0;
-    for (size_t position = 0; position < data.size(); position += lz4_package_block_size) {
-        const u32 block = u32(std::min<size_t>(lz4_package_block_size, data.size() - position));
-        std::memcpy(buffer.data() + kept, data.data() + position, block);
-        const u32 size = compressor.compress(buffer.data() + kept, packet.data(), block);
-        out.insert(out.end(), packet.begin(), packet.begin() + size);
-        kept = compressor.slide();
-    }
-    return out;
-}
-
 struct fixture {
-    std::vector<u8> data = make_input();
-    std::vector<u8> stream = make_stream(data);
+    std::vector<u8> data = vfx::text_like_bytes(unpacked_size);
+    std::vector<u8> stream = vfx::pack_lz4(data.data(), data.size());
     std::vector<u8> output = std::vector<u8>(data.size());
 };
 

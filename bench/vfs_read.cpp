@@ -25,29 +25,13 @@
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "package_writer.h"
+#include "content_writers.h"
 
 namespace {
 
 using namespace compression;
 
 constexpr size_t file_size = 64u << 20;
-
-std::vector<u8> make_input()
-{
-    static const char* const words[] = {"entity ", "streaming ", "packet ", "level ", "sound ",
-                                        "render ", "vector ", "matrix ", "archive ", "console ",
-                                        "0x3F80 ", "\n", "{ ", "} ", "= ", "1024 "};
-    std::vector<u8> out;
-    out.reserve(file_size);
-    u32 seed = 1;
-    while (out.size() < file_size) {
-        seed = seed * 1664525u + 1013904223u;
-        const char* word = words[seed >> 28];
-        out.insert(out.end(), word, word + std::strlen(word));
-    }
-    out.resize(file_size);
-    return out;
-}
 
 // Counts what the callback sees, so the reads cannot be dropped.
 struct sink {
@@ -75,7 +59,7 @@ struct fixture {
         if (!mkdtemp(pattern))
             return;
         folder = std::string(pattern) + "/";
-        const std::vector<u8> data = make_input();
+        const std::vector<u8> data = vfx::text_like_bytes(file_size);
         vfx::package_writer writer(folder);
         if (!writer.write_base({{"content0", {}, {{"content\\packed", data, true}, {"content\\plain", data, false}}}}))
             return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +99,23 @@ bytes language_table(const std::vector<language_record>& records)
         }
     }
     return bytes(storage->begin(), storage->begin() + storage->size());
+}
+
+bytes text_like_bytes(size_t size)
+{
+    static const char* const words[] = {"entity ", "streaming ", "packet ", "level ", "sound ",
+                                        "render ", "vector ", "matrix ", "archive ", "console ",
+                                        "0x3F80 ", "\n", "{ ", "} ", "= ", "1024 "};
+    bytes out;
+    out.reserve(size);
+    u32 seed = 1;
+    while (out.size() < size) {
+        seed = seed * 1664525u + 1013904223u;
+        const char* word = words[seed >> 28];
+        out.insert(out.end(), word, word + std::strlen(word));
+    }
+    out.resize(size);
+    return out;
 }
 
 bool write_demo_content(const std::string& folder)

@@ -48,6 +48,11 @@ struct language_record {
 // records {name, id, props}.
 bytes language_table(const std::vector<language_record>& records);
 
+// `size` text-like bytes: words of a small vocabulary in a fixed
+// pseudo-random order, which LZ4 packs to roughly a third. The same bytes on
+// every call, for benchmarks that compare readers over one input.
+bytes text_like_bytes(size_t size);
+
 // Writes what the engine reads at start-up below `folder`:
 // "content/config.bin" with the language table and the string table of its
 // one language. False, with a line on standard error, when a file cannot be
