@@ -197,18 +197,33 @@ void form_params(char (&text)[u_core::params_size], const char* arguments, size_
     // still fits after them.
     constexpr size_t limit = u_core::params_size - sizeof default_bench_runs;
     size_t length = 0;
+    u32 dropped = 0;
+    const char* first_dropped = nullptr;
+    size_t first_dropped_length = 0;
     for (size_t start = 0; start < size;) {
         const char* argument = arguments + start;
         const char* end = static_cast<const char*>(std::memchr(argument, 0, size - start));
         size_t argument_length = end ? size_t(end - argument) : size - start;
         start += argument_length + 1;
-        if (launcher_argument(argument, argument_length) || length + argument_length + 1 > limit)
+        if (launcher_argument(argument, argument_length))
             continue;
+        if (length + argument_length + 1 > limit) {
+            if (dropped++ == 0) {
+                first_dropped = argument;
+                first_dropped_length = argument_length;
+            }
+            continue;
+        }
         std::memcpy(text + length, argument, argument_length);
         length += argument_length;
         text[length++] = ' ';
     }
     text[length] = 0;
+    // A switch among the dropped arguments would otherwise vanish unseen.
+    if (dropped)
+        rlog("! command line: %u argument(s) beyond %u characters dropped, the first: '%.*s%s'", dropped,
+             u32(limit), int(first_dropped_length < 40 ? first_dropped_length : 40), first_dropped,
+             first_dropped_length > 40 ? "..." : "");
     lower_case(text);
 
     bool benchmark = std::strstr(text, benchmark_switch) != nullptr;

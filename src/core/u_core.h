@@ -143,8 +143,9 @@ int is_sse2_supported();
 // /proc/self/cmdline block: NUL-terminated texts, the program's path first
 // (a last text without its NUL ends at the block's end). Arguments holding
 // "-psn" or "-NS" (compared before lower-casing) are passed over; every
-// other is appended followed by one blank unless it would not fit. The text
-// is lower-cased (A to Z); without " -map " and "-benchmark" it becomes
+// other is appended followed by one blank unless it would not fit: then it
+// is dropped, and one "!" line tells how many were and names the first. The
+// text is lower-cased (A to Z); without " -map " and "-benchmark" it becomes
 // " -map 000"; "-benchmark" without " -bench_runs " gains " -bench_runs 2".
 // Room for that suffix is always kept.
 void form_params(char (&text)[u_core::params_size], const char* arguments, size_t size);

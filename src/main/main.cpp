@@ -10,7 +10,7 @@
 namespace {
 
 // So that a person running the program sees what it does.
-void log_to_stderr(const char* line) { std::fprintf(stderr, "%s\n", line); }
+void log_to_stderr(const char* line) { log_write_escaped(stderr, line); }
 
 } // namespace
 

@@ -233,6 +233,34 @@ str_shared log_flush()
     return instance().file_name();
 }
 
+void log_write_escaped(std::FILE* stream, const char* line)
+{
+    // A small buffer written in pieces: loggers include threads with small
+    // stacks. The stream's lock keeps the pieces of one line together.
+    static constexpr char hex[] = "0123456789abcdef";
+    char buffer[256];
+    u32 used = 0;
+    flockfile(stream);
+    for (const char* at = line; *at; ++at) {
+        // Room for an escaped character and the final line feed.
+        if (used + 5 > sizeof(buffer)) {
+            fwrite_unlocked(buffer, 1, used, stream);
+            used = 0;
+        }
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c == 0x7F) {
+            const char escaped[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+            std::memcpy(buffer + used, escaped, sizeof(escaped));
+            used += sizeof(escaped);
+        } else {
+            buffer[used++] = char(c);
+        }
+    }
+    buffer[used++] = '\n';
+    fwrite_unlocked(buffer, 1, used, stream);
+    funlockfile(stream);
+}
+
 void flusher(const char*)
 {
     instance();

@@ -18,6 +18,8 @@
 // another thread is logging may still receive that thread's line. The log
 // never fails and never reports its own errors.
 
+#include <cstdio>
+
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -52,6 +54,12 @@ void log_unlock();
 // The log file name (null until log_create names it). The log writes no
 // file; callers flush before the process stops.
 str_shared log_flush();
+
+// Writes the line and a line feed to `stream` in one piece, every control
+// character (below 0x20, and 0x7F) shown as "\xNN": lines carry text from
+// files and console lines, and raw escape sequences would drive the
+// terminal. For callbacks that show the log to a person; any thread.
+void log_write_escaped(std::FILE* stream, const char* line);
 
 // The callback that "-logflush" registers: it only makes sure the log exists.
 void flusher(const char* line);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,4 +259,37 @@ TEST(build_number, from_the_compile_date)
         EXPECT_EQ(build_number(r.date), r.number) << r.date;
     EXPECT_EQ(build_number(), build_number(__DATE__));
     EXPECT_EQ(build_number(nullptr), 0);
+}
+
+// What a person's terminal receives: control characters from files and
+// console lines arrive as visible "\xNN" text, never as raw bytes.
+TEST(log_escaped, control_characters_are_shown_not_sent)
+{
+    const struct {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"plain text, \"quotes\" and content\\paths", "plain text, \"quotes\" and content\\paths\n"},
+        {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m\n"},
+        {"bell\a tab\t cr\r del\x7f", "bell\\x07 tab\\x09 cr\\x0d del\\x7f\n"},
+        {"utf-8 \xc3\xa9 stays", "utf-8 \xc3\xa9 stays\n"},
+        {"", "\n"},
+        // Longer than the writer's buffer, with escapes across its edges.
+        {std::string(300, '\x1b'), [] {
+             std::string out;
+             for (int i = 0; i < 300; ++i)
+                 out += "\\x1b";
+             return out + "\n";
+         }()},
+    };
+    for (const auto& c : cases) {
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* stream = open_memstream(&text, &size);
+        ASSERT_NE(stream, nullptr);
+        log_write_escaped(stream, c.line.c_str());
+        fclose(stream);
+        EXPECT_EQ(std::string(text, size), c.shown);
+        free(text);
+    }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/u_core.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -70,10 +71,18 @@ TEST(params, last_argument_may_lack_its_terminator)
     EXPECT_EQ(params_of(block), "/g -map abc ");
 }
 
-TEST(params, arguments_that_do_not_fit_are_dropped_and_later_ones_kept)
+TEST(params, arguments_that_do_not_fit_are_dropped_reported_and_later_ones_kept)
 {
+    support::log_capture log;
+    EXPECT_EQ(params_of(cmdline({"/g", "-map", "7", "-cfg", "mine.cfg"})), "/g -map 7 -cfg mine.cfg ");
+    EXPECT_FALSE(log.has_error()) << "nothing dropped, nothing to say";
+
     std::string huge(5000, 'h');
-    EXPECT_EQ(params_of(cmdline({"/g", huge, "-map", "7"})), "/g -map 7 ");
+    EXPECT_EQ(params_of(cmdline({"/g", huge, "-map", "7", huge + "i", "-cfg", "mine.cfg"})),
+              "/g -map 7 -cfg mine.cfg ");
+    const std::string report =
+        "command line: 2 argument(s) beyond 4081 characters dropped, the first: '" + std::string(40, 'h') + "...'";
+    EXPECT_TRUE(log.has_error(report.c_str()));
 }
 
 TEST(params, a_full_text_still_has_room_for_the_bench_runs)
