@@ -6,10 +6,12 @@
 
 #include "core/containers/shell_sort.h"
 #include "core/log/log.h"
+#include "core/strings/name_tables.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "game/level/igame_level.h"
 #include "vEdiroz/console/command.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
 namespace service = platform_service;
@@ -168,7 +170,13 @@ bool cleaderboard::platform_ready() { return service::up(); }
 void cleaderboard::signin(bool suspended)
 {
     m_suspended = suspended;
+    clear_popup();
     m_wake.signal();
+}
+
+void cleaderboard::clear_popup()
+{
+    engine.hide_popup(engine_strings()->leaderboard_not_signed_in);
 }
 
 void cleaderboard::check_connection(bool)

@@ -78,8 +78,10 @@ public:
     // left; then platform_finalize. Safe to call twice.
     void stop();
 
+    // Both hide the engine pop-up "leaderboard_not_signed_in"; signin also
+    // sets the suspended flag and wakes the worker.
     void signin(bool suspended);
-    void clear_popup() {}
+    void clear_popup();
     bool ready() { return platform_ready(); }
     bool valid_connection(bool&) { return true; }
     void restore_connection(bool) {}

@@ -125,6 +125,8 @@ void xbox_state::set_achievement_table(const achievement_token* table)
 
 void xbox_state::peek_message()
 {
+    if (!service::up())
+        return;
     static steam_callbacks_receiver receiver;
     service::run_callbacks();
 }

@@ -38,7 +38,8 @@ struct achievement_token {
 };
 
 // Receives the platform service's statistics callbacks; made on the first
-// xbox_state::peek_message and kept until process exit.
+// xbox_state::peek_message that finds the service up, and kept until
+// process exit.
 class steam_callbacks_receiver {
 public:
     steam_callbacks_receiver();
@@ -99,8 +100,9 @@ public:
     // The game's achievement table (see achievement_token); null: none.
     static void set_achievement_table(const achievement_token* table);
 
-    // Runs the platform service's callbacks; the first call registers the
-    // statistics callbacks. Main thread.
+    // Only while the platform service is up: the first such call registers
+    // the statistics callbacks, every call runs the service's callbacks.
+    // Main thread.
     void peek_message();
     // Once per frame, main thread (the serial half). Reads the gamepad mode,
     // and from activate() on handles one due message, the state flags, the

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/name_tables.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "platform/service/service.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/services/leaderboard.h"
 
 namespace svc = platform_service;
@@ -163,6 +165,22 @@ TEST_F(leaderboard_test, suspended_commands_wait)
     board.signin(false);
     ASSERT_TRUE(pump([&] { return board.queued() == 0; }));
     board.stop();
+}
+
+TEST(leaderboard_popup, signin_and_clear_popup_hide_the_not_signed_in_popup)
+{
+    constexpr u32 all_ones = 0xFFFFFFFF;   // a pop-up without an end of its own
+    const str_shared& key = engine_strings()->leaderboard_not_signed_in;
+    cleaderboard_steam board;
+    engine.show_popup(locale{key}, false, all_ones);
+    board.signin(false);
+    EXPECT_NE(engine.popup().duration, all_ones) << "signin hides the pop-up";
+    engine.show_popup(locale{key}, false, all_ones);
+    board.clear_popup();
+    EXPECT_NE(engine.popup().duration, all_ones) << "clear_popup hides the pop-up";
+    engine.show_popup(locale{str_shared("$hint")}, false, all_ones);
+    board.clear_popup();
+    EXPECT_EQ(engine.popup().duration, all_ones) << "another pop-up stays";
 }
 
 TEST(leaderboard_rows, sorted_best_first_with_running_ranks)

@@ -124,6 +124,20 @@ TEST_F(xbox_state_test, achievements_mark_once_and_send_every_name)
     EXPECT_FALSE(achieved);
 }
 
+TEST_F(xbox_state_test, peek_message_leaves_a_service_that_is_down_alone)
+{
+    svc::shutdown();
+    // Registration ids are handed out in sequence: probes on either side
+    // show whether peek_message registered anything in between.
+    const u32 before = svc::register_callback(svc::cb_dlc_installed, svc::callback());
+    svc::unregister_callback(before);
+    state.peek_message();
+    const u32 after = svc::register_callback(svc::cb_dlc_installed, svc::callback());
+    svc::unregister_callback(after);
+    EXPECT_EQ(after, before + 1);
+    ASSERT_TRUE(svc::init());
+}
+
 TEST_F(xbox_state_test, stats_answer_rebuilds_the_unlocked_set_through_peek_message)
 {
     ASSERT_TRUE(svc::request_current_stats());
