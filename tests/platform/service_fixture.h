@@ -39,8 +39,11 @@ protected:
         ASSERT_TRUE(platform_service::init());
     }
 
+    // The safe writer makes no folder inside the user data folder: the
+    // folders along `name` are made here.
     static bool write_user_file(const char* name, const std::vector<u8>& bytes)
     {
+        vfs::path_build_os((std::string(core.user_data_folder()) + name).c_str());
         gtl::intrusive_ptr<vfs::iwriter> writer = vfs::wopen_safe(name, true);
         if (!writer)
             return false;

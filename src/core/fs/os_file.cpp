@@ -132,12 +132,13 @@ bundle_state& bundle()
 
 // ---- user-folder paths -----------------------------------------------------
 
-// out = user data folder + name; false (logged when too long) for a null or
-// empty name.
+// out = user data folder + name; false for a null or empty name, for a name
+// with a ".." step (the safe calls never leave the user data folder) and,
+// logged, for a path that does not fit.
 bool user_path(char (&out)[vfs::long_path_size], const char* name)
 {
     out[0] = 0;
-    if (!name || !name[0])
+    if (!name || !name[0] || vfs::has_parent_step(name))
         return false;
     const char* folder = core.user_data_folder();
     if (!folder[0]) {
@@ -326,6 +327,18 @@ std::atomic<u32> rtime{0};
 
 // ---- paths and queries -----------------------------------------------------
 
+bool has_parent_step(const char* name)
+{
+    const auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+    for (const char* at = name; (at = strstr(at, "..")) != nullptr; at += 2) {
+        const bool starts = at == name || is_separator(at[-1]);
+        const bool ends = at[2] == 0 || is_separator(at[2]);
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
 void set_bundle_folder(const char* folder)
 {
     const size_t length = strlen(folder);
@@ -512,9 +525,10 @@ bool iwriter::write_all(int fd, const void* data, u32 size)
 
 file_writer::file_writer(const char* path)
 {
-    m_failed = true;
-    if (!path || !path[0])
+    if (!path || !path[0]) {
+        m_failed = true;
         return;
+    }
     m_name = str_shared(path);
     path_build_os(path);
     m_fd = _open(path, O_WRONLY | O_CREAT | O_TRUNC);
@@ -523,7 +537,6 @@ file_writer::file_writer(const char* path)
         return;
     }
     restrict_permissions(m_fd);
-    m_failed = false;
 }
 
 file_writer::~file_writer()
@@ -567,19 +580,18 @@ bool file_writer::close()
 
 file_writer_w::file_writer_w(const char* path, bool keep_crc) : m_keep_crc(keep_crc)
 {
-    m_failed = true;
     m_temp_path[0] = 0;
-    if (!path || !path[0] || !join(m_temp_path, sizeof(m_temp_path), path, temp_suffix))
+    if (!path || !path[0] || !join(m_temp_path, sizeof(m_temp_path), path, temp_suffix)) {
+        m_failed = true;
         return;
+    }
     m_name = str_shared(path);
-    path_build_os(path);
     m_fd = open(m_temp_path, O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);
     if (m_fd < 0) {
         fail("cannot open for writing");
         return;
     }
     restrict_permissions(m_fd);
-    m_failed = false;
 }
 
 file_writer_w::~file_writer_w()
@@ -678,11 +690,19 @@ gtl::intrusive_ptr<ireader> ropen_safe(const char* name, bool crc)
     return new autofree_reader(data, s32(size));
 }
 
+// Only the user data folder itself is made. Folders inside it are the
+// caller's business: building every folder along the name would turn an
+// absolute name into a copy of a foreign folder tree inside the user data
+// folder, which later reads would then find instead of the real file.
 gtl::intrusive_ptr<iwriter> wopen_safe(const char* name, bool crc)
 {
     char path[long_path_size];
-    if (!user_path(path, name))
+    if (!user_path(path, name)) {
+        if (name && has_parent_step(name))
+            rlog("! '%s' leads out of the user data folder: not written", name);
         return nullptr;
+    }
+    path_build_os(core.user_data_folder());
     gtl::intrusive_ptr<iwriter> writer(new file_writer_w(path, crc));
     if (!writer->valid())
         writer.reset();

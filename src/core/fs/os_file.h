@@ -93,6 +93,10 @@ const char* bundle_folder();
 // out = content root + name. False (out empty, logged) when it does not fit.
 bool make_path(char (&out)[path_size], const char* name);
 
+// True when the name holds a ".." step ('/' or '\\' on either side, or the
+// name's start or end), which would lead out of the folder it is joined to.
+bool has_parent_step(const char* name);
+
 // Creates every folder along the path; the last component is taken for a file
 // name and never created. Existing folders and failures are ignored.
 void path_build_os(const char* path);
@@ -222,7 +226,8 @@ private:
 // A file_writer on the path, or null when the file cannot be opened.
 gtl::intrusive_ptr<iwriter> wopen_os(const char* path);
 
-// The "safe" calls work on names relative to the user data folder. With
+// The "safe" calls work on names relative to the user data folder and
+// refuse names with a ".." step, which would leave it. With
 // `crc` the file ends in the CRC-32 of everything before it; it is not part
 // of the data and must match.
 
@@ -236,8 +241,10 @@ bool read_direct(const char* name, bool crc, u8*& data, u32& size);
 bool read_direct(const char* name, bool crc, gtl::intrusive_ptr<istorage>& storage);
 // An owning reader over the data, or null.
 gtl::intrusive_ptr<ireader> ropen_safe(const char* name, bool crc);
-// A file_writer_w on user folder + name, creating the folders; null for a
-// null or empty name or when the file cannot be opened.
+// A file_writer_w on user folder + name. Creates the user data folder itself
+// but no folder inside it, so a name whose folders do not exist there fails.
+// Null for a null or empty name, for a name with a ".." step (logged) and
+// when the file cannot be opened (logged).
 gtl::intrusive_ptr<iwriter> wopen_safe(const char* name, bool crc);
 // The last argument of these two is accepted for old callers and not used.
 int delete_safe(const char* name, bool = false);

@@ -7,11 +7,14 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/threading/mutex.h"
+#include "core/u_core.h"
 
 namespace platform_service {
 
 namespace {
 
+// The service's files live in a folder of their own in the user data folder.
+constexpr char service_folder[] = "platform_service/";
 constexpr char stats_file[] = "platform_service/stats.bin";
 constexpr u32 stats_magic = 0x31535356;   // "VSS1"
 constexpr u32 board_magic = 0x31424c56;   // "VLB1"
@@ -127,12 +130,23 @@ struct writer_buffer {
     }
 };
 
+// The safe writer makes the user data folder but no folder inside it.
+void make_service_folder()
+{
+    const char* user_folder = core.user_data_folder();
+    char folder[vfs::long_path_size];
+    const int length = snprintf(folder, sizeof(folder), "%s%s", user_folder, service_folder);
+    if (user_folder[0] && length > 0 && u32(length) < sizeof(folder))
+        vfs::path_build_os(folder);
+}
+
 bool write_file(const char* name, const writer_buffer& buffer)
 {
     if (!buffer.ok) {
         rlog("! platform service: out of memory writing \"%s\"", name);
         return false;
     }
+    make_service_folder();
     gtl::intrusive_ptr<vfs::iwriter> file = vfs::wopen_safe(name, true);
     if (!file) {
         rlog("! platform service: cannot write \"%s\"", name);
@@ -165,7 +179,7 @@ void read_file(const char* name, Parse parse)
 
 void board_file_name(const board& b, char (&out)[128])
 {
-    snprintf(out, sizeof(out), "platform_service/%s.lb", b.name);
+    snprintf(out, sizeof(out), "%s%s.lb", service_folder, b.name);
 }
 
 void load_achievements(state& s)

@@ -250,6 +250,8 @@ TEST_F(os_file, wopen_os_refuses_what_cannot_be_opened)
     EXPECT_FALSE(vfs::wopen_os(nullptr));
     EXPECT_FALSE(vfs::wopen_os(""));
     EXPECT_FALSE(vfs::wopen_os("/proc/vediroz_no_such_folder/file.txt"));
+    EXPECT_TRUE(m_log.has_error("cannot open for writing '/proc/vediroz_no_such_folder/file.txt': "))
+        << "a failed open says why";
 }
 
 TEST_F(os_file, w_printf_writes_texts_of_any_length)

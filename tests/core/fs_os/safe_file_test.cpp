@@ -198,6 +198,48 @@ TEST_F(safe_file, wopen_safe_refuses_empty_and_overlong_names)
     EXPECT_TRUE(m_log.has("path too long"));
 }
 
+TEST_F(safe_file, wopen_safe_makes_the_user_folder_but_no_folder_inside_it)
+{
+    ASSERT_FALSE(fs_test::exists(user("")));
+    ASSERT_TRUE(save("top.sav", false, payload));
+
+    // A name whose folders do not exist there fails, says why and makes none.
+    EXPECT_FALSE(vfs::wopen_safe("saves/slot.sav", true));
+    EXPECT_FALSE(fs_test::exists(user("saves")));
+    EXPECT_TRUE(m_log.has_error("cannot open for writing"));
+
+    // An absolute name is a name inside the user folder too: it must not
+    // grow a copy of its folder tree there.
+    const std::string elsewhere = m_temp / "elsewhere/person.cfg";
+    EXPECT_FALSE(vfs::wopen_safe(elsewhere.c_str(), false));
+    EXPECT_FALSE(fs_test::exists(user("tmp")));
+
+    // Once the caller has made the folder, the name opens.
+    vfs::path_build_os(user("saves/").c_str());
+    EXPECT_TRUE(save("saves/slot.sav", true, payload));
+}
+
+TEST_F(safe_file, names_that_climb_out_of_the_user_folder_are_refused)
+{
+    ASSERT_TRUE(save("inside.sav", false, payload));
+    const bytes outside = fs_test::text_bytes("not the user's");
+    fs_test::write_file(m_temp / "outside.sav", outside);
+    for (const char* name : {"../outside.sav", "saves/../../outside.sav", "../user/inside.sav", ".."}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(vfs::wopen_safe(name, false));
+        bytes read;
+        EXPECT_FALSE(load(name, false, read));
+        EXPECT_FALSE(vfs::ropen_safe(name, false));
+        EXPECT_FALSE(vfs::exist_safe(name));
+        EXPECT_NE(vfs::delete_safe(name), 0);
+    }
+    EXPECT_TRUE(m_log.has_error("'../outside.sav' leads out of the user data folder: not written"));
+    EXPECT_EQ(fs_test::read_file(m_temp / "outside.sav"), outside);
+    EXPECT_TRUE(fs_test::exists(user("inside.sav")));
+    for (const char* name : {"a..b.sav", "..x", "x.."})
+        EXPECT_FALSE(vfs::has_parent_step(name)) << name;
+}
+
 TEST_F(safe_file, exist_and_delete)
 {
     EXPECT_FALSE(vfs::exist_safe("gone.sav"));
