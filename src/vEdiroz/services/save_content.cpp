@@ -175,9 +175,10 @@ bool save_storage(vfs::istorage* source, const str_shared& name, const str_share
     } else {
         content_open_save(name.c_str(), level, 1, mode == save_content_wi::mode_level_save);
         gtl::intrusive_ptr<vfs::istorage> content(new vfs::istorage);
+        // Game saves end in a CRC-32, which the readers check.
         if (produce_save(source, mode, *content)) {
             state->cloud_save();
-            written = content->write(name.c_str(), false);
+            written = content->write(name.c_str(), true);
         }
     }
     if (written)

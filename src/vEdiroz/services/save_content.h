@@ -59,8 +59,10 @@ void delete_saves(xbox_state& state, bool only_failed);
 bool content_cloud_save(const char* name, const vfs::istorage& storage);
 bool content_cloud_load(const char* name, gtl::intrusive_ptr<vfs::ireader>& reader);
 
-// Writes one save or the configuration (see save_content_wi::mode). True
-// when the file was written whole and recorded.
+// Writes one save or the configuration (see save_content_wi::mode) into the
+// user data folder. Game saves end in the CRC-32 of their bytes (read them
+// with vfs::read_direct(name, true, ...)); the configuration is plain text.
+// True when the file was written whole and recorded.
 bool save_storage(vfs::istorage* source, const str_shared& name, const str_shared& level,
                   const wchar_t* display, s32 mode);
 

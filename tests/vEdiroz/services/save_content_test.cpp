@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/fs/os_file.h"
+#include "core/memory/u_memory.h"
 #include "core/u_core.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/stand_ins.h"
@@ -73,6 +74,19 @@ protected:
         return text;
     }
 
+    // A game save's body, which must pass the trailing checksum; empty when
+    // it does not.
+    std::string save_body(const char* name)
+    {
+        u8* data = nullptr;
+        u32 size = 0;
+        if (!vfs::read_direct(name, true, data, size))
+            return "";
+        std::string body(reinterpret_cast<const char*>(data), size);
+        memory().main_realloc(data, 0, 4, "read_direct");
+        return body;
+    }
+
     const igame_file* record(const char* name)
     {
         for (const igame_file& file : state.profile_files())
@@ -122,7 +136,8 @@ TEST_F(save_content, later_save_of_same_name_replaces_the_record)
         EXPECT_EQ(file->kind, item.kind);
         EXPECT_EQ(file->player_data, item.player_data);
         EXPECT_STREQ(file->map_name.c_str(), "level_a");
-        EXPECT_EQ(file_text("slot"), item.body);
+        EXPECT_EQ(save_body("slot"), item.body);
+        EXPECT_EQ(file_text("slot").size(), strlen(item.body) + 4) << "the body and its CRC-32";
     }
     EXPECT_EQ(icons_shown(), 3u);
 }
