@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -36,6 +38,58 @@ TEST(program, termination_request_ends_the_frame_loop_cleanly)
     kill(child, SIGTERM);
     EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
     EXPECT_NE(install.output().find("^map 000"), std::string::npos) << install.output();
+}
+
+// A file of the person's own, named by an absolute path. The command line
+// is lower-cased, so the folder's name is too.
+class persons_file {
+public:
+    persons_file() : m_folder("/tmp/vediroz_persons_" + std::to_string(getpid()))
+    {
+        std::filesystem::create_directories(m_folder);
+    }
+    ~persons_file()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    std::string path() const { return m_folder + "/mine.cfg"; }
+    void write(const std::string& text) const { std::ofstream(path()) << text; }
+
+private:
+    std::string m_folder;
+};
+
+TEST(program, an_absolute_cfg_is_the_file_the_person_edits)
+{
+    vfx::demo_install install(VEDIROZ_PROGRAM);
+    ASSERT_TRUE(install.ready()) << install.error();
+    persons_file mine;
+    mine.write("first_edit_marker\nquit\n");
+    pid_t child = install.start({"-cfg", mine.path(), "-map", "000"});
+    ASSERT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
+    EXPECT_NE(install.output().find("Unknown command: first_edit_marker"), std::string::npos) << install.output();
+
+    // The second start runs the edited file, not anything "quit" saved.
+    mine.write("second_edit_marker\nquit\n");
+    child = install.start({"-cfg", mine.path(), "-map", "000"});
+    ASSERT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
+    const std::string log = install.output();
+    EXPECT_NE(log.find("Unknown command: second_edit_marker"), std::string::npos) << log;
+    EXPECT_EQ(log.find("first_edit_marker"), std::string::npos) << log;
+}
+
+TEST(program, control_characters_reach_standard_error_escaped)
+{
+    vfx::demo_install install(VEDIROZ_PROGRAM);
+    ASSERT_TRUE(install.ready()) << install.error();
+    install.write_config("demo.cfg", "\x1b[2j\x1b[31mred\x07tail\nquit\n");
+    const pid_t child = install.start({"-cfg", "demo.cfg", "-map", "000"});
+    EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
+    const std::string log = install.output();
+    EXPECT_NE(log.find("\\x1b[2j\\x1b[31mred\\x07tail"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+    EXPECT_EQ(log.find('\x07'), std::string::npos) << "a raw bell reached the terminal";
 }
 
 } // namespace

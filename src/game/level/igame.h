@@ -82,6 +82,10 @@ public:
     virtual int gameload_at_once(const save_data& data, int arg) { (void)data, (void)arg; return 0; }
     // Records the level as the last checkpoint and queues checkpoint saves.
     virtual void save_last_cp(const str_shared& level, str_shared save_name) { (void)level, (void)save_name; }
+    // Takes a save item (made with new) into the game's pending list; with
+    // `replace`, a pending item of the same kind is deleted first. A game
+    // without a pending list writes the item at once.
+    virtual void push_pending_wi(save_content_wi* item, int replace);
     // The next due queued save, taken off the game's list; null when none.
     virtual save_content_wi* pop_pending_wi() { return nullptr; }
     virtual void notify_gamepad_mode(int mode) { (void)mode; }

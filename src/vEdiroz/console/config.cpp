@@ -10,8 +10,10 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/threading/fastdelegate.h"
+#include "game/level/igame.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/xbox_state.h"
@@ -158,17 +160,6 @@ bool is_separator(char c)
     return c == '/' || c == '\\';
 }
 
-bool has_parent_step(const char* name)
-{
-    for (const char* at = name; (at = std::strstr(at, "..")) != nullptr; at += 2) {
-        const bool starts = at == name || is_separator(at[-1]);
-        const bool ends = at[2] == 0 || is_separator(at[2]);
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
 // "user", "user.cfg" and "user.txt" all become "user.cfg". False when the
 // result does not fit.
 bool config_file_name(const char* name, char (&out)[name_size])
@@ -182,24 +173,13 @@ bool config_file_name(const char* name, char (&out)[name_size])
     return true;
 }
 
+// The user data folder first, then the content root and the working folder.
 gtl::intrusive_ptr<vfs::ireader> open_config(const char* name)
 {
     gtl::intrusive_ptr<vfs::ireader> file = vfs::ropen_safe(name, false);
     if (!file)
         file = vfs::ropen_os(name);
     return file;
-}
-
-// The profile's io_lock keeps the reading apart from the writing of saves
-// and of the configuration. This platform has no cloud copy, so the local
-// file is all there is.
-gtl::intrusive_ptr<vfs::ireader> open_profile_config(const char* name)
-{
-    xbox_state* state = xbox_state::instance;
-    if (!state)
-        return open_config(name);
-    threading::scoped_lock<threading::mutex> lock(state->io_lock);
-    return open_config(name);
 }
 
 void run_lines(vfs::ireader& file)
@@ -211,6 +191,36 @@ void run_lines(vfs::ireader& file)
     }
 }
 
+bool run_config_file(const char* name)
+{
+    gtl::intrusive_ptr<vfs::ireader> file = open_config(name);
+    if (!file) {
+        rlog("~ Cannot open config file.");
+        return false;
+    }
+    run_lines(*file);
+    return true;
+}
+
+// With the profile state the reading is a storage access: io_lock keeps it
+// apart from the writing of saves and of the configuration (the lock is
+// recursive, so a line that saves the configuration still runs), and a
+// network game first runs the platform's cloud copy, then the local file,
+// whose lines win.
+bool run_profile_config(xbox_state& state, const char* name)
+{
+    threading::scoped_lock<threading::mutex> lock(state.io_lock);
+    gtl::intrusive_ptr<vfs::ireader> cloud;
+    if (engine.network_mode != 0 && content_cloud_load(name, cloud)) {
+        run_lines(*cloud);
+        content_close();
+    }
+    content_open(name, 0, nullptr);
+    const bool found = run_config_file(name);
+    content_close();
+    return found;
+}
+
 bool refused(const char* name, config_origin origin)
 {
     if (origin == config_origin::person || config_name_allowed(name))
@@ -219,22 +229,15 @@ bool refused(const char* name, config_origin origin)
     return true;
 }
 
-// Builds the file in memory, so a half-built configuration never reaches
-// the disk.
-class config_writer {
+// Every saved command's lines, in name order, in memory: a half-built
+// configuration never reaches the disk.
+class config_builder {
 public:
-    config_writer() : m_storage(new vfs::istorage) {}
-
-    bool write(const char* name)
+    config_builder() : m_storage(new vfs::istorage)
     {
-        console()->enumerate(fastdelegate::MakeDelegate<&config_writer::add>(this));
-        // With the profile state the write goes through the storage access,
-        // which takes io_lock and records the file in the profile.
-        if (xbox_state::instance)
-            return save_storage(m_storage.get(), str_shared(name), str_shared(), L"Preferences",
-                                save_content_wi::mode_storage);
-        return m_storage->write(name, false);
+        console()->enumerate(fastdelegate::MakeDelegate<&config_builder::add>(this));
     }
+    const gtl::intrusive_ptr<vfs::istorage>& storage() const { return m_storage; }
 
 private:
     void add(command* item) { item->save(m_storage); }
@@ -242,14 +245,37 @@ private:
     gtl::intrusive_ptr<vfs::istorage> m_storage;
 };
 
-// "config_save" and "config_save_exit" differ only in when the original
-// wrote the file; here both write at once, so the answer is known.
+// The file goes through a save item, which holds the storage icon while it
+// lives and records the file in the profile. A game hands pending items to
+// the streaming server while a level runs; without one, or when the
+// process is about to end, the item writes at once.
+bool write_config(const str_shared& name, const gtl::intrusive_ptr<vfs::istorage>& storage,
+                  config_write when)
+{
+    save_content_wi* item =
+        new save_content_wi(name, str_shared(), storage, L"Preferences", save_content_wi::mode_storage);
+    if (when == config_write::pending && g_game) {
+        g_game->push_pending_wi(item, 1);
+        return true;
+    }
+    item->process();
+    const bool written = item->written();
+    delete item;
+    return written;
+}
+
 class cmd_save_cfg : public command {
 public:
-    explicit cmd_save_cfg(const char* name) : command(name, flag_enabled | flag_lower_case | flag_empty_arguments) {}
+    cmd_save_cfg(const char* name, config_write when)
+        : command(name, flag_enabled | flag_lower_case | flag_empty_arguments), m_when(when)
+    {
+    }
 
-    void execute(const char* arguments) override { config_save(arguments, config_origin::console_line); }
+    void execute(const char* arguments) override { config_save(arguments, config_origin::console_line, m_when); }
     void info(status_text& text) override { std::strcpy(text, "[file name]"); }
+
+private:
+    config_write m_when;
 };
 
 class cmd_load_cfg final : public command {
@@ -404,7 +430,7 @@ bool config_name_allowed(const char* name)
         return false;
     if (is_separator(name[0]) || name[0] == '~' || std::strchr(name, ':'))
         return false;
-    return !has_parent_step(name);
+    return !vfs::has_parent_step(name);
 }
 
 bool config_load(const char* name, config_origin origin)
@@ -417,16 +443,12 @@ bool config_load(const char* name, config_origin origin)
         return false;
     }
     vibration_test_block block;
-    gtl::intrusive_ptr<vfs::ireader> file = open_profile_config(file_name);
-    if (!file) {
-        rlog("~ Cannot open config file.");
-        return false;
-    }
-    run_lines(*file);
-    return true;
+    if (xbox_state* state = xbox_state::instance)
+        return run_profile_config(*state, file_name);
+    return run_config_file(file_name);
 }
 
-bool config_save(const char* name, config_origin origin)
+bool config_save(const char* name, config_origin origin, config_write when)
 {
     if (!name || !name[0]) {
         name = console()->config_name();
@@ -434,10 +456,14 @@ bool config_save(const char* name, config_origin origin)
     }
     if (refused(name, origin))
         return false;
-    config_writer writer;
-    if (writer.write(name))
+    const str_shared file_name = g_game ? g_game->user_app_data(nullptr, name) : str_shared(name);
+    config_builder content;
+    // Without the profile state there is no storage access to go through.
+    const bool written = xbox_state::instance ? write_config(file_name, content.storage(), when)
+                                              : content.storage()->write(file_name.c_str(), false);
+    if (written)
         return true;
-    rlog("! config file '%s' could not be saved", name);
+    rlog("! config file '%s' could not be saved", file_name.c_str());
     return false;
 }
 
@@ -453,8 +479,8 @@ void cmd_register_xbox_net_data()
 
 void cmd_register_config()
 {
-    static cmd_save_cfg s_save("config_save");
-    static cmd_save_cfg s_save_exit("config_save_exit");
+    static cmd_save_cfg s_save("config_save", config_write::pending);
+    static cmd_save_cfg s_save_exit("config_save_exit", config_write::at_once);
     static cmd_load_cfg s_load;
 }
 

@@ -41,14 +41,25 @@ bool config_name_allowed(const char* name);
 
 // Reads the configuration `name` with its extension replaced by ".cfg" and
 // runs every line (up to 4,096 characters) at once. The user data folder is
-// tried first, then the content root and the working folder. False (logged)
-// when the name is refused or no file opens.
+// tried first, then the content root and the working folder. With the
+// profile state this is a storage access ("*SL: content_open" ... "[read]")
+// under its io_lock, and a network game runs the platform's cloud copy
+// first. False (logged) when the name is refused or no file opens.
 bool config_load(const char* name, config_origin origin);
 
-// Writes every saved command into the user-folder file `name` (the console's
-// config_name when null or empty). True only when the whole file reached
-// the disk; a failure is logged and the previous file stays.
-bool config_save(const char* name, config_origin origin);
+// When "config_save" and "config_save_exit" write: the first hands the
+// file to the game's pending saves, which are written while a level runs;
+// the second writes at once, so the file is there before the process ends.
+enum class config_write { pending, at_once };
+
+// Writes every saved command into the user-folder file named by the game's
+// user_app_data of `name` (of the console's config_name when null or
+// empty). With the profile state the file goes through a save item, which
+// holds the storage icon and records the file in the profile. At once, or
+// without a game: true only when the whole file reached the disk. Pending:
+// true once the game took the item; the write logs its own failure. A
+// failure is logged and the previous file stays.
+bool config_save(const char* name, config_origin origin, config_write when = config_write::at_once);
 
 // The profile-data lines of the configuration: lists in parentheses of
 // hexadecimal ids, "(3,1a)", or of id=value pairs, "(5=64,7=1)". Both skip
