@@ -1,0 +1,176 @@
+#pragma once
+// cbackend_OGL: the OpenGL 4 core-profile device behind the command replay,
+// the single global `backend_OGL`.
+//
+// It owns the context-dependent objects of the backend: the vertex array
+// object and the vertex declarations, the render-target framebuffer, the
+// dynamic vertex stream, the quad index buffer, the occlusion queries and
+// the constant blocks' buffers (cbuffer_manager.h), and it makes and feeds
+// buffers and textures (ogl_buffer.h, ogl_tex.h).
+//
+// The owner thread is the thread whose context is current for device work.
+// GL work asked for on another thread is deferred: delayed_upload queues it
+// and the next replay runs it (delayed_process) on the owner thread.
+//
+// Start-up: hw_start, on the thread whose context is current, loads the
+// entry points and makes the device objects; hw_stop releases them while the
+// context still lives. Without a started device, resource objects are still
+// made (with their main-memory copies) and get their OpenGL objects at their
+// first upload once a device runs.
+//
+// Threads: the replay calls under backend_lock; resource operations may come
+// from any thread.
+
+#include <atomic>
+
+#include "core/containers/u_vector.h"
+#include "core/threading/mutex.h"
+#include "uRender/backend/backend_base.h"
+#include "uRender/backend/ogl_resource.h"
+
+namespace urender {
+
+class cbackend_OGL final : public cbackend_base {
+public:
+    // Dirty bits of the lazy state cache.
+    static constexpr u32 dirty_textures = 2;
+    static constexpr u32 dirty_technique = 4;
+    static constexpr u32 dirty_geometry = 8;
+
+    // Kinds of deferred work.
+    enum upload_kind : u32 {
+        upload_texture = 1,
+        upload_buffer = 2,
+        delete_texture = 3,
+        delete_buffer = 4,
+    };
+
+    // A vertex declaration: the routine that sets up the attribute arrays
+    // and the vertex size it was registered with.
+    struct declaration {
+        fastdelegate::FastDelegate<void()> plain;
+        fastdelegate::FastDelegate<void(u32)> instanced;
+        u32 size = 0;
+    };
+    static constexpr u32 max_declarations = 32;
+
+    cbackend_OGL() = default;
+    ~cbackend_OGL() override;
+
+    // ---- buffers ----
+    buffer_ref mvb_create(u32 size) override;
+    buffer_ref ivb_create(u32 size) override { return mvb_create(size); }
+    void* mvb_lock(ogl_buffer* buffer) override;
+    void mvb_unlock(ogl_buffer* buffer, u32 offset, u32 size) override;
+    // Writes `size` bytes of data into the buffer's copy and uploads it.
+    void ivb_update(const void* data, ogl_buffer* buffer, u32 size) override;
+    buffer_ref mib_create(u32 size) override;
+    buffer_ref iib_create(u32 size) override { return mib_create(size); }
+    void* mib_lock(ogl_buffer* buffer) override { return mvb_lock(buffer); }
+    void mib_unlock(ogl_buffer* buffer, u32 offset, u32 size) override { mvb_unlock(buffer, offset, size); }
+    void iib_update(const void* data, ogl_buffer* buffer, u32 size) override { ivb_update(data, buffer, size); }
+    buffer_ref create_immutable_vb(u32 size, const void* data, u32 flag) override;
+    buffer_ref create_immutable_ib(u32 size, const void* data, u32 flag) override;
+    void readback_vbib(const readback_delegate& function, void* context, ogl_buffer* vb, ogl_buffer* ib) override;
+
+    // ---- textures ----
+    texture_ref create_mutable_texture(u32 format, const texture_dims& dims, const void* data) override;
+    render_target_pair create_renderable_tex(u32 format, const texture_dims& dims) override;
+    void copy_resource(ogl_resource* destination, ogl_resource* source) override;
+    // Copies at most the level's size.
+    void load_surface_from_RAM(ogl_tex* texture, u32 level, u32 ignored, const void* data, u32 length) override;
+    void load_surface_from_surface(ogl_tex* destination, u32 destination_level, ogl_tex* source,
+                                   u32 source_level, bool swap) override;
+    u32 load_surface_partial(ogl_tex* texture, u32 layer, u32 level, const void* data, u32 length,
+                             u32 offset) override;
+    // Holds backend_lock until unlock_surface; null (and no lock) for a
+    // texture without read-back buffer.
+    void* lock_surface(ogl_tex* texture, bool read, bool read_write, u32& pitch) override;
+    void unlock_surface(ogl_tex* texture) override;
+
+    // ---- shader constants (cbuffer_manager.h) ----
+    void cvar_set_matrix(u32 index, const _matrix& m) override;
+    void cvar_set_vector(u32 index, const _vector& v) override;
+    void cvar_set_array(u32 index, const _vector* rows, u32 count) override;
+    void cvar_set_int(u32 index, s32 value) override;
+
+    // ---- frame state ----
+    float pixel_offset() override { return 0.0f; }
+    bool lmblur_support() override { return true; }
+    // Stores the declaration and references to the buffers; binding happens
+    // at the next draw.
+    void set_geometry(u32 declaration, ogl_buffer* vb, ogl_buffer* ib) override;
+    void delayed_process() override;
+
+    // ---- start-up ----
+    // On the thread whose context is current: entry points, owner thread,
+    // constant blocks, vertex array and declarations, framebuffer object,
+    // dynamic stream, quad index buffer, occlusion queries. False when an
+    // entry point is missing.
+    bool hw_start();
+    // Releases what hw_start made and every deferred record; the context
+    // must still be current.
+    void hw_stop();
+
+    // ---- ownership and deferred work ----
+    bool owns_context() const;
+    bool has_context() const { return m_owner.load(std::memory_order_acquire) != 0; }
+    u32 owner_thread() const { return m_owner.load(std::memory_order_acquire); }
+    void set_owner_thread(u32 thread) { m_owner.store(thread, std::memory_order_release); }
+    void raise_dirty(u32 bits) { m_dirty |= bits; }
+    u32 dirty() const { return m_dirty; }
+
+    // Queues deferred work; returns its position in the list. `done`, when
+    // given, is set to 1 once the work has run.
+    u32 delayed_upload(ogl_resource* resource, u32 kind, u32 a, u32 b, std::atomic<u32>* done);
+    // Deletes an OpenGL object now on the owner thread, later from another
+    // thread, not at all without a context.
+    void release_gl_object(u32 kind, u32 name);
+    u32 pending_uploads();
+
+    // ---- vertex declarations ----
+    // Fills both declaration tables (once, at start-up).
+    void v_register();
+    void apply_declaration(u32 id);
+    void apply_instanced_declaration(u32 id, u32 instance_offset);
+    const declaration& plain_declaration(u32 id) const { return m_plain[id]; }
+    u32 plain_count() const { return m_plain_count; }
+    u32 instanced_count() const { return m_instanced_count; }
+    const declaration& instanced_declaration(u32 id) const { return m_instanced[id]; }
+
+    u32 geometry_declaration() const { return m_geometry_declaration; }
+    ogl_buffer* geometry_vb() const { return m_vb.get(); }
+    ogl_buffer* geometry_ib() const { return m_ib.get(); }
+    u32 vertex_array() const { return m_vertex_array; }
+
+private:
+    struct upload_record {
+        gtl::intrusive_ptr<ogl_resource> resource;
+        u32 kind;
+        u32 a;
+        u32 b;
+        std::atomic<u32>* done;
+    };
+
+    void run_record(const upload_record& record);
+    buffer_ref create_buffer(u32 target, u32 size);
+    buffer_ref create_filled(u32 target, u32 size, const void* data);
+
+    std::atomic<u32> m_owner{0};
+    u32 m_dirty = 0;
+    u32 m_geometry_declaration = 0;
+    buffer_ref m_vb;
+    buffer_ref m_ib;
+    declaration m_plain[max_declarations];
+    u16 m_plain_count = 0;
+    declaration m_instanced[max_declarations];
+    u16 m_instanced_count = 0;
+    u32 m_framebuffer = 0;
+    u32 m_vertex_array = 0;
+    threading::spin_lock m_upload_lock;
+    u_vector<upload_record> m_uploads;
+};
+
+} // namespace urender
+
+extern urender::cbackend_OGL backend_OGL;

@@ -1,0 +1,88 @@
+#include "uRender/backend/ogl_buffer.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/u_memory.h"
+#include "uRender/backend/backend_OGL.h"
+#include "uRender/backend/backend_replay.h"
+#include "uRender/backend/gl_api.h"
+
+using namespace gl;
+
+namespace urender {
+
+buffer_ref ogl_buffer::create(u32 target, u32 size, bool with_copy)
+{
+    u8* copy = nullptr;
+    if (with_copy && size) {
+        copy = static_cast<u8*>(memory().main_realloc(nullptr, size, 16, "ogl-buf", true));
+        if (!copy)
+            return nullptr;
+        std::memset(copy, 0, size);
+    }
+    ogl_buffer* buffer = new (std::nothrow) ogl_buffer(target, size, copy);
+    if (!buffer) {
+        memory().main_realloc(copy, 0, 16, "ogl-buf");
+        return nullptr;
+    }
+    buffer_ref reference(buffer);
+    if (backend_OGL.owns_context()) {
+        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        buffer->make_gl_object();
+    }
+    return reference;
+}
+
+ogl_buffer::~ogl_buffer()
+{
+    memory().main_realloc(m_copy, 0, 16, "ogl-buf");
+    if (m_name)
+        backend_OGL.release_gl_object(cbackend_OGL::delete_buffer, m_name);
+}
+
+void ogl_buffer::make_gl_object()
+{
+    backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
+    glGenBuffers(1, &m_name);
+    glBindBuffer(m_target, m_name);
+    glBufferData(m_target, m_size, nullptr, m_target == GL_PIXEL_PACK_BUFFER ? GL_STREAM_READ : GL_DYNAMIC_DRAW);
+}
+
+void* ogl_buffer::lock()
+{
+    m_locks.fetch_add(1, std::memory_order_acq_rel);
+    return m_copy;
+}
+
+void ogl_buffer::unlock()
+{
+    if (m_locks.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        s_upload(nullptr, 0, m_size);
+}
+
+void ogl_buffer::s_upload(const void* data, u32, u32 size)
+{
+    if (!backend_OGL.owns_context()) {
+        if (backend_OGL.has_context())
+            backend_OGL.delayed_upload(this, cbackend_OGL::upload_buffer, 0, 0, nullptr);
+        return;
+    }
+    const void* source = data ? data : m_copy;
+    const u32 bytes = data ? (size < m_size ? size : m_size) : m_size;
+    if (!source || bytes == 0)
+        return;
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    if (!m_name)
+        make_gl_object();
+    backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
+    glBindBuffer(m_target, m_name);
+    void* mapped = glMapBufferRange(m_target, 0, m_size,
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (mapped) {
+        std::memcpy(mapped, source, bytes);
+        glUnmapBuffer(m_target);
+    }
+}
+
+} // namespace urender

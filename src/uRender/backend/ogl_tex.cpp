@@ -1,0 +1,309 @@
+#include "uRender/backend/ogl_tex.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory/u_memory.h"
+#include "uRender/backend/backend_OGL.h"
+#include "uRender/backend/backend_replay.h"
+#include "uRender/backend/gl_api.h"
+#include "uRender/backend/ogl_buffer.h"
+
+using namespace gl;
+
+namespace urender {
+
+namespace {
+
+u32 at_least(u32 value, u32 least)
+{
+    return value > least ? value : least;
+}
+
+u32 side(u32 size, u32 level)
+{
+    return level < 32 ? at_least(size >> level, 1) : 1;
+}
+
+// The pixel format of an uncompressed upload.
+u32 upload_layout(u32 format)
+{
+    switch (format) {
+    case pformat::r8:
+        return GL_RED;
+    case pformat::rg8:
+        return GL_RG;
+    default:
+        return GL_BGRA;
+    }
+}
+
+struct target_storage {
+    u32 internal_format;
+    u32 pixel_format;
+    u32 pixel_type;
+};
+
+target_storage render_target_storage(u32 format, u32 width, u32 height)
+{
+    switch (format) {
+    case pformat::rgba8_snorm:
+        return {GL_RGBA16F, GL_BGRA, GL_HALF_FLOAT};
+    case pformat::depth32f:
+        return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT};
+    case pformat::depth24_stencil8:
+        if (width == height)
+            return {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT};
+        return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+    default:
+        return {pformat::translate(format), GL_BGRA, GL_UNSIGNED_BYTE};
+    }
+}
+
+void set_wrap(u32 target, u32 mode, bool with_r)
+{
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GLint(mode));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GLint(mode));
+    if (with_r)
+        glTexParameteri(target, GL_TEXTURE_WRAP_R, GLint(mode));
+}
+
+void set_filters(u32 target, u32 min_filter)
+{
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(min_filter));
+}
+
+} // namespace
+
+u32 ogl_tex::level_size(u32 format, u32 width, u32 height)
+{
+    const u64 w = width, h = height;
+    const u64 blocks = u64(at_least(width, 4)) * at_least(height, 4);
+    u64 size;
+    switch (format) {
+    case pformat::dxt1:
+        size = blocks / 2;
+        break;
+    case pformat::dxt5:
+        size = blocks;
+        break;
+    case pformat::rgba8:
+    case pformat::rgba8_snorm:
+        size = w * h * 4;
+        break;
+    case pformat::rg8:
+        size = w * h * 2;
+        break;
+    case pformat::r8:
+        size = w * h;
+        break;
+    default:
+        size = 0;
+    }
+    return size > 0xFFFFFFFFu ? 0 : u32(size);
+}
+
+u32 ogl_tex::full_chain(u32 width, u32 height)
+{
+    u32 levels = 1;
+    while (width > 1 || height > 1) {
+        width >>= 1;
+        height >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
+u32 ogl_tex::level_width(u32 level) const
+{
+    return side(m_width, level);
+}
+
+u32 ogl_tex::level_height(u32 level) const
+{
+    return side(m_height, level);
+}
+
+texture_ref ogl_tex::make(u32 target, u32 format, u32 width, u32 height, u32 levels, bool with_staging)
+{
+    ogl_tex* texture = new (std::nothrow) ogl_tex(target, format, width, height, levels);
+    texture_ref reference(texture);
+    if (texture && with_staging && !texture->allocate_staging())
+        return nullptr;
+    if (texture && with_staging && backend_OGL.owns_context()) {
+        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        texture->make_gl_object();
+    }
+    return reference;
+}
+
+bool ogl_tex::allocate_staging()
+{
+    u64 total = 0;
+    if (m_target == GL_TEXTURE_3D) {
+        total = u64(level_size(m_format, m_width, m_height)) * m_levels;
+    } else {
+        const u32 copies = m_target == GL_TEXTURE_CUBE_MAP ? faces : 1;
+        for (u32 level = 0; level < m_levels; ++level)
+            total += u64(level_size(m_format, level_width(level), level_height(level))) * copies;
+    }
+    total = (total + 15) & ~u64(15);
+    if (total > 0xFFFFFFF0u)
+        return false;
+    m_staging_size = u32(total);
+    if (total == 0)
+        return true;
+    m_staging = static_cast<u8*>(memory().main_realloc(nullptr, total, 16, "texture", true));
+    if (m_staging)
+        std::memset(m_staging, 0, total);
+    return m_staging != nullptr;
+}
+
+void ogl_tex::make_gl_object()
+{
+    backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
+    glGenTextures(1, &m_name);
+    glBindTexture(m_target, m_name);
+    switch (m_target) {
+    case GL_TEXTURE_2D:
+        set_wrap(m_target, m_width == m_height || m_levels != 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE, false);
+        set_filters(m_target, m_levels == 1 ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+        if (m_levels == 1)
+            glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, GLint(m_levels - 1));
+        break;
+    case GL_TEXTURE_CUBE_MAP:
+        set_wrap(m_target, GL_CLAMP_TO_EDGE, true);
+        set_filters(m_target, GL_LINEAR);
+        glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, GLint(m_levels - 1));
+        break;
+    default:
+        set_wrap(m_target, GL_CLAMP_TO_EDGE, true);
+        set_filters(m_target, GL_LINEAR);
+    }
+}
+
+texture_ref ogl_tex::create_2d(u32 format, u32 width, u32 height, u32 levels)
+{
+    width = at_least(width, 1);
+    height = at_least(height, 1);
+    return make(GL_TEXTURE_2D, format, width, height, levels ? levels : full_chain(width, height), true);
+}
+
+texture_ref ogl_tex::create_cube(u32 format, u32 size, u32 levels)
+{
+    size = at_least(size, 1);
+    return make(GL_TEXTURE_CUBE_MAP, format, size, size, levels ? levels : full_chain(size, size), true);
+}
+
+texture_ref ogl_tex::create_3d(u32 format, u32 width, u32 height, u32 depth)
+{
+    return make(GL_TEXTURE_3D, format, at_least(width, 1), at_least(height, 1), at_least(depth, 1), true);
+}
+
+texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height)
+{
+    width = at_least(width, 1);
+    height = at_least(height, 1);
+    texture_ref texture = make(GL_TEXTURE_2D, format, width, height, 1, false);
+    if (!texture || !backend_OGL.owns_context())
+        return texture;
+    if (format == pformat::readback_r32f) {
+        texture->m_readback = ogl_buffer::create(GL_PIXEL_PACK_BUFFER, width * height * 4, false);
+        if (!texture->m_readback)
+            return nullptr;
+    }
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
+    glGenTextures(1, &texture->m_name);
+    glBindTexture(GL_TEXTURE_2D, texture->m_name);
+    const target_storage storage = render_target_storage(format, width, height);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(storage.internal_format), GLsizei(width), GLsizei(height), 0,
+                 storage.pixel_format, storage.pixel_type, nullptr);
+    set_filters(GL_TEXTURE_2D, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    set_wrap(GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, false);
+    if (format == pformat::depth24_stencil8 && width == height) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    return texture;
+}
+
+ogl_tex::~ogl_tex()
+{
+    memory().main_realloc(m_staging, 0, 16, "texture");
+    m_readback.reset();
+    if (m_name)
+        backend_OGL.release_gl_object(cbackend_OGL::delete_texture, m_name);
+}
+
+u8* ogl_tex::s_access(u32 layer, u32 level, u32& size) const
+{
+    size = 0;
+    if (m_target == GL_TEXTURE_3D) {
+        size = level_size(m_format, m_width, m_height) * m_levels;
+        return m_staging;
+    }
+    const u32 copies = m_target == GL_TEXTURE_CUBE_MAP ? faces : 1;
+    if (level >= m_levels || layer >= copies)
+        return nullptr;
+    u64 offset = 0;
+    for (u32 l = 0; l < level; ++l)
+        offset += u64(level_size(m_format, level_width(l), level_height(l))) * copies;
+    const u32 bytes = level_size(m_format, level_width(level), level_height(level));
+    offset += u64(bytes) * layer;
+    size = bytes;
+    return m_staging ? m_staging + offset : nullptr;
+}
+
+void ogl_tex::s_upload(u32 layer, u32 level)
+{
+    if (!backend_OGL.owns_context()) {
+        if (backend_OGL.has_context())
+            backend_OGL.delayed_upload(this, cbackend_OGL::upload_texture, layer, level, nullptr);
+        return;
+    }
+    backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    if (!m_name)
+        make_gl_object();
+    upload_now(layer, level);
+}
+
+void ogl_tex::upload_now(u32 layer, u32 level)
+{
+    u32 size = 0;
+    const u8* data = s_access(layer, level, size);
+    if (size == 0)
+        data = nullptr;
+    const u32 internal_format = pformat::translate(m_format);
+    const bool is_compressed = pformat::compressed(m_format);
+    const u32 layout = upload_layout(m_format);
+    glBindTexture(m_target, m_name);
+    if (has_client_storage)
+        glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, 1);
+    if (m_target == GL_TEXTURE_3D) {
+        if (is_compressed)
+            glCompressedTexImage3D(m_target, 0, internal_format, GLsizei(m_width), GLsizei(m_height),
+                                   GLsizei(m_levels), 0, GLsizei(size), data);
+        else
+            glTexImage3D(m_target, 0, GLint(internal_format), GLsizei(m_width), GLsizei(m_height),
+                         GLsizei(m_levels), 0, layout, GL_UNSIGNED_BYTE, data);
+    } else if (m_target == GL_TEXTURE_2D || m_target == GL_TEXTURE_CUBE_MAP) {
+        const u32 target = m_target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer : m_target;
+        const GLsizei width = GLsizei(level_width(level));
+        const GLsizei height = GLsizei(level_height(level));
+        if (is_compressed)
+            glCompressedTexImage2D(target, GLint(level), internal_format, width, height, 0, GLsizei(size), data);
+        else
+            glTexImage2D(target, GLint(level), GLint(internal_format), width, height, 0, layout, GL_UNSIGNED_BYTE,
+                         data);
+    }
+    if (has_client_storage)
+        glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, 0);
+}
+
+} // namespace urender

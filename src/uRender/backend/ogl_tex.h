@@ -1,0 +1,90 @@
+#pragma once
+// urender::ogl_tex: a GPU texture with its staging copy in main memory.
+//
+// Sampled textures (2D, cube map, 3D) keep a staging copy of every level
+// (tag "texture", 16-byte aligned): loaders write a level there, then ask
+// for its upload (s_upload), which copies it to OpenGL directly on the
+// thread that owns the context or at the next replay from any other thread.
+// Render targets have no staging copy; a read-back target (format 16) has a
+// pixel-pack buffer that lock_surface maps.
+//
+// Staging layouts: 2D, levels 0 to n-1 back to back; cube map, for each
+// level its six faces (+X, -X, +Y, -Y, +Z, -Z); 3D, one level of depth
+// slices. Level sizes follow level_size; every level side is at least 1.
+//
+// The last reference frees the staging copy and the read-back buffer and
+// deletes the OpenGL texture (on the owner thread, else at the next replay).
+//
+// Threads: staging writes are not locked (a loader writes a level, then asks
+// for its upload); creation and owner-thread uploads hold backend_lock.
+
+#include "uRender/backend/ogl_buffer.h"
+#include "uRender/backend/ogl_resource.h"
+
+namespace urender {
+
+class ogl_tex;
+using texture_ref = gtl::intrusive_ptr<ogl_tex>;
+
+class ogl_tex final : public ogl_resource {
+public:
+    static constexpr u32 faces = 6;
+
+    // Bytes of one level of w x h texels of `format`: DXT1 W x H / 2, DXT5
+    // W x H (W, H at least 4), formats 2 and 3 four bytes a texel, 4 two,
+    // 11 one; every other format 0.
+    static u32 level_size(u32 format, u32 width, u32 height);
+    // Levels of the full chain: halvings until both sides reach 1, plus 1.
+    static u32 full_chain(u32 width, u32 height);
+
+    // The makers; each holds backend_lock and returns null when memory is
+    // short. levels 0 asks for the full chain.
+    static texture_ref create_2d(u32 format, u32 width, u32 height, u32 levels);
+    static texture_ref create_cube(u32 format, u32 size, u32 levels);
+    static texture_ref create_3d(u32 format, u32 width, u32 height, u32 depth);
+    static texture_ref create_render_target(u32 format, u32 width, u32 height);
+
+    ~ogl_tex() override;
+
+    u32 name() const { return m_name; }
+    u32 target() const { return m_target; }
+    u32 format() const { return m_format; }
+    u32 width() const { return m_width; }
+    u32 height() const { return m_height; }
+    // Levels; the depth for a 3D texture.
+    u32 levels() const { return m_levels; }
+    u8* staging() const { return m_staging; }
+    u32 staging_size() const { return m_staging_size; }
+    ogl_buffer* readback() const { return m_readback.get(); }
+    u32 level_width(u32 level) const;
+    u32 level_height(u32 level) const;
+
+    // The staging address of (layer, level) and its byte size: for a cube
+    // map face `layer` of that level, for a 3D texture the whole volume.
+    // Null with size 0 outside the texture.
+    u8* s_access(u32 layer, u32 level, u32& size) const;
+    // Uploads one level from the staging copy (deferred off the owner thread).
+    void s_upload(u32 layer, u32 level);
+
+private:
+    ogl_tex(u32 target, u32 format, u32 width, u32 height, u32 levels)
+        : m_target(target), m_format(format), m_width(width), m_height(height), m_levels(levels)
+    {
+    }
+    static texture_ref make(u32 target, u32 format, u32 width, u32 height, u32 levels, bool with_staging);
+    bool allocate_staging();
+    void make_gl_object();
+    void upload_now(u32 layer, u32 level);
+
+    u32 m_name = 0;
+    u32 m_target;
+    u32 m_format;
+    u32 m_width;
+    u32 m_height;
+    u32 m_levels;
+    u8* m_staging = nullptr;
+    u32 m_staging_size = 0;
+    buffer_ref m_readback;
+};
+
+} // namespace urender
