@@ -34,16 +34,19 @@
     X(PFNGLREADBUFFERPROC, glReadBuffer)                                     \
     X(PFNGLREADPIXELSPROC, glReadPixels)                                     \
     X(PFNGLGENBUFFERSPROC, glGenBuffers)                                     \
+    X(PFNGLISBUFFERPROC, glIsBuffer)                                         \
     X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                               \
     X(PFNGLBINDBUFFERPROC, glBindBuffer)                                     \
     X(PFNGLBINDBUFFERBASEPROC, glBindBufferBase)                             \
     X(PFNGLBUFFERDATAPROC, glBufferData)                                     \
     X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                               \
     X(PFNGLGETBUFFERSUBDATAPROC, glGetBufferSubData)                         \
+    X(PFNGLGETBUFFERPARAMETERIVPROC, glGetBufferParameteriv)                 \
     X(PFNGLMAPBUFFERPROC, glMapBuffer)                                       \
     X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                             \
     X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                   \
     X(PFNGLGENTEXTURESPROC, glGenTextures)                                   \
+    X(PFNGLISTEXTUREPROC, glIsTexture)                                       \
     X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                             \
     X(PFNGLBINDTEXTUREPROC, glBindTexture)                                   \
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                               \
