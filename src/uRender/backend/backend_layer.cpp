@@ -405,22 +405,25 @@ void* backend_layer::vb_lock(u32 count, u32 stride, u32& first)
     }
     if (bytes >= staging_bytes - stride)
         return vb_large_lock(count, stride, first);
-    u32 start, end;
-    for (;;) {
-        start = round_up(m_write, stride) / stride;
-        end = stride * (start + count);
+    // Reservations of one stride follow each other without a division.
+    u32 start = stride == m_last_stride && m_write == m_last_end ? m_last_next : (m_write + stride - 1) / stride;
+    u32 end = stride * start + u32(bytes);
+    while (end - m_committed >= staging_bytes || end >= stream_capacity) {
         if (end - m_committed >= staging_bytes)
             vb_commit();
-        else if (end >= stream_capacity)
-            vb_overflow();
         else
-            break;
+            vb_overflow();
+        start = (m_write + stride - 1) / stride;
+        end = stride * start + u32(bytes);
     }
     m_write = stride * start;
     first = start;
     m_locked = u32(bytes);
     void* at = m_staging + (m_write - m_committed);
     m_write = end;
+    m_last_stride = stride;
+    m_last_end = end;
+    m_last_next = start + count;
     return at;
 }
 

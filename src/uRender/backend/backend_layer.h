@@ -272,6 +272,11 @@ private:
     u32 m_committed = 0;
     u32 m_write = 0;
     u32 m_locked = 0;
+    // The last small reservation: its stride, its end and the vertex index
+    // at that end.
+    u32 m_last_stride = 0;
+    u32 m_last_end = 0;
+    u32 m_last_next = 0;
     urender::cbackend_base* m_device;
 };
 
