@@ -7,9 +7,10 @@
 //   support::gl_context& gl = support::gl_context::shared();
 //   if (!gl.ready()) GTEST_SKIP() << gl.failure();
 //
-// shared() opens the context once for the test binary; close() (from a
-// test environment's TearDown) destroys it before SDL shuts down. A binary
-// that uses it also includes support/sdl_video_leaks.h in one source file.
+// shared() opens the context once for the test binary; close() destroys it.
+// A binary that draws also includes support/gl_leaks.h in one source file
+// (and then leaves the context open until it exits); one that only makes
+// the context may use support/sdl_video_leaks.h instead.
 
 #include <string>
 

@@ -1,12 +1,12 @@
 // The test binary's OpenGL device: a headless context and backend_OGL
-// started on it once, stopped before SDL shuts down.
+// started on it once and stopped at the end.
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "gl_device.h"
-#include "support/sdl_video_leaks.h"
+#include "support/gl_leaks.h"
 #include "uRender/backend/backend_OGL.h"
 
 namespace test_backend {
@@ -35,8 +35,9 @@ public:
     {
         if (s_started)
             backend_OGL.hw_stop();
-        support::gl_context::shared().close();
-        SDL_Quit();
+        // The window and SDL stay up: closing the last OpenGL window
+        // unloads the OpenGL libraries, and their blocks left at exit could
+        // then no longer be told by library name (support/gl_leaks.h).
     }
 };
 
