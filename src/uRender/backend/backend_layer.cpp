@@ -395,7 +395,7 @@ void backend_layer::task(const call_delegate& function)
 
 // ---- dynamic vertex data ---------------------------------------------------
 
-void* backend_layer::vb_lock(u32 count, u32 stride, u32& first)
+void* backend_layer::vb_lock_slow(u32 count, u32 stride, u32& first)
 {
     const u64 bytes = u64(count) * stride;
     if (stride == 0 || bytes > stream_capacity - stride) {
@@ -405,8 +405,7 @@ void* backend_layer::vb_lock(u32 count, u32 stride, u32& first)
     }
     if (bytes >= staging_bytes - stride)
         return vb_large_lock(count, stride, first);
-    // Reservations of one stride follow each other without a division.
-    u32 start = stride == m_last_stride && m_write == m_last_end ? m_last_next : (m_write + stride - 1) / stride;
+    u32 start = (m_write + stride - 1) / stride;
     u32 end = stride * start + u32(bytes);
     while (end - m_committed >= staging_bytes || end >= stream_capacity) {
         if (end - m_committed >= staging_bytes)
@@ -425,13 +424,6 @@ void* backend_layer::vb_lock(u32 count, u32 stride, u32& first)
     m_last_end = end;
     m_last_next = start + count;
     return at;
-}
-
-void backend_layer::vb_unlock(u32 count, u32 stride)
-{
-    if (stride != 0 && m_locked >= staging_bytes - stride)
-        vb_large_unlock(count, stride);
-    m_locked = 0;
 }
 
 void* backend_layer::vb_large_lock(u32 count, u32 stride, u32& first)

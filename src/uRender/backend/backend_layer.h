@@ -230,7 +230,12 @@ public:
     // and sets first to the first vertex's index in units of stride. Null
     // (with "!P") when count x stride exceeds the stream less one stride.
     void* vb_lock(u32 count, u32 stride, u32& first);
-    void vb_unlock(u32 count, u32 stride);
+    void vb_unlock(u32 count, u32 stride)
+    {
+        if (stride != 0 && m_locked >= staging_bytes - stride)
+            vb_large_unlock(count, stride);
+        m_locked = 0;
+    }
     // Hands the staged bytes to the stream.
     void vb_commit();
     // Kicks off and restarts the stream at 0.
@@ -256,6 +261,7 @@ public:
     static u32 blocks_allocated();
 
 private:
+    void* vb_lock_slow(u32 count, u32 stride, u32& first);
     void* vb_large_lock(u32 count, u32 stride, u32& first);
     void vb_large_unlock(u32 count, u32 stride);
     // Writes the pads and the opcode of an aligned command whose payload of
@@ -279,6 +285,26 @@ private:
     u32 m_last_next = 0;
     urender::cbackend_base* m_device;
 };
+
+// The common case inline: a small reservation of the stride of the one
+// before it, fitting the staging block and the stream.
+inline void* backend_layer::vb_lock(u32 count, u32 stride, u32& first)
+{
+    const u64 bytes = u64(count) * stride;
+    if (stride != 0 && stride == m_last_stride && m_write == m_last_end && bytes < staging_bytes - stride) {
+        const u32 end = m_write + u32(bytes);
+        if (end - m_committed < staging_bytes && end < stream_capacity) {
+            void* at = m_staging + (m_write - m_committed);
+            first = m_last_next;
+            m_locked = u32(bytes);
+            m_write = end;
+            m_last_end = end;
+            m_last_next += count;
+            return at;
+        }
+    }
+    return vb_lock_slow(count, stride, first);
+}
 
 extern backend_layer backend_mt;
 
