@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "support/log_capture.h"
 #include "uRender/backend/backend_base.h"
@@ -173,7 +174,8 @@ TEST_F(constant_blocks, setters_write_transposed_rows_and_mark_their_block)
     EXPECT_EQ(blocks.dirty_mask(), 1u);
 
     blocks.cvar_set_int(57, 5);
-    const u32* lanes = reinterpret_cast<const u32*>(blocks.row(blocks.get_handle("particles_flags") & 0xFFFF));
+    u32 lanes[4];
+    std::memcpy(lanes, blocks.row(blocks.get_handle("particles_flags") & 0xFFFF), sizeof(lanes));
     EXPECT_EQ(lanes[0], 5u);
     EXPECT_EQ(lanes[3], 5u);
     EXPECT_EQ(blocks.dirty_mask(), 1u | 1u << 10);
