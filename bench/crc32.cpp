@@ -1,7 +1,9 @@
-// Our byte-at-a-time CRC-32 against zlib's over 64 MiB. "ratio" is our
-// time over zlib's (above 1: slower).
+// The engine's CRC-32 against zlib's and libdeflate's over 64 MiB. "ratio"
+// is our time over the library's, both taken in the same iteration (above
+// 1: slower).
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -34,6 +36,8 @@ u32 zlibs(const std::vector<u8>& data)
     return u32(::crc32_z(0, data.data(), data.size()));
 }
 
+u32 libdeflates(const std::vector<u8>& data) { return libdeflate_crc32(0, data.data(), data.size()); }
+
 void crc32_ours(benchmark::State& state)
 {
     const auto& data = input();
@@ -42,43 +46,47 @@ void crc32_ours(benchmark::State& state)
     state.SetBytesProcessed(s64(state.iterations()) * s64(data.size()));
 }
 
-void crc32_zlib(benchmark::State& state)
+template <u32 (*Crc)(const std::vector<u8>&)>
+void crc32_library(benchmark::State& state)
 {
     const auto& data = input();
     for (auto _ : state)
-        benchmark::DoNotOptimize(zlibs(data));
+        benchmark::DoNotOptimize(Crc(data));
     state.SetBytesProcessed(s64(state.iterations()) * s64(data.size()));
 }
 
 // Times both over the same bytes in each iteration, so the ratio compares
 // like with like; the reported time is ours.
+template <u32 (*Reference)(const std::vector<u8>&)>
 void crc32_ratio(benchmark::State& state)
 {
     using clock = std::chrono::steady_clock;
     const auto& data = input();
     double our_seconds = 0;
-    double zlib_seconds = 0;
+    double reference_seconds = 0;
     for (auto _ : state) {
         const auto start = clock::now();
         const u32 a = ours(data);
         const auto middle = clock::now();
-        const u32 b = zlibs(data);
+        const u32 b = Reference(data);
         const auto end = clock::now();
         if (a != b)
             state.SkipWithError("the two CRCs differ");
         const double mine = std::chrono::duration<double>(middle - start).count();
         our_seconds += mine;
-        zlib_seconds += std::chrono::duration<double>(end - middle).count();
+        reference_seconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(mine);
     }
-    state.counters["ratio"] = our_seconds / zlib_seconds;
+    state.counters["ratio"] = our_seconds / reference_seconds;
     state.SetBytesProcessed(s64(state.iterations()) * s64(data.size()));
 }
 
 } // namespace
 
 BENCHMARK(crc32_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(crc32_zlib)->Unit(benchmark::kMillisecond);
-BENCHMARK(crc32_ratio)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(crc32_library<zlibs>)->Name("crc32_zlib")->Unit(benchmark::kMillisecond);
+BENCHMARK(crc32_library<libdeflates>)->Name("crc32_libdeflate")->Unit(benchmark::kMillisecond);
+BENCHMARK(crc32_ratio<zlibs>)->Name("crc32_ratio_zlib")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(crc32_ratio<libdeflates>)->Name("crc32_ratio_libdeflate")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

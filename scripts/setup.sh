@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   clang libclang-rt-14-dev
-  libsdl2-dev liblz4-dev libenet-dev
+  libsdl2-dev liblz4-dev libdeflate-dev libenet-dev
   libvorbis-dev libogg-dev libtheora-dev libsquish-dev libexpat1-dev
   libbullet-dev librecast-dev
   libgl-dev libegl-dev libgl1-mesa-dri

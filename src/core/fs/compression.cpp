@@ -1,5 +1,6 @@
 #include "core/fs/compression.h"
 
+#include <libdeflate.h>
 #include <lz4.h>
 
 #include <array>
@@ -19,28 +20,6 @@ namespace {
 
 // The tables are built at compile time, so no thread can see them half
 // filled and the hot paths test no guard.
-
-// Slicing by eight: table[k][b] is the CRC of byte b followed by k zero
-// bytes, so eight input bytes fold into the state with eight independent
-// lookups instead of a chain of eight dependent ones.
-using crc_tables = std::array<std::array<u32, 256>, 8>;
-
-constexpr crc_tables make_crc_tables()
-{
-    crc_tables tables{};
-    for (u32 i = 0; i < 256; ++i) {
-        u32 c = i;
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        tables[0][i] = c;
-    }
-    for (u32 i = 0; i < 256; ++i)
-        for (int k = 1; k < 8; ++k)
-            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFFu];
-    return tables;
-}
-
-constexpr crc_tables crc_table = make_crc_tables();
 
 // Components of a packed direction after the fold, before scaling.
 struct normal_axes {
@@ -142,22 +121,13 @@ bool packet_header_fits(const u8* packet, u32 size, u32 src_size)
 
 } // namespace
 
+// libdeflate keeps its register inverted between calls, as crc32() seeds
+// and finishes ours; it answers a null buffer with 0 whatever the seed.
 u32 crc32_inc(const void* data, size_t size, u32 state)
 {
-    const u8* bytes = static_cast<const u8*>(data);
-    const auto& t = crc_table;
-    for (; size >= 8; size -= 8, bytes += 8) {
-        u32 low, high;
-        std::memcpy(&low, bytes, 4);
-        std::memcpy(&high, bytes + 4, 4);
-        low ^= state;
-        state = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^
-                t[4][low >> 24] ^ t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^
-                t[1][(high >> 16) & 0xFFu] ^ t[0][high >> 24];
-    }
-    for (; size > 0; --size, ++bytes)
-        state = (state >> 8) ^ t[0][(state ^ *bytes) & 0xFFu];
-    return state;
+    if (size == 0)
+        return state;
+    return ~libdeflate_crc32(~state, data, size);
 }
 
 namespace compress {

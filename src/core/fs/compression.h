@@ -5,7 +5,8 @@
 // data) and the LZ4 packet format of packed content and save games.
 //
 // All functions are reentrant and may be called from any thread; their
-// tables are built at compile time. The LZ4 stream compressor is an object
+// tables are built at compile time. CRC-32 is libdeflate's (carry-less
+// multiplication where the processor has it). The LZ4 stream compressor is an object
 // of one user.
 //
 // LZ4 packet, little-endian:

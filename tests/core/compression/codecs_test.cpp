@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/fs/compression.h"
 
@@ -41,6 +43,69 @@ TEST(crc32, matches_the_definition_at_every_length_and_alignment)
         for (size_t size = 0; offset + size <= sizeof buffer; ++size)
             ASSERT_EQ(crc32(buffer + offset, size), reference_crc32(buffer + offset, size))
                 << "offset " << offset << " size " << size;
+}
+
+// The slicing-by-eight table code the engine used before it called
+// libdeflate: the library must give the same states bit for bit.
+static u32 table_crc32_inc(const u8* bytes, size_t size, u32 state)
+{
+    static const auto tables = [] {
+        std::array<std::array<u32, 256>, 8> t{};
+        for (u32 i = 0; i < 256; ++i) {
+            u32 c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (u32 i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+        return t;
+    }();
+    const auto& t = tables;
+    for (; size >= 8; size -= 8, bytes += 8) {
+        u32 low, high;
+        std::memcpy(&low, bytes, 4);
+        std::memcpy(&high, bytes + 4, 4);
+        low ^= state;
+        state = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+                t[3][high & 0xFFu] ^ t[2][(high >> 8) & 0xFFu] ^ t[1][(high >> 16) & 0xFFu] ^ t[0][high >> 24];
+    }
+    for (; size > 0; --size, ++bytes)
+        state = (state >> 8) ^ t[0][(state ^ *bytes) & 0xFFu];
+    return state;
+}
+
+TEST(crc32, library_states_equal_the_table_code_for_every_length_and_seed)
+{
+    // Lengths around the library's 16-, 64- and 256-byte strides and its
+    // large-buffer paths, at odd offsets.
+    const size_t lengths[] = {0,   1,    3,    7,    8,    15,   16,    17,    31,     32,      63,       64,
+                              65,  127,  128,  255,  256,  257,  1000,  1024,  4095,   4096,    65537,    1 << 20};
+    const u32 seeds[] = {0xFFFFFFFFu, 0u, 1u, 0x80000000u, 0xDEADBEEFu, 0x12345678u};
+    std::vector<u8> buffer((1 << 20) + 16);
+    u32 x = 1;
+    for (u8& b : buffer) {
+        x = x * 1664525u + 1013904223u;
+        b = u8(x >> 24);
+    }
+    for (size_t length : lengths) {
+        for (u32 seed : seeds) {
+            for (size_t offset : {size_t(0), size_t(5)}) {
+                const u8* at = buffer.data() + offset;
+                ASSERT_EQ(crc32_inc(at, length, seed), table_crc32_inc(at, length, seed))
+                    << "length " << length << " seed " << seed << " offset " << offset;
+            }
+        }
+    }
+    // A state carried across calls of odd sizes.
+    u32 library = 0xFFFFFFFFu;
+    u32 table = 0xFFFFFFFFu;
+    for (size_t at = 0, step = 1; at + step <= buffer.size(); at += step, step = step * 3 + 1) {
+        library = crc32_inc(buffer.data() + at, step, library);
+        table = table_crc32_inc(buffer.data() + at, step, table);
+        ASSERT_EQ(library, table) << "after " << at + step << " bytes";
+    }
 }
 
 TEST(normal, examples_pack_and_unpack_exactly)
