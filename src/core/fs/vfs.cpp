@@ -107,13 +107,14 @@ bool sizes_plausible(u32 size, u32 stored, bool packed, const char* name)
 
 // Reads and unpacks the packets of one packed file in order. Every packet
 // but the last unpacks to exactly block_size bytes; the packets' sizes must
-// add up to the stored size exactly.
+// add up to the stored size exactly. Each read takes a packet's body and the
+// next packet's header together, so a file costs one read per packet.
 class packet_reader {
 public:
     packet_reader(x_reader& handle, u32 size, u32 stored, const char* name)
         : m_handle(handle), m_name(name), m_size_left(size), m_stored_left(stored),
-          m_staging_size(std::min(stored, compression::lz4_output_packet_size())),
-          m_staging(allocate_file_buffer(m_staging_size, name))
+          m_packet_room(std::min(stored, compression::lz4_output_packet_size())),
+          m_staging(allocate_file_buffer(m_packet_room + header_size, name))
     {
     }
 
@@ -136,25 +137,32 @@ public:
     {
         const u32 expected = std::min(m_size_left, block_size);
         u8* staging = m_staging.get();
-        if (m_stored_left < compression::lz4_packet_header_size)
-            return fail("packets end before the content");
-        if (!read_exactly(m_handle, staging, compression::lz4_packet_header_size, m_name))
-            return 0;
+        if (!m_header_read) {
+            if (m_stored_left < header_size)
+                return fail("packets end before the content");
+            if (!read_exactly(m_handle, staging, header_size, m_name))
+                return 0;
+        }
         const s32 packet = compression::decompress::lz4_src_packet_size(staging);
-        if (packet <= s32(compression::lz4_packet_header_size) || u32(packet) > m_stored_left ||
-            u32(packet) > m_staging_size)
+        if (packet <= s32(header_size) || u32(packet) > m_stored_left || u32(packet) > m_packet_room)
             return fail("a packet header out of bounds");
-        const u32 body = u32(packet) - compression::lz4_packet_header_size;
-        if (!read_exactly(m_handle, staging + compression::lz4_packet_header_size, body, m_name))
+        const u32 after = m_stored_left - u32(packet);
+        const u32 ahead = after >= header_size ? header_size : 0;
+        if (!read_exactly(m_handle, staging + header_size, u32(packet) - header_size + ahead, m_name))
             return 0;
         if (!compression::decompress::lz4_packet(staging, dst, expected, u32(packet), dictionary))
             return fail("a packet does not unpack");
         m_size_left -= expected;
-        m_stored_left -= u32(packet);
+        m_stored_left = after;
+        // The next packet's header goes where this one's was.
+        memcpy(staging, staging + packet, ahead);
+        m_header_read = ahead != 0;
         return expected;
     }
 
 private:
+    static constexpr u32 header_size = compression::lz4_packet_header_size;
+
     u32 fail(const char* why)
     {
         rlog("! VFS: damaged packed file '%s': %s", m_name, why);
@@ -165,8 +173,11 @@ private:
     const char* m_name;
     u32 m_size_left;
     u32 m_stored_left;
-    u32 m_staging_size;
+    // The largest packet the staging buffer holds; the next header follows.
+    u32 m_packet_room;
     scoped_buffer m_staging;
+    // The next packet's header is already at the start of the staging buffer.
+    bool m_header_read = false;
 };
 
 // The whole content at the handle's position: `size` plain bytes, or the
