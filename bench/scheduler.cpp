@@ -2,9 +2,15 @@
 // from the camera to 1,000 m, with empty updates, inline or in parallel
 // groups (drained by the calling thread, no workers). Each iteration is one
 // 16 ms frame: the pass, its jobs, and the serial half's commit.
+// "frame_pct" is the time of one such frame in per cent of 1/60 s, by the
+// wall clock; "frame_pct_cpu" by the processor time this process used,
+// which other work on a shared machine does not inflate.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <vector>
 
 #include "core/math/urandom.h"
@@ -28,6 +34,13 @@ struct frame_clock final : timing_host {
     u64 now = 1;
 };
 
+double process_seconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 void scheduled_pass(benchmark::State& state)
 {
     const bool parallel = state.range(0) != 0;
@@ -49,6 +62,8 @@ void scheduled_pass(benchmark::State& state)
     }
 
     u64 updates = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = process_seconds();
     for (auto _ : state) {
         clock.now += 16;
         engine.timing().update();
@@ -59,7 +74,11 @@ void scheduled_pass(benchmark::State& state)
         scheduler.commit_sync();
         updates += scheduler.stats().scheduled;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["updates_per_frame"] = double(updates) / double(state.iterations());
+    const double cpu_seconds = process_seconds() - cpu_start;
+    state.counters["frame_pct"] = seconds / double(state.iterations()) * 60.0 * 100.0;
+    state.counters["frame_pct_cpu"] = cpu_seconds / double(state.iterations()) * 60.0 * 100.0;
 
     scheduler.destroy();
     engine.timing().set_host(nullptr);

@@ -54,6 +54,12 @@ bool object_less(const object_ref& a, const object_ref& b)
     return std::less<>{}(a.shared_part(), b.shared_part());
 }
 
+// The schedule's order: the latest due time first.
+bool latest_first(const centityscheduler::task& a, const centityscheduler::task& b)
+{
+    return a.due > b.due;
+}
+
 // Sorts by object and keeps one reference per object.
 void sort_unique(u_vector<object_ref>& list)
 {
@@ -383,24 +389,68 @@ u32 centityscheduler::next_due(const uobject& object, u32 now, const _vector& ca
     return now + t + due_min_ms + urandom::game.draw() % spread;
 }
 
+// The schedule is already in order: only the re-queued tasks, a few hundred
+// against thousands, are sorted, and then merged in from the back, which
+// gives the order a sort of the whole schedule would.
 void centityscheduler::process_post_reg()
 {
     owner_guard guard(m_owner);
+    const u32 first = keep_requeued();
+    _shell_sort(m_requeue.data() + first, m_requeue.size() - first, latest_first);
+    merge_requeued(first);
+    // Emptied under the lock: the next scheduled pass may already be filling
+    // it on the secondary thread.
+    m_requeue.clear();
+}
+
+// Walks the re-queued tasks from the last to the first; each whose object
+// still exists and is not scheduled again (by register_ meanwhile, or as an
+// earlier duplicate) goes back, as long as the schedule has room. Those kept
+// move to the end of the list; returns where they begin.
+u32 centityscheduler::keep_requeued()
+{
+    const u32 room = u_vector<task>::max_count - m_schedule.size();
+    u32 first = m_requeue.size();
     for (u32 i = m_requeue.size(); i-- > 0;) {
         task& item = m_requeue[i];
         uobject* object = item.object.get();
         if (!object || object->sched_scheduled.load(relaxed))
             continue;
+        if (m_requeue.size() - first == room) {
+            rlog("! scheduler: the schedule is full, an object leaves it");
+            continue;
+        }
         object->sched_scheduled.store(true, relaxed);
-        if (!m_schedule.push_back(std::move(item))) {
-            object->sched_scheduled.store(false, relaxed);
+        if (--first != i)
+            m_requeue[first] = std::move(item);
+    }
+    return first;
+}
+
+void centityscheduler::merge_requeued(u32 first)
+{
+    const u32 count = m_requeue.size() - first;
+    u32 done = m_schedule.size();
+    if (count == 0)
+        return;
+    if (!m_schedule.resize(done + count)) {
+        for (u32 i = first; i < m_requeue.size(); ++i) {
+            m_requeue[i].object.get()->sched_scheduled.store(false, relaxed);
             rlog("! scheduler: the schedule is full, an object leaves it");
         }
+        return;
     }
-    _shell_sort(m_schedule.data(), m_schedule.size(), [](const task& a, const task& b) { return a.due > b.due; });
-    // Emptied under the lock: the next scheduled pass may already be filling
-    // it on the secondary thread.
-    m_requeue.clear();
+    // The earliest of both runs goes to the end; equal due times keep no
+    // particular order, as in the full sort.
+    for (u32 at = done + count, left = count; left > 0;) {
+        task& requeued = m_requeue[first + left - 1];
+        if (done > 0 && m_schedule[done - 1].due < requeued.due) {
+            m_schedule[--at] = std::move(m_schedule[--done]);
+        } else {
+            m_schedule[--at] = std::move(requeued);
+            --left;
+        }
+    }
 }
 
 void centityscheduler::process_entity(const object_ref& ref, u32 now, int real_time, int force)

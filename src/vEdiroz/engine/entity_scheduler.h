@@ -164,6 +164,8 @@ private:
     void gather_visible(const _vector& camera, float zoom);
     void consider_visible(uobject& seen, const _vector& camera, float root_zoom);
     void schedule_insert(task&& item);
+    u32 keep_requeued();
+    void merge_requeued(u32 first);
     static u32 next_due(const uobject& object, u32 now, const _vector& camera, float zoom);
     void add_parallel(const object_ref& ref, uobject& object, u32 elapsed);
     void pad_and_queue_group();

@@ -3,7 +3,10 @@
 // run-twice requests, pauses, parallel groups and real-time updates of
 // visible objects.
 
+#include <algorithm>
 #include <vector>
+
+#include "core/containers/shell_sort.h"
 
 #include "vEdiroz/scheduler/scheduler_fixture.h"
 
@@ -343,6 +346,50 @@ TEST_F(scheduler, frames_with_workers_lose_and_repeat_no_update)
         // to exactly one update.
         ASSERT_GE(p->updates, 2u);
         ASSERT_EQ(p->total_elapsed, p->sched_last_update - (registered_at - 1));
+    }
+}
+
+// After every frame the schedule holds each scheduled object once, in the
+// order a full sort of it gives (latest due first; equal due times in any
+// order), while objects come and go and register again at random.
+TEST_F(scheduler, the_schedule_stays_in_full_sort_order_through_random_frames)
+{
+    urandom::simple random;
+    std::vector<probe_ptr> objects;
+    for (u32 i = 0; i < 2000; ++i) {
+        objects.emplace_back(new probe(random.range(0.0f, 700.0f)));
+        objects.back()->reregister = i % 97 == 0;
+        sched().register_(objects.back()->ref());
+    }
+    for (int f = 0; f < 120; ++f) {
+        for (int change = 0; change < 20; ++change) {
+            probe_ptr& p = objects[random.draw() % objects.size()];
+            switch (random.draw() % 4) {
+            case 0: sched().unregister_(p->ref()); break;
+            case 1: p = new probe(random.range(0.0f, 700.0f)); [[fallthrough]];
+            default: sched().register_(p->ref()); break;
+            }
+        }
+        frame(1 + random.draw() % 40);
+
+        std::vector<centityscheduler::task> sorted;
+        for (const centityscheduler::task& t : sched().schedule())
+            sorted.push_back(t);
+        _shell_sort(sorted.data(), u32(sorted.size()), [](const auto& a, const auto& b) { return a.due > b.due; });
+        std::vector<const uobject*> in_schedule;
+        for (u32 i = 0; i < sched().schedule().size(); ++i) {
+            ASSERT_EQ(sched().schedule()[i].due, sorted[i].due) << "frame " << f << ", task " << i;
+            in_schedule.push_back(sched().schedule()[i].object.get());
+        }
+        std::vector<const uobject*> scheduled;
+        for (const probe_ptr& p : objects) {
+            if (p->sched_scheduled)
+                scheduled.push_back(p.get());
+        }
+        std::erase(in_schedule, nullptr);
+        std::sort(in_schedule.begin(), in_schedule.end());
+        std::sort(scheduled.begin(), scheduled.end());
+        ASSERT_EQ(in_schedule, scheduled) << "frame " << f;
     }
 }
 
