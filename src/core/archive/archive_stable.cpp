@@ -2,20 +2,21 @@
 
 #include <cstring>
 
-#include "core/containers/shell_sort.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/log/log.h"
+#include "core/memory/u_memory.h"
 
 namespace {
 
 // Chunk header {id, size}, then the table's u32 count.
 constexpr u64 table_prefix = 8 + 4;
+constexpr u32 first_slot_count = 256;
 
-u32 bucket_of(const str_shared& text)
+// Fibonacci hashing of the CRC spreads nearby values over the whole table.
+u32 home_of(u32 crc, u32 mask)
 {
-    const u32 crc = text.crc();
-    return (crc | (crc >> 16)) % archive_stable::bucket_count;
+    return (crc * 0x9E3779B1u >> 8) & mask;
 }
 
 } // namespace
@@ -25,52 +26,64 @@ gtl::intrusive_ptr<archive_stable> archive_stable::create()
     return gtl::intrusive_ptr<archive_stable>(new archive_stable);
 }
 
+archive_stable::~archive_stable()
+{
+    memory().main_realloc(m_slots, 0, alignof(slot), "archive_stable");
+}
+
 // ---- writing ---------------------------------------------------------------
+
+archive_stable::slot& archive_stable::find(const str_shared& text, u32 crc)
+{
+    for (u32 at = home_of(crc, m_slot_mask);; at = (at + 1) & m_slot_mask) {
+        slot& candidate = m_slots[at];
+        if (candidate.index_1 == 0 || (candidate.crc == crc && m_written[candidate.index_1 - 1] == text))
+            return candidate;
+    }
+}
+
+bool archive_stable::grow_slots()
+{
+    const u32 count = m_slots ? (m_slot_mask + 1) * 2 : first_slot_count;
+    void* block = memory().main_realloc(nullptr, size_t(count) * sizeof(slot), alignof(slot), "archive_stable", true);
+    if (!block)
+        return false;
+    memory().main_realloc(m_slots, 0, alignof(slot), "archive_stable");
+    m_slots = static_cast<slot*>(block);
+    m_slot_mask = count - 1;
+    memset(m_slots, 0, size_t(count) * sizeof(slot));
+    for (u32 i = 0; i < m_written.size(); ++i) {
+        const u32 crc = m_written[i].crc();
+        find(m_written[i], crc) = slot{i + 1, crc};
+    }
+    return true;
+}
 
 u32 archive_stable::write(const str_shared& text)
 {
-    u_vector32<entry>& bucket = m_buckets[bucket_of(text)];
-    for (u32 i = 0; i < bucket.size(); ++i) {
-        if (!(bucket[i].text == text))
-            continue;
-        // Strings written often drift to the front of their bucket.
-        if (i > 0) {
-            std::swap(bucket[i], bucket[i - 1]);
-            --i;
-        }
-        return bucket[i].index;
-    }
-    if (!bucket.push_back(entry{text, m_next_index}))
+    // At most half the slots in use keeps the probe runs short.
+    if (m_written.size() >= (m_slots ? (m_slot_mask + 1) / 2 : 0) && !grow_slots())
         return 0xFFFFFFFFu;
-    return m_next_index++;
-}
-
-void archive_stable::gather()
-{
-    u_vector32<entry>& all = m_buckets[0];
-    u32 total = 0;
-    for (const u_vector32<entry>& bucket : m_buckets)
-        total += bucket.size();
-    all.reserve(total);
-    for (u32 b = 1; b < bucket_count; ++b) {
-        for (entry& item : m_buckets[b])
-            all.push_back(std::move(item));
-        m_buckets[b].release();
-    }
-    _shell_sort(all.data(), all.size(), [](const entry& a, const entry& b) { return a.index < b.index; });
+    const u32 crc = text.crc();
+    slot& found = find(text, crc);
+    if (found.index_1 != 0)
+        return found.index_1 - 1;
+    if (!m_written.push_back(text))
+        return 0xFFFFFFFFu;
+    found = slot{m_written.size(), crc};
+    return m_written.size() - 1;
 }
 
 void archive_stable::write_end(vfs::istorage& storage)
 {
     storage.close_chunk();
     storage.open_chunk(0);
-    gather();
-    u_vector32<entry>& all = m_buckets[0];
-    storage.w_u32(all.size());
-    for (const entry& item : all)
-        storage.w_stringz(item.text);
-    all.release();
-    m_next_index = 0;
+    storage.w_u32(m_written.size());
+    for (const str_shared& text : m_written)
+        storage.w_stringz(text);
+    m_written.release();
+    if (m_slots)
+        memset(m_slots, 0, size_t(m_slot_mask + 1) * sizeof(slot));
     storage.close_chunk();
 }
 
@@ -133,16 +146,11 @@ void archive_stable::read_end()
 
 void archive_stable::make_readable()
 {
-    u32 total = 0;
-    for (const u_vector32<entry>& bucket : m_buckets)
-        total += bucket.size();
     m_strings.release();
-    if (!m_strings.resize(total)) {
-        rlog("! archive: no memory to read back a string table of %u strings", total);
+    if (!m_strings.resize(m_written.size())) {
+        rlog("! archive: no memory to read back a string table of %u strings", m_written.size());
         return;
     }
-    for (const u_vector32<entry>& bucket : m_buckets) {
-        for (const entry& item : bucket)
-            m_strings[item.index] = item.text;
-    }
+    for (u32 i = 0; i < m_written.size(); ++i)
+        m_strings[i] = m_written[i];
 }

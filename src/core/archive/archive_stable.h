@@ -4,7 +4,9 @@
 //
 // Writing, it gives each distinct string a u32 index in order of first use,
 // and at the end stores every string once after the data, so a save in which
-// the same class and bone names recur keeps each name once. Reading, it
+// the same class and bone names recur keeps each name once. The strings are
+// kept by index and found through an open-addressing hash of their nodes, so
+// a write costs one probe or two whatever the table's size. Reading, it
 // holds the strings by index.
 //
 // Stream layout (owned table): the archive's data lies in a chunk {0, n}
@@ -33,10 +35,11 @@ class istorage;
 
 class archive_stable : public gtl::intrusive_base {
 public:
-    static constexpr u32 bucket_count = 61;
-
     // A new empty table held by the returned pointer.
     static gtl::intrusive_ptr<archive_stable> create();
+    ~archive_stable();
+    archive_stable(const archive_stable&) = delete;
+    archive_stable& operator=(const archive_stable&) = delete;
 
     // ---- writing ----
     // The index of the string, a new one on its first use. Strings are told
@@ -48,7 +51,7 @@ public:
     // the table chunk and empties the writing side.
     void write_end(vfs::istorage& storage);
     // Indices given so far.
-    u32 written() const { return m_next_index; }
+    u32 written() const { return m_written.size(); }
 
     // ---- reading ----
     // Loads the table of an archive whose cursor stands just after the
@@ -71,18 +74,28 @@ public:
     u32 readable() const { return m_strings.size(); }
 
 private:
-    struct entry {
-        str_shared text;
-        u32 index;
+    // A hash slot: 1 + the string's index (0 for a free slot), and the
+    // string's CRC, which rules out most other strings without a look at
+    // them.
+    struct slot {
+        u32 index_1;
+        u32 crc;
     };
 
     archive_stable() = default;
-    // Gathers every entry into bucket 0, sorted by index.
-    void gather();
     bool load(const u8* strings, u32 bytes, u32 count);
+    // The slot of the text, or the free slot where it would go.
+    slot& find(const str_shared& text, u32 crc);
+    // Doubles the slots (or makes the first ones) and hashes every string
+    // written so far into them; false when no memory is left.
+    bool grow_slots();
 
-    u32 m_next_index = 0;
-    // 32-bit counts: a table is not limited to 65,535 strings.
-    u_vector32<entry> m_buckets[bucket_count];
+    // The strings written, at their indices; 32-bit counts, so a table is
+    // not limited to 65,535 strings.
+    u_vector32<str_shared> m_written;
+    slot* m_slots = nullptr;
+    // Slots - 1; the slot count is a power of two, at least twice the
+    // strings written.
+    u32 m_slot_mask = 0;
     u_vector32<str_shared> m_strings;
 };

@@ -62,29 +62,32 @@ TEST(archive_stable, null_and_empty_strings_each_get_an_index)
     EXPECT_EQ(written, bytes(image().chunk(0, 0).chunk(0, 6).u32v(2).u8v(0).u8v(0)));
 }
 
-TEST(archive_stable, indices_stay_while_strings_of_one_bucket_trade_places)
+TEST(archive_stable, indices_stay_while_the_table_grows_and_strings_collide)
 {
-    // Strings that share a bucket, written in every order many times.
-    std::vector<str_shared> same_bucket;
-    const u32 wanted = 0;
-    for (u32 i = 0; same_bucket.size() < 4; ++i) {
-        str_shared text(("bucket_mate_" + std::to_string(i)).c_str());
-        if ((text.crc() | (text.crc() >> 16)) % archive_stable::bucket_count == wanted)
-            same_bucket.push_back(text);
-    }
+    // Enough strings to make the hash grow several times; written again in
+    // a scrambled order, each keeps its first index.
+    std::vector<str_shared> texts;
+    for (u32 i = 0; i < 5000; ++i)
+        texts.emplace_back(("string_" + std::to_string(i)).c_str());
     gtl::intrusive_ptr<archive_stable> table = archive_stable::create();
-    for (u32 i = 0; i < 4; ++i)
-        EXPECT_EQ(table->write(same_bucket[i]), i);
-    for (u32 round = 0; round < 50; ++round) {
-        const u32 pick = (round * 7) % 4;
-        EXPECT_EQ(table->write(same_bucket[pick]), pick);
-        EXPECT_EQ(table->write(same_bucket[3]), 3u);
+    for (u32 i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(table->write(texts[i]), i);
+    for (u32 round = 0; round < 3 * texts.size(); ++round) {
+        const u32 pick = (round * 2654435761u) % u32(texts.size());
+        ASSERT_EQ(table->write(texts[pick]), pick);
     }
-    EXPECT_EQ(table->written(), 4u);
+    EXPECT_EQ(table->written(), 5000u);
     table->make_readable();
-    ASSERT_EQ(table->readable(), 4u);
-    for (u32 i = 0; i < 4; ++i)
-        EXPECT_EQ(*table->at(i), same_bucket[i]);
+    ASSERT_EQ(table->readable(), 5000u);
+    for (u32 i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(*table->at(i), texts[i]);
+    // Written out, the table starts again from index 0.
+    vfs::istorage storage;
+    storage.open_chunk(0);
+    table->write_end(storage);
+    EXPECT_EQ(table->write(texts[4999]), 0u);
+    EXPECT_EQ(table->write(texts[0]), 1u);
+    EXPECT_EQ(table->write(texts[4999]), 0u);
 }
 
 TEST(archive_stable, equal_texts_of_two_types_are_two_strings)
