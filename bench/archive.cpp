@@ -3,27 +3,22 @@
 // a string table (0x34, as game saves are), against memcpy of the same
 // bytes. Each iteration times the archive work (the reported time) and a
 // memcpy of the archive's bytes; the counter "vs_memcpy" is archive time /
-// memcpy time.
+// memcpy time, both by the thread's processor time (thread_clock.h), and
+// "share_of_memcpy" its inverse, the archive's speed as a share of memcpy's.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "thread_clock.h"
 
 namespace {
 
 constexpr size_t target_bytes = 16u << 20;
 
-template <class F>
-double seconds(F work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::thread_time;
 
 // A few dozen class names recur across the records, as in a level.
 const std::vector<str_shared>& class_names()
@@ -93,6 +88,7 @@ void report(benchmark::State& state, double archive_seconds, double memcpy_secon
 {
     state.SetBytesProcessed(s64(state.iterations()) * s64(bytes));
     state.counters["vs_memcpy"] = archive_seconds / memcpy_seconds;
+    state.counters["share_of_memcpy"] = memcpy_seconds / archive_seconds;
     state.counters["MiB"] = double(bytes) / double(1 << 20);
 }
 
@@ -106,10 +102,10 @@ void write_archive(benchmark::State& state, u8 options)
     double archive_time = 0, memcpy_time = 0;
     for (auto _ : state) {
         storage->reset();
-        archive_time += seconds([&] { save_all(storage, options, count); });
+        archive_time += thread_time([&] { save_all(storage, options, count); });
         benchmark::DoNotOptimize(storage->begin());
         state.PauseTiming();
-        memcpy_time += seconds([&] { memcpy(copy.data(), storage->begin(), bytes); });
+        memcpy_time += thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); });
         benchmark::DoNotOptimize(copy.data());
         state.ResumeTiming();
     }
@@ -126,10 +122,10 @@ void read_archive(benchmark::State& state, u8 options)
     double archive_time = 0, memcpy_time = 0;
     for (auto _ : state) {
         u32 sum = 0;
-        archive_time += seconds([&] { sum = load_all(reader); });
+        archive_time += thread_time([&] { sum = load_all(reader); });
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
-        memcpy_time += seconds([&] { memcpy(copy.data(), storage->begin(), bytes); });
+        memcpy_time += thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); });
         benchmark::DoNotOptimize(copy.data());
         state.ResumeTiming();
     }

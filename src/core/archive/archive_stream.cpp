@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 #include "core/log/debug.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
+#include "core/memory/u_memory.h"
 
 using namespace archive_def;
 
@@ -21,6 +23,32 @@ u32 quantise(float value, float min, float max, u32 steps)
     t = t > 0 ? t : 0;  // also NaN
     t = t < 1 ? t : 1;
     return u32(std::lround(t * steps));
+}
+
+// Recent strings a reading archive keeps: pairs of slots, a power of two.
+// A text goes to the pair its hash names; the newer of two stays first.
+constexpr u32 recent_string_count = 256;
+
+// A hash of a text of at least one character from its length and its first
+// and last eight characters.
+u32 recent_slot(const char* text, u32 length)
+{
+    u64 head = 0;
+    u64 tail = 0;
+    if (length >= 8) {
+        memcpy(&head, text, 8);
+        memcpy(&tail, text + length - 8, 8);
+    } else {
+        for (u32 i = 0; i < length; ++i)
+            head = head << 8 | u8(text[i]);
+    }
+    // The last mixing step of splitmix64: every input bit reaches the low
+    // bits.
+    u64 mixed = head ^ (tail << 29 | tail >> 35) ^ length;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    mixed ^= mixed >> 31;
+    return u32(mixed) & (recent_string_count - 2);
 }
 
 // Sections stored in place, rather than as chunks.
@@ -161,6 +189,7 @@ void archive_stream::section_write_begin(archive_stream& parent, const char* nam
 gtl::intrusive_ptr<archive_stable> archive_stream::end()
 {
     gtl::intrusive_ptr<archive_stable> table = is_reading() ? read_end() : write_end();
+    drop_recent_strings();
     m_lane = vfs::reader_base();
     m_lane_owner = nullptr;
     m_storage = nullptr;
@@ -308,24 +337,16 @@ void archive_stream::w_fp32_q16(u64, const char* name, const char* type, float v
     w_value(name, type, "fp32_q16", u16(quantise(value, min, max, 65535)));
 }
 
-archive_link archive_stream::r_link(u64 key, const char* name, const char* type)
+void archive_stream::skip_long_link()
 {
-    archive_link link;
-    link.id = r_value<u16>(key, name, type);
-    if (has(long_links)) {
-        u8 unused[16];
-        read_bytes(unused, sizeof(unused));
-    }
-    return link;
+    u8 unused[16];
+    read_bytes(unused, sizeof(unused));
 }
 
-void archive_stream::w_link(u64, const char* name, const char* type, const char* own, u16 id)
+void archive_stream::w_long_link()
 {
-    w_value(name, type, own, id);
-    if (has(long_links)) {
-        const u8 unused[16] = {};
-        m_storage->w(unused, sizeof(unused));
-    }
+    const u8 unused[16] = {};
+    m_storage->w(unused, sizeof(unused));
 }
 
 // ---- strings ---------------------------------------------------------------
@@ -397,9 +418,45 @@ void archive_stream::r_stringz(u64, str_shared& out, str_shared::str_type type)
     const char* text;
     u32 length;
     if (take_text(text, length))
-        out = str_shared(text, length, type);
+        out = intern(text, length, type);
     else
         out = str_shared();
+}
+
+str_shared archive_stream::intern(const char* text, u32 length, str_shared::str_type type)
+{
+    if (length == 0)
+        return str_shared(text, length, type);
+    if (!m_recent_strings) {
+        void* block = memory().main_realloc(nullptr, recent_string_count * sizeof(str_shared), alignof(str_shared),
+                                            "archive_stream", true);
+        if (!block)
+            return str_shared(text, length, type);
+        m_recent_strings = static_cast<str_shared*>(block);
+        for (u32 i = 0; i < recent_string_count; ++i)
+            new (&m_recent_strings[i]) str_shared();
+    }
+    str_shared* pair = &m_recent_strings[recent_slot(text, length)];
+    auto same = [&](const str_shared& recent) {
+        return recent.size() == length && recent.type() == type && memcmp(recent.c_str(), text, length) == 0;
+    };
+    if (same(pair[0]))
+        return pair[0];
+    if (same(pair[1]))
+        return pair[1];
+    pair[1] = std::move(pair[0]);
+    pair[0] = str_shared(text, length, type);
+    return pair[0];
+}
+
+void archive_stream::drop_recent_strings()
+{
+    if (!m_recent_strings)
+        return;
+    for (u32 i = 0; i < recent_string_count; ++i)
+        m_recent_strings[i].~str_shared();
+    memory().main_realloc(m_recent_strings, 0, alignof(str_shared), "archive_stream");
+    m_recent_strings = nullptr;
 }
 
 void archive_stream::r_stringz(u64, u_string<32>& out)
@@ -442,14 +499,6 @@ void archive_stream::w_index(const str_shared& text)
     m_storage->w_u32(index);
 }
 
-void archive_stream::w_stringz(u64, const str_shared& text)
-{
-    if (m_table)
-        w_index(text);
-    else
-        m_storage->w_stringz(text);
-}
-
 void archive_stream::w_stringz(u64, const u_string<32>& text)
 {
     if (m_table)
@@ -466,7 +515,7 @@ void archive_stream::w_stringz(u64, const char* text)
         m_storage->w_stringz(text);
 }
 
-str_shared archive_stream::r_str(u64 key, const char* name, str_shared::str_type type)
+str_shared archive_stream::r_str_tagged(u64 key, str_shared::str_type type)
 {
     if (key & key_crc) {
         if (has(debug_info))
@@ -475,13 +524,13 @@ str_shared archive_stream::r_str(u64 key, const char* name, str_shared::str_type
         read_bytes(&crc, sizeof(crc));
         return str_shared::from_crc(crc, type);
     }
-    r_debug_info_impl(key, name, "stringz");
+    skip_tags(1);
     str_shared text;
     r_stringz(key, text, type);
     return text;
 }
 
-void archive_stream::w_str(u64 key, const char* name, const char* type, const str_shared& text)
+void archive_stream::w_str_tagged(u64 key, const char* name, const char* type, const str_shared& text)
 {
     const bool crc = (key & key_crc) != 0;
     if (has(debug_info)) {

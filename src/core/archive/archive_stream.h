@@ -21,7 +21,9 @@
 // debug_info bit, a copy of a few bytes and a cursor step.
 //
 // Strings are inline text with a NUL, or with string_table u32 indices into
-// the archive's archive_stable; with the key attribute key_crc, a u32
+// the archive's archive_stable. A reading archive keeps the last inline
+// strings it interned (a handle each), so that the names every record
+// repeats are found again without the string table's lock; with the key attribute key_crc, a u32
 // CRC-32 of the text, which reads back only as a string already interned in
 // the process.
 //
@@ -218,15 +220,34 @@ public:
     void r_stringz(u64 key, char* dst, u32 max);
     // Inline: the text (nothing for null or empty) and a NUL. With the
     // table: its index; a char text is interned with type 0 first.
-    void w_stringz(u64 key, const str_shared& text);
+    void w_stringz(u64, const str_shared& text)
+    {
+        if (m_table)
+            w_index(text);
+        else
+            m_storage->w_stringz(text);
+    }
     void w_stringz(u64 key, const u_string<32>& text);
     void w_stringz(u64 key, const char* text);
 
     // A string field: the tag "stringz" and the string, or with key_crc the
     // tags "stringcrc" and "u32" and the CRC-32 of the text (0 for null),
     // which reads back as the interned string of that CRC and type, or null.
-    str_shared r_str(u64 key, const char* name, str_shared::str_type type = 0);
-    void w_str(u64 key, const char* name, const char* type, const str_shared& text);
+    str_shared r_str(u64 key, const char*, str_shared::str_type type = 0)
+    {
+        if ((key & archive_def::key_crc) || has(archive_def::debug_info)) [[unlikely]]
+            return r_str_tagged(key, type);
+        str_shared text;
+        r_stringz(key, text, type);
+        return text;
+    }
+    void w_str(u64 key, const char* name, const char* type, const str_shared& text)
+    {
+        if ((key & archive_def::key_crc) || has(archive_def::debug_info)) [[unlikely]]
+            w_str_tagged(key, name, type, text);
+        else
+            w_stringz(key, text);
+    }
 
     // ---- arrays ------------------------------------------------------------
     // A count, then the elements. A count larger than the bytes left gives
@@ -328,8 +349,25 @@ private:
         return float(double(min) + double(q) * (double(max) - double(min)) / double(steps));
     }
 
-    archive_link r_link(u64 key, const char* name, const char* type);
-    void w_link(u64 key, const char* name, const char* type, const char* own, u16 id);
+    archive_link r_link(u64 key, const char* name, const char* type)
+    {
+        archive_link link;
+        link.id = r_value<u16>(key, name, type);
+        if (has(archive_def::long_links)) [[unlikely]]
+            skip_long_link();
+        return link;
+    }
+    void w_link(u64, const char* name, const char* type, const char* own, u16 id)
+    {
+        w_value(name, type, own, id);
+        if (has(archive_def::long_links)) [[unlikely]]
+            w_long_link();
+    }
+    // The 16 bytes after a link's id with long_links.
+    void skip_long_link();
+    void w_long_link();
+    str_shared r_str_tagged(u64 key, str_shared::str_type type);
+    void w_str_tagged(u64 key, const char* name, const char* type, const str_shared& text);
     template <class Count, class T, class Vector>
     void r_scalar_array(Vector& out);
     // The tags and the u16 count of a string array; 0 (failed) when the
@@ -357,6 +395,9 @@ private:
     void w_tags(const char* name, const char* type, const char* own, const char* inner);
     gtl::intrusive_ptr<archive_stable> read_end();
     gtl::intrusive_ptr<archive_stable> write_end();
+    // The interned text, from the recent strings when it is there.
+    str_shared intern(const char* text, u32 length, str_shared::str_type type);
+    void drop_recent_strings();
 
     direction m_mode = writing;
     // The archive's data; a section chunk's bytes for a section reader.
@@ -379,4 +420,7 @@ private:
     // The table is loaded from or written to this archive's stream.
     bool m_owns_table = false;
     bool m_failed = false;
+    // Handles of recently read inline strings, by a hash of their text;
+    // made with the first one.
+    str_shared* m_recent_strings = nullptr;
 };

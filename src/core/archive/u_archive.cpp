@@ -53,7 +53,7 @@ typename archive_impl<Archive>::ptr archive_impl<Archive>::section_child(const v
 }
 
 template <class Archive>
-typename archive_impl<Archive>::ptr archive_impl<Archive>::do_r_section(u64, const char*)
+typename archive_impl<Archive>::ptr archive_impl<Archive>::r_section_general()
 {
     vfs::reader_base chunk;
     switch (find_section(chunk)) {
@@ -65,7 +65,7 @@ typename archive_impl<Archive>::ptr archive_impl<Archive>::do_r_section(u64, con
 }
 
 template <class Archive>
-typename archive_impl<Archive>::ptr archive_impl<Archive>::do_w_section(u64, const char* name, const char*)
+typename archive_impl<Archive>::ptr archive_impl<Archive>::w_section_general(const char* name)
 {
     if (w_section_in_place(name))
         return ptr(self());
@@ -151,31 +151,10 @@ archive_array_stream<Archive>::~archive_array_stream()
 }
 
 template <class Archive>
-typename archive_array_stream<Archive>::archive_ptr* archive_array_stream<Archive>::next(bool release_at_end)
+typename archive_array_stream<Archive>::archive_ptr archive_array_stream<Archive>::w_captioned_record()
 {
-    m_current = nullptr;
-    if (m_parent && m_index < m_count) {
-        m_current = next_record();
-        ++m_index;
-    } else if (release_at_end) {
-        m_parent = nullptr;
-    }
-    return &m_current;
-}
-
-template <class Archive>
-typename archive_array_stream<Archive>::archive_ptr archive_array_stream<Archive>::next_record()
-{
-    if (m_parent->is_reading()) {
-        // A failed archive has nothing left: its records end here.
-        if (m_parent->failed())
-            return nullptr;
-        return m_parent->do_r_section(m_key, nullptr);
-    }
-    // Records are named only in debug tags.
     u_string<32> caption;
-    if (m_parent->has(archive_def::debug_info))
-        caption.set(m_record_format && *m_record_format ? m_record_format : "rec_%04d", m_index);
+    caption.set(m_record_format && *m_record_format ? m_record_format : "rec_%04d", m_index);
     return m_parent->do_w_section(m_key, caption.c_str(), "section");
 }
 

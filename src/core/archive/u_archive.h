@@ -63,11 +63,24 @@ public:
     // The next section: this archive when sections lie in place (null with
     // inline_sections once the data is exhausted), or a child reading the
     // next chunk (null at the end of the data or for an empty chunk).
-    ptr do_r_section(u64 key, const char* name);
+    ptr do_r_section(u64, const char*)
+    {
+        // Saves and clones: in place, no tag; decided here, inline.
+        if (in_place_untagged()) [[likely]]
+            return has(archive_def::no_header) || unread() > 0 ? ptr(self()) : nullptr;
+        return r_section_general();
+    }
     // A section to write into: this archive in place (with its tag when
     // debug_info asks for one), or a child writing a chunk that closes when
     // the child is released.
-    ptr do_w_section(u64 key, const char* name, const char* type);
+    ptr do_w_section(u64, const char* name, const char*)
+    {
+        if (in_place_untagged()) [[likely]] {
+            assert_no_open_section();
+            return ptr(self());
+        }
+        return w_section_general(name);
+    }
 
     // ---- arrays ----
     // An array in a section of its own: the tag (name, "array"), the
@@ -85,6 +98,14 @@ public:
 
 protected:
     Archive* self() { return static_cast<Archive*>(this); }
+    // Sections in place with no tag before them.
+    bool in_place_untagged() const
+    {
+        return (options() & (archive_def::no_header | archive_def::inline_sections)) != 0 &&
+               !has(archive_def::debug_info);
+    }
+    ptr r_section_general();
+    ptr w_section_general(const char* name);
     ptr section_child(const vfs::reader_base& chunk);
     array_ptr make_array(Archive* parent, u64 key, const char* record_format, u32 count);
 };
@@ -108,13 +129,34 @@ public:
     // address of the current-record reference, which holds null once the
     // records are done (the parent is then dropped when release_at_end is
     // set).
-    archive_ptr* next(bool release_at_end = true);
+    archive_ptr* next(bool release_at_end = true)
+    {
+        m_current = nullptr;
+        if (m_parent && m_index < m_count) {
+            m_current = next_record();
+            ++m_index;
+        } else if (release_at_end) {
+            m_parent = nullptr;
+        }
+        return &m_current;
+    }
     const archive_ptr& current() const { return m_current; }
 
     void destroy_me() override;
 
 private:
-    archive_ptr next_record();
+    archive_ptr next_record()
+    {
+        Archive& parent = *m_parent;
+        if (parent.is_reading())
+            // A failed archive has nothing left: its records end here.
+            return parent.failed() ? nullptr : parent.do_r_section(m_key, nullptr);
+        // Records are named only in debug tags.
+        if (parent.has(archive_def::debug_info)) [[unlikely]]
+            return w_captioned_record();
+        return parent.do_w_section(m_key, nullptr, "section");
+    }
+    archive_ptr w_captioned_record();
 
     u64 m_key;
     const char* m_record_format;
