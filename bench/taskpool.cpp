@@ -1,7 +1,8 @@
 // Task pool throughput: batches of near-empty jobs queued and drained by a
 // helping wait, with 0, 2 and one-per-core workers, against calling the same
-// delegates inline. "vs_inline" is the pool's cost per job divided by the
-// inline cost per job.
+// delegates inline. Each iteration runs one batch inline and one through the
+// pool, so both meet the same machine; "vs_inline" is the pool's time per
+// job over the inline time per job, "ns_per_job" the pool's.
 
 #include <benchmark/benchmark.h>
 
@@ -42,44 +43,29 @@ double seconds_since(clock_type::time_point start)
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-// Seconds per job when the delegates are called directly.
-double inline_seconds_per_job()
+void run_inline(batch_counter& counter, const taskpool::job& job)
 {
-    static const double seconds = [] {
-        batch_counter counter;
-        taskpool::job job = counter.job();
-        constexpr int rounds = 2000;
-        auto start = clock_type::now();
-        for (int r = 0; r < rounds; ++r) {
-            counter.start();
-            for (int i = 0; i < batch; ++i)
-                job();
-            counter.done.wait();
-        }
-        return seconds_since(start) / (double(rounds) * batch);
-    }();
-    return seconds;
+    counter.start();
+    for (int i = 0; i < batch; ++i)
+        job();
+    counter.done.wait();
 }
 
-void report(benchmark::State& state, double seconds)
+void report(benchmark::State& state, double pool_seconds, double inline_seconds)
 {
-    double jobs = double(state.iterations()) * batch;
+    const double jobs = double(state.iterations()) * batch;
     state.SetItemsProcessed(int64_t(jobs));
-    state.counters["vs_inline"] = (seconds / jobs) / inline_seconds_per_job();
+    state.counters["vs_inline"] = pool_seconds / inline_seconds;
+    state.counters["ns_per_job"] = pool_seconds / jobs * 1e9;
 }
 
 void BM_inline(benchmark::State& state)
 {
     batch_counter counter;
     taskpool::job job = counter.job();
-    auto start = clock_type::now();
-    for (auto _ : state) {
-        counter.start();
-        for (int i = 0; i < batch; ++i)
-            job();
-        counter.done.wait();
-    }
-    report(state, seconds_since(start));
+    for (auto _ : state)
+        run_inline(counter, job);
+    state.SetItemsProcessed(int64_t(state.iterations()) * batch);
 }
 
 // Argument: the processor count given to spawnworkers (4 starts no worker).
@@ -90,14 +76,20 @@ void BM_pool(benchmark::State& state)
     state.counters["workers"] = pool->workers();
     batch_counter counter;
     taskpool::job job = counter.job();
-    auto start = clock_type::now();
+    double pool_seconds = 0;
+    double inline_seconds = 0;
     for (auto _ : state) {
+        auto start = clock_type::now();
+        run_inline(counter, job);
+        inline_seconds += seconds_since(start);
+        start = clock_type::now();
         counter.start();
         for (int i = 0; i < batch; ++i)
             pool->add(job);
         pool->wait_signal(counter.done);
+        pool_seconds += seconds_since(start);
     }
-    report(state, seconds_since(start));
+    report(state, pool_seconds, inline_seconds);
     pool->exitworkers();
     while (pool->execute_nrm()) {
     }
@@ -111,14 +103,20 @@ void BM_pool_separate(benchmark::State& state)
     pool->spawnworkers(u32(state.range(0)));
     batch_counter counter;
     taskpool::job job = counter.job();
-    auto start = clock_type::now();
+    double pool_seconds = 0;
+    double inline_seconds = 0;
     for (auto _ : state) {
+        auto start = clock_type::now();
+        run_inline(counter, job);
+        inline_seconds += seconds_since(start);
+        start = clock_type::now();
         counter.start();
         for (int i = 0; i < batch; ++i)
             pool->add_sep(job);
         pool->wait_signal(counter.done);
+        pool_seconds += seconds_since(start);
     }
-    report(state, seconds_since(start));
+    report(state, pool_seconds, inline_seconds);
     pool->exitworkers();
     while (pool->execute_sep()) {
     }

@@ -130,10 +130,18 @@ bool taskpool::help()
 
 // ---- queuing ----------------------------------------------------------------
 
+// Each signal claims one waiting worker, taking it off the count, so a
+// burst of jobs posts the semaphore once per sleeping worker rather than
+// once per job for a worker that is already waking.
 void taskpool::signal_waiting_worker()
 {
-    if (m_waiting.load() != 0)
-        m_wake.signal();
+    u32 waiting = m_waiting.load();
+    while (waiting != 0) {
+        if (m_waiting.compare_exchange_weak(waiting, waiting - 1)) {
+            m_wake.signal();
+            return;
+        }
+    }
 }
 
 void taskpool::add(const job& work, u32 flags)
@@ -197,14 +205,21 @@ void taskpool::wait_signal(semaphore& signal)
 
 // A worker announces itself before it looks at the rings one last time; a
 // job queued meanwhile is either seen here or finds the worker counted and
-// signals it, so no job waits for a sleeping worker.
+// signals it, so no job waits for a sleeping worker. A worker that finds
+// work takes itself off the count again; when a signal has claimed it (or
+// another waiting worker: they are alike) first, it takes that signal.
 void taskpool::sleep_until_work()
 {
     m_waiting.fetch_add(1);
     bool work_waits = m_urgent.count.load() || m_normal.count.load() || m_separate.count.load();
-    if (!work_waits)
-        m_wake.wait();
-    m_waiting.fetch_sub(1);
+    if (work_waits) {
+        u32 waiting = m_waiting.load();
+        while (waiting != 0) {
+            if (m_waiting.compare_exchange_weak(waiting, waiting - 1))
+                return;
+        }
+    }
+    m_wake.wait();
 }
 
 void taskpool::run_until_empty()

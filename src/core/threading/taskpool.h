@@ -58,7 +58,7 @@ public:
     taskpool& operator=(const taskpool&) = delete;
 
     // Queues a job; flags combine `urgent` and `at_head`. Wakes one sleeping
-    // worker.
+    // worker that no earlier job has woken yet.
     void add(const job& work, u32 flags = 0);
     // Queues a job at the tail of the separate ring, or runs it here when
     // that ring is full.
@@ -137,6 +137,7 @@ private:
     ring<urgent_size> m_urgent;
     std::atomic<u32> m_running{0};
     ring<normal_size> m_normal;
+    // Workers about to wait or waiting on m_wake that no signal has claimed.
     std::atomic<u32> m_waiting{0};
     ring<separate_size> m_separate;
     mutex m_separate_lock{"taskpool_s"};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -258,6 +259,33 @@ TEST_F(taskpool_test, a_sleeping_worker_wakes_for_each_kind_of_job)
     EXPECT_NE(separate.ran_on, std::this_thread::get_id());
     pool->exitworkers();
     EXPECT_EQ(pool->workers(), 0u);
+}
+
+// Single jobs and bursts queued while the workers fall asleep and wake: a
+// signal lost between a worker's last look at the rings and its sleep would
+// leave a job waiting until the two-second limit.
+TEST_F(taskpool_test, no_job_waits_for_a_worker_that_missed_its_signal)
+{
+    pool->spawnworkers(7);
+    ASSERT_EQ(pool->workers(), 3u);
+    counter jobs;
+    signaller last;
+    int expected = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const int burst = round % 3 == 0 ? 1 : 1 + round % 9;
+        for (int i = 0; i < burst; ++i)
+            pool->add(jobs.job(), u32(i) % 2);
+        expected += burst;
+        pool->add_sep(last.job());
+        // Only a worker can run these: the test thread does not help.
+        ASSERT_TRUE(last.done.trywait(400000)) << "round " << round;
+        if (round % 50 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    while (!pool->idle())
+        std::this_thread::yield();
+    EXPECT_EQ(jobs.count, expected);
+    pool->exitworkers();
 }
 
 TEST_F(taskpool_test, jobs_from_several_threads_all_run_once)
