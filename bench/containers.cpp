@@ -2,8 +2,13 @@
 // appending ints, and looking keys up in a sorted map. Each benchmark times
 // the engine container (the reported time) and its standard counterpart in
 // the same iteration; the counter "vs_std" is engine time / standard time.
+// Large blocks stay in the process's heap (mallopt below) and a first round
+// runs untimed, so the arrays grow into memory that is already mapped and
+// the ratio compares the containers rather than the kernel's page faults.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <map>
@@ -37,25 +42,39 @@ std::vector<u32> scrambled_keys(u32 count)
     return keys;
 }
 
+// Freed blocks of any size go back to the heap, not to the system, and the
+// heap is never trimmed: memory touched once stays mapped.
+void keep_freed_memory_mapped()
+{
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    (void)done;
+}
+
+template <class Vector>
+void fill(u32 count)
+{
+    Vector v;
+    for (u32 i = 0; i < count; ++i)
+        v.push_back(int(i));
+    benchmark::DoNotOptimize(v.data());
+}
+
 template <class Vector>
 void push_ints(benchmark::State& state)
 {
+    keep_freed_memory_mapped();
     const u32 count = u32(state.range(0));
+    fill<Vector>(count);
+    fill<std::vector<int>>(count);
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
-        const double elapsed = seconds([&] {
-            Vector v;
-            for (u32 i = 0; i < count; ++i)
-                v.push_back(int(i));
-            benchmark::DoNotOptimize(v.data());
-        });
-        theirs += seconds([&] {
-            std::vector<int> v;
-            for (u32 i = 0; i < count; ++i)
-                v.push_back(int(i));
-            benchmark::DoNotOptimize(v.data());
-        });
+        const double elapsed = seconds([&] { fill<Vector>(count); });
+        theirs += seconds([&] { fill<std::vector<int>>(count); });
         ours += elapsed;
         state.SetIterationTime(elapsed);
     }
@@ -100,7 +119,7 @@ void map_lookup(benchmark::State& state)
 } // namespace
 
 BENCHMARK_TEMPLATE(push_ints, u_vector<int>)->Arg(1000)->Arg(32000)->UseManualTime();
-BENCHMARK_TEMPLATE(push_ints, u_vector32<int>)->Arg(1000)->Arg(1000000)->UseManualTime();
+BENCHMARK_TEMPLATE(push_ints, u_vector32<int>)->Arg(1000)->Arg(32000)->Arg(1000000)->UseManualTime();
 BENCHMARK(map_lookup)->Arg(1000)->Arg(32000)->UseManualTime();
 
 BENCHMARK_MAIN();
