@@ -1,5 +1,6 @@
 #include "core/archive/archive_stable.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/fs/reader.h"
@@ -13,10 +14,11 @@ namespace {
 constexpr u64 table_prefix = 8 + 4;
 constexpr u32 first_slot_count = 256;
 
-// Fibonacci hashing of the CRC spreads nearby values over the whole table.
-u32 home_of(u32 crc, u32 mask)
+// Fibonacci hashing: the top bits of the CRC's product with 2^32 / phi,
+// which every bit of the CRC reaches.
+u32 home_of(u32 crc, u32 shift)
 {
-    return (crc * 0x9E3779B1u >> 8) & mask;
+    return (crc * 0x9E3779B1u) >> shift;
 }
 
 } // namespace
@@ -35,7 +37,7 @@ archive_stable::~archive_stable()
 
 archive_stable::slot& archive_stable::find(const str_shared& text, u32 crc)
 {
-    for (u32 at = home_of(crc, m_slot_mask);; at = (at + 1) & m_slot_mask) {
+    for (u32 at = home_of(crc, m_slot_shift);; at = (at + 1) & m_slot_mask) {
         slot& candidate = m_slots[at];
         if (candidate.index_1 == 0 || (candidate.crc == crc && m_written[candidate.index_1 - 1] == text))
             return candidate;
@@ -51,6 +53,7 @@ bool archive_stable::grow_slots()
     memory().main_realloc(m_slots, 0, alignof(slot), "archive_stable");
     m_slots = static_cast<slot*>(block);
     m_slot_mask = count - 1;
+    m_slot_shift = u32(std::countl_zero(m_slot_mask));
     memset(m_slots, 0, size_t(count) * sizeof(slot));
     for (u32 i = 0; i < m_written.size(); ++i) {
         const u32 crc = m_written[i].crc();

@@ -97,5 +97,7 @@ private:
     // Slots - 1; the slot count is a power of two, at least twice the
     // strings written.
     u32 m_slot_mask = 0;
+    // 32 - log2(slots): the hash keeps the product's top bits.
+    u32 m_slot_shift = 32;
     u_vector32<str_shared> m_strings;
 };
