@@ -3,8 +3,10 @@
 // in memory, with liblz4 directly in 196,608-byte blocks (the limit); the
 // same bytes stored plain are read with rbuffered against read() of the
 // package file in blocks of the same size. "ratio" is the package path's
-// time over the limit's (above 1: slower). The packages are written by the
-// package writer into a temporary folder, removed at exit.
+// time over the limit's (above 1: slower), by the thread's processor time
+// (thread_clock.h; reads from the page cache count as system time), and
+// "share" its inverse. The packages are written by the package writer into
+// a temporary folder, removed at exit.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 #include "core/fs/vfs.h"
 #include "package_writer.h"
 #include "content_writers.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -149,18 +152,19 @@ void compare(benchmark::State& state)
     double limit_seconds = 0;
     for (auto _ : state) {
         const auto start = clock::now();
-        if (Measured() != file_size)
-            state.SkipWithError("short read");
-        const auto middle = clock::now();
-        if (Limit(f) != file_size)
-            state.SkipWithError("short direct read");
-        const auto end = clock::now();
-        const double measured = std::chrono::duration<double>(middle - start).count();
+        const double measured = bench::thread_time([&] {
+            if (Measured() != file_size)
+                state.SkipWithError("short read");
+        });
+        state.SetIterationTime(std::chrono::duration<double>(clock::now() - start).count());
+        limit_seconds += bench::thread_time([&] {
+            if (Limit(f) != file_size)
+                state.SkipWithError("short direct read");
+        });
         measured_seconds += measured;
-        limit_seconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(measured);
     }
     state.counters["ratio"] = measured_seconds / limit_seconds;
+    state.counters["share"] = limit_seconds / measured_seconds;
     state.SetBytesProcessed(s64(state.iterations()) * s64(file_size));
 }
 
