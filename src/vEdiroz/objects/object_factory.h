@@ -14,9 +14,12 @@
 #include "core/types.h"
 
 // The base of every object the factory makes.
+// Its life has two phases on each side: the creator constructs it and then
+// calls _construct (which answers the object to use), and the destroyer
+// calls _destruct before deleting it.
 class iconstructable {
 public:
-    virtual void _construct() {}
+    virtual iconstructable* _construct() { return this; }
     virtual void _destruct() {}
     virtual ~iconstructable() = default;
 };

@@ -1,0 +1,300 @@
+// The world object's data model, flags, defaults and queries.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <vector>
+
+#include "animation/cskeleton.h"
+#include "core/math/constants.h"
+#include "game/world/game_material.h"
+#include "uRender/models/model.h"
+#include "vEdiroz/engine/engine_fixture.h"
+#include "vEdiroz/objects/hit_info.h"
+#include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/objects/uobject_t.h"
+
+namespace {
+
+using plain = uobject_t<uobject, 1, 25>;
+using plain_ptr = gtl::intrusive_ptr<plain>;
+
+// An object whose death steps and aliveness a test can watch and set.
+class watched : public uobject {
+public:
+    void die_end() override
+    {
+        ++die_ends;
+        uobject::die_end();
+    }
+    bool is_alive() const override { return alive; }
+    void update_use_flags() override { ++use_flag_updates; }
+    void remove_child(uobject*, const parent_context& ctx) override { removed_kind = ctx.kind; }
+
+    int die_ends = 0;
+    int use_flag_updates = 0;
+    int removed_kind = -1;
+    bool alive = true;
+};
+using watched_object = uobject_t<watched, 1, 25>;
+
+class skeleton_double final : public cskeleton {
+public:
+    u16 root_bone() const override { return 3; }
+    u16 bone_material(u16 bone) const override { return bone == 3 ? 7 : 0xFFFF; }
+};
+
+class model_double final : public urender::model {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    cskeleton* control() override { return skeleton ? &bones : nullptr; }
+    bool skeleton = true;
+    skeleton_double bones;
+};
+
+class materials final : public game_material::library {
+public:
+    bool cl_dmg_factor(u16 index, float& factor) const override
+    {
+        if (index != 7)
+            return false;
+        factor = 0.5f;
+        return true;
+    }
+};
+
+void set_box(uobject& object, _vec3<float> min, _vec3<float> max)
+{
+    object.bounding_box = {{min.x, min.y, min.z, 0}, {max.x, max.y, max.z, 0}};
+}
+
+TEST(uobject, a_new_object_starts_empty)
+{
+    plain_ptr object(new plain);
+    EXPECT_EQ(object->id, 0);
+    EXPECT_EQ(object->base_id, 0xFFFF);
+    EXPECT_EQ(object->object_flags, 0u);
+    EXPECT_EQ(object->query_flags(), 0);
+    EXPECT_EQ(object->xform.i.x, 1.0f);
+    EXPECT_EQ(object->xform.j.y, 1.0f);
+    EXPECT_EQ(object->xform.k.z, 1.0f);
+    EXPECT_EQ(object->xform.c.w, 1.0f);
+    EXPECT_EQ(object->name(), str_shared::empty);
+    EXPECT_FALSE(object->model);
+    EXPECT_EQ(object->saved_radius, FLT_MAX);
+    EXPECT_EQ(object->render_word0, renderable::initial_word0);
+}
+
+TEST(uobject, every_cast_is_null_but_the_object_and_its_render_part)
+{
+    plain_ptr object(new plain);
+    uobject* base = object.get();
+    EXPECT_EQ(base->dcast_uobject(), base);
+    EXPECT_EQ(base->dcast_renderable(), static_cast<renderable*>(base));
+    EXPECT_EQ(static_cast<renderable*>(base)->dcast_uobject(), base);
+    EXPECT_EQ(static_cast<spatial_entity*>(base)->dcast_uobject(), base);
+    EXPECT_EQ(base->dcast_centity(), nullptr);
+    EXPECT_EQ(base->dcast_cplayer(), nullptr);
+    EXPECT_EQ(base->dcast_weapon_item(), nullptr);
+    EXPECT_EQ(base->dcast_base_npc(), nullptr);
+    EXPECT_EQ(base->dcast_breakable_advanced(), nullptr);
+    EXPECT_EQ(base->dcast_isoft_entity(), nullptr);
+}
+
+TEST(uobject, update_flags_climbs_to_the_parent_and_keeps_its_fixed_bits)
+{
+    plain_ptr parent(new plain), child(new plain);
+    const u16 fixed = query_flag::drawn | query_flag::fixed_sector | query_flag::render_job | query_flag::ghost |
+                      query_flag::no_shadow | query_flag::ai_target | query_flag::sector_dirty;
+    parent->query_mask = fixed | query_flag::interest;
+    parent->children.push_back(uobject::object_ref(child.get()));
+    child->parent = parent.get();
+    child->query_mask = query_flag::block_ai_los | query_flag::drawn;
+    uobject::static_params seen;
+    seen.visible_for_ai = 1;
+    child->params = &seen;
+
+    child->update_flags();
+    EXPECT_EQ(child->query_flags(), query_flag::drawn | query_flag::visible_for_ai)
+        << "the variable bits follow the static parameters";
+    EXPECT_EQ(parent->query_flags(), fixed | query_flag::visible_for_ai)
+        << "the parent's variable bits come from its children, its fixed ones stay";
+}
+
+TEST(uobject, static_parameters_set_the_query_mask)
+{
+    uobject::static_params params;
+    params.visible_for_ai = 1;
+    params.collideable = 1;
+    params.block_ai_los = 1;
+    plain_ptr object(new plain);
+    object->params = &params;
+    object->on_load_static_data();
+    EXPECT_EQ(object->query_flags(), query_flag::visible_for_ai | query_flag::collideable | query_flag::block_ai_los);
+    EXPECT_TRUE(object->is_valid_for_ai(nullptr));
+    EXPECT_FALSE(object->is_valid_for_ai(object.get()));
+    object->block_ai_los(0);
+    EXPECT_FALSE(object->query_flags() & query_flag::block_ai_los);
+}
+
+TEST(uobject, collidable_sets_the_query_bit_only_with_a_collision_form)
+{
+    plain_ptr object(new plain);
+    object->collidable(true);
+    EXPECT_TRUE(object->object_flags & object_flag::collidable);
+    EXPECT_FALSE(object->query_flags() & query_flag::collideable);
+    object->collidable(false);
+    EXPECT_FALSE(object->object_flags & object_flag::collidable);
+}
+
+TEST(uobject, a_plain_death_ends_at_once_and_updates_use_flags_down_the_tree)
+{
+    gtl::intrusive_ptr<watched_object> object(new watched_object), child(new watched_object);
+    object->children.push_back(uobject::object_ref(child.get()));
+    EXPECT_TRUE(object->die(hit_info{}));
+    EXPECT_EQ(object->die_ends, 1);
+    EXPECT_EQ(object->use_flag_updates, 1);
+    EXPECT_EQ(child->use_flag_updates, 1);
+}
+
+TEST(uobject, destroy_child_of_a_dead_entry_only_erases_it)
+{
+    gtl::intrusive_ptr<watched_object> object(new watched_object);
+    {
+        plain_ptr gone(new plain);
+        object->children.push_back(uobject::object_ref(gone.get()));
+    }
+    plain_ptr living(new plain);
+    object->children.push_back(uobject::object_ref(living.get()));
+
+    object->destroy_child(&object->children[0]);
+    ASSERT_EQ(object->children.size(), 1u);
+    EXPECT_EQ(object->children[0].get(), living.get());
+    EXPECT_EQ(object->removed_kind, -1);
+
+    object->destroy_child(&object->children[0]);
+    EXPECT_EQ(object->removed_kind, parent_context::kind_destroy);
+}
+
+TEST(uobject, explosion_casts_follow_the_radius)
+{
+    const struct {
+        float half_extent;
+        u32 casts;
+    } cases[] = {{0.5f, 1}, {2.9f, 2}, {3.0f, 3}, {50.0f, 3}};
+    for (const auto& c : cases) {
+        plain_ptr object(new plain);
+        // A box with a single non-zero extent has that half-extent as radius.
+        set_box(*object, {-c.half_extent, 0, 0}, {c.half_extent, 0, 0});
+        EXPECT_EQ(object->explosion_casts(), c.casts) << c.half_extent;
+    }
+}
+
+TEST(uobject, surface_xform_chooses_the_face_axis)
+{
+    plain_ptr object(new plain);
+    object->xform.c = {5, 6, 7, 1};
+    _matrix out;
+    // Scaled half-extents (x 0.9) of (1, 1, 1.1) pick y, of (1, 1, 1.3) pick z.
+    set_box(*object, {-1 / 0.9f, -1 / 0.9f, -1.1f / 0.9f}, {1 / 0.9f, 1 / 0.9f, 1.1f / 0.9f});
+    object->surface_xform(out, v3f_max, 0);
+    EXPECT_EQ(out.c.x, 5.0f) << "no point given: the object's own position";
+    EXPECT_NEAR(out.j.y, 1.0f, 1e-5);
+
+    set_box(*object, {-1 / 0.9f, -1 / 0.9f, -1.3f / 0.9f}, {1 / 0.9f, 1 / 0.9f, 1.3f / 0.9f});
+    object->surface_xform(out, {1, 2, 3}, 0);
+    EXPECT_NEAR(out.k.z, 1.3f, 1e-5);
+    EXPECT_EQ(out.c.x, 1.0f) << "a given point replaces the position";
+}
+
+TEST(uobject, similar_pos_and_the_eye_positions_use_the_physics_box)
+{
+    plain_ptr object(new plain);
+    set_box(*object, {-1, 0, -1}, {1, 2, 1});
+    object->xform.c = {10, 0, 0, 1};
+    EXPECT_FALSE(object->similar_pos({0, 0, 0}, {0, 0, 0}, 0.0f));
+    EXPECT_TRUE(object->similar_pos({0, 0, 0}, {1.9f, 0, 0}, 1.0f));
+    EXPECT_FALSE(object->similar_pos({0, 0, 0}, {2.0f, 0, 0}, 1.0f));
+    _vector eye;
+    object->eye_position_simple(eye);
+    EXPECT_EQ(eye.x, 10.0f);
+    EXPECT_EQ(eye.y, 2.0f);
+    EXPECT_EQ(eye.w, 0.0f);
+}
+
+TEST(uobject, collision_hit_params_scale_by_the_bone_material)
+{
+    materials library;
+    game_material::install(&library);
+    gtl::intrusive_ptr<watched_object> object(new watched_object);
+    gtl::intrusive_ptr<model_double> model(new model_double);
+    object->model = model;
+
+    float damage = 10, second = 4;
+    object->collision_hit_params(0xFFFF, damage, second);
+    EXPECT_EQ(damage, 5.0f) << "no bone: the root bone's material";
+    EXPECT_EQ(second, 4.0f);
+
+    model->skeleton = false;
+    damage = 10;
+    object->collision_hit_params(3, damage, second);
+    EXPECT_EQ(damage, 10.0f) << "without a skeleton the damage stays";
+
+    object->alive = false;
+    object->collision_hit_params(3, damage, second);
+    EXPECT_EQ(damage, 0.0f);
+    EXPECT_EQ(second, 0.0f);
+    game_material::install(nullptr);
+}
+
+using timed = engine_test::engine_fixture;
+
+TEST_F(timed, a_plain_child_moves_with_its_parent_an_attached_one_by_its_own_record)
+{
+    gtl::intrusive_ptr<watched_object> parent(new watched_object);
+    plain_ptr child(new plain);
+    child->parent = parent.get();
+    EXPECT_EQ(child->lin_vel().x, 0.0f) << "no record anywhere: at rest";
+
+    const u32 now = network_interp_now();
+    parent->saved_radius = 1;
+    parent->saved_center = {-10, 0, 0};
+    parent->saved_time = now - 1000;
+    EXPECT_EQ(parent->lin_vel().x, 10.0f);
+    EXPECT_EQ(child->lin_vel().x, 10.0f) << "a plain child takes its parent's velocity";
+
+    child->att_bone_id = 2;
+    child->saved_radius = 1;
+    child->saved_center = {0, -4, 0};
+    child->saved_time = now - 2000;
+    EXPECT_EQ(child->lin_vel().y, 2.0f) << "an attached child has its own record";
+    EXPECT_EQ(child->lin_vel().x, 0.0f);
+
+    child->saved_radius = FLT_MAX;
+    EXPECT_EQ(child->lin_vel().x, 10.0f) << "without a record: the living parent's velocity";
+    parent->alive = false;
+    EXPECT_EQ(child->lin_vel().x, 0.0f);
+}
+
+TEST(uobject, use_action_names_the_default_caption)
+{
+    plain_ptr object(new plain);
+    str_shared action(""), caption("");
+    object->use_action(nullptr, action, caption);
+    EXPECT_EQ(action, str_shared::empty);
+    EXPECT_STREQ(caption.c_str(), "default");
+    str_shared own("open");
+    object->use_action(nullptr, own, caption);
+    EXPECT_STREQ(own.c_str(), "open");
+}
+
+TEST(hit_info, a_new_record_names_no_bone_material_or_weapon)
+{
+    const hit_info h;
+    EXPECT_EQ(h.bone, 0xFFFF);
+    EXPECT_EQ(h.material, 0xFFFF);
+    EXPECT_EQ(h.flags, 0);
+    EXPECT_EQ(h.initiator.get(), nullptr);
+}
+
+} // namespace
