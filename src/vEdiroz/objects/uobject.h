@@ -119,20 +119,6 @@ inline constexpr u16 sector_dirty = 0x8000;
 inline constexpr u16 variable = 0x3D80;
 } // namespace query_flag
 
-// The key of a static-data request and the identity of a record.
-struct create_info {
-    u32 class_id = 0xFFFFFFFF;
-    u32 static_id = 0xFFFFFFFF;
-};
-
-// The base of every static-parameter record. Records are shared by all
-// objects of one (class id, static-data id) and owned by the kind's manager.
-class static_params_base {
-public:
-    virtual ~static_params_base() = default;
-    create_info info;
-};
-
 class uobject : public iconstructable,
                 public uskeleton::animated_callback,
                 public spatial_entity,
