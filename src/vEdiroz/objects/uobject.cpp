@@ -215,37 +215,46 @@ void uobject::shoot_xform(_matrix& out) const
 
 // ---- flags -------------------------------------------------------------
 
-void uobject::update_flags_from_static_data()
+namespace {
+
+u16 static_data_flags(const uobject::static_params* params)
 {
-    query_mask.exchange(0, std::memory_order_relaxed);
     if (!params)
-        return;
-    const auto set = [this](u16 bit, u32 on) {
-        if (on)
-            query_mask.fetch_or(bit, std::memory_order_relaxed);
-    };
-    set(query_flag::visible_for_ai, params->visible_for_ai);
-    set(query_flag::block_ai_los, params->block_ai_los);
-    set(query_flag::fast_explosion, params->accept_fast_explosion);
-    set(query_flag::collideable, params->collideable);
+        return 0;
+    return u16((params->visible_for_ai ? query_flag::visible_for_ai : 0) |
+               (params->block_ai_los ? query_flag::block_ai_los : 0) |
+               (params->accept_fast_explosion ? query_flag::fast_explosion : 0) |
+               (params->collideable ? query_flag::collideable : 0));
 }
 
+} // namespace
+
+// An overwrite, as an exchange would be, without the exchange's locked
+// instruction: no update of the mask is lost that an exchange would keep.
+void uobject::update_flags_from_static_data()
+{
+    query_mask.store(static_data_flags(params), std::memory_order_relaxed);
+}
+
+// The mask is built locally and stored twice: before the parent is asked
+// (it ORs in this object's mask) and in its final form.
 void uobject::update_flags()
 {
-    const str_shared held_name = m_name;
     const u16 old_mask = query_flags();
     const u16 variable = variable_flags();
     update_flags_from_static_data();
+    u16 mask = query_flags();
     if ((params && params->collideable) || (object_flags & object_flag::collidable))
-        query_mask.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+        mask |= query_flag::collideable;
     else
-        query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+        mask &= u16(~query_flag::collideable);
     for (const object_ref& child_ref : children)
         if (const uobject* child = child_ref.get())
-            query_mask.fetch_or(child->query_flags(), std::memory_order_relaxed);
-    if (uobject* up = parent.get())
+            mask |= child->query_flags();
+    if (uobject* up = parent.get()) {
+        query_mask.store(mask, std::memory_order_relaxed);
         up->update_flags();
-    const u16 mask = query_flags();
+    }
     query_mask.store(u16((mask & variable) | (old_mask & ~variable)), std::memory_order_relaxed);
 }
 
