@@ -1,18 +1,25 @@
 #include "vEdiroz/objects/object_factory.h"
 
-#include <algorithm>
-
 object_factory& obj_factory()
 {
     static object_factory factory;
     return factory;
 }
 
+// Halving without a data-dependent branch (the step becomes a conditional
+// move): the answer stays within [base, base + length] throughout.
 u32 object_factory::lower_bound(u32 class_id) const
 {
-    const entry* place = std::lower_bound(m_entries.begin(), m_entries.end(), class_id,
-                                          [](const entry& e, u32 id) { return e.class_id < id; });
-    return u32(place - m_entries.begin());
+    u32 length = m_entries.size();
+    if (length == 0)
+        return 0;
+    const entry* base = m_entries.begin();
+    while (length > 1) {
+        const u32 half = length / 2;
+        base = base[half].class_id < class_id ? base + half : base;
+        length -= half;
+    }
+    return u32(base - m_entries.begin()) + (base->class_id < class_id ? 1 : 0);
 }
 
 bool object_factory::register_constructor(object_manager_i* manager)
