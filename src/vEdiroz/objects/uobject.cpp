@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "animation/cskeleton.h"
+#include "animation/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
@@ -20,6 +22,7 @@
 #include "vEdiroz/objects/interest_info.h"
 #include "vEdiroz/objects/network_interp.h"
 #include "vEdiroz/objects/parent_context.h"
+#include "vs_blocks/iaction_hit.h"
 
 namespace {
 
@@ -377,6 +380,54 @@ void uobject::destroy_physics()
     cform.reset();
     object_flags &= ~object_flag::collidable;
     query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+}
+
+// ---- script hits -------------------------------------------------------
+
+namespace {
+
+u16 bone_named(const uobject& object, const char* name, u32 length)
+{
+    const cskeleton* skeleton = skeleton_of(object.model);
+    if (!skeleton || !skeleton->model || !skeleton->model->skeleton)
+        return uobject::no_bone;
+    const uskeleton::nb_pair* entry =
+        uskeleton::find_nb(skeleton->model->skeleton->bone_index, str_shared(name, length, 0));
+    return entry ? u16(entry->id & ~uskeleton::nb_flag) : uobject::no_bone;
+}
+
+} // namespace
+
+void uobject::apply_scripted_hit(hit_info& h, const vs::iaction_hit* action)
+{
+    static const u16 up = compression::compress::normal({0, 1, 0});
+    h.power = action->amount;
+    h.impulse = action->amount;
+    h.direction = up;
+    h.second_direction = up;
+    h.initiator = action->initiator;
+    if (uobject* initiator = action->initiator.get(); initiator && action->weapon)
+        if (const uobject* weapon = initiator->active_child(0); weapon && weapon->params)
+            h.weapon_class = weapon->params->info.class_id;
+    h.bone = no_bone;
+    h.explosion_center = {0, 0, 0};
+    h.type = action->hit_type;
+    h.flags = u16((h.flags & ~(hit_info::no_parent | hit_info::no_hitmark)) | hit_info::scripted |
+                  (action->no_hit_mark ? hit_info::no_hitmark : 0));
+    bool any_bone = false;
+    // Each name at most 255 characters; a longer one is cut there.
+    for (const char* item = action->bones.c_str(); *item;) {
+        const char* end = std::strchr(item, ',');
+        const u32 length = u32(end ? end - item : std::strlen(item));
+        if (length > 0) {
+            any_bone = true;
+            h.bone = bone_named(*this, item, std::min<u32>(length, 255));
+            hit(h);
+        }
+        item += end ? length + 1 : length;
+    }
+    if (!any_bone)
+        hit(h);
 }
 
 // ---- AI queries --------------------------------------------------------

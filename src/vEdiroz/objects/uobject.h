@@ -684,6 +684,9 @@ public:
     // without an entity registry.
     void ph_hit(const hit_info& h);
     void ph_on_trigger(const hit_trigger& t);
+    // Fills the hit from a script hit action and delivers it through hit:
+    // once for the object, or once for each bone of the action's list.
+    void apply_scripted_hit(hit_info& h, const vs::iaction_hit* action);
     // Decides whether a hit goes to the network instead of being applied
     // here: true when it was handed over.
     bool network_hit(hit_info& h, int final);

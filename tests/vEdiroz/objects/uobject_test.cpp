@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
 #include "animation/cskeleton.h"
 #include "core/math/constants.h"
+#include "animation/skeleton_value.h"
+#include "core/fs/compression.h"
 #include "game/world/game_material.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/engine_fixture.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/uobject_t.h"
+#include "vs_blocks/iaction_hit.h"
 
 namespace {
 
@@ -295,6 +299,84 @@ TEST(hit_info, a_new_record_names_no_bone_material_or_weapon)
     EXPECT_EQ(h.material, 0xFFFF);
     EXPECT_EQ(h.flags, 0);
     EXPECT_EQ(h.initiator.get(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class hit_recorder : public uobject {
+public:
+    bool hit(hit_info& h) override
+    {
+        bones.push_back(h.bone);
+        last = h;
+        h.power *= 0.5f;
+        return true;
+    }
+    std::vector<u16> bones;
+    hit_info last;
+};
+using recorder = uobject_t<hit_recorder, 1, 25>;
+
+class named_bones final : public cskeleton {
+public:
+    named_bones()
+    {
+        model = new uskeleton::model_value;
+        model->skeleton = new uskeleton::skeleton_value;
+        model->skeleton->bone_index.push_back({str_shared("head"), 4});
+        model->skeleton->bone_index.push_back({str_shared("spine"), 2});
+        std::sort(model->skeleton->bone_index.begin(), model->skeleton->bone_index.end(), uskeleton::pred_sort_nb());
+    }
+};
+
+class boned_model final : public urender::model {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    cskeleton* control() override { return &bones; }
+    named_bones bones;
+};
+
+TEST(uobject, a_script_hit_is_filled_from_its_action)
+{
+    gtl::intrusive_ptr<recorder> target(new recorder);
+    plain_ptr shooter(new plain);
+    vs::iaction_hit action;
+    action.amount = 8;
+    action.initiator = shooter.get();
+    action.hit_type = 3;
+    action.no_hit_mark = true;
+    hit_info h;
+    h.flags = hit_info::no_parent | hit_info::forced;
+    target->apply_scripted_hit(h, &action);
+    ASSERT_EQ(target->bones, std::vector<u16>{0xFFFF});
+    const hit_info& sent = target->last;
+    EXPECT_EQ(sent.power, 8.0f);
+    EXPECT_EQ(sent.impulse, 8.0f);
+    EXPECT_EQ(sent.initiator.get(), shooter.get());
+    EXPECT_EQ(sent.type, 3u);
+    EXPECT_EQ(sent.direction, compression::compress::normal({0, 1, 0}));
+    EXPECT_EQ(sent.second_direction, sent.direction);
+    EXPECT_EQ(sent.flags, hit_info::forced | hit_info::scripted | hit_info::no_hitmark);
+}
+
+TEST(uobject, a_script_hit_on_bones_hits_each_with_the_same_record)
+{
+    gtl::intrusive_ptr<recorder> target(new recorder);
+    target->model = new boned_model;
+    vs::iaction_hit action;
+    action.amount = 8;
+    action.bones = str_shared("head,,nose,spine");
+    hit_info h;
+    target->apply_scripted_hit(h, &action);
+    EXPECT_EQ(target->bones, (std::vector<u16>{4, 0xFFFF, 2}));
+    EXPECT_EQ(target->last.power, 2.0f) << "the record as the previous hit left it";
+
+    target->bones.clear();
+    action.bones = str_shared(",");
+    target->apply_scripted_hit(h, &action);
+    EXPECT_EQ(target->bones, std::vector<u16>{0xFFFF}) << "no bone named: the object as a whole";
 }
 
 } // namespace
