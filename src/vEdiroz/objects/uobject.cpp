@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/ai_engine.h"
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
+#include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "game/world/game_material.h"
 #include "network/net_core.h"
@@ -428,6 +430,72 @@ void uobject::apply_scripted_hit(hit_info& h, const vs::iaction_hit* action)
     }
     if (!any_bone)
         hit(h);
+}
+
+// ---- navigation ---------------------------------------------------------
+
+namespace {
+
+u32 inner_shape_type(int shape_type)
+{
+    if (shape_type == -1 || !g_game)
+        return 0xFFFFFFFF;
+    return g_game->shape_type_inner_type(u32(shape_type));
+}
+
+iShape* shape_of(u32 inner_type)
+{
+    return g_uai_server ? g_uai_server->get_shape(inner_type) : nullptr;
+}
+
+} // namespace
+
+u32 uobject::move_inner_shape_type() const
+{
+    return inner_shape_type(move_shape_type());
+}
+
+u32 uobject::pathfind_inner_shape_type() const
+{
+    return inner_shape_type(pathfind_shape_type());
+}
+
+iShape* uobject::move_shape() const
+{
+    return shape_of(move_inner_shape_type());
+}
+
+iShape* uobject::pathfind_shape() const
+{
+    return shape_of(pathfind_inner_shape_type());
+}
+
+iShape* uobject::move_agent_shape() const
+{
+    return agent && g_uai_server ? g_uai_server->agent_shape(agent) : nullptr;
+}
+
+void uobject::create_agents(iMesh* mesh, const ground::pos& pos)
+{
+    if (!g_uai_server)
+        return;
+    obstacles[0] = g_uai_server->create_os();
+    obstacles[1] = g_uai_server->create_os();
+    agent = g_uai_server->place_agent(mesh, move_shape(), pos, this);
+    g_uai_server->register_agent_create(agent);
+}
+
+void uobject::delete_agents()
+{
+    if (g_uai_server) {
+        for (iObstacleSet* set : obstacles)
+            if (set)
+                g_uai_server->destroy_os(set);
+        if (agent)
+            g_uai_server->destroy_agent(agent);
+    }
+    obstacles[0] = obstacles[1] = nullptr;
+    agent = nullptr;
 }
 
 // ---- AI queries --------------------------------------------------------

@@ -696,6 +696,19 @@ public:
     void surface_xform(_matrix& out, const _vec3<float>& point, int mode) const;
     float min_avoid_distance() const { return 100.0f; }
 
+    // The object's presence on the navigation mesh, through the AI server.
+    // 0xFFFFFFFF when the shape type is -1 or the game knows none.
+    u32 move_inner_shape_type() const;
+    u32 pathfind_inner_shape_type() const;
+    iShape* move_shape() const;
+    iShape* pathfind_shape() const;
+    // The shape of the object's agent, null without one.
+    iShape* move_agent_shape() const;
+    // Two new obstacle sets and an agent of the movement shape at `pos`.
+    void create_agents(iMesh* mesh, const ground::pos& pos);
+    // Releases the obstacle sets and the agent; the handles become null.
+    void delete_agents();
+
     // The base network state: the position relative to `base` as three half
     // floats (6 bytes).
     void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;

@@ -8,6 +8,7 @@
 
 #include "animation/cskeleton.h"
 #include "core/math/constants.h"
+#include "ai/ai_engine.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "game/world/game_material.h"
@@ -377,6 +378,62 @@ TEST(uobject, a_script_hit_on_bones_hits_each_with_the_same_record)
     action.bones = str_shared(",");
     target->apply_scripted_hit(h, &action);
     EXPECT_EQ(target->bones, std::vector<u16>{0xFFFF}) << "no bone named: the object as a whole";
+}
+
+} // namespace
+
+namespace {
+
+// Hands out numbered handles and records what it is asked.
+struct ai_server_double final : uai::engine_singleton {
+    void option(const uai::option_ids&, const float&) override {}
+    iObstacleSet* create_os() override { return handle<iObstacleSet>(++made); }
+    iShape* get_shape(u32 inner_type) override
+    {
+        shape_asked = inner_type;
+        return handle<iShape>(100);
+    }
+    iAgent* place_agent(iMesh*, iShape* shape, const ground::pos&, uobject* owner) override
+    {
+        placed_shape = shape;
+        placed_owner = owner;
+        return handle<iAgent>(200);
+    }
+    void register_agent_create(iAgent* agent) override { registered = agent; }
+    void destroy_os(iObstacleSet* set) override { released.push_back(reinterpret_cast<uintptr_t>(set)); }
+    void destroy_agent(iAgent* agent) override { released.push_back(reinterpret_cast<uintptr_t>(agent)); }
+
+    template <class T>
+    static T* handle(uintptr_t n)
+    {
+        return reinterpret_cast<T*>(n * 16);
+    }
+
+    uintptr_t made = 0;
+    u32 shape_asked = 0;
+    iShape* placed_shape = nullptr;
+    uobject* placed_owner = nullptr;
+    iAgent* registered = nullptr;
+    std::vector<uintptr_t> released;
+};
+
+TEST(uobject, agents_are_made_and_released_through_the_ai_server)
+{
+    ai_server_double server;
+    g_uai_server = &server;
+    plain_ptr object(new plain);
+    object->create_agents(nullptr, *reinterpret_cast<const ground::pos*>(&server));
+    EXPECT_EQ(server.shape_asked, 0xFFFFFFFFu) << "no shape type: the default shape";
+    EXPECT_EQ(server.placed_shape, ai_server_double::handle<iShape>(100));
+    EXPECT_EQ(server.placed_owner, object.get());
+    EXPECT_EQ(server.registered, object->agent);
+    EXPECT_EQ(object->obstacles[1], ai_server_double::handle<iObstacleSet>(2));
+
+    object->delete_agents();
+    EXPECT_EQ(server.released, (std::vector<uintptr_t>{16, 32, 200 * 16}));
+    EXPECT_EQ(object->agent, nullptr);
+    EXPECT_EQ(object->obstacles[0], nullptr);
+    g_uai_server = nullptr;
 }
 
 } // namespace
