@@ -29,6 +29,7 @@
 
 #include <atomic>
 
+#include "animation/animated_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -44,15 +45,6 @@
 
 class icform;
 class network_interp_base;
-
-namespace uskeleton {
-class animated_callback {
-public:
-    virtual ~animated_callback() = default;
-    // An animation time tag was passed.
-    virtual void on_event(const time_tag& tag, float time, float weight) = 0;
-};
-} // namespace uskeleton
 
 // The scheduler's part of a world object: eight bytes, all zero at
 // construction.
