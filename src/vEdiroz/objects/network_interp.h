@@ -55,7 +55,7 @@ public:
         u32 at = 0;
         while (at < m_samples.size() && m_samples[at].time > time)
             ++at;
-        m_samples.insert(at, item{params, time});
+        (void)m_samples.insert(at, item{params, time});
         if (now <= Window)
             return 1;
         const u32 limit = now - Window;
@@ -64,7 +64,7 @@ public:
             ++keep;
         keep = std::max<u32>(keep, 2);
         if (keep < m_samples.size())
-            m_samples.resize(keep);
+            (void)m_samples.resize(keep);
         return 1;
     }
 

@@ -112,7 +112,7 @@ TEST(uobject, update_flags_climbs_to_the_parent_and_keeps_its_fixed_bits)
     const u16 fixed = query_flag::drawn | query_flag::fixed_sector | query_flag::render_job | query_flag::ghost |
                       query_flag::no_shadow | query_flag::ai_target | query_flag::sector_dirty;
     parent->query_mask = fixed | query_flag::interest;
-    parent->children.push_back(uobject::object_ref(child.get()));
+    ASSERT_TRUE(parent->children.push_back(uobject::object_ref(child.get())));
     child->parent = parent.get();
     child->query_mask = query_flag::block_ai_los | query_flag::drawn;
     uobject::static_params seen;
@@ -155,7 +155,7 @@ TEST(uobject, collidable_sets_the_query_bit_only_with_a_collision_form)
 TEST(uobject, a_plain_death_ends_at_once_and_updates_use_flags_down_the_tree)
 {
     gtl::intrusive_ptr<watched_object> object(new watched_object), child(new watched_object);
-    object->children.push_back(uobject::object_ref(child.get()));
+    ASSERT_TRUE(object->children.push_back(uobject::object_ref(child.get())));
     EXPECT_TRUE(object->die(hit_info{}));
     EXPECT_EQ(object->die_ends, 1);
     EXPECT_EQ(object->use_flag_updates, 1);
@@ -167,10 +167,10 @@ TEST(uobject, destroy_child_of_a_dead_entry_only_erases_it)
     gtl::intrusive_ptr<watched_object> object(new watched_object);
     {
         plain_ptr gone(new plain);
-        object->children.push_back(uobject::object_ref(gone.get()));
+        ASSERT_TRUE(object->children.push_back(uobject::object_ref(gone.get())));
     }
     plain_ptr living(new plain);
-    object->children.push_back(uobject::object_ref(living.get()));
+    ASSERT_TRUE(object->children.push_back(uobject::object_ref(living.get())));
 
     object->destroy_child(&object->children[0]);
     ASSERT_EQ(object->children.size(), 1u);
@@ -326,8 +326,8 @@ public:
     {
         model = new uskeleton::model_value;
         model->skeleton = new uskeleton::skeleton_value;
-        model->skeleton->bone_index.push_back({str_shared("head"), 4});
-        model->skeleton->bone_index.push_back({str_shared("spine"), 2});
+        EXPECT_TRUE(model->skeleton->bone_index.push_back({str_shared("head"), 4}));
+        EXPECT_TRUE(model->skeleton->bone_index.push_back({str_shared("spine"), 2}));
         std::sort(model->skeleton->bone_index.begin(), model->skeleton->bone_index.end(), uskeleton::pred_sort_nb());
     }
 };
