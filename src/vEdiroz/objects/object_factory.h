@@ -94,8 +94,9 @@ public:
     object_factory() = default;
     object_factory(const object_factory&) = delete;
     object_factory& operator=(const object_factory&) = delete;
-    // Frees the table; the managers are deleted by destroy_managers.
-    ~object_factory() { m_entries.release(); }
+    // At process exit: the managers that shut-down did not delete (a process
+    // that never shut its engine down) go with the table.
+    ~object_factory() { destroy_managers(); }
 
     // Adds the manager under its class id. A second manager for an id is
     // not stored (the first registration wins), nor is one the table has no

@@ -47,27 +47,34 @@ TEST(class_id, is_the_crc_of_the_exact_name)
 TEST(object_factory, keeps_managers_sorted_and_the_first_of_an_id)
 {
     int deleted = 0;
-    object_factory registry;
-    counted_manager a(30, &deleted), b(10, &deleted), c(0xFFFFFFF0u, &deleted), again(10, &deleted);
-    EXPECT_TRUE(registry.register_constructor(&a));
-    EXPECT_TRUE(registry.register_constructor(&b));
-    EXPECT_TRUE(registry.register_constructor(&c));
-    EXPECT_FALSE(registry.register_constructor(&again));
-    ASSERT_EQ(registry.count(), 3u);
-    EXPECT_EQ(registry[0].class_id, 10u);
-    EXPECT_EQ(registry[1].class_id, 30u);
-    EXPECT_EQ(registry[2].class_id, 0xFFFFFFF0u) << "ids compare unsigned";
-    EXPECT_EQ(registry.find(10), &b);
-    EXPECT_EQ(registry.find(11), nullptr);
-    EXPECT_EQ(deleted, 0) << "the registry does not own a manager it refused";
+    auto* again = new counted_manager(10, &deleted);
+    {
+        object_factory registry;
+        auto* a = new counted_manager(30, &deleted);
+        auto* b = new counted_manager(10, &deleted);
+        EXPECT_TRUE(registry.register_constructor(a));
+        EXPECT_TRUE(registry.register_constructor(b));
+        EXPECT_TRUE(registry.register_constructor(new counted_manager(0xFFFFFFF0u, &deleted)));
+        EXPECT_FALSE(registry.register_constructor(again));
+        ASSERT_EQ(registry.count(), 3u);
+        EXPECT_EQ(registry[0].class_id, 10u);
+        EXPECT_EQ(registry[1].class_id, 30u);
+        EXPECT_EQ(registry[2].class_id, 0xFFFFFFF0u) << "ids compare unsigned";
+        EXPECT_EQ(registry.find(10), b);
+        EXPECT_EQ(registry.find(30), a);
+        EXPECT_EQ(registry.find(11), nullptr);
+        EXPECT_EQ(registry.find(0xFFFFFFFFu), nullptr);
+    }
+    EXPECT_EQ(deleted, 3) << "the table's end deletes what it holds, never a manager it refused";
+    delete again;
 }
 
 TEST(object_factory, destroy_managers_deletes_each_once_and_empties_the_table)
 {
     int deleted = 0;
     object_factory registry;
-    registry.register_constructor(new counted_manager(1, &deleted));
-    registry.register_constructor(new counted_manager(2, &deleted));
+    EXPECT_TRUE(registry.register_constructor(new counted_manager(1, &deleted)));
+    EXPECT_TRUE(registry.register_constructor(new counted_manager(2, &deleted)));
     registry.destroy_managers();
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(registry.count(), 0u);
