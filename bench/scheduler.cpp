@@ -56,7 +56,7 @@ void scheduled_pass(benchmark::State& state)
     urandom::simple placement;
     for (u32 i = 0; i < object_count; ++i) {
         objects.emplace_back(new idle_object);
-        objects.back()->position = {placement.range(-1000.0f, 1000.0f), 0, placement.range(-1000.0f, 1000.0f), 1};
+        objects.back()->xform.c = {placement.range(-1000.0f, 1000.0f), 0, placement.range(-1000.0f, 1000.0f), 1};
         objects.back()->sched_parallel_update = parallel;
         scheduler.register_(objects.back().get());
     }

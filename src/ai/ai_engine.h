@@ -9,6 +9,16 @@
 
 #include "core/types.h"
 
+class iAgent;
+class iMesh;
+class iObstacleSet;
+class iShape;
+class uobject;
+
+namespace ground {
+struct pos;
+}
+
 namespace uai {
 
 enum option_ids : u32 {
@@ -20,6 +30,33 @@ class engine_singleton {
 public:
     virtual ~engine_singleton() = default;
     virtual void option(const option_ids& id, const float& value) = 0;
+
+    // The navigation presence of world objects: obstacle sets, shapes and
+    // agents of the navigation mesh. Main or game thread.
+    // A new, empty obstacle set.
+    virtual iObstacleSet* create_os() { return nullptr; }
+    // The shape of an inner shape type; 0xFFFFFFFF gives the default shape.
+    virtual iShape* get_shape(u32 inner_type)
+    {
+        (void)inner_type;
+        return nullptr;
+    }
+    // A new agent of `shape` placed on the mesh at `pos`, owned by `owner`.
+    virtual iAgent* place_agent(iMesh* mesh, iShape* shape, const ground::pos& pos, uobject* owner)
+    {
+        (void)mesh, (void)shape, (void)pos, (void)owner;
+        return nullptr;
+    }
+    virtual void register_agent_create(iAgent* agent) { (void)agent; }
+    // The agent's shape.
+    virtual iShape* agent_shape(const iAgent* agent)
+    {
+        (void)agent;
+        return nullptr;
+    }
+    // Destroys an obstacle set's members, then the set; an agent.
+    virtual void destroy_os(iObstacleSet* set) { (void)set; }
+    virtual void destroy_agent(iAgent* agent) { (void)agent; }
 };
 
 } // namespace uai

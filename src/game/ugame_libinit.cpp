@@ -2,10 +2,12 @@
 
 #include "core/log/log.h"
 #include "vEdiroz/input/input_commands.h"
+#include "vEdiroz/objects/object_factory.h"
 
 void ugame_libinit()
 {
     rlog("*** ugame_libinit");
     cmd_register_commands();
     cmd_register_input();
+    object_factory_construct();
 }

@@ -7,7 +7,11 @@
 //
 // Threads: the serial half and the loader call them on the main thread.
 
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+
+struct hit_info;
+class uobject;
 
 class net_core {
 public:
@@ -30,6 +34,23 @@ public:
     virtual void connect(const char* address) { (void)address; }
     // The default network properties again.
     virtual void net_props_apply_def() {}
+
+    // The use modes of send_use.
+    enum euse_mode : u32 { use_begin = 0, use_end = 1, use_begin_end = 2, use_replace = 3, use_begin_take = 4 };
+    // This process runs as a network client.
+    virtual bool is_client() const { return false; }
+    // Sends (client) or performs (server) a use of `used` by `user`.
+    virtual void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
+                          u8 extra)
+    {
+        (void)user, (void)used, (void)mode, (void)extra;
+    }
+    // Non-zero when the hit was sent.
+    virtual int send_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int final)
+    {
+        (void)target, (void)h, (void)final;
+        return 0;
+    }
 };
 
 extern net_core* unet;

@@ -11,6 +11,9 @@
 // update_mcs inside the scheduler's pass; perform_one_simulation_step on the
 // secondary thread after a map or quick load.
 
+#include "core/math/vector.h"
+#include "core/types.h"
+
 class cnxph_world {
 public:
     virtual ~cnxph_world() = default;
@@ -20,6 +23,12 @@ public:
     virtual void perform_one_simulation_step() {}
     // The scheduler's objects have been updated.
     virtual void update_mcs() {}
+    // A temporary explosion force field at `center` that removes itself
+    // after `time` milliseconds; the three floats go to the field as given.
+    virtual void invoke_explosion_field(const _vec3<float>& center, float a, float b, float c, u32 time)
+    {
+        (void)center, (void)a, (void)b, (void)c, (void)time;
+    }
 };
 
 extern cnxph_world* g_physics_world;

@@ -52,6 +52,14 @@ public:
 
     virtual ~igame() = default;
 
+    // The inner shape type of a game shape type, from the game's type
+    // tables; 0xFFFFFFFF when the game has none.
+    virtual u32 shape_type_inner_type(u32 shape_type) const
+    {
+        (void)shape_type;
+        return 0xFFFFFFFF;
+    }
+
     // ---- the engine's frame ----
     virtual void on_app_start() {}
     virtual void on_app_end() {}

@@ -21,6 +21,8 @@ public:
 
     // The level's name; empty when it has none.
     virtual const str_shared& name() const = 0;
+    // The level's player object, or null.
+    virtual uobject* player() const { return nullptr; }
     // The entity the player controls (control_entity), or null.
     virtual uobject* controlled_entity() const = 0;
     // The level's dialog mode.

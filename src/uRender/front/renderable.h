@@ -23,6 +23,9 @@
 #include "core/types.h"
 #include "uRender/models/model.h"
 
+class uobject;
+class weapon_item;
+
 class renderable {
 public:
     static constexpr u32 max_slots = 3;
@@ -43,10 +46,19 @@ public:
     // object, on the secondary thread; what it does is the renderer's.
     using visible_callback = fastdelegate::FastDelegate<void()>;
 
+    // The first render word: the frame byte of the last dao update (255),
+    // dao enabled (bit 24), dao to recompute (bit 25) and the two render
+    // options of the spawn data (bits 47, 48).
+    static constexpr u64 initial_word0 = 255u | (u64(1) << 24) | (u64(1) << 25) | (u64(1) << 47) | (u64(1) << 48);
+
     renderable() = default;
     renderable(const renderable&) = delete;
     renderable& operator=(const renderable&) = delete;
-    ~renderable() { do_destroy_renderstate(); }
+    virtual ~renderable() { do_destroy_renderstate(); }
+
+    // The object that owns this part, or null.
+    virtual uobject* dcast_uobject() { return nullptr; }
+    virtual weapon_item* dcast_weapon_item() { return nullptr; }
 
     // Makes the state when there is none, every transform marked unset.
     void do_create_renderstate();
@@ -55,6 +67,10 @@ public:
     renderstate* render_state() const { return m_state; }
 
     visible_callback on_visible;
+    // Dao state and the render options (word 0); the render auxiliary vector,
+    // three 21-bit fields (word 1).
+    u64 render_word0 = initial_word0;
+    u64 render_word1 = 0;
 
 private:
     renderstate* m_state = nullptr;

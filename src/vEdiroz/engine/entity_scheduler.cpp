@@ -346,7 +346,7 @@ void centityscheduler::consider_visible(uobject& seen, const _vector& camera, fl
         top = parent;
     if (!top->sched_registered.load(relaxed) || top->sched_rt_request.load(relaxed))
         return;
-    const float d2 = distance2(top->position, camera) * root_zoom;
+    const float d2 = distance2(top->xform.c, camera) * root_zoom;
     const bool near = d2 < realtime_near_d2 || (d2 < realtime_far_d2 && !top->sleeping());
     if (!near || top->sched_rt_request.exchange(true, relaxed))
         return;
@@ -382,7 +382,7 @@ void centityscheduler::process_sheduled(u32 now)
 
 u32 centityscheduler::next_due(const uobject& object, u32 now, const _vector& camera, float zoom)
 {
-    const float distance = std::sqrt(distance2(object.position, camera));
+    const float distance = std::sqrt(distance2(object.xform.c, camera));
     const float k = std::clamp(distance * zoom / due_far_distance, 0.0f, 1.0f);
     const u32 t = u32(k * due_span_ms);
     const u32 spread = (t + due_min_ms) * 10 / 100 + 1;

@@ -13,7 +13,12 @@
 
 #include <atomic>
 
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+
+struct hit_info;
+struct hit_trigger;
+class uobject;
 
 class entities_core {
 public:
@@ -29,6 +34,16 @@ public:
     // not null; on the calling (secondary) thread. The default reports that
     // no level can be built.
     virtual void map_setup(const char* map, const char* save_name);
+
+    // Queue a hit, a trigger report, a detach-and-destroy or a destruction
+    // for the game thread; callable from any thread.
+    virtual void register_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h) { (void)target, (void)h; }
+    virtual void register_trigger(const gtl::weak_ptr<uobject>& target, const hit_trigger& t)
+    {
+        (void)target, (void)t;
+    }
+    virtual void register_detach_destroy(const gtl::weak_ptr<uobject>& object, int soft) { (void)object, (void)soft; }
+    virtual void e_destroy(const gtl::weak_ptr<uobject>& object, int soft) { (void)object, (void)soft; }
 
     // Parallel update jobs queued by the scheduler and not yet finished.
     std::atomic<u32> update_jobs{0};

@@ -1,57 +1,63 @@
 #include "vEdiroz/objects/object_factory.h"
 
-#include <algorithm>
-
-#include "core/log/log.h"
-
-namespace {
-
-obj_factory_entry* lower_bound(u32 class_id)
+object_factory& obj_factory()
 {
-    u_vector<obj_factory_entry>& factory = obj_factory();
-    return std::lower_bound(factory.begin(), factory.end(), class_id,
-                            [](const obj_factory_entry& entry, u32 id) { return entry.class_id < id; });
-}
-
-} // namespace
-
-u_vector<obj_factory_entry>& obj_factory()
-{
-    static u_vector<obj_factory_entry> factory;
+    static object_factory factory;
     return factory;
 }
 
-void obj_factory_register(u32 class_id, object_manager* manager)
+// Halving without a data-dependent branch (the step becomes a conditional
+// move): the answer stays within [base, base + length] throughout.
+u32 object_factory::lower_bound(u32 class_id) const
 {
-    u_vector<obj_factory_entry>& factory = obj_factory();
-    obj_factory_entry* place = lower_bound(class_id);
-    if (place != factory.end() && place->class_id == class_id) {
-        place->manager = manager;
-        return;
+    u32 length = m_entries.size();
+    if (length == 0)
+        return 0;
+    const entry* base = m_entries.begin();
+    while (length > 1) {
+        const u32 half = length / 2;
+        base = base[half].class_id < class_id ? base + half : base;
+        length -= half;
     }
-    if (!factory.insert(u32(place - factory.begin()), obj_factory_entry{class_id, manager}))
-        rlog("! obj_factory: no room for class %08x", class_id);
+    return u32(base - m_entries.begin()) + (base->class_id < class_id ? 1 : 0);
+}
+
+bool object_factory::register_constructor(object_manager_i* manager)
+{
+    const u32 class_id = manager->class_id;
+    const u32 place = lower_bound(class_id);
+    if (place < m_entries.size() && m_entries[place].class_id == class_id)
+        return false;
+    return m_entries.insert(place, entry{class_id, manager});
+}
+
+object_manager_i* object_factory::find(u32 class_id) const
+{
+    const u32 place = lower_bound(class_id);
+    if (place == m_entries.size() || m_entries[place].class_id != class_id)
+        return nullptr;
+    return m_entries[place].manager;
+}
+
+void object_factory::destroy_managers()
+{
+    for (entry& e : m_entries) {
+        object_manager_i* doomed = e.manager;
+        e.manager = nullptr;
+        delete doomed;
+    }
+    m_entries.release();
 }
 
 void obj_factory_destroy()
 {
-    u_vector<obj_factory_entry>& factory = obj_factory();
-    for (obj_factory_entry& entry : factory) {
-        object_manager* doomed = entry.manager;
-        entry = obj_factory_entry{0, nullptr};
-        delete doomed;
-    }
-    factory.release();
+    obj_factory().destroy_managers();
 }
 
 iconstructable* factory_create(const u32* class_id, const u32* static_id)
 {
-    obj_factory_entry* place = lower_bound(*class_id);
-    if (place == obj_factory().end() || place->class_id != *class_id) {
-        rlog("! factory_create: no object manager for class %08x", *class_id);
-        return nullptr;
-    }
-    return place->manager->create(*static_id);
+    object_manager_i* manager = obj_factory().find(*class_id);
+    return manager ? manager->object_instance(*static_id) : nullptr;
 }
 
 void factory_destroy(iconstructable* object)
@@ -61,3 +67,5 @@ void factory_destroy(iconstructable* object)
     object->_destruct();
     delete object;
 }
+
+void object_factory_on_app_start() {}

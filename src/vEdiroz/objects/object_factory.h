@@ -1,48 +1,137 @@
 #pragma once
-// The object factory: one manager per kind of object, keyed by the kind's
-// class id (the u_identifier of its class name), that makes objects of the
-// kind from a static-data id.
+// The class registry: one object manager per class id, through which every
+// world object, the level, the game, the HUD manager and every camera track
+// is created from a pair of ids: the class id (clsid.h), which picks the
+// manager, and a static-data id, which picks the shared static parameters
+// the new object is given.
 //
-//   obj_factory_register(u_identifier("G_PERSIS", 1).value(), &game_manager);
-//   iconstructable* game = factory_create(&class_id, &all_ones);
+//   const u32 class_id = CLSID_ENTITY, static_id = 7;
+//   iconstructable* object = engine.factory_create(&class_id, &static_id);
 //
-// The engine keeps factory_create and factory_destroy as its object-creation
-// hooks. Registration happens at start-up on the main thread; lookups may
-// come from any thread once start-up is done.
+// The plug-in rule. The registry is filled once, by one list:
+// object_factory_construct() in src/game/object_factory_construct.cpp,
+// called by ugame_libinit on the main thread during engine creation. Each
+// row of the list registers a manager family (object_managers.h) over a kind
+// alias, with the class id and the family's template arguments; the list is
+// never edited later. Each alias lives in the binding header of the
+// subsystem that owns the kind (vEdiroz/objects/engine_kinds.h, and a
+// <folder>_kinds.h in each other owner's folder) and starts as a
+// placeholder (placeholder_kind.h) on the nearest base already built. A
+// subsystem lands its kind by changing only its alias line to the real
+// class.
+//
+// After start-up the table is only read, from the main and the secondary
+// thread, without a lock; obj_factory() itself is safe from any thread.
 
 #include "core/containers/u_vector.h"
 #include "core/types.h"
 
-// The base of every object the factory makes.
+class chud_item;
+
+// The base of every object the factory makes. Its life has two phases on
+// each side: the creator constructs it and then calls _construct (which
+// answers the object to use), and the destroyer calls _destruct before
+// deleting it.
 class iconstructable {
 public:
-    virtual void _construct() {}
+    virtual iconstructable* _construct() { return this; }
     virtual void _destruct() {}
     virtual ~iconstructable() = default;
 };
 
-class object_manager {
+// The key of a static-data request and the identity of a record.
+struct create_info {
+    u32 class_id = 0xFFFFFFFF;
+    u32 static_id = 0xFFFFFFFF;
+};
+
+// The base of every static-parameter record. Records are shared by all
+// objects of one (class id, static-data id) and owned by the kind's manager.
+class static_params_base {
 public:
-    virtual ~object_manager() = default;
-    // A new object for the static-data id, or null.
-    virtual iconstructable* create(u32 static_id) = 0;
+    virtual ~static_params_base() = default;
+    create_info info;
 };
 
-struct obj_factory_entry {
-    u32 class_id;
-    object_manager* manager;
+// A kind's manager: makes its objects and owns its static parameters.
+// Managers take no lock: a manager's cache is used by the one thread that
+// creates objects of its kind (the entity registry's spawning), and cleared
+// when the level is left, while nothing is created.
+class object_manager_i {
+public:
+    explicit object_manager_i(u32 class_id) : class_id(class_id) {}
+    object_manager_i(const object_manager_i&) = delete;
+    object_manager_i& operator=(const object_manager_i&) = delete;
+    virtual ~object_manager_i() = default;
+
+    // A new object of the kind, constructed, past _construct and with its
+    // static parameters attached; null when it cannot be made.
+    virtual iconstructable* object_instance(u32 static_id) = 0;
+    // The record of the key, loaded on first request.
+    virtual static_params_base* static_data(const create_info& key) = 0;
+    // The first-person hud item shared by a record's objects; null for kinds
+    // without one.
+    virtual chud_item* check_hud_item(static_params_base* record)
+    {
+        (void)record;
+        return nullptr;
+    }
+    // Attaches the record and tells the object; returns the object.
+    virtual iconstructable* set_static_data(iconstructable* object, static_params_base* record) = 0;
+    // Destroys every cached record (when a level is left).
+    virtual void clear_cache() = 0;
+
+    const u32 class_id;
 };
 
-// Sorted by class id.
-u_vector<obj_factory_entry>& obj_factory();
-// Adds the manager of a class id; a second manager for one id replaces the
-// first (which is not deleted).
-void obj_factory_register(u32 class_id, object_manager* manager);
-// Shut-down: deletes every manager and frees the list.
+class object_factory {
+public:
+    struct entry {
+        u32 class_id;
+        object_manager_i* manager;
+    };
+
+    object_factory() = default;
+    object_factory(const object_factory&) = delete;
+    object_factory& operator=(const object_factory&) = delete;
+    // At process exit: the managers that shut-down did not delete (a process
+    // that never shut its engine down) go with the table.
+    ~object_factory() { destroy_managers(); }
+
+    // Adds the manager under its class id. A second manager for an id is
+    // not stored (the first registration wins), nor is one the table has no
+    // room for; the caller keeps such a manager.
+    bool register_constructor(object_manager_i* manager);
+    // The manager of the class id, or null.
+    object_manager_i* find(u32 class_id) const;
+    // Shut-down: deletes every manager, then frees the table.
+    void destroy_managers();
+
+    // In ascending unsigned class-id order.
+    u32 count() const { return m_entries.size(); }
+    const entry& operator[](u32 index) const { return m_entries[index]; }
+    const entry* begin() const { return m_entries.begin(); }
+    const entry* end() const { return m_entries.end(); }
+
+private:
+    u32 lower_bound(u32 class_id) const;
+
+    u_vector<entry> m_entries;
+};
+
+object_factory& obj_factory();
+// Shut-down, after the entity registry and the game object are gone.
 void obj_factory_destroy();
 
-// The object the manager of *class_id makes for *static_id; null, with a log
-// line, when no manager has that class id.
+// The engine's create hook: the new object of *class_id for *static_id, or
+// null when no manager has the class id.
 iconstructable* factory_create(const u32* class_id, const u32* static_id);
-// _destruct, then delete; nothing for null.
+// The engine's destroy hook: _destruct, then the deleting destructor;
+// nothing for null.
 void factory_destroy(iconstructable* object);
+
+// Registers every manager (the game library's list); once, at engine
+// creation.
+void object_factory_construct();
+// The game's start hook for the factory; nothing to do yet.
+void object_factory_on_app_start();

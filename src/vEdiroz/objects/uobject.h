@@ -1,34 +1,50 @@
 #pragma once
-// World objects: the base of every object placed in a level.
+// uobject: the base of every world object.
 //
-// A world object is counted (gtl::intrusive_base): the level holds it with
-// intrusive pointers, and everything else, the entity scheduler above all,
-// refers to it through gtl::weak_ptr<uobject>, which sees the object die
-// without keeping it alive.
+// Static props, effects, zones, NPCs, the player, weapons, items, lamps:
+// everything that exists in a level is a uobject. The class joins the roles
+// every such thing needs: two-phase construction (iconstructable), an entry
+// in the spatial database (spatial_entity), a render part (renderable), a
+// target for weak references (gtl::intrusive_base, whose lock word is also
+// the object's update lock), the entity scheduler's record
+// (scheduler_taskbase), a world transform, a render model, an optional
+// collision form, a parent and children, and the shared static parameters
+// of its kind.
 //
-// Its scheduler part (scheduler_taskbase) is read and written by the entity
-// scheduler (vEdiroz/engine/entity_scheduler.h): the scheduler decides when
-// scheduler_update runs and with how many milliseconds. The object model
-// fills in the rest of the object (construction, links, visuals).
+// Kinds derive from uobject and override its virtual operations. The base
+// answers every query with a neutral default (false, 0, null, an empty
+// reference or nothing); the table below is in slot order. The virtual
+// casts replace run-time type information: code that needs a kind asks the
+// matching cast and tests for null.
 //
-// A virtual cast returns the object as the asked kind, or null when it is
-// not one: the engine is built without RTTI.
+// Life: the kind's object manager (object_factory.h) constructs the object,
+// calls _construct and attaches its static parameters (on_load_static_data);
+// the entity registry then names, registers and loads it; it dies when the
+// registry lets go of the last owning reference.
 //
-// Threads: an object's update runs on the secondary thread, or on a task-
-// pool worker when it allows parallel updates; the scheduler flags change on
-// any thread and are therefore atomics, used with relaxed ordering (each flag
-// stands alone; the scheduler's locks order everything else).
+// Threads: the query mask changes only by atomic OR, AND and exchange, so
+// worker threads may read it. object_flags, id and base_id are plain fields
+// changed on the thread that owns the object. ph_hit and ph_on_trigger are
+// the entries worker threads use; they only queue.
 
 #include <atomic>
 
+#include "animation/animated_callback.h"
+#include "core/containers/u_vector.h"
+#include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "uRender/front/renderable.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/objects/spatial_entity.h"
+#include "vEdiroz/objects/uobject_fwd.h"
 
-class cplayer;
-class renderable;
-class uobject;
+class icform;
+class network_interp_base;
 
 // The scheduler's part of a world object: eight bytes, all zero at
 // construction.
@@ -55,37 +71,680 @@ public:
 
 static_assert(sizeof(scheduler_taskbase) == 8);
 
-class uobject : public iconstructable, public gtl::intrusive_base, public scheduler_taskbase {
-public:
-    uobject() = default;
-    uobject(const uobject&) = delete;
-    uobject& operator=(const uobject&) = delete;
-    ~uobject() override = default;
+// The bits of uobject::object_flags.
+namespace object_flag {
+inline constexpr u32 collidable = 1u << 0;
+inline constexpr u32 visible = 1u << 1;
+inline constexpr u32 net_relevant = 1u << 2;
+inline constexpr u32 net_registered = 1u << 3;
+inline constexpr u32 sector_frozen = 1u << 4;
+inline constexpr u32 scheduler_disabled = 1u << 5;
+inline constexpr u32 never_sleeps = 1u << 6;
+inline constexpr u32 force_realtime = 1u << 7;
+inline constexpr u32 useful = 1u << 8;
+inline constexpr u32 destroy_requested = 1u << 9;
+inline constexpr u32 keep_in_save_base = 1u << 10;
+inline constexpr u32 kind_bit_11 = 1u << 11;
+inline constexpr u32 kind_bit_12 = 1u << 12;
+inline constexpr u32 still_count_shift = 13;
+inline constexpr u32 still_count = 7u << still_count_shift;
+inline constexpr u32 clone = 1u << 16;
+} // namespace object_flag
 
+// The bits of the spatial query mask.
+namespace query_flag {
+inline constexpr u16 drawn = 0x0001;
+inline constexpr u16 fixed_sector = 0x0002;
+inline constexpr u16 light = 0x0004;
+inline constexpr u16 render_job = 0x0008;
+inline constexpr u16 ghost = 0x0010;
+inline constexpr u16 no_shadow = 0x0020;
+inline constexpr u16 collideable = 0x0080;
+inline constexpr u16 visible_for_ai = 0x0100;
+inline constexpr u16 ai_target = 0x0200;
+inline constexpr u16 transient = 0x0400;
+inline constexpr u16 interest = 0x0800;
+inline constexpr u16 block_ai_los = 0x1000;
+inline constexpr u16 fast_explosion = 0x2000;
+inline constexpr u16 sector_dirty = 0x8000;
+// The bits update_flags recomputes.
+inline constexpr u16 variable = 0x3D80;
+} // namespace query_flag
+
+class uobject : public iconstructable,
+                public uskeleton::animated_callback,
+                public spatial_entity,
+                public renderable,
+                public gtl::intrusive_base,
+                public scheduler_taskbase {
+public:
+    using object_ref = gtl::weak_ptr<uobject>;
+
+    // The parameters every kind shares; kinds derive their own record from
+    // it and read these fields first.
+    struct static_params : static_params_base {
+        str_shared caption;
+        u32 editable = 0;
+        u32 visible_for_ai = 0;
+        u32 block_ai_los = 0;
+        u32 accept_fast_explosion = 0;
+        u32 collideable = 0;
+        float usage_distance = 0;
+
+        // "caption" from the section "__edit", then the six fields, each
+        // boolean one byte. The version is not used by the base record.
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+    };
+
+    // One network snapshot of a plain object: xyz the world position; w
+    // takes part in the blending and carries nothing.
+    struct network_params {
+        _vec4<float> position = {0, 0, 0, 0};
+
+        // this = a + f (b - a); the times are not used.
+        int interpolate(const network_params& a, const network_params& b, float f, u32, u32, u32);
+        // The same formula; f beyond 1 extrapolates.
+        int extrapolate(const network_params& a, const network_params& b, float f, u32, u32, u32);
+    };
+
+    static constexpr u16 no_bone = 0xFFFF;
+    static constexpr u16 no_id = 0xFFFF;
+
+    // The int is ignored.
+    explicit uobject(int = 0);
+    // A copy is a fresh object built as the default one; nothing is copied.
+    uobject(const uobject&) : uobject(0) {}
+    uobject& operator=(const uobject&) { return *this; }
+
+    // ---- construction --------------------------------------------------
+    iconstructable* _construct() override { return this; }
+    void _destruct() override {}
+    ~uobject() override;
+
+    // ---- alternative models --------------------------------------------
+    virtual void dlc_model_name(const str_shared&) {}
+    virtual const str_shared& dlc_model_name() const { return str_shared::empty; }
+    virtual void dlc_hud_model(const gtl::intrusive_ptr<urender::model>&) {}
+    virtual const gtl::intrusive_ptr<urender::model>& dlc_hud_model() const;
+
+    virtual object_ref hit_initiator() const;
+    virtual float convergence() const;
+    virtual bool particles_attp_pos(const str_shared&, matrix_43T&) const { return false; }
+    virtual bool valid_for_ui_render() const { return true; }
+    virtual urender::model* get_ui_entity_model() const { return nullptr; }
+    virtual u32 ui_default_color() const { return 0; }
+    virtual bool need_spatial() const;
+    virtual bool scale_allowed() const { return false; }
+    virtual void scale_limits(float& low, float& high) const;
+    virtual const str_shared& voice() const;
+    virtual const str_shared& voice_gasmask() const { return str_shared::empty; }
+    void* dcast_editable() override { return nullptr; }
+    virtual bool get_static_weapon_params(e_static_weapon_params&) const { return false; }
+    virtual void attached_xform(const _matrix&, u32) {}
+
+    // ---- spatial ---------------------------------------------------------
+    void spatial_register() override;
+    void spatial_unregister(u8 reason) override;
+    void spatial_move() override;
+    virtual void wish_spatial_register(const object_ref&) { spatial_register(); }
+    virtual _vector center() const;
+    virtual float radius() const;
+    virtual void extended_bounding_box(_aabb3& box) const { box = bounding_box; }
+    virtual void spatial_bounding_box(_aabb3& box) const { box = bounding_box; }
+    virtual void shoot_xform(_matrix& out) const;
+    virtual void dao_blink_distance(float) {}
+    virtual float dao_blink_distance() const { return 10.0f; }
+    virtual bool wrong_parent_destroy() const { return false; }
+    virtual bool scheduler_slow_mtrpc() { return false; }
+    virtual void scheduler_rtp_enable(const char* reason) { scheduler_taskbase::scheduler_rtp_enable(reason); }
+
+    // ---- update steps ----------------------------------------------------
+    virtual void update_xform(u32 time, _matrix& out) { (void)time, (void)out; }
+    virtual void update_state(u32 time) { (void)time; }
+    virtual void update_dependencies(u32 time) { (void)time; }
+    virtual void update_renderable(uscheduler_spu::rcommit&) const {}
+    virtual void init_control() {}
+    virtual void deinit_control() {}
+    virtual void init_view() {}
+    virtual void deinit_view() {}
+
+    // ---- static data and persistence -------------------------------------
+    // The object has its static parameters: the query mask follows them.
+    virtual void on_load_static_data() { update_flags(); }
+    virtual void unload_dynamic() {}
+    virtual void load_dynamic(u_archive&, u16 version) { (void)version; }
+    virtual void save_dynamic(u_archive&) {}
+    virtual void load_active(u_archive&, u16 version) { (void)version; }
+    virtual void save_active(u_archive&) {}
+
+    // ---- network ---------------------------------------------------------
+    virtual u32 net_type() const { return 0; }
+    virtual float net_priority() const { return 1.0f; }
+    virtual void net_event(u8, u32) {}
+    // uobject_t supplies both over the kind's save_network and load_network;
+    // a bare uobject exchanges no state.
+    virtual void net_export(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base)
+    {
+        (void)out, (void)base;
+    }
+    virtual void net_import(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age)
+    {
+        (void)in, (void)base, (void)age;
+    }
+    virtual void force_transform(const _matrix& m, int) { xform = m; }
+
+    // ---- damage ----------------------------------------------------------
+    virtual void touch(const object_ref&) {}
+    virtual bool can_receive_damage() const { return false; }
+    virtual bool hit_valid(const hit_info&) const { return true; }
+    virtual bool hit(hit_info&) { return true; }
+    virtual void on_hit_enemy(const base_npc*, const hit_info&) {}
+    virtual bool die(const hit_info& h);
+    virtual void die_end();
+    virtual bool resurrect() { return true; }
+    virtual void on_trigger(const hit_trigger&) {}
+    virtual void trans_hit_type(ehit_type&) const {}
+    virtual bool use_monster_hit_power() const { return false; }
+    virtual void on_explosion(const _vec3<float>& center, float a, float b, float c, u32 time);
+    virtual bool is_headshot(u16 bone) const;
+    virtual void on_my_bullet_hit(const hit_info&) {}
+    virtual void on_my_bullet_missed() {}
+    virtual void on_my_bullet_fly_by(const uobject*) {}
+    virtual void on_deactivate() {}
+
+    // ---- use -------------------------------------------------------------
+    virtual bool can_be_taken(const cplayer*, int, int&, int, u32) const { return false; }
+    virtual void show_useless_item() {}
+    virtual void use_begin(const object_ref&) {}
+    virtual void use_end(const object_ref&) {}
+    virtual void use_replace(const object_ref&) {}
+    virtual void use_take(const object_ref&) {}
+    virtual bool can_burn() const { return false; }
+    virtual float usage_distance(human*) const;
+    virtual const str_shared& use_caption() const { return m_name; }
+    virtual _vec2<float> use_offset(human*) const { return {0.0f, -0.1f}; }
+    virtual void use_action(const cplayer*, str_shared& action, str_shared& caption);
+    virtual bool allow_reload_use() const { return false; }
+    virtual void use_selected() {}
+    virtual void use_unselected() {}
+    virtual void net_use_begin(const object_ref& user);
+    virtual void net_use_alt(const object_ref& user);
+    virtual void net_use_end(const object_ref& user);
+    virtual void net_use_take(const object_ref& user);
+    virtual void net_use_use(const object_ref& user);
+    virtual void net_use_replace(const object_ref& user);
+    virtual bool can_be_thrown() const { return false; }
+    virtual void net_throw() {}
+    virtual void net_explode() {}
+    virtual void net_arm() {}
+    virtual void net_disarm() {}
+    virtual void net_med() {}
+    virtual void net_apply_use_info() {}
+
+    // ---- AI --------------------------------------------------------------
+    virtual bool is_target() const { return true; }
+    virtual bool is_alive() const { return true; }
+    virtual bool is_dying() const { return false; }
+    virtual bool is_enemy(const uobject*) const { return false; }
+    virtual bool is_friend(const uobject*) const { return false; }
+    virtual bool is_threat(const uobject*) const { return false; }
+    virtual bool in_safety() const { return false; }
+    virtual bool is_interest() const;
+    virtual bool is_valid_for_ai(const uobject* other) const;
+    virtual bool is_valid_for_me(const uobject*) const { return false; }
+    virtual void looking_at_you(const uobject*) {}
+    virtual void not_looking_at_you(const uobject*) {}
+    virtual bool attack_data(object_ref&, u32&) const { return false; }
+    virtual bool test_visible(const uobject*, u32) const { return false; }
+    virtual bool test_visible_strict(const uobject*, u32) const { return false; }
+    virtual void surface_xform_coef(float& a, float& b, int) const { a = b = 1.0f; }
+    virtual u32 vision_priority() const { return 0; }
+    virtual bool vision_ghost(u32&, u32&, u32&) const { return false; }
+    virtual void on_vision_trigger(const uobject*) {}
+    virtual void on_sound_trigger(const uobject*) {}
+    virtual bool ground_data_light(ground::pos&, int&) const { return false; }
+    virtual bool ground_pos(ground::pos&) const { return false; }
+    virtual bool accessible(const ground::pos&, const ground::pos&) const { return false; }
+    virtual bool accessible(const ground::pos&) const { return false; }
+    virtual bool accessible(const ucover::cover&, int) const { return false; }
+    virtual bool check_direction(const ground::pos&, const _vec3<float>&) const { return false; }
+    virtual bool check_direction(const ground::pos&, const _vec3<float>&, float) const { return false; }
+    virtual bool check_direction(const ground::pos&, const ground::pos&) const { return false; }
+    virtual bool check_direction_static(const ground::pos&, const _vec3<float>&) const { return false; }
+    virtual bool try_check_direction(const ground::pos&, const _vec3<float>&) const { return false; }
+    virtual bool try_check_direction(const ground::pos&, const ground::pos&) const { return false; }
+    virtual bool ground_position(const ground::pos&, _vector&) const { return false; }
+    virtual void e_on_before_save() {}
+    virtual void e_on_do_items() {}
+    virtual void e_on_apply_items() {}
+    virtual void reload_ground_holder() {}
+    virtual float luminocity(int) const { return 1.0f; }
+    virtual void luminocity_alt(const _vec3<float>&) {}
+    virtual _vec3<float> lin_vel() const;
+    virtual _vector eye_position() const { return center(); }
+    virtual _vector eye_direction() const { return xform.k; }
+    virtual _vector head_position() const { return eye_position(); }
+    virtual _vector head_direction() const { return eye_direction(); }
+    virtual _vector view_position() const { return head_position(); }
+    virtual _vector view_direction() const { return head_direction(); }
+    virtual void dir_angles(_vec3<float>& out) const;
+    virtual _vector fwd_dir() const { return xform.k; }
+    virtual void fire_params(_vector& pos, _vector& dir) const;
+    virtual void fire_params(_vector& pos, _vector& dir, _vector& side) const;
+    virtual void auto_aim(_vector&) const {}
+    virtual bool similar_pos(const _vec3<float>& a, const _vec3<float>& b, float k) const;
+    virtual u32 danger_delay() const { return 0; }
+    virtual u32 uber_delay() const { return 0; }
+    virtual u32 alert_delay() const { return 0; }
+    virtual void on_ai_sound(const uobject*) {}
+    virtual void danger_activity(u8, int, u8) {}
+    virtual void on_members_removed() {}
+    virtual void* base_brains() { return nullptr; }
+    virtual const void* base_brains() const { return nullptr; }
+    virtual void* brain_unit() { return nullptr; }
+    virtual const void* brain_unit() const { return nullptr; }
+    virtual void* game_shared_lock() { return nullptr; }
+    virtual object_ref enemy() const { return {}; }
+    virtual bool locked_as_enemy() const { return false; }
+    virtual bool locked_as_enemy(const object_ref&) const { return false; }
+    virtual void lock_as_enemy(const object_ref&) {}
+    virtual void unlock_as_enemy(const object_ref&) {}
+    virtual bool lock_vs() const { return false; }
+    virtual int behaviour_type() const { return -1; }
+    virtual u32 damage_handle_preset_id() const { return 0; }
+    virtual const interest_info* interest() const { return nullptr; }
+    virtual interest_info* interest() { return nullptr; }
+    virtual u32 explosion_casts() const;
+    virtual u16 bone_explosion_hit() const;
+    virtual u32 mp_class_type() const { return 0xFFFFFFFF; }
+    virtual u8 reaction_type() const { return 255; }
+
+    // ---- physics ---------------------------------------------------------
+    virtual bool need_add_shell() const { return is_alive(); }
+    virtual void physics_box(_aabb3& box) const { box = bounding_box; }
+    virtual void physics_box_stand(_aabb3& box) const { physics_box(box); }
+    virtual void physics_box_crouch(_aabb3& box) const { physics_box(box); }
+    virtual void on_movement_blocked() {}
+    virtual void on_movement_hit(const hit_info&) {}
+    virtual const _matrix* add_offset() const { return nullptr; }
+    virtual bool correct_hill_orientation() const { return false; }
+    virtual float path_point_radius() const { return 3.0f; }
+    virtual void collision_hit_params(u16 bone, float& damage, float& second) const;
+    virtual bool on_contact(const object_ref&) { return true; }
+    virtual u16 bone_capsule_hit() const { return bone_explosion_hit(); }
+    virtual bool on_after_simulation(_vec3<float>&, const _vec3<float>&, const _vec3<float>&) { return true; }
+    virtual void on_ph_sleeping_changed(bool) {}
+    virtual void destroy_physics();
+    virtual cphysics_shell* slow_physics_shell() const { return nullptr; }
+    virtual cphysics_shell* slow_add_physics_shell() { return nullptr; }
+    virtual mov_control_nx* slow_mov_control() const { return nullptr; }
+    virtual bool slow_sleeping() const { return false; }
+    virtual bool slow_is_waterzone() const { return false; }
+    virtual int slow_on_move_filter(const object_ref&, int v) { return v; }
+    virtual bool slow_on_contact_filter(const object_ref&) { return false; }
+    virtual void slow_on_platform_move(const _matrix&) {}
+    virtual bool slow_mc_platform_owned() const { return false; }
+    virtual void slow_mt_calc_velocity(_vec3<float>&) {}
+    virtual bool should_send_hits(u16, u16) const { return false; }
+    virtual bool should_send_contacts() const { return false; }
+    virtual float anim_speed_coef() const { return 1.0f; }
+    virtual int get_ph_mode() const { return 1; }
+    virtual int get_cform_mode() const { return 1; }
+    virtual bool enter_to_water(const hit_info&) { return true; }
+    virtual bool exit_from_water() { return true; }
+    virtual u32 update_type() const { return update_type_initial(); }
+    // uobject_t supplies it from the kind's registration.
+    virtual u32 update_type_initial() const { return 0; }
+
+    // ---- virtual casts ---------------------------------------------------
+    virtual uobject_zone* dcast_uobject_zone() { return nullptr; }
+    virtual isoft_entity* dcast_isoft_entity() const { return nullptr; }
+    virtual iwaterzone* dcast_iwaterzone() const { return nullptr; }
+    virtual iforce_field* dcast_iforce_field() { return nullptr; }
+    uobject* dcast_uobject() override { return this; }
+    virtual uobject_vs* dcast_uobject_vs() { return nullptr; }
+    virtual uobject_proxy* dcast_uobject_proxy() { return nullptr; }
+    virtual uobject_effect* dcast_uobject_effect() { return nullptr; }
+    virtual uobject_particles* dcast_uobject_particles() { return nullptr; }
+    virtual uobject_restrictor* dcast_uobject_restrictor() { return nullptr; }
+    virtual uobject_aipoint* dcast_uobject_aipoint() { return nullptr; }
+    virtual uobject_interest* dcast_uobject_interest() { return nullptr; }
+    virtual patrol_point* dcast_patrol_point() { return nullptr; }
+    virtual uobject_static* dcast_uobject_static() { return nullptr; }
+    virtual cnet_input* dcast_cnet_input() { return nullptr; }
+    virtual cplayer* dcast_cplayer() { return nullptr; }
+    virtual iinventory_item* dcast_iinventory_item() { return nullptr; }
+    virtual inventory_item* dcast_inventory_item() { return nullptr; }
+    virtual inventory_owner* dcast_inventory_owner() { return nullptr; }
+    virtual ragdoll* dcast_ragdoll() { return nullptr; }
+    virtual base_npc* dcast_base_npc() { return nullptr; }
+    virtual monster* dcast_monster() { return nullptr; }
+    virtual human* dcast_human() { return nullptr; }
+    virtual waterzone* dcast_waterzone() { return nullptr; }
+    virtual claymore_zone* dcast_claymore_zone() { return nullptr; }
+    virtual heap_zone* dcast_heap_zone() { return nullptr; }
+    virtual centity* dcast_centity() { return nullptr; }
+    virtual soft_entity* dcast_soft_entity() { return nullptr; }
+    virtual soft_entity_inst* dcast_soft_entity_instance() { return nullptr; }
+    virtual lamp* dcast_lamp() { return nullptr; }
+    virtual torchlight* dcast_torchlight() { return nullptr; }
+    virtual cexplosive* dcast_cexplosive() { return nullptr; }
+    virtual station* dcast_station() { return nullptr; }
+    virtual station_stand* dcast_station_stand() { return nullptr; }
+    virtual drezina* dcast_drezina() { return nullptr; }
+    virtual drezina_hand* dcast_drezina_hand() { return nullptr; }
+    virtual kulemet* dcast_kulemet() { return nullptr; }
+    virtual gasmask* dcast_gasmask() { return nullptr; }
+    virtual nightvision* dcast_nightvision() { return nullptr; }
+    virtual weapon_hellbreath* dcast_weapon_hellbreath() { return nullptr; }
+    virtual weapon_ak74* dcast_weapon_ak74() { return nullptr; }
+    virtual weapon_2012* dcast_weapon_2012() { return nullptr; }
+    virtual filter* dcast_filter() { return nullptr; }
+    virtual medkit* dcast_medkit() { return nullptr; }
+    virtual weapon* dcast_weapon() { return nullptr; }
+    virtual dagger* dcast_dagger() { return nullptr; }
+    virtual weapon_magazined* dcast_weapon_magazined() { return nullptr; }
+    virtual weapon_5_45* dcast_weapon_5_45() { return nullptr; }
+    virtual weapon_ammo* dcast_weapon_ammo() { return nullptr; }
+    virtual arrow* dcast_arrow() { return nullptr; }
+    virtual weapon_launcher* dcast_weapon_launcher() { return nullptr; }
+    virtual weapon_shotgun* dcast_weapon_shotgun() { return nullptr; }
+    virtual ladder* dcast_ladder() { return nullptr; }
+    virtual animated_channeled* dcast_animated_channeled() { return nullptr; }
+    virtual biomass_large* dcast_biomass_large() { return nullptr; }
+    virtual broadened_lian* dcast_broadened_lian() { return nullptr; }
+    virtual lian* dcast_lian() { return nullptr; }
+    virtual ameba* dcast_ameba() { return nullptr; }
+    virtual ziruver_female* dcast_ziruver_female() { return nullptr; }
+    virtual chud_item_container* dcast_chud_item_container() { return nullptr; }
+    virtual dynamite* dcast_dynamite() { return nullptr; }
+    virtual claymore* dcast_claymore() { return nullptr; }
+    virtual device* dcast_device() { return nullptr; }
+    weapon_item* dcast_weapon_item() override { return nullptr; }
+    virtual weapon_item_laser* dcast_weapon_item_laser() { return nullptr; }
+    virtual weapon_item_launcher* dcast_weapon_item_launcher() { return nullptr; }
+    virtual lurker* dcast_lurker() { return nullptr; }
+    virtual ziruver* dcast_ziruver() { return nullptr; }
+    virtual harpy* dcast_harpy() { return nullptr; }
+    virtual watchman* dcast_watchman() { return nullptr; }
+    virtual dark* dcast_dark() { return nullptr; }
+    virtual missile_weapon* dcast_missile_weapon() { return nullptr; }
+    virtual big_mother* dcast_big_mother() { return nullptr; }
+    virtual aqua_male_base* dcast_aqua_male_base() { return nullptr; }
+    virtual aqua_male_big* dcast_aqua_male_big() { return nullptr; }
+    virtual aqua_male_small* dcast_aqua_male_small() { return nullptr; }
+    virtual aqua_female* dcast_aqua_female() { return nullptr; }
+    virtual grizly* dcast_grizly() { return nullptr; }
+    virtual arahind* dcast_arahind() { return nullptr; }
+    virtual ui_entity* dcast_ui_entity() { return nullptr; }
+    virtual heap* dcast_heap() { return nullptr; }
+    virtual loot_source* dcast_loot_source() { return nullptr; }
+    virtual siege_bomb* dcast_siege_bomb() { return nullptr; }
+    virtual headquarter* dcast_headquarter() { return nullptr; }
+    virtual bush* dcast_bush() { return nullptr; }
+    virtual bush_zone* dcast_bush_zone() { return nullptr; }
+    virtual player_timer_entity_base* dcast_player_timer_entity_base() { return nullptr; }
+    virtual stretchy_man* dcast_stretchy_man() { return nullptr; }
+    virtual web* dcast_web() { return nullptr; }
+    virtual web_zone* dcast_web_zone() { return nullptr; }
+    virtual breakable_ice* dcast_breakable_ice() { return nullptr; }
+    virtual uobject_static_breakable* dcast_uobject_static_breakable() { return nullptr; }
+    virtual breakable_advanced* dcast_breakable_advanced() { return nullptr; }
+
+    // ---- kinds of the player's carried items -----------------------------
+    virtual bool is_players_hands() const { return false; }
+    virtual bool is_players_torch() const { return false; }
+    virtual bool is_players_knife() const { return false; }
+    virtual bool is_players_heap() const { return false; }
+    virtual bool is_players_timer() const { return false; }
+    virtual bool is_weapon_item() const { return false; }
+    renderable* dcast_renderable() override { return this; }
+
+    // ---- models ----------------------------------------------------------
+    virtual void on_create_model(const gtl::intrusive_ptr<urender::model>&) {}
+    virtual void on_delete_model(gtl::intrusive_ptr<urender::model>&) {}
+    virtual void on_load_dynamic() {}
+    virtual const gtl::intrusive_ptr<urender::model>& hud_model() const;
+    virtual void swap_model(const str_shared&) {}
+
+    // ---- inverse kinematics ----------------------------------------------
+    virtual void ik_ground_contact_info(float, float) {}
+    virtual void ik_ground_orient_info(const _vector&) {}
+    virtual void ik_ground_result_info(float, float) {}
+    virtual void has_active_ik(int) {}
+    virtual bool has_active_ik() const { return false; }
+    virtual bool should_update_ik() const { return false; }
+    virtual bool disable_ik_height_correction() const { return false; }
+    virtual bool is_kinematic() const { return false; }
+
+    // ---- labels and drawing ----------------------------------------------
+    virtual const str_shared& label() const { return str_shared::empty; }
+    virtual void add_label(const str_shared&) {}
+    virtual bool check_label(const str_shared& name) const { return name == label(); }
+    virtual bool force_update_renderable() const { return false; }
+    virtual bool force_draw_child(uobject*) const { return false; }
+    virtual bool should_apply_fx() const { return false; }
+
+    // ---- parenting -------------------------------------------------------
+    virtual void add_child(uobject*, const parent_context&) {}
+    virtual void remove_child(uobject*, const parent_context&) {}
+    virtual void on_before_child(uobject*, const parent_context&) {}
+    virtual void on_before_independent(uobject*, const parent_context&) {}
+    virtual void on_after_child(uobject*, const parent_context&) {}
+    virtual void on_after_independent(uobject*, const parent_context&) {}
+    virtual void on_before_attach(uobject*, const parent_context&) {}
+    virtual void on_after_attach(uobject*, const parent_context&) {}
+    virtual void on_before_detach(uobject*, const parent_context&) {}
+    virtual void on_after_detach(uobject*, const parent_context&) {}
+    virtual uobject* active_child(int) const { return nullptr; }
+    virtual uobject* activated_weapon() const { return nullptr; }
+    virtual bool holder_attp(const uobject* o) const { return o != active_child(0); }
+    virtual void update_renderable_rs(uscheduler_spu::rcommit_list&, int, int, const object_ref&, bool, bool) const {}
+    virtual void update_renderable_attaches(uscheduler_spu::rcommit_list&, int, int, const uobject*, bool) const {}
+    virtual void update_end() {}
+    virtual void on_after_cloned(const object_ref&) {}
+    virtual void on_was_cloned() {}
+    virtual void play_break_sound() {}
+
+    // ---- path finding ----------------------------------------------------
+    virtual int move_shape_type() const { return -1; }
+    virtual int pathfind_shape_type() const { return -1; }
+    virtual void fill_avoids(iObstacleSet*, iObstacleSet*, iObstacleSet*, const ground::pos&) const {}
+    virtual bool should_move_avoids() const;
+    virtual float offmesh_penalty() const { return 0; }
+    virtual u32 offmesh_reuse_delay() const { return 0; }
+    virtual u32 offmesh_inter_reuse_delay() const { return 0; }
+    virtual bool can_play_xform_motions() const { return false; }
+
+    // ---- motions ---------------------------------------------------------
+    virtual void* play_motion(const play_motion_data&, const play_motion_params&) { return nullptr; }
+    virtual bool get_ik_attachment(_quat&, _vector&, const str_shared&) const { return false; }
+    void on_event(const uskeleton::time_tag&, float, float) override {}
+    virtual void on_level_start() {}
+    virtual void ammo_stats_save() {}
+    virtual void on_ai_map_state_changed() {}
+    virtual void set_ideal_params(const play_motion_params&) {}
+    virtual void clear_ideal_params() {}
+    virtual void on_request_begin0(const str_shared&) {}
+    virtual void on_request_begin1(const str_shared&) {}
+    virtual void on_request_end(const str_shared&) {}
+    virtual _vec3<float> slow_stealth_level_light() const { return {0, 0, 0}; }
+    virtual float slow_stealth_level_sound() const { return 0; }
+    virtual _vec3<float> slow_stealth_level_dir() const { return {0, 0, 0}; }
+
+    // ---- flags -----------------------------------------------------------
+    virtual void spatial_aabb(_aabb3& box, _aabb3* own, int* has_own) const;
+    virtual u16 variable_flags() const { return query_flag::variable; }
+    virtual void update_flags_from_static_data();
+    virtual void update_flags();
+    virtual void correct_links(const void* id_map) { (void)id_map; }
+    virtual u32 save_chunk() const { return 0xFFFFFFFF; }
+    virtual bool is_dynamic() const { return false; }
+    virtual bool has_active_state() const { return true; }
+    virtual void update_use_flags() {}
+    virtual void try_update_use_flags(u32) {}
+
+    // ---- script actions --------------------------------------------------
+    virtual void vs_play_sound(const vs::iaction_play_sound*, const serializable_callback&,
+                               const serializable_callback&) {}
+    virtual void vs_stop_sound(const vs::iaction_play_sound*) {}
+    virtual void vs_unlink_sound(const vs::iaction_play_sound*) {}
+    virtual void vs_play_motion(const vs::iaction_play_motion*, const serializable_vs_callback&) {}
+    virtual void vs_play_motion_detach(const vs::iaction_play_motion*) {}
+    virtual void vs_unlink(const void* action) { (void)action; }
+    virtual void vs_play_particles(const vs::iaction_play_particles*, const vs::iaction_play_particles_ex*,
+                                   const serializable_vs_callback&) {}
+    virtual void vs_stop_particles(const vs::iaction_play_particles*, const serializable_vs_callback&) {}
+    virtual void vs_play_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&) {}
+    virtual void vs_stop_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&) {}
+    virtual void vs_particles_color(const _vec4<float>&) {}
+    virtual void vs_skeleton_smooth(u8) {}
+    virtual void vs_play_coloranim(const void*) {}
+    virtual void vs_stop_coloranim(const void*) {}
+    virtual void vs_turn_light(const vs::action_turn_light*) {}
+    virtual void vs_move(const object_ref&, const matrix_43T&, const void*, const serializable_vs_callback&) {}
+    virtual void vs_play_cameraeffect(const void*) {}
+    virtual void vs_play_cameraeffect_detach(const void*) {}
+    virtual void vs_play_cameraeffect_inc(const void*) {}
+    virtual void vs_play_cameraeffect_dec(const void*) {}
+    virtual void vs_camera_lock(const void*) {}
+    virtual void vs_camera_unlock(const void*) {}
+    virtual void vs_set_interest(const void*) {}
+    virtual void vs_clear_interest(const void*) {}
+    virtual void vs_net_prop(const vs::action_net_prop*) {}
+    virtual void vs_hit(const vs::iaction_hit*) {}
+    virtual void vs_explode(const void*) {}
+    virtual void vs_destroy(const vs::action_destroy*, const serializable_vs_callback&) {}
+    virtual void vs_destroy_keepsakes() {}
+    virtual void vs_pforce_add(const void*) {}
+    virtual void vs_pforce_remove(const void*) {}
+    virtual void vs_clg_group_set(u8) {}
+    virtual void vs_attraction_add(const void*) {}
+    virtual void vs_attraction_remove(const void*) {}
+    virtual void vs_turn_ladder(bool) {}
+    virtual void vs_delay_time(u32) {}
+    virtual void vs_delay_time_activate(int) {}
+    virtual void vs_delay_time_boost(float) {}
+    virtual void vs_scheduler_reg(const vs::iaction_scheduler_register*) {}
+    virtual void vs_action_toggle(int) {}
+    virtual void vs_action(u8, float, const serializable_vs_callback&) {}
+    virtual void vs_clear_use() {}
+    virtual void vs_make_ghost(bool) {}
+    virtual void vs_set_shadowcast(bool) {}
+    virtual vs::core* vs_vs() const { return vs_graph; }
+    virtual void* as_as() const { return nullptr; }
+    virtual const char* vss_ver() const { return "vss_ver_6"; }
+    virtual void vs_relink() {}
+    virtual object_ref vs_parent() const;
+    virtual void enum_vs(vs_callback_list&) {}
+    virtual bool has_vs_refs() const { return false; }
+    virtual void clear_vs_vs() {}
+    virtual object_ref player_enemy() const { return {}; }
+    virtual object_ref player_enemy_mp() const { return {}; }
+    virtual object_ref npc_enemy() const { return {}; }
+    virtual object_ref monster_enemy() const { return {}; }
+    virtual object_ref killer() const { return {}; }
+    virtual void vs_aux_value(const vs::iaction_set_aux_value*, const serializable_vs_callback&) {}
+
+    // ---- the entity scheduler's hooks -----------------------------------
     // The object's update step, for the milliseconds since its previous one
     // (never 0). Runs where the scheduler says: the secondary thread, or a
     // task-pool worker when sched_parallel_update is set.
     virtual void scheduler_update(u32 elapsed) { (void)elapsed; }
-    // Whether a parallel update of this object is heavy enough to end its
-    // job's group of eight.
-    virtual bool scheduler_slow_mtrpc() { return false; }
     // Whether the object rests: a resting object seen by the renderer gets
     // real-time updates only within 55 m of the camera, instead of 275 m.
     virtual bool sleeping() const { return false; }
     // Refreshes the object's bounds after its render state was written.
     virtual void update_bounding_box() {}
-    virtual void scheduler_rtp_enable(const char* reason) { scheduler_taskbase::scheduler_rtp_enable(reason); }
 
-    // The object as the player, or null.
-    virtual cplayer* dcast_cplayer() { return nullptr; }
-    // The object's render part, or null when it draws nothing.
-    virtual renderable* dcast_renderable() { return nullptr; }
+    // ---- non-virtual members ---------------------------------------------
+    const str_shared& name() const { return m_name; }
+    // Also names the attached script graph.
+    void name(const str_shared& value);
 
-    // World position; w is 1.
-    _vector position = {0, 0, 0, 1};
-    // The object this one is attached to: empty or dead for a top-level
-    // object. An attached object is updated by its parent.
-    gtl::weak_ptr<uobject> parent;
+    void block_ai_los(int on);
+    void collidable(bool on);
+    void freeze_sector(bool on);
+    // Queues the root for one update in the scheduler's next pass, unless
+    // the object or its root has its updates switched off.
+    void update_once();
+    // A physics shell killed one of its elements.
+    void destroy_part_by_physics() { update_once(); }
+    void destroy_child(object_ref* child);
+    // Queues the hit (or trigger report) for the game thread; nothing
+    // without an entity registry.
+    void ph_hit(const hit_info& h);
+    void ph_on_trigger(const hit_trigger& t);
+    // Fills the hit from a script hit action and delivers it through hit:
+    // once for the object, or once for each bone of the action's list.
+    void apply_scripted_hit(hit_info& h, const vs::iaction_hit* action);
+    // Decides whether a hit goes to the network instead of being applied
+    // here: true when it was handed over.
+    bool network_hit(hit_info& h, int final);
+
+    void eye_position_simple(_vector& out) const;
+    void eye_position_stand(_vector& out) const;
+    void surface_xform(_matrix& out, const _vec3<float>& point, int mode) const;
+    float min_avoid_distance() const { return 100.0f; }
+
+    // The object's presence on the navigation mesh, through the AI server.
+    // 0xFFFFFFFF when the shape type is -1 or the game knows none.
+    u32 move_inner_shape_type() const;
+    u32 pathfind_inner_shape_type() const;
+    iShape* move_shape() const;
+    iShape* pathfind_shape() const;
+    // The shape of the object's agent, null without one.
+    iShape* move_agent_shape() const;
+    // Two new obstacle sets and an agent of the movement shape at `pos`.
+    void create_agents(iMesh* mesh, const ground::pos& pos);
+    // Releases the obstacle sets and the agent; the handles become null.
+    void delete_agents();
+
+    // The base network state: the position relative to `base` as three half
+    // floats (6 bytes).
+    void save_network(const gtl::intrusive_ptr<vfs::istorage>& out, const _vec3<float>& base) const;
+    // Fills the snapshot from 6 bytes; false, with the snapshot untouched,
+    // for fewer bytes or an offset that is not a number.
+    bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
+                      network_params& out);
+
+    u16 query_flags() const { return query_mask.load(std::memory_order_relaxed); }
+    bool alive_parent_attached() const;
+
+    // ---- fields ----------------------------------------------------------
+    // World transform: axis rows (their lengths carry the scale), then the
+    // position row.
+    _matrix xform;
+    gtl::intrusive_ptr<urender::model> model;
+    u16 id = 0;
+    u16 base_id = 0xFFFF;
+    u32 object_flags = 0;
+    gtl::intrusive_ptr<icform> cform;
+    object_ref parent;
+    u16 att_bone_id = no_bone;
+    _aabb3 bounding_box = {};
+    u_vector<object_ref> children;
+    matrix_43T att_offset;
+    // The centre at the last spatial update; FLT_MAX components when none.
+    _vec3<float> saved_center;
+    float saved_radius;
+    u32 saved_time = 0;
+    _vec3<float> scale = {1, 1, 1};
+    // Owned by the kind's manager; never null once the manager attached it.
+    const static_params* params = nullptr;
+    // Made by the first network import; owned.
+    network_interp_base* network_interp = nullptr;
+    iAgent* agent = nullptr;
+    iObstacleSet* obstacles[2] = {nullptr, nullptr};
+    u_object_root_mover* root_mover = nullptr;
+    vs::core* vs_graph = nullptr;
+    u32 bones_frame = 0xFFFFFFFF;
+
+private:
+    void send_use(const object_ref& user, int mode);
+
+    str_shared m_name;
 };
 
 inline uobject* scheduler_taskbase::scheduler_entity()

@@ -20,11 +20,11 @@
 namespace sched_test {
 
 // A world object that counts its updates.
-class probe : public uobject, public renderable {
+class probe : public uobject {
 public:
     explicit probe(float x = 0, bool parallel = false)
     {
-        position = {x, 0, 0, 1};
+        xform.c = {x, 0, 0, 1};
         sched_parallel_update = parallel;
     }
 
@@ -38,7 +38,6 @@ public:
             engine.scheduler().register_(this);
     }
     bool sleeping() const override { return resting; }
-    renderable* dcast_renderable() override { return this; }
     void update_bounding_box() override { ++bounds; }
 
     centityscheduler::object_ref ref() { return this; }

@@ -1,0 +1,45 @@
+// Static-data records come from "content\config.bin" unchecked. The input is
+// read as an engine kind's record and as a hand-held kind's record (the
+// item's fields, then its hud item's) through the managers' reader; then an
+// object is made over each record and its flags are recomputed from it.
+#include <cstdint>
+
+#include "core/fs/reader.h"
+#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/objects/placeholder_kind.h"
+
+namespace {
+
+using engine_records = object_manager<placeholder_kind<uobject>, 1, 25>;
+using hud_records = object_manager_hud<placeholder_item<uobject>, placeholder_hud_item, 0>;
+
+u_archive_ptr archive_over(const uint8_t* data, size_t size)
+{
+    return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data, s32(size))));
+}
+
+template <class Manager>
+void read_and_use(Manager& records, u32 class_id, const uint8_t* data, size_t size)
+{
+    const create_info key{class_id, 1};
+    records.load_static_data(key, archive_over(data, size));
+    auto* object = static_cast<uobject*>(records.object_instance(1));
+    if (!object || !object->params)
+        __builtin_trap();
+    object->update_flags();
+    (void)object->usage_distance(nullptr);
+    factory_destroy(object);
+    records.clear_cache();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static engine_records engine_kind(CLSID_ENTITY);
+    static hud_records hud_kind(CLSID_WEAPON_AK_74);
+    read_and_use(engine_kind, CLSID_ENTITY, data, size);
+    read_and_use(hud_kind.cache(), CLSID_WEAPON_AK_74, data, size);
+    return 0;
+}

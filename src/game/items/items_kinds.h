@@ -1,0 +1,31 @@
+#pragma once
+// The object kinds of the items and devices, as the class registry makes them.
+// See the plug-in rule in vEdiroz/objects/object_factory.h: a kind lands by
+// changing its alias line to its class; until then the alias is a
+// placeholder.
+
+#include "vEdiroz/objects/placeholder_kind.h"
+
+using heap_zone_kind = placeholder_kind<uobject>;
+using player_timer_entity_kind = placeholder_kind<uobject>;
+using player_timer_Oska_entity_kind = placeholder_kind<uobject>;
+using player_map_kind = placeholder_item<uobject>;
+using player_map_hud_item_kind = placeholder_hud_item;
+using heap_kind = placeholder_item<uobject>;
+using heap_hud_item_kind = placeholder_hud_item;
+using lighter_kind = placeholder_item<uobject>;
+using lighter_hud_item_kind = placeholder_hud_item;
+using shield_kind = placeholder_item<uobject>;
+using shield_hud_item_kind = placeholder_hud_item;
+using gasmask_kind = placeholder_item<uobject>;
+using gasmask_hud_item_kind = placeholder_hud_item;
+using device_kind = placeholder_item<uobject>;
+using device_hud_item_kind = placeholder_hud_item;
+using medkit_kind = placeholder_item<uobject>;
+using medkit_hud_item_kind = placeholder_hud_item;
+using filter_kind = placeholder_item<uobject>;
+using filter_hud_item_kind = placeholder_hud_item;
+using charger_kind = placeholder_item<uobject>;
+using charger_hud_item_kind = placeholder_hud_item;
+using nightvision_kind = placeholder_item<uobject>;
+using nightvision_hud_item_kind = placeholder_hud_item;

@@ -1,0 +1,10 @@
+#pragma once
+// The object kinds of the game and level, as the class registry makes them.
+// See the plug-in rule in vEdiroz/objects/object_factory.h: a kind lands by
+// changing its alias line to its class; until then the alias is a
+// placeholder.
+
+#include "vEdiroz/objects/object_managers.h"
+
+using clevel_kind = unbuilt_singleton;
+using cgame_kind = unbuilt_singleton;

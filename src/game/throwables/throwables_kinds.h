@@ -1,0 +1,17 @@
+#pragma once
+// The object kinds of throwables, explosions and bullets, as the class registry makes them.
+// See the plug-in rule in vEdiroz/objects/object_factory.h: a kind lands by
+// changing its alias line to its class; until then the alias is a
+// placeholder.
+
+#include "vEdiroz/objects/placeholder_kind.h"
+
+using claymore_zone_kind = placeholder_kind<uobject>;
+using explosion_kind = placeholder_kind<uobject>;
+using kulemet_kind = placeholder_kind<uobject>;
+using dynamite_kind = placeholder_item<uobject>;
+using dynamite_hud_item_kind = placeholder_hud_item;
+using sticky_dynamite_kind = placeholder_item<uobject>;
+using c4_kind = placeholder_item<uobject>;
+using claymore_kind = placeholder_item<uobject>;
+using claymore_hud_item_kind = placeholder_hud_item;

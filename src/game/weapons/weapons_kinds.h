@@ -1,0 +1,59 @@
+#pragma once
+// The object kinds of the weapons, as the class registry makes them.
+// See the plug-in rule in vEdiroz/objects/object_factory.h: a kind lands by
+// changing its alias line to its class; until then the alias is a
+// placeholder.
+
+#include "vEdiroz/objects/placeholder_kind.h"
+
+using weapon_ammo_kind = placeholder_kind<uobject>;
+using arrow_kind = placeholder_kind<uobject>;
+using weapon_ubludok_kind = placeholder_item<uobject>;
+using weapon_ubludok_hud_item_kind = placeholder_hud_item;
+using weapon_ak74_kind = placeholder_item<uobject>;
+using weapon_ak74_hud_item_kind = placeholder_hud_item;
+using weapon_kind = placeholder_item<uobject>;
+using weapon_hud_item_kind = placeholder_hud_item;
+using weapon_ashot_kind = placeholder_item<uobject>;
+using weapon_ashot_hud_item_kind = placeholder_hud_item;
+using weapon_vsv_kind = placeholder_item<uobject>;
+using weapon_vsv_hud_item_kind = placeholder_hud_item;
+using weapon_ventil_kind = placeholder_item<uobject>;
+using weapon_ventil_hud_item_kind = placeholder_hud_item;
+using weapon_padonag_kind = placeholder_item<uobject>;
+using weapon_padonag_hud_item_kind = placeholder_hud_item;
+using weapon_saiga_kind = placeholder_item<uobject>;
+using weapon_2012_kind = placeholder_item<uobject>;
+using weapon_2012_hud_item_kind = placeholder_hud_item;
+using weapon_gatling_kind = placeholder_item<uobject>;
+using weapon_gatling_hud_item_kind = placeholder_hud_item;
+using weapon_tihar_kind = placeholder_item<uobject>;
+using weapon_tihar_hud_item_kind = placeholder_hud_item;
+using weapon_helsing_kind = placeholder_item<uobject>;
+using weapon_helsing_hud_item_kind = placeholder_hud_item;
+using weapon_medved_kind = placeholder_item<uobject>;
+using weapon_medved_hud_item_kind = placeholder_hud_item;
+using weapon_flamethrower_kind = placeholder_item<uobject>;
+using weapon_flamethrower_hud_item_kind = placeholder_hud_item;
+using weapon_uboynicheg_kind = placeholder_item<uobject>;
+using weapon_uboynicheg_hud_item_kind = placeholder_hud_item;
+using weapon_duplet_kind = placeholder_item<uobject>;
+using weapon_duplet_hud_item_kind = placeholder_hud_item;
+using weapon_revolver_kind = placeholder_item<uobject>;
+using weapon_revolver_hud_item_kind = placeholder_hud_item;
+using weapon_abzac_kind = placeholder_item<uobject>;
+using weapon_abzac_hud_item_kind = placeholder_hud_item;
+using weapon_hellbreath_kind = placeholder_item<uobject>;
+using weapon_hellbreath_hud_item_kind = placeholder_hud_item;
+using macheta_kind = placeholder_item<uobject>;
+using macheta_hud_item_kind = placeholder_hud_item;
+using dagger_kind = placeholder_item<uobject>;
+using dagger_hud_item_kind = placeholder_hud_item;
+using weapon_item_kind = placeholder_item<uobject>;
+using weapon_item_hud_item_kind = placeholder_hud_item;
+using weapon_item_laser_kind = placeholder_item<uobject>;
+using weapon_item_laser_hud_item_kind = placeholder_hud_item;
+using weapon_item_launcher_kind = placeholder_item<uobject>;
+using weapon_item_launcher_hud_item_kind = placeholder_hud_item;
+using weapon_item_shotgun_kind = placeholder_item<uobject>;
+using weapon_item_shotgun_hud_item_kind = placeholder_hud_item;

@@ -1,0 +1,26 @@
+#pragma once
+// The object kinds of the object model, as the class registry makes them.
+// See the plug-in rule in vEdiroz/objects/object_factory.h: a kind lands by
+// changing its alias line to its class; until then the alias is a
+// placeholder.
+
+#include "vEdiroz/objects/placeholder_kind.h"
+
+using uobject_particles_kind = placeholder_kind<uobject>;
+using centity_kind = placeholder_kind<uobject>;
+using anim_entity_kind = placeholder_kind<uobject>;
+using ragdoll_kind = placeholder_kind<uobject>;
+using entity_as_kind = placeholder_kind<uobject>;
+using uobject_proxy_kind = placeholder_kind<uobject>;
+using uobject_effect_kind = placeholder_kind<uobject>;
+using u_object_effect_mleaf_kind = placeholder_kind<uobject>;
+using uobject_static_kind = placeholder_kind<uobject>;
+using uobject_static_breakable_kind = placeholder_kind<uobject>;
+using soft_entity_kind = placeholder_kind<uobject>;
+using soft_entity_inst_kind = placeholder_kind<uobject>;
+using force_field_kind = placeholder_kind<uobject>;
+using uobject_vs_kind = placeholder_kind<uobject>;
+using uobject_vs_ref_kind = placeholder_kind<uobject>;
+using uobject_aipoint_kind = placeholder_kind<uobject>;
+using uobject_interest_kind = placeholder_kind<uobject>;
+using uobject_zone_kind = placeholder_kind<uobject>;

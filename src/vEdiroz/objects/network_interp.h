@@ -1,0 +1,199 @@
+#pragma once
+// network_interp_t: the network snapshots a client received for one object,
+// blended for the time being drawn.
+//
+// A client shows remote objects 50 ms in the past, blending the two
+// snapshots around that time. Past the newest snapshot it holds it for the
+// dead zone N ms, then extrapolates along the last two distinct snapshots
+// for at most 500 ms of motion (never from snapshots more than 1,000 ms
+// apart); from 1,000 ms past the newest it holds the newest again.
+//
+// P is the kind's snapshot record, with
+//   int P::interpolate(const P& a, const P& b, float f, u32 ta, u32 tb, u32 t)
+//   int P::extrapolate(const P& a, const P& b, float f, u32 ta, u32 tb, u32 t)
+// Window is the age in milliseconds past which samples are pruned (keeping
+// the two newest), Inline the number of samples held without allocating.
+//
+// The object owns its interpolator (uobject::network_interp): made by the
+// first network import, emptied by a forced transform, deleted with the
+// object. No lock: imports and queries of one object never overlap (network
+// input is read on the main thread after the game half has finished).
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/containers/u_hvector.h"
+#include "core/types.h"
+
+class network_interp_base {
+public:
+    virtual ~network_interp_base() = default;
+    // Fills `base` (the snapshot the result came from) and `result` (at most
+    // `size` bytes each) for time t (0: engine time - 50). Returns 1 when a
+    // result is available; 0 leaves both outputs as they were.
+    virtual int interpolate(void* base, void* result, u32 size, int& extrapolated, u32 t) const = 0;
+    // Drops every sample; the cached result stays.
+    virtual void clear() = 0;
+};
+
+// The engine time in milliseconds (the timer queue's clock).
+u32 network_interp_now();
+
+template <class P, u32 N, u32 Window = 110, u32 Inline = 10>
+class network_interp_t final : public network_interp_base {
+public:
+    struct item {
+        P params;
+        u32 time;
+    };
+
+    // Inserts the snapshot before the first sample at or older than `time`
+    // (newest first), then prunes samples older than now - Window, keeping
+    // at least the two newest. A snapshot that cannot be stored is dropped.
+    int add(const P& params, u32 time, u32 now)
+    {
+        u32 at = 0;
+        while (at < m_samples.size() && m_samples[at].time > time)
+            ++at;
+        (void)m_samples.insert(at, item{params, time});
+        if (now <= Window)
+            return 1;
+        const u32 limit = now - Window;
+        u32 keep = 0;
+        while (keep < m_samples.size() && m_samples[keep].time > limit)
+            ++keep;
+        keep = std::max<u32>(keep, 2);
+        if (keep < m_samples.size())
+            (void)m_samples.resize(keep);
+        return 1;
+    }
+
+    int interpolate(void* base, void* result, u32 size, int& extrapolated, u32 t) const override
+    {
+        if (t == 0)
+            t = network_interp_now() - 50;
+        if (t == m_result.time) {
+            extrapolated = m_extrapolated;
+            if (!m_valid)
+                return 0;
+            copy_out(base, result, size);
+            return 1;
+        }
+        extrapolated = 0;
+        const P caller_base = read_caller(base, size);
+        const P caller_result = read_caller(result, size);
+        if (m_samples.empty()) {
+            cache(caller_base, caller_result, t, 0, 0);
+            return 0;
+        }
+        u32 older = 0, newer = 0;
+        bool extrapolate = pick(t, older, newer);
+        const item& a = m_samples[older];
+        const item& b = m_samples[newer];
+        if (extrapolate) {
+            const u32 d = t - b.time;
+            if (d < N + 1 || d > 999) {
+                extrapolate = false;
+                t = b.time;
+            }
+        }
+        if (!extrapolate && !(a.time < t && t < b.time))
+            return hold(a.time == b.time || a.time == t ? a : b, t, base, result, size);
+        P computed = caller_result;
+        int valid;
+        if (extrapolate) {
+            extrapolated = 1;
+            const u32 limited = std::min(b.time + 500, t);
+            if (b.time - a.time > 1000 || limited - a.time > 1000) {
+                cache(caller_base, caller_result, t, 1, 0);
+                return 0;
+            }
+            const float f = (float(limited - a.time) / 1000.0f) / (float(b.time - a.time) / 1000.0f);
+            valid = computed.extrapolate(a.params, b.params, f, a.time, b.time, limited);
+            cache(b.params, computed, t, 1, valid != 0);
+        } else {
+            const float f = float(t - a.time) / float(b.time - a.time);
+            valid = computed.interpolate(a.params, b.params, f, a.time, b.time, t);
+            cache(a.params, computed, t, 0, valid != 0);
+        }
+        if (!valid)
+            return 0;
+        copy_out(base, result, size);
+        return 1;
+    }
+
+    void clear() override { m_samples.release(); }
+
+    u32 count() const { return m_samples.size(); }
+    const item& sample(u32 index) const { return m_samples[index]; }
+
+private:
+    // Chooses the older and newer sample for t; true to extrapolate.
+    bool pick(u32 t, u32& older, u32& newer) const
+    {
+        const u32 last = m_samples.size() - 1;
+        if (last == 0) {
+            older = newer = 0;
+            return m_samples[0].time < t;
+        }
+        if (m_samples[0].time <= t) {
+            newer = 0;
+            older = 0;
+            for (u32 i = 1; i <= last; ++i)
+                if (m_samples[i].time != m_samples[0].time) {
+                    older = i;
+                    break;
+                }
+            return true;
+        }
+        if (t < m_samples[last].time) {
+            older = newer = last;
+            return false;
+        }
+        older = 1;
+        while (m_samples[older].time > t)
+            ++older;
+        newer = older - 1;
+        return false;
+    }
+
+    int hold(const item& held, u32 t, void* base, void* result, u32 size) const
+    {
+        cache(held.params, held.params, t, 0, 1);
+        copy_out(base, result, size);
+        return 1;
+    }
+
+    // The caller's current value: never more than the `size` bytes it gave.
+    static P read_caller(const void* from, u32 size)
+    {
+        P value{};
+        if (from)
+            std::memcpy(static_cast<void*>(&value), from, std::min<u32>(size, sizeof(P)));
+        return value;
+    }
+
+    void cache(const P& base, const P& result, u32 t, u8 extrapolated, u8 valid) const
+    {
+        m_base = {base, t};
+        m_result = {result, t};
+        m_extrapolated = extrapolated;
+        m_valid = valid;
+    }
+
+    void copy_out(void* base, void* result, u32 size) const
+    {
+        if (!result || size == 0)
+            return;
+        const u32 bytes = std::min<u32>(size, sizeof(P));
+        if (base)
+            std::memcpy(base, &m_base.params, bytes);
+        std::memcpy(result, &m_result.params, bytes);
+    }
+
+    u_hvector<item, Inline> m_samples;
+    mutable item m_base{P{}, 0xFFFFFFFF};
+    mutable item m_result{P{}, 0xFFFFFFFF};
+    mutable u8 m_extrapolated = 0;
+    mutable u8 m_valid = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// spatial_entity: the world object's entry in the spatial database, with
+// the casts a spatial query uses to find out what it met.
+//
+// Registering and moving through the database also mark the entry's sector
+// for recomputation (query bit 0x8000), by atomic OR.
+
+#include "physics/spatial_entity.h"
+
+class renderable;
+class uobject;
+
+class spatial_entity : public uspatial::entity {
+public:
+    static constexpr u16 sector_dirty = 0x8000;
+
+    spatial_entity();
+
+    void spatial_register() override;
+    void spatial_move() override;
+
+    virtual uobject* dcast_uobject() { return nullptr; }
+    virtual void* dcast_sound_receiver() { return nullptr; }
+    virtual renderable* dcast_renderable() { return nullptr; }
+    virtual void* dcast_light() { return nullptr; }
+    virtual void* dcast_editable() { return nullptr; }
+};

@@ -1,0 +1,178 @@
+// End to end: after engine creation every class id of the registration list
+// makes its object through the engine's create hook, over static data that
+// the static-data writer put into "content\config.bin"; shut-down frees the
+// managers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "content_writers.h"
+#include "core/fs/streaming.h"
+#include "core/threading/thread.h"
+#include "static_data_writer.h"
+#include "vEdiroz/engine/engine_fixture.h"
+#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/services/stable.h"
+
+namespace {
+
+using namespace engine_test;
+using package_test::content_root;
+
+const u32 singletons[] = {class_id_of("G_LEVEL "), class_id_of("G_PERSIS"), class_id_of("HUD_MNGR"),
+                          class_id_of("CAM_TRACK")};
+const u32 hand_held[] = {CLSID_WEAPON_AK74, CLSID_WEAPON_AK_74, CLSID_WEAPON, CLSID_WEAPON_DYNAMITE,
+                         CLSID_WEAPON_CLAYMORE, CLSID_NIGHTVISION, CLSID_PLAYER_MAP};
+const u32 without_manager[] = {CLSID_BREAKABLE_OBJECT, CLSID_WEAPON_MAG, CLSID_WEAPON_HELLBREATH_SHOCK,
+                               CLSID_WEAPON_LAUNCHER, CLSID_WEAPON_SHOTGUN, CLSID_FAKE_WEAPON, CLSID_DUMMY,
+                               CLSID_WEAPON_KNIVES, CLSID_WEAPON_DSHK, CLSID_WEAPON_FLAME,
+                               CLSID_WEAPON_NOOB_LAUNCHER, CLSID_WEAPON_NOOB_SHOTGUN, CLSID_WEAPON_DUPLET_2B,
+                               CLSID_WEAPON_DUPLET_3B, CLSID_WEAPON_DUPLET_4B};
+
+bool is_singleton(u32 id)
+{
+    return std::find(std::begin(singletons), std::end(singletons), id) != std::end(singletons);
+}
+
+class constructed_engine : public engine_fixture_t<content_root> {
+protected:
+    void SetUp() override
+    {
+        engine_fixture_t<content_root>::SetUp();
+        vfx::chunk_file config;
+        config.chunk(vfx::config_chunk_id("content\\scripts\\language_type.bin"), vfx::language_table({{"en", 1, true}}));
+        for (u32 id : {CLSID_ENTITY, CLSID_GATEWAY, CLSID_WEAPON_AK_74})
+            config.chunk(vfx::static_data_chunk_id(id, id, 1), vfx::static_data_record(record_of(id)));
+        config.chunk(vfx::static_data_chunk_id(class_id_of("STATICPROP"), class_id_of("STATICPROP"), 1),
+                     vfx::static_data_record({.caption = "prop", .collideable = true}));
+        const vfx::content_file files[] = {
+            {"content\\config.bin", config.get(), false},
+            {"content\\localization\\stable_en.lng", vfx::lng_file({{"$hello", "Hello"}}), false},
+        };
+        ASSERT_TRUE(writer.write_base({{"content0", {}, {std::begin(files), std::end(files)}}})) << writer.error();
+        reload();
+        localization::stable::initialize();
+        engine.create();
+        engine.wait_for_stable();
+        while (g_streamer->commit(1 << 20) != 0 || !g_streamer->empty())
+            threading::yield(0);
+    }
+    void TearDown() override
+    {
+        obj_factory_destroy();
+        engine.destroy();
+        localization::stable::destroy();
+        engine_fixture_t<content_root>::TearDown();
+    }
+
+    static vfx::static_params_fields record_of(u32 id)
+    {
+        return {.caption = "caption " + std::to_string(id), .visible_for_ai = true, .usage_distance = 1.5f};
+    }
+
+    static uobject* make(u32 class_id, u32 static_id)
+    {
+        return static_cast<uobject*>(engine.factory_create(&class_id, &static_id));
+    }
+};
+
+TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
+{
+    const object_factory& registry = obj_factory();
+    ASSERT_EQ(registry.count(), 139u);
+    for (u32 i = 1; i < registry.count(); ++i)
+        EXPECT_LT(registry[i - 1].class_id, registry[i].class_id) << "sorted, unsigned, no id twice";
+    for (u32 id : without_manager)
+        EXPECT_EQ(registry.find(id), nullptr);
+
+    log.clear();
+    for (const object_factory::entry& entry : registry) {
+        uobject* object = make(entry.class_id, 1);
+        if (is_singleton(entry.class_id)) {
+            EXPECT_EQ(object, nullptr) << "the singletons' subsystems are not built";
+            continue;
+        }
+        ASSERT_NE(object, nullptr) << std::hex << entry.class_id;
+        EXPECT_NE(object->params, nullptr) << "never without static parameters";
+        EXPECT_EQ(object->dcast_uobject(), object);
+        EXPECT_EQ(object->dcast_centity(), nullptr);
+        EXPECT_EQ(object->dcast_weapon(), nullptr);
+        EXPECT_EQ(object->params->info.class_id, entry.class_id);
+        engine.factory_destroy(object);
+    }
+    EXPECT_TRUE(log.has_error("static_data")) << "missing records are reported";
+}
+
+TEST_F(constructed_engine, records_are_shared_per_class_and_static_data_id)
+{
+    uobject* entity = make(CLSID_ENTITY, 1);
+    uobject* entity_again = make(CLSID_ENTITY, 1);
+    uobject* gateway = make(CLSID_GATEWAY, 1);
+    ASSERT_TRUE(entity && entity_again && gateway);
+    EXPECT_EQ(entity->params, entity_again->params);
+    EXPECT_NE(entity->params, gateway->params) << "two class ids, two records";
+    EXPECT_EQ(entity->params->caption, str_shared(("caption " + std::to_string(CLSID_ENTITY)).c_str()));
+    EXPECT_EQ(entity->params->usage_distance, 1.5f);
+    EXPECT_EQ(entity->query_flags(), query_flag::visible_for_ai);
+    EXPECT_EQ(entity->update_type_initial(), 0x2000u);
+
+    uobject* prop = make(class_id_of("STATICPROP"), 1);
+    EXPECT_STREQ(prop->params->caption.c_str(), "prop");
+    EXPECT_TRUE(prop->query_flags() & query_flag::collideable);
+
+    uobject* monster = make(CLSID_WATCHMAN, 1);
+    EXPECT_EQ(monster->update_type_initial(), 0u);
+
+    for (uobject* object : {entity, entity_again, gateway, prop, monster})
+        engine.factory_destroy(object);
+}
+
+TEST_F(constructed_engine, a_missing_record_is_reported_once_and_defaults_stand)
+{
+    log.clear();
+    uobject* first = make(CLSID_LIAN, 42);
+    uobject* second = make(CLSID_LIAN, 42);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->params, second->params);
+    EXPECT_EQ(first->params->caption, str_shared::empty);
+    EXPECT_EQ(first->params->usage_distance, 0.0f);
+    const auto reports = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+        return line.find("!G") != std::string::npos && line.find("0000002a.bin") != std::string::npos;
+    });
+    EXPECT_EQ(reports, 1);
+    engine.factory_destroy(first);
+    engine.factory_destroy(second);
+}
+
+TEST_F(constructed_engine, hand_held_kinds_share_one_hud_item_per_record)
+{
+    for (u32 id : hand_held) {
+        uobject* first = make(id, 1);
+        uobject* second = make(id, 1);
+        ASSERT_TRUE(first && second);
+        chud_item_container* one = first->dcast_chud_item_container();
+        chud_item_container* two = second->dcast_chud_item_container();
+        ASSERT_TRUE(one && two);
+        EXPECT_NE(one->do_create_hud_item(), nullptr);
+        EXPECT_EQ(two->do_create_hud_item(), nullptr);
+        one->do_destroy_hud_item();
+        engine.factory_destroy(first);
+        engine.factory_destroy(second);
+    }
+    uobject* ak = make(CLSID_WEAPON_AK_74, 1);
+    EXPECT_EQ(ak->params->usage_distance, 1.5f) << "the hud kind reads its record";
+    engine.factory_destroy(ak);
+}
+
+TEST_F(constructed_engine, shut_down_frees_every_manager)
+{
+    obj_factory_destroy();
+    EXPECT_EQ(obj_factory().count(), 0u);
+    const u32 entity = CLSID_ENTITY, any = 1;
+    EXPECT_EQ(engine.factory_create(&entity, &any), nullptr);
+}
+
+} // namespace
