@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include <squish.h>
 
 #include "content_writers.h"
+#include "crn_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "uRender/backend/handle_def.h"
 
 namespace vfx {
 
@@ -96,6 +99,36 @@ void append_chain(bytes& out, rgba_image image, dds_format format, u32 levels)
     }
 }
 
+// An image of edge `edge` made of copies of `tile`.
+rgba_image tiled_image(const rgba_image& tile, u32 edge)
+{
+    rgba_image image{edge, edge, bytes(size_t(edge) * edge * 4)};
+    for (u32 y = 0; y < edge; ++y)
+        for (u32 x = 0; x < edge; ++x)
+            std::memcpy(&image.pixels[(size_t(y) * edge + x) * 4],
+                        &tile.pixels[(size_t(y % tile.height) * tile.width + x % tile.width) * 4], 4);
+    return image;
+}
+
+// The blocks of a square of edge `edge` covered with copies of a square
+// tile (power-of-two edges). Whole blocks of the tile are repeated when it
+// is at least 4 texels wide, so large levels cost one tile's compression.
+bytes tiled_blocks(const rgba_image& tile, u32 edge, bool alpha)
+{
+    if (tile.width >= edge || tile.width < 4)
+        return dxt_blocks(tile.width >= edge ? tile : tiled_image(tile, edge), alpha);
+    const bytes tile_blocks = dxt_blocks(tile, alpha);
+    const u32 block_bytes = alpha ? 16 : 8;
+    const u32 tile_row = tile.width / 4;
+    const u32 row = edge / 4;
+    bytes out(size_t(row) * row * block_bytes);
+    for (u32 by = 0; by < row; ++by)
+        for (u32 bx = 0; bx < row; ++bx)
+            std::memcpy(&out[(size_t(by) * row + bx) * block_bytes],
+                        &tile_blocks[(size_t(by % tile_row) * tile_row + bx % tile_row) * block_bytes], block_bytes);
+    return out;
+}
+
 } // namespace
 
 rgba_image solid_image(u32 width, u32 height, u32 argb)
@@ -175,9 +208,27 @@ rgba_image half_image(const rgba_image& image)
 
 bytes dxt_blocks(const rgba_image& image, bool alpha)
 {
+    // Block by block: squish's whole-image call runs an OpenMP team whose
+    // spinning costs far more than the compression on a busy machine.
     const int flags = (alpha ? squish::kDxt5 : squish::kDxt1) | squish::kColourRangeFit;
-    bytes out(size_t(squish::GetStorageRequirements(int(image.width), int(image.height), flags)));
-    squish::CompressImage(image.pixels.data(), int(image.width), int(image.height), out.data(), flags);
+    const u32 block_bytes = alpha ? 16 : 8;
+    const u32 blocks_x = (image.width + 3) / 4;
+    const u32 blocks_y = (image.height + 3) / 4;
+    bytes out(size_t(blocks_x) * blocks_y * block_bytes);
+    for (u32 by = 0; by < blocks_y; ++by)
+        for (u32 bx = 0; bx < blocks_x; ++bx) {
+            u8 texels[64] = {};
+            int mask = 0;
+            for (u32 y = 0; y < 4; ++y)
+                for (u32 x = 0; x < 4; ++x) {
+                    const u32 sx = bx * 4 + x, sy = by * 4 + y;
+                    if (sx >= image.width || sy >= image.height)
+                        continue;
+                    std::memcpy(texels + (y * 4 + x) * 4, &image.pixels[(size_t(sy) * image.width + sx) * 4], 4);
+                    mask |= 1 << (y * 4 + x);
+                }
+            squish::CompressMasked(texels, mask, &out[(size_t(by) * blocks_x + bx) * block_bytes], flags);
+        }
     return out;
 }
 
@@ -246,7 +297,7 @@ u32 slot_file_size(u32 size, bool alpha)
 bytes slot_file(const rgba_image& image, u32 size, bool alpha)
 {
     if ((size != 64 && size != 512 && size != 1024 && size != 2048) || image.width != image.height ||
-        image.width < size)
+        (image.width & (image.width - 1)) != 0)
         return {};
     rgba_image level = image;
     while (level.width > size)
@@ -254,7 +305,7 @@ bytes slot_file(const rgba_image& image, u32 size, bool alpha)
     bytes out;
     const u32 levels = size == 512 ? 10 : 1;
     for (u32 i = 0; i < levels; ++i) {
-        const bytes blocks = dxt_blocks(level, alpha);
+        const bytes blocks = tiled_blocks(level, std::max(size >> i, 1u), alpha);
         out.insert(out.end(), blocks.begin(), blocks.end());
         level = half_image(level);
     }
@@ -306,6 +357,102 @@ bytes static_textures_file(const std::vector<std::string>& names)
         for (const std::string& name : names)
             (**rows->next()).w_str(0, "name", "stringz", str_shared(name.c_str()));
     });
+}
+
+namespace {
+
+struct demo_static {
+    const char* name;
+    u8 type;
+    bool alpha;
+    rgba_image image;
+};
+
+bool write_static(const std::filesystem::path& textures, const demo_static& t)
+{
+    texture_description d;
+    d.type = t.type;
+    d.width = t.image.width;
+    d.height = t.image.height;
+    d.format = t.alpha ? 1 : 0;
+    const std::string path = t.name;
+    return write_file(textures / (path + ".bin"), description_file(d)) &&
+           write_file(textures / (path + ".dds"), dds_file(t.image, t.alpha ? dds_format::dxt5 : dds_format::dxt1));
+}
+
+struct demo_streamed {
+    const char* name;
+    u8 type;
+    bool alpha;
+    u32 avg_color;
+    u32 seed;
+};
+
+// The description and the .512, .1024 and .2048 files, crunched when the
+// description allows it.
+bool write_streamed(const std::filesystem::path& textures, const demo_streamed& t)
+{
+    texture_description d;
+    d.type = t.type;
+    d.width = 2048;
+    d.height = 2048;
+    d.streamable = true;
+    d.format = t.alpha ? 1 : 0;
+    d.avg_color = t.avg_color;
+    const bool crunch = textures::handle_def::check_crn(t.type, d.format, true, t.avg_color);
+    const rgba_image tile = pattern_image(64, 64, t.seed);
+    const std::string path = t.name;
+    if (!write_file(textures / (path + ".bin"), description_file(d)))
+        return false;
+    for (u32 size : {512u, 1024u, 2048u}) {
+        const bytes slot = slot_file(tile, size, t.alpha);
+        const std::string file = path + "." + std::to_string(size) + (crunch ? "c" : "");
+        if (!write_file(textures / file, crunch ? crn_slot_file(slot, size, t.alpha) : slot))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> demo_static_textures()
+{
+    return {"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x", "_streamer\\bump",
+            "invalid",            "noise",               "fractal"};
+}
+
+bool write_demo_textures(const std::string& folder)
+{
+    const std::filesystem::path root(folder);
+    const std::filesystem::path textures = root / "content" / "textures";
+    rgba_image checker = solid_image(64, 64, 0xFFFF00FF);
+    for (u32 y = 0; y < 64; ++y)
+        for (u32 x = 0; x < 64; ++x)
+            if (((x / 8) ^ (y / 8)) & 1)
+                std::memset(&checker.pixels[(size_t(y) * 64 + x) * 4], 0, 3);
+    const demo_static statics[] = {
+        {"_streamer/diffuse", 0, false, solid_image(64, 64, 0xFF808080)},
+        {"_streamer/diffusea", 7, true, solid_image(64, 64, 0x80808080)},
+        {"_streamer/mul2x", 1, false, solid_image(64, 64, 0xFF808080)},
+        {"_streamer/bump", 5, false, solid_image(64, 64, 0xFF8080FF)},
+        {"invalid", 0, false, checker},
+        {"noise", 0, false, pattern_image(256, 256, 7)},
+        {"fractal", 0, false, fractal_image(256, 11)},
+    };
+    for (const demo_static& t : statics)
+        if (!write_static(textures, t))
+            return false;
+    const demo_streamed streamed[] = {
+        {"demo/rock", 0, false, 0x80706050, 1},
+        {"demo/ground", 0, false, 0xFF405030, 2},
+        {"demo/glass", 7, true, 0x80A0C0E0, 3},
+        {"demo/metal_bump", 5, true, 0xFF8080FF, 4},
+    };
+    for (const demo_streamed& t : streamed)
+        if (!write_streamed(textures, t))
+            return false;
+    return write_file(root / "content" / "scripts" / "texture_aliases.bin",
+                      texture_aliases_file({{"demo\\stone", "demo\\rock"}}));
 }
 
 bytes truncated(const bytes& data, size_t size)

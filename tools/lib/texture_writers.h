@@ -84,9 +84,10 @@ bytes dds_file(const rgba_image& image, dds_format format, u32 levels = 0);
 bytes dds_cube_file(const std::vector<rgba_image>& faces, dds_format format, u32 levels = 0);
 
 // ---- streamed slots ----
-// The slot file of `size` (64, 512, 1024 or 2048) from a square image at
-// least that large, halved down to the size. Empty for another size or a
-// smaller image.
+// The slot file of `size` (64, 512, 1024 or 2048) from a square image of a
+// power-of-two edge: a larger image is halved down to the size, a smaller
+// one repeated to fill it (cheap: the tile is compressed once). Empty for
+// another size or image.
 bytes slot_file(const rgba_image& image, u32 size, bool alpha);
 // Bytes of a slot file's layout.
 u32 slot_file_size(u32 size, bool alpha);
@@ -105,6 +106,16 @@ bytes sequence_file(bool cycled, const std::string& rate, const std::vector<std:
 
 bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>>& aliases);
 bytes static_textures_file(const std::vector<std::string>& names);
+
+// ---- demo content ----
+// The textures loaded whole at start-up: the four streaming placeholders,
+// "invalid", "noise" and "fractal".
+std::vector<std::string> demo_static_textures();
+// Writes the demo's textures below `folder` ("content/textures/..."): the
+// static ones as descriptions and DDS files, streamable ones with all their
+// slot files (plain and crunch), and "content/scripts/texture_aliases.bin".
+// False, with a line on standard error, when a file cannot be written.
+bool write_demo_textures(const std::string& folder);
 
 // ---- damage ----
 bytes truncated(const bytes& data, size_t size);
