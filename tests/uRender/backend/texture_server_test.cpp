@@ -91,6 +91,52 @@ TEST_F(texture_server_test, a_static_texture_without_its_file_ends_the_wait)
     EXPECT_EQ(gres_texture()->static_count(), 6u);
 }
 
+TEST_F(texture_server_test, detail_and_bump_values_come_from_the_descriptions)
+{
+    const rtexture_ref detailed = gres_texture()->create_texture("detailed");
+    EXPECT_TRUE(detailed->flags() & rtexture::flag_companions);
+    EXPECT_FLOAT_EQ(detailed->detail_u_scale(), 4.0f);
+    EXPECT_FLOAT_EQ(detailed->detail_v_scale(), 0.5f);
+    EXPECT_FLOAT_EQ(detailed->detail_intensity(), 31.0f / 63.0f * 1.5f);
+    EXPECT_FLOAT_EQ(detailed->parallax_scale(), 0.0095f / (31 * 0.0078125f));
+    EXPECT_FLOAT_EQ(detailed->displacement_height(), 0.02f);
+
+    support::log_capture log;
+    const rtexture_ref orphan = gres_texture()->create_texture("orphan");
+    EXPECT_TRUE(log.has("!A texture without metadata 'nobody' assigned as bump"));
+    EXPECT_FLOAT_EQ(orphan->parallax_scale(), 0.0f);
+
+    const rtexture_ref plain = gres_texture()->create_texture("rock");
+    EXPECT_FALSE(plain->flags() & rtexture::flag_companions);
+    EXPECT_FLOAT_EQ(plain->detail_u_scale(), 8.0f);
+    // No description: a private 1 x 1 one.
+    const rtexture_ref unknown = gres_texture()->create_texture("unknown_texture");
+    EXPECT_TRUE(unknown->flags() & rtexture::flag_no_description);
+    EXPECT_EQ(unknown->description()->width(), 1u);
+    EXPECT_FLOAT_EQ(unknown->description()->displacement_height, 0.005f);
+}
+
+TEST_F(texture_server_test, a_reload_restarts_streaming_and_keeps_the_static_textures)
+{
+    support::log_capture log;
+    const rtexture_ref rock = gres_texture()->create_texture("rock");
+    rock->apply(1);
+    ASSERT_NE(rock->slot(), nullptr);
+    gres_texture()->reload_textures();
+    EXPECT_TRUE(log.has("~ reloading stale textures..."));
+    EXPECT_EQ(rock->slot(), nullptr);
+    EXPECT_FALSE(rock->flags() & rtexture::flag_loaded);
+    rock->apply(1);
+    EXPECT_NE(rock->slot(), nullptr);
+    ASSERT_TRUE(frames_until({}, [&] { return m_streamer.empty(); }, 500));
+    for (u32 i = 0; i < gres_texture()->static_count(); ++i) {
+        const rtexture* texture = gres_texture()->static_texture(i);
+        if (!(texture->surface_name() == str_shared("static_missing"))) {
+            EXPECT_NE(texture->device_texture(), nullptr) << texture->surface_name().c_str();
+        }
+    }
+}
+
 TEST_F(texture_server_test, cleanup_drops_what_only_the_server_holds)
 {
     textures::server& server = *gres_texture();
@@ -325,6 +371,17 @@ TEST_F(texture_server_test, a_missing_slot_file_frees_both_slots)
     ASSERT_TRUE(frames_until({}, [&] { return !target.pending(); }, 500));
     EXPECT_TRUE(lost->slot() && !lost->slot()->busy());
     EXPECT_EQ(resident(*lost), 64u);
+}
+
+TEST_F(texture_server_test, a_slot_file_shorter_than_its_layout_cancels_the_transfer)
+{
+    support::log_capture log;
+    const rtexture_ref cut = gres_texture()->create_texture("short");
+    textures::layer& target = gres_texture()->dxt1()[2];
+    ASSERT_TRUE(frames_until({{cut.get(), 30}}, [&] { return log.has("!A texture 'content\\textures\\short.512'"); },
+                             500));
+    EXPECT_FALSE(target.pending());
+    EXPECT_EQ(resident(*cut), 64u);
 }
 
 TEST_F(texture_server_test, damaged_whole_textures_leave_the_placeholder)
