@@ -80,12 +80,6 @@ float effective_priority(const cslot& slot, u32 now)
     return slot.occupant() ? effective_priority(*slot.occupant(), now) : 0.0f;
 }
 
-bool pred_sort(const rtexture* a, const rtexture* b)
-{
-    const u32 now = texture_real_ms();
-    return decayed(*a, now) > decayed(*b, now);
-}
-
 // ---- layers ----
 
 layer::layer(u32 slot_count, u32 size, bool alpha, u32 kind)

@@ -61,8 +61,6 @@ private:
 float effective_priority(const rtexture& texture, u32 now);
 // Of a slot's occupant; 0 for an empty slot.
 float effective_priority(const cslot& slot, u32 now);
-// a before b when a's decayed priority (without the type rule) is greater.
-bool pred_sort(const rtexture* a, const rtexture* b);
 
 class layer {
 public:
