@@ -11,6 +11,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "texture_writers.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
@@ -22,6 +23,8 @@ void put_u32(bytes& out, u32 value)
     for (int i = 0; i < 4; ++i)
         out.push_back(u8(value >> (8 * i)));
 }
+
+} // namespace
 
 bool write_file(const std::filesystem::path& path, const bytes& data)
 {
@@ -36,8 +39,6 @@ bool write_file(const std::filesystem::path& path, const bytes& data)
     }
     return true;
 }
-
-} // namespace
 
 chunk_file& chunk_file::chunk(u32 id, const bytes& data)
 {
@@ -123,13 +124,15 @@ bool write_demo_content(const std::string& folder)
     const std::filesystem::path root(folder);
     chunk_file config;
     config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
+    config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
+                 static_textures_file(demo_static_textures()));
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
-           write_file(root / "content" / "localization" / "stable_us.lng", strings);
+           write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder);
 }
 
 } // namespace vfx

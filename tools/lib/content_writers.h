@@ -12,6 +12,7 @@
 // Plain byte vectors in, byte vectors out; only write_demo_content touches
 // the disk.
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,10 @@
 namespace vfx {
 
 using bytes = std::vector<u8>;
+
+// Writes the file, making its folders. False, with a line on standard
+// error, when it cannot be written.
+bool write_file(const std::filesystem::path& path, const bytes& data);
 
 class chunk_file {
 public:
@@ -54,8 +59,9 @@ bytes language_table(const std::vector<language_record>& records);
 bytes text_like_bytes(size_t size);
 
 // Writes what the engine reads at start-up below `folder`:
-// "content/config.bin" with the language table and the string table of its
-// one language. False, with a line on standard error, when a file cannot be
+// "content/config.bin" with the language table and the static-texture
+// table, the string table of its one language, and the demo textures
+// (texture_writers.h). False, with a line on standard error, when a file cannot be
 // written.
 bool write_demo_content(const std::string& folder);
 

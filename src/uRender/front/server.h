@@ -15,6 +15,7 @@
 #include "core/strings/str_shared.h"
 #include "uRender/front/font.h"
 #include "uRender/front/shader.h"
+#include "uRender/front/texture.h"
 #include "uRender/models/model.h"
 
 namespace urender {
@@ -48,6 +49,10 @@ public:
         (void)shader, (void)texture, (void)defines, (void)flags, (void)tag;
         return nullptr;
     }
+
+    // The texture of that name (never null): the render backend's texture
+    // server makes or finds it.
+    virtual texture_ptr create_texture(const char* name);
 
     // Start-up and shut-down of the renderer's device resources.
     virtual void create() {}

@@ -224,6 +224,10 @@ public:
     _matrix hud_matrix;
     float camera_factor = 1;
     float crosshair_factor = 1;
+    // The back buffer's size, set by the render device; screen-relative
+    // render targets are made from it.
+    u32 render_width = 0;
+    u32 render_height = 0;
 
     // ---- embedded parts ----
     cwindow& window() { return m_window; }

@@ -1,0 +1,129 @@
+#pragma once
+// The texture server: the one owner of every render texture.
+//
+// It turns a name into the shared rtexture of that name (made on the first
+// request), resolves aliases ("content\scripts\texture_aliases.bin"),
+// finds descriptions, keeps the textures loaded whole at start-up
+// ("render_static_textures" of the engine configuration) and the four
+// streaming placeholders, owns the device textures of the light map, sky,
+// environment and colour grading, and holds the two streaming caches
+// (texture_cache.h). The render server forwards its create-texture calls
+// here; the device calls hw_initialize once it exists and the reset pair
+// around a device reset.
+//
+// gres_texture() makes the server on first call (destroyed at exit).
+//
+// Threads: everything runs on the main thread; every operation on the
+// texture list, the caches or the streaming layers holds
+// global_shading_mutex (recursive: create_texture of "invalid" re-enters
+// it). The streaming threads never touch the server's lists; their
+// results are committed on the main thread.
+
+#include "core/containers/u_vector.h"
+#include "core/fs/reader.h"
+#include "core/threading/mutex.h"
+#include "uRender/backend/handle_def.h"
+#include "uRender/backend/rtexture.h"
+#include "uRender/backend/texture_cache.h"
+
+// Around every server operation on its lists, caches and streaming layers.
+extern threading::mutex global_shading_mutex;
+// While set, textures that do not stream may be loaded whole from their DDS
+// files (start-up and reloads only).
+extern u8 g_allow_unstreamed;
+
+namespace textures {
+
+struct alias {
+    str_shared source;
+    str_shared destination;
+};
+
+class server {
+public:
+    server();
+    ~server();
+    server(const server&) = delete;
+    server& operator=(const server&) = delete;
+
+    // The texture of the name, made on first request; never null. The name
+    // is cut at the first '/', at its last '.', after its first '=' and at
+    // its first '*'; a null or empty name means "invalid".
+    rtexture_ref create_texture(const char* name);
+    // The description of a name (aliases applied), or a null handle.
+    const handle_def::ptr& get_handle(const str_shared& name);
+    const str_shared& get_alias_name(const str_shared& name);
+    void set_alias_name(const str_shared& source, const str_shared& destination);
+    // The placeholder that stands in for a texture of its type and format.
+    rtexture* get_placeholder(const rtexture& texture);
+
+    void hw_initialize();
+    void hw_destroy();
+    // The externally bound textures of the server's own device textures.
+    void static_rebind();
+    void reset_begin();
+    void reset_end();
+    // Drops the textures only the server still holds.
+    void cleanup();
+    void reload_handles();
+    void reload_textures();
+
+    // ---- streaming (texture_cache.cpp) ----
+    void bind2cache(rtexture* texture);
+    // Per rendered frame, main thread.
+    void update();
+    // One promotion attempt; whether the target is busy afterwards.
+    bool update_layer(layer& source, layer& target, float threshold);
+    // Reads the level's "level.textures" (called at level load).
+    void prefetch(const char* level_folder);
+
+    cache& dxt1() { return m_dxt1; }
+    cache& dxt5() { return m_dxt5; }
+    u32 texture_count() const { return m_textures.size(); }
+    rtexture* texture(u32 index) const { return m_textures[index].get(); }
+    u32 static_count() const { return m_static.size(); }
+    rtexture* static_texture(u32 index) const { return m_static[index].get(); }
+
+    // A whole-file load was queued / has ended (texture_streamer).
+    void unstreamed_queued() { ++m_unstreamed_pending; }
+    void unstreamed_ended() { --m_unstreamed_pending; }
+
+private:
+    void load_aliases(u_archive& archive);
+    void load_static_textures();
+    void wait_for_static_textures();
+    void report_static_sizes();
+    void open_sky_coefficients();
+    void create_device_textures();
+    void fill_first_level(rtexture& texture, cslot& slot, const handle_def& description);
+
+    cache m_dxt1;
+    cache m_dxt5;
+    u_vector<rtexture_ref> m_textures;
+    u_vector<alias> m_aliases;
+    urender::texture_ref m_lmap;
+    urender::texture_ref m_env;
+    urender::texture_ref m_sky;
+    urender::texture_ref m_sky2;
+    struct sky_file {
+        str_shared path;
+        gtl::intrusive_ptr<vfs::ireader> reader;
+    };
+    u_vector<sky_file> m_sky_files;
+    urender::texture_ref m_colorgrade;
+    u8* m_work_buffers[3] = {};
+    u_vector<rtexture_ref> m_static;
+    rtexture_ref m_placeholders[4];
+    str_shared m_colorgrade_name;
+    str_shared m_envmap_loaded;
+    str_shared m_envmap_wanted;
+    float m_env_color[4] = {};
+    // The next prefetched 64 x 64 image and its format, or null.
+    const u8* m_prefetch = nullptr;
+    bool m_prefetch_alpha = false;
+    u32 m_unstreamed_pending = 0;
+};
+
+} // namespace textures
+
+textures::server* gres_texture();

@@ -1,0 +1,124 @@
+#pragma once
+// Writers of the texture formats the renderer reads, for tests, fuzz seeds
+// and the demo content:
+//
+//   description_file       "content\textures\<name>.bin": one description record
+//   dds_file, dds_cube_file  whole ".dds" textures: DXT1, DXT5 (libsquish,
+//                          range fit) or 32-bit, with a mip chain
+//   slot_file              streamed slot files "<name>.64" to ".2048": the
+//                          top level of 1024 and 2048, the ten levels of 512,
+//                          the one level of 64 (the prefetch image)
+//   level_textures_file    a level's "level.textures" prefetch list
+//   sequence_file          ".ani" frame sequences
+//   texture_aliases_file   "content\scripts\texture_aliases.bin"
+//   static_textures_file   the "render_static_textures" table of config.bin
+//
+// Images are RGBA, 8 bits a channel, rows top to bottom. Compressed levels
+// hold ceil(w / 4) x ceil(h / 4) blocks of 8 (DXT1) or 16 (DXT5) bytes; a
+// slot level of edge e holds max(e, 4)^2 bytes for DXT5 and half for DXT1.
+//
+// Damaged variants for tests and fuzz seeds are made from these bytes with
+// truncated() and put_u32_at().
+//
+// Tools code: single-threaded, standard containers.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types.h"
+
+namespace vfx {
+
+using bytes = std::vector<u8>;
+
+struct rgba_image {
+    u32 width = 0;
+    u32 height = 0;
+    bytes pixels;  // width x height x 4
+};
+
+// Every pixel the colour 0xAARRGGBB.
+rgba_image solid_image(u32 width, u32 height, u32 argb);
+// A gradient with noise in 8 x 8 cells, the same for the same seed; the
+// alpha channel varies too.
+rgba_image pattern_image(u32 width, u32 height, u32 seed);
+// A plasma-like picture made by midpoint displacement (square sizes).
+rgba_image fractal_image(u32 size, u32 seed);
+// The 2 x 2 box-filtered half (at least 1 x 1).
+rgba_image half_image(const rgba_image& image);
+// The DXT blocks of the image (libsquish, range fit); alpha picks DXT5.
+bytes dxt_blocks(const rgba_image& image, bool alpha);
+// The block the engine fills a 64 x 64 slot with for an average colour.
+bytes average_color_block(u32 argb, bool alpha);
+
+// ---- descriptions ----
+struct texture_description {
+    std::string bump_name;
+    std::string detail_name;
+    std::string aux0_name;
+    std::string aux1_name;
+    u8 type = 0;
+    u32 width = 256;
+    u32 height = 256;
+    float bump_height = 0.25f;
+    u8 displ_type = 0;
+    float displ_height = 0;
+    bool animated = false;
+    bool mipmapped = true;
+    bool streamable = false;
+    u8 priority = 0;
+    float det_u_scale = 8;
+    float det_v_scale = 8;
+    float det_intensity = 1;
+    u8 format = 0;
+    u32 avg_color = 0xFF808080;
+};
+bytes description_file(const texture_description& description);
+
+// ---- whole textures ----
+enum class dds_format { dxt1, dxt5, rgba32 };
+// `levels` of the image's chain (0: the full chain down to 1 x 1).
+bytes dds_file(const rgba_image& image, dds_format format, u32 levels = 0);
+// Six square faces (+X, -X, +Y, -Y, +Z, -Z), each with its chain.
+bytes dds_cube_file(const std::vector<rgba_image>& faces, dds_format format, u32 levels = 0);
+
+// ---- streamed slots ----
+// The slot file of `size` (64, 512, 1024 or 2048) from a square image of a
+// power-of-two edge: a larger image is halved down to the size, a smaller
+// one repeated to fill it (cheap: the tile is compressed once). Empty for
+// another size or image.
+bytes slot_file(const rgba_image& image, u32 size, bool alpha);
+// Bytes of a slot file's layout.
+u32 slot_file_size(u32 size, bool alpha);
+
+struct prefetch_entry {
+    std::string name;
+    bool alpha = false;
+    bytes image;  // the 64 x 64 level: 2048 bytes for DXT1, 4096 for DXT5
+};
+// Chunk 0 {u32 version, u32 count}, then chunk i {stringz name, u8 alpha,
+// image} for each entry.
+bytes level_textures_file(const std::vector<prefetch_entry>& entries, u32 version = 0);
+
+// "cycled" (when set), the frame rate, then one frame name a line.
+bytes sequence_file(bool cycled, const std::string& rate, const std::vector<std::string>& frames);
+
+bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>>& aliases);
+bytes static_textures_file(const std::vector<std::string>& names);
+
+// ---- demo content ----
+// The textures loaded whole at start-up: the four streaming placeholders,
+// "invalid", "noise" and "fractal".
+std::vector<std::string> demo_static_textures();
+// Writes the demo's textures below `folder` ("content/textures/..."): the
+// static ones as descriptions and DDS files, streamable ones with all their
+// slot files (plain and crunch), and "content/scripts/texture_aliases.bin".
+// False, with a line on standard error, when a file cannot be written.
+bool write_demo_textures(const std::string& folder);
+
+// ---- damage ----
+bytes truncated(const bytes& data, size_t size);
+void put_u32_at(bytes& data, size_t offset, u32 value);
+
+} // namespace vfx
