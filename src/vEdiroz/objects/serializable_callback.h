@@ -155,6 +155,9 @@ public:
     u32 code(serializable_callback::function_type function) const;
     // The function of the first entry with the code, or null.
     serializable_callback::function_type function(u32 code) const;
+    // Whether a function may stand in a saved callback of the kind: every
+    // one may.
+    bool valid(serializable_callback::function_type, serializable_callback_type) const { return true; }
 
 private:
     struct entry {
