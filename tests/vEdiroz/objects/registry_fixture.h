@@ -64,6 +64,13 @@ public:
 using object = uobject_t<recorder, 0, 25>;
 using object_ptr = gtl::intrusive_ptr<object>;
 
+// Runs queued task-pool jobs until none is left.
+inline void drain_pool()
+{
+    while (engine.pool().help() || !engine.pool().idle())
+        ;
+}
+
 class registry_fixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,13 +92,6 @@ protected:
             made->name(str_shared(name));
         EXPECT_TRUE(registry->e_register(made.get(), id));
         return made;
-    }
-
-    // Runs queued task-pool jobs until none is left.
-    static void drain_pool()
-    {
-        while (engine.pool().help() || !engine.pool().idle())
-            ;
     }
 
     entities_server* registry = nullptr;
