@@ -5,7 +5,8 @@
 // resolve through a live entity registry holding objects with player ids
 // (0 to 3) and ordinary ids (256 to 259); odd-sized inputs load with the
 // registry's player-loading flag set, when only player ids may resolve
-// (script blocks, found apart from the registry, still do).
+// (script blocks, found apart from the registry, still do). The engine's own
+// registered methods (plain targets) must never be called.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,20 @@ void check(bool condition)
 u32 s_calls = 0;
 u32 s_ordinary_calls = 0;
 
+// Aligned, so that the callback marks fit in the low bits of its address.
+struct alignas(8) fuzz_block {
+    void on_end();
+};
+
+// Blocks 0 to 3 exist.
+fuzz_block s_blocks[4];
+
+void fuzz_block::on_end()
+{
+    check(this >= s_blocks && this < s_blocks + 4);
+    ++s_calls;
+}
+
 class fuzz_object final : public uobject {
 public:
     void on_timer()
@@ -38,23 +53,27 @@ public:
     void on_other() { on_timer(); }
 };
 
-// Objects through the registry; blocks 0 to 3 stand for the player-id
-// objects, so that every target a saved code may reach has the methods the
-// codes name.
+// Objects through the registry, blocks by their index. A code of an
+// object's method never reaches a block and the other way round: the
+// registry knows the kind of target of each method.
 struct targets final : icallback_targets {
     bool object_identity(const void*, str_shared&, u16&) override { return false; }
     void* find_object(u16 entity) override { return static_cast<void*>(g_entities->e_find(entity).get()); }
     bool block_identity(const void*, block_ref&) override { return false; }
     void* find_block(const block_ref& ref) override
     {
-        return ref.block < 4 ? static_cast<void*>(g_entities->e_find_simple(ref.block).get()) : nullptr;
+        return ref.block < 4 ? &s_blocks[ref.block] : nullptr;
     }
 } s_targets;
 
 const bool s_registered = [] {
     callback_registry& registry = serializable_calltarget_registry_instance();
-    registry.append("fuzz_object:on_timer", serializable_callback::function_of<&fuzz_object::on_timer>());
-    registry.append("fuzz_object:on_other", serializable_callback::function_of<&fuzz_object::on_other>());
+    registry.append("fuzz_object:on_timer", serializable_callback::function_of<&fuzz_object::on_timer>(),
+                    serializable_callback::kind_object);
+    registry.append("fuzz_object:on_other", serializable_callback::function_of<&fuzz_object::on_other>(),
+                    serializable_callback::kind_object);
+    registry.append("fuzz_block:on_end", serializable_callback::function_of<&fuzz_block::on_end>(),
+                    serializable_callback::kind_block);
     g_callback_targets = &s_targets;
     return true;
 }();

@@ -15,7 +15,7 @@ using archive_test::reading;
 using archive_test::write_archive;
 
 const bool s_registered = serializable_calltarget_registry_instance().append(
-    "recorder:on_timer", serializable_callback::function_of<&recorder::on_timer>());
+    "recorder:on_timer", serializable_callback::function_of<&recorder::on_timer>(), serializable_callback::kind_object);
 
 serializable_callback timer_of(recorder* target)
 {
@@ -97,13 +97,6 @@ TEST_F(object_callbacks, a_dynamic_object_saves_as_type_0_and_loads_empty)
     serializable_callback loaded;
     serializable_callback::deserialize(*in, "cb", &loaded);
     EXPECT_TRUE(loaded.empty());
-}
-
-TEST_F(object_callbacks, every_function_is_valid_for_every_kind)
-{
-    const callback_registry& targets = serializable_calltarget_registry_instance();
-    for (serializable_callback_type kind = 0; kind < 8; ++kind)
-        EXPECT_TRUE(targets.valid(serializable_callback::function_of<&recorder::on_timer>(), kind));
 }
 
 } // namespace

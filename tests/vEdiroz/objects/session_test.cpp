@@ -27,7 +27,7 @@ using archive_test::write_archive;
 const u32 recorder_class = u_identifier("TEST_RECORDER", 1).value();
 
 const bool s_registered = serializable_calltarget_registry_instance().append(
-    "recorder:on_timer", serializable_callback::function_of<&recorder::on_timer>());
+    "recorder:on_timer", serializable_callback::function_of<&recorder::on_timer>(), serializable_callback::kind_object);
 
 // The game's part of the frame: the physics pass at the end of each game
 // frame, the serial and attach passes in each serial frame.
