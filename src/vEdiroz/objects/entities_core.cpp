@@ -43,11 +43,6 @@ entities_core::~entities_core()
 
 void entities_core::disconnect()
 {
-    clear_requests();
-}
-
-void entities_core::clear_requests()
-{
     m_hits.clear(m_physics_lock);
     m_triggers.clear(m_physics_lock);
     m_contacts.clear(m_physics_lock);

@@ -40,10 +40,10 @@
 #include <atomic>
 
 #include "core/containers/u_vector.h"
-#include "core/threading/fastdelegate.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/fastdelegate.h"
 #include "core/threading/mutex.h"
 #include "core/threading/owner_spin_lock.h"
 #include "core/types.h"
@@ -161,7 +161,11 @@ public:
     // not a clone.
     object_ref e_find(const str_shared& name);
     // Whether e_find refuses the id in the current mode.
-    bool refuses(u16 id) const { return id == no_id || (player_loading.load(std::memory_order_relaxed) && id >= player_ids); }
+    bool refuses(u16 id) const
+    {
+        return id == no_id || (player_loading.load(std::memory_order_relaxed) && id >= player_ids);
+    }
+    // Entries in the table.
     u32 size();
 
     // ---- deferred requests: queueing ------------------------------------
@@ -220,10 +224,6 @@ public:
     // Set while the carried-over player state loads: only player ids are
     // found.
     std::atomic<u8> player_loading{0};
-
-protected:
-    // Drops every queued request but deaths.
-    void clear_requests();
 
 private:
     struct entry {

@@ -5,19 +5,6 @@
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 
-entities_server::entities_server() = default;
-
-// The level name goes first, then the registry's own fields.
-entities_server::~entities_server()
-{
-    m_level_name = str_shared();
-}
-
-void entities_server::disconnect()
-{
-    entities_core::disconnect();
-}
-
 bool entities_server::e_unregister(const object_ref& object, int keep_loaded)
 {
     uobject* living = object.get();

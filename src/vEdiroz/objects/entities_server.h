@@ -17,12 +17,6 @@ class entities_server : public entities_core {
 public:
     static constexpr u32 general_ids = 65024;
 
-    entities_server();
-    ~entities_server() override;
-
-    void disconnect() override;
-    void update_output() override {}
-    bool e_register(const object_ref& object, u16 id) override { return entities_core::e_register(object, id); }
     // Gives the object's id back to its generator, unless the object is
     // dynamic or has no id, once its entry was really dropped.
     bool e_unregister(const object_ref& object, int keep_loaded) override;

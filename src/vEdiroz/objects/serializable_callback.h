@@ -21,8 +21,9 @@
 // identity: a world object by its name and entity id, a script block by its
 // block reference. The registration names the kind of target the method
 // belongs to, and a load restores a code only onto a target of that kind: a
-// save cannot make a script block's method run on a world object. The object model and the scripts name their targets and
-// find them again through g_callback_targets.
+// save cannot make a script block's method run on a world object. The
+// object model and the scripts name their targets and find them again
+// through g_callback_targets.
 //
 // The target word carries the callback's kind in three bits that no
 // object's address uses: bit 63 a script-block target, bit 1 a world-object

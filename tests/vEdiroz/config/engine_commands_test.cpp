@@ -318,7 +318,8 @@ TEST_F(engine_services, sessions_start_through_the_registry_factory)
         EXPECT_EQ(reached({"disconnect"}), lines({"= net disconnect 0"}));
         EXPECT_EQ(g_entities, nullptr);
     }
-    EXPECT_EQ(reached({"server", "disconnect 3"}), lines({"= registry made", "= net connect (local)", "= net disconnect 3"}));
+    EXPECT_EQ(reached({"server", "disconnect 3"}),
+              lines({"= registry made", "= net connect (local)", "= net disconnect 3"}));
     EXPECT_TRUE(contains(run({"disconnect"}), "Client already disconnected!"));
     g_entities_server_factory = nullptr;
     unet = nullptr;

@@ -90,7 +90,8 @@ TEST_F(object_callbacks, a_dynamic_object_saves_as_type_0_and_loads_empty)
     object_ptr spark = spawn(0xFFFF);
     spark->dynamic = true;
     const serializable_callback callback = timer_of(spark.get());
-    const bytes saved = write_archive(0, [&](u_archive& out) { serializable_callback::serialize(out, "cb", &callback); });
+    const bytes saved =
+        write_archive(0, [&](u_archive& out) { serializable_callback::serialize(out, "cb", &callback); });
     // The options byte, then the type byte 0 alone.
     EXPECT_EQ(saved, (bytes{0, 0}));
     reading in(saved);

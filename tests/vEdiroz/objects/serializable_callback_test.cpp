@@ -199,8 +199,9 @@ TEST(serializable_callback, a_code_restores_only_onto_the_kind_of_target_it_was_
     EXPECT_TRUE(load(image().u8v(2).u8v(1).text("crate").u16v(3).u32v(code_of("block:on_end"))).empty());
     EXPECT_TRUE(load(image().u8v(1).u16v(7).text("main").u16v(0).u16v(5).u32v(code_of("toy:on_timer"))).empty());
     const callback_registry& registry = serializable_calltarget_registry_instance();
-    EXPECT_TRUE(registry.valid(serializable_callback::function_of<&toy::on_timer>(), serializable_callback::kind_object));
-    EXPECT_FALSE(registry.valid(serializable_callback::function_of<&toy::on_timer>(), serializable_callback::kind_block));
+    const serializable_callback::function_type timer = serializable_callback::function_of<&toy::on_timer>();
+    EXPECT_TRUE(registry.valid(timer, serializable_callback::kind_object));
+    EXPECT_FALSE(registry.valid(timer, serializable_callback::kind_block));
 }
 
 TEST(serializable_callback, loads_empty_without_targets_or_with_damage)
