@@ -68,7 +68,7 @@ void scheduled_pass(benchmark::State& state)
         clock.now += 16;
         engine.timing().update();
         scheduler.update();
-        while (!engine.pool().idle() || registry.update_jobs.load() != 0)
+        while (!engine.pool().idle() || registry.ser_jobs.load() != 0)
             engine.pool().help();
         scheduler.commit();
         scheduler.commit_sync();

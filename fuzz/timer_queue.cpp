@@ -1,7 +1,12 @@
 // Arbitrary bytes as the saved timer queue of a game save: the loader must
 // stay inside the bytes, keep only callbacks whose target and code it
 // found, and so never call anything else. The first byte is the archive's
-// options byte, so every option mode is reached.
+// options byte, so every option mode is reached. World-object targets
+// resolve through a live entity registry holding objects with player ids
+// (0 to 3) and ordinary ids (256 to 259); odd-sized inputs load with the
+// registry's player-loading flag set, when only player ids may resolve
+// (script blocks, found apart from the registry, still do). The engine's own
+// registered methods (plain targets) must never be called.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +14,8 @@
 
 #include "core/archive/u_archive.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -18,43 +25,71 @@ void check(bool condition)
         __builtin_trap();
 }
 
-struct target;
-bool known(const target* object);
 u32 s_calls = 0;
+u32 s_ordinary_calls = 0;
 
 // Aligned, so that the callback marks fit in the low bits of its address.
-struct alignas(8) target {
+struct alignas(8) fuzz_block {
+    void on_end();
+};
+
+// Blocks 0 to 3 exist.
+fuzz_block s_blocks[4];
+
+void fuzz_block::on_end()
+{
+    check(this >= s_blocks && this < s_blocks + 4);
+    ++s_calls;
+}
+
+class fuzz_object final : public uobject {
+public:
     void on_timer()
     {
-        check(known(this));
+        check(g_entities->e_find_simple(id).get() == this);
         ++s_calls;
+        s_ordinary_calls += id >= entities_core::player_ids;
     }
     void on_other() { on_timer(); }
 };
 
-// Entity ids 0 to 3 and blocks 0 to 3 exist.
-target s_objects[4];
-target s_blocks[4];
-
-bool known(const target* object)
-{
-    return (object >= s_objects && object < s_objects + 4) || (object >= s_blocks && object < s_blocks + 4);
-}
-
+// Objects through the registry, blocks by their index. A code of an
+// object's method never reaches a block and the other way round: the
+// registry knows the kind of target of each method.
 struct targets final : icallback_targets {
     bool object_identity(const void*, str_shared&, u16&) override { return false; }
-    void* find_object(u16 entity) override { return entity < 4 ? &s_objects[entity] : nullptr; }
+    void* find_object(u16 entity) override { return static_cast<void*>(g_entities->e_find(entity).get()); }
     bool block_identity(const void*, block_ref&) override { return false; }
-    void* find_block(const block_ref& ref) override { return ref.block < 4 ? &s_blocks[ref.block] : nullptr; }
+    void* find_block(const block_ref& ref) override
+    {
+        return ref.block < 4 ? &s_blocks[ref.block] : nullptr;
+    }
 } s_targets;
 
 const bool s_registered = [] {
     callback_registry& registry = serializable_calltarget_registry_instance();
-    registry.append("target:on_timer", serializable_callback::function_of<&target::on_timer>());
-    registry.append("target:on_other", serializable_callback::function_of<&target::on_other>());
+    registry.append("fuzz_object:on_timer", serializable_callback::function_of<&fuzz_object::on_timer>(),
+                    serializable_callback::kind_object);
+    registry.append("fuzz_object:on_other", serializable_callback::function_of<&fuzz_object::on_other>(),
+                    serializable_callback::kind_object);
+    registry.append("fuzz_block:on_end", serializable_callback::function_of<&fuzz_block::on_end>(),
+                    serializable_callback::kind_block);
     g_callback_targets = &s_targets;
     return true;
 }();
+
+// Made on the first input, once the engine's tables exist; lives to the
+// end of the process.
+void make_registry()
+{
+    if (g_entities)
+        return;
+    g_entities = new entities_server;
+    for (u16 id : {0, 1, 2, 3, 256, 257, 258, 259}) {
+        gtl::intrusive_ptr<fuzz_object> object(new fuzz_object);
+        check(g_entities->e_register(object.get(), id));
+    }
+}
 
 } // namespace
 
@@ -62,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
+    make_registry();
+    g_entities->player_loading = size & 1;
     // An exact-size copy, so that any overrun lands outside it.
     std::vector<u8> bytes(data, data + size);
     gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
@@ -76,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const u32 loaded = queue.size();
     s_calls = 0;
+    s_ordinary_calls = 0;
     queue.execute(0xFFFFFFFFu);
     // Only an entry due at the very last millisecond is left.
     check(s_calls + queue.size() == loaded);
+    check(!g_entities->player_loading || s_ordinary_calls == 0);
     return 0;
 }

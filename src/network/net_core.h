@@ -32,6 +32,8 @@ public:
     // Starts a session: null a local one in the current network mode, an
     // address joins it.
     virtual void connect(const char* address) { (void)address; }
+    // Ends the session; the reason (0 to 9) is passed to the peers.
+    virtual void disconnect(u32 reason) { (void)reason; }
     // The default network properties again.
     virtual void net_props_apply_def() {}
 

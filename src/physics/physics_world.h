@@ -13,6 +13,9 @@
 
 #include "core/math/vector.h"
 #include "core/types.h"
+#include "vEdiroz/objects/u_link.h"
+
+class cphysics_shell;
 
 class cnxph_world {
 public:
@@ -28,6 +31,13 @@ public:
     virtual void invoke_explosion_field(const _vec3<float>& center, float a, float b, float c, u32 time)
     {
         (void)center, (void)a, (void)b, (void)c, (void)time;
+    }
+    // Links point `point` of the shell to point `target_point` of the linked
+    // object, keeping them about `distance` apart.
+    virtual void physics_shell_link_to_obj(cphysics_shell* shell, u16 point, const u_link& target, u16 target_point,
+                                           float distance)
+    {
+        (void)shell, (void)point, (void)target, (void)target_point, (void)distance;
     }
 };
 

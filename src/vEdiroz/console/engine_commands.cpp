@@ -26,6 +26,7 @@
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/services/leaderboard.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/xbox_state.h"
 
@@ -167,15 +168,48 @@ private:
     }
 };
 
-// Leaving a session (the player's statistics, the sound's pending work, the
-// registry and the game's map data) is built with the object model, whose
-// registry factory makes the sessions; until then there is none to leave.
+// Leaves the session: the player's statistics and the scores are settled,
+// the registry ends its requests and is deleted (its objects die with it),
+// then the network core is told, with the reason digit of the argument.
 class cmd_disconnect final : public command {
 public:
     cmd_disconnect() : command("disconnect", flags_7) {}
 
-    void execute(const char*) override { rlog("Client already disconnected!"); }
+    void execute(const char* arguments) override
+    {
+        if (!g_entities) {
+            rlog("Client already disconnected!");
+            return;
+        }
+        if (uobject* player = g_level ? g_level->player() : nullptr)
+            player->ammo_stats_save();
+        if (cleaderboard* scores = cleaderboard::running())
+            scores->reset_score();
+        engine.scheduler().commit_sync();
+        if (umainmenu::menu_manager* menus = mainmenu())
+            menus->hide();
+
+        const auto started = std::chrono::steady_clock::now();
+        engine.waiter(nullptr);
+        end_registry();
+        if (unet)
+            unet->disconnect(arguments[0] >= '0' && arguments[0] <= '9' ? u32(arguments[0] - '0') : 0);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        rlog("* disconnected in %f sec", took.count());
+        memory()._dump();
+    }
     void info(status_text& text) override { std::strcpy(text, "[reason digit]"); }
+
+private:
+    // g_entities is null before the objects die, so nothing they do on the
+    // way reaches the registry that is going.
+    static void end_registry()
+    {
+        entities_core* doomed = g_entities;
+        doomed->disconnect();
+        g_entities = nullptr;
+        delete doomed;
+    }
 };
 
 // Without the network core the local player is always player 0 and the

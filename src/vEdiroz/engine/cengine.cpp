@@ -27,6 +27,7 @@
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/services/stable.h"
 
@@ -178,6 +179,7 @@ void cengine::create()
 
     factory_create = ::factory_create;
     factory_destroy = ::factory_destroy;
+    entities_server_install(true);
 
     load_languages();
     if (m_enabled_languages.empty())
@@ -194,6 +196,7 @@ void cengine::destroy()
     storage_icon_clear();
     factory_create = nullptr;
     factory_destroy = nullptr;
+    entities_server_install(false);
     uconsole::g_host = nullptr;
     localization::g_language_switch = nullptr;
     ugame_set_timing(nullptr);

@@ -502,7 +502,7 @@ void centityscheduler::pad_and_queue_group()
         m_slots[m_slot_count].due = 0;
         ++m_slot_count;
     }
-    g_entities->update_jobs.fetch_add(1, relaxed);
+    g_entities->ser_jobs.fetch_add(1, relaxed);
     engine.pool().add(fastdelegate::MakeDelegate<&task::update_mtrpc>(&m_slots[m_slot_count - group_size]));
 }
 
@@ -519,13 +519,13 @@ void centityscheduler::task::update_mtrpc()
             object->scheduler_update(this[i].due);
     }
     // Release: whoever sees the count fall sees the updates done.
-    g_entities->update_jobs.fetch_sub(1, std::memory_order_release);
+    g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
 }
 
 void centityscheduler::wait_update_jobs()
 {
-    while (g_entities && g_entities->update_jobs.load(std::memory_order_acquire) != 0)
-        engine.pool().help();
+    if (g_entities)
+        g_entities->wait_for_ser();
 }
 
 // ---- render commits -----------------------------------------------------------

@@ -71,7 +71,7 @@ public:
         u32 due = 0;
 
         // The parallel update job of the group of eight slots that starts
-        // with this one; then lowers g_entities' count of update jobs.
+        // with this one; then drops its share of g_entities' serial-job count.
         void update_mtrpc();
     };
 

@@ -1,52 +1,286 @@
 #pragma once
-// The entity registry of a session, reached through g_entities while a
-// session exists (null otherwise): the world objects of the level, their
-// output to the renderer and their garbage.
+// The entity registry: the owner of every world object of a session,
+// reached through g_entities while a session exists (null otherwise).
 //
-// Only what the engine shell calls is declared here yet; the object model
-// fills in the rest. The operations have defaults for a registry without a
-// level subsystem behind it.
+// Ownership and lookup. The registry holds the only owning reference of
+// each registered object in a table sorted by 16-bit entity id; everything
+// else holds weak references or u_link values. Ids 0 to 255 are player ids
+// (the player and what travels with it between levels), 256 to 65,279
+// ordinary ids, 0xFFFF "no id" (objects that are never found by id). The
+// server form (entities_server.h) draws the ids.
 //
-// Threads: update_output and e_garbage_collect run in the serial half,
-// map_setup on the secondary thread; the outstanding-jobs count changes on
-// any thread.
+// Deferred requests. Threads other than the owner of an object never change
+// it directly: they queue a request here and one of four passes carries it
+// out at a fixed point of the frame:
+//   physics pass  hits, trigger reports, controller contacts: the end of each
+//                 game frame, on the game thread; then deaths, as a task-pool
+//                 job (at once when asked) that holds the serial-job claim
+//                 alone;
+//   serial pass   reparenting, unparenting, detaching and delayed
+//                 destruction, attaching by ids, physics links: each serial
+//                 frame on the main thread;
+//   attach pass   attaching by ids and by reference, right after it.
+// Each queue has its own lock (the three physics queues share one that
+// their deliverer holds, re-entrant so that a hit handler may queue more
+// hits); a pass swaps the whole queue out under the lock and works outside
+// it, so requests made meanwhile wait for the next pass. A queue holds at
+// most 65,535 requests: beyond that a register_* call answers false.
+//
+// The serial-job count is a shared-or-exclusive claim on entity state:
+// task-pool jobs that read entity state add one while queued or running;
+// ser_lock takes it alone (-1). Every wait on it runs queued jobs meanwhile.
+//
+// Threads: lookups, registration and the register_* functions may be called
+// from any thread, except register_reparent, register_unparent,
+// register_attach by ids and register_physics_link, which belong to the
+// game and main threads (they lock anyway). Weak references handed out keep
+// nothing alive: a caller that uses an object across a call takes a strong
+// reference first.
 
 #include <atomic>
 
+#include "core/containers/u_vector.h"
+#include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
+#include "core/threading/fastdelegate.h"
+#include "core/threading/mutex.h"
+#include "core/threading/owner_spin_lock.h"
 #include "core/types.h"
+#include "physics/hit_trigger.h"
+#include "vEdiroz/objects/hit_info.h"
+#include "vEdiroz/objects/request_queue.h"
+#include "vEdiroz/objects/u_link.h"
 
-struct hit_info;
-struct hit_trigger;
 class uobject;
 
 class entities_core {
 public:
-    virtual ~entities_core() = default;
+    using object_ref = gtl::weak_ptr<uobject>;
+    using object_ptr = gtl::intrusive_ptr<uobject>;
 
+    static constexpr u16 no_id = 0xFFFF;
+    static constexpr u16 player_ids = 256;
+
+    // ---- queue records ---------------------------------------------------
+    struct hit_info {
+        object_ref target;
+        ::hit_info hit;
+    };
+    struct hit_trigger_info {
+        object_ref target;
+        hit_trigger trigger;
+    };
+    struct controller_hit_info {
+        object_ref first;
+        object_ref second;
+    };
+    struct reparent_info {
+        guid child_guid;
+        guid parent_guid;
+        u16 child_id;
+        u16 parent_id;
+        u8 flag;
+    };
+    struct unparent_info {
+        _matrix transform;
+        guid identity;
+        u16 id;
+    };
+    struct attach_info {
+        matrix_43T offset;
+        str_shared point;
+        guid child_guid;
+        guid parent_guid;
+        u16 child_id;
+        u16 parent_id;
+        // Bits 0 to 2: the three switches of uobject::attach.
+        u8 flags;
+    };
+    struct attach_info2 {
+        matrix_43T offset;
+        str_shared point;
+        object_ref child;
+        guid parent_guid;
+        u16 parent_id;
+    };
+    struct physic_link_info {
+        object_ref object;
+        // Empty when the target is given by id.
+        object_ref target;
+        str_shared object_point;
+        str_shared target_point;
+        float distance;
+        guid target_guid;
+        // 0 when the target is given by reference.
+        u16 target_id;
+    };
+    struct detach_info {
+        object_ref object;
+        // 0 detach only; 1 destroy in this pass; n > 1 destroy n - 1 serial
+        // frames later. Only the low 8 bits count.
+        u32 countdown;
+    };
+
+    entities_core();
+    // ---- virtual operations, in this order --------------------------------
+    virtual ~entities_core();
+    virtual bool is_server() const { return true; }
+    virtual bool is_client() const { return false; }
+    // Ends the session's requests: every queue but the death queue is
+    // emptied without being performed.
+    virtual void disconnect();
     // The objects' output of the frame, when no level runs its own.
     virtual void update_output() {}
+    // Writes the id into the object and stores it under that id; false, with
+    // the table unchanged, when the id is taken (the first object keeps it)
+    // or the table is full. A refused object must not be kept as if it were
+    // registered.
+    virtual bool e_register(const object_ref& object, u16 id);
+    // Unloads the object (unless keep_loaded), commits the spatial database
+    // and drops the table's entry of this very object; true when there was
+    // one. The object dies here when nothing else owns it.
+    virtual bool e_unregister(const object_ref& object, int keep_loaded);
+
+    // ---- session steps of the level code --------------------------------
     // Deletes the objects that died this frame.
     virtual void e_garbage_collect() {}
-    // The registry runs the session as its server.
-    virtual bool is_server() const { return false; }
     // Builds the level named `map`, from the save `save_name` when it is
     // not null; on the calling (secondary) thread. The default reports that
     // no level can be built.
     virtual void map_setup(const char* map, const char* save_name);
+    // Marks the object for destruction.
+    virtual void e_destroy(const object_ref& object, int local_only) { (void)object, (void)local_only; }
 
-    // Queue a hit, a trigger report, a detach-and-destroy or a destruction
-    // for the game thread; callable from any thread.
-    virtual void register_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h) { (void)target, (void)h; }
-    virtual void register_trigger(const gtl::weak_ptr<uobject>& target, const hit_trigger& t)
+    // ---- lookup ----------------------------------------------------------
+    // Empty for no_id and, while player_loading is set, for every id of 256
+    // or more; else e_find_simple. The guid is not compared.
+    object_ref e_find(u16 id, const guid* identity = nullptr);
+    object_ref e_find_simple(u16 id);
+    // The first object in id order with exactly this interned name that is
+    // not a clone.
+    object_ref e_find(const str_shared& name);
+    // Whether e_find refuses the id in the current mode.
+    bool refuses(u16 id) const
     {
-        (void)target, (void)t;
+        return id == no_id || (player_loading.load(std::memory_order_relaxed) && id >= player_ids);
     }
-    virtual void register_detach_destroy(const gtl::weak_ptr<uobject>& object, int soft) { (void)object, (void)soft; }
-    virtual void e_destroy(const gtl::weak_ptr<uobject>& object, int soft) { (void)object, (void)soft; }
+    // Entries in the table.
+    u32 size();
 
-    // Parallel update jobs queued by the scheduler and not yet finished.
-    std::atomic<u32> update_jobs{0};
+    // ---- deferred requests: queueing ------------------------------------
+    // Each copies its arguments into a record at the end of its queue and
+    // answers false when the queue is full (the request is dropped).
+    bool register_hit(const object_ref& target, const ::hit_info& hit);
+    bool register_trigger(const object_ref& target, const hit_trigger& trigger);
+    bool register_controller_hit(const object_ref& moving, const object_ref& other);
+    bool register_death(const object_ref& target, const ::hit_info& hit);
+    bool register_reparent(u16 child_id, const guid* child_guid, u16 parent_id, const guid* parent_guid, int flag);
+    bool register_unparent(u16 id, const guid* identity, const _matrix& transform);
+    bool register_attach(u16 child_id, const guid* child_guid, u16 parent_id, const guid* parent_guid,
+                         const str_shared& point, const matrix_43T& offset, int s0, int s1, int s2);
+    bool register_attach(const object_ref& child, u16 parent_id, const guid* parent_guid, const str_shared& point,
+                         const matrix_43T& offset);
+    bool register_physics_link(const object_ref& object, const str_shared& object_point,
+                               const str_shared& target_point, float distance, const guid* target_guid,
+                               u16 target_id);
+    bool register_physics_link(const object_ref& object, const str_shared& object_point,
+                               const str_shared& target_point, float distance, const object_ref& target);
+    // A non-zero countdown also marks the object destroy-requested at once.
+    bool register_detach_destroy(const object_ref& object, u32 countdown);
+
+    // ---- deferred requests: passes ---------------------------------------
+    // Hits, triggers and contacts, then deaths: here when `now` is non-zero,
+    // else in a task-pool job. Game thread.
+    void perform_deff_actions_physics(int now);
+    // Deaths, under the exclusive serial-job claim.
+    void perform_deff_actions_ser();
+    // Main thread, while the game frame stands.
+    void perform_deff_actions_serial();
+    void perform_deff_actions_attach();
+    // Everything at once: the loaders' and the network's way to see every
+    // request carried out.
+    void e_perform_deff_actions();
+    void perform_deff_actions();
+    void e_clone_post() { perform_deff_actions_serial(); }
+
+    // ---- serial-job count --------------------------------------------------
+    // Takes the claim alone, running queued jobs while shares are held.
+    void ser_lock(const char* holder);
+    void ser_unlock(const char* holder);
+    // Returns once no share and no exclusive claim is held, running queued
+    // jobs meanwhile.
+    void wait_for_ser();
+    // Blanks waiting task-pool jobs that equal the job, so that they never
+    // run; how many.
+    u32 remove_ser_task(const fastdelegate::FastDelegate<void()>& job);
+    const str_shared& ser_holder() const { return m_ser_holder; }
+
+    // Task-pool jobs holding a share (-1: one caller holds it alone). Job
+    // owners add and drop their shares here directly.
+    std::atomic<s32> ser_jobs{0};
+    // 1 while everything is being destroyed; others skip work meanwhile.
+    std::atomic<u32> destroying_all{0};
+    // Set while the carried-over player state loads: only player ids are
+    // found.
+    std::atomic<u8> player_loading{0};
+
+private:
+    struct entry {
+        u16 id;
+        object_ptr object;
+    };
+
+    u32 lower_bound(u16 id) const;
+    void help_pool();
+    void queue_death_job();
+    void run_death_job();
+    void deliver_hits();
+    void deliver_triggers();
+    void deliver_contacts();
+    void perform_reparents(const u_vector<reparent_info>& records);
+    void perform_unparents(const u_vector<unparent_info>& records);
+    void perform_detaches(const u_vector<detach_info>& records);
+    void perform_attaches(const u_vector<attach_info>& records);
+    void perform_attaches(const u_vector<attach_info2>& records);
+    void perform_physics_links(const u_vector<physic_link_info>& records);
+
+    // The table and the locks the fields below it use; the table lock is
+    // re-entrant for its holder (a saver looking links up while the list is
+    // saved under it).
+    threading::owner_spin_lock m_table_lock;
+    u_vector<entry> m_table;
+
+    threading::owner_spin_lock m_physics_lock;
+    implement::request_queue<hit_info> m_hits;
+    implement::request_queue<hit_trigger_info> m_triggers;
+    implement::request_queue<controller_hit_info> m_contacts;
+
+    str_shared m_ser_holder;
+    threading::spin_lock m_death_lock;
+    implement::request_queue<hit_info> m_deaths;
+    // Death jobs queued on the task pool and not yet run.
+    std::atomic<u32> m_death_jobs{0};
+
+    threading::spin_lock m_reparent_lock;
+    implement::request_queue<reparent_info> m_reparents;
+    threading::spin_lock m_unparent_lock;
+    implement::request_queue<unparent_info> m_unparents;
+    threading::spin_lock m_attach_lock;
+    implement::request_queue<attach_info> m_attaches;
+    threading::spin_lock m_attach_ref_lock;
+    implement::request_queue<attach_info2> m_attaches_by_ref;
+    threading::spin_lock m_physics_link_lock;
+    implement::request_queue<physic_link_info> m_physics_links;
+    threading::spin_lock m_detach_lock;
+    implement::request_queue<detach_info> m_detaches;
+
+    std::atomic<u8> m_serial_pending{0};
+    std::atomic<u8> m_physics_pending{0};
 };
+
+// The object with the id in g_entities (e_find's rules); empty without a
+// registry.
+entities_core::object_ref a_find_entity(u16 id, const guid* identity = nullptr);
 
 extern entities_core* g_entities;

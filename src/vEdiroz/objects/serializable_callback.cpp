@@ -10,9 +10,10 @@ icallback_targets* g_callback_targets = nullptr;
 
 // ---- registry ---------------------------------------------------------------
 
-bool callback_registry::append(const char* name, serializable_callback::function_type function)
+bool callback_registry::append(const char* name, serializable_callback::function_type function,
+                               serializable_callback_type kind)
 {
-    if (!m_entries.push_back(entry{compression::crc32(name, strlen(name)), function})) {
+    if (!m_entries.push_back(entry{compression::crc32(name, strlen(name)), function, kind})) {
         rlog("! callback registry full: '%s' is not saveable", name);
         return false;
     }
@@ -33,6 +34,14 @@ serializable_callback::function_type callback_registry::function(u32 code) const
         if (each.code == code)
             return each.function;
     return nullptr;
+}
+
+bool callback_registry::valid(serializable_callback::function_type function, serializable_callback_type kind) const
+{
+    for (const entry& each : m_entries)
+        if (each.function == function && each.kind == kind)
+            return true;
+    return false;
 }
 
 callback_registry& serializable_calltarget_registry_instance()
@@ -142,9 +151,11 @@ void serializable_callback::deserialize(u_archive& archive, const char*, seriali
     } else {
         return;
     }
-    const function_type function = serializable_calltarget_registry_instance().function(archive.r_u32(0, "code"));
-    // A target or code that is gone would be a call through null: the
+    const callback_registry& registry = serializable_calltarget_registry_instance();
+    const function_type function = registry.function(archive.r_u32(0, "code"));
+    // A target or code that is gone would be a call through null, and a
+    // method of another kind of target a call on the wrong class: the
     // callback stays empty instead, and its holder drops it.
-    if (target && function && !archive.failed())
+    if (target && function && registry.valid(function, type) && !archive.failed())
         *callback = serializable_callback(target, target_marks, function);
 }

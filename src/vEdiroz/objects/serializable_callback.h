@@ -11,15 +11,19 @@
 //
 //   static const bool s_registered =
 //       serializable_calltarget_registry_instance().append(
-//           "delay:on_timer", serializable_callback::function_of<&delay::on_timer>());
+//           "delay:on_timer", serializable_callback::function_of<&delay::on_timer>(),
+//           serializable_callback::kind_object);
 //
 //   timers.add(serializable_callback::bind<&delay::on_timer>(this, serializable_callback::mark_object),
 //              now + 500);
 //
 // A save stores the CRC-32 of that name (the "code") and the target's
 // identity: a world object by its name and entity id, a script block by its
-// block reference. The object model and the scripts name their targets and
-// find them again through g_callback_targets.
+// block reference. The registration names the kind of target the method
+// belongs to, and a load restores a code only onto a target of that kind: a
+// save cannot make a script block's method run on a world object. The
+// object model and the scripts name their targets and find them again
+// through g_callback_targets.
 //
 // The target word carries the callback's kind in three bits that no
 // object's address uses: bit 63 a script-block target, bit 1 a world-object
@@ -148,18 +152,25 @@ public:
     static constexpr u32 no_code = 0xFFFFFFFFu;
 
     // Adds the CRC-32 of `name` (its bytes without the NUL) with the
-    // function. True, so that a static initialiser can hold the result;
+    // function, a method of targets of `kind` (kind_object: world objects,
+    // kind_block: script blocks; kind_plain: saved by code but never
+    // restored). True, so that a static initialiser can hold the result;
     // false (logged) when the registry cannot grow.
-    bool append(const char* name, serializable_callback::function_type function);
+    bool append(const char* name, serializable_callback::function_type function,
+                serializable_callback_type kind = serializable_callback::kind_plain);
     // The code of the first entry with the function, or no_code.
     u32 code(serializable_callback::function_type function) const;
     // The function of the first entry with the code, or null.
     serializable_callback::function_type function(u32 code) const;
+    // Whether a loaded callback of the kind may call the function: it was
+    // registered as a method of that kind of target.
+    bool valid(serializable_callback::function_type function, serializable_callback_type kind) const;
 
 private:
     struct entry {
         u32 code;
         serializable_callback::function_type function;
+        serializable_callback_type kind;
     };
     u_vector<entry> m_entries;
 };

@@ -365,8 +365,10 @@ public:
     virtual void physics_box(_aabb3& box) const { box = bounding_box; }
     virtual void physics_box_stand(_aabb3& box) const { physics_box(box); }
     virtual void physics_box_crouch(_aabb3& box) const { physics_box(box); }
-    virtual void on_movement_blocked() {}
-    virtual void on_movement_hit(const hit_info&) {}
+    // A character controller's contact: this object ran into `other`, or
+    // `other` ran into this one.
+    virtual void on_movement_blocked(const object_ref& other) { (void)other; }
+    virtual void on_movement_hit(const object_ref& other) { (void)other; }
     virtual const _matrix* add_offset() const { return nullptr; }
     virtual bool correct_hill_orientation() const { return false; }
     virtual float path_point_radius() const { return 3.0f; }
@@ -672,6 +674,16 @@ public:
     // A physics shell killed one of its elements.
     void destroy_part_by_physics() { update_once(); }
     void destroy_child(object_ref* child);
+    // Parenting as the entity registry's serial pass performs it; game or
+    // main thread. set_parent makes `new_parent` (may be empty) the parent,
+    // moving the object between the children lists, and answers the previous
+    // one. attach makes the child a child of this object with the offset;
+    // detach lets a child of this object go (context bit 1 when it is being
+    // destroyed). The point's skeleton lookup and the hooks of the kinds
+    // come with the full parenting code.
+    object_ref set_parent(const object_ref& new_parent, const parent_context& context);
+    void attach(const object_ref& child, const str_shared& point, const matrix_43T& offset, int s0, int s1, int s2);
+    void detach(const object_ref& child, int being_destroyed);
     // Queues the hit (or trigger report) for the game thread; nothing
     // without an entity registry.
     void ph_hit(const hit_info& h);

@@ -287,6 +287,7 @@ class recording_network final : public net_core {
 public:
     void connect(const char* address) override { rlog("= net connect %s", address ? address : "(local)"); }
     void net_props_apply_def() override { rlog("= net props_apply_def"); }
+    void disconnect(u32 reason) override { rlog("= net disconnect %u", reason); }
 };
 
 class test_registry final : public entities_core {};
@@ -313,11 +314,13 @@ TEST_F(engine_services, sessions_start_through_the_registry_factory)
     for (const auto& row : table) {
         EXPECT_EQ(reached({row.line}), lines({"= registry made", row.address})) << row.line;
         ASSERT_NE(g_entities, nullptr);
-        // This registry never ends its session, so the next one is refused.
-        EXPECT_TRUE(contains(run({"server"}), "! server: the running session could not be ended"));
-        delete g_entities;
-        g_entities = nullptr;
+        // The running session ends before the next one starts.
+        EXPECT_EQ(reached({"disconnect"}), lines({"= net disconnect 0"}));
+        EXPECT_EQ(g_entities, nullptr);
     }
+    EXPECT_EQ(reached({"server", "disconnect 3"}),
+              lines({"= registry made", "= net connect (local)", "= net disconnect 3"}));
+    EXPECT_TRUE(contains(run({"disconnect"}), "Client already disconnected!"));
     g_entities_server_factory = nullptr;
     unet = nullptr;
 }

@@ -54,9 +54,12 @@ inline void register_targets()
 {
     static const bool done = [] {
         callback_registry& registry = serializable_calltarget_registry_instance();
-        registry.append("toy:on_timer", serializable_callback::function_of<&toy::on_timer>());
-        registry.append("toy:on_other", serializable_callback::function_of<&toy::on_other>());
-        registry.append("block:on_end", serializable_callback::function_of<&block::on_end>());
+        registry.append("toy:on_timer", serializable_callback::function_of<&toy::on_timer>(),
+                        serializable_callback::kind_object);
+        registry.append("toy:on_other", serializable_callback::function_of<&toy::on_other>(),
+                        serializable_callback::kind_object);
+        registry.append("block:on_end", serializable_callback::function_of<&block::on_end>(),
+                        serializable_callback::kind_block);
         return true;
     }();
     (void)done;

@@ -188,6 +188,22 @@ TEST(serializable_callback, unresolvable_callbacks_load_empty)
     EXPECT_TRUE(load(image().u8v(2).u8v(0).text("crate").u16v(3).u32v(code_of("toy:on_timer"))).empty());
 }
 
+TEST(serializable_callback, a_code_restores_only_onto_the_kind_of_target_it_was_registered_for)
+{
+    world targets;
+    toy object("crate", 3);
+    block item(5);
+    targets.add(&object);
+    targets.add(&item);
+    // A block's method named for a world object, an object's for a block.
+    EXPECT_TRUE(load(image().u8v(2).u8v(1).text("crate").u16v(3).u32v(code_of("block:on_end"))).empty());
+    EXPECT_TRUE(load(image().u8v(1).u16v(7).text("main").u16v(0).u16v(5).u32v(code_of("toy:on_timer"))).empty());
+    const callback_registry& registry = serializable_calltarget_registry_instance();
+    const serializable_callback::function_type timer = serializable_callback::function_of<&toy::on_timer>();
+    EXPECT_TRUE(registry.valid(timer, serializable_callback::kind_object));
+    EXPECT_FALSE(registry.valid(timer, serializable_callback::kind_block));
+}
+
 TEST(serializable_callback, loads_empty_without_targets_or_with_damage)
 {
     toy object("crate", 3);

@@ -107,7 +107,7 @@ protected:
     // Runs every queued job and waits for the parallel updates.
     void drain()
     {
-        while (!engine.pool().idle() || registry.update_jobs.load() != 0)
+        while (!engine.pool().idle() || registry.ser_jobs.load() != 0)
             engine.pool().help();
     }
     // The clock moves `ms` (at most 200, the timing's frame clamp) and the

@@ -181,7 +181,7 @@ TEST_F(scheduler, parallel_updates_fill_768_slots_then_run_inline)
     EXPECT_EQ(here, 2u);
     EXPECT_EQ(sched().stats().parallel, 770u);
     drain();
-    EXPECT_EQ(registry.update_jobs, 0u);
+    EXPECT_EQ(registry.ser_jobs, 0);
     for (const probe_ptr& p : objects) {
         ASSERT_EQ(p->updates, 1u);
         ASSERT_EQ(p->last_elapsed, 3u);
@@ -200,7 +200,7 @@ TEST_F(scheduler, parallel_groups_are_completed_with_empty_slots)
     }
     game_half(2);
     // One full group of eight, and the flush of the three left.
-    EXPECT_EQ(registry.update_jobs, 2u);
+    EXPECT_EQ(registry.ser_jobs, 2);
     drain();
     for (const probe_ptr& p : objects)
         EXPECT_EQ(p->updates, 1u);
@@ -340,7 +340,7 @@ TEST_F(scheduler, frames_with_workers_lose_and_repeat_no_update)
         serial_half();
     }
     engine.pool().exitworkers();
-    EXPECT_EQ(registry.update_jobs, 0u);
+    EXPECT_EQ(registry.ser_jobs, 0);
     for (const probe_ptr& p : objects) {
         // Every millisecond from registration to the last update was handed
         // to exactly one update.

@@ -1,0 +1,99 @@
+#include "vEdiroz/objects/entities_server.h"
+
+#include "core/log/log.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/objects/serializable_callback.h"
+#include "vEdiroz/objects/uobject.h"
+
+bool entities_server::e_unregister(const object_ref& object, int keep_loaded)
+{
+    uobject* living = object.get();
+    const bool returns_id = living && !living->is_dynamic() && living->id != no_id;
+    const u16 id = living ? living->id : no_id;
+    // An object the table refused shares its id with the registered one,
+    // whose id must stay taken.
+    const bool dropped = entities_core::e_unregister(object, keep_loaded);
+    if (dropped && returns_id)
+        id_free(id);
+    return dropped;
+}
+
+u16 entities_server::new_general_id()
+{
+    const u16 number = m_general_ids.new_id();
+    if (number == m_general_ids.none) {
+        rlog("! entities: all %u entity ids are taken", general_ids);
+        return no_id;
+    }
+    return u16(player_ids + number);
+}
+
+u16 entities_server::id_check(u16 wanted)
+{
+    // Ids past the generator (65,280 and more) are never free.
+    if (wanted >= player_ids && wanted < player_ids + general_ids && m_general_ids.claim(wanted - player_ids))
+        return wanted;
+    return new_general_id();
+}
+
+u16 entities_server::id_check_player(u16 wanted)
+{
+    if (wanted >= player_ids)
+        return no_id;
+    if (m_player_ids.claim(wanted))
+        return wanted;
+    return m_player_ids.new_id();
+}
+
+void entities_server::id_free(u16 id)
+{
+    if (id < player_ids)
+        m_player_ids.release(id);
+    else if (id < player_ids + general_ids)
+        m_general_ids.release(id - player_ids);
+}
+
+// ---- saved callbacks' targets ------------------------------------------------------
+
+namespace {
+
+// World objects are named by name and entity id and found again by id, as
+// entities_core::e_find finds them; script blocks have no saved form until
+// the scripts name them.
+class object_callback_targets final : public icallback_targets {
+public:
+    bool object_identity(const void* object, str_shared& name, u16& entity) override
+    {
+        const uobject* target = static_cast<const uobject*>(object);
+        if (target->is_dynamic())
+            return false;
+        name = target->name();
+        entity = target->id;
+        return true;
+    }
+    void* find_object(u16 entity) override
+    {
+        if (!g_entities)
+            return nullptr;
+        // The callback holds no reference: its holder drops it before the
+        // object dies.
+        return static_cast<void*>(g_entities->e_find(entity).get());
+    }
+    bool block_identity(const void*, block_ref&) override { return false; }
+    void* find_block(const block_ref&) override { return nullptr; }
+};
+
+object_callback_targets s_callback_targets;
+
+entities_core* make_entities_server()
+{
+    return new entities_server;
+}
+
+} // namespace
+
+void entities_server_install(bool installed)
+{
+    g_entities_server_factory = installed ? &make_entities_server : nullptr;
+    g_callback_targets = installed ? &s_callback_targets : nullptr;
+}
