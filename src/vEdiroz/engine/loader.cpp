@@ -96,11 +96,6 @@ void render_loading_frame()
         g_render->render(urender::server::loading_frame);
 }
 
-bool video_playing()
-{
-    return g_render && g_render->is_video_playing();
-}
-
 // One job of the urgent or normal queue and one of the separate queue.
 void help_each_queue()
 {

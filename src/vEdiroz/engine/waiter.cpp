@@ -38,11 +38,6 @@ bool is_use_action(int action)
     return g_input && strcmp(g_input->id_to_action(action), "use") == 0;
 }
 
-bool video_playing()
-{
-    return g_render && g_render->is_video_playing();
-}
-
 // Time, warm-up and the waiter's own condition allow the load to end.
 bool may_end()
 {
@@ -50,6 +45,11 @@ bool may_end()
 }
 
 } // namespace
+
+bool video_playing()
+{
+    return g_render && g_render->is_video_playing();
+}
 
 void base_waiter::start()
 {
