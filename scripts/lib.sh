@@ -43,7 +43,8 @@ build_in() {
   CCACHE_STATSLOG="$stats" cmake --build "$dir" -j"$vediroz_jobs" "${targets[@]}" 2>&1 \
     | tee "$dir/build.log" || status=1
   if [[ -f $stats ]]; then
-    echo "ccache ($(basename "$dir")): $(ccache --show-log-stats 2>/dev/null | sed -n 's/^ *Hits: *//p' | head -n 1) hits"
+    echo "ccache ($(basename "$dir")): $(CCACHE_STATSLOG="$stats" ccache --show-log-stats |
+      sed -n 's/^ *Hits: *\(.*\)/\1 compilations/p' | head -n 1) from the cache"
   else
     echo "ccache ($(basename "$dir")): nothing compiled"
   fi

@@ -7,6 +7,7 @@
 #include "sound/subtitle_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/input/input.h"
 
 wait_any_key any_key_waiter;
@@ -55,7 +56,7 @@ void base_waiter::start()
 {
     if (g_input)
         g_input->capture(this, 0);
-    engine.wait_start = engine.timing().uptime_now();
+    g_map_loader.wait_start = engine.timing().uptime_now();
     engine.set_state(cengine::state_waiting);
     engine.push_pause(waiter_pause_reason());
 }
