@@ -168,7 +168,7 @@ void content_seeds(seed_folder& seeds)
     for (u8 ids = 0; ids < 4; ++ids)
         seeds.add("chunk_reader", joined({{ids}, outer.get()}));
 
-    seeds.add("typed_strings", vfx::typed_strings_file({{1, "soldier"}, {2, "pistol"}, {2, "rifle"}}));
+    seeds.add("typed_strings", vfx::typed_strings_file({{1, "soldier"}, {2, "pistol"}, {2, "rifle"}}, 3));
 }
 
 void packing_seeds(seed_folder& seeds)

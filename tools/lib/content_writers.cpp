@@ -101,11 +101,11 @@ bytes language_table(const std::vector<language_record>& records)
     return bytes(storage->begin(), storage->begin() + storage->size());
 }
 
-bytes typed_strings_file(const std::vector<typed_string>& entries)
+bytes typed_strings_file(const std::vector<typed_string>& entries, u32 count)
 {
     bytes out;
-    put_le32(out, 0);
-    put_le32(out, u32(entries.size()));
+    put_le32(out, 0xDEADBEEF);
+    put_le32(out, count);
     for (const typed_string& entry : entries) {
         out.push_back(u8(entry.type));
         out.push_back(u8(entry.type >> 8));

@@ -54,9 +54,10 @@ struct typed_string {
     std::string name;
 };
 
-// A typed-strings file: a 4-byte field (0), the u32 entry count, then per
-// entry the u16 type and the NUL-terminated name, little-endian.
-bytes typed_strings_file(const std::vector<typed_string>& entries);
+// A typed-strings file: a 4-byte field that readers ignore, the u32 entry
+// count (`count`, which a test may set apart from the entries given), then
+// per entry the u16 type and the NUL-terminated name, little-endian.
+bytes typed_strings_file(const std::vector<typed_string>& entries, u32 count);
 
 // `size` text-like bytes: words of a small vocabulary in a fixed
 // pseudo-random order, which LZ4 packs to roughly a third. The same bytes on

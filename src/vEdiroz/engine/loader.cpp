@@ -41,6 +41,7 @@
 #include "sound/sound_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"
@@ -450,7 +451,8 @@ void cengine::loader_secondary_QL()
     if (!loaded && g_game && g_map_loader.ql_save_data)
         loaded = g_game->gameload_at_once(*g_map_loader.ql_save_data, g_map_loader.ql_arg);
     if (!loaded) {
-        rlog("!G [loader] quick load of '%s' failed", g_map_loader.ql_save_name ? g_map_loader.ql_save_name : "(save data)");
+        rlog("!G [loader] quick load of '%s' failed",
+             g_map_loader.ql_save_name ? g_map_loader.ql_save_name : "(save data)");
         set_state(state_running);
         loader_finish();
         warmup_rendering(100);
