@@ -81,9 +81,7 @@ function(vediroz_test_binaries root)
     vediroz_sources(test_${suffix} ${sources})
     target_link_libraries(test_${suffix} PRIVATE vediroz_engine vediroz_tools GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${suffix} PRIVATE ${root})
-    # Listing the tests when ctest starts rather than after each link keeps
-    # the build from running every sanitized binary once more.
-    gtest_discover_tests(test_${suffix} NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(test_${suffix} NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
   endforeach()
 endfunction()
