@@ -1,3 +1,53 @@
+# Unity batches: the sources of one target are compiled VEDIROZ_UNITY_BATCH
+# at a time, through generated files that include them. CMake's own unity
+# build includes sources by absolute path, which makes every clone's batch
+# text differ; these batches include them by a path relative to the batch
+# file, so a clone in another folder compiles the same text and ccache (its
+# base directory set to the clone) reuses what any other clone compiled.
+#
+# A source that cannot share a batch (it collides with another unit's
+# internal names) gets the source property VEDIROZ_ALONE and is compiled on
+# its own.
+function(vediroz_sources target)
+  set(sources ${ARGN})
+  if(NOT VEDIROZ_UNITY)
+    target_sources(${target} PRIVATE ${sources})
+    return()
+  endif()
+  list(SORT sources)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  set(batch 0)
+  set(count 0)
+  set(text "")
+  foreach(src ${sources})
+    get_source_file_property(alone ${src} VEDIROZ_ALONE)
+    if(alone)
+      target_sources(${target} PRIVATE ${src})
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${dir} ${src})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL VEDIROZ_UNITY_BATCH)
+      vediroz_write_batch()
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    vediroz_write_batch()
+  endif()
+endfunction()
+
+# Part of vediroz_sources: writes the batch (only when its text changed, so
+# that a reconfigure rebuilds nothing) and adds it to the target.
+macro(vediroz_write_batch)
+  set(file ${dir}/batch${batch}.cpp)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
+  target_sources(${target} PRIVATE ${file})
+  math(EXPR batch "${batch} + 1")
+  set(count 0)
+  set(text "")
+endmacro()
+
 # Every top-level folder of src/ is one object library; its sources are
 # found by glob so that adding a file needs no edit here.
 function(vediroz_module name)
@@ -6,7 +56,8 @@ function(vediroz_module name)
   if(NOT sources)
     return()
   endif()
-  add_library(vediroz_${name} OBJECT ${sources})
+  add_library(vediroz_${name} OBJECT)
+  vediroz_sources(vediroz_${name} ${sources})
   target_include_directories(vediroz_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vediroz_${name} PUBLIC vediroz_deps)
   target_sources(vediroz_engine PRIVATE $<TARGET_OBJECTS:vediroz_${name}>)
@@ -26,7 +77,8 @@ function(vediroz_test_binaries root)
     file(RELATIVE_PATH rel ${root} ${d})
     string(REPLACE "/" "_" suffix ${rel})
     file(GLOB sources CONFIGURE_DEPENDS ${d}/*.cpp)
-    add_executable(test_${suffix} ${sources})
+    add_executable(test_${suffix})
+    vediroz_sources(test_${suffix} ${sources})
     target_link_libraries(test_${suffix} PRIVATE vediroz_engine vediroz_tools GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${suffix} PRIVATE ${root})
     gtest_discover_tests(test_${suffix} NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/u_core.h"
@@ -15,12 +16,21 @@
 
 namespace {
 
+// The run's user data folder, removed when the fuzzer exits.
+char s_folder[] = "/tmp/vediroz_fuzz_config_XXXXXX";
+
+void remove_folder()
+{
+    std::error_code error;
+    std::filesystem::remove_all(s_folder, error);
+}
+
 std::string prepare()
 {
-    char pattern[] = "/tmp/vediroz_fuzz_config_XXXXXX";
-    if (!mkdtemp(pattern))
+    if (!mkdtemp(s_folder))
         std::abort();
-    std::string folder = std::string(pattern) + "/";
+    std::atexit(remove_folder);
+    std::string folder = std::string(s_folder) + "/";
     core.set_user_data_folder(folder.c_str());
     cmd_register();
     return folder + "fuzz.cfg";

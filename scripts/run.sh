@@ -8,11 +8,12 @@
 # passed to the program instead (for example: -cfg my.cfg).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib.sh"
 "$root/scripts/setup.sh"
 
-build=${VEDIROZ_RELEASE_DIR:-$root/build/release}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vediroz vfx_pack demo_content
+build=$release_dir
+configure_release
+build_in "$build" vediroz vfx_pack demo_content
 
 # The package index lies beside the executable ("@bundle/").
 rm -rf "$build/demo"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libsdl2-dev liblz4-dev libdeflate-dev libenet-dev
   libvorbis-dev libogg-dev libtheora-dev libsquish-dev libexpat1-dev
   libbullet-dev librecast-dev

@@ -18,7 +18,7 @@ namespace vfx {
 
 namespace {
 
-void put_u32(bytes& out, u32 value)
+void put_le32(bytes& out, u32 value)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(u8(value >> (8 * i)));
@@ -42,8 +42,8 @@ bool write_file(const std::filesystem::path& path, const bytes& data)
 
 chunk_file& chunk_file::chunk(u32 id, const bytes& data)
 {
-    put_u32(m_bytes, id);
-    put_u32(m_bytes, u32(data.size()));
+    put_le32(m_bytes, id);
+    put_le32(m_bytes, u32(data.size()));
     m_bytes.insert(m_bytes.end(), data.begin(), data.end());
     return *this;
 }
@@ -100,6 +100,20 @@ bytes language_table(const std::vector<language_record>& records)
         }
     }
     return bytes(storage->begin(), storage->begin() + storage->size());
+}
+
+bytes typed_strings_file(const std::vector<typed_string>& entries, u32 count)
+{
+    bytes out;
+    put_le32(out, 0xDEADBEEF);
+    put_le32(out, count);
+    for (const typed_string& entry : entries) {
+        out.push_back(u8(entry.type));
+        out.push_back(u8(entry.type >> 8));
+        out.insert(out.end(), entry.name.begin(), entry.name.end());
+        out.push_back(0);
+    }
+    return out;
 }
 
 bytes text_like_bytes(size_t size)

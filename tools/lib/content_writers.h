@@ -6,6 +6,7 @@
 //                       ("content\config.bin", ".lng" string tables)
 //   lng_file            a string table: version, character map, entries
 //   language_table      the "language_type" table of "content\config.bin"
+//   typed_strings_file  the typed-strings file ("typed_strings.bin")
 //   config_chunk_id     the id under which cengine::load_config finds a name
 //   write_demo_content  the demo content's source tree, on disk
 //
@@ -52,6 +53,16 @@ struct language_record {
 // The archive of the "language_type" table: an array of "rec_%04d"
 // records {name, id, props}.
 bytes language_table(const std::vector<language_record>& records);
+
+struct typed_string {
+    u16 type;
+    std::string name;
+};
+
+// A typed-strings file: a 4-byte field that readers ignore, the u32 entry
+// count (`count`, which a test may set apart from the entries given), then
+// per entry the u16 type and the NUL-terminated name, little-endian.
+bytes typed_strings_file(const std::vector<typed_string>& entries, u32 count);
 
 // `size` text-like bytes: words of a small vocabulary in a fixed
 // pseudo-random order, which LZ4 packs to roughly a third. The same bytes on

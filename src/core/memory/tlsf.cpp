@@ -6,6 +6,18 @@
 #include "core/log/debug.h"
 
 namespace tlsf {
+
+// Outside the unit's anonymous namespace because heap, which tlsf.h
+// declares, holds pointers to it.
+struct block {
+    block* prev_phys;   // physical predecessor; null for the first block
+    size_t size_flags;  // payload bytes | free_bit | prev_free_bit
+    // Free-list links: they exist only while the block is free and overlay
+    // the first payload bytes.
+    block* next_free;
+    block* prev_free;
+};
+
 namespace {
 
 constexpr unsigned align_log2 = 4;
@@ -24,15 +36,6 @@ static_assert(alignment == size_t(1) << align_log2);
 constexpr size_t free_bit = 1;
 constexpr size_t prev_free_bit = 2;
 constexpr size_t flag_bits = free_bit | prev_free_bit;
-
-struct block {
-    block* prev_phys;   // physical predecessor; null for the first block
-    size_t size_flags;  // payload bytes | free_bit | prev_free_bit
-    // Free-list links: they exist only while the block is free and overlay
-    // the first payload bytes.
-    block* next_free;
-    block* prev_free;
-};
 
 constexpr size_t header_size = offsetof(block, next_free);
 constexpr size_t min_payload = sizeof(block) - header_size;

@@ -14,16 +14,15 @@
 #include "core/archive/u_archive.h"
 #include "core/containers/shell_sort.h"
 #include "core/containers/u_vector.h"
-#include "core/strings/sz.h"
-#include "vEdiroz/engine/cengine.h"
+
+// The archive in the table's chunk of "content\config.bin"; null when there is none.
+u_archive_ptr types_open(const char* table);
 
 template <class Record, class Loader>
 void types_load(const char* table, u_vector<Record>& records)
 {
     records.clear();
-    char name[1024];
-    sz_printf(name, sizeof(name), "%s%s%s", "content\\scripts\\", table, ".bin");
-    u_archive_ptr in = create_u_archive_stream(engine.load_config(name));
+    u_archive_ptr in = types_open(table);
     if (!in)
         return;
     if (auto rows = in->r_array(0, table, "rec_%04d")) {

@@ -1,32 +1,20 @@
 #pragma once
-// The camera side of the game that the engine shell uses: the engine's view
-// camera, the camera tracks (scripted camera paths, such as a level's
-// benchmark flight) and the colour-animation library.
+// The camera side of the game that the engine shell uses: the camera tracks
+// (scripted camera paths, such as a level's benchmark flight) and the
+// colour-animation library. The view camera itself is the engine's
+// (vEdiroz/engine/engine_camera.h).
 //
 // Until the player and camera subsystem exists, there are no tracks: every
 // track asked for is missing.
 //
-// Threads: the view camera is written by the game half and read by the
-// scheduler and the particle job; the rest runs on the main thread.
+// Threads: main thread.
 
-#include "core/math/frustum.h"
-#include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class serializable_callback;
 class uobject;
-
-// The view the frame is drawn from.
-struct engine_camera {
-    _vector position = {0, 0, 0, 1};
-    // The view direction.
-    _vector direction = {0, 0, 1, 0};
-    frustum view;
-    // The current field of view, in degrees.
-    float fov = 50.625f;
-};
 
 // A camera track being played.
 class icamera_track {

@@ -27,6 +27,7 @@
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/services/stable.h"
@@ -113,7 +114,7 @@ public:
     void escape_pressed() override
     {
         if (engine.state() == state_loading)
-            engine.level_download().cancel = true;
+            g_map_loader.download.cancel = true;
     }
 
     // window_host

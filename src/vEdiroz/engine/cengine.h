@@ -10,8 +10,8 @@
 //
 // Its work is spread over several units of this folder: cengine.cpp (the
 // object and its services), frame.cpp (the two-thread frame loop),
-// loader.cpp (map and quick loads), benchmark.cpp, and startup.cpp (the
-// process's start-up and shut-down).
+// loader.cpp (map and quick loads; its working state is loader_local.h's),
+// benchmark.cpp, and startup.cpp (the process's start-up and shut-down).
 //
 // Life: constructed before main, made ready by create() during start-up
 // (inside vediroz_initialize), taken down by destroy() during shut-down;
@@ -26,17 +26,14 @@
 #include <atomic>
 
 #include "core/containers/u_vector.h"
-#include "core/fs/reader.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
 #include "core/types.h"
-#include "game/player/camera_manager.h"
 #include "menu/locale.h"
-#include "uRender/front/font.h"
-#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/window/window.h"
@@ -49,6 +46,12 @@ union SDL_Event;
 
 namespace localization {
 class stable;
+}
+namespace urender {
+class font;
+}
+namespace vfs {
+class ireader;
 }
 
 // A record of the language table "language_type".
@@ -208,15 +211,6 @@ public:
     bool quick_load_parity = false;
     bool scene = false;
 
-    // The download wait of the map loader (set from input on the main thread).
-    struct download_wait {
-        std::atomic<bool> cancel{false};
-        std::atomic<bool> arrived{false};
-        std::atomic<bool> stop{false};
-        str_shared level;
-    };
-    download_wait& level_download() { return m_download; }
-
     // Warm-up frames: the renderer counts the first down per drawn frame.
     u32 warmup[2] = {0, 0};
 
@@ -240,17 +234,6 @@ public:
 
     create_hook factory_create = nullptr;
     destroy_hook factory_destroy = nullptr;
-
-    // The loader's fields: its start counter, the IO mark and the phase
-    // text, which also hands the map name to the secondary thread.
-    u64 loader_start = 0;
-    u32 loader_io_mark = 0;
-    const char* loader_phase = "";
-    const char* ql_save_name = nullptr;
-    save_data* ql_save_data = nullptr;
-    s32 ql_arg = 0;
-    // Uptime milliseconds at which the current loading wait began.
-    u32 wait_start = 0;
 
 private:
     class hosts;
@@ -285,7 +268,6 @@ private:
     bool m_created = false;
     std::atomic<bool> m_frame_halves{true};
     std::atomic<bool> m_run_request{false};
-    download_wait m_download;
     std::atomic<s32> m_state{state_running};
     centityscheduler m_scheduler;
     engine_timing m_timing;

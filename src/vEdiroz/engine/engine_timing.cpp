@@ -15,12 +15,12 @@ float g_sick_slowmo = 0;
 
 namespace {
 
-constexpr u8 var_flags = uconsole::command::flag_enabled | uconsole::command::flag_lower_case;
+constexpr u8 timing_flags = uconsole::command::flag_enabled | uconsole::command::flag_lower_case;
 
-uconsole::cmd_float s_engine_step("engine_step", var_flags, &g_engine_step, 0, 1000);
-uconsole::cmd_float s_sick_slowmo("sick_slowmo", var_flags, &g_sick_slowmo, 0, 1);
+uconsole::cmd_float s_engine_step("engine_step", timing_flags, &g_engine_step, 0, 1000);
+uconsole::cmd_float s_sick_slowmo("sick_slowmo", timing_flags, &g_sick_slowmo, 0, 1);
 // Registered for the configuration files that set it; nothing reads it.
-uconsole::c_int s_target_fps("target_fps", var_flags, 1, 1000, 1000);
+uconsole::c_int s_target_fps("target_fps", timing_flags, 1, 1000, 1000);
 
 // One fixed-point unit of the time scale.
 constexpr u64 scale_one = 1024;

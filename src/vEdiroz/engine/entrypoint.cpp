@@ -21,7 +21,9 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_factory.h"
@@ -141,7 +143,7 @@ void vediroz_frame()
 
 void vediroz_initialize()
 {
-    engine.loader_io_mark = vfs::rtime;
+    g_map_loader.io_mark = vfs::rtime;
     engine.loader_log("vediroz-run");
     engine.set_state(cengine::state_starting);
     g_test_run = param(" -test ") ? -1 : 0;

@@ -20,6 +20,7 @@
 #include "physics/physics_world.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/input/input.h"

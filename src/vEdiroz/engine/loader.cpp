@@ -41,12 +41,16 @@
 #include "sound/sound_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/services/xbox_state.h"
+
+map_loader_state g_map_loader;
 
 namespace {
 
@@ -94,11 +98,6 @@ void render_loading_frame()
 {
     if (g_render)
         g_render->render(urender::server::loading_frame);
-}
-
-bool video_playing()
-{
-    return g_render && g_render->is_video_playing();
 }
 
 // One job of the urgent or normal queue and one of the separate queue.
@@ -214,8 +213,8 @@ void pop_loader_pauses_without_game()
 
 void loader_hand_over(cengine& e, const char* map)
 {
-    e.loader_phase = map;
-    e.ql_save_name = nullptr;
+    g_map_loader.phase = map;
+    g_map_loader.ql_save_name = nullptr;
     set_loading(true);
     e.to_secondary().signal();
 }
@@ -255,7 +254,7 @@ void loader_startup_path(cengine& e, const char* map)
 
 bool loader_wait_for_content(cengine& e, const char* map)
 {
-    cengine::download_wait& download = e.level_download();
+    map_loader_state::download_wait& download = g_map_loader.download;
     download.arrived = false;
     download.level = map;
     download.stop = false;
@@ -297,7 +296,7 @@ bool loader_plain_path(cengine& e, const char* map, int arg)
     e.timing().update();
     g_hack_black_title_screen = 0;
     loader_init_maploader(map, arg);
-    e.level_download().cancel = false;
+    g_map_loader.download.cancel = false;
     bool result = true;
     if (!core.level_downloaded(map)) {
         // Content that no package lists will never arrive: waiting for it
@@ -322,17 +321,17 @@ void cengine::loader_log(const char* phase)
     static double s_previous_seconds = 0;
     static u32 s_previous_io_ms = 0;
     if (s_first) {
-        loader_start = counter_now();
+        g_map_loader.start = counter_now();
         s_first = false;
     }
-    const double seconds = seconds_since(loader_start);
-    const u32 io_ms = vfs::rtime.load(std::memory_order_relaxed) - loader_io_mark;
+    const double seconds = seconds_since(g_map_loader.start);
+    const u32 io_ms = vfs::rtime.load(std::memory_order_relaxed) - g_map_loader.io_mark;
     rlog("* [loader] progress %f sec total, %f sec IO, last phase: %2.3f / %2.3f - %s", seconds,
          io_ms / 1000.0, seconds - s_previous_seconds, (io_ms - s_previous_io_ms) / 1000.0,
          phase ? phase : "");
     s_previous_seconds = seconds;
     s_previous_io_ms = io_ms;
-    loader_phase = phase ? phase : "";
+    g_map_loader.phase = phase ? phase : "";
 }
 
 // ---- the map load, main thread ---------------------------------------------------
@@ -340,7 +339,7 @@ void cengine::loader_log(const char* phase)
 bool cengine::loader_execute(const char* map, int arg, int)
 {
     push_pause(reason_loader());
-    loader_start = counter_now();
+    g_map_loader.start = counter_now();
     set_state(state_loading);
     core.loading_progress = 0;
     show_game_ui();
@@ -382,9 +381,9 @@ void cengine::loader_render_while_loading()
 
 void cengine::core_level_downloaded_thread(void*)
 {
-    while (!m_download.stop) {
-        if (core.level_downloaded(m_download.level.c_str())) {
-            m_download.arrived = true;
+    while (!g_map_loader.download.stop) {
+        if (core.level_downloaded(g_map_loader.download.level.c_str())) {
+            g_map_loader.download.arrived = true;
             break;
         }
         threading::yield(content_poll_ms);
@@ -396,17 +395,17 @@ void cengine::core_level_downloaded_thread(void*)
 
 void cengine::loader_secondary()
 {
-    loader_io_mark = vfs::rtime.load(std::memory_order_relaxed);
+    g_map_loader.io_mark = vfs::rtime.load(std::memory_order_relaxed);
     if (g_entities)
-        g_entities->map_setup(loader_phase, ql_save_name);
+        g_entities->map_setup(g_map_loader.phase, g_map_loader.ql_save_name);
     else
-        rlog("! [loader] no entity registry: '%s' is not built", loader_phase);
+        rlog("! [loader] no entity registry: '%s' is not built", g_map_loader.phase);
     drain_pool();
     wait_mtrpc_completition();
     if (g_physics_world)
         g_physics_world->perform_one_simulation_step();
-    rlog("* [loader] map loaded in %f sec (%f sec spent in IO)", seconds_since(loader_start),
-         (vfs::rtime.load(std::memory_order_relaxed) - loader_io_mark) / 1000.0);
+    rlog("* [loader] map loaded in %f sec (%f sec spent in IO)", seconds_since(g_map_loader.start),
+         (vfs::rtime.load(std::memory_order_relaxed) - g_map_loader.io_mark) / 1000.0);
 
     if (g_game && g_game->return_to_menu) {
         g_game->return_to_menu = false;
@@ -429,9 +428,9 @@ void cengine::loader_execute_QL(const char* save_name, save_data* data, int arg)
 {
     push_pause(reason_qloader());
     set_state(state_quick_loading);
-    ql_save_name = save_name;
-    ql_save_data = data;
-    ql_arg = arg;
+    g_map_loader.ql_save_name = save_name;
+    g_map_loader.ql_save_data = data;
+    g_map_loader.ql_arg = arg;
     set_loading(true);
     m_to_secondary.signal();
     while (state() == state_loading || state() == state_quick_loading) {
@@ -447,12 +446,13 @@ void cengine::loader_secondary_QL()
 {
     quick_load_parity = !quick_load_parity;
     int loaded = 0;
-    if (g_game && ql_save_name)
-        loaded = g_game->gameload_at_once(ql_save_name, ql_arg);
-    if (!loaded && g_game && ql_save_data)
-        loaded = g_game->gameload_at_once(*ql_save_data, ql_arg);
+    if (g_game && g_map_loader.ql_save_name)
+        loaded = g_game->gameload_at_once(g_map_loader.ql_save_name, g_map_loader.ql_arg);
+    if (!loaded && g_game && g_map_loader.ql_save_data)
+        loaded = g_game->gameload_at_once(*g_map_loader.ql_save_data, g_map_loader.ql_arg);
     if (!loaded) {
-        rlog("!G [loader] quick load of '%s' failed", ql_save_name ? ql_save_name : "(save data)");
+        rlog("!G [loader] quick load of '%s' failed",
+             g_map_loader.ql_save_name ? g_map_loader.ql_save_name : "(save data)");
         set_state(state_running);
         loader_finish();
         warmup_rendering(100);
@@ -496,10 +496,10 @@ void cengine::waiter(iwaiter* next)
 
 u32 cengine::min_wait_ms()
 {
-    return seconds_since(loader_start) > patience_seconds ? 0 : min_wait_default_ms;
+    return seconds_since(g_map_loader.start) > patience_seconds ? 0 : min_wait_default_ms;
 }
 
 bool cengine::mapstate_delayed()
 {
-    return m_timing.uptime_now() < wait_start + min_wait_ms();
+    return m_timing.uptime_now() < g_map_loader.wait_start + min_wait_ms();
 }

@@ -7,6 +7,7 @@
 #include "sound/subtitle_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/input/input.h"
 
 wait_any_key any_key_waiter;
@@ -38,11 +39,6 @@ bool is_use_action(int action)
     return g_input && strcmp(g_input->id_to_action(action), "use") == 0;
 }
 
-bool video_playing()
-{
-    return g_render && g_render->is_video_playing();
-}
-
 // Time, warm-up and the waiter's own condition allow the load to end.
 bool may_end()
 {
@@ -51,11 +47,16 @@ bool may_end()
 
 } // namespace
 
+bool video_playing()
+{
+    return g_render && g_render->is_video_playing();
+}
+
 void base_waiter::start()
 {
     if (g_input)
         g_input->capture(this, 0);
-    engine.wait_start = engine.timing().uptime_now();
+    g_map_loader.wait_start = engine.timing().uptime_now();
     engine.set_state(cengine::state_waiting);
     engine.push_pause(waiter_pause_reason());
 }

@@ -81,3 +81,7 @@ extern base_waiter respawn_waiter;
 // Uptime milliseconds until which a press of x_start or x_a skips the video
 // that plays.
 extern u32 g_skip_video_time;
+
+// A video plays on the loading screen (the renderer's word; never without
+// a renderer).
+bool video_playing();

@@ -10,14 +10,14 @@ namespace {
 constexpr float half_pi = 1.5707964f;
 constexpr double threshold = double(0.1f);
 
-_matrix identity()
+_matrix rotation_identity()
 {
     return {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 }
 
 _matrix rotation(float x, float y, float z)
 {
-    _matrix m = identity();
+    _matrix m = rotation_identity();
     return m.set_angles_xyz_preserve_pos_scale(x, y, z);
 }
 
@@ -97,7 +97,7 @@ float squared_length(const _quat& q)
 
 TEST(matrix_angles, identity_axes_give_zero_angles)
 {
-    _vec3<float> a = angles_of(identity());
+    _vec3<float> a = angles_of(rotation_identity());
     EXPECT_EQ(a.x, 0.0f);
     EXPECT_EQ(a.y, 0.0f);
     EXPECT_EQ(a.z, 0.0f);
@@ -214,7 +214,7 @@ TEST(matrix_set_angles, keeps_position_and_each_axis_length)
 TEST(quat_build_exp, fixed_cases)
 {
     _quat q = {7, 7, 7, 7};
-    _quat::build_exp(q, identity(), threshold, 1.0);
+    _quat::build_exp(q, rotation_identity(), threshold, 1.0);
     EXPECT_EQ(q.x, 0.0f);
     EXPECT_EQ(q.y, 0.0f);
     EXPECT_EQ(q.z, 0.0f);

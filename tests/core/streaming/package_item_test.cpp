@@ -14,7 +14,7 @@ namespace {
 
 using fs_test::bytes;
 
-bytes content(u32 size)
+bytes item_content(u32 size)
 {
     bytes data(size);
     for (u32 i = 0; i < size; ++i)
@@ -89,8 +89,8 @@ protected:
     std::string m_saved_bundle;
     // Two packets, the second of one byte unpacked with the first as its
     // dictionary.
-    const bytes m_packed = content(0x30000 + 1);
-    const bytes m_plain = content(3000);
+    const bytes m_packed = item_content(0x30000 + 1);
+    const bytes m_plain = item_content(3000);
     streaming::server server;
 };
 

@@ -4,40 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "content_writers.h"
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
 
 namespace {
 
-struct entry {
-    u16 type;
-    std::string name;
-};
-
-void put_u32(std::vector<u8>& out, u32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(u8(value >> (8 * i)));
-}
-
-std::vector<u8> typed_strings_file(const std::vector<entry>& entries, u32 count)
-{
-    std::vector<u8> out;
-    put_u32(out, 0xDEADBEEF);  // not interpreted
-    put_u32(out, count);
-    for (const entry& e : entries) {
-        out.push_back(u8(e.type));
-        out.push_back(u8(e.type >> 8));
-        out.insert(out.end(), e.name.begin(), e.name.end());
-        out.push_back(0);
-    }
-    return out;
-}
+using vfx::typed_strings_file;
 
 bool load(const std::vector<u8>& file) { return g_string_container->load_stable(file.data(), file.size()); }
 
-const std::vector<entry> good = {{1, "cl_actor_stable"}, {2, "vs_block_stable"}, {4, "item_medkit_stable"}, {4, ""}};
+const std::vector<vfx::typed_string> good = {
+    {1, "cl_actor_stable"}, {2, "vs_block_stable"}, {4, "item_medkit_stable"}, {4, ""}};
 
 } // namespace
 

@@ -20,7 +20,7 @@ using urender::ogl_tex;
 using urender::texture_dims;
 using urender::texture_ref;
 
-std::vector<u8> pattern(u32 size, u8 seed)
+std::vector<u8> texel_pattern(u32 size, u8 seed)
 {
     std::vector<u8> bytes(size);
     for (u32 i = 0; i < size; ++i)
@@ -57,7 +57,7 @@ int level_parameter(const ogl_tex& texture, u32 level, u32 name)
     return value;
 }
 
-void replay_something()
+void replay_deferred_uploads()
 {
     backend_mt.set_filtering(0, 0);
     backend_mt.kickoff(false);
@@ -75,7 +75,7 @@ TEST_F(gl_textures, a_2d_chain_keeps_every_level_and_uploads_it)
     EXPECT_EQ(parameter(*t, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     for (u32 level = 0; level < 4; ++level) {
         const u32 size = ogl_tex::level_size(2, 8 >> level, 8 >> level);
-        const std::vector<u8> data = pattern(size, u8(level));
+        const std::vector<u8> data = texel_pattern(size, u8(level));
         backend_OGL.load_surface_from_RAM(t.get(), level, 0, data.data(), size);
         EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, level, GL_BGRA, size), data) << level;
     }
@@ -83,7 +83,7 @@ TEST_F(gl_textures, a_2d_chain_keeps_every_level_and_uploads_it)
 
 TEST_F(gl_textures, data_given_at_creation_fills_level_zero)
 {
-    const std::vector<u8> data = pattern(4 * 4 * 4, 3);
+    const std::vector<u8> data = texel_pattern(4 * 4 * 4, 3);
     texture_ref t = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, data.data());
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 0, GL_BGRA, 64), data);
 }
@@ -103,14 +103,14 @@ TEST_F(gl_textures, compressed_levels_take_whole_blocks)
     EXPECT_EQ(t->levels(), 9u);
     // 43,704 bytes of levels, the allocation rounded up to 16 bytes.
     EXPECT_EQ(t->staging_size(), 43712u);
-    const std::vector<u8> data = pattern(8, 1);
+    const std::vector<u8> data = texel_pattern(8, 1);
     backend_OGL.load_surface_from_RAM(t.get(), 8, 0, data.data(), 8);
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 8, 0, 8), data);
 }
 
 TEST_F(gl_textures, two_byte_texels_are_sent_as_two_channels)
 {
-    const std::vector<u8> data = pattern(3 * 3 * 2, 11);
+    const std::vector<u8> data = texel_pattern(3 * 3 * 2, 11);
     texture_ref t = backend_OGL.create_mutable_texture(4, texture_dims{3, 3, 1, false}, data.data());
     EXPECT_EQ(level_parameter(*t, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RG8);
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 0, GL_RG, 18), data);
@@ -123,7 +123,7 @@ TEST_F(gl_textures, non_square_chains_keep_every_side_at_least_one)
     EXPECT_EQ(t->level_width(3), 1u);
     EXPECT_EQ(t->level_height(3), 1u);
     EXPECT_EQ(t->level_height(2), 1u);
-    const std::vector<u8> data = pattern(4, 9);
+    const std::vector<u8> data = texel_pattern(4, 9);
     backend_OGL.load_surface_from_RAM(t.get(), 3, 0, data.data(), 4);
     EXPECT_EQ(level_parameter(*t, 3, GL_TEXTURE_WIDTH), 1);
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 3, GL_BGRA, 4), data);
@@ -134,7 +134,7 @@ TEST_F(gl_textures, cube_faces_and_volumes_have_their_own_staging)
     texture_ref cube = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, texture_dims::cube, false}, nullptr);
     EXPECT_EQ(cube->target(), u32(GL_TEXTURE_CUBE_MAP));
     EXPECT_EQ(cube->staging_size(), 6u * 64);
-    const std::vector<u8> face = pattern(64, 21);
+    const std::vector<u8> face = texel_pattern(64, 21);
     EXPECT_EQ(backend_OGL.load_surface_partial(cube.get(), 3, 0, face.data(), 64, 0), 64u);
     EXPECT_EQ(gpu_level(*cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_BGRA, 64), face);
 
@@ -143,7 +143,7 @@ TEST_F(gl_textures, cube_faces_and_volumes_have_their_own_staging)
     u32 size = 0;
     u8* staging = volume->s_access(0, 0, size);
     ASSERT_EQ(size, 48u);
-    const std::vector<u8> slices = pattern(48, 5);
+    const std::vector<u8> slices = texel_pattern(48, 5);
     std::memcpy(staging, slices.data(), 48);
     volume->s_upload(0, 0);
     EXPECT_EQ(gpu_level(*volume, GL_TEXTURE_3D, 0, GL_BGRA, 48), slices);
@@ -152,7 +152,7 @@ TEST_F(gl_textures, cube_faces_and_volumes_have_their_own_staging)
 TEST_F(gl_textures, partial_loads_stay_inside_their_level)
 {
     texture_ref t = backend_OGL.create_mutable_texture(2, texture_dims{16, 16, 1, false}, nullptr);
-    const std::vector<u8> piece = pattern(400, 1);
+    const std::vector<u8> piece = texel_pattern(400, 1);
     EXPECT_EQ(backend_OGL.load_surface_partial(t.get(), 0, 0, piece.data(), 400, 1024 - 100), 100u);
     EXPECT_EQ(std::memcmp(t->staging() + 924, piece.data(), 100), 0);
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 0, GL_BGRA, 1024)[1000], piece[76]);
@@ -162,28 +162,28 @@ TEST_F(gl_textures, partial_loads_stay_inside_their_level)
 
 TEST_F(gl_textures, surfaces_copy_and_swap_between_textures)
 {
-    texture_ref a = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, pattern(64, 1).data());
-    texture_ref b = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, pattern(64, 2).data());
+    texture_ref a = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, texel_pattern(64, 1).data());
+    texture_ref b = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, texel_pattern(64, 2).data());
     backend_OGL.load_surface_from_surface(a.get(), 0, b.get(), 0, true);
-    EXPECT_EQ(gpu_level(*a, GL_TEXTURE_2D, 0, GL_BGRA, 64), pattern(64, 2));
-    EXPECT_EQ(gpu_level(*b, GL_TEXTURE_2D, 0, GL_BGRA, 64), pattern(64, 1));
+    EXPECT_EQ(gpu_level(*a, GL_TEXTURE_2D, 0, GL_BGRA, 64), texel_pattern(64, 2));
+    EXPECT_EQ(gpu_level(*b, GL_TEXTURE_2D, 0, GL_BGRA, 64), texel_pattern(64, 1));
     backend_OGL.load_surface_from_surface(a.get(), 0, b.get(), 0, false);
-    EXPECT_EQ(gpu_level(*a, GL_TEXTURE_2D, 0, GL_BGRA, 64), pattern(64, 1));
+    EXPECT_EQ(gpu_level(*a, GL_TEXTURE_2D, 0, GL_BGRA, 64), texel_pattern(64, 1));
 
     // A smaller source is copied only as far as it goes.
-    texture_ref small = backend_OGL.create_mutable_texture(2, texture_dims{2, 2, 1, false}, pattern(16, 7).data());
+    texture_ref small = backend_OGL.create_mutable_texture(2, texture_dims{2, 2, 1, false}, texel_pattern(16, 7).data());
     backend_OGL.load_surface_from_surface(a.get(), 0, small.get(), 0, false);
-    EXPECT_EQ(std::memcmp(a->staging(), pattern(16, 7).data(), 16), 0);
-    EXPECT_EQ(std::memcmp(a->staging() + 16, pattern(64, 1).data() + 16, 48), 0);
+    EXPECT_EQ(std::memcmp(a->staging(), texel_pattern(16, 7).data(), 16), 0);
+    EXPECT_EQ(std::memcmp(a->staging() + 16, texel_pattern(64, 1).data() + 16, 48), 0);
 }
 
 TEST_F(gl_textures, level_uploads_from_another_thread_wait_for_the_next_replay)
 {
-    texture_ref t = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, pattern(64, 1).data());
-    const std::vector<u8> data = pattern(64, 99);
+    texture_ref t = backend_OGL.create_mutable_texture(2, texture_dims{4, 4, 1, false}, texel_pattern(64, 1).data());
+    const std::vector<u8> data = texel_pattern(64, 99);
     std::thread([&] { backend_OGL.load_surface_from_RAM(t.get(), 0, 0, data.data(), 64); }).join();
-    EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 0, GL_BGRA, 64), pattern(64, 1));
-    replay_something();
+    EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 0, GL_BGRA, 64), texel_pattern(64, 1));
+    replay_deferred_uploads();
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 0, GL_BGRA, 64), data);
 }
 

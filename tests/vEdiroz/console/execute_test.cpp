@@ -10,18 +10,18 @@ using uconsole::command;
 
 namespace {
 
-constexpr u8 on_flag = command::flag_enabled;
+constexpr u8 enabled_flag = command::flag_enabled;
 constexpr u8 lower = command::flag_lower_case;
 constexpr u8 empty_ok = command::flag_empty_arguments;
 
 // The commands every script below may call.
 class script_fixture : public console_fixture {
 protected:
-    recorder rec{"rec", on_flag | empty_ok};
-    recorder low{"low", on_flag | lower};
+    recorder rec{"rec", enabled_flag | empty_ok};
+    recorder low{"low", enabled_flag | lower};
     recorder off_cmd{"off_cmd", 0};
     bool fps = false;
-    uconsole::cmd_bool fps_var{"fps", on_flag, &fps};
+    uconsole::cmd_bool fps_var{"fps", enabled_flag, &fps};
 };
 
 struct script_case {
@@ -80,7 +80,7 @@ TEST_F(script_fixture, long_lines_are_cut_at_4094_characters)
 // A command that runs a line at once from inside its own execute.
 class nested final : public command {
 public:
-    nested() : command("nested", on_flag | empty_ok) {}
+    nested() : command("nested", enabled_flag | empty_ok) {}
     void execute(const char* arguments) override
     {
         ++calls;
@@ -140,7 +140,7 @@ TEST_F(script_fixture, lines_from_several_threads_run_whole)
 // Defers its argument text as a new line.
 class deferrer final : public command {
 public:
-    deferrer() : command("defer", on_flag) {}
+    deferrer() : command("defer", enabled_flag) {}
     void execute(const char* arguments) override { console()->execute_deferred("%s", arguments); }
 };
 
@@ -175,7 +175,7 @@ TEST_F(script_fixture, deferred_lines_are_cut_at_510_characters)
 // Defers itself every time it runs.
 class self_deferrer final : public command {
 public:
-    self_deferrer() : command("again", on_flag | empty_ok) {}
+    self_deferrer() : command("again", enabled_flag | empty_ok) {}
     void execute(const char*) override
     {
         ++calls;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "frame_fixture.h"
+#include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/objects/entities_core.h"
 
@@ -115,7 +116,7 @@ TEST_F(running_frames, while_a_map_loads_the_secondary_thread_runs_the_loader_no
 {
     recording_entities entities;
     g_entities = &entities;
-    engine.loader_phase = "frame_test_map";
+    g_map_loader.phase = "frame_test_map";
     engine.set_state(cengine::state_loading);
 
     frame(16);
@@ -135,7 +136,7 @@ TEST_F(running_frames, while_a_map_loads_the_secondary_thread_runs_the_loader_no
     while (!engine.pause_stack().empty())
         engine.pop_pause(engine.pause_stack().back());
     g_entities = nullptr;
-    engine.loader_phase = "";
+    g_map_loader.phase = "";
     frame(16);
     EXPECT_EQ(entities.builds, 1);
     EXPECT_EQ(game.frames, 1);

@@ -34,10 +34,10 @@ public:
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new sdl_environment);
 
-std::vector<std::string> logged;
-void collect(const char* line)
+std::vector<std::string> backend_logged;
+void backend_collect(const char* line)
 {
-    logged.push_back(line);
+    backend_logged.push_back(line);
 }
 
 void push(SDL_Event& event)
@@ -395,12 +395,12 @@ protected:
     void SetUp() override
     {
         input_sdl::SetUp();
-        logged.clear();
-        log_add_callback(collect);
+        backend_logged.clear();
+        log_add_callback(backend_collect);
     }
     void TearDown() override
     {
-        log_rem_callback(collect);
+        log_rem_callback(backend_collect);
         input_sdl::TearDown();
     }
 
@@ -418,7 +418,7 @@ TEST_F(input_pad, FoundByNameWithItsLayout)
     virtual_pad pad("Generic X-Box pad");
     pad.rest_triggers(2, 5);
     update();
-    EXPECT_EQ(logged, (std::vector<std::string>{"Gamepad found: Generic X-Box pad"}));
+    EXPECT_EQ(backend_logged, (std::vector<std::string>{"Gamepad found: Generic X-Box pad"}));
     EXPECT_EQ(manager->active_user(), 0);
     EXPECT_TRUE(manager->gamepad_connected());
     EXPECT_TRUE(manager->is_xbox_controller());
@@ -434,7 +434,7 @@ TEST_F(input_pad, JoysticksWithFewAxesAreNoPads)
 {
     virtual_pad pad("Wheel", 3);
     update();
-    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(backend_logged.empty());
     EXPECT_EQ(manager->active_user(), -1);
 }
 
@@ -511,10 +511,10 @@ TEST_F(input_pad, LostPadReleasesItsKeys)
     update();
     pad.button(0, true);
     update();
-    logged.clear();
+    backend_logged.clear();
     pad.detach();
     EXPECT_EQ(update("release"), (events{"release a11 k267 s0 r0"}));
-    EXPECT_EQ(logged, (std::vector<std::string>{"Gamepad lost"}));
+    EXPECT_EQ(backend_logged, (std::vector<std::string>{"Gamepad lost"}));
     EXPECT_EQ(manager->active_user(), -1);
     EXPECT_FALSE(manager->gamepad_connected());
     EXPECT_FALSE(manager->gamepad_mode());
@@ -529,7 +529,7 @@ TEST_F(input_pad, WirelessReceiverPadsWaitForInput)
     first.rest_triggers(2, 5);
     second.rest_triggers(2, 5);
     update();
-    EXPECT_EQ(logged, (std::vector<std::string>{"Gamepad found: Xbox 360 Wireless Receiver", "k: 0",
+    EXPECT_EQ(backend_logged, (std::vector<std::string>{"Gamepad found: Xbox 360 Wireless Receiver", "k: 0",
                                                 "Gamepad found: Xbox 360 Wireless Receiver", "k: 1"}));
     EXPECT_EQ(manager->active_user(), -1);
     EXPECT_EQ(update("pad").size(), 2u) << "both pads are polled";

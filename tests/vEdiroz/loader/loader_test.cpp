@@ -8,6 +8,8 @@
 #include "core/fs_packages/package_fixture.h"
 #include "core/u_core.h"
 #include "loader_fixture.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/loader_local.h"
 
 namespace {
 
@@ -94,13 +96,13 @@ TEST_F(map_load, a_cancelled_wait_returns_to_the_menu_level)
     std::thread player([] {
         while (core.download_wait == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine.level_download().cancel = true;
+        g_map_loader.download.cancel = true;
     });
     EXPECT_FALSE(engine.loader_execute(level, 0));
     player.join();
     EXPECT_EQ(engine.state(), cengine::state_running);
     EXPECT_FALSE(paused_for("loader"));
-    EXPECT_FALSE(engine.level_download().cancel);
+    EXPECT_FALSE(g_map_loader.download.cancel);
     console()->execute_commit();
     ASSERT_EQ(change_map.received.size(), 1u);
     EXPECT_EQ(change_map.received[0], core.menu_level().c_str());

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "loader_fixture.h"
+#include "vEdiroz/engine/loader_local.h"
 
 namespace {
 
@@ -18,12 +19,12 @@ protected:
     void SetUp() override
     {
         loader_fixture::SetUp();
-        engine.loader_start = SDL_GetPerformanceCounter();
+        g_map_loader.start = SDL_GetPerformanceCounter();
     }
     // The load began `seconds` ago.
     static void loading_for(double seconds)
     {
-        engine.loader_start -= u64(seconds * double(SDL_GetPerformanceFrequency()));
+        g_map_loader.start -= u64(seconds * double(SDL_GetPerformanceFrequency()));
     }
     static void press(int key, int action = 0) { any_key_waiter.r_on_key_press(action, key, 0, 0); }
     static bool finished() { return engine.current_waiter() == nullptr; }

@@ -15,7 +15,7 @@ struct descriptor {
     u32 app_id = 0;
 };
 
-u32 crc_of(const char* text)
+u32 key_crc(const char* text)
 {
     return compression::crc32(text, strlen(text));
 }
@@ -38,7 +38,7 @@ std::vector<u8> write_descriptor(const descriptor& d, u8 options)
             auto rows = info->w_array(0, "achievements", "rec_%04d", u32(d.achievements.size()));
             for (const auto& [name, id] : d.achievements) {
                 u_archive& row = **rows->next();
-                row.w_s32(0, "key", nullptr, s32(crc_of(name)));
+                row.w_s32(0, "key", nullptr, s32(key_crc(name)));
                 row.w_u32(0, "id", nullptr, id);
             }
         }
@@ -73,7 +73,7 @@ TEST_P(dlc_catalogue, levels_achievements_and_tokens)
     load_bytes(server, "pack_a", write_descriptor(first, GetParam()), out);
     EXPECT_TRUE(out.available);
     EXPECT_EQ(out.app_id, 1001u);
-    EXPECT_EQ(out.key, crc_of("pack_a"));
+    EXPECT_EQ(out.key, key_crc("pack_a"));
     load_bytes(server, "pack_b", write_descriptor(second, GetParam()), out);
     EXPECT_EQ(out.levels.size(), 1u);
 
@@ -93,7 +93,7 @@ TEST_P(dlc_catalogue, levels_achievements_and_tokens)
 
     ASSERT_EQ(server.tokens().size(), 2u);
     EXPECT_STREQ(server.tokens()[0].name, "pack_a");
-    EXPECT_EQ(server.tokens()[1].value, crc_of("pack_b"));
+    EXPECT_EQ(server.tokens()[1].value, key_crc("pack_b"));
 
     // Loading a package again updates its handle and adds no token.
     load_bytes(server, "pack_a", {}, out);
@@ -109,7 +109,7 @@ TEST(dlc_catalogue_bad, missing_or_damaged_descriptor_is_not_available)
     dlc_server::handle out;
     load_bytes(server, "missing", {}, out);
     EXPECT_FALSE(out.available);
-    EXPECT_EQ(out.key, crc_of("missing"));
+    EXPECT_EQ(out.key, key_crc("missing"));
 
     std::vector<u8> bytes = write_descriptor({{{"d", "m"}}, {{"a", 1}}, 5}, 0);
     for (size_t cut = 1; cut < bytes.size(); ++cut) {

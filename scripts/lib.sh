@@ -1,0 +1,63 @@
+# Sourced by the scripts of this folder and by .ci/run: the one definition
+# of the project's two builds and of the ccache settings they run under.
+#
+#   sanitized  clang, AddressSanitizer and UndefinedBehaviorSanitizer; the
+#              tests, the benchmarks and the fuzz targets (build/sanitize)
+#   release    GCC, optimised; the program and the tools (build/release)
+#
+# Expects `root` to be the clone's top folder.
+
+# ccache: paths below the clone are hashed relative to it and the working
+# folder is left out of the hash, so a clone in another folder (CI's) reuses
+# what any other clone compiled. Set here rather than in the machine's
+# configuration so that every clone behaves the same.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+
+# Compile jobs: every processor unless VEDIROZ_JOBS says otherwise.
+vediroz_jobs=${VEDIROZ_JOBS:-$(nproc)}
+
+sanitized_dir=${VEDIROZ_BUILD_DIR:-$root/build/sanitize}
+release_dir=${VEDIROZ_RELEASE_DIR:-$root/build/release}
+
+# Configures the sanitized build; extra arguments go to CMake.
+configure_sanitized() {
+  CC=clang CXX=clang++ cmake -S "$root" -B "$sanitized_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDIROZ_SANITIZE=ON "$@" >/dev/null
+}
+
+# Configures the release build; extra arguments go to CMake.
+configure_release() {
+  CC=gcc CXX=g++ cmake -S "$root" -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+# build_in <folder> [targets...]: builds and prints how many compilations
+# ccache answered. The compiler's output is kept in <folder>/build.log.
+build_in() {
+  local dir=$1 status=0
+  shift
+  local stats="$dir/ccache-stats.log"
+  rm -f "$stats"
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  CCACHE_STATSLOG="$stats" cmake --build "$dir" -j"$vediroz_jobs" "${targets[@]}" 2>&1 \
+    | tee "$dir/build.log" || status=1
+  if [[ -f $stats ]]; then
+    echo "ccache ($(basename "$dir")): $(CCACHE_STATSLOG="$stats" ccache --show-log-stats |
+      sed -n 's/^ *Hits: *\(.*\)/\1 compilations/p' | head -n 1) from the cache"
+  else
+    echo "ccache ($(basename "$dir")): nothing compiled"
+  fi
+  return $status
+}
+
+# Warnings in a build log (ccache replays a cached compilation's warnings).
+warnings_in() {
+  grep -c 'warning:' "$1/build.log" || true
+}
+
+# Runs the whole suite of the sanitized build; the summary closes the output.
+run_tests() {
+  export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  (cd "$sanitized_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+}

@@ -1,0 +1,297 @@
+// fuzz_seeds <folder>
+//
+// Writes the starting inputs of every fuzz target into <folder>/fuzz_<name>/,
+// made by the same writers as the tests' fixtures: a fuzzer that starts from
+// well-formed data spends its time on the readers' deeper paths instead of
+// searching for a valid header. Each input is laid out exactly as its
+// target reads it (fuzz/<name>.cpp says how: a leading control byte, a size
+// field, then the data). Exit code 0 when every file was written.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "content_writers.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/os_file.h"
+#include "core/memory/u_memory.h"
+#include "core/strings/str_shared.h"
+#include "core/u_core.h"
+#include "package_writer.h"
+#include "platform/service/service.h"
+#include "vEdiroz/engine/timer_queue.h"
+
+namespace {
+
+using vfx::bytes;
+
+class seed_folder {
+public:
+    explicit seed_folder(std::filesystem::path root) : m_root(std::move(root)) {}
+
+    void add(const std::string& target, const bytes& data)
+    {
+        const std::filesystem::path folder = m_root / ("fuzz_" + target);
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        const std::filesystem::path file = folder / ("seed" + std::to_string(m_count++));
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        if (!out.good()) {
+            std::fprintf(stderr, "fuzz_seeds: cannot write '%s'\n", file.c_str());
+            m_failed = true;
+        }
+    }
+    void add_text(const std::string& target, const std::string& text) { add(target, bytes(text.begin(), text.end())); }
+    bool failed() const { return m_failed; }
+
+private:
+    std::filesystem::path m_root;
+    u32 m_count = 0;
+    bool m_failed = false;
+};
+
+bytes joined(std::initializer_list<bytes> parts)
+{
+    bytes out;
+    for (const bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+bytes le(u32 value, int width)
+{
+    bytes out;
+    for (int i = 0; i < width; ++i)
+        out.push_back(u8(value >> (8 * i)));
+    return out;
+}
+
+template <class Write>
+bytes archive_bytes(u8 options, Write write)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, options);
+        write(*out);
+    }
+    return bytes(storage->begin(), storage->begin() + storage->size());
+}
+
+// The selector-driven walk of fuzz/archive_fuzz.h: a selector byte, then the
+// field it names; a section and an array of records walked the same way.
+void archive_walk(u_archive& out)
+{
+    out.w_u8(0, "selector", nullptr, 2);
+    out.w_u32(0, "f", nullptr, 0x12345678);
+    out.w_u8(0, "selector", nullptr, 12);
+    out.w_stringz(0, str_shared("level_000"));
+    out.w_u8(0, "selector", nullptr, 16);
+    const u8 data[] = {1, 2, 3, 4};
+    out.w_u8_array(0, "f", nullptr, data, 4);
+    out.w_u8(0, "selector", nullptr, 26);
+    {
+        u_archive::ptr section = out.do_w_section(0, "s", "section");
+        section->w_u8(0, "selector", nullptr, 3);
+        section->w_bool(0, "f", nullptr, true);
+    }
+    out.w_u8(0, "selector", nullptr, 28);
+    auto rows = out.w_array(0, "a", "rec_%04d", 2);
+    for (u32 i = 0; i < 2; ++i) {
+        u_archive& row = **rows->next();
+        row.w_u8(0, "selector", nullptr, 2);
+        row.w_u32(0, "f", nullptr, i);
+    }
+}
+
+void archive_seeds(seed_folder& seeds)
+{
+    const std::pair<const char*, u8> targets[] = {
+        {"archive_chunks", 0x00},      {"archive_debug", 0x01},    {"archive_long_links", 0x02},
+        {"archive_no_header", 0x08},   {"archive_inline", 0x10},   {"archive_string_table", 0x14},
+        {"archive_chunked", 0x34},
+    };
+    for (const auto& [target, options] : targets) {
+        // The target supplies the options byte itself.
+        const bytes archive = archive_bytes(options, archive_walk);
+        seeds.add(target, bytes(archive.begin() + 1, archive.end()));
+    }
+}
+
+void dlc_seeds(seed_folder& seeds)
+{
+    seeds.add("dlc_key", archive_bytes(0, [](u_archive& out) {
+        u_archive::ptr info = out.do_w_section(0, "info", "section");
+        {
+            auto rows = info->w_array(0, "levels", "rec_%04d", 1);
+            u_archive& row = **rows->next();
+            row.w_str(0, "desc", nullptr, str_shared("first level"));
+            row.w_str(0, "mapname", nullptr, str_shared("100"));
+        }
+        {
+            auto rows = info->w_array(0, "achievements", "rec_%04d", 1);
+            u_archive& row = **rows->next();
+            row.w_s32(0, "key", nullptr, s32(vfx::config_chunk_id("ach_dlc")));
+            row.w_u32(0, "id", nullptr, 7);
+        }
+        info->w_u32(0, "steam_appid", nullptr, 42);
+        info->w_bool(0, "unlocked", nullptr, false);
+    }));
+}
+
+void timer_queue_seeds(seed_folder& seeds)
+{
+    // An empty saved queue in the plain and the save layouts.
+    for (u8 options : {u8(0x00), u8(0x34)}) {
+        seeds.add("timer_queue", archive_bytes(options, [](u_archive& out) {
+            timer_queue queue;
+            queue.save_active(out, 0);
+        }));
+    }
+}
+
+void content_seeds(seed_folder& seeds)
+{
+    const bytes lng = vfx::lng_file({{"menu_start", "Start"}, {"menu_quit", "Quit the game"}});
+    seeds.add("stable_lng", lng);
+
+    vfx::chunk_file inner;
+    inner.chunk(1, {'a', 'b', 0});
+    vfx::chunk_file outer;
+    outer.chunk(vfx::config_chunk_id("content\\scripts\\language_type.bin"),
+                vfx::language_table({{"us", 1, true}, {"fr", 2, false}}));
+    outer.chunk(0, inner.get()).chunk(2, lng);
+    for (u8 ids = 0; ids < 4; ++ids)
+        seeds.add("chunk_reader", joined({{ids}, outer.get()}));
+
+    seeds.add("typed_strings", vfx::typed_strings_file({{1, "soldier"}, {2, "pistol"}, {2, "rifle"}}, 3));
+}
+
+void packing_seeds(seed_folder& seeds)
+{
+    const bytes text = vfx::text_like_bytes(4096);
+    const bytes packed = vfx::pack_lz4(text.data(), text.size());
+    // Room for the whole text (4 KiB steps), with and without a dictionary.
+    seeds.add("lz4_packet", joined({{0x01}, packed}));
+    seeds.add("lz4_packet", joined({{0x81}, packed}));
+    seeds.add("streaming_unpack", joined({le(u32(text.size() / 16), 2), packed}));
+    seeds.add("packed_file", joined({le(u32(text.size()), 4), packed}));
+}
+
+void index_seeds(seed_folder& seeds)
+{
+    vfx::index_layout base;
+    base.packages = {{"content0", {"Oska\\000"}}, {"content1", {}}};
+    base.files = {{"content\\maps\\Oska\\000\\level", {0, 0, 100, 100}},
+                  {"content\\config.bin", {0, 100, 64, 32}},
+                  {"sounds\\menu.ogg", {1, 0, 10, 10}}};
+    base.folders = {"content\\empty"};
+    base.copies = {{"content\\config.bin", {1, 10, 64, 32}}};
+    vfx::folder_set tree;
+    bytes index;
+    std::string error;
+    if (!vfx::build_index(base, vfx::index_kind::base, tree, index, error)) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+        return;
+    }
+    seeds.add("package_index", index);
+    seeds.add("file_list", index);
+
+    vfx::index_layout patch;
+    patch.packages = {{"patch0", {}}};
+    patch.files = {{"sounds\\menu.ogg", {0, 0, 12, 12}}, {"sounds\\new\\shot.ogg", {0, 12, 5, 5}}};
+    bytes patch_index;
+    if (vfx::build_index(patch, vfx::index_kind::patch, tree, patch_index, error)) {
+        seeds.add("package_index", patch_index);
+        seeds.add("file_list", patch_index);
+    }
+}
+
+void text_seeds(seed_folder& seeds)
+{
+    seeds.add_text("config_file", "vibration 0\n(3,1a,ff)\n(5=64,7=1)\n");
+    seeds.add_text("console_line", "fz_int 70; fz_bool on; fz_float 0.25");
+    seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
+    seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
+    seeds.add_text("bench_switches", " -map 000");
+    const std::string program = "/opt/vediroz";
+    seeds.add_text("params", program + '\0' + "-map" + '\0' + "000" + '\0');
+    seeds.add_text("params", program + '\0' + "-benchmark" + '\0' + "-bench_runs" + '\0' + "4" + '\0');
+    // sz_text: separator, item index, buffer size, then a text and a pattern.
+    seeds.add_text("sz_text", std::string(",\x01\x20", 3) + "alpha,beta,gamma" + '\0' + "*beta*");
+    seeds.add_text("sz_text", std::string("/\x02\x10", 3) + "content/maps/000" + '\0' + "content/*");
+}
+
+// The platform service's own files, written by the service into a
+// throw-away user data folder and read back without their checksum.
+void platform_seeds(seed_folder& seeds)
+{
+    namespace svc = platform_service;
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vediroz_fuzz_seeds_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder, error);
+    if (!core.set_user_data_folder((folder.string() + "/").c_str()) || !svc::init()) {
+        std::fprintf(stderr, "fuzz_seeds: the platform service did not start\n");
+        return;
+    }
+    svc::request_current_stats();
+    svc::set_achievement("ACH_FIRST_LEVEL");
+    svc::set_achievement("ACH_ALL_WEAPONS");
+    svc::store_stats();
+
+    struct boards {
+        svc::leaderboard_handle board = 0;
+        void found(const svc::find_result& result, bool) { board = result.board; }
+        void uploaded(const svc::upload_result&, bool) {}
+    } answers;
+    svc::find_or_create_leaderboard("SEED_BOARD", svc::find_callback::bind<&boards::found>(&answers));
+    svc::run_callbacks();
+    svc::upload_score_keep_best(answers.board, 1200, 3, svc::upload_callback::bind<&boards::uploaded>(&answers));
+    svc::run_callbacks();
+    svc::shutdown();
+
+    const std::pair<const char*, const char*> files[] = {
+        {"platform_stats", "platform_service/stats.bin"},
+        {"platform_leaderboard", "platform_service/SEED_BOARD.lb"},
+    };
+    for (const auto& [target, name] : files) {
+        u8* data = nullptr;
+        u32 size = 0;
+        if (!vfs::read_direct(name, true, data, size)) {
+            std::fprintf(stderr, "fuzz_seeds: the platform service wrote no '%s'\n", name);
+            continue;
+        }
+        seeds.add(target, bytes(data, data + size));
+        memory().main_realloc(data, 0, 0, "fuzz_seeds");
+    }
+    std::filesystem::remove_all(folder, error);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    memory();
+    seed_folder seeds(argv[1]);
+    archive_seeds(seeds);
+    dlc_seeds(seeds);
+    timer_queue_seeds(seeds);
+    content_seeds(seeds);
+    packing_seeds(seeds);
+    index_seeds(seeds);
+    text_seeds(seeds);
+    platform_seeds(seeds);
+    if (seeds.failed())
+        return 1;
+    std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
+    return 0;
+}
