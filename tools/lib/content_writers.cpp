@@ -16,15 +16,11 @@
 
 namespace vfx {
 
-namespace {
-
 void put_le32(bytes& out, u32 value)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(u8(value >> (8 * i)));
 }
-
-} // namespace
 
 bool write_file(const std::filesystem::path& path, const bytes& data)
 {

@@ -28,6 +28,9 @@ using bytes = std::vector<u8>;
 // error, when it cannot be written.
 bool write_file(const std::filesystem::path& path, const bytes& data);
 
+// Appends the value in little-endian byte order.
+void put_le32(bytes& out, u32 value);
+
 class chunk_file {
 public:
     chunk_file& chunk(u32 id, const bytes& data);

@@ -17,12 +17,6 @@ namespace vfx {
 
 namespace {
 
-void put_u32(bytes& out, u32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(u8(value >> (8 * i)));
-}
-
 u32 hash(u32 x)
 {
     x ^= x >> 16;
@@ -316,8 +310,8 @@ bytes level_textures_file(const std::vector<prefetch_entry>& entries, u32 versio
 {
     chunk_file file;
     bytes head;
-    put_u32(head, version);
-    put_u32(head, u32(entries.size()));
+    put_le32(head, version);
+    put_le32(head, u32(entries.size()));
     file.chunk(0, head);
     for (u32 i = 0; i < entries.size(); ++i) {
         bytes entry(entries[i].name.begin(), entries[i].name.end());

@@ -14,7 +14,7 @@ using archive_test::bytes;
 using archive_test::reading;
 using archive_test::write_archive;
 
-const bool s_registered = serializable_calltarget_registry_instance().append(
+const bool s_probe_registered = serializable_calltarget_registry_instance().append(
     "recorder:on_timer", serializable_callback::function_of<&recorder::on_timer>(), serializable_callback::kind_object);
 
 serializable_callback timer_of(recorder* target)
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         registry_fixture::SetUp();
-        ASSERT_TRUE(s_registered);
+        ASSERT_TRUE(s_probe_registered);
         entities_server_install(true);
     }
     void TearDown() override

@@ -26,7 +26,7 @@ using archive_test::write_archive;
 
 const u32 recorder_class = u_identifier("TEST_RECORDER", 1).value();
 
-const bool s_registered = serializable_calltarget_registry_instance().append(
+const bool s_session_registered = serializable_calltarget_registry_instance().append(
     "recorder:on_timer", serializable_callback::function_of<&recorder::on_timer>(), serializable_callback::kind_object);
 
 // The game's part of the frame: the physics pass at the end of each game
@@ -73,7 +73,7 @@ class session : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s_registered);
+        ASSERT_TRUE(s_session_registered);
         static const bool registered = [] {
             return obj_factory().register_constructor(new object_manager<recorder, 0, 25>(recorder_class));
         }();
