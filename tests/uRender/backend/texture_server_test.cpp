@@ -311,7 +311,11 @@ TEST_F(texture_server_test, textures_climb_to_2048_and_the_loser_steps_down)
             rock_sizes.push_back(resident(*rock));
         return resident(*rock) == 2048 && resident(*metal) == 2048;
     }));
-    EXPECT_EQ(rock_sizes, (std::vector<u32>{0, 64, 512, 1024, 2048}));
+    // The 64-texel average colour (checked on its own above) can be passed
+    // within one frame when the 512 file arrives at once; every larger size
+    // is a step of its own.
+    std::erase(rock_sizes, 64u);
+    EXPECT_EQ(rock_sizes, (std::vector<u32>{0, 512, 1024, 2048}));
 
     // Plain files for rock, crunch files for metal: every level of the
     // 2048 slot holds the written blocks of its size's file.
