@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "core/fs/reader.h"
+#include "fuzz_check.h"
 
 namespace {
 
 constexpr int max_depth = 6;
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 void check_inside(const vfs::reader_base& parent, const vfs::reader_base& child)
 {

@@ -16,14 +16,9 @@
 #include "crn_writer.h"
 #include "uRender/backend/crn/crn_decoder.h"
 #include "uRender/backend/slot_files.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 // Room for the 2048 x 2048 DXT5 level.
 constexpr u32 fixed_buffer_size = 4194304;

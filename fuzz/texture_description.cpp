@@ -8,16 +8,7 @@
 
 #include "core/archive/u_archive.h"
 #include "uRender/backend/handle_def.h"
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

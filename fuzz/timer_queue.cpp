@@ -16,14 +16,9 @@
 #include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 u32 s_calls = 0;
 u32 s_ordinary_calls = 0;
