@@ -1,6 +1,5 @@
-// Typed archive fields: references stored by name and resolved through the
-// skeleton, the renderer and the sound service, and moments stored relative
-// to the game time.
+// Skeleton references in archives: stored by name and turned back into the
+// ids of the skeleton at hand.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +8,11 @@
 
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
+#include "animation/skeleton_fields.h"
 #include "animation/skeleton_manager.h"
 #include "animation/skeleton_value.h"
-#include "core/archive/archive_fields.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/containers/shell_sort.h"
-#include "game/player/coloranim.h"
-#include "sound/sound_manager.h"
-#include "uRender/front/server.h"
 #include "uRender/models/model.h"
 
 using namespace archive_test;
@@ -26,7 +22,7 @@ namespace {
 
 constexpr u16 none = archive_fields::no_id;
 
-// ---- test doubles of the services ---------------------------------------
+// ---- test doubles ---------------------------------------------------------
 
 // A skeleton listing its bones, then its locators, in the given order.
 gtl::intrusive_ptr<uskeleton::skeleton_value> make_skeleton(const char* name,
@@ -91,26 +87,6 @@ archive_fields::model_ptr make_model(gtl::intrusive_ptr<uskeleton::skeleton_valu
     return archive_fields::model_ptr(new test_model(name, skeleton));
 }
 
-struct model_request {
-    std::string name;
-    bool reader;
-    u32 flags;
-};
-
-class test_render final : public urender::server {
-public:
-    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name,
-                                                    const gtl::intrusive_ptr<vfs::ireader>& reader,
-                                                    u32 flags) override
-    {
-        requests.push_back({name.c_str(), reader.get() != nullptr, flags});
-        if (std::string(name.c_str()) == "missing")
-            return nullptr;
-        return make_model(nullptr, name.c_str());
-    }
-    std::vector<model_request> requests;
-};
-
 class test_skeletons final : public skeleton_manager {
 public:
     void mpf_request(const str_shared& skeleton, const str_shared& motion) override
@@ -120,51 +96,22 @@ public:
     std::vector<std::string> requests;
 };
 
-class test_sounds final : public sound_manager {
-public:
-    void create(usound::sound& sound, const str_shared& name) override
-    {
-        requests.push_back(name.c_str());
-        sound.id = 0;
-        if (std::string(name.c_str()) == "door_open") {
-            sound.id = 42;
-            sound.definition = definition.get();
-        }
-    }
-    std::vector<std::string> requests;
-    gtl::intrusive_ptr<usound::sound_def> definition{new usound::sound_def};
-};
-
 // The option modes a reference must survive: inline strings, sections in
 // place, a chunked save with a string table, and debug tags.
 const u8 option_modes[] = {0x10, 0x30, 0x34, 0x11, 0x14};
 
-class TypedFields : public ::testing::Test {
+class SkeletonFields : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_render = &render;
-        g_skeleton = &skeletons;
-        g_sound = &sounds;
-    }
-    void TearDown() override
-    {
-        g_render = nullptr;
-        g_skeleton = nullptr;
-        g_sound = nullptr;
-    }
+    void SetUp() override { g_skeleton = &skeletons; }
+    void TearDown() override { g_skeleton = nullptr; }
 
-    test_render render;
     test_skeletons skeletons;
-    test_sounds sounds;
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton =
         make_skeleton("human", {"root", "spine", "head", "hand_l"}, {"loc_gun", "loc_eye"});
     archive_fields::model_ptr model = make_model(skeleton);
 };
 
-// ---- references ---------------------------------------------------------------
-
-TEST_F(TypedFields, BoneIdsTravelByName)
+TEST_F(SkeletonFields, BoneIdsTravelByName)
 {
     // The same bones in another order: ids differ, names do not.
     const archive_fields::model_ptr other =
@@ -190,7 +137,7 @@ TEST_F(TypedFields, BoneIdsTravelByName)
     }
 }
 
-TEST_F(TypedFields, UnnamedIdsWriteTheEmptyString)
+TEST_F(SkeletonFields, UnnamedIdsWriteTheEmptyString)
 {
     const archive_fields::model_ptr no_skeleton = make_model(nullptr);
     struct write_case {
@@ -205,9 +152,6 @@ TEST_F(TypedFields, UnnamedIdsWriteTheEmptyString)
         {"locator beyond bones and locators",
          [](u_archive& o, u64 k, auto& m, auto&) { w_locator(o, k, "l", "locator_id", m, 6); }},
         {"part beyond the list", [](u_archive& o, u64 k, auto& m, auto&) { w_part(o, k, "p", "part_id", m, 3); }},
-        {"no model", [](u_archive& o, u64 k, auto&, auto&) { w_model_(o, k, "m", "ref_model", {}); }},
-        {"no colour animation",
-         [](u_archive& o, u64 k, auto&, auto&) { w_color_anim(o, k, "c", "ref_coloranim", nullptr); }},
     };
     for (const write_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +166,7 @@ TEST_F(TypedFields, UnnamedIdsWriteTheEmptyString)
     EXPECT_FALSE(in->failed());
 }
 
-TEST_F(TypedFields, DebugTagsComeBeforeTheString)
+TEST_F(SkeletonFields, DebugTagsComeBeforeTheString)
 {
     const bytes data = write_archive(0x11, [&](u_archive& out) { w_bone(out, 0, "aim", "bone_id", model, 2); });
     EXPECT_EQ(data, image().u8v(0x11).text("aim").text("bone_id").text("aim").text("stringz").text("head").get());
@@ -236,7 +180,7 @@ TEST_F(TypedFields, DebugTagsComeBeforeTheString)
     EXPECT_FALSE(in->failed());
 }
 
-TEST_F(TypedFields, LocatorsShareTheIdSpaceOfBones)
+TEST_F(SkeletonFields, LocatorsShareTheIdSpaceOfBones)
 {
     for (u8 options : option_modes) {
         SCOPED_TRACE(int(options));
@@ -257,7 +201,7 @@ TEST_F(TypedFields, LocatorsShareTheIdSpaceOfBones)
     EXPECT_EQ(r_locator(*without, 0, "l", make_model(nullptr)), none);
 }
 
-TEST_F(TypedFields, PartsAndParametersByPosition)
+TEST_F(SkeletonFields, PartsAndParametersByPosition)
 {
     const bytes data = write_archive(0x34, [&](u_archive& out) {
         w_part(out, 0, "p", "part_id", model, 1);
@@ -281,7 +225,7 @@ TEST_F(TypedFields, PartsAndParametersByPosition)
     EXPECT_FALSE(no_skeleton->failed());
 }
 
-TEST_F(TypedFields, MotionsByIdAndByName)
+TEST_F(SkeletonFields, MotionsByIdAndByName)
 {
     const gtl::intrusive_ptr<uskeleton::model_value> description = describe(skeleton);
     const bytes data = write_archive(0x30, [&](u_archive& out) {
@@ -306,129 +250,19 @@ TEST_F(TypedFields, MotionsByIdAndByName)
         << "every non-empty name is prefetched, for the skeleton when there is one";
 }
 
-TEST_F(TypedFields, ModelsAreMadeByTheRenderer)
-{
-    const bytes data = write_archive(0x34, [&](u_archive& out) {
-        w_model_(out, 0, "visual", "ref_model", make_model(nullptr, "props\\barrel"));
-        w_model_(out, 0, "visual", "ref_model", {});
-        w_model_(out, 0, "visual", "ref_model", make_model(nullptr, "missing"));
-    });
-    reading in(data);
-    const archive_fields::model_ptr barrel = r_model_(*in, 0, "visual");
-    ASSERT_TRUE(barrel);
-    EXPECT_STREQ(barrel->name().c_str(), "props\\barrel");
-    EXPECT_FALSE(r_model_(*in, 0, "visual")) << "an empty name";
-    EXPECT_FALSE(r_model_(*in, 0, "visual")) << "the renderer cannot make it";
-    ASSERT_EQ(render.requests.size(), 2u) << "an empty name never reaches the renderer";
-    EXPECT_EQ(render.requests[0].name, "props\\barrel");
-    EXPECT_FALSE(render.requests[0].reader);
-    EXPECT_EQ(render.requests[0].flags, 1u);
-}
 
-TEST_F(TypedFields, SoundsAreBoundByTheSoundManager)
+TEST_F(SkeletonFields, StringArraysAreStrings)
 {
-    const bytes data = image().u8v(0x10).text("door_open").text("").text("no_such_sound").get();
-    reading in(data);
-    const usound::sound door = r_sound(*in, 0, "snd");
-    EXPECT_EQ(door.id, 42u);
-    EXPECT_EQ(door.definition.get(), sounds.definition.get());
-    const usound::sound nothing = r_sound(*in, 0, "snd");
-    EXPECT_EQ(nothing.id, 0u);
-    const usound::sound unknown = r_sound(*in, 0, "snd");
-    EXPECT_EQ(unknown.id, 0u);
-    EXPECT_EQ(unknown.definition.get(), nullptr);
-    EXPECT_EQ(sounds.requests, (std::vector<std::string>{"door_open", "no_such_sound"}));
-
-    g_sound = nullptr;
-    reading without_service(data);
-    EXPECT_EQ(r_sound(*without_service, 0, "snd").id, 0u);
-}
-
-TEST_F(TypedFields, ColourAnimationsAndStringArraysAreStrings)
-{
-    coloranim pulse;
-    pulse.name = "pulse_red";
     u_vector16<str_shared> names;
     names.push_back(str_shared("head"));
     names.push_back(str_shared("loc_gun"));
     u_vector16<u_string<32>> texts;
     texts.push_back(u_string<32>("a"));
     const bytes data = write_archive(0x10, [&](u_archive& out) {
-        w_color_anim(out, 0, "ca", "ref_coloranim", &pulse);
         w_str_array(out, 0, "bones", "str_array16", names, model);
         w_str_array(out, 0, "texts", "str_array16", texts, model);
     });
-    EXPECT_EQ(data, image().u8v(0x10).text("pulse_red").u16v(2).text("head").text("loc_gun").u16v(1).text("a").get());
-}
-
-// ---- moments and deadlines -------------------------------------------------
-
-TEST(TypedFieldTimes, MomentsAreStoredAsTheirAge)
-{
-    struct time_case {
-        u32 moment, now, stored;
-    };
-    const time_case cases[] = {
-        {1'000'000 - 2'500, 1'000'000, 2'500},
-        {1'000'000, 1'000'000, 0},
-        {0xFFFFFFFFu, 1'000'000, 0xFFFFFFFFu},
-        {0, 1'000'000, 0xFFFFFFFEu},
-        {0xFFFFFF00u, 0x100, 0x200},            // the age wraps around
-        {1'000'001, 1'000'000, 0xFFFFFFFDu},     // 1 ms ahead would read as "never"
-        {1'000'002, 1'000'000, 0xFFFFFFFDu},     // 2 ms ahead would read as 0
-        {1'000'003, 1'000'000, 0xFFFFFFFDu},
-    };
-    for (const time_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "moment " << c.moment << " now " << c.now);
-        EXPECT_EQ(encode_time(c.moment, c.now), c.stored);
-    }
-    EXPECT_EQ(decode_time(2'500, 40'000), 37'500u);
-    EXPECT_EQ(decode_time(0xFFFFFFFFu, 40'000), 0xFFFFFFFFu);
-    EXPECT_EQ(decode_time(0xFFFFFFFEu, 40'000), 0u);
-    EXPECT_EQ(decode_time(0x200, 0x100), 0xFFFFFF00u);
-
-    const bytes data = write_archive(0x10, [](u_archive& out) { save_time(out, "t", 1'000'000 - 2'500, 1'000'000); });
-    EXPECT_EQ(data, image().u8v(0x10).u32v(2'500).get());
-    reading in(data);
-    EXPECT_EQ(load_time(*in, "t", 40'000), 37'500u);
-}
-
-TEST(TypedFieldTimes, DeadlinesAreStoredAsTheTimeLeft)
-{
-    EXPECT_EQ(encode_timer(0, 5'000), 0u);
-    EXPECT_EQ(encode_timer(7'000, 5'000), 2'000u);
-    EXPECT_EQ(encode_timer(5'000, 5'000), 0xFFFFFFFFu) << "due now is expired";
-    EXPECT_EQ(encode_timer(4'000, 5'000), 0xFFFFFFFFu);
-    EXPECT_EQ(encode_timer(0xFFFFFFFFu, 0), 0xFFFFFFFEu);
-
-    struct load_case {
-        u32 stored, now, before, after;
-    };
-    const load_case cases[] = {
-        {2'000, 40'000, 0, 42'000},
-        {0, 40'000, 0, 0},                          // unset stays unset
-        {0xFFFFFFFFu, 40'000, 0, 0},                // expired: the fresh object's timer stays
-        {0xFFFFFFFFu, 40'000, 123, 123},
-        {0xFFFFFFF0u, 0x20, 0, 0xFFFFFFFFu},        // does not fit 32 bits
-        {0xFFFFFFDFu, 0x20, 0, 0xFFFFFFFFu},
-    };
-    for (const load_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stored " << c.stored << " now " << c.now);
-        u32 timer = c.before;
-        decode_timer(c.stored, c.now, timer);
-        EXPECT_EQ(timer, c.after);
-    }
-
-    const bytes data = write_archive(0x34, [](u_archive& out) {
-        save_timer(out, "a", 7'000, 5'000);
-        save_timer(out, "b", 4'000, 5'000);
-    });
-    reading in(data);
-    u32 first = 0, second = 0;
-    load_timer(*in, "a", 40'000, first);
-    load_timer(*in, "b", 40'000, second);
-    EXPECT_EQ(first, 42'000u);
-    EXPECT_EQ(second, 0u);
+    EXPECT_EQ(data, image().u8v(0x10).u16v(2).text("head").text("loc_gun").u16v(1).text("a").get());
 }
 
 } // namespace
