@@ -87,8 +87,9 @@ public:
     bool dlc_downloaded();
     bool level_downloaded(const char* name);
 
-    // Start-up steps 8 and 9, public so that tools and tests can run them
-    // again after pointing the content root or the environment elsewhere.
+    // The two steps of _initialize that choose the edition and form the user
+    // data folder, public so that tools and tests can run them again after
+    // pointing the content root or the environment elsewhere.
     void choose_edition();
     void form_user_data_folder();
 

@@ -107,7 +107,7 @@ bool file_list_iterator_base<Impl, Level>::matches(const char* name) const
     return false;
 }
 
-// Step 3 of next: a sub-folder is reported when folders are, and entered
+// next() at a folder: a sub-folder is reported when folders are, and entered
 // unless the listing is flat. `pushed` says whether a level was entered.
 template <class Impl, class Level>
 bool file_list_iterator_base<Impl, Level>::folder_result(Level& level, iterator_file& out, bool& pushed)
@@ -127,7 +127,7 @@ bool file_list_iterator_base<Impl, Level>::folder_result(Level& level, iterator_
     return result;
 }
 
-// Step 4 of next: a file that passes the flat rule, the patterns and the
+// next() at a file: a file that passes the flat rule, the patterns and the
 // filter, its extension dropped when asked.
 template <class Impl, class Level>
 bool file_list_iterator_base<Impl, Level>::file_result(Level& level, iterator_file& out)

@@ -252,7 +252,7 @@ private:
     // Expires the icon when its deadline has passed; under its lock.
     bool storage_icon_expired(u32 now);
     void storage_icon_clear_locked(u32 now);
-    // Step 12 of run_primary: the test walk.
+    // The test walk, near the end of each run_primary.
     void test_walk();
     void thread_secondary(void*);
 

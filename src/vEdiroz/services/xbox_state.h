@@ -217,7 +217,8 @@ public:
 private:
     static void initialize_network_library();
     void handle_message(const xbox_message& message);
-    // Step 5 of process_state: the oldest flag, when it asks for a box.
+    // process_state's turn for the queued flags: the oldest flag, when it
+    // asks for a box.
     bool process_front_flag();
     // The save-problem bits, one report per call.
     bool report_save_problem();
