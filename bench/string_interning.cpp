@@ -46,7 +46,7 @@ double dock_all(const std::vector<std::string>& names, u_vector32<str_shared>& h
 {
     auto start = std::chrono::steady_clock::now();
     for (const std::string& name : names)
-        held.push_back(str_shared(name.c_str(), u32(name.size()), 0));
+        (void)held.push_back(str_shared(name.c_str(), u32(name.size()), 0));  // a 32-bit count holds them all
     return seconds_since(start);
 }
 

@@ -33,26 +33,26 @@ gtl::intrusive_ptr<uskeleton::skeleton_value> make_skeleton(const char* name,
     skeleton->name = name;
     u16 id = 0;
     for (const char* bone : bones) {
-        skeleton->bones.push_back(uskeleton::bone_def{{str_shared(bone), id}});
-        skeleton->bone_index.push_back({str_shared(bone), u16(id | uskeleton::nb_flag)});
+        EXPECT_TRUE(skeleton->bones.push_back(uskeleton::bone_def{{str_shared(bone), id}}));
+        EXPECT_TRUE(skeleton->bone_index.push_back({str_shared(bone), u16(id | uskeleton::nb_flag)}));
         ++id;
     }
     for (const char* locator : locators) {
-        skeleton->locators.push_back(uskeleton::locator_def{{str_shared(locator), id}});
-        skeleton->locator_index.push_back({str_shared(locator), u16(id | uskeleton::nb_flag)});
+        EXPECT_TRUE(skeleton->locators.push_back(uskeleton::locator_def{{str_shared(locator), id}}));
+        EXPECT_TRUE(skeleton->locator_index.push_back({str_shared(locator), u16(id | uskeleton::nb_flag)}));
         ++id;
     }
     _shell_sort(skeleton->bone_index.data(), skeleton->bone_index.size(), uskeleton::pred_sort_nb{});
     _shell_sort(skeleton->locator_index.data(), skeleton->locator_index.size(), uskeleton::pred_sort_nb{});
     for (const char* part : {"default", "torso", "legs"})
-        skeleton->partitions.push_back({str_shared(part)});
+        EXPECT_TRUE(skeleton->partitions.push_back({str_shared(part)}));
     for (const char* param : {"move_speed", "move_yaw"})
-        skeleton->params.push_back({str_shared(param)});
+        EXPECT_TRUE(skeleton->params.push_back({str_shared(param)}));
     skeleton->motions.reset(new uskeleton::motions_value);
     u16 motion = 0;
     for (const char* motion_name : {"idle", "walk", "run"}) {
         skeleton->motions->names.get(str_shared(motion_name)) = motion++;
-        skeleton->motions->motions.push_back({nullptr, str_shared(motion_name)});
+        EXPECT_TRUE(skeleton->motions->motions.push_back({nullptr, str_shared(motion_name)}));
     }
     return skeleton;
 }
@@ -254,10 +254,10 @@ TEST_F(SkeletonFields, MotionsByIdAndByName)
 TEST_F(SkeletonFields, StringArraysAreStrings)
 {
     u_vector16<str_shared> names;
-    names.push_back(str_shared("head"));
-    names.push_back(str_shared("loc_gun"));
+    EXPECT_TRUE(names.push_back(str_shared("head")));
+    EXPECT_TRUE(names.push_back(str_shared("loc_gun")));
     u_vector16<u_string<32>> texts;
-    texts.push_back(u_string<32>("a"));
+    EXPECT_TRUE(texts.push_back(u_string<32>("a")));
     const bytes data = write_archive(0x10, [&](u_archive& out) {
         w_str_array(out, 0, "bones", "str_array16", names, model);
         w_str_array(out, 0, "texts", "str_array16", texts, model);

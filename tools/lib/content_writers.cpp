@@ -54,12 +54,13 @@ u32 config_chunk_id(const std::string& name)
 bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries)
 {
     // Index 0 of the map is never used: it would read as the end of a text.
+    // At most 257 entries: nothing is refused.
     u_vector<wchar_t> map;
-    map.push_back(0);
+    (void)map.push_back(0);
     for (const auto& entry : entries)
         for (unsigned char c : entry.second)
             if (std::find(map.begin(), map.end(), wchar_t(c)) == map.end())
-                map.push_back(wchar_t(c));
+                (void)map.push_back(wchar_t(c));
     localization::stable table;
     table.assign_cmap(map);
 

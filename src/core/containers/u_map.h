@@ -118,7 +118,7 @@ public:
     // Inserts at the sorted place unless an equal value is there. Returns the
     // position and whether the value was inserted; the position is null when
     // the array refused to grow.
-    pair<T*, bool> insert(const T& value) { return insert_keyed(value, value); }
+    [[nodiscard]] pair<T*, bool> insert(const T& value) { return insert_keyed(value, value); }
 
     // Removes the element equal to `key`; false when there is none.
     template <class Key>
@@ -133,7 +133,7 @@ public:
 
     // Replaces the contents with the sorted values of [first, last), one of
     // each run of equal values. False when refused, leaving the set unchanged.
-    bool assign(const T* first, const T* last)
+    [[nodiscard]] bool assign(const T* first, const T* last)
     {
         Vector items;
         if (!items.assign(first, last))
@@ -147,7 +147,7 @@ public:
                 items[kept] = std::move(items[i]);
             ++kept;
         }
-        items.resize(kept);
+        items.truncate(kept);
         m_items = std::move(items);
         return true;
     }
@@ -185,7 +185,7 @@ class u_set : public u_sorted<V, Less, Vector> {
 public:
     // Inserts `value` at the place of `key` unless a value with that key is
     // there; the result is as for u_sorted::insert.
-    pair<V*, bool> insert(const K& key, const V& value) { return this->insert_keyed(key, value); }
+    [[nodiscard]] pair<V*, bool> insert(const K& key, const V& value) { return this->insert_keyed(key, value); }
 };
 
 template <class K, class V, class Less = less<K>, class Vector = u_vector<pair<K, V>>>
@@ -281,14 +281,14 @@ class u_batch_inserter {
 public:
     using value_type = typename Vector::value_type;
 
-    bool push_back(const value_type& value) { return m_batch.push_back(value); }
-    bool push_back(value_type&& value) { return m_batch.push_back(std::move(value)); }
+    [[nodiscard]] bool push_back(const value_type& value) { return m_batch.push_back(value); }
+    [[nodiscard]] bool push_back(value_type&& value) { return m_batch.push_back(std::move(value)); }
     u32 size() const { return m_batch.size(); }
     bool empty() const { return m_batch.empty(); }
     void clear() { m_batch.release(); }
 
     template <int Unique, class Sorted>
-    bool commit(Sorted& target)
+    [[nodiscard]] bool commit(Sorted& target)
     {
         static_assert(std::is_same_v<decltype(target.m_items), Vector>,
                       "the batch and the target must use the same array type");
@@ -324,7 +324,7 @@ private:
                 m_batch[kept] = std::move(m_batch[i]);
             ++kept;
         }
-        m_batch.resize(kept);
+        m_batch.truncate(kept);
     }
 
     // `merged` has room for every entry of both, so no append can fail.
@@ -332,25 +332,26 @@ private:
     void merge(Vector& items, Vector& merged)
     {
         const Compare less{};
+        auto append = [&merged](value_type&& value) { (void)merged.push_back(std::move(value)); };
         u32 i = 0;
         u32 j = 0;
         while (i < items.size() && j < m_batch.size()) {
             if (less(items[i], m_batch[j])) {
-                merged.push_back(std::move(items[i++]));
+                append(std::move(items[i++]));
             } else if (less(m_batch[j], items[i])) {
-                merged.push_back(std::move(m_batch[j++]));
+                append(std::move(m_batch[j++]));
             } else if (Unique) {
                 ++i;
-                merged.push_back(std::move(m_batch[j++]));
+                append(std::move(m_batch[j++]));
             } else {
-                merged.push_back(std::move(items[i++]));
-                merged.push_back(std::move(m_batch[j++]));
+                append(std::move(items[i++]));
+                append(std::move(m_batch[j++]));
             }
         }
         for (; i < items.size(); ++i)
-            merged.push_back(std::move(items[i]));
+            append(std::move(items[i]));
         for (; j < m_batch.size(); ++j)
-            merged.push_back(std::move(m_batch[j]));
+            append(std::move(m_batch[j]));
     }
 
     Vector m_batch;

@@ -1,5 +1,7 @@
 #include "core/containers/u_vector.h"
 
+#include "core/log/log.h"
+
 namespace implement {
 
 namespace {
@@ -67,3 +69,10 @@ void p_memmove(void* destination, const void* source, size_t bytes)
 }
 
 } // namespace implement
+
+bool grown(bool ok, const char* what)
+{
+    if (!ok)
+        rlog("! %s: no room for more elements", what);
+    return ok;
+}

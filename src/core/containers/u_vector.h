@@ -16,9 +16,13 @@
 // resize, reserve and assign take exactly what they need. A request the
 // array cannot meet (above its limit, or the allocator fails even for the
 // bare need) is refused: the array is left exactly as it was and the call
-// returns false (null for emplace_back). Nothing is logged. Past two thirds
-// of the 16-bit limit the 1.5 rule no longer fits, so every growth there
-// takes exactly the need: reserve before appending tens of thousands.
+// returns false (null for emplace_back). Nothing is logged here: the growth
+// calls are [[nodiscard]], and callers report a refusal with grown() below
+// and leave their own state consistent. reserve is only a hint (the appends
+// that follow check their own growth), so its answer may be dropped. Past
+// two thirds of the 16-bit limit the 1.5 rule no longer fits, so every
+// growth there takes exactly the need: reserve before appending tens of
+// thousands.
 //
 // Elements. Relocatable elements (container_traits.h) move by copying bytes;
 // others are move-constructed in the new place and destroyed in the old.
@@ -44,6 +48,11 @@
 #include "core/containers/container_traits.h"
 #include "core/memory/u_memory.h"
 #include "core/types.h"
+
+// Passes a growth call's answer on; a refusal gets one log line naming the
+// array ("! <what>: no room for more elements"). Callers read
+// `if (!grown(list.push_back(item), "timer queue")) return;`.
+bool grown(bool ok, const char* what);
 
 namespace implement {
 
@@ -183,7 +192,7 @@ public:
     using const_iterator = const T*;
 
     u_vector_base() = default;
-    u_vector_base(const u_vector_base& other) : base() { assign(other.begin(), other.end()); }
+    u_vector_base(const u_vector_base& other) : base() { grown(assign(other.begin(), other.end()), "array copy"); }
     u_vector_base(u_vector_base&& other) : base() { take(other); }
     ~u_vector_base() { release(); }
 
@@ -191,7 +200,7 @@ public:
     u_vector_base& operator=(const u_vector_base& other)
     {
         if (this != &other)
-            assign(other.begin(), other.end());
+            grown(assign(other.begin(), other.end()), "array copy");
         return *this;
     }
     u_vector_base& operator=(u_vector_base&& other)
@@ -250,12 +259,12 @@ public:
 
     // Appends a copy; false when refused. `value` may be an element of this
     // array.
-    bool push_back(const T& value) { return emplace_back(value) != nullptr; }
-    bool push_back(T&& value) { return emplace_back(std::move(value)) != nullptr; }
+    [[nodiscard]] bool push_back(const T& value) { return emplace_back(value) != nullptr; }
+    [[nodiscard]] bool push_back(T&& value) { return emplace_back(std::move(value)) != nullptr; }
 
     // Builds an element at the end from `args`; null when refused.
     template <class... Args>
-    T* emplace_back(Args&&... args)
+    [[nodiscard]] T* emplace_back(Args&&... args)
     {
         const u32 count = this->size();
         if (count == this->capacity())
@@ -267,7 +276,7 @@ public:
 
     // Inserts before `index` (<= size), moving the tail up; false when
     // refused. `value` may be an element of this array.
-    bool insert(u32 index, const T& value)
+    [[nodiscard]] bool insert(u32 index, const T& value)
     {
         if (holds(value)) {
             T copy(value);
@@ -275,7 +284,7 @@ public:
         }
         return insert_value(index, value);
     }
-    bool insert(u32 index, T&& value)
+    [[nodiscard]] bool insert(u32 index, T&& value)
     {
         if (holds(value)) {
             T moved(std::move(value));
@@ -337,7 +346,7 @@ public:
     // Grows with exactly the room needed or shrinks the count. New elements
     // are value-initialised, except scalars, which stay unset (see above).
     // False when refused.
-    bool resize(u32 count)
+    [[nodiscard]] bool resize(u32 count)
     {
         const u32 old = this->size();
         if (count > old) {
@@ -358,7 +367,7 @@ public:
     // When the capacity is below `count`, the elements are dropped and
     // exactly `count` is taken; otherwise nothing changes. False when the
     // storage cannot be had, leaving the array unchanged.
-    bool reserve_uninit(u32 count)
+    [[nodiscard]] bool reserve_uninit(u32 count)
     {
         if (count <= this->capacity())
             return true;
@@ -373,7 +382,7 @@ public:
 
     // Replaces the elements with copies of [first, last), which may lie in
     // this array. False when refused, leaving the array unchanged.
-    bool assign(const T* first, const T* last)
+    [[nodiscard]] bool assign(const T* first, const T* last)
     {
         assert(first <= last);
         const size_t count = size_t(last - first);
@@ -400,6 +409,14 @@ public:
             new (data() + i) T(first[i]);
         this->m_count = count_type(count);
         return true;
+    }
+
+    // Drops the elements from `count` on (count <= size()); never fails.
+    void truncate(u32 count)
+    {
+        assert(count <= this->size());
+        destroy(data() + count, this->size() - count);
+        this->m_count = count_type(count);
     }
 
     // Destroys every element; with `free` also returns the storage (the

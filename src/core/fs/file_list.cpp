@@ -450,7 +450,7 @@ u32 sort_unique(u_vector<file>& out)
             out[kept] = std::move(out[i]);
         ++kept;
     }
-    out.resize(kept);
+    out.truncate(kept);
     return kept;
 }
 

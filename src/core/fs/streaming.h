@@ -84,7 +84,7 @@ private:
         const u32 left = size();
         for (u32 i = 0; i < left; ++i)
             m_items[i] = std::move(m_items[m_head + i]);
-        m_items.resize(left);
+        m_items.truncate(left);
         m_head = 0;
     }
 

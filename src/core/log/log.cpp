@@ -79,7 +79,8 @@ void logger::keep(str_shared&& line)
 {
     if (m_lines.size() == kept_line_count)
         m_lines.erase(0u);
-    m_lines.push_back(static_cast<str_shared&&>(line));
+    // A line the memory cannot keep still reaches the callbacks.
+    (void)m_lines.push_back(static_cast<str_shared&&>(line));
 }
 
 u32 logger::copy_callbacks(u32 first, log_callback* batch)
@@ -93,7 +94,7 @@ u32 logger::copy_callbacks(u32 first, log_callback* batch)
 void logger::add_callback(log_callback callback)
 {
     threading::scoped_lock<threading::mutex> hold(m_mutex);
-    m_callbacks.push_back(callback);
+    grown(m_callbacks.push_back(callback), "log callbacks");
 }
 
 void logger::remove_callback(log_callback callback)

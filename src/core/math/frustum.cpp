@@ -164,7 +164,7 @@ void append_crossing(polygon& out, const _plane& plane, const _vector& a, const 
     if (denominator == 0.0f)
         return;
     float t = -dist_a / denominator;
-    out.push_back({a.x + t * edge.x, a.y + t * edge.y, a.z + t * edge.z, a.w + t * edge.w});
+    (void)out.push_back({a.x + t * edge.x, a.y + t * edge.y, a.z + t * edge.z, a.w + t * edge.w});
 }
 
 // One step of Sutherland-Hodgman: the part of `in` inside the plane.
@@ -188,7 +188,7 @@ void clip_by_plane(const polygon& in, polygon& out, const _plane& plane)
         bool a_inside = dist[j] < 0.0f;
         bool b_inside = dist[next] < 0.0f;
         if (a_inside)
-            out.push_back(a);
+            (void)out.push_back(a);  // a full buffer refuses, see append_crossing
         if (a_inside != b_inside)
             append_crossing(out, plane, a, b, dist[j]);
     }

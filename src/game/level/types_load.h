@@ -30,7 +30,8 @@ void types_load(const char* table, u_vector<Record>& records)
         for (auto* row = rows->next(); *row; row = rows->next()) {
             Record record;
             Loader::load(**row, record);
-            records.push_back(record);
+            if (!grown(records.push_back(record), table))
+                break;
         }
     }
     _shell_sort(records.data(), records.size(), [](const Record& a, const Record& b) { return a.id < b.id; });

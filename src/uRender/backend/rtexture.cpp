@@ -139,7 +139,7 @@ void rtexture::load_sequence()
     for (const str_shared& frame : sequence.frames) {
         urender::texture_ptr handle;
         urender::create_as_file(handle, frame.c_str());
-        if (!handle || !m_frames.push_back(handle))
+        if (!handle || !grown(m_frames.push_back(handle), "texture frames"))
             break;
     }
 }
@@ -219,7 +219,9 @@ void rtexture::copy_surface(urender::texture* other)
         return;
     threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
     m_frames.clear();
-    m_frames.push_back(urender::texture_ptr(other));
+    // Without room for the frame the texture keeps the surface it has.
+    if (!grown(m_frames.push_back(urender::texture_ptr(other)), "texture frames"))
+        return;
     set_hook(&rtexture::apply_seq);
     set_period(2);
 }

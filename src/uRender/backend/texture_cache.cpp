@@ -85,7 +85,8 @@ float effective_priority(const cslot& slot, u32 now)
 layer::layer(u32 slot_count, u32 size, bool alpha, u32 kind)
     : m_size(size), m_alpha(alpha ? 1 : 0), m_kind(kind)
 {
-    m_slots.resize(slot_count);
+    // A layer refused its slots stays empty: nothing is ever promoted into it.
+    grown(m_slots.resize(slot_count), "texture cache layer");
 }
 
 void layer::allocate()

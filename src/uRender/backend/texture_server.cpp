@@ -117,7 +117,7 @@ void server::set_alias_name(const str_shared& source, const str_shared& destinat
     if (found)
         m_aliases[at].destination = destination;
     else
-        m_aliases.insert(at, alias{source, destination});
+        grown(m_aliases.insert(at, alias{source, destination}), "texture aliases");
 }
 
 rtexture* server::get_placeholder(const rtexture& texture)
@@ -161,7 +161,8 @@ void server::open_sky_coefficients()
             ++at;
         if (at < m_sky_files.size() && m_sky_files[at].path == interned)
             continue;
-        m_sky_files.insert(at, sky_file{interned, vfs::ropen(path)});
+        if (!grown(m_sky_files.insert(at, sky_file{interned, vfs::ropen(path)}), "sky coefficient files"))
+            return;
     }
 }
 
@@ -215,7 +216,8 @@ void server::load_static_textures()
                 for (auto* row = rows->next(); *row; row = rows->next()) {
                     const rtexture_ref texture = create_texture((**row).r_str(0, "name").c_str());
                     texture->load();
-                    m_static.push_back(texture);
+                    if (!grown(m_static.push_back(texture), "static textures"))
+                        break;
                 }
     g_allow_unstreamed = 0;
 }
@@ -323,7 +325,7 @@ void server::load_aliases(u_archive& archive)
         m_aliases[filled].source = (**row).r_str(0, "src");
         m_aliases[filled].destination = (**row).r_str(0, "dst");
     }
-    m_aliases.resize(filled);
+    m_aliases.truncate(filled);
     _shell_sort(m_aliases.begin(), m_aliases.size(),
                 [](const alias& a, const alias& b) { return a.source < b.source; });
 }

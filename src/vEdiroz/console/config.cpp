@@ -393,7 +393,8 @@ const char* read_id_list(const char* text, u_set<u16, u16>& ids)
     do {
         if (!read_hex_item(at, ",)", id))
             return at;
-        ids.insert(u16(id), u16(id));
+        if (!grown(ids.insert(u16(id), u16(id)).first != nullptr, "id list"))
+            return at;
     } while (next_item(at));
     return at;
 }

@@ -417,7 +417,7 @@ void server_impl::execute_user(const char* typed)
         threading::scoped_lock<threading::spin_lock> guard(user_log_lock);
         if (!user_log.push_back(interned) && !user_log.empty()) {
             user_log.erase(0u);
-            user_log.push_back(interned);
+            (void)user_log.push_back(interned);  // in the room just made
         }
     }
     if (!queue_pending(std::move(interned)))

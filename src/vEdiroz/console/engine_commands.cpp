@@ -562,7 +562,9 @@ public:
         static const char* const captions[] = {"$vibration_off", "$weak", "$fairly_strong", "$strong"};
         const char* const digits[] = {"0", "1", "2", "3"};
         for (u32 i = 0; i < 4; ++i)
-            values.push_back(uconsole::enum_value{str_shared(digits[i]), str_shared(captions[i])});
+            if (!grown(values.push_back(uconsole::enum_value{str_shared(digits[i]), str_shared(captions[i])}),
+                       "console values"))
+                break;
         return values.size();
     }
 };
@@ -593,8 +595,8 @@ public:
     void status(status_text& text) override { std::strcpy(text, m_on ? "1" : "0"); }
     u32 enum_values(u_vector<uconsole::enum_value>& values) override
     {
-        values.push_back(uconsole::enum_value{str_shared("0"), str_shared("0")});
-        values.push_back(uconsole::enum_value{str_shared("1"), str_shared("1")});
+        if (grown(values.push_back(uconsole::enum_value{str_shared("0"), str_shared("0")}), "console values"))
+            grown(values.push_back(uconsole::enum_value{str_shared("1"), str_shared("1")}), "console values");
         return values.size();
     }
     bool enabled() const override { return true; }

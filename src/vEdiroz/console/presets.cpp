@@ -51,7 +51,8 @@ protected:
         for (u32 i = 0; i < count; ++i) {
             std::snprintf(value, sizeof(value), "%u", i);
             std::snprintf(caption, sizeof(caption), "$%u", i + 1);
-            values.push_back(enum_value{str_shared(value), str_shared(caption)});
+            if (!grown(values.push_back(enum_value{str_shared(value), str_shared(caption)}), "console values"))
+                break;
         }
         return values.size();
     }
@@ -129,8 +130,8 @@ public:
     }
     u32 enum_values(u_vector<enum_value>& values) override
     {
-        values.push_back(enum_value{str_shared("0"), str_shared("1")});
-        values.push_back(enum_value{str_shared("1"), str_shared("2")});
+        if (grown(values.push_back(enum_value{str_shared("0"), str_shared("1")}), "console values"))
+            grown(values.push_back(enum_value{str_shared("1"), str_shared("2")}), "console values");
         return values.size();
     }
 

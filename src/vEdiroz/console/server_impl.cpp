@@ -178,7 +178,8 @@ void server_impl::command_add(command* item)
     }
     // A full list (65,535 commands) refuses the insertion: the command stays
     // unreachable.
-    m_commands.insert(at, entry{item->name(), item});
+    if (!grown(m_commands.insert(at, entry{item->name(), item}), "console commands"))
+        rlog("! console: command '%s' not registered", item->name());
 }
 
 // Only the entry holding this very object goes: a command that lost its name

@@ -92,11 +92,20 @@ float per_second(double count, double seconds)
     return seconds > 0 ? float(count / seconds) : 0.0f;
 }
 
+// A run longer than the memory can follow measures the frames it could
+// keep; the refusal is logged once, not every frame.
+void keep_frame_time(float seconds)
+{
+    static bool refusal_logged = false;
+    if (!delta_frames.push_back(seconds) && !refusal_logged)
+        refusal_logged = !grown(false, "benchmark frame times");
+}
+
 void start_map()
 {
     console()->execute_deferred("server");
     console()->execute_deferred("change_map %s", cur_benchmark);
-    delta_frames.push_back(0.0f);
+    keep_frame_time(0.0f);
     bench_state = bench::state_loading;
 }
 
@@ -114,7 +123,7 @@ void on_benchamerk_stoped()
 void record_frame_time()
 {
     const u64 now = SDL_GetPerformanceCounter();
-    delta_frames.push_back(float(double(now - ctrack_box.last_counter) / double(SDL_GetPerformanceFrequency())));
+    keep_frame_time(float(double(now - ctrack_box.last_counter) / double(SDL_GetPerformanceFrequency())));
     ctrack_box.last_counter = now;
 }
 

@@ -217,8 +217,8 @@ void cengine::load_languages()
     types_load<language_type_rec, languages_loader_saver>("language_type", m_languages);
     m_enabled_languages.clear();
     for (const language_type_rec& record : m_languages)
-        if (record.enabled)
-            m_enabled_languages.push_back(record.name);
+        if (record.enabled && !grown(m_enabled_languages.push_back(record.name), "enabled languages"))
+            break;
 }
 
 // ---- pause ----
@@ -226,7 +226,9 @@ void cengine::load_languages()
 void cengine::push_pause(const str_shared& reason)
 {
     rlog("~~~> PUSH PAUSE - REASON [%s]", reason.c_str());
-    m_pause_stack.push_back(reason);
+    // A reason the stack cannot hold would never be popped: no pause then.
+    if (!grown(m_pause_stack.push_back(reason), "pause stack"))
+        return;
     pause(true);
 }
 

@@ -72,7 +72,7 @@ void sort_unique(u_vector<object_ref>& list)
             list[kept] = std::move(list[i]);
         ++kept;
     }
-    list.resize(kept);
+    list.truncate(kept);
 }
 
 void append(u_vector<object_ref>& list, const object_ref& object, const char* what)

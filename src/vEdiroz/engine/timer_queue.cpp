@@ -62,8 +62,8 @@ void timer_queue::gettime(const serializable_callback& callback, u_vector<u32>& 
 {
     threading::scoped_lock<threading::spin_lock> hold(m_lock);
     for (const entry& each : m_entries)
-        if (each.callback == callback)
-            out.push_back(each.due);
+        if (each.callback == callback && !grown(out.push_back(each.due), "timer due times"))
+            break;
 }
 
 bool timer_queue::remove(const serializable_callback& callback)

@@ -46,7 +46,7 @@ const char* id_to_token(const u_token* table, int id)
 cinput_manager_core::cinput_manager_core()
 {
     dummy_controller.r_on_capture();
-    m_receivers.push_back({&dummy_controller, 0});
+    grown(m_receivers.push_back({&dummy_controller, 0}), "input receivers");
 }
 
 void cinput_manager_core::_initialize(uinput::configuration* configuration)
@@ -85,7 +85,7 @@ void cinput_manager_core::capture(uinput::receiver* receiver, u32 priority)
             break;
         }
     }
-    m_receivers.insert(place, {receiver, priority});
+    grown(m_receivers.insert(place, {receiver, priority}), "input receivers");
 }
 
 void cinput_manager_core::release(uinput::receiver* receiver)

@@ -47,7 +47,8 @@ void dlc_server::handle::load(u_archive& archive)
             lvl level;
             level.desc = (*row)->r_str(0, "desc");
             level.map_name = (*row)->r_str(0, "mapname");
-            loaded.levels.push_back(level);
+            if (!grown(loaded.levels.push_back(level), "dlc levels"))
+                break;
         }
     }
     if (auto rows = info->r_array(0, "achievements", "rec_%04d")) {
@@ -56,7 +57,8 @@ void dlc_server::handle::load(u_archive& archive)
             item.key = (*row)->r_s32(0, "key");
             item.id = (*row)->r_u32(0, "id");
             item.entry = {nullptr, item.id};
-            loaded.achievements.push_back(item);
+            if (!grown(loaded.achievements.push_back(item), "dlc achievements"))
+                break;
         }
     }
     loaded.app_id = info->r_u32(0, "steam_appid");
@@ -66,9 +68,11 @@ void dlc_server::handle::load(u_archive& archive)
         return;
     }
     for (const lvl& level : loaded.levels)
-        levels.push_back(level);
+        if (!grown(levels.push_back(level), "dlc levels"))
+            break;
     for (const achievement& item : loaded.achievements)
-        achievements.push_back(item);
+        if (!grown(achievements.push_back(item), "dlc achievements"))
+            break;
     app_id = loaded.app_id;
     available = true;
 }
@@ -81,13 +85,14 @@ void dlc_server::load()
         return;
     static const str_shared none("None");
     static const str_shared unavailable("Unavailable");
-    m_tokens.push_back({none.c_str(), 0});
-    m_tokens.push_back({unavailable.c_str(), u32(-1)});
+    if (!grown(m_tokens.push_back({none.c_str(), 0}), "dlc tokens") ||
+        !grown(m_tokens.push_back({unavailable.c_str(), u32(-1)}), "dlc tokens"))
+        return;
     for (const vfs::file& file : files) {
         handle loaded;
         load_handle(file.name.c_str(), loaded);
     }
-    m_tokens.push_back({nullptr, 0});
+    grown(m_tokens.push_back({nullptr, 0}), "dlc tokens");
 }
 
 void dlc_server::load_handle(const char* name, handle& out)
@@ -125,8 +130,12 @@ dlc_server::handle& dlc_server::find_or_add(u32 key)
     }
     handle added;
     added.key = key;
-    m_handles.push_back(added);
-    return m_handles.back();
+    if (grown(m_handles.push_back(added), "dlc handles"))
+        return m_handles.back();
+    // Not kept: the caller fills a handle that no one will find.
+    static handle unkept;
+    unkept = added;
+    return unkept;
 }
 
 void dlc_server::add_token(const char* name, u32 key)
@@ -138,7 +147,7 @@ void dlc_server::add_token(const char* name, u32 key)
     }
     if (!m_names.push_back(str_shared(name)))
         return;
-    m_tokens.insert(end, u_token{m_names.back().c_str(), key});
+    grown(m_tokens.insert(end, u_token{m_names.back().c_str(), key}), "dlc tokens");
 }
 
 void dlc_server::levels(u_vector<lvl>& out) const
@@ -147,7 +156,8 @@ void dlc_server::levels(u_vector<lvl>& out) const
         if (!item.available)
             continue;
         for (const lvl& level : item.levels)
-            out.push_back(level);
+            if (!grown(out.push_back(level), "dlc levels"))
+                return;
     }
 }
 

@@ -119,7 +119,9 @@ void delete_saves(xbox_state& state, bool only_failed)
                               file.kind == profile_file::kind_checkpoint_save;
             if (!save || (only_failed && file.check != 0))
                 continue;
-            doomed.push_back(file.name);
+            // A save that cannot be listed for deletion stays listed and kept.
+            if (!grown(doomed.push_back(file.name), "saves to delete"))
+                break;
             files.erase(i);
         }
     }
@@ -269,7 +271,7 @@ void init_profile_wi::process_enum()
     u_vector<str_shared> names;
     g_game->enum_player_saves(names);
     const str_shared checkpoint_name = g_game->get_save_name("auto_save");
-    names.push_back(checkpoint_name);
+    grown(names.push_back(checkpoint_name), "profile save names");
     const str_shared config_name = g_game->user_app_data(nullptr, console()->config_name());
     for (const str_shared& name : names)
         add_profile_file(name, config_name, checkpoint_name);
@@ -292,7 +294,7 @@ s32 init_profile_wi::add_profile_file(const str_shared& name, const str_shared& 
         record.check = g_game->touch_save(name, record.map_name, record.player_data, checkpoint) ? 1 : 0;
         content_close();
     }
-    if (record.check)
-        m_files.push_back(record);
+    if (record.check && !grown(m_files.push_back(record), "profile files"))
+        return 0;
     return record.check;
 }

@@ -117,11 +117,10 @@ bool stable::read_cmap(vfs::reader_base& reader)
         rlog("! stable::load(%s): character map of %u bytes refused", m_language.c_str(), size);
         return false;
     }
-    if (m_cmap.capacity() < count && !m_cmap.reserve(count)) {
+    if (!m_cmap.resize(count)) {
         rlog("! stable::load(%s): no memory for %u characters", m_language.c_str(), count);
         return false;
     }
-    m_cmap.resize(count);
     for (u32 i = 0; i < count; ++i)
         m_cmap[i] = wchar_t(reader.r_u16());
     return true;
@@ -237,11 +236,12 @@ str_shared stable::encode(const wchar_t* text) const
         if (index == 0)
             break;
         const u32 n = u32(index);
+        // Room for two bytes a character was reserved above.
         if (n < single_byte_limit) {
-            bytes.push_back(char(n));
+            (void)bytes.push_back(char(n));
         } else {
-            bytes.push_back(char(single_byte_limit + (n - single_byte_limit) / second_byte_span));
-            bytes.push_back(char((n - single_byte_limit) % second_byte_span + 1));
+            (void)bytes.push_back(char(single_byte_limit + (n - single_byte_limit) / second_byte_span));
+            (void)bytes.push_back(char((n - single_byte_limit) % second_byte_span + 1));
         }
     }
     if (bytes.empty())

@@ -346,8 +346,12 @@ bool xbox_state::remove_state(e_xstate_flags flag)
 
 void xbox_state::push_message(u32 id, u32 due_ms)
 {
-    spin_guard guard(m_messages_lock);
-    m_messages.push_back(xbox_message{id, due_ms});
+    bool kept;
+    {
+        spin_guard guard(m_messages_lock);
+        kept = m_messages.push_back(xbox_message{id, due_ms});
+    }
+    grown(kept, "platform messages");
 }
 
 xbox_state::message_pop xbox_state::pop_message(u32 engine_ms, xbox_message& out)
@@ -369,8 +373,9 @@ void xbox_state::set_achievement(u16 id)
     const achievement_token* token = find_token(id);
     if (!token)
         return;
-    m_pending_names[0].push_back(token->name);
-    m_achievements.insert(id, id);
+    if (!grown(m_pending_names[0].push_back(token->name), "pending achievements"))
+        return;
+    grown(m_achievements.insert(id, id).first != nullptr, "achievements");
 }
 
 bool xbox_state::check_achievement(u16 id, u32) const
@@ -393,8 +398,8 @@ bool xbox_state::receive_achievements()
         bool achieved = false;
         if (!service::get_achievement(t->name, achieved))
             return false;
-        if (achieved)
-            unlocked.insert(t->id, t->id);
+        if (achieved && !grown(unlocked.insert(t->id, t->id).first != nullptr, "achievements"))
+            return false;
     }
     m_achievements = static_cast<u_set<u16, u16>&&>(unlocked);
     return true;

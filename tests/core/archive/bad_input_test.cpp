@@ -19,8 +19,8 @@ void save_document(u_archive& out)
     out.w_str(key_crc, "class", "stringz", str_shared("crate"));
     out.w_entity_link(0, "owner", nullptr, 4);
     u_vector<float> weights;
-    weights.push_back(0.5f);
-    weights.push_back(2.0f);
+    EXPECT_TRUE(weights.push_back(0.5f));
+    EXPECT_TRUE(weights.push_back(2.0f));
     out.w_fp32_array(0, "weights", "fp32_array", weights);
     {
         auto rows = out.w_array(0, "rows", nullptr, 2);
@@ -28,7 +28,7 @@ void save_document(u_archive& out)
             u_archive_ptr row = *rows->next();
             row->w_vec3f(0, "pos", "vec3f", {float(i), 1, 2});
             u_vector16<str_shared> tags;
-            tags.push_back(str_shared("tag"));
+            EXPECT_TRUE(tags.push_back(str_shared("tag")));
             row->do_w_str_array(0, "tags", "str_array16", tags);
         }
     }
@@ -166,7 +166,7 @@ TEST(archive_bad_input, counts_larger_than_the_data)
         {"u32 array", image().u8v(0x10).u16v(3).u32v(1).u32v(2),
          [](u_archive& in) {
              u_vector<u32> values;
-             values.push_back(9);
+             EXPECT_TRUE(values.push_back(9));
              in.r_u32_array(0, "a", values);
              EXPECT_EQ(values.size(), 0u);
          }},

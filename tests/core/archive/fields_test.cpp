@@ -20,7 +20,7 @@ Vector vector_of(std::initializer_list<T> values)
 {
     Vector vector;
     for (const T& value : values)
-        vector.push_back(value);
+        EXPECT_TRUE(vector.push_back(value));
     return vector;
 }
 
@@ -213,7 +213,7 @@ TEST(archive_fields, debug_tag_chains)
         {"string array",
          [](u_archive& out) {
              u_vector16<str_shared> names;
-             names.push_back(str_shared("a"));
+             EXPECT_TRUE(names.push_back(str_shared("a")));
              out.do_w_str_array(0, "n", "str_array16", names);
          },
          image().u8v(0x11).text("n").text("str_array16").text("n").text("u16").u16v(1).text("n").text("stringz").text(
@@ -284,7 +284,7 @@ TEST(archive_fields, scalar_arrays)
     // A u16 array of 0 elements consumes its two count bytes.
     reading empty(image().u8v(0x10).u16v(0).u32v(9));
     u_vector<u16> values;
-    values.push_back(1);
+    EXPECT_TRUE(values.push_back(1));
     empty->r_u16_array(0, "a", values);
     EXPECT_EQ(values.size(), 0u);
     EXPECT_EQ(empty->r_u32(0, "b"), 9u);

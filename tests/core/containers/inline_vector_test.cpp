@@ -41,11 +41,11 @@ TEST_F(inline_lifetimes, hvector_stays_inline_up_to_n_then_grows_to_one_and_a_ha
     small_list v;
     EXPECT_EQ(v.capacity(), 16u);
     for (int i = 0; i < 16; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     EXPECT_TRUE(is_inline(v));
     EXPECT_TRUE(test_heap::requests.empty());
 
-    v.emplace_back(16);
+    EXPECT_NE(v.emplace_back(16), nullptr);
     EXPECT_FALSE(is_inline(v));
     EXPECT_EQ(test_heap::requests, (std::vector<u32>{24}));
     EXPECT_EQ(v.capacity(), 24u);
@@ -58,7 +58,7 @@ TEST_F(inline_lifetimes, hvector_returns_inline_when_shrunk_or_released)
 {
     small_list v;
     for (int i = 0; i < 20; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     while (v.size() > 3)
         v.pop_back();
     EXPECT_EQ((v.inner_try_reserve<1, 1>(3)), 1);
@@ -68,7 +68,7 @@ TEST_F(inline_lifetimes, hvector_returns_inline_when_shrunk_or_released)
     EXPECT_EQ(values_of(v), (std::vector<int>{0, 1, 2}));
 
     for (int i = 3; i < 20; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     v.release();
     EXPECT_TRUE(is_inline(v));
     EXPECT_EQ(v.capacity(), 16u);
@@ -94,7 +94,7 @@ TEST_F(inline_lifetimes, hvector_moves_inline_elements_and_takes_heap_blocks)
 {
     small_list inline_source;
     for (int i = 0; i < 3; ++i)
-        inline_source.emplace_back(i);
+        EXPECT_NE(inline_source.emplace_back(i), nullptr);
     small_list a(std::move(inline_source));
     EXPECT_TRUE(is_inline(a));
     EXPECT_TRUE(inline_source.empty());
@@ -102,7 +102,7 @@ TEST_F(inline_lifetimes, hvector_moves_inline_elements_and_takes_heap_blocks)
 
     small_list heap_source;
     for (int i = 0; i < 20; ++i)
-        heap_source.emplace_back(i);
+        EXPECT_NE(heap_source.emplace_back(i), nullptr);
     const tracked* block = heap_source.data();
     small_list b(std::move(heap_source));
     EXPECT_EQ(b.data(), block);
@@ -116,7 +116,7 @@ TEST_F(inline_lifetimes, hvector_moves_inline_elements_and_takes_heap_blocks)
     EXPECT_EQ(values_of(b), values_of(a));
     EXPECT_NE(b.data(), a.data());
 
-    heap_source.emplace_back(5);
+    EXPECT_NE(heap_source.emplace_back(5), nullptr);
     heap_source = a;
     EXPECT_EQ(heap_source.size(), 20u);
 }

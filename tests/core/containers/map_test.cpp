@@ -107,7 +107,7 @@ TEST(u_map, full_map_skips_new_keys_but_get_stays_usable)
     // Two halves: a single push-filled batch this size would spend its time
     // regrowing by one element at a time past two thirds of the limit.
     for (u32 key = 0; key < 65535; ++key) {
-        batch.push_back({key * 2, u8(key)});
+        EXPECT_TRUE(batch.push_back({key * 2, u8(key)}));
         if (key == 32767) {
             ASSERT_TRUE(batch.commit<1>(map));
         }
@@ -166,7 +166,7 @@ TEST(u_sorted, insert_and_assign_keep_one_of_each_in_order)
 {
     u_sorted<int> sorted;
     for (int v : {3, 1, 2, 3, 1})
-        sorted.insert(v);
+        EXPECT_TRUE(sorted.insert(v).first);
     EXPECT_EQ(std::vector<int>(sorted.begin(), sorted.end()), (std::vector<int>{1, 2, 3}));
     const auto repeat = sorted.insert(2);
     EXPECT_FALSE(repeat.second);
@@ -185,7 +185,7 @@ TEST(u_batch_inserter, unique_commit_into_empty_map_takes_the_sorted_batch)
     int_map map;
     int_batch batch;
     for (int key : {5, 1, 3, 1, 5, 5})
-        batch.push_back({key, 0});
+        EXPECT_TRUE(batch.push_back({key, 0}));
     ASSERT_TRUE(batch.commit<1>(map));
     EXPECT_TRUE(batch.empty());
     ASSERT_EQ(map.size(), 3u);
@@ -201,7 +201,7 @@ TEST(u_batch_inserter, unique_commit_replaces_equal_keys)
         map.get(key) = 0;
     int_batch batch;
     for (int key : {7, 4, 1, 4})
-        batch.push_back({key, 1});
+        EXPECT_TRUE(batch.push_back({key, 1}));
     ASSERT_TRUE(batch.commit<1>(map));
     EXPECT_EQ(entries_of(map), (std::vector<std::pair<int, int>>{
                                    {1, 1}, {2, 0}, {4, 1}, {6, 0}, {7, 1}}));
@@ -215,7 +215,7 @@ TEST(u_batch_inserter, plain_commit_keeps_both_target_first)
         map.get(key) = 0;
     int_batch batch;
     for (int key : {4, 3, 4})
-        batch.push_back({key, 1});
+        EXPECT_TRUE(batch.push_back({key, 1}));
     ASSERT_TRUE(batch.commit<0>(map));
     EXPECT_EQ(entries_of(map), (std::vector<std::pair<int, int>>{
                                    {2, 0}, {3, 1}, {4, 0}, {4, 1}, {4, 1}}));
@@ -235,11 +235,11 @@ TEST(u_batch_inserter, merge_past_the_limit_is_refused_and_keeps_the_batch)
     u_map<u32, u8> map;
     u_batch_inserter<pair_less_eq<less<u32>>, u_vector<pair<u32, u8>>> batch;
     for (u32 key = 0; key < 60000; ++key)
-        batch.push_back({key, 1});
+        EXPECT_TRUE(batch.push_back({key, 1}));
     ASSERT_TRUE(batch.commit<1>(map));
 
     for (u32 key = 0; key < 6000; ++key)
-        batch.push_back({100000 - key, 2});
+        EXPECT_TRUE(batch.push_back({100000 - key, 2}));
     EXPECT_FALSE(batch.commit<1>(map));
     EXPECT_EQ(map.size(), 60000u);
     EXPECT_EQ(map.find(99999), map.end());
@@ -258,7 +258,7 @@ TEST(u_batch_inserter, merges_non_trivial_values_without_leaks)
         for (int key = 0; key < 20; key += 2)
             map.get(key).value = key;
         for (int key = 0; key < 20; key += 3)
-            batch.push_back({key, tracked(-key)});
+            EXPECT_TRUE(batch.push_back({key, tracked(-key)}));
         ASSERT_TRUE(batch.commit<1>(map));
         EXPECT_EQ(map.size(), 13u);
         EXPECT_EQ(map.find(6)->second.value, -6);

@@ -13,7 +13,7 @@ std::vector<u32> capacities_under_pushes(Vector& v, u32 pushes)
 {
     std::vector<u32> seen;
     for (u32 i = 0; i < pushes; ++i) {
-        v.push_back(typename Vector::value_type());
+        EXPECT_TRUE(v.push_back(typename Vector::value_type()));
         if (seen.empty() || seen.back() != v.capacity())
             seen.push_back(v.capacity());
     }
@@ -102,7 +102,7 @@ TEST(u_vector, allocation_failure_retries_with_the_bare_need)
         u_vector<int, test_allocator> v;
         ASSERT_TRUE(v.reserve(100));
         for (int i = 0; i < 100; ++i)
-            v.push_back(i);
+            EXPECT_TRUE(v.push_back(i));
 
         test_heap::limit = 120;
         test_heap::requests.clear();
@@ -136,7 +136,7 @@ TEST(u_vector, exact_and_shrinking_reserve)
 {
     u_vector<int> v;
     for (int i = 0; i < 10; ++i)
-        v.push_back(i);
+        EXPECT_TRUE(v.push_back(i));
     EXPECT_EQ(v.capacity(), 13u);
 
     EXPECT_EQ((v.inner_try_reserve<1, 0>(12)), 1);
@@ -173,7 +173,7 @@ TEST_F(vector_lifetimes, reserve_uninit_drops_elements_only_when_it_must_grow)
 {
     u_vector<tracked> v;
     for (int i = 0; i < 3; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     ASSERT_TRUE(v.reserve_uninit(3));
     EXPECT_EQ(v.size(), 3u);
 
@@ -187,7 +187,7 @@ TEST_F(vector_lifetimes, growth_moves_non_relocatable_elements_one_by_one)
 {
     u_vector<tracked> v;
     for (int i = 0; i < 5; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     // Capacities 1, 2, 3, 4, 6: four growths moving 1 + 2 + 3 + 4 elements.
     EXPECT_EQ(tracked::counts.constructed, 5);
     EXPECT_EQ(tracked::counts.moved, 10);
@@ -200,7 +200,7 @@ TEST_F(vector_lifetimes, growth_moves_relocatable_elements_bytewise)
 {
     u_vector<tracked_reloc> v;
     for (int i = 0; i < 5; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     EXPECT_EQ(tracked_reloc::counts.moved, 0);
     EXPECT_EQ(tracked_reloc::counts.destroyed, 0);
     EXPECT_EQ(values_of(v), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -211,8 +211,8 @@ TEST_F(vector_lifetimes, push_back_copies_lvalues_and_moves_rvalues)
     u_vector<tracked> v;
     v.reserve(4);
     tracked a(1);
-    v.push_back(a);
-    v.push_back(tracked(2));
+    EXPECT_TRUE(v.push_back(a));
+    EXPECT_TRUE(v.push_back(tracked(2)));
     EXPECT_EQ(tracked::counts.copied, 1);
     EXPECT_EQ(tracked::counts.moved, 1);
     EXPECT_EQ(values_of(v), (std::vector<int>{1, 2}));
@@ -222,19 +222,19 @@ TEST_F(vector_lifetimes, elements_of_the_array_itself_may_be_pushed_and_inserted
 {
     u_vector<tracked> v;
     for (int i = 0; i < 4; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     ASSERT_EQ(v.size(), v.capacity());
-    v.push_back(v[0]);
-    v.insert(0, v[4]);
+    EXPECT_TRUE(v.push_back(v[0]));
+    EXPECT_TRUE(v.insert(0, v[4]));
     ASSERT_EQ(v.size(), v.capacity());
-    v.insert(2, v[1]);
+    EXPECT_TRUE(v.insert(2, v[1]));
     EXPECT_EQ(values_of(v), (std::vector<int>{0, 0, 0, 1, 2, 3, 0}));
 
     u_vector<tracked_reloc> r;
     for (int i = 0; i < 4; ++i)
-        r.emplace_back(i);
-    r.push_back(r[3]);
-    r.insert(0, r[4]);
+        EXPECT_NE(r.emplace_back(i), nullptr);
+    EXPECT_TRUE(r.push_back(r[3]));
+    EXPECT_TRUE(r.insert(0, r[4]));
     EXPECT_EQ(values_of(r), (std::vector<int>{3, 0, 1, 2, 3, 3}));
 }
 
@@ -253,8 +253,8 @@ TEST_F(vector_lifetimes, insert_keeps_order_for_both_kinds)
         u_vector<tracked> v;
         u_vector<tracked_reloc> r;
         for (int i = 0; i < 4; ++i) {
-            v.emplace_back(i);
-            r.emplace_back(i);
+            EXPECT_NE(v.emplace_back(i), nullptr);
+            EXPECT_NE(r.emplace_back(i), nullptr);
         }
         ASSERT_TRUE(v.insert(c.index, tracked(9)));
         ASSERT_TRUE(r.insert(c.index, tracked_reloc(9)));
@@ -269,8 +269,8 @@ TEST_F(vector_lifetimes, erase_keeps_order_and_destroys_one)
         u_vector<tracked> v;
         u_vector<tracked_reloc> r;
         for (int i = 0; i < 5; ++i) {
-            v.emplace_back(i);
-            r.emplace_back(i);
+            EXPECT_NE(v.emplace_back(i), nullptr);
+            EXPECT_NE(r.emplace_back(i), nullptr);
         }
         std::vector<int> expected{0, 1, 2, 3, 4};
         expected.erase(expected.begin() + index);
@@ -288,8 +288,8 @@ TEST_F(vector_lifetimes, erase_fast_moves_the_last_element_into_the_gap)
     u_vector<tracked> v;
     u_vector<tracked_reloc> r;
     for (int i = 0; i < 4; ++i) {
-        v.emplace_back(i);
-        r.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
+        EXPECT_NE(r.emplace_back(i), nullptr);
     }
     v.erase_fast(1);
     r.erase_fast(1);
@@ -319,18 +319,18 @@ TEST_F(vector_lifetimes, clear_keeps_storage_and_release_frees_it)
 {
     u_vector<tracked> v;
     for (int i = 0; i < 5; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     v.clear();
     EXPECT_EQ(v.size(), 0u);
     EXPECT_EQ(v.capacity(), 6u);
     EXPECT_EQ(tracked::counts.live(), 0);
 
-    v.emplace_back(1);
+    EXPECT_NE(v.emplace_back(1), nullptr);
     v.clear(true);
     EXPECT_EQ(v.capacity(), 0u);
     EXPECT_EQ(v.data(), nullptr);
 
-    v.emplace_back(1);
+    EXPECT_NE(v.emplace_back(1), nullptr);
     v.release();
     EXPECT_EQ(v.capacity(), 0u);
     EXPECT_EQ(tracked::counts.live(), 0);
@@ -340,14 +340,14 @@ TEST_F(vector_lifetimes, copies_and_moves)
 {
     u_vector<tracked> a;
     for (int i = 0; i < 3; ++i)
-        a.emplace_back(i);
+        EXPECT_NE(a.emplace_back(i), nullptr);
 
     u_vector<tracked> b(a);
     EXPECT_EQ(values_of(b), values_of(a));
     EXPECT_EQ(b.capacity(), 3u);
 
     u_vector<tracked> c;
-    c.emplace_back(7);
+    EXPECT_NE(c.emplace_back(7), nullptr);
     c = a;
     EXPECT_EQ(values_of(c), (std::vector<int>{0, 1, 2}));
     c = c;
@@ -370,7 +370,7 @@ TEST_F(vector_lifetimes, assign_from_a_range_inside_the_array)
 {
     u_vector<tracked> v;
     for (int i = 0; i < 5; ++i)
-        v.emplace_back(i);
+        EXPECT_NE(v.emplace_back(i), nullptr);
     ASSERT_TRUE(v.assign(v.begin() + 1, v.begin() + 4));
     EXPECT_EQ(values_of(v), (std::vector<int>{1, 2, 3}));
 
@@ -382,7 +382,7 @@ TEST(u_vector, pop_back_ends_and_erase_by_literal_index)
 {
     u_vector<int> v;
     for (int i = 0; i < 3; ++i)
-        v.push_back(i);
+        EXPECT_TRUE(v.push_back(i));
     EXPECT_EQ(v.front(), 0);
     EXPECT_EQ(v.back(), 2);
     v.pop_back();

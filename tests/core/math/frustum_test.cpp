@@ -88,7 +88,7 @@ void fill(polygon& poly, std::initializer_list<_vector> points)
 {
     poly.clear();
     for (const _vector& p : points)
-        poly.push_back(p);
+        EXPECT_TRUE(poly.push_back(p));
 }
 
 // A regular 48-gon of radius 2 in the plane z = 0, starting at angle offset.
@@ -97,7 +97,7 @@ void circle(polygon& poly, double offset)
     poly.clear();
     for (int k = 0; k < 48; ++k) {
         double a = offset + 2 * std::numbers::pi * k / 48;
-        poly.push_back({float(2 * std::cos(a)), float(2 * std::sin(a)), 0, 1});
+        EXPECT_TRUE(poly.push_back({float(2 * std::cos(a)), float(2 * std::sin(a)), 0, 1}));
     }
 }
 

@@ -40,7 +40,7 @@ template <class List>
 void check_shared_split()
 {
     List list;
-    list.push_back(str_shared("stale"));
+    EXPECT_TRUE(list.push_back(str_shared("stale")));
     for (const split_row& r : split_rows) {
         sz_stream_to_list(list, r.text, ',');
         EXPECT_EQ(texts_of(list), r.shared) << (r.text ? r.text : "null");
@@ -51,7 +51,7 @@ template <class List>
 void check_string_split()
 {
     List list;
-    list.push_back(u_string<32>("stale"));
+    EXPECT_TRUE(list.push_back(u_string<32>("stale")));
     for (const split_row& r : split_rows) {
         sz_stream_to_list(list, r.text, ',');
         EXPECT_EQ(texts_of(list), r.trimmed) << (r.text ? r.text : "null");
@@ -113,9 +113,9 @@ TEST(sz_lists, join)
 {
     u_vector16<str_shared> shared;
     EXPECT_STREQ(sz_list_to_stream(shared, ',').c_str(), "");
-    shared.push_back(str_shared("a"));
-    shared.push_back(str_shared());
-    shared.push_back(str_shared("c"));
+    EXPECT_TRUE(shared.push_back(str_shared("a")));
+    EXPECT_TRUE(shared.push_back(str_shared()));
+    EXPECT_TRUE(shared.push_back(str_shared("c")));
     EXPECT_STREQ(sz_list_to_stream(shared, ',').c_str(), "a,,c");
 
     u_vector32<u_string<32>> items;
@@ -126,7 +126,7 @@ TEST(sz_lists, join)
     u_vector32<str_shared> many;
     std::string expected;
     for (int i = 0; i < 50; ++i) {
-        many.push_back(str_shared("item"));
+        EXPECT_TRUE(many.push_back(str_shared("item")));
         expected += i ? ",item" : "item";
     }
     EXPECT_EQ(expected, sz_list_to_stream(many, ',').c_str());

@@ -129,7 +129,7 @@ TEST_F(benchmark, the_track_is_named_after_the_last_part_of_the_map)
 TEST_F(benchmark, a_run_leaves_out_four_frames_at_each_end)
 {
     for (float t : {0.0f, 9.f, 9.f, 9.f, 0.5f, 0.25f, 0.25f, 1.0f, 9.f, 9.f, 9.f, 9.f})
-        delta_frames.push_back(t);
+        EXPECT_TRUE(delta_frames.push_back(t));
     ctrack_box.stop_benchmark();
     ASSERT_EQ(logged("BENCH total time"), 1);
     EXPECT_EQ(console_test::g_logged.back(),
@@ -142,7 +142,7 @@ TEST_F(benchmark, a_run_leaves_out_four_frames_at_each_end)
 TEST_F(benchmark, a_run_of_eight_frames_or_fewer_logs_zeros)
 {
     for (int i = 0; i < 8; ++i)
-        delta_frames.push_back(0.0f);
+        EXPECT_TRUE(delta_frames.push_back(0.0f));
     ctrack_box.stop_benchmark();
     EXPECT_EQ(console_test::g_logged.back(),
               "BENCH total time [0.000000], total frames [0], average fps [0.000000], min fps [0.000000], "

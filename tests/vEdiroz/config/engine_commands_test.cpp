@@ -346,7 +346,7 @@ TEST_F(engine_services, new_game)
 {
     xbox_state state;
     u_vector<igame::profile_file> files;
-    files.push_back({str_shared("old_save"), {}, 1, 1, igame::profile_file::kind_level_save});
+    EXPECT_TRUE(files.push_back({str_shared("old_save"), {}, 1, 1, igame::profile_file::kind_level_save}));
     state.update_profile_files(files);
     state.new_game_difficulty = 2;
     state.new_game_survival = true;

@@ -18,7 +18,7 @@ u_vector<bind_pair> make_list(std::initializer_list<std::pair<const char*, const
 {
     u_vector<bind_pair> list;
     for (const auto& each : pairs)
-        list.push_back(bind_pair{str_shared(each.first), str_shared(each.second)});
+        EXPECT_TRUE(list.push_back(bind_pair{str_shared(each.first), str_shared(each.second)}));
     return list;
 }
 

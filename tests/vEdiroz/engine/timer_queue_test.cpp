@@ -97,7 +97,7 @@ TEST(timer_queue, remove_and_gettime_find_every_equal_callback)
     queue.add(serializable_callback::bind<&toy::on_other>(&a, serializable_callback::mark_object), 40);
 
     u_vector<u32> times;
-    times.push_back(7);
+    EXPECT_TRUE(times.push_back(7));
     queue.gettime(a.timer(), times);
     ASSERT_EQ(times.size(), 3u);
     EXPECT_EQ(times[0], 7u);  // appended after what was there

@@ -180,8 +180,8 @@ TEST_F(save_content, content_check_answers)
     u_vector<igame_file> files;
     igame_file good{str_shared("a"), str_shared("map_a"), 1, 0, 2};
     igame_file bad{str_shared("b"), str_shared("map_b"), 0, 0, 2};
-    files.push_back(good);
-    files.push_back(bad);
+    EXPECT_TRUE(files.push_back(good));
+    EXPECT_TRUE(files.push_back(bad));
     bool exists = true;
     str_shared map;
     EXPECT_FALSE(content_check(str_shared("a"), nullptr, exists, &map));
@@ -198,10 +198,10 @@ TEST_F(save_content, content_check_answers)
 TEST_F(save_content, delete_saves_of_failed_checks)
 {
     u_vector<igame_file> files;
-    files.push_back({str_shared("user.cfg"), {}, 0, 0, 1});
-    files.push_back({str_shared("ok"), {}, 1, 1, 2});
-    files.push_back({str_shared("bad_level"), {}, 0, 1, 2});
-    files.push_back({str_shared("bad_checkpoint"), {}, 0, 0, 3});
+    EXPECT_TRUE(files.push_back({str_shared("user.cfg"), {}, 0, 0, 1}));
+    EXPECT_TRUE(files.push_back({str_shared("ok"), {}, 1, 1, 2}));
+    EXPECT_TRUE(files.push_back({str_shared("bad_level"), {}, 0, 1, 2}));
+    EXPECT_TRUE(files.push_back({str_shared("bad_checkpoint"), {}, 0, 0, 3}));
     state.update_profile_files(files);
 
     stand_ins::g_logged.clear();

@@ -51,7 +51,7 @@ struct lng_builder {
 u_vector<wchar_t> numbered_map(u32 count)
 {
     u_vector<wchar_t> map;
-    map.resize(count);
+    EXPECT_TRUE(map.resize(count));
     for (u32 i = 0; i < count; ++i)
         map[i] = wchar_t(0x1000 + i);
     return map;

@@ -115,7 +115,7 @@ public:
     void enum_player_saves(u_vector<str_shared>& names) override
     {
         for (const char* name : {"user.cfg", "good_save", "broken_save"})
-            names.push_back(str_shared(name));
+            EXPECT_TRUE(names.push_back(str_shared(name)));
     }
     str_shared get_save_name(const char* name) override { return str_shared(name); }
     bool touch_save(const str_shared& name, str_shared& map_name, s32& player_data, bool) override

@@ -233,7 +233,7 @@ TEST_F(xbox_state_test, profile_files_are_swapped_in_and_announced)
 {
     using profile_file = igame::profile_file;
     u_vector<profile_file> files;
-    files.push_back(profile_file{str_shared("user.cfg"), str_shared(), 1, 0, profile_file::kind_user_config});
+    EXPECT_TRUE(files.push_back(profile_file{str_shared("user.cfg"), str_shared(), 1, 0, profile_file::kind_user_config}));
     state.update_profile_files(files);
     EXPECT_TRUE(files.empty());
     ASSERT_EQ(state.profile_files().size(), 1u);

@@ -107,8 +107,8 @@ TEST_F(xbox_state_update, three_problem_bits_give_three_reports_then_one_questio
     ASSERT_EQ(menus.answer, &state.message_box_answer);
 
     u_vector<profile_file> files;
-    files.push_back({str_shared("good"), {}, 1, 1, profile_file::kind_level_save});
-    files.push_back({str_shared("bad"), {}, 0, 1, profile_file::kind_level_save});
+    EXPECT_TRUE(files.push_back({str_shared("good"), {}, 1, 1, profile_file::kind_level_save}));
+    EXPECT_TRUE(files.push_back({str_shared("bad"), {}, 0, 1, profile_file::kind_level_save}));
     state.update_profile_files(files);
     menus.close(true);
     EXPECT_EQ(until_idle(), lines({"= game delete_save bad", "= game on_profile_loaded 1"}));
@@ -240,7 +240,7 @@ TEST_F(xbox_state_update, the_configuration_saved_from_on_profile_loaded_does_no
     game.save_defaults = true;
     g_level = &play_level;  // no profile load replaces the list
     u_vector<profile_file> files;
-    files.push_back({str_shared("good_save"), str_shared("l01"), 1, 1, profile_file::kind_level_save});
+    EXPECT_TRUE(files.push_back({str_shared("good_save"), str_shared("l01"), 1, 1, profile_file::kind_level_save}));
     state.update_profile_files(files);
     state.activate();
     state.update();
@@ -262,8 +262,9 @@ TEST_F(xbox_state_update, default_settings_only_without_a_readable_configuration
     for (const row& each : table) {
         std::filesystem::remove(m_folder + "/" + config.c_str());
         u_vector<profile_file> files;
-        if (each.listed_check >= 0)
-            files.push_back({config, {}, each.listed_check, 0, profile_file::kind_user_config});
+        if (each.listed_check >= 0) {
+            EXPECT_TRUE(files.push_back({config, {}, each.listed_check, 0, profile_file::kind_user_config}));
+        }
         state.save_default_settings(each.listed_check == -2 ? nullptr : &files);
         EXPECT_EQ(std::filesystem::exists(m_folder + "/" + config.c_str()), each.saved) << each.label;
     }
