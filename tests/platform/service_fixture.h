@@ -10,6 +10,7 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "platform/service/service.h"
+#include "support/temp_folder.h"
 
 namespace service_test {
 
@@ -18,10 +19,7 @@ protected:
     void SetUp() override
     {
         m_saved = core.user_data_folder();
-        char pattern[] = "/tmp/platform_service_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ASSERT_TRUE(core.set_user_data_folder((m_folder + "/").c_str()));
+        ASSERT_TRUE(core.set_user_data_folder(m_folder.path().c_str()));
         ASSERT_TRUE(platform_service::init());
     }
     void TearDown() override
@@ -29,7 +27,6 @@ protected:
         platform_service::run_callbacks();
         platform_service::shutdown();
         core.set_user_data_folder(m_saved.c_str());
-        std::filesystem::remove_all(m_folder);
     }
 
     // Restarts the service as a new process would find the folder.
@@ -73,7 +70,7 @@ protected:
     }
 
     std::string m_saved;
-    std::string m_folder;
+    support::temp_folder m_folder;
 };
 
 }  // namespace service_test

@@ -1,8 +1,11 @@
 #pragma once
 // Collects every log line while it lives, for tests that check what was
-// reported. Log callbacks run on the logging thread: use it where the lines
-// of interest are logged while the test's own thread waits or works.
+// reported. Log callbacks run on the logging thread, outside the log's lock:
+// lines from several threads are collected under a lock of their own, and
+// has() and has_error() take it too; read lines() directly only while no
+// other thread logs.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ public:
     // A line holds `text`.
     bool has(const char* text) const
     {
+        std::lock_guard<std::mutex> guard(mutex());
         for (const std::string& line : lines())
             if (line.find(text) != std::string::npos)
                 return true;
@@ -39,6 +43,7 @@ public:
     // An error line ("!" first); with `text`, one that holds it.
     bool has_error(const char* text = "") const
     {
+        std::lock_guard<std::mutex> guard(mutex());
         for (const std::string& line : lines())
             if (!line.empty() && line[0] == '!' && line.find(text) != std::string::npos)
                 return true;
@@ -46,7 +51,16 @@ public:
     }
 
 private:
-    static void record(const char* line) { lines().push_back(line); }
+    static std::mutex& mutex()
+    {
+        static std::mutex guard;
+        return guard;
+    }
+    static void record(const char* line)
+    {
+        std::lock_guard<std::mutex> guard(mutex());
+        lines().push_back(line);
+    }
 };
 
 } // namespace support

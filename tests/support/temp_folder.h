@@ -1,11 +1,14 @@
 #pragma once
 // A temporary folder under /tmp, removed with everything in it when the
-// object goes.
+// object goes. When no folder can be made the test stops there: it must not
+// write, nor delete, anywhere else.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ftw.h>
 #include <string>
 
@@ -17,8 +20,12 @@ public:
     {
         char pattern[] = "/tmp/vediroz_test_XXXXXX";
         const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_path = std::string(made ? made : "/tmp") + "/";
+        if (!made) {
+            ADD_FAILURE() << "no temporary folder: " << std::strerror(errno);
+            std::fprintf(stderr, "no temporary folder: %s\n", std::strerror(errno));
+            std::abort();
+        }
+        m_path = std::string(made) + "/";
     }
     ~temp_folder() { nftw(m_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
     temp_folder(const temp_folder&) = delete;

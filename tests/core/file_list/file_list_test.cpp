@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "core/fs/file_list.h"
 #include "core/fs_packages/package_fixture.h"
+#include "support/temp_folder.h"
 
 using namespace package_test;
 
@@ -251,15 +251,6 @@ TEST_F(default_registry, ListingsUseTheContentRoot)
 
 class os_tree : public ::testing::Test {
 protected:
-    os_tree()
-    {
-        char pattern[] = "/tmp/vediroz_file_list_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        root = std::string(made ? made : "/tmp") + "/";
-    }
-    ~os_tree() override { nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
-
     void file(const std::string& path, const char* text = "x")
     {
         size_t slash = 0;
@@ -268,14 +259,8 @@ protected:
         write_os_file(root + path, bytes(text, text + strlen(text)));
     }
 
-    std::string root;
-
-private:
-    static int remove_entry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        ::remove(path);
-        return 0;
-    }
+    support::temp_folder folder;
+    const std::string root = folder.path();
 };
 
 TEST_F(os_tree, ListsFilesAndFoldersAsSpelled)

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "core/log/log.h"
 #include "package_writer.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace package_test {
 
@@ -89,7 +89,6 @@ protected:
     {
         if (vfs::registry_exists())
             vfs::registry_destroy();
-        nftw(m_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     }
 
     const std::string& path() const { return m_path; }
@@ -110,23 +109,9 @@ protected:
         return vfs::registry();
     }
 
-    std::string m_path = make_folder();
+    support::temp_folder m_folder;
+    std::string m_path = m_folder.path();
     vfx::package_writer writer{m_path};
-
-private:
-    static std::string make_folder()
-    {
-        char pattern[] = "/tmp/vediroz_packages_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        return std::string(made ? made : "/tmp/vediroz_packages_failed") + "/";
-    }
-
-    static int remove_entry(const char* path, const struct stat*, int, struct FTW*)
-    {
-        ::remove(path);
-        return 0;
-    }
 };
 
 } // namespace package_test

@@ -8,6 +8,7 @@
 #include "core/fs/package_registry.h"
 #include "core/u_core.h"
 #include "package_writer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ class edition_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vediroz_edition_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
         m_saved_data_home = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         setenv("XDG_DATA_HOME", "/data", 1);
     }
@@ -29,8 +27,6 @@ protected:
     void TearDown() override
     {
         vfs::registry_destroy();
-        std::string command = "rm -rf '" + m_folder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
         setenv("XDG_DATA_HOME", m_saved_data_home.c_str(), 1);
     }
 
@@ -53,7 +49,8 @@ protected:
     }
 
 private:
-    std::string m_folder;
+    support::temp_folder m_temp;
+    const std::string m_folder = m_temp.path();
     std::string m_saved_data_home;
 };
 

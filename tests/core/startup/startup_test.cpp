@@ -10,17 +10,15 @@
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 
-std::vector<std::string> g_lines;
-void keep_line(const char* line) { g_lines.push_back(line); }
-
 bool logged(const std::string& start)
 {
-    for (const auto& kept : g_lines)
+    for (const auto& kept : support::log_capture::lines())
         if (kept.compare(0, start.size(), start) == 0)
             return true;
     return false;
@@ -34,7 +32,7 @@ TEST(core_startup, first_call_starts_everything_and_later_calls_only_count)
     // A display SDL cannot open must cost only the video subsystem.
     setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    log_add_callback(keep_line);
+    const support::log_capture log;
     support::temp_folder bundle, data_home;
     vfs::set_bundle_folder(bundle.path().c_str());
     setenv("XDG_DATA_HOME", data_home.path().c_str(), 1);
@@ -82,5 +80,4 @@ TEST(core_startup, first_call_starts_everything_and_later_calls_only_count)
     EXPECT_FALSE(vfs::registry_exists());
 
     SDL_Quit();
-    log_rem_callback(keep_line);
 }

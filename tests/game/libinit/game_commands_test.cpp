@@ -16,6 +16,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
+#include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -25,12 +26,7 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-lines g_logged;
-
-void capture(const char* line)
-{
-    g_logged.push_back(line);
-}
+lines& g_logged = support::log_capture::lines();
 
 // The game, level, dialog and main menu as the commands reach them: each
 // call is logged as "= ...", so a script's output shows what it reached.
@@ -91,8 +87,6 @@ class game_commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        log_clear_callbacks();
-        log_add_callback(capture);
         ugame_libinit();
         g_logged.clear();
 
@@ -115,8 +109,9 @@ protected:
         ps_actor_flags = ps_actor::crosshair;
         p_input_hand = 0;
         p_swap_l1r1_l2r2 = 0;
-        log_clear_callbacks();
     }
+
+    support::log_capture m_log;
 
     static lines run(const lines& script)
     {

@@ -11,18 +11,16 @@
 
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
 
 namespace config_test {
 
 using lines = std::vector<std::string>;
 
-inline lines g_logged;
-
-inline void capture(const char* line)
-{
-    g_logged.push_back(line);
-}
+// The lines of the fixture's log capture.
+inline lines& g_logged = support::log_capture::lines();
 
 inline std::string read_file(const std::string& path)
 {
@@ -59,20 +57,9 @@ class user_folder_fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vediroz_config_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = std::string(pattern) + "/";
         ASSERT_TRUE(core.set_user_data_folder(m_folder.c_str()));
         console()->execute_commit();
-        log_clear_callbacks();
         g_logged.clear();
-        log_add_callback(capture);
-    }
-    void TearDown() override
-    {
-        log_clear_callbacks();
-        std::string remove = "rm -rf '" + m_folder + "'";
-        EXPECT_EQ(std::system(remove.c_str()), 0);
     }
 
     std::string path(const char* name) const { return m_folder + name; }
@@ -85,7 +72,9 @@ protected:
         return g_logged;
     }
 
-    std::string m_folder;
+    support::temp_folder m_temp;
+    const std::string m_folder = m_temp.path();
+    support::log_capture m_log;
 };
 
 } // namespace config_test

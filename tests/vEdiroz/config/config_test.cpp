@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "config_fixture.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/input/input.h"
@@ -144,15 +145,13 @@ TEST_F(config_files, console_lines_cannot_leave_the_allowed_folders)
 
 TEST_F(config_files, the_persons_own_name_may_be_anywhere)
 {
-    char pattern[] = "/tmp/vediroz_cfg_elsewhere_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string file = std::string(pattern) + "/mine.cfg";
+    const support::temp_folder elsewhere;
+    const std::string file = elsewhere / "mine.cfg";
     write_file(file, "fps on\r\n");
     EXPECT_FALSE(uconsole::config_load(file.c_str(), uconsole::config_origin::console_line));
     EXPECT_EQ(g_commonflags & 0x1000u, 0u);
     EXPECT_TRUE(uconsole::config_load(file.c_str(), uconsole::config_origin::person));
     EXPECT_NE(g_commonflags & 0x1000u, 0u);
-    EXPECT_EQ(std::system(("rm -rf '" + std::string(pattern) + "'").c_str()), 0);
 }
 
 TEST_F(config_files, failed_write_is_reported_and_keeps_the_old_file)

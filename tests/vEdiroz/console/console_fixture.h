@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/server_impl.h"
@@ -17,12 +18,7 @@ namespace console_test {
 using lines = std::vector<std::string>;
 
 // The lines logged since the last clear.
-inline lines g_logged;
-
-inline void capture(const char* line)
-{
-    g_logged.push_back(line);
-}
+inline lines& g_logged = support::log_capture::lines();
 
 // Logs "= <name> [<arguments>]" for every call, so that a script's output
 // shows what each command received.
@@ -49,11 +45,10 @@ protected:
     void SetUp() override
     {
         impl().execute_commit();
-        log_clear_callbacks();
         g_logged.clear();
-        log_add_callback(capture);
     }
-    void TearDown() override { log_clear_callbacks(); }
+
+    support::log_capture m_log;
 
     // Runs every line through execute and returns what was logged.
     static lines run(const lines& script)

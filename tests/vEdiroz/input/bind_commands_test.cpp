@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "game/game_actions.h"
 #include "recording_receiver.h"
+#include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/input/input.h"
@@ -18,12 +19,6 @@
 using namespace uinput;
 
 namespace {
-
-std::vector<std::string> logged;
-void collect(const char* line)
-{
-    logged.push_back(line);
-}
 
 // A core manager is enough: the commands only touch bindings and names.
 class bindings_manager final : public cinput_manager_core {};
@@ -127,10 +122,12 @@ TEST_F(bind_commands, SavedLinesReadBackToTheSameBindings)
 
 TEST_F(bind_commands, ListActionsLogsTheTableInOrder)
 {
-    logged.clear();
-    log_add_callback(collect);
-    run("list_actions");
-    log_rem_callback(collect);
+    std::vector<std::string> logged;
+    {
+        const support::log_capture log;
+        run("list_actions");
+        logged = log.lines();
+    }
     std::vector<std::string> lines;
     for (const std::string& line : logged)
         if (line.rfind("-", 0) == 0)
@@ -216,10 +213,12 @@ TEST_F(default_bindings, UnbindTimeFreesKY)
 
 TEST_F(default_bindings, ListActionsLogsTheGameTable)
 {
-    logged.clear();
-    log_add_callback(collect);
-    run("list_actions");
-    log_rem_callback(collect);
+    std::vector<std::string> logged;
+    {
+        const support::log_capture log;
+        run("list_actions");
+        logged = log.lines();
+    }
     u32 lines_logged = 0;
     for (const std::string& line : logged)
         lines_logged += line.rfind("-", 0) == 0;

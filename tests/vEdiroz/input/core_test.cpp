@@ -9,6 +9,7 @@
 
 #include "core/log/log.h"
 #include "recording_receiver.h"
+#include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/input/input.h"
@@ -209,11 +210,6 @@ struct quit_probe final : uconsole::command {
     int runs = 0;
 };
 
-int overlay_requests = 0;
-void count_overlays(const char* line)
-{
-    overlay_requests += std::strcmp(line, "~ platform overlay not available") == 0;
-}
 
 TEST_P(input_chords, CommandAndShiftChords)
 {
@@ -221,11 +217,14 @@ TEST_P(input_chords, CommandAndShiftChords)
     console()->execute_commit();
     const chord c = GetParam();
     input.shift = c.shift;
-    overlay_requests = 0;
-    log_add_callback(count_overlays);
-    input.process_kbd(c.key, 1, 0);
-    log_rem_callback(count_overlays);
-    EXPECT_EQ(overlay_requests, c.overlays);
+    u32 overlay_requests = 0;
+    {
+        const support::log_capture log;
+        input.process_kbd(c.key, 1, 0);
+        for (const std::string& line : log.lines())
+            overlay_requests += line == "~ platform overlay not available";
+    }
+    EXPECT_EQ(overlay_requests, u32(c.overlays));
     const events got = a.take();
     if (c.delivered)
         EXPECT_EQ(got, (events{"press a0 k" + std::to_string(c.key) + " s" + std::to_string(c.shift) + " r0"}));

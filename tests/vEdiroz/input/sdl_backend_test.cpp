@@ -11,6 +11,7 @@
 
 #include "core/log/log.h"
 #include "recording_receiver.h"
+#include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/input/hid_mouse.h"
@@ -34,11 +35,7 @@ public:
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new sdl_environment);
 
-std::vector<std::string> backend_logged;
-void backend_collect(const char* line)
-{
-    backend_logged.push_back(line);
-}
+std::vector<std::string>& backend_logged = support::log_capture::lines();
 
 void push(SDL_Event& event)
 {
@@ -396,12 +393,6 @@ protected:
     {
         input_sdl::SetUp();
         backend_logged.clear();
-        log_add_callback(backend_collect);
-    }
-    void TearDown() override
-    {
-        log_rem_callback(backend_collect);
-        input_sdl::TearDown();
     }
 
     bool had_input()
@@ -411,6 +402,8 @@ protected:
         top.take();
         return had;
     }
+
+    support::log_capture m_log;
 };
 
 TEST_F(input_pad, FoundByNameWithItsLayout)

@@ -108,42 +108,6 @@ struct fake_net final : net_core {
     u32 connected = 0;
 };
 
-// Log lines from both engine threads.
-class log_lines {
-public:
-    static void capture(const char* line)
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        lines().push_back(line);
-    }
-    static void clear()
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        lines().clear();
-    }
-    // Lines that hold `text`.
-    static int count(const char* text)
-    {
-        std::lock_guard<std::mutex> guard(mutex());
-        int found = 0;
-        for (const std::string& line : lines())
-            found += line.find(text) != std::string::npos;
-        return found;
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> kept;
-        return kept;
-    }
-};
-
 class secondary_driver {
 public:
     secondary_driver() : m_thread([this] { loop(); }) {}
@@ -200,8 +164,7 @@ protected:
     void SetUp() override
     {
         console()->execute_commit();
-        log_lines::clear();
-        log_add_callback(log_lines::capture);
+        m_log.clear();
         input.set_action_names(game_actions);
         g_game = &game;
         g_render = &render;
@@ -221,7 +184,6 @@ protected:
         engine.waiter(nullptr);
         while (!engine.pause_stack().empty())
             engine.pop_pause(engine.pause_stack().back());
-        log_rem_callback(log_lines::capture);
         g_game = nullptr;
         g_render = nullptr;
         g_input = nullptr;
@@ -238,11 +200,12 @@ protected:
                 return true;
         return false;
     }
-    static bool logged(const char* text) { return log_lines::count(text) != 0; }
+    bool logged(const char* text) const { return m_log.has(text); }
 
     fake_game game;
     fake_render render;
     fake_input input;
+    support::log_capture m_log;
 };
 
 using loader_fixture = loader_fixture_t<>;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ftw.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,15 +12,11 @@
 #include "core/fs/os_file.h"
 #include "core/fs/package_registry.h"
 #include "package_writer.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/services/dlc.h"
 #include "vEdiroz/services/stable.h"
 
 namespace {
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return remove(path);
-}
 
 std::vector<u8> key_file(const char* map, u32 app_id)
 {
@@ -55,10 +49,6 @@ class packed_content : public ::testing::Test {
 protected:
     packed_content()
     {
-        char pattern[] = "/tmp/vediroz_services_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_path = std::string(made ? made : "/tmp") + "/";
         vfs::set_bundle_folder(m_path.c_str());
         if (vfs::registry_exists())
             vfs::registry_destroy();
@@ -67,7 +57,6 @@ protected:
     {
         if (vfs::registry_exists())
             vfs::registry_destroy();
-        nftw(m_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     }
 
     bool write(const std::vector<vfx::content_file>& files)
@@ -76,7 +65,8 @@ protected:
         return writer.write_base({{"content0", {}, files}});
     }
 
-    std::string m_path;
+    support::temp_folder m_folder;
+    const std::string m_path = m_folder.path();
 };
 
 u32 crc_of(const char* text)

@@ -8,6 +8,7 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "platform/service/service.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/services/leaderboard.h"
 
@@ -49,10 +50,7 @@ protected:
     void SetUp() override
     {
         m_saved = core.user_data_folder();
-        char pattern[] = "/tmp/leaderboard_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ASSERT_TRUE(core.set_user_data_folder((m_folder + "/").c_str()));
+        ASSERT_TRUE(core.set_user_data_folder(m_folder.path().c_str()));
         ASSERT_TRUE(svc::init());
         g_now_ms = 100000;
         cleaderboard::set_process_clock(&fake_clock);
@@ -63,7 +61,6 @@ protected:
         svc::shutdown();
         cleaderboard::set_process_clock(nullptr);
         core.set_user_data_folder(m_saved.c_str());
-        std::filesystem::remove_all(m_folder);
     }
 
     // The board's own row as the service keeps it.
@@ -85,7 +82,7 @@ protected:
     }
 
     std::string m_saved;
-    std::string m_folder;
+    support::temp_folder m_folder;
 };
 
 TEST_F(leaderboard_test, disabled_board_ignores_scores_and_answers_at_once)

@@ -9,6 +9,7 @@
 #include "core/fs/os_file.h"
 #include "core/memory/u_memory.h"
 #include "core/u_core.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/stand_ins.h"
 
@@ -31,21 +32,14 @@ protected:
     void SetUp() override
     {
         m_saved = core.user_data_folder();
-        char pattern[] = "/tmp/save_content_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ASSERT_TRUE(core.set_user_data_folder((m_folder + "/").c_str()));
-        log_clear_callbacks();
-        log_add_callback(stand_ins::capture);
+        ASSERT_TRUE(core.set_user_data_folder(m_folder.path().c_str()));
         stand_ins::g_logged.clear();
         g_game = &game;
     }
     void TearDown() override
     {
         g_game = nullptr;
-        log_clear_callbacks();
         core.set_user_data_folder(m_saved.c_str());
-        std::filesystem::remove_all(m_folder);
     }
 
     bool save(const char* name, const char* level, s32 mode, const char* text = nullptr)
@@ -64,7 +58,7 @@ protected:
 
     std::string file_text(const char* name)
     {
-        const std::string path = m_folder + "/" + name;
+        const std::string path = m_folder.path() + name;
         std::string text;
         if (FILE* file = fopen(path.c_str(), "rb")) {
             char buffer[64];
@@ -97,8 +91,9 @@ protected:
 
     xbox_state state;
     stand_ins::game game;
-    std::string m_folder;
+    support::temp_folder m_folder;
     std::string m_saved;
+    support::log_capture m_log;
 };
 
 } // namespace
@@ -145,7 +140,7 @@ TEST_F(save_content, later_save_of_same_name_replaces_the_record)
 TEST_F(save_content, failed_write_is_not_recorded)
 {
     // A folder where the file should go makes the write fail.
-    ASSERT_EQ(mkdir((m_folder + "/blocked").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((m_folder / "blocked").c_str(), 0700), 0);
     EXPECT_FALSE(save("blocked", "level_a", save_content_wi::mode_level_save));
     EXPECT_FALSE(save("blocked", "", save_content_wi::mode_storage, "text"));
     EXPECT_TRUE(state.profile_files().empty());

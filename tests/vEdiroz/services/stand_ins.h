@@ -15,6 +15,7 @@
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "menu/menu_manager.h"
+#include "support/log_capture.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/xbox_state.h"
@@ -23,12 +24,8 @@ namespace stand_ins {
 
 using lines = std::vector<std::string>;
 
-inline lines g_logged;
-
-inline void capture(const char* line)
-{
-    g_logged.push_back(line);
-}
+// The lines of the test's support::log_capture.
+inline lines& g_logged = support::log_capture::lines();
 
 // The "= " lines logged since the last clear.
 inline lines reached()

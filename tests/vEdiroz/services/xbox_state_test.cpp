@@ -8,6 +8,7 @@
 
 #include "core/u_core.h"
 #include "platform/service/service.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/services/xbox_state.h"
 
@@ -27,10 +28,7 @@ protected:
     void SetUp() override
     {
         m_saved = core.user_data_folder();
-        char pattern[] = "/tmp/xbox_state_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ASSERT_TRUE(core.set_user_data_folder((m_folder + "/").c_str()));
+        ASSERT_TRUE(core.set_user_data_folder(m_folder.path().c_str()));
         ASSERT_TRUE(svc::init());
         xbox_state::set_achievement_table(g_table);
     }
@@ -40,12 +38,11 @@ protected:
         svc::shutdown();
         xbox_state::set_achievement_table(nullptr);
         core.set_user_data_folder(m_saved.c_str());
-        std::filesystem::remove_all(m_folder);
     }
 
     xbox_state state;
     std::string m_saved;
-    std::string m_folder;
+    support::temp_folder m_folder;
 };
 
 TEST_F(xbox_state_test, starts_with_the_first_profile_load_requested)

@@ -10,6 +10,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/u_core.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/services/stand_ins.h"
@@ -27,13 +28,8 @@ protected:
         core.choose_edition();
         menu_level.level_name = core.menu_level();
         m_saved_folder = core.user_data_folder();
-        char pattern[] = "/tmp/xbox_update_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        ASSERT_TRUE(core.set_user_data_folder((m_folder + "/").c_str()));
+        ASSERT_TRUE(core.set_user_data_folder(m_folder.path().c_str()));
         console()->execute_commit();
-        log_clear_callbacks();
-        log_add_callback(stand_ins::capture);
         stand_ins::g_logged.clear();
         engine.set_state(cengine::state_running);
         g_game = &game;
@@ -48,9 +44,7 @@ protected:
         g_mainmenu = nullptr;
         g_input = nullptr;
         engine.set_state(cengine::state_running);
-        log_clear_callbacks();
         core.set_user_data_folder(m_saved_folder.c_str());
-        std::filesystem::remove_all(m_folder);
     }
 
     // process_state until it reports idle (at most `limit` times); the
@@ -68,8 +62,9 @@ protected:
     stand_ins::level menu_level{""};
     stand_ins::level play_level{"l01_docks"};
     stand_ins::menus menus;
-    std::string m_folder;
+    support::temp_folder m_folder;
     std::string m_saved_folder;
+    support::log_capture m_log;
 };
 
 TEST_F(xbox_state_update, a_message_box_showing_holds_flags_and_problem_bits)
@@ -246,7 +241,7 @@ TEST_F(xbox_state_update, the_configuration_saved_from_on_profile_loaded_does_no
     state.update();
     ASSERT_EQ(state.profile_files().size(), 2u);
     EXPECT_STREQ(state.profile_files()[1].name.c_str(), console()->config_name());
-    EXPECT_TRUE(std::filesystem::exists(m_folder + "/" + console()->config_name()));
+    EXPECT_TRUE(std::filesystem::exists(m_folder.path() + console()->config_name()));
 }
 
 TEST_F(xbox_state_update, default_settings_only_without_a_readable_configuration)
@@ -260,13 +255,13 @@ TEST_F(xbox_state_update, default_settings_only_without_a_readable_configuration
     const row table[] = {{"no list", -2, true}, {"not listed", -1, true}, {"failed its check", 0, true},
                          {"readable", 1, false}};
     for (const row& each : table) {
-        std::filesystem::remove(m_folder + "/" + config.c_str());
+        std::filesystem::remove(m_folder.path() + config.c_str());
         u_vector<profile_file> files;
         if (each.listed_check >= 0) {
             EXPECT_TRUE(files.push_back({config, {}, each.listed_check, 0, profile_file::kind_user_config}));
         }
         state.save_default_settings(each.listed_check == -2 ? nullptr : &files);
-        EXPECT_EQ(std::filesystem::exists(m_folder + "/" + config.c_str()), each.saved) << each.label;
+        EXPECT_EQ(std::filesystem::exists(m_folder.path() + config.c_str()), each.saved) << each.label;
     }
 }
 
@@ -291,7 +286,7 @@ TEST_F(xbox_state_update, a_queued_save_is_written_only_while_a_level_runs)
         delete game.pending;
         game.pending = nullptr;
     }
-    EXPECT_TRUE(std::filesystem::exists(m_folder + "/queued_save"));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "queued_save"));
 }
 
 TEST_F(xbox_state_update, gamepad_mode_changes)

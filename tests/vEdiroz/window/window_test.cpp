@@ -13,16 +13,12 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/window/window.h"
 
+#include "support/log_capture.h"
 #include "support/sdl_video_leaks.h"
 
 namespace {
 
-std::vector<std::string> g_logged;
-
-void capture(const char* line)
-{
-    g_logged.push_back(line);
-}
+std::vector<std::string>& g_logged = support::log_capture::lines();
 
 class sdl_environment final : public ::testing::Environment {
 public:
@@ -65,13 +61,11 @@ protected:
     void SetUp() override
     {
         console()->execute("r_supersample 1");
-        log_add_callback(capture);
         g_logged.clear();
         window.set_host(&host);
     }
     void TearDown() override
     {
-        log_rem_callback(capture);
         if (window.handle())
             SDL_DestroyWindow(window.handle());
         console()->execute("r_supersample 1");
@@ -110,6 +104,7 @@ protected:
 
     fake_host host;
     cwindow window;
+    support::log_capture m_log;
 };
 
 // ---- arithmetic -----------------------------------------------------------
@@ -369,11 +364,9 @@ TEST_F(window_fixture, a_resize_event_stores_the_size_and_aspect)
 
 TEST(window_variable, r_supersample_is_a_saved_float_from_0_25_to_4)
 {
-    g_logged.clear();
-    log_add_callback(capture);
+    const support::log_capture log;
     console()->execute("r_supersample 5");
     console()->execute("r_supersample");
-    log_rem_callback(capture);
     EXPECT_EQ(g_logged, (std::vector<std::string>{
                             "^r_supersample 5",
                             "~ invalid syntax in call to 'r_supersample'",

@@ -9,6 +9,7 @@
 
 #include "core/fs/storage.h"
 #include "core/u_core.h"
+#include "support/temp_folder.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
@@ -50,9 +51,8 @@ TEST(config_save_bytes, sorted_crlf_lines_of_saved_commands_only)
     uconsole::destroy();
     console();
 
-    char pattern[] = "/tmp/vediroz_save_bytes_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/";
+    const support::temp_folder temp;
+    const std::string& folder = temp.path();
     ASSERT_TRUE(core.set_user_data_folder(folder.c_str()));
 
     u32 word = 0x2;
@@ -66,7 +66,6 @@ TEST(config_save_bytes, sorted_crlf_lines_of_saved_commands_only)
     ASSERT_TRUE(uconsole::config_save("bytes.cfg", uconsole::config_origin::console_line));
     EXPECT_EQ(read_file(folder + "bytes.cfg"),
               "a_mask off\r\nm_custom (own line)\r\nr_gamma 1.\r\nz_int 5\r\n");
-    EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 } // namespace
