@@ -66,7 +66,7 @@ str_shared prefetched_motion(archive_stream& ar, u64 key, const char* name,
                              const uskeleton::skeleton_value* skeleton)
 {
     str_shared motion = r_reference(ar, key, name, "animation_str");
-    if (!empty(motion) && g_skeleton)
+    if (!empty(motion))
         g_skeleton->mpf_request(skeleton ? skeleton->name : str_shared(), motion);
     return motion;
 }

@@ -1,5 +1,13 @@
 #include "animation/skeleton_manager.h"
 
-skeleton_manager* g_skeleton = nullptr;
+namespace {
+
+// The skeleton manager until the skeleton library installs its own: it
+// prefetches nothing.
+skeleton_manager no_skeletons;
+
+} // namespace
+
+skeleton_manager* g_skeleton = &no_skeletons;
 
 void uskeleton_libinit() {}

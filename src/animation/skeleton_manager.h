@@ -1,7 +1,8 @@
 #pragma once
 // The skeleton manager: where skeleton definitions, model descriptions and
-// motions are made, cached and prefetched. Reached through g_skeleton, which
-// is null until the manager exists.
+// motions are made, cached and prefetched. Reached through g_skeleton, never
+// null: until the skeleton library installs its manager, one of the
+// defaults below (prefetching nothing) stands in.
 
 #include "core/strings/str_shared.h"
 
@@ -11,7 +12,7 @@ public:
 
     // Asks for the motion to be prefetched for the skeleton; the result is
     // not awaited. Any thread.
-    virtual void mpf_request(const str_shared& skeleton, const str_shared& motion) = 0;
+    virtual void mpf_request(const str_shared& skeleton, const str_shared& motion) { (void)skeleton, (void)motion; }
     // Prefetching of the requested motions on (true) or off, and the wait
     // for the requests in flight; after a benchmark or test load.
     virtual void mpf_prefetch(bool on) { (void)on; }

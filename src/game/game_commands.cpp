@@ -51,8 +51,7 @@ engine_timing* s_timing = nullptr;
 
 bool main_menu_page_shown()
 {
-    umainmenu::menu_manager* menus = mainmenu();
-    return menus && menus->active_menu();
+    return mainmenu()->active_menu() != nullptr;
 }
 
 // The game, or null after reporting that the command cannot reach it.

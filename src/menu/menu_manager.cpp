@@ -2,14 +2,19 @@
 
 #include "vEdiroz/console/variables.h"
 
-umainmenu::menu_manager* g_mainmenu = nullptr;
-
 namespace {
+
+// The menus until the menu library installs its manager: no page is ever
+// shown.
+class no_menus final : public umainmenu::menu_manager {};
+no_menus s_no_menus;
 
 s32 g_show_game_ui = 1;
 uconsole::cmd_integer s_show_game_ui("show_game_ui", 3, &g_show_game_ui, 0, 1);
 
 } // namespace
+
+umainmenu::menu_manager* g_mainmenu = &s_no_menus;
 
 namespace umainmenu {
 

@@ -3,10 +3,10 @@
 // and the message box.
 //
 // Only what the engine shell asks of it is declared here yet; the menus fill
-// in the rest. The manager is a singleton reached through mainmenu(), null
-// until the menus exist: callers check it, and a missing manager shows no
-// page. Its operations have empty defaults, so a stand-in overrides only
-// what it is asked about.
+// in the rest. The manager is a singleton reached through mainmenu(), never
+// null: until the menu library installs its manager, one of the defaults
+// below (showing no page) stands in. Its operations have empty defaults, so
+// a stand-in overrides only what it is asked about.
 //
 // Threads: the main menu runs in the game half; its queries are plain reads.
 
@@ -33,7 +33,7 @@ using message_callback = fastdelegate::FastDelegate2<ui_control*, const str_shar
 class menu_manager {
 public:
     // The page currently shown, or null.
-    virtual ui_menu* active_menu() = 0;
+    virtual ui_menu* active_menu() { return nullptr; }
 
     // Once per game half.
     virtual void on_frame() {}
@@ -65,7 +65,7 @@ void release_render_resources();
 
 } // namespace umainmenu
 
-// Set by the menus when they are made, cleared before they go.
+// Set by the menus when they are made, set back to the defaults before they go.
 extern umainmenu::menu_manager* g_mainmenu;
 
 inline umainmenu::menu_manager* mainmenu()

@@ -1,5 +1,6 @@
 #pragma once
-// The particle manager behind g_particles, null until it exists.
+// The particle manager behind g_particles, never null: until the particle
+// library installs its manager, one of the defaults below stands in.
 //
 // Threads: update runs as a task-pool job once per frame, beside the
 // drawing of the frame.

@@ -2,10 +2,11 @@
 // The physics world and the spatial database, as the engine's frame sees
 // them.
 //
-// g_physics_world is null until a level makes its world; g_spatial_space is
-// made by start-up (database_create) and destroyed by shut-down. Their frame
-// operations have empty defaults, so a stand-in overrides only what it is
-// asked about.
+// g_physics_world is never null: until the physics library installs its
+// world, one of the defaults below (simulating nothing) stands in.
+// g_spatial_space is made by start-up (database_create) and destroyed by
+// shut-down. Their frame operations have empty defaults, so a stand-in
+// overrides only what it is asked about.
 //
 // Threads: on_frame and commit run in the game half (secondary thread);
 // update_mcs inside the scheduler's pass; perform_one_simulation_step on the

@@ -8,5 +8,5 @@
 #include "sound/sound.h"
 
 // A sound bound to the definition of the stored name ("sound"); an empty
-// handle for an empty name or when there is no sound manager.
+// handle for an empty name or one the sound manager does not know.
 usound::sound r_sound(archive_stream& ar, u64 key, const char* name);

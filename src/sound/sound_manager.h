@@ -1,8 +1,10 @@
 #pragma once
-// The sound manager behind g_sound, null until it exists.
+// The sound manager behind g_sound, never null: until the sound library
+// installs its manager, one of the defaults below stands in.
 //
-// The engine's operations have empty defaults (a manager that plays
-// nothing), so a stand-in overrides only what it is asked about.
+// The engine's operations have empty defaults (a manager that binds no
+// sound and plays nothing), so a stand-in overrides only what it is asked
+// about.
 //
 // Threads: the engine calls it from the main thread (start-up, pause, the
 // loader) and from the timing's update.
@@ -29,7 +31,11 @@ public:
 
     // Clears the handle's id and binds it to the definition named `name`
     // (left unbound when no definition has that name).
-    virtual void create(usound::sound& sound, const str_shared& name) = 0;
+    virtual void create(usound::sound& sound, const str_shared& name)
+    {
+        (void)name;
+        sound = usound::sound();
+    }
 
     virtual void _initialize(usound::configuration* configuration) { (void)configuration; }
     // The sound banks and definitions, after _initialize.

@@ -13,6 +13,7 @@
 #include "animation/skeleton_value.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/containers/shell_sort.h"
+#include "support/default_services.h"
 #include "uRender/models/model.h"
 
 using namespace archive_test;
@@ -103,7 +104,7 @@ const u8 option_modes[] = {0x10, 0x30, 0x34, 0x11, 0x14};
 class SkeletonFields : public ::testing::Test {
 protected:
     void SetUp() override { g_skeleton = &skeletons; }
-    void TearDown() override { g_skeleton = nullptr; }
+    void TearDown() override { g_skeleton = support::default_skeleton; }
 
     test_skeletons skeletons;
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton =

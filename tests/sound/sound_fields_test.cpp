@@ -9,6 +9,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "sound/sound_fields.h"
 #include "sound/sound_manager.h"
+#include "support/default_services.h"
 
 using namespace archive_test;
 
@@ -32,7 +33,7 @@ public:
 class SoundFields : public ::testing::Test {
 protected:
     void SetUp() override { g_sound = &sounds; }
-    void TearDown() override { g_sound = nullptr; }
+    void TearDown() override { g_sound = support::default_sound; }
 
     test_sounds sounds;
 };
@@ -51,7 +52,7 @@ TEST_F(SoundFields, SoundsAreBoundByTheSoundManager)
     EXPECT_EQ(unknown.definition.get(), nullptr);
     EXPECT_EQ(sounds.requests, (std::vector<std::string>{"door_open", "no_such_sound"}));
 
-    g_sound = nullptr;
+    g_sound = support::default_sound;
     reading without_service(data);
     EXPECT_EQ(r_sound(*without_service, 0, "snd").id, 0u);
 }

@@ -2,7 +2,15 @@
 
 #include "uRender/backend/texture_server.h"
 
-urender::server* g_render = nullptr;
+namespace {
+
+// The renderer until the render library installs its own: it makes no
+// resources, draws nothing and plays no video.
+urender::server no_renderer;
+
+} // namespace
+
+urender::server* g_render = &no_renderer;
 s32 g_hack_black_title_screen = 1;
 bool force_gamma = false;
 
@@ -14,7 +22,7 @@ texture_ptr server::create_texture(const char* name) { return gres_texture()->cr
 
 void create_as_file(texture_ptr& handle, const char* name)
 {
-    handle = g_render ? g_render->create_texture(name) : texture_ptr();
+    handle = g_render->create_texture(name);
 }
 
 } // namespace urender

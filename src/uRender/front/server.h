@@ -1,7 +1,8 @@
 #pragma once
 // The render server: the renderer behind g_render, which hands out counted
 // render resources by name and draws the frames the engine asks for.
-// g_render is null until the renderer exists.
+// g_render is never null: until the render library installs its renderer,
+// a renderer of the defaults below stands in.
 //
 // Every operation has a default (a renderer that makes no resources, draws
 // nothing and plays no video), so a stand-in overrides only what it is asked

@@ -31,7 +31,7 @@ public:
 using texture_ptr = gtl::intrusive_ptr<texture>;
 
 // Replaces what the handle holds by the render server's texture of that
-// name (through g_render; null while there is no render server).
+// name (through g_render).
 void create_as_file(texture_ptr& handle, const char* name);
 
 } // namespace urender

@@ -7,7 +7,7 @@ using namespace archive_fields;
 model_ptr r_model_(archive_stream& ar, u64 key, const char* name)
 {
     const str_shared model = r_reference(ar, key, name, "ref_model");
-    if (model.size() == 0 || !g_render)
+    if (model.size() == 0)
         return model_ptr();
     return g_render->model_create(model, gtl::intrusive_ptr<vfs::ireader>(), 1);
 }

@@ -121,7 +121,7 @@ void server_impl::show()
         g_input->capture(this, 0);
         g_input->deactivate_vibration();
     }
-    if (!m_font && g_render) {
+    if (!m_font) {
         m_font = g_render->create_font(str_shared("console"));
         m_background = g_render->create_shader("ui_base", "console", nullptr, 0xFFFFFFFF, "unknown");
     }

@@ -101,12 +101,9 @@ public:
     void execute(const char* arguments) override
     {
         console()->hide();
-        umainmenu::menu_manager* menus = mainmenu();
-        if (!menus)
-            return unavailable(*this, "main menu");
         char menu[uconsole::status_size];
         sz_item(arguments, 0, menu, sizeof(menu), ' ', "", false);
-        menus->show(str_shared(menu[0] ? menu : "default"), gtl::weak_ptr<uobject>());
+        mainmenu()->show(str_shared(menu[0] ? menu : "default"), gtl::weak_ptr<uobject>());
     }
 };
 
@@ -117,10 +114,7 @@ public:
     void execute(const char*) override
     {
         console()->hide();
-        if (umainmenu::menu_manager* menus = mainmenu())
-            menus->hide_active_menu();
-        else
-            unavailable(*this, "main menu");
+        mainmenu()->hide_active_menu();
     }
 };
 
@@ -131,11 +125,8 @@ public:
     void execute(const char* arguments) override
     {
         console()->hide();
-        umainmenu::menu_manager* menus = mainmenu();
-        if (!menus)
-            return unavailable(*this, "main menu");
-        menus->init();
-        menus->notification(str_shared(arguments[0] ? arguments : "not_implemented_yet"));
+        mainmenu()->init();
+        mainmenu()->notification(str_shared(arguments[0] ? arguments : "not_implemented_yet"));
     }
 };
 
@@ -292,10 +283,7 @@ public:
 
     void execute(const char*) override
     {
-        if (g_render)
-            g_render->stop_video();
-        else
-            unavailable(*this, "video");
+        g_render->stop_video();
     }
 };
 
@@ -305,10 +293,7 @@ public:
 
     void execute(const char*) override
     {
-        if (g_render)
-            g_render->skip_video();
-        else
-            unavailable(*this, "video");
+        g_render->skip_video();
     }
 };
 
@@ -649,8 +634,6 @@ public:
 
     void execute(const char*) override
     {
-        if (!g_render)
-            return unavailable(*this, "renderer");
         if (engine.created())
             g_render->reset_deffered();
     }

@@ -138,8 +138,7 @@ public:
 private:
     static bool sensitivity_menu_active()
     {
-        umainmenu::menu_manager* manager = mainmenu();
-        const umainmenu::ui_menu* menu = manager ? manager->active_menu() : nullptr;
+        const umainmenu::ui_menu* menu = mainmenu()->active_menu();
         return menu && std::strncmp(menu->name.c_str(), "gamepad_sensetivity_menu", 24) == 0;
     }
 

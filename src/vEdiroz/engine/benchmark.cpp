@@ -221,7 +221,7 @@ void cengine::run_oa_tests()
     case bench::state_off:
         return;
     case bench::state_quit:
-        if (g_render && g_render->is_video_playing())
+        if (g_render->is_video_playing())
             return;
         console()->execute_deferred("quit");
         bench_state = bench::state_off;

@@ -103,8 +103,7 @@ public:
     void pause(engine_timing&) override { engine.pause(true); }
     void logical_freq(float scale) override
     {
-        if (g_sound)
-            g_sound->logical_freq(scale);
+        g_sound->logical_freq(scale);
     }
 
     // uconsole::host
@@ -121,15 +120,12 @@ public:
     bool very_first_start() override { return engine.is_very_first_start(); }
     bool renderer_supersampling(float& factor) override
     {
-        if (!g_render)
-            return false;
         factor = g_render->cur_ssaa();
         return true;
     }
     void capture_context() override
     {
-        if (g_render)
-            g_render->capture_context();
+        g_render->capture_context();
     }
     void app_active(bool active) override
     {
@@ -248,8 +244,7 @@ void cengine::pop_pause(const str_shared& reason, int)
 void cengine::pause(bool on)
 {
     m_timing.set_paused(on);
-    if (g_sound)
-        g_sound->pause(on);
+    g_sound->pause(on);
     if (g_input)
         g_input->pause(on ? 1 : 0);
 }
@@ -430,7 +425,7 @@ void cengine::check_language_change()
 {
     if (!m_pending_stable.load(std::memory_order_acquire))
         return;
-    if (g_render && g_render->is_video_playing())
+    if (g_render->is_video_playing())
         return;
     install_pending_stable();
     retranslate();
@@ -438,8 +433,7 @@ void cengine::check_language_change()
 
 void cengine::retranslate()
 {
-    if (g_render)
-        g_render->reload_fonts();
+    g_render->reload_fonts();
     subtitle_manager::retranslate();
     if (g_hud_manager)
         g_hud_manager->retranslate();

@@ -276,8 +276,7 @@ void centityscheduler::update()
     }
 
     m_stats = statistics{};
-    if (g_render)
-        g_render->update_sync();
+    g_render->update_sync();
     for (const object_ref& ref : m_rt_work)
         process_entity(ref, now, 1, 0);
     // Attached objects are updated by their parents.
@@ -287,8 +286,7 @@ void centityscheduler::update()
             process_entity(ref, now, 1, 1);
     }
     process_sheduled(now);
-    if (g_physics_world)
-        g_physics_world->update_mcs();
+    g_physics_world->update_mcs();
     flush_parallel();
 }
 

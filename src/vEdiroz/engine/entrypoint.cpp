@@ -177,8 +177,7 @@ void entrypoint_initialize()
     engine.loader_log("sound_init");
 
     g_spatial_space = database_create();
-    if (g_render)
-        g_render->create();
+    g_render->create();
     create_game_object();
     exec_user_script(false);
     xbox_state::apply_default_settings(engine.is_very_first_start());
@@ -217,8 +216,7 @@ void vediroz_destroy()
     engine.scheduler().destroy();
     uconsole::release_render_resources();
     umainmenu::release_render_resources();
-    if (g_render)
-        g_render->destroy();
+    g_render->destroy();
     database_destroy(&g_spatial_space);
     sound_destroy();
     engine.destroy();
@@ -258,8 +256,6 @@ void input_destroy()
 
 void sound_init()
 {
-    if (!g_sound)
-        return;
     usound::configuration configuration{64, 64, 64, 0.001f};
     g_sound->_initialize(&configuration);
     sound_load();
@@ -274,8 +270,7 @@ void sound_load()
 
 void sound_destroy()
 {
-    if (g_sound)
-        g_sound->_destroy();
+    g_sound->_destroy();
 }
 
 void steam_log(int severity, const char* text)

@@ -38,8 +38,6 @@ constexpr u32 test_level_ms = 10000;
 
 void particles_task()
 {
-    if (!g_particles)
-        return;
     engine_camera& camera = engine.camera();
     engine_timing& timing = engine.timing();
     g_particles->update(camera.view, camera.position, camera.direction, timing.delta_ms(),
@@ -128,12 +126,11 @@ void cengine::run_primary()
     m_scheduler.commit_sync();
 
     const bool active = m_window.active() || network_mode != 0;
-    if (g_render && active)
+    if (active)
         g_render->render(0);
     else if (g_streamer)
         g_streamer->commit(2);
-    if (g_render)
-        g_render->update_viewentity(true);
+    g_render->update_viewentity(true);
 
     wait_mtrpc_completition();
     m_pool.wait_signal(m_to_main);
@@ -158,7 +155,7 @@ void cengine::run_serial()
     storage_icon();
     check_language_change();
     console()->execute_commit();
-    if (!g_render || !g_render->is_video_async())
+    if (!g_render->is_video_async())
         m_timing.update();
     if (g_game)
         g_game->on_serial();
@@ -174,10 +171,8 @@ void cengine::run_serial()
         g_entities->e_garbage_collect();
     if (unet)
         unet->update_serial();
-    if (g_render) {
-        g_render->update();
-        g_render->update_viewentity(false);
-    }
+    g_render->update();
+    g_render->update_viewentity(false);
     m_scheduler.commit();
 }
 
@@ -187,19 +182,17 @@ void cengine::run_secondary()
         g_game->perform_save();
     mt_thread_marker = m_frame;
     m_scheduler.commit_sync();
-    if (g_level && (!g_render || !g_render->is_video_async()))
+    if (g_level && !g_render->is_video_async())
         g_level->sound_wait();
     m_timing.queue().execute(m_timing.engine_time());
-    if (mainmenu())
-        mainmenu()->on_frame();
+    mainmenu()->on_frame();
     if (g_game) {
         g_game->on_frame();
         g_game->on_frame_level();
     }
     if (console()->visible())
         console()->on_frame();
-    if (g_physics_world)
-        g_physics_world->on_frame();
+    g_physics_world->on_frame();
     if (g_game)
         g_game->on_frame_end("game_finish");
     if (g_spatial_space)

@@ -96,8 +96,7 @@ u32 ms_since(u64 start)
 
 void render_loading_frame()
 {
-    if (g_render)
-        g_render->render(urender::server::loading_frame);
+    g_render->render(urender::server::loading_frame);
 }
 
 // One job of the urgent or normal queue and one of the separate queue.
@@ -348,10 +347,8 @@ bool cengine::loader_execute(const char* map, int arg, int)
 
     const bool video = video_playing();
     const bool menu = str_shared(map) == core.menu_level();
-    if (g_sound) {
-        g_sound->loader(true);
-        g_sound->hold_music(true);
-    }
+    g_sound->loader(true);
+    g_sound->hold_music(true);
 
     bool result = true;
     if (video && !menu)
@@ -363,10 +360,8 @@ bool cengine::loader_execute(const char* map, int arg, int)
 
     if (benchmark_test || g_test_run != 0) {
         loader_finish();
-        if (g_skeleton) {
-            g_skeleton->mpf_prefetch(false);
-            g_skeleton->mpf_prefetch_sync();
-        }
+        g_skeleton->mpf_prefetch(false);
+        g_skeleton->mpf_prefetch_sync();
     }
     return result;
 }
@@ -402,8 +397,7 @@ void cengine::loader_secondary()
         rlog("! [loader] no entity registry: '%s' is not built", g_map_loader.phase);
     drain_pool();
     wait_mtrpc_completition();
-    if (g_physics_world)
-        g_physics_world->perform_one_simulation_step();
+    g_physics_world->perform_one_simulation_step();
     rlog("* [loader] map loaded in %f sec (%f sec spent in IO)", seconds_since(g_map_loader.start),
          (vfs::rtime.load(std::memory_order_relaxed) - g_map_loader.io_mark) / 1000.0);
 
@@ -458,10 +452,8 @@ void cengine::loader_secondary_QL()
         warmup_rendering(100);
         return;
     }
-    if (g_render)
-        g_render->level_postload();
-    if (g_physics_world)
-        g_physics_world->perform_one_simulation_step();
+    g_render->level_postload();
+    g_physics_world->perform_one_simulation_step();
     const bool respawn = network_mode != 0 && unet && unet->state() != 0;
     waiter(respawn ? static_cast<iwaiter*>(&respawn_waiter) : &any_key_waiter);
 }
@@ -475,8 +467,7 @@ void cengine::loader_finish()
     if (g_game)
         g_game->maploader_end(warm);
     pop_loader_pauses_without_game();
-    if (g_sound)
-        g_sound->loader(false);
+    g_sound->loader(false);
     if (xbox_state::instance)
         xbox_state::instance->activate();
     if (warm != 0)

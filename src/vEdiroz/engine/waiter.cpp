@@ -49,7 +49,7 @@ bool may_end()
 
 bool video_playing()
 {
-    return g_render && g_render->is_video_playing();
+    return g_render->is_video_playing();
 }
 
 void base_waiter::start()

@@ -357,9 +357,7 @@ void entities_core::perform_physics_links(const u_vector<physic_link_info>& reco
             continue;
         }
         const u_link link(target.get());
-        if (g_physics_world)
-            g_physics_world->physics_shell_link_to_obj(shell, attach_point_id(*object, record.object_point), link,
-                                                       attach_point_id(*target, record.target_point),
-                                                       record.distance);
+        g_physics_world->physics_shell_link_to_obj(shell, attach_point_id(*object, record.object_point), link,
+                                                   attach_point_id(*target, record.target_point), record.distance);
     }
 }

@@ -370,8 +370,7 @@ void uobject::ph_on_trigger(const hit_trigger& t)
 
 void uobject::on_explosion(const _vec3<float>& center, float a, float b, float c, u32 time)
 {
-    if (g_physics_world)
-        g_physics_world->invoke_explosion_field(center, a, b, c, time);
+    g_physics_world->invoke_explosion_field(center, a, b, c, time);
 }
 
 void uobject::destroy_physics()

@@ -205,8 +205,7 @@ bool xbox_state::process_state()
     const s32 state = engine.state();
     if ((state == cengine::state_running || state == cengine::state_waiting) &&
         remove_state(xstate_return_to_menu_corrupt_save)) {
-        if (g_render)
-            g_render->stop_video();
+        g_render->stop_video();
         console()->execute_deferred("change_map %s", menu_level_name().c_str());
         push_state(xstate_show_corrupt_save_message, false);
         if (state == cengine::state_waiting)
@@ -215,7 +214,7 @@ bool xbox_state::process_state()
     }
     if (state != cengine::state_running)
         return true;
-    if (mainmenu() && mainmenu()->is_message_showing())
+    if (mainmenu()->is_message_showing())
         return false;
     if (remove_state(xstate_show_corrupt_save_message)) {
         show_message("$return_to_main_menu_corrupted_save_message", 1);
@@ -289,9 +288,8 @@ bool xbox_state::report_save_problem()
 
 void xbox_state::show_message(const char* text, u32 buttons)
 {
-    if (umainmenu::menu_manager* menus = mainmenu())
-        menus->show_message(locale{str_shared(text), 0}, umainmenu::message_callback(), str_shared(), buttons,
-                            false, &message_box_answer);
+    mainmenu()->show_message(locale{str_shared(text), 0}, umainmenu::message_callback(), str_shared(), buttons, false,
+                             &message_box_answer);
 }
 
 void xbox_state::update_gamepad_mode()
@@ -313,7 +311,7 @@ void xbox_state::update_gamepad_mode()
     }
     // The pad went away during play: the main menu lets the player go on
     // with the mouse.
-    const bool menu_shown = mainmenu() && mainmenu()->active_menu();
+    const bool menu_shown = mainmenu()->active_menu() != nullptr;
     if (!menu_shown && !menu_level_running())
         console()->execute_deferred("mainmenu");
 }

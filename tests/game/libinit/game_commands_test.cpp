@@ -16,6 +16,7 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
+#include "support/default_services.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
@@ -104,7 +105,7 @@ protected:
         console()->execute_commit();
         g_level = nullptr;
         g_game = nullptr;
-        g_mainmenu = nullptr;
+        g_mainmenu = support::default_mainmenu;
         ugame_set_timing(nullptr);
         ps_actor_flags = ps_actor::crosshair;
         p_input_hand = 0;

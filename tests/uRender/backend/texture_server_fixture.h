@@ -17,6 +17,7 @@
 #include "content_writers.h"
 #include "crn_writer.h"
 #include "gl_device.h"
+#include "support/default_services.h"
 #include "support/log_capture.h"
 #include "texture_content.h"
 #include "texture_writers.h"
@@ -65,7 +66,7 @@ protected:
         gres_texture()->hw_destroy();
         m_streamer.destroy();
         g_streamer = nullptr;
-        g_render = nullptr;
+        g_render = support::default_render;
         gres_texture()->cleanup();
         engine.timing().set_host(nullptr);
     }

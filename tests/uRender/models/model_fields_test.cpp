@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
+#include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model_fields.h"
 
@@ -52,7 +53,7 @@ public:
 class ModelFields : public ::testing::Test {
 protected:
     void SetUp() override { g_render = &render; }
-    void TearDown() override { g_render = nullptr; }
+    void TearDown() override { g_render = support::default_render; }
 
     test_render render;
 };

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
+#include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/console_fixture.h"
@@ -52,7 +53,7 @@ protected:
     {
         bench_state = bench::state_off;
         g_level = nullptr;
-        g_render = nullptr;
+        g_render = support::default_render;
         g_benchmark = 0;
         console_fixture::TearDown();
     }

@@ -8,6 +8,7 @@
 #include "core/fs/streaming.h"
 #include "game/world/environment.h"
 #include "network/net_core.h"
+#include "support/default_services.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
@@ -178,14 +179,10 @@ TEST_F(engine_commands, vibration_steps)
 
 TEST_F(engine_commands, commands_without_their_service_only_answer)
 {
-    const lines logged = run({"mainmenu", "hidemenu", "notification", "stop_video", "skip_video", "environment dusk",
-                              "gamesave x", "gameload x", "continue", "new_game l01 intro", "r_reset"});
+    const lines logged = run({"environment dusk", "gamesave x", "gameload x", "continue", "new_game l01 intro"});
     for (const char* line :
-         {"~ mainmenu: main menu not available", "~ hidemenu: main menu not available",
-          "~ notification: main menu not available", "~ stop_video: video not available",
-          "~ skip_video: video not available", "~ environment: environment not available",
-          "~ gamesave: game not available", "~ gameload: game not available", "~ continue: game not available",
-          "~ new_game: game not available", "~ r_reset: renderer not available"})
+         {"~ environment: environment not available", "~ gamesave: game not available",
+          "~ gameload: game not available", "~ continue: game not available", "~ new_game: game not available"})
         EXPECT_TRUE(contains(logged, line)) << line;
 }
 
@@ -204,7 +201,7 @@ protected:
         console()->execute_commit();
         g_game = nullptr;
         g_level = nullptr;
-        g_mainmenu = nullptr;
+        g_mainmenu = support::default_mainmenu;
         g_input = nullptr;
         engine_commands::TearDown();
     }

@@ -3,6 +3,7 @@
 #include "config_fixture.h"
 #include "game/level/control_presets.h"
 #include "menu/menu_manager.h"
+#include "support/default_services.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/input/input.h"
@@ -62,7 +63,7 @@ protected:
         run({"gamepad_preset 0", "popup_preset 0", "_gamepad_preset_sens 0"});
         g_control_presets = nullptr;
         g_input = nullptr;
-        g_mainmenu = nullptr;
+        g_mainmenu = support::default_mainmenu;
         user_folder_fixture::TearDown();
     }
 
@@ -156,7 +157,7 @@ TEST_F(presets, sensitivity_preset_in_its_menu_swaps_the_values)
     EXPECT_FALSE(contains(logged, "^auto_aim_border 0.000000")) << "absent variables are skipped";
     EXPECT_FLOAT_EQ(aim.get_value(), 0.25f);
     EXPECT_FLOAT_EQ(stored_aim.get_value(), 0.5f);
-    g_mainmenu = nullptr;
+    g_mainmenu = support::default_mainmenu;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "console_fixture.h"
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
+#include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/input/input.h"
@@ -171,7 +172,7 @@ protected:
         console()->execute_commit();
         uconsole::g_host = nullptr;
         g_level = nullptr;
-        g_render = nullptr;
+        g_render = support::default_render;
         g_input = nullptr;
         console_fixture::TearDown();
     }

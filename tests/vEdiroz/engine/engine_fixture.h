@@ -13,6 +13,7 @@
 #include "core/fs_packages/package_fixture.h"
 #include "game/hud/hud_manager.h"
 #include "sound/sound_manager.h"
+#include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
@@ -94,9 +95,9 @@ protected:
             engine.pop_pause(engine.pause_stack().back());
         engine.pause(false);
         engine.storage_icon_clear();
-        g_sound = nullptr;
+        g_sound = support::default_sound;
         g_input = nullptr;
-        g_render = nullptr;
+        g_render = support::default_render;
         g_hud_manager = nullptr;
         engine.timing().set_host(nullptr);
         Base::TearDown();

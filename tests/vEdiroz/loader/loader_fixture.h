@@ -19,6 +19,7 @@
 #include "game/game_actions.h"
 #include "game/level/igame.h"
 #include "network/net_core.h"
+#include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/console_fixture.h"
@@ -185,7 +186,7 @@ protected:
         while (!engine.pause_stack().empty())
             engine.pop_pause(engine.pause_stack().back());
         g_game = nullptr;
-        g_render = nullptr;
+        g_render = support::default_render;
         g_input = nullptr;
         g_entities = nullptr;
         unet = nullptr;

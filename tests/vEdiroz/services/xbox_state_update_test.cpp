@@ -10,6 +10,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/u_core.h"
+#include "support/default_services.h"
 #include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -41,7 +42,7 @@ protected:
         console()->execute_commit();
         g_game = nullptr;
         g_level = nullptr;
-        g_mainmenu = nullptr;
+        g_mainmenu = support::default_mainmenu;
         g_input = nullptr;
         engine.set_state(cengine::state_running);
         core.set_user_data_folder(m_saved_folder.c_str());
