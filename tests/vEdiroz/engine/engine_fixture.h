@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "core/fs_packages/package_fixture.h"
+#include "core/fs/package_fixture.h"
 #include "game/hud/hud_manager.h"
 #include "sound/sound_manager.h"
 #include "support/default_services.h"

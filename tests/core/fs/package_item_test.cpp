@@ -7,7 +7,7 @@
 #include "core/fs/package_registry.h"
 #include "core/fs/reader.h"
 #include "core/fs/streaming.h"
-#include "core/fs_os/fs_fixtures.h"
+#include "core/fs/fs_fixtures.h"
 #include "package_writer.h"
 
 namespace {

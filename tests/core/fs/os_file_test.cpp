@@ -6,7 +6,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "core/fs_os/fs_fixtures.h"
+#include "core/fs/fs_fixtures.h"
 
 using fs_test::bytes;
 

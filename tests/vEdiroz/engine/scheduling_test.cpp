@@ -8,7 +8,7 @@
 
 #include "core/containers/shell_sort.h"
 
-#include "vEdiroz/scheduler/scheduler_fixture.h"
+#include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/fs/storage.h"
 #include "core/memory/u_memory.h"
-#include "core/fs_os/fs_fixtures.h"
+#include "core/fs/fs_fixtures.h"
 
 using fs_test::bytes;
 

@@ -8,7 +8,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/streaming.h"
 #include "core/memory/u_memory.h"
-#include "core/streaming/probe.h"
+#include "core/fs/probe.h"
 
 using namespace streaming_test;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "animation/cskeleton.h"
-#include "vEdiroz/scheduler/scheduler_fixture.h"
+#include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "core/fs_packages/package_fixture.h"
+#include "core/fs/package_fixture.h"
 #include "core/u_core.h"
 #include "loader_fixture.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/fs/file_list.h"
-#include "core/fs_packages/package_fixture.h"
+#include "core/fs/package_fixture.h"
 #include "support/temp_folder.h"
 
 using namespace package_test;

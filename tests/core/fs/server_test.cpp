@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "core/fs/streaming.h"
-#include "core/streaming/probe.h"
+#include "core/fs/probe.h"
 
 using namespace streaming_test;
 

@@ -7,12 +7,12 @@
 
 namespace {
 
-using strings = std::vector<std::string>;
+using text_list = std::vector<std::string>;
 
 template <class List>
-strings texts_of(const List& list)
+text_list texts_of(const List& list)
 {
-    strings texts;
+    text_list texts;
     for (u32 i = 0; i < list.size(); ++i)
         texts.push_back(list[i].c_str());
     return texts;
@@ -20,8 +20,8 @@ strings texts_of(const List& list)
 
 struct split_row {
     const char* text;
-    strings shared;
-    strings trimmed;
+    text_list shared;
+    text_list trimmed;
 };
 
 // Interned items are raw iterator items; string items are the counted items
@@ -76,7 +76,7 @@ TEST(sz_lists, split_in_place)
 {
     struct row {
         const char* text;
-        strings items;
+        text_list items;
     };
     const row rows[] = {
         {"set  x 1", {"set", "", "x", "1"}},
@@ -88,7 +88,7 @@ TEST(sz_lists, split_in_place)
     for (const row& r : rows) {
         std::string text = r.text;
         sz_stream_to_list(list, text.data(), ' ');
-        strings items(list.begin(), list.end());
+        text_list items(list.begin(), list.end());
         EXPECT_EQ(items, r.items) << r.text;
         for (const char* item : list)
             EXPECT_TRUE(item >= text.data() && item <= text.data() + text.size());
