@@ -59,7 +59,7 @@ void fill(u32 count)
 {
     Vector v;
     for (u32 i = 0; i < count; ++i)
-        v.push_back(int(i));
+        (void)v.push_back(int(i));  // the counts run stay within both limits
     benchmark::DoNotOptimize(v.data());
 }
 
@@ -91,10 +91,12 @@ void map_lookup(benchmark::State& state)
     u_batch_inserter<pair_less_eq<less<u32>>, u_vector<pair<u32, u32>>> batch;
     std::map<u32, u32> std_map;
     for (u32 key : keys) {
-        batch.push_back({key, key ^ 1});
+        if (!batch.push_back({key, key ^ 1}))
+            return state.SkipWithError("the batch refused a key");
         std_map[key] = key ^ 1;
     }
-    batch.commit<1>(ours_map);
+    if (!batch.commit<1>(ours_map))
+        return state.SkipWithError("the map refused the batch");
 
     double ours = 0;
     double theirs = 0;
