@@ -17,17 +17,16 @@
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
 #include "support/default_services.h"
-#include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/console_fixture.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
 namespace {
 
-using lines = std::vector<std::string>;
-
-lines& g_logged = support::log_capture::lines();
+using console_test::g_logged;
+using console_test::lines;
 
 // The game, level, dialog and main menu as the commands reach them: each
 // call is logged as "= ...", so a script's output shows what it reached.
@@ -84,12 +83,12 @@ public:
     u64 frequency() override { return 1000; }
 };
 
-class game_commands : public ::testing::Test {
+class game_commands : public console_test::console_fixture {
 protected:
     void SetUp() override
     {
         ugame_libinit();
-        g_logged.clear();
+        console_fixture::SetUp();
 
         clock.ticks = 5000;
         timing.set_host(&clock);
@@ -110,16 +109,6 @@ protected:
         ps_actor_flags = ps_actor::crosshair;
         p_input_hand = 0;
         p_swap_l1r1_l2r2 = 0;
-    }
-
-    support::log_capture m_log;
-
-    static lines run(const lines& script)
-    {
-        g_logged.clear();
-        for (const std::string& line : script)
-            console()->execute("%s", line.c_str());
-        return g_logged;
     }
 
     // One engine frame of `ms` milliseconds, then the timer queue's turn.
