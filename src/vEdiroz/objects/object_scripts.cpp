@@ -75,11 +75,10 @@ void load_vs_vs(vs::core*& graph, u_archive& in, const char* key, uobject* owner
     auto records = in.r_array(0, key, record_names);
     if (!records || records->count() == 0)
         return;
-    auto* first = records->next();
-    if (!*first)
-        return;
     create_vs(graph, owner);
-    graph->load(**first, 0, false, false);
+    // A record with no bytes (an empty graph) lies past the data: no load.
+    if (auto* first = records->next(); *first)
+        graph->load(**first, 0, false, false);
 }
 
 void save_vs_vs(const vs::core* graph, u_archive& out, const char* key)

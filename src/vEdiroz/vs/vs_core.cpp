@@ -1,5 +1,6 @@
 #include "vEdiroz/vs/vs_core.h"
 
+#include "core/archive/u_archive.h"
 #include "core/log/log.h"
 
 namespace vs {
@@ -14,12 +15,18 @@ core::~core()
         delete item;
 }
 
-bool core::load(u_archive&, const int&, bool, bool)
+// The blocks' own data comes with the script core; until then a graph
+// saves how many blocks it has, so that its record is never empty.
+bool core::load(u_archive& in, const int&, bool, bool)
 {
+    in.r_u16(0, "blocks");
     return true;
 }
 
-void core::save(u_archive&, int) {}
+void core::save(u_archive& out, int)
+{
+    out.w_u16(0, "blocks", "u16", u16(m_blocks.size()));
+}
 
 bool core::load_ref(const char* name)
 {
