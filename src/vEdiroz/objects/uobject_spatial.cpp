@@ -41,6 +41,17 @@ bool moved_by(const _vector& c, const _vec3<float>& saved, float dist)
            !(std::fabs(c.z - saved.z) < dist);
 }
 
+void save_attached_records(uobject& object)
+{
+    for (const uobject::object_ref& ref : object.children) {
+        uobject* child = ref.get();
+        if (child && child->att_bone_id != uobject::no_bone) {
+            child->spatial_update_saved();
+            save_attached_records(*child);
+        }
+    }
+}
+
 // The rotation rows as center() uses them: unit rows for a scaled object.
 _matrix placement_of(const uobject& object)
 {
@@ -222,6 +233,10 @@ void uobject::spatial_update(float dist, float rad)
     const bool was_dirty = (query_flags() & query_flag::sector_dirty) != 0;
     const bool far_move = moved_by(center(), saved_center, dist);
     spatial_move();
+    // Children never run this step, so their records are kept here; a
+    // record left invalid would count as a move in every update, and the
+    // hierarchy would never rest.
+    save_attached_records(*this);
     if (far_move || sector == no_sector || was_dirty)
         spatial_update_saved();
     else

@@ -142,8 +142,6 @@ TEST_F(spatial, a_child_moves_no_entry_but_makes_its_parent_move)
     parent->model = new test_model("p", std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"}));
     parent->attach(child.get(), str_shared("root"), m43f_identity, 0, 0, 0);
     parent->spatial_register();
-    // Only a root's update records its sphere: a child's stays as set here.
-    child->spatial_update_saved();
     move_x(*child, 1);
     child->spatial_update(0.1f, 0.5f);
     EXPECT_EQ(child->still_count(), 0u);
