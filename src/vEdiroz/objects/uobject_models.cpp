@@ -16,7 +16,7 @@ constexpr u32 model_options_plain = 1;
 
 gtl::intrusive_ptr<urender::model> make_model(const str_shared& name)
 {
-    return g_render ? g_render->model_create(name, nullptr, model_options_plain) : nullptr;
+    return g_render->model_create(name, nullptr, model_options_plain);
 }
 
 } // namespace

@@ -273,7 +273,7 @@ u16 uobject::calc_spatial_sector()
     if (!(query_flags() & query_flag::sector_dirty))
         return sector;
     uspatial::collider collider;
-    const u16 found = g_render ? g_render->get_sector_at_position(collider, spatial_sector_point()) : no_sector;
+    const u16 found = g_render->get_sector_at_position(collider, spatial_sector_point());
     if (found != no_sector)
         sector = found;
     query_mask.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
