@@ -161,8 +161,9 @@ TEST_F(scripts, a_reference_that_cannot_load_or_is_inactive_loads_no_script)
         ASSERT_EQ(graph != nullptr, c.graph) << c.ref << c.active;
         if (graph) {
             EXPECT_EQ(graph->blocks().size(), c.blocks);
-            if (c.blocks)
+            if (c.blocks) {
                 EXPECT_FALSE(locker_at(*graph, 0).locked());
+            }
         }
         clear_vs_vs(graph);
     }

@@ -270,8 +270,9 @@ TEST_F(requests, the_queued_attach_offset)
         calc_attach_matr(out, found, 421, nullptr, 420, nullptr, str_shared(c.point), c.offset);
         EXPECT_FLOAT_EQ(out.m[0][3], c.x) << c.point;
         EXPECT_FLOAT_EQ(out.m[1][3], c.y) << c.point;
-        if (!c.offset && c.point[0])
+        if (!c.offset && c.point[0]) {
             EXPECT_EQ(found.get(), child.get()) << c.point;
+        }
     }
 }
 
