@@ -215,7 +215,7 @@ bool uobject::spatial_moved(float dist, float rad) const
         return true;
     for (const object_ref& ref : children) {
         const uobject* child = ref.get();
-        if (child && child->att_bone_id != no_bone && child->is_alive() && child->spatial_moved(dist, rad))
+        if (child && child->att_bone_id != no_bone && child->spatial_moved(dist, rad))
             return true;
     }
     return false;
