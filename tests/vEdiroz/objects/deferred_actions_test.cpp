@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "object_doubles.h"
 #include "core/threading/fastdelegate.h"
+#include "object_doubles.h"
 #include "registry_fixture.h"
 #include "vEdiroz/objects/parent_context.h"
 
