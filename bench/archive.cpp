@@ -35,10 +35,10 @@ const std::vector<str_shared>& class_names()
     return names;
 }
 
-void save_record(u_archive& out, u32 i)
+void save_record(u_archive& out, u32 i, const str_shared& name)
 {
     out.w_u16(0, "id", "u16", u16(i));
-    out.w_str(0, "class", "stringz", class_names()[i % class_names().size()]);
+    out.w_str(0, "class", "stringz", name);
     out.w_vec3f(0, "position", "vec3f", {float(i), 2.0f, -float(i)});
     out.w_ang3f(0, "angles", "ang3f", {0.1f, 0.2f, 0.3f});
     out.w_flags32(0, "flags", "flags32", i * 2654435761u);
@@ -47,10 +47,16 @@ void save_record(u_archive& out, u32 i)
     out.w_entity_link(0, "owner", "entity_link, uobject_link", u16(i * 7));
 }
 
+// A loader that looks the class name up borrows it; one that keeps it in
+// the object takes a handle of its own (two locked atomics).
+template <bool Keep>
 u32 load_record(u_archive& in)
 {
     u32 sum = in.r_u16(0, "id");
-    sum += in.r_str(0, "class").size();
+    if constexpr (Keep)
+        sum += in.r_str(0, "class").size();
+    else
+        sum += in.r_str_borrowed(0, "class").size();
     sum += u32(in.r_vec3f(0, "position").x);
     sum += u32(in.r_ang3f(0, "angles").z);
     sum += in.r_flags32(0, "flags");
@@ -70,17 +76,20 @@ void save_all(const gtl::intrusive_ptr<vfs::istorage>& storage, u8 options, u32 
 {
     u_archive_ptr out = create_u_archive_stream(storage, options);
     auto rows = out->w_array(0, "entities", nullptr, count);
-    for (u32 i = 0; i < count; ++i)
-        save_record(**rows->next(), i);
+    const str_shared* names = class_names().data();
+    const u32 name_count = class_names().size();
+    for (u32 i = 0, name = 0; i < count; ++i, name = name + 1 == name_count ? 0 : name + 1)
+        save_record(**rows->next(), i, names[name]);
 }
 
+template <bool Keep>
 u32 load_all(const gtl::intrusive_ptr<vfs::ireader>& reader)
 {
     u_archive_ptr in = create_u_archive_stream(reader);
     u32 sum = 0;
     if (auto rows = in->r_array(0, "entities", nullptr))
         for (auto* row = rows->next(); *row; row = rows->next())
-            sum += load_record(**row);
+            sum += load_record<Keep>(**row);
     return sum;
 }
 
@@ -112,6 +121,7 @@ void write_archive(benchmark::State& state, u8 options)
     report(state, archive_time, memcpy_time, bytes);
 }
 
+template <bool Keep>
 void read_archive(benchmark::State& state, u8 options)
 {
     gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
@@ -122,7 +132,7 @@ void read_archive(benchmark::State& state, u8 options)
     double archive_time = 0, memcpy_time = 0;
     for (auto _ : state) {
         u32 sum = 0;
-        archive_time += thread_time([&] { sum = load_all(reader); });
+        archive_time += thread_time([&] { sum = load_all<Keep>(reader); });
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
         memcpy_time += thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); });
@@ -134,8 +144,10 @@ void read_archive(benchmark::State& state, u8 options)
 
 void BM_archive_write_untagged(benchmark::State& state) { write_archive(state, 0x10); }
 void BM_archive_write_string_table(benchmark::State& state) { write_archive(state, 0x34); }
-void BM_archive_read_untagged(benchmark::State& state) { read_archive(state, 0x10); }
-void BM_archive_read_string_table(benchmark::State& state) { read_archive(state, 0x34); }
+void BM_archive_read_untagged(benchmark::State& state) { read_archive<false>(state, 0x10); }
+void BM_archive_read_string_table(benchmark::State& state) { read_archive<false>(state, 0x34); }
+void BM_archive_read_untagged_kept(benchmark::State& state) { read_archive<true>(state, 0x10); }
+void BM_archive_read_string_table_kept(benchmark::State& state) { read_archive<true>(state, 0x34); }
 
 } // namespace
 
@@ -143,5 +155,7 @@ BENCHMARK(BM_archive_write_untagged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_archive_write_string_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_archive_read_untagged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_archive_read_string_table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_read_untagged_kept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_read_string_table_kept)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 // Reading content through the package layer. A 64 MiB file stored as LZ4
-// packets is read with rbuffered against unpacking the same packets, already
-// in memory, with liblz4 directly in 196,608-byte blocks (the limit); the
-// same bytes stored plain are read with rbuffered against read() of the
-// package file in blocks of the same size. "ratio" is the package path's
+// packets is read with rbuffered against two limits: unpacking the same
+// packets, already in memory, with liblz4 directly in 196,608-byte blocks;
+// and the same loop fed from the package file by one read() per packet (a
+// packet's body and the next header), as any reader of a file must pay for
+// the kernel's copy of the packed bytes. The same bytes stored plain are
+// read with rbuffered against read() of the package file in blocks of the
+// same size. "ratio" is the package path's
 // time over the limit's (above 1: slower), by the thread's processor time
 // (thread_clock.h; reads from the page cache count as system time), and
 // "share" its inverse. The packages are written by the package writer into
@@ -52,6 +55,7 @@ struct sink {
 struct fixture {
     std::string folder;
     std::vector<u8> stored;  // the packed file's packets
+    u32 packed_offset = 0;   // of the packets in their package
     u32 plain_offset = 0;    // of the plain copy in its package
     std::vector<u8> buffer = std::vector<u8>(lz4_dictionary_size + vfs::block_size);
     bool ready = false;
@@ -66,6 +70,7 @@ struct fixture {
         vfx::package_writer writer(folder);
         if (!writer.write_base({{"content0", {}, {{"content\\packed", data, true}, {"content\\plain", data, false}}}}))
             return;
+        packed_offset = writer.stored()[0].where.offset;
         plain_offset = writer.stored()[1].where.offset;
         vfs::set_bundle_folder(folder.c_str());
         vfs::registry();
@@ -116,6 +121,39 @@ u64 unpack_direct(fixture& f)
         consumed += size_t(packet_size);
         total += u64(unpacked);
     }
+    return total;
+}
+
+// unpack_direct with the packets read from the package file, one read()
+// per packet into a staging buffer.
+u64 read_unpack_direct(fixture& f)
+{
+    const int fd = open((f.folder + "content0").c_str(), O_RDONLY);
+    std::vector<char> staging(lz4_output_packet_size() + lz4_packet_header_size);
+    char* front = reinterpret_cast<char*>(f.buffer.data());
+    char* block = front + lz4_dictionary_size;
+    u64 total = 0;
+    if (fd >= 0 && lseek(fd, f.packed_offset, SEEK_SET) == off_t(f.packed_offset) &&
+        read(fd, staging.data(), lz4_packet_header_size) == ssize_t(lz4_packet_header_size)) {
+        for (size_t consumed = 0, dictionary = 0; consumed < f.stored.size(); dictionary = lz4_dictionary_size) {
+            const s32 packet_size = decompress::lz4_src_packet_size(staging.data());
+            const s32 unpacked = decompress::lz4_dst_packet_size(staging.data());
+            const size_t ahead = consumed + size_t(packet_size) < f.stored.size() ? lz4_packet_header_size : 0;
+            const size_t body = size_t(packet_size) - lz4_packet_header_size + ahead;
+            if (read(fd, staging.data() + lz4_packet_header_size, body) != ssize_t(body))
+                break;
+            LZ4_decompress_safe_usingDict(staging.data() + lz4_packet_header_size, block,
+                                          packet_size - int(lz4_packet_header_size), unpacked,
+                                          block - dictionary, int(dictionary));
+            benchmark::DoNotOptimize(block[unpacked - 1]);
+            std::memcpy(front, block + unpacked - lz4_dictionary_size, lz4_dictionary_size);
+            std::memcpy(staging.data(), staging.data() + packet_size, ahead);
+            consumed += size_t(packet_size);
+            total += u64(unpacked);
+        }
+    }
+    if (fd >= 0)
+        close(fd);
     return total;
 }
 
@@ -172,6 +210,7 @@ u64 rbuffered_packed() { return rbuffered("content\\packed"); }
 u64 rbuffered_plain() { return rbuffered("content\\plain"); }
 
 void packed_rbuffered_vs_lz4(benchmark::State& state) { compare<rbuffered_packed, unpack_direct>(state); }
+void packed_rbuffered_vs_read_lz4(benchmark::State& state) { compare<rbuffered_packed, read_unpack_direct>(state); }
 void plain_rbuffered_vs_read(benchmark::State& state) { compare<rbuffered_plain, read_direct>(state); }
 
 void packed_ropen_whole(benchmark::State& state)
@@ -190,6 +229,7 @@ void packed_ropen_whole(benchmark::State& state)
 } // namespace
 
 BENCHMARK(packed_rbuffered_vs_lz4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(packed_rbuffered_vs_read_lz4)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(plain_rbuffered_vs_read)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(packed_ropen_whole)->Unit(benchmark::kMillisecond);
 

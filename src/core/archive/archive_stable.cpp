@@ -14,13 +14,6 @@ namespace {
 constexpr u64 table_prefix = 8 + 4;
 constexpr u32 first_slot_count = 256;
 
-// Fibonacci hashing: the top bits of the CRC's product with 2^32 / phi,
-// which every bit of the CRC reaches.
-u32 home_of(u32 crc, u32 shift)
-{
-    return (crc * 0x9E3779B1u) >> shift;
-}
-
 } // namespace
 
 gtl::intrusive_ptr<archive_stable> archive_stable::create()
@@ -62,7 +55,7 @@ bool archive_stable::grow_slots()
     return true;
 }
 
-u32 archive_stable::write(const str_shared& text)
+u32 archive_stable::write_probing(const str_shared& text)
 {
     // At most half the slots in use keeps the probe runs short.
     if (m_written.size() >= (m_slots ? (m_slot_mask + 1) / 2 : 0) && !grow_slots())

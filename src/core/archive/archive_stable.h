@@ -46,7 +46,17 @@ public:
     // apart by node: equal texts of different string types get two indices.
     // The null string has an index of its own. 0xFFFFFFFF when no memory
     // is left for a new entry.
-    u32 write(const str_shared& text);
+    u32 write(const str_shared& text)
+    {
+        // A string met before and found in its home slot, inline.
+        if (m_slots) [[likely]] {
+            const u32 crc = text.crc();
+            const slot& home = m_slots[home_of(crc, m_slot_shift)];
+            if (home.index_1 != 0 && home.crc == crc && m_written[home.index_1 - 1] == text) [[likely]]
+                return home.index_1 - 1;
+        }
+        return write_probing(text);
+    }
     // Closes the storage's open chunk (the archive's data chunk), appends
     // the table chunk and empties the writing side.
     void write_end(vfs::istorage& storage);
@@ -82,7 +92,13 @@ private:
         u32 crc;
     };
 
+    // Fibonacci hashing: the top bits of the CRC's product with 2^32 / phi,
+    // which every bit of the CRC reaches.
+    static u32 home_of(u32 crc, u32 shift) { return (crc * 0x9E3779B1u) >> shift; }
+
     archive_stable() = default;
+    // write() beyond the home slot: probes on, or adds the string.
+    u32 write_probing(const str_shared& text);
     bool load(const u8* strings, u32 bytes, u32 count);
     // The slot of the text, or the free slot where it would go.
     slot& find(const str_shared& text, u32 crc);

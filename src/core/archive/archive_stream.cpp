@@ -1,5 +1,6 @@
 #include "core/archive/archive_stream.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,20 @@
 #include "core/memory/u_memory.h"
 
 using namespace archive_def;
+
+// The inline strings a reading archive read last, so that the names every
+// record repeats are found again without interning them (a CRC, the string
+// table's lock and a collection step): sets of four handles, the set chosen
+// by a hash of the text, which is kept beside each handle so that a probe
+// rarely compares texts that differ. A full set replaces its oldest handle.
+struct archive_stream::recent_strings {
+    static constexpr u32 sets = 64;
+    static constexpr u32 ways = 4;
+
+    u32 hashes[sets * ways] = {};
+    str_shared strings[sets * ways];
+    u8 oldest[sets] = {};
+};
 
 namespace {
 
@@ -25,13 +40,9 @@ u32 quantise(float value, float min, float max, u32 steps)
     return u32(std::lround(t * steps));
 }
 
-// Recent strings a reading archive keeps: pairs of slots, a power of two.
-// A text goes to the pair its hash names; the newer of two stays first.
-constexpr u32 recent_string_count = 256;
-
 // A hash of a text of at least one character from its length and its first
 // and last eight characters.
-u32 recent_slot(const char* text, u32 length)
+u64 text_hash(const char* text, u32 length)
 {
     u64 head = 0;
     u64 tail = 0;
@@ -42,13 +53,49 @@ u32 recent_slot(const char* text, u32 length)
         for (u32 i = 0; i < length; ++i)
             head = head << 8 | u8(text[i]);
     }
-    // The last mixing step of splitmix64: every input bit reaches the low
-    // bits.
+    // The last mixing step of splitmix64: every input bit reaches every
+    // output bit.
     u64 mixed = head ^ (tail << 29 | tail >> 35) ^ length;
     mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
     mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
-    mixed ^= mixed >> 31;
-    return u32(mixed) & (recent_string_count - 2);
+    return mixed ^ (mixed >> 31);
+}
+
+// The first NUL of the `size` bytes at `at`, or null. Names are short, so
+// whole words are tested here rather than by a call; the last few bytes go
+// to memchr.
+const u8* find_nul(const u8* at, u32 size)
+{
+    constexpr u64 ones = 0x0101010101010101ull;
+    constexpr u64 highs = 0x8080808080808080ull;
+    u32 offset = 0;
+    for (; offset + 8 <= size; offset += 8) {
+        u64 word;
+        memcpy(&word, at + offset, 8);
+        // The lowest flagged byte is the first zero byte (little-endian).
+        if (const u64 zeros = (word - ones) & ~word & highs)
+            return at + offset + std::countr_zero(zeros) / 8;
+    }
+    return static_cast<const u8*>(memchr(at + offset, 0, size - offset));
+}
+
+// Names are short: up to 16 characters are compared as two words.
+bool same_text(const char* a, const char* b, u32 length)
+{
+    if (length > 16)
+        return memcmp(a, b, length) == 0;
+    if (length < 8) {
+        for (u32 i = 0; i < length; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    u64 words[4];
+    memcpy(&words[0], a, 8);
+    memcpy(&words[1], b, 8);
+    memcpy(&words[2], a + length - 8, 8);
+    memcpy(&words[3], b + length - 8, 8);
+    return words[0] == words[1] && words[2] == words[3];
 }
 
 // Sections stored in place, rather than as chunks.
@@ -361,13 +408,13 @@ bool archive_stream::take_text(const char*& text, u32& length)
         return false;
     }
     const u8* at = m_lane.pointer();
-    const void* nul = memchr(at, 0, size_t(left));
+    const u8* nul = find_nul(at, u32(left));
     if (!nul) {
         fail("the string at offset %d has no NUL", m_lane.tell());
         return false;
     }
     text = reinterpret_cast<const char*>(at);
-    length = u32(static_cast<const u8*>(nul) - at);
+    length = u32(nul - at);
     m_lane.advance(s32(length) + 1);
     return true;
 }
@@ -405,57 +452,66 @@ void archive_stream::skip_tags(u32 layers)
 
 void archive_stream::r_stringz(u64, str_shared& out, str_shared::str_type type)
 {
+    out = borrow_stringz(type);
+}
+
+const str_shared& archive_stream::borrow_stringz(str_shared::str_type type)
+{
     if (m_table) {
         const str_shared* text = take_indexed();
         if (!text)
-            out = str_shared();
-        else if (*text == str_shared::empty || text->type() == type)
-            out = *text;
-        else
-            out = str_shared(text->c_str(), text->size(), type);
-        return;
+            return str_shared::empty;
+        if (*text == str_shared::empty || text->type() == type)
+            return *text;
+        return m_borrowed = str_shared(text->c_str(), text->size(), type);
     }
     const char* text;
     u32 length;
-    if (take_text(text, length))
-        out = intern(text, length, type);
-    else
-        out = str_shared();
+    if (!take_text(text, length))
+        return str_shared::empty;
+    return intern(text, length, type);
 }
 
-str_shared archive_stream::intern(const char* text, u32 length, str_shared::str_type type)
+const str_shared& archive_stream::intern(const char* text, u32 length, str_shared::str_type type)
 {
     if (length == 0)
-        return str_shared(text, length, type);
+        return m_borrowed = str_shared(text, length, type);
     if (!m_recent_strings) {
-        void* block = memory().main_realloc(nullptr, recent_string_count * sizeof(str_shared), alignof(str_shared),
+        void* block = memory().main_realloc(nullptr, sizeof(recent_strings), alignof(recent_strings),
                                             "archive_stream", true);
         if (!block)
-            return str_shared(text, length, type);
-        m_recent_strings = static_cast<str_shared*>(block);
-        for (u32 i = 0; i < recent_string_count; ++i)
-            new (&m_recent_strings[i]) str_shared();
+            return m_borrowed = str_shared(text, length, type);
+        m_recent_strings = new (block) recent_strings;
     }
-    str_shared* pair = &m_recent_strings[recent_slot(text, length)];
-    auto same = [&](const str_shared& recent) {
-        return recent.size() == length && recent.type() == type && memcmp(recent.c_str(), text, length) == 0;
-    };
-    if (same(pair[0]))
-        return pair[0];
-    if (same(pair[1]))
-        return pair[1];
-    pair[1] = std::move(pair[0]);
-    pair[0] = str_shared(text, length, type);
-    return pair[0];
+    recent_strings& recent = *m_recent_strings;
+    const u64 hash = text_hash(text, length);
+    const u32 set = u32(hash) & (recent_strings::sets - 1);
+    const u32 tag = u32(hash >> 32);
+    u32* tags = &recent.hashes[set * recent_strings::ways];
+    str_shared* strings = &recent.strings[set * recent_strings::ways];
+    // The ways whose hash matches, found without a branch per way: which
+    // way holds a name is as good as random.
+    u32 matches = 0;
+    for (u32 way = 0; way < recent_strings::ways; ++way)
+        matches |= u32(tags[way] == tag) << way;
+    for (; matches; matches &= matches - 1) {
+        const str_shared& candidate = strings[std::countr_zero(matches)];
+        if (candidate.size() == length && candidate.type() == type && same_text(candidate.c_str(), text, length))
+            return candidate;
+    }
+    const u32 victim = recent.oldest[set];
+    recent.oldest[set] = u8((victim + 1) % recent_strings::ways);
+    tags[victim] = tag;
+    return strings[victim] = str_shared(text, length, type);
 }
 
 void archive_stream::drop_recent_strings()
 {
+    m_borrowed = str_shared();
     if (!m_recent_strings)
         return;
-    for (u32 i = 0; i < recent_string_count; ++i)
-        m_recent_strings[i].~str_shared();
-    memory().main_realloc(m_recent_strings, 0, alignof(str_shared), "archive_stream");
+    m_recent_strings->~recent_strings();
+    memory().main_realloc(m_recent_strings, 0, alignof(recent_strings), "archive_stream");
     m_recent_strings = nullptr;
 }
 
@@ -491,12 +547,9 @@ void archive_stream::r_stringz(u64, char* dst, u32 max)
     dst[kept] = 0;
 }
 
-void archive_stream::w_index(const str_shared& text)
+void archive_stream::table_full()
 {
-    const u32 index = m_table->write(text);
-    if (index == 0xFFFFFFFFu)
-        fail("no memory for string %u of the table", m_table->written());
-    m_storage->w_u32(index);
+    fail("no memory for string %u of the table", m_table->written());
 }
 
 void archive_stream::w_stringz(u64, const u_string<32>& text)

@@ -233,13 +233,30 @@ public:
     // A string field: the tag "stringz" and the string, or with key_crc the
     // tags "stringcrc" and "u32" and the CRC-32 of the text (0 for null),
     // which reads back as the interned string of that CRC and type, or null.
-    str_shared r_str(u64 key, const char*, str_shared::str_type type = 0)
+    str_shared r_str(u64 key, const char* name, str_shared::str_type type = 0)
+    {
+        return r_str_borrowed(key, name, type);
+    }
+    // The same string without a count of the caller's own: the handle is
+    // held by the archive (a recent string, an entry of its string table or
+    // its last string read) until the archive's next string read or its
+    // end. Taking and dropping a count are two locked atomics, more than the
+    // rest of a record costs, so a loader that only compares or looks up the
+    // name borrows it.
+    const str_shared& r_str_borrowed(u64 key, const char*, str_shared::str_type type = 0)
     {
         if ((key & archive_def::key_crc) || has(archive_def::debug_info)) [[unlikely]]
-            return r_str_tagged(key, type);
-        str_shared text;
-        r_stringz(key, text, type);
-        return text;
+            return m_borrowed = r_str_tagged(key, type);
+        // Saves: an index into the table, of a string of the type asked for.
+        if (m_table && m_lane.elapsed() >= s32(sizeof(u32))) {
+            u32 index;
+            memcpy(&index, m_lane.pointer(), sizeof(index));
+            if (const str_shared* text = m_table->at(index); text && text->type() == type) [[likely]] {
+                m_lane.advance(sizeof(index));
+                return *text;
+            }
+        }
+        return borrow_stringz(type);
     }
     void w_str(u64 key, const char* name, const char* type, const str_shared& text)
     {
@@ -388,15 +405,25 @@ private:
     bool take_text(const char*& text, u32& length);
     // The table's string for the index at the cursor, or null (failed).
     const str_shared* take_indexed();
-    void w_index(const str_shared& text);
+    void w_index(const str_shared& text)
+    {
+        const u32 index = m_table->write(text);
+        if (index == 0xFFFFFFFFu) [[unlikely]]
+            table_full();
+        m_storage->w_u32(index);
+    }
+    void table_full();
     void w_tag(const char* name, const char* type);
     // The caller's type as the outer tag when it is not `own`, then the
     // tags `own` and `inner` (when not null).
     void w_tags(const char* name, const char* type, const char* own, const char* inner);
     gtl::intrusive_ptr<archive_stable> read_end();
     gtl::intrusive_ptr<archive_stable> write_end();
-    // The interned text, from the recent strings when it is there.
-    str_shared intern(const char* text, u32 length, str_shared::str_type type);
+    // The bare string at the cursor, held by the archive (see r_str_borrowed).
+    const str_shared& borrow_stringz(str_shared::str_type type);
+    // The interned text, held by the archive: from the recent strings when
+    // it is there, otherwise interned into them.
+    const str_shared& intern(const char* text, u32 length, str_shared::str_type type);
     void drop_recent_strings();
 
     direction m_mode = writing;
@@ -420,7 +447,10 @@ private:
     // The table is loaded from or written to this archive's stream.
     bool m_owns_table = false;
     bool m_failed = false;
-    // Handles of recently read inline strings, by a hash of their text;
+    // Recently read inline strings (archive_stream.cpp: recent_strings);
     // made with the first one.
-    str_shared* m_recent_strings = nullptr;
+    struct recent_strings;
+    recent_strings* m_recent_strings = nullptr;
+    // The last string read that is held nowhere else.
+    str_shared m_borrowed;
 };

@@ -82,6 +82,19 @@ public:
         return w_section_general(name);
     }
 
+    // True when the next record of an array in this archive is this
+    // archive itself, as do_r_section or do_w_section would give it: in
+    // place and untagged, and for a reader not failed and with data left.
+    bool next_record_in_place()
+    {
+        if (!in_place_untagged())
+            return false;
+        if (is_reading())
+            return !failed() && (has(archive_def::no_header) || unread() > 0);
+        assert_no_open_section();
+        return true;
+    }
+
     // ---- arrays ----
     // An array in a section of its own: the tag (name, "array"), the
     // section, then the u32 count. Null when the section is absent.
@@ -131,12 +144,18 @@ public:
     // set).
     archive_ptr* next(bool release_at_end = true)
     {
-        m_current = nullptr;
         if (m_parent && m_index < m_count) {
-            m_current = next_record();
+            // Records in place: the current record stays the parent, with
+            // no count taken and dropped for each.
+            if (m_current != m_parent || !m_parent->next_record_in_place()) [[unlikely]] {
+                m_current = nullptr;
+                m_current = next_record();
+            }
             ++m_index;
-        } else if (release_at_end) {
-            m_parent = nullptr;
+        } else {
+            m_current = nullptr;
+            if (release_at_end)
+                m_parent = nullptr;
         }
         return &m_current;
     }

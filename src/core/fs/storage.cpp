@@ -78,6 +78,7 @@ bool storage_data_t<Allocator>::reserve_cold(s32 need, bool exact, bool may_fail
     *m_slot = block;
     m_cursor = block + cursor;
     m_capacity = s32(allocated - slack);
+    m_end = block + m_capacity;
     return true;
 }
 
@@ -146,6 +147,7 @@ istorage::istorage() : writer_base_t(&m_buffer) {}
 istorage::istorage(u8* buffer, s32 size) : writer_base_t(&m_buffer), m_buffer(buffer)
 {
     m_cursor = buffer;
+    m_end = buffer + size;
     m_capacity = size;
     m_size = size;
 }

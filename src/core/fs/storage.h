@@ -5,7 +5,8 @@
 // vfs::istorage is a counted buffer with a write cursor. Its data
 // (storage_data_t, also named storage_base) holds the address of the slot
 // that holds the buffer, so the buffer can be replaced while archives keep
-// the slot; the cursor; the capacity (usable bytes); a recorded size (bytes
+// the slot; the cursor; the capacity (usable bytes) and the address it ends
+// at, so that a write that fits is one compare and one copy; a recorded size (bytes
 // placed by other means, such as a whole file read in by read_direct); and
 // the stack of open chunks. Its size is the larger of the cursor's offset and
 // the recorded size.
@@ -84,6 +85,8 @@ protected:
 
     u8** m_slot;
     u8* m_cursor = nullptr;
+    // The buffer's start plus the capacity; null without a buffer.
+    u8* m_end = nullptr;
     s32 m_capacity = -slack;
     s32 m_size = 0;
     // Offsets of the size fields of the open chunks, innermost last.
@@ -92,6 +95,33 @@ protected:
 };
 
 using storage_base = storage_data_t<xmem_allocator>;
+
+// Copies 1 to 32 bytes with two loads and two stores of the widest size
+// that fits (they overlap when `size` is not that size or twice it).
+inline void copy_short(u8* dst, const u8* src, u32 size)
+{
+    auto pair = [&](auto word) {
+        constexpr u32 width = sizeof(word);
+        decltype(word) head, tail;
+        memcpy(&head, src, width);
+        memcpy(&tail, src + size - width, width);
+        memcpy(dst, &head, width);
+        memcpy(dst + size - width, &tail, width);
+    };
+    struct u128 {
+        u64 half[2];
+    };
+    if (size >= 16)
+        pair(u128{});
+    else if (size >= 8)
+        pair(u64{});
+    else if (size >= 4)
+        pair(u32{});
+    else if (size >= 2)
+        pair(u16{});
+    else
+        *dst = *src;
+}
 
 // The writing operations over a storage's data.
 template <class Base>
@@ -103,7 +133,7 @@ public:
     {
         if (size == 0)
             return;
-        if (s64(this->offset()) + size > this->m_capacity && !this->grow_for(size))
+        if (size > size_t(this->m_end - this->m_cursor) && !this->grow_for(size)) [[unlikely]]
             return;
         memcpy(this->m_cursor, data, size);
         this->m_cursor += size;
@@ -123,7 +153,18 @@ public:
         w(text, u32(strlen(text)) + 1);
     }
     // The text (nothing for a null or empty handle) and a NUL.
-    void w_stringz(const str_shared& text) { w(text.c_str(), text.size() + 1); }
+    void w_stringz(const str_shared& text) { w_short(text.c_str(), text.size() + 1); }
+    // Names are short: up to 32 bytes are copied inline, in two overlapping
+    // moves, rather than by a call.
+    void w_short(const void* data, u32 size)
+    {
+        if (size > 32 || size > size_t(this->m_end - this->m_cursor)) [[unlikely]] {
+            w(data, size);
+            return;
+        }
+        copy_short(this->m_cursor, static_cast<const u8*>(data), size);
+        this->m_cursor += size;
+    }
 
     // Appends the header {id, 0} and opens the chunk.
     void open_chunk(u32 id);

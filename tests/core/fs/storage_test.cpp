@@ -111,6 +111,27 @@ TEST(storage, strings_and_formatted_text)
     EXPECT_EQ(long_line.begin()[3000], ';');
 }
 
+TEST(storage, interned_names_of_every_length_at_every_offset)
+{
+    // Lengths around the widths short names are copied in, written from
+    // each offset of a growing buffer, so that some land on its last bytes.
+    vfs::istorage storage;
+    bytes expected;
+    for (u32 round = 0; round < 3; ++round)
+        for (u32 length = 0; length <= 40; ++length) {
+            std::string text;
+            for (u32 i = 0; i < length; ++i)
+                text += char('a' + (i + round) % 26);
+            storage.w_stringz(str_shared(text.c_str()));
+            expected.insert(expected.end(), text.begin(), text.end());
+            expected.push_back(0);
+            storage.w_u8(u8(length));
+            expected.push_back(u8(length));
+        }
+    EXPECT_EQ(contents(storage), expected);
+    EXPECT_FALSE(storage.failed());
+}
+
 TEST(storage, size_is_the_larger_of_cursor_and_recorded_size)
 {
     u8* block = static_cast<u8*>(memory().main_realloc(nullptr, 10 + 16, 4, "read_direct"));
