@@ -16,13 +16,46 @@ using namespace archive_def;
 // The inline strings a reading archive read last, so that the names every
 // record repeats are found again without interning them (a CRC, the string
 // table's lock and a collection step): sets of four handles, the set chosen
-// by a hash of the text, which is kept beside each handle so that a probe
-// rarely compares texts that differ. A full set replaces its oldest handle.
+// by a hash of the text. Beside each handle lies its text's key: its length
+// and type and its first and last eight characters, which are the whole
+// text up to 16 characters, so that a probe rarely looks at a node. A full
+// set replaces its oldest handle.
 struct archive_stream::recent_strings {
     static constexpr u32 sets = 64;
     static constexpr u32 ways = 4;
 
-    u32 hashes[sets * ways] = {};
+    struct key {
+        u64 head;
+        u64 tail;
+        // 0 for a free entry: empty texts are not kept.
+        u32 length;
+        u32 type;
+    };
+
+    // The key of a text of at least one character: its first and last
+    // eight characters (all of them, packed into `head`, when it is
+    // shorter).
+    static key key_of(const char* text, u32 length, str_shared::str_type type)
+    {
+        key made{0, 0, length, type};
+        if (length >= 8) {
+            memcpy(&made.head, text, 8);
+            memcpy(&made.tail, text + length - 8, 8);
+        } else {
+            for (u32 i = 0; i < length; ++i)
+                made.head = made.head << 8 | u8(text[i]);
+        }
+        return made;
+    }
+    // The set of a key: the top bits of a multiplicative hash, which every
+    // bit of the words reaches.
+    static u32 set_of(const key& k)
+    {
+        const u64 mixed = (k.head ^ (k.tail << 29 | k.tail >> 35) ^ k.length) * 0x9E3779B97F4A7C15ull;
+        return u32(mixed >> 58) & (sets - 1);
+    }
+
+    key keys[sets * ways] = {};
     str_shared strings[sets * ways];
     u8 oldest[sets] = {};
 };
@@ -38,27 +71,6 @@ u32 quantise(float value, float min, float max, u32 steps)
     t = t > 0 ? t : 0;  // also NaN
     t = t < 1 ? t : 1;
     return u32(std::lround(t * steps));
-}
-
-// A hash of a text of at least one character from its length and its first
-// and last eight characters.
-u64 text_hash(const char* text, u32 length)
-{
-    u64 head = 0;
-    u64 tail = 0;
-    if (length >= 8) {
-        memcpy(&head, text, 8);
-        memcpy(&tail, text + length - 8, 8);
-    } else {
-        for (u32 i = 0; i < length; ++i)
-            head = head << 8 | u8(text[i]);
-    }
-    // The last mixing step of splitmix64: every input bit reaches every
-    // output bit.
-    u64 mixed = head ^ (tail << 29 | tail >> 35) ^ length;
-    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
-    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
-    return mixed ^ (mixed >> 31);
 }
 
 // The first NUL of the `size` bytes at `at`, or null. Names are short, so
@@ -77,25 +89,6 @@ const u8* find_nul(const u8* at, u32 size)
             return at + offset + std::countr_zero(zeros) / 8;
     }
     return static_cast<const u8*>(memchr(at + offset, 0, size - offset));
-}
-
-// Names are short: up to 16 characters are compared as two words.
-bool same_text(const char* a, const char* b, u32 length)
-{
-    if (length > 16)
-        return memcmp(a, b, length) == 0;
-    if (length < 8) {
-        for (u32 i = 0; i < length; ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
-    }
-    u64 words[4];
-    memcpy(&words[0], a, 8);
-    memcpy(&words[1], b, 8);
-    memcpy(&words[2], a + length - 8, 8);
-    memcpy(&words[3], b + length - 8, 8);
-    return words[0] == words[1] && words[2] == words[3];
 }
 
 // Sections stored in place, rather than as chunks.
@@ -484,25 +477,31 @@ const str_shared& archive_stream::intern(const char* text, u32 length, str_share
         m_recent_strings = new (block) recent_strings;
     }
     recent_strings& recent = *m_recent_strings;
-    const u64 hash = text_hash(text, length);
-    const u32 set = u32(hash) & (recent_strings::sets - 1);
-    const u32 tag = u32(hash >> 32);
-    u32* tags = &recent.hashes[set * recent_strings::ways];
+    const recent_strings::key key = recent_strings::key_of(text, length, type);
+    const u32 set = recent_strings::set_of(key);
+    recent_strings::key* keys = &recent.keys[set * recent_strings::ways];
     str_shared* strings = &recent.strings[set * recent_strings::ways];
-    // The ways whose hash matches, found without a branch per way: which
-    // way holds a name is as good as random.
+    // The ways whose key matches, found without a branch per way: which way
+    // holds a name is as good as random.
     u32 matches = 0;
-    for (u32 way = 0; way < recent_strings::ways; ++way)
-        matches |= u32(tags[way] == tag) << way;
+    for (u32 way = 0; way < recent_strings::ways; ++way) {
+        const recent_strings::key& at = keys[way];
+        const bool same = (at.head == key.head) & (at.tail == key.tail) & (at.length == key.length) &
+                          (at.type == key.type);
+        matches |= u32(same) << way;
+    }
     for (; matches; matches &= matches - 1) {
         const str_shared& candidate = strings[std::countr_zero(matches)];
-        if (candidate.size() == length && candidate.type() == type && same_text(candidate.c_str(), text, length))
+        // The key holds the whole of a text up to 16 characters.
+        if (length <= 16 || memcmp(candidate.c_str() + 8, text + 8, length - 16) == 0)
             return candidate;
     }
     const u32 victim = recent.oldest[set];
     recent.oldest[set] = u8((victim + 1) % recent_strings::ways);
-    tags[victim] = tag;
-    return strings[victim] = str_shared(text, length, type);
+    strings[victim] = str_shared(text, length, type);
+    // A text that could not be interned is not kept.
+    keys[victim] = strings[victim].size() == length ? key : recent_strings::key{};
+    return strings[victim];
 }
 
 void archive_stream::drop_recent_strings()
