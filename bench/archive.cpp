@@ -5,6 +5,9 @@
 // memcpy of the archive's bytes; the counter "vs_memcpy" is archive time /
 // memcpy time, both by the thread's processor time (thread_clock.h), and
 // "share_of_memcpy" its inverse, the archive's speed as a share of memcpy's.
+// The reads borrow each record's class name, as a loader that looks the
+// class up does; the "_kept" reads take a handle of their own, as one that
+// stores the name does.
 
 #include <benchmark/benchmark.h>
 
