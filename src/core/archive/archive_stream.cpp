@@ -469,14 +469,19 @@ const str_shared& archive_stream::intern(const char* text, u32 length, str_share
 {
     if (length == 0)
         return m_borrowed = str_shared(text, length, type);
-    if (!m_recent_strings) {
+    // Section readers belong to their root's thread and share its recent
+    // strings, rather than each making its own for the names of one record.
+    archive_stream* root = this;
+    while (root->m_parent)
+        root = root->m_parent.get();
+    if (!root->m_recent_strings) {
         void* block = memory().main_realloc(nullptr, sizeof(recent_strings), alignof(recent_strings),
                                             "archive_stream", true);
         if (!block)
             return m_borrowed = str_shared(text, length, type);
-        m_recent_strings = new (block) recent_strings;
+        root->m_recent_strings = new (block) recent_strings;
     }
-    recent_strings& recent = *m_recent_strings;
+    recent_strings& recent = *root->m_recent_strings;
     const recent_strings::key key = recent_strings::key_of(text, length, type);
     const u32 set = recent_strings::set_of(key);
     recent_strings::key* keys = &recent.keys[set * recent_strings::ways];

@@ -21,11 +21,12 @@
 // debug_info bit, a copy of a few bytes and a cursor step.
 //
 // Strings are inline text with a NUL, or with string_table u32 indices into
-// the archive's archive_stable. A reading archive keeps the last inline
-// strings it interned (a handle each), so that the names every record
-// repeats are found again without the string table's lock; with the key attribute key_crc, a u32
-// CRC-32 of the text, which reads back only as a string already interned in
-// the process.
+// the archive's archive_stable. A reading archive (with its sections) keeps
+// the last inline strings it interned (a handle each), so that the names
+// every record repeats are found again without the string table's lock; a
+// loader that only compares or looks a name up borrows it (r_str_borrowed)
+// and takes no count. With the key attribute key_crc, a u32 CRC-32 of the
+// text, which reads back only as a string already interned in the process.
 //
 // Sections and arrays of records (u_archive.h) nest fields: in place
 // (inline_sections, no_header) or as chunks with their own options byte.
@@ -239,7 +240,8 @@ public:
     }
     // The same string without a count of the caller's own: the handle is
     // held by the archive (a recent string, an entry of its string table or
-    // its last string read) until the archive's next string read or its
+    // its last string read) until the next string read of the archive, of
+    // the archive it is a section of or of another section, or until its
     // end. Taking and dropping a count are two locked atomics, more than the
     // rest of a record costs, so a loader that only compares or looks up the
     // name borrows it.
@@ -447,8 +449,8 @@ private:
     // The table is loaded from or written to this archive's stream.
     bool m_owns_table = false;
     bool m_failed = false;
-    // Recently read inline strings (archive_stream.cpp: recent_strings);
-    // made with the first one.
+    // Recently read inline strings (archive_stream.cpp: recent_strings) of
+    // a root archive and its sections; made with the first one.
     struct recent_strings;
     recent_strings* m_recent_strings = nullptr;
     // The last string read that is held nowhere else.

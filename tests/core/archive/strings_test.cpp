@@ -36,7 +36,9 @@ TEST(archive_strings, every_name_reads_back_as_itself_kept_or_borrowed)
     // both found again and replaced.
     const u32 count = u32(names.size()) * 3;
     auto name_of = [&](u32 i) { return names[(i * 37) % names.size()]; };
-    for (u8 options : {0x10, 0x14, 0x30, 0x34}) {
+    // In place, and as section chunks, whose readers share their root's recent
+    // strings.
+    for (u8 options : {0x10, 0x14, 0x30, 0x34, 0x00, 0x20, 0x01}) {
         SCOPED_TRACE(int(options));
         reading in(write_archive(options, [&](u_archive& out) {
             auto rows = out.w_array(0, "rows", nullptr, count);
