@@ -11,10 +11,23 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "shader_cache_writer.h"
 #include "texture_writers.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
+
+void put_le16(bytes& out, u16 value)
+{
+    out.push_back(u8(value));
+    out.push_back(u8(value >> 8));
+}
+
+void put_stringz(bytes& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+}
 
 void put_le32(bytes& out, u32 value)
 {
@@ -143,7 +156,8 @@ bool write_demo_content(const std::string& folder)
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
-           write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder);
+           write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
+           write_demo_shaders(root);
 }
 
 } // namespace vfx

@@ -203,13 +203,25 @@ private:
     };
 
     void run_record(const upload_record& record);
-    void prepare_draw();
+    // The device's own constants, looked up once at start-up.
+    enum constant : u32 {
+        c_w, c_v, c_p, c_iw, c_iv, c_ip, c_wv, c_vp, c_wvp, c_ivp, c_surf_params, c_surf_color, c_clipplanes,
+        constant_count
+    };
+    void look_up_constants();
+    // Applies what is dirty; false (nothing to draw with) without a technique.
+    bool prepare_draw();
+    void commit_constants();
+    // Consumes the one-shot no-culling flag: culling is off until the caller
+    // enables it again after its draw.
+    bool take_no_culling();
     void apply_technique();
+    u32 choose_unit(u32 next, u32 target);
+    void attach_depth(ogl_tex* depth);
     void apply_blend(const technique_record& technique);
     void apply_depth_stencil(const technique_record& technique);
     void bind_textures();
     void bind_geometry();
-    void write_transforms(u32 first, u32 count);
     void write_inverse_vp();
     buffer_ref create_buffer(u32 target, u32 size);
     buffer_ref create_filled(u32 target, u32 size, const void* data);
@@ -223,6 +235,7 @@ private:
     u_svector<depth_stencil_record, max_depth_stencil_states> m_depth_stencils;
     u32 m_unit_targets[texture_units] = {};
     _matrix m_ivp;
+    u32 m_constants[constant_count] = {};
     bool m_no_culling = false;
     bool m_vendor_workaround = false;
     u32 m_dirty = 0;
