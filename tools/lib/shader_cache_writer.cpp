@@ -1,6 +1,7 @@
 #include "shader_cache_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 
 #include "content_writers.h"
@@ -193,6 +194,68 @@ std::vector<cache_effect_def> engine_effects()
     };
 }
 
+bool is_name_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether `name` occurs in `text` as a whole identifier.
+bool mentions(const std::string& text, const std::string& name)
+{
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const bool starts = at == 0 || !is_name_char(text[at - 1]);
+        const size_t end = at + name.size();
+        if (starts && (end == text.size() || !is_name_char(text[end])))
+            return true;
+    }
+    return false;
+}
+
+// The member names of one "layout(std140) uniform ... { ... };" block: the
+// last identifier before each ';' or '['.
+std::vector<std::string> block_members(const std::string& block)
+{
+    std::vector<std::string> members;
+    const size_t open = block.find('{');
+    size_t line_start = open + 1;
+    for (size_t end = block.find(';', line_start); end != std::string::npos; end = block.find(';', line_start)) {
+        std::string line = block.substr(line_start, end - line_start);
+        line = line.substr(0, line.find('['));
+        size_t last = line.size();
+        while (last > 0 && !is_name_char(line[last - 1]))
+            --last;
+        size_t first = last;
+        while (first > 0 && is_name_char(line[first - 1]))
+            --first;
+        if (first < last)
+            members.push_back(line.substr(first, last - first));
+        line_start = end + 1;
+    }
+    return members;
+}
+
+// The blocks of blocks.glsl that the body reads. Every block of a program is
+// active (std140 keeps unused ones), and an active block is uploaded before
+// each draw, so a shader declares only what it uses.
+std::string blocks_used_by(const std::string& body)
+{
+    const std::string all = glsl_blocks();
+    std::string used;
+    const std::string opening = "layout(std140) uniform ";
+    for (size_t at = all.find(opening); at != std::string::npos; at = all.find(opening, at + 1)) {
+        const size_t end = all.find("};", at);
+        if (end == std::string::npos)
+            break;
+        const std::string block = all.substr(at, end + 3 - at);
+        for (const std::string& member : block_members(block))
+            if (mentions(body, member)) {
+                used += block;
+                break;
+            }
+    }
+    return used;
+}
+
 } // namespace
 
 bytes shader_cache_file(const shader_cache_def& cache)
@@ -229,7 +292,7 @@ std::string glsl_source(const std::string& name, u32 quality)
     const char* body = find_text(name);
     if (!body)
         return {};
-    return "#version 400 core\n#define QUALITY_LEVEL " + std::to_string(quality) + "\n" + glsl_blocks() + body;
+    return "#version 400 core\n#define QUALITY_LEVEL " + std::to_string(quality) + "\n" + blocks_used_by(body) + body;
 }
 
 shader_cache_def engine_shader_cache(u32 quality)

@@ -6,7 +6,9 @@
 //   shader_cache_file   the bytes of one cache from its tables
 //   glsl_source         one shader of tools/shaders/ as the cache holds it:
 //                       "#version 400 core", the quality level's define,
-//                       the constant blocks (blocks.glsl), the shader body
+//                       the constant blocks of blocks.glsl that the body
+//                       reads (a program uploads every block it declares),
+//                       the shader body
 //   engine_shader_cache the engine's effects for one quality level:
 //                       "_default", "video" and the test effects
 //   write_demo_shaders  the four cache files of the demo content

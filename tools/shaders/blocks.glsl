@@ -1,7 +1,8 @@
 // The engine's 14 constant blocks, bound to binding points 0 to 13 in this
 // order. Every constant fills whole 16-byte rows (std140): vec4 one row,
 // mat3x4 three (a 4x3 transform, one row per column of the matrix), mat4
-// four. Transforms use row vectors: p * m.
+// four. Transforms use row vectors: p * m. The cache writer puts before a
+// shader only the blocks the shader reads.
 
 layout(std140) uniform cb_main_matrices0 {
     mat3x4 m_W;

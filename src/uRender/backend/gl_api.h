@@ -126,7 +126,8 @@
     X(PFNGLGETUNIFORMINDICESPROC, glGetUniformIndices)                       \
     X(PFNGLGETACTIVEUNIFORMSIVPROC, glGetActiveUniformsiv)                   \
     X(PFNGLGETACTIVEUNIFORMBLOCKIVPROC, glGetActiveUniformBlockiv)           \
-    X(PFNGLGETUNIFORMIVPROC, glGetUniformiv)
+    X(PFNGLGETUNIFORMIVPROC, glGetUniformiv)                                 \
+    X(PFNGLGETFLOATVPROC, glGetFloatv)
 
 namespace gl {
 
