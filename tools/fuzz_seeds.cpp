@@ -228,6 +228,30 @@ void text_seeds(seed_folder& seeds)
 
 // The platform service's own files, written by the service into a
 // throw-away user data folder and read back without their checksum.
+// Materials for the uber-shader rules: a rules byte (bit 0: particle), an
+// output size byte, then shader, texture string and specialisation apart by
+// NUL bytes.
+void uber_shader_seeds(seed_folder& seeds)
+{
+    const auto material = [&seeds](u8 rules, u8 size, const std::string& shader, const std::string& textures,
+                                   const std::string& specialisation) {
+        std::string text(1, char(rules));
+        text += char(size);
+        text += shader + '\0' + textures;
+        if (!specialisation.empty())
+            text += '\0' + specialisation;
+        seeds.add_text("uber_shader", text);
+    };
+    material(0, 255, "geometry\\skin", "Wall", "");
+    material(0, 255, "deffer_model/env_from_bump=1/tree_anime=1", "bumped,lmap_01", "");
+    material(0, 255, "deffer_model%s/use_selflight=1", "smoke*2", "level");
+    material(0, 255, "deffer_terrain", "ground,lmap_7", "");
+    material(0, 40, "deffer_wmark", "t_base=plain/t_bump=plain", "");
+    material(1, 255, "pfx/use_aux0_tex=1/use_aux1_tex=1", "spark", "");
+    material(1, 255, "pfx/pfx_smoke=1/mode_distort=2", "plain", "");
+    material(1, 255, "deffer_particle", "bumped", "");
+}
+
 void platform_seeds(seed_folder& seeds)
 {
     namespace svc = platform_service;
@@ -290,6 +314,7 @@ int main(int argc, char** argv)
     index_seeds(seeds);
     text_seeds(seeds);
     platform_seeds(seeds);
+    uber_shader_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
