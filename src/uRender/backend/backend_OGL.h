@@ -123,6 +123,9 @@ public:
     // The technique the next draw applies; the same one again changes
     // nothing. `ui_model`: the shader's name holds "ui_model".
     void select_technique(const technique_record* technique, bool ui_model);
+    // The shader's technique `index`; a technique without a record (or no
+    // shader) leaves the device without one, and draws draw nothing.
+    void set_effect(rshader* shader, s32 index) override;
     const technique_record* technique() const { return m_technique; }
     void set_textures(utextureset* textures, float value) override;
     void enable_culling(bool on) override;

@@ -12,6 +12,7 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/backend/pformat.h"
+#include "uRender/backend/rshader.h"
 #include "uRender/backend/utextureset.h"
 #include "uRender/backend/vertex_stream.h"
 #include "vEdiroz/engine/cengine.h"
@@ -125,6 +126,13 @@ void cbackend_OGL::select_technique(const technique_record* technique, bool ui_m
         m_dirty |= dirty_ui_model;
     else
         m_dirty &= ~dirty_ui_model;
+}
+
+void cbackend_OGL::set_effect(rshader* shader, s32 index)
+{
+    const bool present = shader && u32(index) < shader->techniques.size();
+    const technique_record* record = present ? shader->techniques[u32(index)].record : nullptr;
+    select_technique(record, shader && std::strstr(shader->name.c_str(), "ui_model"));
 }
 
 void cbackend_OGL::set_textures(utextureset* textures, float value)

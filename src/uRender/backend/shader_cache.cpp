@@ -426,6 +426,10 @@ bool shader_cache::initialize(cbackend_OGL& device)
     cache_file parsed;
     if (!parse_shader_cache(file->data(), u32(file->size()), file_name, parsed))
         return false;
+    if (!device.owns_context()) {
+        rlog("! [render] shader cache '%s' read without the OpenGL context: no effects", file_name);
+        return false;
+    }
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     compile_shaders(parsed);
     fill_samplers(parsed, device);
