@@ -23,6 +23,9 @@
 #include "core/u_core.h"
 #include "package_writer.h"
 #include "platform/service/service.h"
+#include "shader_cache_writer.h"
+#include "texture_writers.h"
+#include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
 
 namespace {
@@ -252,6 +255,27 @@ void uber_shader_seeds(seed_folder& seeds)
     material(1, 255, "deffer_particle", "bumped", "");
 }
 
+// Shader caches from the cache writer: the engine's, one cut short and one
+// whose effect has too many techniques; and the blobs of the engine's effects.
+void shader_seeds(seed_folder& seeds)
+{
+    const bytes cache = vfx::shader_cache_file(vfx::engine_shader_cache(0));
+    seeds.add("shader_cache", cache);
+    seeds.add("shader_cache", vfx::truncated(cache, cache.size() / 2));
+    vfx::shader_cache_def crowded = vfx::engine_shader_cache(3);
+    crowded.effects[0].techniques.resize(19);
+    seeds.add("shader_cache", vfx::shader_cache_file(crowded));
+
+    urender::cache_file file;
+    if (!urender::parse_shader_cache(cache.data(), u32(cache.size()), "seed", file)) {
+        std::fprintf(stderr, "fuzz_seeds: the engine's shader cache does not parse\n");
+        return;
+    }
+    for (const urender::cache_effect& effect : file.effects)
+        if (const auto blob = urender::write_effect_blob(file, effect))
+            seeds.add("effect_blob", bytes(blob->data(), blob->data() + blob->size()));
+}
+
 void platform_seeds(seed_folder& seeds)
 {
     namespace svc = platform_service;
@@ -315,6 +339,7 @@ int main(int argc, char** argv)
     text_seeds(seeds);
     platform_seeds(seeds);
     uber_shader_seeds(seeds);
+    shader_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
