@@ -44,7 +44,7 @@ protected:
         gl_device_test::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_folder.load_engine_cache(g_shader_cache));
+        ASSERT_TRUE(m_folder.load_engine_cache(urender::g_shader_cache));
         m_colour = make_shader("test_color");
         m_textured = make_shader("test_textured");
         backend_OGL.set_w(m4f_identity);
@@ -68,14 +68,14 @@ protected:
         (void)effects.push_back(m_colour->effect);
         (void)effects.push_back(m_textured->effect);
         backend_OGL.effects_destroy(effects);
-        g_shader_cache.release();
+        urender::g_shader_cache.release();
     }
 
     rshader_ref make_shader(const char* effect)
     {
         rshader_ref shader(new rshader(str_shared(effect)));
         u_vector<utechnique> techniques;
-        shader->effect = backend_OGL.effect_create(g_shader_cache.query(str_shared(effect)), techniques);
+        shader->effect = backend_OGL.effect_create(urender::g_shader_cache.query(str_shared(effect)), techniques);
         for (utechnique& technique : techniques)
             (void)shader->techniques.push_back(technique);
         return shader;

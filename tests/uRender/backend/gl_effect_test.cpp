@@ -164,13 +164,13 @@ protected:
         gl_device_test::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_folder.load_engine_cache(g_shader_cache));
+        ASSERT_TRUE(m_folder.load_engine_cache(urender::g_shader_cache));
     }
-    void TearDown() override { g_shader_cache.release(); }
+    void TearDown() override { urender::g_shader_cache.release(); }
 
     urender::effect_ref create(const char* name, u_vector<utechnique>& techniques)
     {
-        return backend_OGL.effect_create(g_shader_cache.query(str_shared(name)), techniques);
+        return backend_OGL.effect_create(urender::g_shader_cache.query(str_shared(name)), techniques);
     }
 
     cache_folder m_folder;
@@ -211,7 +211,7 @@ TEST_F(gl_effects, flags_become_technique_bits)
     cache.effects[0].techniques[0].flag_a = 7;
     cache.effects[0].techniques[1].flag_b = 1;
     m_folder.write(0, cache);
-    ASSERT_TRUE(g_shader_cache.initialize(backend_OGL));
+    ASSERT_TRUE(urender::g_shader_cache.initialize(backend_OGL));
     u_vector<utechnique> techniques;
     const urender::effect_ref effect = create("_default", techniques);
     EXPECT_EQ(techniques[0].flags, utechnique::flag_a);
@@ -270,7 +270,7 @@ TEST_F(gl_effects, blobs_without_techniques_give_eighteen_empty_entries)
     vfx::shader_cache_def cache = vfx::engine_shader_cache(0);
     cache.effects[0].techniques.clear();
     m_folder.write(0, cache);
-    ASSERT_TRUE(g_shader_cache.initialize(backend_OGL));
+    ASSERT_TRUE(urender::g_shader_cache.initialize(backend_OGL));
     u_vector<utechnique> techniques;
     techniques.resize(3);
     const urender::effect_ref empty = create("_default", techniques);
