@@ -272,7 +272,7 @@ TEST_F(gl_effects, blobs_without_techniques_give_eighteen_empty_entries)
     m_folder.write(0, cache);
     ASSERT_TRUE(urender::g_shader_cache.initialize(backend_OGL));
     u_vector<utechnique> techniques;
-    techniques.resize(3);
+    ASSERT_TRUE(techniques.resize(3));
     const urender::effect_ref empty = create("_default", techniques);
     EXPECT_EQ(empty->technique_count, 0u);
     ASSERT_EQ(techniques.size(), 18u);
