@@ -30,6 +30,7 @@
 #include "uRender/backend/rshader.h"
 #include "uRender/backend/rtexture.h"
 #include "uRender/backend/shader_cache.h"
+#include "uRender/backend/shader_manager.h"
 #include "uRender/backend/utextureset.h"
 
 using namespace gl;
@@ -54,14 +55,10 @@ struct scene {
 
 scene* g_scene = nullptr;
 
+// The effect template of the shader manager (no textures of its own).
 rshader_ref make_shader(const char* effect)
 {
-    rshader_ref shader(new rshader(str_shared(effect)));
-    u_vector<utechnique> techniques;
-    shader->effect = backend_OGL.effect_create(urender::g_shader_cache.query(str_shared(effect)), techniques);
-    for (utechnique& technique : techniques)
-        (void)shader->techniques.push_back(technique);
-    return shader;
+    return rshader_ref(gres_shader()->_cache_effect(effect));
 }
 
 // A grid of quads over the clip square, offset per mesh (XYZT, quad order of
@@ -255,8 +252,9 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/vediroz_bench_XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern) ? pattern : "/tmp";
     vfs::set_bundle_folder((folder.string() + "/").c_str());
+    // The shader manager reads the cache when it is first used.
     const bool loaded = vfx::write_file(folder / "shaders_0.ogl", vfx::shader_cache_file(vfx::engine_shader_cache(0))) &&
-                        urender::g_shader_cache.initialize(backend_OGL);
+                        gres_shader() && urender::g_shader_cache.blob_count() != 0;
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     if (!loaded) {

@@ -14,8 +14,13 @@ namespace urender {
 class shader : public gtl::intrusive_base {
 public:
     virtual ~shader() = default;
-    // The effect name and the texture string the shader was made from.
-    virtual void get_creation_params(str_shared& effect, str_shared& textures) const = 0;
+    // The effect name and the texture string the shader was made from;
+    // empty for a stand-in that was made from none.
+    virtual void get_creation_params(str_shared& effect, str_shared& textures) const
+    {
+        effect = str_shared::empty;
+        textures = str_shared::empty;
+    }
 };
 
 using shader_ptr = gtl::intrusive_ptr<shader>;
