@@ -28,8 +28,9 @@ urender::effect_blob blob_of(const cache_file& file, u32 effect)
     const auto reader = urender::write_effect_blob(file, file.effects[effect]);
     urender::effect_blob blob;
     EXPECT_TRUE(reader);
-    if (reader)
+    if (reader) {
         EXPECT_TRUE(urender::read_effect_blob(*reader, blob));
+    }
     return blob;
 }
 
@@ -204,7 +205,7 @@ TEST(effect_blob, samplers_past_the_sixteenth_are_dropped)
     shader_cache_def cache = vfx::engine_shader_cache(0);
     auto& samplers = cache.effects[3].techniques[0].samplers;
     for (int i = 0; i < 20; ++i)
-        samplers.push_back({"s" + std::to_string(i), u8(i % 3)});
+        samplers.push_back({std::string(1, 's').append(std::to_string(i)), u8(i % 3)});
     cache_file file;
     const vfx::bytes data = vfx::shader_cache_file(cache);
     ASSERT_TRUE(parse(data, file));
