@@ -47,6 +47,7 @@ inline bytes engine_config()
     config.chunk(vfx::config_chunk_id("content\\scripts\\render_subst_all.bin"),
                  vfx::render_subst_file({{"geometry\\Legacy", "deffer_model/use_aref=1"},
                                          {"Old_Solid", "solid"},
+                                         {"Old_Textured", "Test_Textured"},
                                          {"Old_Solid", "textured"}}));
     return config.get();
 }
@@ -139,6 +140,9 @@ protected:
         return seed;
     }
 
+    // Further files of a derived fixture, written with the rest.
+    virtual void add_content() {}
+
     test_clock m_clock;
     urender::server m_render;
     streaming::server m_streamer;
@@ -230,6 +234,7 @@ private:
         m_content.add("content\\maps\\l2\\level.textures",
                       vfx::level_textures_file({{"lost", false, prefetched_image()}}, 1));
         m_content.add("content\\config.bin", engine_config());
+        add_content();
         m_content.add("content\\scripts\\texture_aliases.bin", vfx::texture_aliases_file({{"stone", "rock"}}));
     }
 };
