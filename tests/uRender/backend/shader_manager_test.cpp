@@ -227,4 +227,70 @@ TEST_F(shader_manager_test, a_partial_cleanup_keeps_the_first_three_variations)
     EXPECT_EQ(gres_shader()->texture_set_count(), 1u) << "the held variation's set";
 }
 
+// Draws a full-target quad of the shader's "normal" technique into a
+// 64 x 64 target and reads its pixels back (0xAARRGGBB, rows bottom up).
+std::vector<u32> draw_quad(rshader* shader)
+{
+    const urender::render_target_pair target =
+        backend_OGL.create_renderable_tex(pformat::rgba8, urender::texture_dims{64, 64, 1, false});
+    EXPECT_TRUE(target.target);
+    if (!target.target)
+        return {};
+    static const str_shared normal("normal");
+    backend_mt.set_rtargets(target.target.get(), nullptr, nullptr, nullptr);
+    backend_mt.clear_color({0, 0, 0, 0});
+    backend_mt.set_w(urender::identity());
+    backend_mt.set_v(urender::identity());
+    backend_mt.set_p(urender::identity());
+    backend_mt.set_shader(shader, &normal);
+    const float quad[6][5] = {{-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}, {-1, 1, 0.5f, 0, 0},
+                              {-1, 1, 0.5f, 0, 0},  {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
+    u32 first = 0;
+    void* vertices = backend_mt.vb_lock(6, sizeof(quad[0]), first);
+    EXPECT_TRUE(vertices);
+    if (!vertices)
+        return {};
+    std::memcpy(vertices, quad, sizeof(quad));
+    backend_mt.vb_unlock(6, sizeof(quad[0]));
+    backend_mt.st_geometry(10, backend_mt.vs_buffer(), nullptr);
+    backend_mt.dp_nonindexed(4, first, 2);
+    backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
+    backend_mt.kickoff(false);
+
+    std::vector<u8> rgba(64 * 64 * 4);
+    glBindTexture(GL_TEXTURE_2D, target.texture->name());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<u32> pixels(64 * 64);
+    for (u32 i = 0; i < pixels.size(); ++i)
+        pixels[i] = u32(rgba[i * 4 + 3]) << 24 | u32(rgba[i * 4]) << 16 | u32(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+    return pixels;
+}
+
+u32 target_pixel(const std::vector<u32>& pixels, u32 x, u32 y_from_top) { return pixels[(63 - y_from_top) * 64 + x]; }
+
+void expect_quadrants(const std::vector<u32>& pixels)
+{
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    EXPECT_EQ(target_pixel(pixels, 16, 16), quad_red);
+    EXPECT_EQ(target_pixel(pixels, 48, 16), quad_green);
+    EXPECT_EQ(target_pixel(pixels, 16, 48), quad_blue);
+    EXPECT_EQ(target_pixel(pixels, 48, 48), quad_white);
+}
+
+TEST_F(shader_manager_test, a_quad_shows_the_dxt1_texels_before_and_after_a_reload)
+{
+    const rtexture_ref texture = loaded("quad_dxt1");
+    const rshader_ref quad = shader("test_textured", "quad_dxt1");
+    ASSERT_TRUE(quad);
+    expect_quadrants(draw_quad(quad.get()));
+
+    const urender::effect_ref before = quad->effect;
+    support::log_capture log;
+    gres_shader()->shaders_reload(nullptr);
+    EXPECT_TRUE(log.has("Shaders reloaded"));
+    EXPECT_NE(quad->effect, before) << "a new linked effect";
+    EXPECT_EQ(shader("test_textured", "quad_dxt1"), quad) << "the same handle";
+    expect_quadrants(draw_quad(quad.get()));
+}
+
 } // namespace
