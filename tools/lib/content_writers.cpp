@@ -150,6 +150,10 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(demo_static_textures()));
+    // The console's background asks for the user-interface effect, which the
+    // demo's shader caches do not hold yet: it draws with "_default".
+    config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
+                 render_subst_file({{"ui_base", "_default"}}));
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},

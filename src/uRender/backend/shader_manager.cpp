@@ -55,6 +55,18 @@ void clear_texture_sets(rshader& shader)
     }
 }
 
+// A variation whose effect the reloaded cache no longer holds: its programs
+// are deleted (and their names free for reuse), so it keeps no record and
+// draws nothing until a later reload finds the effect again.
+void forget_effect(rshader& shader)
+{
+    rlog("! [render] effect '%s' is not in the reloaded shader cache: its shaders draw nothing",
+         shader.name.c_str());
+    shader.effect = nullptr;
+    for (utechnique& technique : shader.techniques)
+        technique.record = nullptr;
+}
+
 } // namespace
 
 ushader_manager* gres_shader()
@@ -214,14 +226,12 @@ void ushader_manager::shaders_reload(const char* arg)
     destroy_programs();
     urender::g_shader_cache.initialize(backend_OGL);
     const u64 start = SDL_GetPerformanceCounter();
-    if (!arg) {
-        for (int pass = 0; pass < 3; ++pass) {
-            release_rset(m_effects, false, 0);
-            release_rset(m_texture_sets, false, 0);
-        }
-        release_rset(m_effects, true, 0);
-        release_rset(m_texture_sets, true, 0);
-    }
+    // The templates' programs are deleted whatever the argument: every
+    // effect is linked again from the new cache. A full reload makes every
+    // texture set anew as well.
+    m_effects.clear();
+    if (!arg)
+        m_texture_sets.clear();
     backend_OGL.effects_reset_begin();
     for (u32 i = 0; i < m_variations.size(); ++i)
         if (std::strcmp(m_variations[i]->name.c_str(), "video") == 0) {
@@ -232,7 +242,8 @@ void ushader_manager::shaders_reload(const char* arg)
         str_shared effect, textures;
         m_variations[j]->get_creation_params(effect, textures);
         clear_texture_sets(*m_variations[j]);
-        create_shader(effect.c_str(), textures.c_str(), nullptr, j, "unknown");
+        if (!create_shader(effect.c_str(), textures.c_str(), nullptr, j, "unknown"))
+            forget_effect(*m_variations[j]);
     }
     if (!arg)
         backend_OGL.effects_reset_end();

@@ -277,6 +277,33 @@ void expect_quadrants(const std::vector<u32>& pixels)
     EXPECT_EQ(target_pixel(pixels, 48, 48), quad_white);
 }
 
+TEST_F(shader_manager_test, a_reload_relinks_every_effect_and_empties_the_shaders_of_vanished_ones)
+{
+    const rshader_ref quad = shader("test_textured", "quad_dxt1");
+    ASSERT_TRUE(quad);
+    urender::effect_ref linked = quad->effect;
+    gres_shader()->shaders_reload("1");
+    EXPECT_TRUE(quad->effect && quad->effect != linked) << "a partial reload links anew too";
+    EXPECT_TRUE(quad->techniques[0].record);
+
+    vfx::shader_cache_def without = vfx::engine_shader_cache(0);
+    without.effects.erase(std::remove_if(without.effects.begin(), without.effects.end(),
+                                         [](const vfx::cache_effect_def& e) { return e.name == "test_textured"; }),
+                          without.effects.end());
+    m_content.add_os_file("shaders_0.ogl", vfx::shader_cache_file(without));
+    support::log_capture log;
+    gres_shader()->shaders_reload(nullptr);
+    EXPECT_TRUE(log.has_error("'test_textured' is not in the reloaded shader cache"));
+    EXPECT_FALSE(quad->effect);
+    for (const utechnique& technique : quad->techniques)
+        EXPECT_FALSE(technique.record);
+
+    m_content.add_os_file("shaders_0.ogl", vfx::shader_cache_file(vfx::engine_shader_cache(0)));
+    gres_shader()->shaders_reload(nullptr);
+    EXPECT_TRUE(quad->effect);
+    EXPECT_EQ(textures_of(*quad, 0), std::vector<std::string>{"quad_dxt1"});
+}
+
 TEST_F(shader_manager_test, a_quad_shows_the_dxt1_texels_before_and_after_a_reload)
 {
     const rtexture_ref texture = loaded("quad_dxt1");
