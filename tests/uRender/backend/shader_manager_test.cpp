@@ -17,6 +17,7 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/shader_cache.h"
 #include "uRender/backend/shader_manager.h"
+#include "uRender/backend/uber_shader.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ TEST_F(shader_manager_test, equal_requests_share_one_variation_and_its_texture_s
     EXPECT_EQ(shader("test_textured", "t_base=quad_dxt1"), a) << "the same textures, spelt out";
     EXPECT_EQ(shader("test_textured", "quad_dxt1//"), a) << "empty pieces name nothing";
     EXPECT_EQ(shader("Old_Textured", "quad_dxt1"), a) << "a substitution";
+    EXPECT_EQ(uber_shader(str_shared("test_textured"), str_shared("Quad_DXT1"), nullptr, "test"),
+              urender::shader_ptr(a.get()))
+        << "a material through the renderer's shader service";
     EXPECT_FALSE(shader("old_textured", "quad_dxt1")) << "substitutions match the name as requested";
     const rshader_ref other = shader("test_textured", "rock");
     ASSERT_TRUE(other);
@@ -116,7 +120,8 @@ TEST_F(shader_manager_test, equal_requests_share_one_variation_and_its_texture_s
     str_shared effect, textures;
     a->get_creation_params(effect, textures);
     EXPECT_STREQ(effect.c_str(), "test_textured");
-    EXPECT_STREQ(textures.c_str(), "quad_dxt1") << "the texture string of the last request";
+    EXPECT_STREQ(textures.c_str(), "t_base=quad_dxt1/t_envmap=$env/t_rgbnoise=noise")
+        << "the texture string of the last request";
     EXPECT_EQ(a->techniques.size(), rshader::technique_entries);
     EXPECT_TRUE(a->techniques[1].record);
     EXPECT_FALSE(a->techniques[2].record);
