@@ -105,10 +105,11 @@ TEST_F(uber_rules_test, materials_become_definitions_and_texture_strings)
         ASSERT_TRUE(uber_shader_params(c.shader, c.textures, c.specialisation, "test", 0, 0, effect, textures, 260));
         EXPECT_STREQ(effect, c.effect);
         EXPECT_STREQ(textures, c.texture_string);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.has(c.logged));
-        else
+        } else {
             EXPECT_FALSE(log.has("!")) << log.lines().front();
+        }
     }
 }
 
@@ -176,8 +177,9 @@ TEST_F(uber_rules_test, particles_take_their_companion_textures_or_lose_the_defi
         ASSERT_TRUE(particle_shader_params(str_shared(c.shader), str_shared(c.textures), effect, textures, 260));
         EXPECT_STREQ(effect, c.effect);
         EXPECT_STREQ(textures, c.texture_string);
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.has(c.logged));
+        }
     }
 }
 
