@@ -7,7 +7,6 @@
 #include "core/strings/sz.h"
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
-#include "uRender/front/server.h"
 
 namespace {
 
@@ -265,10 +264,12 @@ void deferred_rules(const char* effect, material& m, define_list& list, text_app
             def_append(list, rule_names().use_lmao, default_value());
             out.add("/t_hemi=").add(part);
         }
-    if (std::strstr(effect, "deffer_model") || std::strstr(effect, "deffer_xmodel"))
-        for (const str_shared* anime : {&rule_names().bush_anime, &rule_names().tree_anime, &rule_names().tree_anime_weak,
-                                        &rule_names().grass_anime})
+    if (std::strstr(effect, "deffer_model") || std::strstr(effect, "deffer_xmodel")) {
+        const define_names& names = rule_names();
+        for (const str_shared* anime :
+             {&names.bush_anime, &names.tree_anime, &names.tree_anime_weak, &names.grass_anime})
             def_remove(list, *anime);
+    }
 }
 
 bool refuse(const char* what, const char* shader, const char* textures)
@@ -348,8 +349,8 @@ namespace {
 
 void remove_displacement_defines(define_list& list)
 {
-    for (const str_shared* define : {&rule_names().no_displ, &rule_names().no_tess, &rule_names().no_parr, &rule_names().skin_shader,
-                                     &rule_names().hair})
+    const define_names& names = rule_names();
+    for (const str_shared* define : {&names.no_displ, &names.no_tess, &names.no_parr, &names.skin_shader, &names.hair})
         def_remove(list, *define);
 }
 

@@ -127,6 +127,24 @@ TEST_F(shader_manager_test, equal_requests_share_one_variation_and_its_texture_s
     EXPECT_FALSE(a->techniques[2].record);
 }
 
+TEST_F(shader_manager_test, found_templates_and_texture_sets_move_one_place_to_the_front)
+{
+    ushader_manager& manager = *gres_shader();
+    manager.cleanup(true, true);
+    ASSERT_TRUE(manager._cache_effect("test_color"));
+    rshader* textured = manager._cache_effect("test_textured");
+    ASSERT_EQ(manager.effect(1), textured);
+    EXPECT_EQ(manager._cache_effect("Test_Textured"), textured);
+    EXPECT_EQ(manager.effect(0), textured);
+
+    const rshader_ref rock = shader("test_samplers", "rock");
+    const rshader_ref metal = shader("test_samplers", "metal");
+    ASSERT_TRUE(rock && metal);
+    ASSERT_EQ(manager.texture_set(1), metal->technique_textures(0));
+    EXPECT_EQ(shader("test_samplers", "METAL"), metal);
+    EXPECT_EQ(manager.texture_set(0), metal->technique_textures(0));
+}
+
 TEST_F(shader_manager_test, an_effect_the_cache_does_not_hold_gives_no_shader_and_no_message)
 {
     support::log_capture log;
