@@ -31,8 +31,6 @@ shader_ptr server::create_shader(const char* effect, const char* textures, const
 void create_shader(shader_ptr& handle, const char* effect, const char* textures, const char* defines, u32 index,
                    const char* name)
 {
-    if (!g_render)
-        return;
     shader_ptr made = g_render->create_shader(effect, textures, defines, index, name);
     if (index == new_variation)
         handle = std::move(made);
