@@ -29,10 +29,9 @@ using shader_ptr = gtl::intrusive_ptr<shader>;
 // rebuilds the existing variation of that index in place.
 inline constexpr u32 new_variation = 0xFFFFFFFFu;
 
-// With new_variation: replaces what the handle holds by the render server's
-// shader for the request (g_render's; the stand-in renderer makes none).
-// With any other index: has the server rebuild that variation and leaves the handle
-// as it is.
+// With new_variation: replaces what the handle holds by g_render's shader
+// for the request. With any other index: has g_render rebuild that
+// variation and leaves the handle as it is.
 void create_shader(shader_ptr& handle, const char* effect, const char* textures, const char* defines, u32 index,
                    const char* name);
 
