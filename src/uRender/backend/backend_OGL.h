@@ -6,7 +6,15 @@
 // object and the vertex declarations, the render-target framebuffer, the
 // dynamic vertex stream, the quad index buffer, the occlusion queries and
 // the constant blocks' buffers (cbuffer_manager.h), and it makes and feeds
-// buffers and textures (ogl_buffer.h, ogl_tex.h).
+// buffers and textures (ogl_buffer.h, ogl_tex.h). It links effects from the
+// shader cache's blobs (shader_cache.h, ogl_effect.h) and keeps the state
+// tables the cache fills (render_states.h).
+//
+// Frame state is a lazy cache: the setters record the wanted technique,
+// texture set and geometry and raise dirty bits; each draw applies what is
+// dirty (technique, then textures, then geometry), uploads the constant
+// blocks the program reads that have been written, and issues one draw
+// call. Without a technique (no shader cache) draws draw nothing.
 //
 // The owner thread is the thread whose context is current for device work.
 // GL work asked for on another thread is deferred: delayed_upload queues it
