@@ -3,12 +3,29 @@
 // which the model hands out as its control().
 
 #include "animation/model_value.h"
+#include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
+class animated_control;
+class fx_control;
+class scripted_control;
+class uobject;
+namespace uskeleton {
+class animated_callback;
+}
+
 class cskeleton {
 public:
+    // The low three bits of `mode`: how the owner updates the control.
+    static constexpr u8 mode_root_mover = 0;
+    static constexpr u8 mode_scheduled = 1;
+    static constexpr u8 mode_not_updated = 2;
+    static constexpr u8 mode_update_mask = 7;
+    // The bones are computed asynchronously.
+    static constexpr u8 mode_async_bones = 8;
+
     virtual ~cskeleton() = default;
 
     // The owner's render state was written this frame (the scheduler's
@@ -26,7 +43,43 @@ public:
         return 0xFFFF;
     }
 
+    // ---- the owner's update ----
+    // The control wants per-update work (mt_update).
+    virtual bool need_update() const { return false; }
+    // That work must run on the game thread.
+    virtual bool mtrpc_restricted() const { return false; }
+    virtual void mt_update() {}
+    // Marks a serial update point with a tag.
+    virtual void serial_update(const char* reason) { (void)reason; }
+
+    // ---- attach points ----
+    virtual bool attp_visible(u16 id) const
+    {
+        (void)id;
+        return true;
+    }
+    // The attach point's transform in model space; `mode` goes to the
+    // locator computation (1 when computing an attach offset).
+    virtual matrix_43T attp_transform(u16 id, int mode) const
+    {
+        (void)id, (void)mode;
+        return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    }
+
+    // ---- players of the control ----
+    virtual animated_control* is_animated() { return nullptr; }
+    virtual scripted_control* is_scripted() { return nullptr; }
+    virtual fx_control* is_fx() { return nullptr; }
+    virtual void create_animated(uskeleton::animated_callback* callback) { (void)callback; }
+    virtual bool fx_enabled() const { return false; }
+    virtual void create_fx() {}
+    // Drops the players and the animation state.
+    virtual void clear() {}
+
     // The model description; its skeleton definition names the bones and
     // locators of this instance.
     gtl::intrusive_ptr<uskeleton::model_value> model;
+    // The object the control animates.
+    gtl::weak_ptr<uobject> owner;
+    u8 mode = mode_scheduled;
 };

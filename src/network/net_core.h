@@ -47,6 +47,12 @@ public:
     {
         (void)user, (void)used, (void)mode, (void)extra;
     }
+    // Adds the object to the network-relevant set when it may be there
+    // (object_flags bit 2 set, bit 9 clear) and marks it (bit 3); a network
+    // game also refuses parented objects that are not NPC bodies.
+    virtual void relevant_register(const gtl::weak_ptr<uobject>& object);
+    // Takes the object out of the set and clears its mark.
+    virtual void relevant_unregister(const gtl::weak_ptr<uobject>& object);
     // Non-zero when the hit was sent.
     virtual int send_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int final)
     {

@@ -44,12 +44,24 @@ public:
 
 extern cnxph_world* g_physics_world;
 
-// The spatial database of every object's bounds.
+namespace uspatial {
+class entity;
+}
+
+// The spatial database of every object's bounds. The entries keep their
+// own spheres (uspatial::entity); the database files them.
 class uSpatialDB {
 public:
     virtual ~uSpatialDB() = default;
-    // Once per game half: makes the frame's moves visible to queries.
+    // Once per game half, and after every unregistration: makes the
+    // pending changes visible to queries.
     virtual void commit() {}
+    // Files the entry; answers its node (never null).
+    virtual void* insert(uspatial::entity& entry) { return &entry; }
+    // Takes the entry out; `reason` is the caller's unregistration argument.
+    virtual void remove(uspatial::entity& entry, u8 reason) { (void)entry, (void)reason; }
+    // The entry's sphere has left its recorded box: file it anew.
+    virtual void move(uspatial::entity& entry) { (void)entry; }
 };
 
 extern uSpatialDB* g_spatial_space;

@@ -6,8 +6,10 @@
 // threads read it), the sector, and the bounding sphere, with the sphere
 // recorded at the entry's last move through the database.
 //
-// Only the entry's own bookkeeping is here; the database's tree and its
-// queries come with the spatial database itself.
+// The entry's own bookkeeping is here; inserting, removing and moving go
+// through the database (uSpatialDB, physics_world.h), whose tree and
+// queries come with the spatial database itself. An entry made without a
+// database keeps only its bookkeeping.
 //
 // Threads: register, unregister and move run on the thread that updates the
 // object; the mask may be read anywhere.
@@ -43,6 +45,9 @@ public:
     virtual _vector spatial_sector_point() const;
 
     bool registered() const { return node != nullptr; }
+    // Whether the centre has left the box of half-size (recorded radius -
+    // radius) around the recorded centre.
+    bool left_recorded_box() const;
 
     uSpatialDB* database;
     // The entry's node in the database; non-null while registered (the
@@ -54,6 +59,18 @@ public:
     float radius = 0;
     _vec3<float> moved_center = {0, 0, 0};
     float moved_radius = 0;
+};
+
+// What a point search met: up to four entries.
+class collider {
+public:
+    static constexpr u32 capacity = 4;
+
+    // False when full.
+    bool add(entity* found);
+
+    entity* results[capacity] = {};
+    u32 count = 0;
 };
 
 } // namespace uspatial

@@ -62,6 +62,12 @@ public:
                                              std::memory_order_relaxed))
             expected = 0;
     }
+    // Takes the lock only when it is free now.
+    bool try_lock()
+    {
+        s32 expected = 0;
+        return m_word.compare_exchange_strong(expected, -1, std::memory_order_acquire, std::memory_order_relaxed);
+    }
     void unlock() { m_word.store(0, std::memory_order_release); }
 
 private:

@@ -15,6 +15,7 @@
 // commands on the thread that runs their line.
 
 #include "core/containers/u_vector.h"
+#include "game/level/callback_manager.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
@@ -49,6 +50,8 @@ public:
     static constexpr u8 problem_level_saves = 0x1F;  // a count of failed level saves
     static constexpr u8 problem_user_config = 0x20;
     static constexpr u8 problem_auto_save = 0x40;
+
+    using callback_manager = game_callback_manager;
 
     virtual ~igame() = default;
 
@@ -186,6 +189,8 @@ public:
     // Saves only the player's carried state into the player storage.
     virtual void save_only_player(const str_shared& name) = 0;
 
+    // The deferred-callback list.
+    callback_manager callbacks;
     // Set by the main menu before it loads the menu level; the loader
     // clears it.
     bool return_to_menu = false;

@@ -39,6 +39,9 @@ public:
 
     // Frames the level has run since its start.
     u32 frames = 0;
+    // The engine frame from which the player's use checks run again (set
+    // when the player object changes parent).
+    u32 use_check_frame = 0;
 };
 
 extern igame_level* g_level;

@@ -10,9 +10,9 @@
 // frame, see vEdiroz/engine/entity_scheduler.h) and made or dropped there;
 // the renderer reads it while it draws.
 //
-// The visual is the object's whole render model (the slots hold the models
-// actually drawn, such as the parts of an attached weapon); the state keeps
-// it as a weak reference, so a state never keeps a visual alive.
+// `next` is the object drawn together with this one after it (a drawing
+// child); the state keeps it as a weak reference, so a state never keeps
+// another object alive.
 //
 // Threads: the commit jobs run on task-pool threads, one job per object in a
 // frame; the scheduler's wait (commit_sync) orders them before the drawing.
@@ -38,13 +38,22 @@ public:
         matrix_43T current[max_slots];
         matrix_43T previous[max_slots];
         gtl::intrusive_ptr<urender::model> models[max_slots];
-        gtl::weak_ptr<urender::model> visual;
         u32 slots = 0;
+        gtl::weak_ptr<uobject> next;
     };
 
+    // Fills the render auxiliary values of a drawn item of the object; the
+    // render front calls it when it sets the item's shader values.
+    using aux_provider = fastdelegate::FastDelegate<void(_vec3<float>&)>;
     // Called by the scheduler once per frame in which the renderer drew the
     // object, on the secondary thread; what it does is the renderer's.
     using visible_callback = fastdelegate::FastDelegate<void()>;
+
+    // Fields of the first render word.
+    static constexpr u64 dao_current_bits = u64(0xFFFF) << 8;
+    static constexpr u64 dao_dirty = u64(1) << 25;
+    static constexpr u64 dao_blink = u64(1) << 27;
+    static constexpr u64 dao_target_bits = u64(0xFFFF) << 28;
 
     // The first render word: the frame byte of the last dao update (255),
     // dao enabled (bit 24), dao to recompute (bit 25) and the two render
@@ -66,6 +75,18 @@ public:
     void do_destroy_renderstate();
     renderstate* render_state() const { return m_state; }
 
+    // The auxiliary values the render front uses: the provider's, or the
+    // second render word's three 21-bit fields, each decoded as
+    // field x 2048 / 2,097,150 - 1024.
+    _vec3<float> aux_values() const;
+    // Stores the values into the second word, each clamped to
+    // [-1024, 1024].
+    void aux_values(const _vec3<float>& values);
+    // A child's dao follows its parent's: the current and target values are
+    // taken over and the recompute mark cleared, unless the child blinks.
+    void inherit_dao(const renderable& parent);
+
+    aux_provider on_aux_values;
     visible_callback on_visible;
     // Dao state and the render options (word 0); the render auxiliary vector,
     // three 21-bit fields (word 1).

@@ -19,6 +19,10 @@
 #include "uRender/front/texture.h"
 #include "uRender/models/model.h"
 
+namespace uspatial {
+class collider;
+}
+
 namespace urender {
 
 class server {
@@ -29,12 +33,20 @@ public:
     virtual ~server() = default;
 
     // The model of that name, read through `reader` when one is given;
-    // null when it cannot be made. `flags` 1: an ordinary object's model.
+    // null when it cannot be made. `flags` 1: an ordinary object's model, 3: a
+    // scaled one's.
     virtual gtl::intrusive_ptr<model> model_create(const str_shared& name,
                                                    const gtl::intrusive_ptr<vfs::ireader>& reader, u32 flags)
     {
         (void)name, (void)reader, (void)flags;
         return nullptr;
+    }
+    // The sector that holds the point (w: a radius around it); 0xFFFF when
+    // none. The collider keeps the candidates the search met.
+    virtual u16 get_sector_at_position(uspatial::collider& collider, const _vector& point)
+    {
+        (void)collider, (void)point;
+        return 0xFFFF;
     }
     // A counted handle of the named font (null when it cannot be made).
     virtual gtl::intrusive_ptr<font> create_font(const str_shared& name)

@@ -3,6 +3,7 @@
 // static prop, a character with its skeleton, a particle effect) is a
 // counted urender::model made by the render server (g_render->model_create).
 
+#include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 
@@ -19,6 +20,15 @@ public:
     // The skeleton instance of a skeletal model; null for a model without
     // skeleton.
     virtual cskeleton* control() = 0;
+    // Refreshes the model's visibility data: with the object's transform
+    // for a scaled object, null otherwise.
+    virtual void update_visy(const _matrix* xform) { (void)xform; }
+    // Takes over the skeleton control of `other` (its animation state).
+    virtual void swap_control(model* other) { (void)other; }
+
+    // In model space.
+    _sphere bounding_sphere = {{0, 0, 0}, 0};
+    _aabb3 bounding_box = {{0, 0, 0, 0}, {0, 0, 0, 0}};
 };
 
 } // namespace urender

@@ -206,6 +206,9 @@ public:
     bool frame_halves_met() const { return m_frame_halves; }
     void request_run() { m_run_request = true; }
     s32 network_mode = 0;
+    // Non-zero (1 or 2 by the kind of clone) while objects are serialised
+    // to be cloned.
+    u8 cloning = 0;
     bool platform_service = false;
     bool benchmark_test = false;
     bool quick_load_parity = false;

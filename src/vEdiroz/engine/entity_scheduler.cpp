@@ -219,13 +219,55 @@ void centityscheduler::add_visible(const object_ref& object)
 
 void centityscheduler::add_rcommit(rcommit&& record)
 {
-    // Alternating lists halve the contention of the render jobs.
-    const bool second = (m_commit_turn.fetch_add(1, relaxed) & 1) != 0;
-    threading::spin_lock& lock = second ? m_commits_b_lock : m_commits_a_lock;
-    u_vector<rcommit>& list = second ? m_commits_b : m_commits_a;
-    threading::scoped_lock guard(lock);
-    if (!list.push_back(std::move(record)))
+    commit_list_lock guard(*this);
+    const int index = guard.list().append(record.object);
+    if (index >= 0)
+        guard.list()[index] = std::move(record);
+}
+
+namespace {
+
+threading::spin_lock& choose_commit_lock(threading::spin_lock& primary, threading::spin_lock& secondary)
+{
+    if (primary.try_lock())
+        return primary;
+    secondary.lock();
+    return secondary;
+}
+
+} // namespace
+
+centityscheduler::commit_list_lock::commit_list_lock(centityscheduler& owner)
+    : m_lock(choose_commit_lock(owner.m_commits_a_lock, owner.m_commits_b_lock)),
+      m_list(&m_lock == &owner.m_commits_a_lock ? owner.m_commits_a : owner.m_commits_b)
+{
+}
+
+centityscheduler::commit_list_lock::~commit_list_lock()
+{
+    m_lock.unlock();
+}
+
+bool uscheduler_spu::renderstate::add(_matrix* xform, const gtl::intrusive_ptr<urender::model>& model)
+{
+    if (slots >= max_slots) {
+        rlog("!P render commit: a fourth model is refused, %u slots are used", slots);
+        return false;
+    }
+    xforms[slots] = xform;
+    models[slots] = model;
+    ++slots;
+    return true;
+}
+
+int uscheduler_spu::rcommit_list::append(const gtl::weak_ptr<uobject>& object)
+{
+    if (!m_records.push_back(rcommit{})) {
         rlog("! scheduler: the render commit list is full, an object is not committed");
+        return -1;
+    }
+    m_records.back().object = object;
+    return int(m_records.size() - 1);
 }
 
 // Latest due first: the new task goes before the first one due earlier.
@@ -576,8 +618,11 @@ void centityscheduler::committer::commit(rcommit& record)
     renderable* part = object->dcast_renderable();
     if (!part)
         return;
+    if (record.slots > renderable::max_slots)
+        rlog("!P render commit of %s: %u models, only %u are drawn", object->name().c_str(), record.slots,
+             renderable::max_slots);
     const u32 slots = std::min(record.slots, renderable::max_slots);
-    if (slots == 0 && !record.visual.get()) {
+    if (slots == 0 && !record.next.get()) {
         part->do_destroy_renderstate();
         return;
     }
@@ -593,7 +638,7 @@ void centityscheduler::committer::commit(rcommit& record)
             transpose_43(*record.xforms[slot], state.current[slot]);
         state.models[slot] = record.models[slot];
     }
-    state.visual = record.visual;
+    state.next = record.next;
     state.slots = slots;
     if (marked_unset(state.previous[0]))
         std::memcpy(state.previous, state.current, sizeof state.current);

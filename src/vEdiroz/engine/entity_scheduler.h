@@ -45,18 +45,46 @@ class uobject;
 
 namespace uscheduler_spu {
 
-// One object's render commit of a frame, filled by the object model. The
-// transforms belong to the object and must stay valid until the commit jobs
-// of the frame are done.
-struct rcommit {
-    _matrix* xforms[3] = {};
-    gtl::intrusive_ptr<urender::model> models[3];
+// What an object's update_renderable fills: up to three (transform, model)
+// pairs. The transforms belong to the object and must stay valid until the
+// commit jobs of the frame are done.
+struct renderstate {
+    static constexpr u32 max_slots = 3;
+
+    _matrix* xforms[max_slots] = {};
+    gtl::intrusive_ptr<urender::model> models[max_slots];
     u32 slots = 0;  // used slots, 0 to 3
-    gtl::weak_ptr<urender::model> visual;
+
+    // Appends the pair; a fourth is refused with a "!P" line.
+    bool add(_matrix* xform, const gtl::intrusive_ptr<urender::model>& model);
+};
+
+// One object's render commit of a frame. `next` is the object drawn together
+// with this one after it (a drawing child under it).
+struct rcommit : renderstate {
+    gtl::weak_ptr<uobject> next;
     gtl::weak_ptr<uobject> object;
 };
 
 static_assert(sizeof(rcommit) == 72);
+
+// One of the scheduler's two commit lists, used while its lock is held
+// (centityscheduler::commit_list_lock). Entries are addressed by index
+// because the list may move as it grows.
+class rcommit_list {
+public:
+    explicit rcommit_list(u_vector<rcommit>& records) : m_records(records) {}
+
+    // A new empty entry for the object: its index, or -1 (logged) when the
+    // list is full.
+    int append(const gtl::weak_ptr<uobject>& object);
+    rcommit& operator[](int index) { return m_records[u32(index)]; }
+    u32 size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+
+private:
+    u_vector<rcommit>& m_records;
+};
 
 } // namespace uscheduler_spu
 
@@ -112,6 +140,22 @@ public:
     void add_visible(const object_ref& object);
     // The object model's render commit of an object for this frame.
     void add_rcommit(uscheduler_spu::rcommit&& record);
+
+    // Holds one of the two commit lists: the primary when its lock is free
+    // at once, else the secondary, waiting for it. Any thread.
+    class commit_list_lock {
+    public:
+        explicit commit_list_lock(centityscheduler& owner);
+        ~commit_list_lock();
+        commit_list_lock(const commit_list_lock&) = delete;
+        commit_list_lock& operator=(const commit_list_lock&) = delete;
+
+        uscheduler_spu::rcommit_list& list() { return m_list; }
+
+    private:
+        threading::spin_lock& m_lock;
+        uscheduler_spu::rcommit_list m_list;
+    };
 
     // ---- the frame ----
     // The frame's pass; game half (secondary thread).
@@ -187,7 +231,6 @@ private:
     threading::spin_lock m_commits_a_lock;
     u_vector<uscheduler_spu::rcommit> m_commits_b;
     threading::spin_lock m_commits_b_lock;
-    std::atomic<u32> m_commit_turn{0};
     u_vector<object_ref> m_visible;
     u_vector<object_ref> m_visible_fill;
     threading::spin_lock m_visible_lock;

@@ -23,8 +23,14 @@
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/interest_info.h"
 #include "vEdiroz/objects/network_interp.h"
+#include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/iaction_hit.h"
+
+using object_math::scaled;
+using object_math::transform_point;
+using object_math::unit_row;
 
 namespace {
 
@@ -35,29 +41,6 @@ const gtl::intrusive_ptr<urender::model>& null_model()
 {
     static const gtl::intrusive_ptr<urender::model> none;
     return none;
-}
-
-float length3(const _vector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-_vector scaled(const _vector& v, float f)
-{
-    return {v.x * f, v.y * f, v.z * f, v.w};
-}
-
-_vector unit_row(const _vector& v)
-{
-    const float length = length3(v);
-    return length > 0 ? scaled(v, 1.0f / length) : v;
-}
-
-// Point p (w ignored) times the matrix; the result's w is `w`.
-_vector transform_point(const _matrix& m, float x, float y, float z, float w)
-{
-    return {x * m.i.x + y * m.j.x + z * m.k.x + m.c.x, x * m.i.y + y * m.j.y + z * m.k.y + m.c.y,
-            x * m.i.z + y * m.j.z + z * m.k.z + m.c.z, w};
 }
 
 cskeleton* skeleton_of(const gtl::intrusive_ptr<urender::model>& model)
@@ -108,6 +91,8 @@ uobject::~uobject()
 void uobject::name(const str_shared& value)
 {
     m_name = value;
+    if (vs_graph)
+        vs_graph->name(value);
 }
 
 // ---- defaults with a body ----------------------------------------------
@@ -144,7 +129,8 @@ bool uobject::need_spatial() const
 
 void uobject::scale_limits(float& low, float& high) const
 {
-    low = high = 1.0f;
+    low = 0.1f;
+    high = 100.0f;
 }
 
 const str_shared& uobject::voice() const
@@ -166,48 +152,6 @@ void uobject::use_action(const cplayer*, str_shared& action, str_shared& caption
         action = str_shared::empty;
     if (caption == empty_text)
         caption = default_caption;
-}
-
-// ---- spatial -----------------------------------------------------------
-
-void uobject::spatial_register()
-{
-    spatial_entity::spatial_register();
-}
-
-void uobject::spatial_unregister(u8 reason)
-{
-    spatial_entity::spatial_unregister(reason);
-}
-
-void uobject::spatial_move()
-{
-    spatial_entity::spatial_move();
-}
-
-_vector uobject::center() const
-{
-    const _vec3<float> local = {(bounding_box.min.x + bounding_box.max.x) * 0.5f,
-                                (bounding_box.min.y + bounding_box.max.y) * 0.5f,
-                                (bounding_box.min.z + bounding_box.max.z) * 0.5f};
-    return transform_point(xform, local.x, local.y, local.z, 1.0f);
-}
-
-float uobject::radius() const
-{
-    const float dx = (bounding_box.max.x - bounding_box.min.x) * 0.5f * length3(xform.i);
-    const float dy = (bounding_box.max.y - bounding_box.min.y) * 0.5f * length3(xform.j);
-    const float dz = (bounding_box.max.z - bounding_box.min.z) * 0.5f * length3(xform.k);
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-void uobject::spatial_aabb(_aabb3& box, _aabb3* own, int* has_own) const
-{
-    spatial_bounding_box(box);
-    if (own)
-        *own = box;
-    if (has_own)
-        *has_own = 1;
 }
 
 void uobject::shoot_xform(_matrix& out) const
@@ -292,14 +236,20 @@ void uobject::freeze_sector(bool on)
     update_once();
 }
 
+uobject* uobject::root()
+{
+    uobject* top = this;
+    while (uobject* up = top->parent.get())
+        top = up;
+    return top;
+}
+
 void uobject::update_once()
 {
-    uobject* root = this;
-    while (uobject* up = root->parent.get())
-        root = up;
-    if ((object_flags | root->object_flags) & object_flag::scheduler_disabled)
+    uobject* top = root();
+    if ((object_flags | top->object_flags) & object_flag::scheduler_disabled)
         return;
-    engine.scheduler().run_once(object_ref(root));
+    engine.scheduler().run_once(object_ref(top));
 }
 
 // ---- death and children ------------------------------------------------
@@ -322,23 +272,19 @@ bool uobject::die(const hit_info&)
     return true;
 }
 
-namespace {
-
-void update_use_flags_rs(uobject& object)
+void uobject::update_use_flags_rs()
 {
-    object.update_use_flags();
-    for (const uobject::object_ref& child : object.children)
+    update_use_flags();
+    for (const object_ref& child : children)
         if (uobject* living = child.get())
-            update_use_flags_rs(*living);
+            living->update_use_flags_rs();
 }
-
-} // namespace
 
 void uobject::die_end()
 {
     if (alive_parent_attached() && g_entities)
         g_entities->register_detach_destroy(object_ref(this), 0);
-    update_use_flags_rs(*this);
+    update_use_flags_rs();
 }
 
 void uobject::destroy_child(object_ref* child)

@@ -175,7 +175,7 @@ public:
     virtual urender::model* get_ui_entity_model() const { return nullptr; }
     virtual u32 ui_default_color() const { return 0; }
     virtual bool need_spatial() const;
-    virtual bool scale_allowed() const { return false; }
+    virtual bool scale_allowed() const { return true; }
     virtual void scale_limits(float& low, float& high) const;
     virtual const str_shared& voice() const;
     virtual const str_shared& voice_gasmask() const { return str_shared::empty; }
@@ -188,10 +188,15 @@ public:
     void spatial_unregister(u8 reason) override;
     void spatial_move() override;
     virtual void wish_spatial_register(const object_ref&) { spatial_register(); }
+    // With a model: the model's sphere centre in world space (rotation rows
+    // normalised for a scaled object); without: the position.
     virtual _vector center() const;
+    // The model's sphere radius (unscaled); 0.5 without a model.
     virtual float radius() const;
-    virtual void extended_bounding_box(_aabb3& box) const { box = bounding_box; }
-    virtual void spatial_bounding_box(_aabb3& box) const { box = bounding_box; }
+    // The model's local box, else the collision form's; false without both.
+    virtual bool extended_bounding_box(_aabb3& box) const;
+    // The extended box in world space; false without one.
+    virtual bool spatial_bounding_box(_aabb3& box) const;
     virtual void shoot_xform(_matrix& out) const;
     virtual void dao_blink_distance(float) {}
     virtual float dao_blink_distance() const { return 10.0f; }
@@ -200,10 +205,16 @@ public:
     virtual void scheduler_rtp_enable(const char* reason) { scheduler_taskbase::scheduler_rtp_enable(reason); }
 
     // ---- update steps ----------------------------------------------------
-    virtual void update_xform(u32 time, _matrix& out) { (void)time, (void)out; }
-    virtual void update_state(u32 time) { (void)time; }
-    virtual void update_dependencies(u32 time) { (void)time; }
-    virtual void update_renderable(uscheduler_spu::rcommit&) const {}
+    // The transform step: the root mover moves the object, or an object
+    // attached to a point follows it; anything else stays as placed.
+    virtual void update_xform(u32 time, _matrix& out);
+    // The real-time choice (roots) or dao inheritance (children), then the
+    // attached graph is linked once.
+    virtual void update_state(u32 time);
+    // The skeleton control's work and the model's visibility data.
+    virtual void update_dependencies(u32 time);
+    // Adds the object's model with its transform to the commit entry.
+    virtual void update_renderable(uscheduler_spu::renderstate& state) const;
     virtual void init_control() {}
     virtual void deinit_control() {}
     virtual void init_view() {}
@@ -232,7 +243,9 @@ public:
     {
         (void)in, (void)base, (void)age;
     }
-    virtual void force_transform(const _matrix& m, int) { xform = m; }
+    // Places the object at once, keeping the scale of a scaled object that
+    // is given unit rows.
+    virtual void force_transform(const _matrix& m, int);
 
     // ---- damage ----------------------------------------------------------
     virtual void touch(const object_ref&) {}
@@ -369,7 +382,8 @@ public:
     // `other` ran into this one.
     virtual void on_movement_blocked(const object_ref& other) { (void)other; }
     virtual void on_movement_hit(const object_ref& other) { (void)other; }
-    virtual const _matrix* add_offset() const { return nullptr; }
+    // A pending displacement of an attached object; cleared once applied.
+    virtual _vector* add_offset() { return nullptr; }
     virtual bool correct_hill_orientation() const { return false; }
     virtual float path_point_radius() const { return 3.0f; }
     virtual void collision_hit_params(u16 bone, float& damage, float& second) const;
@@ -395,7 +409,10 @@ public:
     virtual int get_cform_mode() const { return 1; }
     virtual bool enter_to_water(const hit_info&) { return true; }
     virtual bool exit_from_water() { return true; }
-    virtual u32 update_type() const { return update_type_initial(); }
+    // update_type_initial, with bit 0 when the skeleton control needs
+    // updates (without 0x2000 when they must run on the game thread), and
+    // 0x8000 (root mover) or 0x4000 when there is a reason.
+    virtual u32 update_type() const;
     // uobject_t supplies it from the kind's registration.
     virtual u32 update_type_initial() const { return 0; }
 
@@ -504,11 +521,21 @@ public:
     renderable* dcast_renderable() override { return this; }
 
     // ---- models ----------------------------------------------------------
-    virtual void on_create_model(const gtl::intrusive_ptr<urender::model>&) {}
-    virtual void on_delete_model(gtl::intrusive_ptr<urender::model>&) {}
+    // Binds a model: its skeleton control gets the object as owner and an
+    // animated control when it has no player.
+    virtual void on_create_model(const gtl::intrusive_ptr<urender::model>& bound);
+    // Releases the handle, then clears the control it had.
+    virtual void on_delete_model(gtl::intrusive_ptr<urender::model>& handle);
     virtual void on_load_dynamic() {}
     virtual const gtl::intrusive_ptr<urender::model>& hud_model() const;
-    virtual void swap_model(const str_shared&) {}
+    // A new model that keeps the animation (takes over the old control);
+    // a name the renderer cannot make keeps the current model ("!G").
+    virtual void swap_model(const str_shared& name);
+    // After `model` was set: a scaled object's model gets its transform,
+    // then the model is bound.
+    virtual void on_create_model();
+    // The root mover, then the model, go.
+    virtual void on_delete_model();
 
     // ---- inverse kinematics ----------------------------------------------
     virtual void ik_ground_contact_info(float, float) {}
@@ -529,22 +556,32 @@ public:
     virtual bool should_apply_fx() const { return false; }
 
     // ---- parenting -------------------------------------------------------
-    virtual void add_child(uobject*, const parent_context&) {}
-    virtual void remove_child(uobject*, const parent_context&) {}
-    virtual void on_before_child(uobject*, const parent_context&) {}
-    virtual void on_before_independent(uobject*, const parent_context&) {}
-    virtual void on_after_child(uobject*, const parent_context&) {}
-    virtual void on_after_independent(uobject*, const parent_context&) {}
-    virtual void on_before_attach(uobject*, const parent_context&) {}
-    virtual void on_after_attach(uobject*, const parent_context&) {}
-    virtual void on_before_detach(uobject*, const parent_context&) {}
-    virtual void on_after_detach(uobject*, const parent_context&) {}
+    // Called on the new and the old parent by set_parent.
+    virtual void add_child(uobject* child, const parent_context& context);
+    virtual void remove_child(uobject* child, const parent_context& context);
+    // The hooks of a change of parent; each gets the new parent (before and
+    // after becoming a child or being attached) or the old one (becoming
+    // independent or detached).
+    virtual void on_before_child(const object_ref& parent, const parent_context& context);
+    virtual void on_before_independent(const object_ref& parent, const parent_context& context);
+    virtual void on_after_child(const object_ref& parent, const parent_context& context);
+    virtual void on_after_independent(const object_ref& parent, const parent_context& context);
+    virtual void on_before_attach(const object_ref& parent, const parent_context& context);
+    virtual void on_after_attach(const object_ref& parent, const parent_context& context);
+    virtual void on_before_detach(const object_ref& parent, const parent_context& context);
+    virtual void on_after_detach(const object_ref& parent, const parent_context& context);
     virtual uobject* active_child(int) const { return nullptr; }
     virtual uobject* activated_weapon() const { return nullptr; }
     virtual bool holder_attp(const uobject* o) const { return o != active_child(0); }
-    virtual void update_renderable_rs(uscheduler_spu::rcommit_list&, int, int, const object_ref&, bool, bool) const {}
-    virtual void update_renderable_attaches(uscheduler_spu::rcommit_list&, int, int, const uobject*, bool) const {}
-    virtual void update_end() {}
+    // The render-commit recursion (process_renderable): `i` is the index of
+    // the parent's entry, `j` the entry a drawing child links as `next`;
+    // -1 for none. True when something was committed.
+    virtual bool update_renderable_rs(uscheduler_spu::rcommit_list& list, int i, int j, const object_ref& parent,
+                                      bool draw_self, bool async) const;
+    virtual bool update_renderable_attaches(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
+                                            bool async) const;
+    // apply_update_type.
+    virtual void update_end();
     virtual void on_after_cloned(const object_ref&) {}
     virtual void on_was_cloned() {}
     virtual void play_break_sound() {}
@@ -576,7 +613,10 @@ public:
     virtual _vec3<float> slow_stealth_level_dir() const { return {0, 0, 0}; }
 
     // ---- flags -----------------------------------------------------------
-    virtual void spatial_aabb(_aabb3& box, _aabb3* own, int* has_own) const;
+    // Grows `box` by the object's world box and its attached children's;
+    // `own` (may be null) gets the box after the object's own part, and
+    // `has_own` whether it had one. True when anything was added.
+    virtual bool spatial_aabb(_aabb3& box, _aabb3* own, int* has_own) const;
     virtual u16 variable_flags() const { return query_flag::variable; }
     virtual void update_flags_from_static_data();
     virtual void update_flags();
@@ -639,9 +679,12 @@ public:
     virtual const char* vss_ver() const { return "vss_ver_6"; }
     virtual void vs_relink() {}
     virtual object_ref vs_parent() const;
-    virtual void enum_vs(vs_callback_list&) {}
+    // Appends the object's graphs: one entry "_vs" for its own graph (null
+    // when it has none).
+    virtual void enum_vs(vs_callback_list& list) const;
     virtual bool has_vs_refs() const { return false; }
-    virtual void clear_vs_vs() {}
+    // Unloads and deletes the object's own graph.
+    virtual void clear_vs_vs();
     virtual object_ref player_enemy() const { return {}; }
     virtual object_ref player_enemy_mp() const { return {}; }
     virtual object_ref npc_enemy() const { return {}; }
@@ -653,12 +696,16 @@ public:
     // The object's update step, for the milliseconds since its previous one
     // (never 0). Runs where the scheduler says: the secondary thread, or a
     // task-pool worker when sched_parallel_update is set.
-    virtual void scheduler_update(u32 elapsed) { (void)elapsed; }
-    // Whether the object rests: a resting object seen by the renderer gets
+    //
+    // Under the update lock: transforms, states and dependencies of the
+    // hierarchy, spatial tracking, render commits, then the end step.
+    virtual void scheduler_update(u32 elapsed);
+    // Whether the object rests (still count 6 or 7, never-sleeps clear, and
+    // its parent rests too): a resting object seen by the renderer gets
     // real-time updates only within 55 m of the camera, instead of 275 m.
-    virtual bool sleeping() const { return false; }
-    // Refreshes the object's bounds after its render state was written.
-    virtual void update_bounding_box() {}
+    virtual bool sleeping() const;
+    // bounding_box = the model's box, or +-0.5 without a model.
+    virtual void update_bounding_box();
 
     // ---- non-virtual members ---------------------------------------------
     const str_shared& name() const { return m_name; }
@@ -671,6 +718,8 @@ public:
     // Queues the root for one update in the scheduler's next pass, unless
     // the object or its root has its updates switched off.
     void update_once();
+    // The topmost ancestor (the object itself without a parent).
+    uobject* root();
     // A physics shell killed one of its elements.
     void destroy_part_by_physics() { update_once(); }
     void destroy_child(object_ref* child);
@@ -681,9 +730,86 @@ public:
     // detach lets a child of this object go (context bit 1 when it is being
     // destroyed). The point's skeleton lookup and the hooks of the kinds
     // come with the full parenting code.
+    //
+    // set_parent runs the hooks in a fixed order (before-hook, the old
+    // parent's remove_child, the new parent's add_child, after-hook). A new
+    // parent that would make the object its own ancestor is refused ("!").
     object_ref set_parent(const object_ref& new_parent, const parent_context& context);
+    // Called on the parent: resolves the point on this object's skeleton
+    // (the root bone, logged, when it lacks the name) and attaches the child.
     void attach(const object_ref& child, const str_shared& point, const matrix_43T& offset, int s0, int s1, int s2);
+    // Called on the child: leaves the current parent, then becomes a child
+    // of `new_parent` at the point; id and offset are stored after the hooks.
+    void attach(uobject* new_parent, u16 point, const matrix_43T& offset, int s0, int s1, int s2);
     void detach(const object_ref& child, int being_destroyed);
+    // Stores the offset under the update lock (updates read it on workers).
+    void set_att_offset(const matrix_43T& offset);
+    // The attach point's name on the living parent's skeleton; empty when
+    // not attached to a point.
+    const str_shared& att_bone_name() const;
+    // update_use_flags on the object and its subtree.
+    void update_use_flags_rs();
+
+    // ---- update pipeline (game thread or a task-pool worker) --------------
+    // Each runs the step on the object, then on its children in order.
+    void update_xform_rs(u32 time);
+    void update_state_rs(u32 time);
+    void update_dependencies_rs(u32 time);
+    void update_end_rs();
+    // The skeleton control's work and the visibility data of one model.
+    static void update_model(const gtl::intrusive_ptr<urender::model>& handle, const _matrix* scaled_xform);
+    // The hierarchy's update type: the reasons of all, 0x2000 only when
+    // every object has it.
+    u32 update_type_rs() const;
+    // Enters or leaves the scheduler and the network-relevant set.
+    void apply_update_type();
+    void remove_from_scheduler();
+    void update_uobjectstate_mt();
+    void process_renderable() const;
+    bool should_update_renderable_rs() const;
+    bool update_renderable_self(uscheduler_spu::rcommit_list& list, int& i, int& j, const object_ref& parent,
+                                bool draw_self) const;
+    bool update_renderable_children(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
+                                    bool async) const;
+    bool update_renderable_att(uscheduler_spu::rcommit_list& list, int i, int j, const object_ref& parent,
+                               bool draw_self, bool async) const;
+    int new_renderstate(uscheduler_spu::rcommit_list& list, int& i, int& j, const object_ref& parent,
+                        bool draw_self) const;
+    void update_xform_att();
+    void on_bones_ready_mt();
+
+    // ---- spatial tracking ------------------------------------------------
+    bool model_bounding_box(_aabb3& box) const;
+    void spatial_update_sphere();
+    // Called with 0.1 and 0.5 by each update: counts still updates or
+    // moves the entry.
+    void spatial_update(float dist, float rad);
+    bool spatial_moved(float dist, float rad) const;
+    void spatial_update_saved();
+    void spatial_invalidate_saved();
+    u16 calc_spatial_sector();
+    void calc_spatial_sector_mt();
+    u32 still_count() const { return (object_flags & object_flag::still_count) >> object_flag::still_count_shift; }
+    void still_count(u32 count);
+    // Some component of scale differs from 1 by 0.005 or more.
+    bool is_scaled() const;
+    // The spatial part, whose sphere fields center() and radius() hide.
+    uspatial::entity& entry() { return *this; }
+    const uspatial::entity& entry() const { return *this; }
+
+    // ---- models ----------------------------------------------------------
+    cskeleton* skeleton() const;
+    // A fresh model (new control); a name the renderer cannot make keeps
+    // the current model ("!G").
+    void replace_model(const str_shared& name);
+    void refresh_scale();
+    bool try_create_fx();
+    void create_rootmover(int first, int second);
+    void delete_rootmover();
+
+    // ---- attached graph --------------------------------------------------
+    // The object's own graph; made first when there is none and `create`.
+    vs::core* vs_vs(int create);
     // Queues the hit (or trigger report) for the game thread; nothing
     // without an entity registry.
     void ph_hit(const hit_info& h);

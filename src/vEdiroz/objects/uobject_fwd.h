@@ -109,6 +109,7 @@ class iObstacleSet;
 class iShape;
 class mov_control_nx;
 class u_archive;
+class cskeleton;
 class u_object_root_mover;
 class vs_callback_list;
 struct e_static_weapon_params;
@@ -131,6 +132,7 @@ namespace uskeleton {
 struct time_tag;
 }
 namespace uscheduler_spu {
+struct renderstate;
 struct rcommit;
 class rcommit_list;
 }

@@ -7,11 +7,13 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 
-class vs_block;
+namespace vs {
+class block;
+}
 
 struct vs_factory_entry {
     str_shared name;
-    vs_block* (*create)() = nullptr;
+    vs::block* (*create)() = nullptr;
 };
 
 u_vector<vs_factory_entry*>& vs_object_factory();

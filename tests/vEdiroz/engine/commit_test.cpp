@@ -49,8 +49,7 @@ void expect_transposed(const matrix_43T& stored, const _matrix& m)
     }
 }
 
-uscheduler_spu::rcommit record(probe& object, u32 slots, _matrix* xforms, const model_ptr* models,
-                               const model_ptr& visual)
+uscheduler_spu::rcommit record(probe& object, u32 slots, _matrix* xforms, const model_ptr* models, uobject* next)
 {
     uscheduler_spu::rcommit r;
     for (u32 s = 0; s < slots; ++s) {
@@ -58,7 +57,7 @@ uscheduler_spu::rcommit record(probe& object, u32 slots, _matrix* xforms, const 
         r.models[s] = models[s];
     }
     r.slots = slots;
-    r.visual = visual.get();
+    r.next = next;
     r.object = &object;
     return r;
 }
@@ -68,15 +67,15 @@ TEST_F(scheduler, commit_writes_transforms_models_and_keeps_the_previous_frame)
     probe_ptr object(new probe);
     counting_skeleton skeleton;
     const model_ptr models[2] = {new fake_model(&skeleton), new fake_model(nullptr)};
-    const model_ptr visual(new fake_model(nullptr));
+    probe_ptr next(new probe);
     _matrix xforms[2] = {transform(0), transform(100)};
 
-    sched().add_rcommit(record(*object, 2, xforms, models, visual));
+    sched().add_rcommit(record(*object, 2, xforms, models, next.get()));
     serial_half();
     const renderable::renderstate* state = object->render_state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->slots, 2u);
-    EXPECT_EQ(state->visual.get(), visual.get());
+    EXPECT_EQ(state->next.get(), next.get());
     EXPECT_EQ(state->models[0], models[0]);
     EXPECT_EQ(state->models[1], models[1]);
     EXPECT_EQ(state->models[2], nullptr);
@@ -91,7 +90,7 @@ TEST_F(scheduler, commit_writes_transforms_models_and_keeps_the_previous_frame)
     // Next frame: one slot, moved.
     game_half(16);
     _matrix moved[1] = {transform(50)};
-    sched().add_rcommit(record(*object, 1, moved, models, visual));
+    sched().add_rcommit(record(*object, 1, moved, models, next.get()));
     serial_half();
     EXPECT_EQ(state->slots, 1u);
     expect_transposed(state->current[0], moved[0]);
@@ -100,7 +99,7 @@ TEST_F(scheduler, commit_writes_transforms_models_and_keeps_the_previous_frame)
     EXPECT_EQ(skeleton.commits, 2u);
 }
 
-TEST_F(scheduler, commit_with_no_slot_and_no_visual_drops_the_render_state)
+TEST_F(scheduler, commit_with_no_slot_and_no_next_drops_the_render_state)
 {
     probe_ptr object(new probe);
     object->do_create_renderstate();
@@ -109,10 +108,10 @@ TEST_F(scheduler, commit_with_no_slot_and_no_visual_drops_the_render_state)
     EXPECT_EQ(object->render_state(), nullptr);
     EXPECT_EQ(object->bounds, 0u);
 
-    // A visual alone keeps a state, marked as without transforms.
+    // A next object alone keeps a state, marked as without transforms.
     game_half(16);
-    const model_ptr visual(new fake_model(nullptr));
-    sched().add_rcommit(record(*object, 0, nullptr, nullptr, visual));
+    probe_ptr next(new probe);
+    sched().add_rcommit(record(*object, 0, nullptr, nullptr, next.get()));
     serial_half();
     ASSERT_NE(object->render_state(), nullptr);
     EXPECT_EQ(object->render_state()->previous[0].m[0][0], FLT_MAX);
@@ -126,7 +125,13 @@ TEST_F(scheduler, commit_jobs_cover_both_lists_and_skip_dead_objects)
     for (u32 i = 0; i < 70; ++i) {
         xforms[i] = transform(float(i));
         objects.emplace_back(new probe);
-        sched().add_rcommit(record(*objects.back(), 1, &xforms[i], &model, nullptr));
+        // While the primary list is held, commits go to the secondary one.
+        if (i % 3 == 0) {
+            centityscheduler::commit_list_lock primary(sched());
+            sched().add_rcommit(record(*objects.back(), 1, &xforms[i], &model, nullptr));
+        } else {
+            sched().add_rcommit(record(*objects.back(), 1, &xforms[i], &model, nullptr));
+        }
     }
     objects[33].reset();
     serial_half();

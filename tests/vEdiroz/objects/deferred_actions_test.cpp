@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/threading/fastdelegate.h"
+#include "object_doubles.h"
 #include "registry_fixture.h"
 #include "vEdiroz/objects/parent_context.h"
 
@@ -147,6 +148,8 @@ using serial_pass = registry_fixture;
 TEST_F(serial_pass, reparents_unparents_and_attaches_by_id_and_reference)
 {
     object_ptr parent = spawn(300), child = spawn(301), loose = spawn(302), other = spawn(303);
+    parent->model = new object_test::test_model("body", std::make_unique<object_test::test_skeleton>(
+                                                            std::initializer_list<const char*>{"root", "hand"}));
     ASSERT_TRUE(registry->register_reparent(301, nullptr, 300, nullptr, 1));
     registry->perform_deff_actions();
     EXPECT_EQ(child->parent.get(), parent.get());

@@ -189,8 +189,8 @@ TEST(uobject, explosion_casts_follow_the_radius)
     } cases[] = {{0.5f, 1}, {2.9f, 2}, {3.0f, 3}, {50.0f, 3}};
     for (const auto& c : cases) {
         plain_ptr object(new plain);
-        // A box with a single non-zero extent has that half-extent as radius.
-        set_box(*object, {-c.half_extent, 0, 0}, {c.half_extent, 0, 0});
+        object->model = new model_double;
+        object->model->bounding_sphere.r = c.half_extent;
         EXPECT_EQ(object->explosion_casts(), c.casts) << c.half_extent;
     }
 }

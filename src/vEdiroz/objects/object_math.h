@@ -1,0 +1,52 @@
+#pragma once
+// Small vector and matrix helpers the world object's files share.
+// Row-vector convention (matrix.h): a point p becomes p x M.
+
+#include <cmath>
+
+#include "core/math/matrix.h"
+
+namespace object_math {
+
+inline float length3(const _vector& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+inline float length2(const _vector& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+
+inline _vector scaled(const _vector& v, float f)
+{
+    return {v.x * f, v.y * f, v.z * f, v.w};
+}
+
+inline _vector unit_row(const _vector& v)
+{
+    const float length = length3(v);
+    return length > 0 ? scaled(v, 1.0f / length) : v;
+}
+
+// Point (x, y, z) times the matrix; the result's w is `w`.
+inline _vector transform_point(const _matrix& m, float x, float y, float z, float w)
+{
+    return {x * m.i.x + y * m.j.x + z * m.k.x + m.c.x, x * m.i.y + y * m.j.y + z * m.k.y + m.c.y,
+            x * m.i.z + y * m.j.z + z * m.k.z + m.c.z, w};
+}
+
+// Each axis row's squared length within 0.01 of 1.
+inline bool unit_axes(const _matrix& m)
+{
+    return std::fabs(length2(m.i) - 1.0f) <= 0.01f && std::fabs(length2(m.j) - 1.0f) <= 0.01f &&
+           std::fabs(length2(m.k) - 1.0f) <= 0.01f;
+}
+
+// The matrix with unit axis rows and its position kept.
+inline _matrix unit_axes_of(const _matrix& m)
+{
+    return {unit_row(m.i), unit_row(m.j), unit_row(m.k), m.c};
+}
+
+} // namespace object_math

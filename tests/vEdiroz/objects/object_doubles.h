@@ -1,0 +1,141 @@
+#pragma once
+// Test doubles of what world objects use of other subsystems: a skeleton
+// control with named bones and locators, a render model that owns its
+// control, and a render server that makes such models by name.
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/cskeleton.h"
+#include "animation/model_value.h"
+#include "core/math/constants.h"
+#include "uRender/front/server.h"
+#include "uRender/models/model.h"
+
+namespace object_test {
+
+// A skeleton whose bones come first, then its locators; attach points have
+// the transforms a test sets (the identity otherwise).
+class test_skeleton final : public cskeleton {
+public:
+    test_skeleton(std::initializer_list<const char*> bones, std::initializer_list<const char*> locators = {})
+    {
+        model = new uskeleton::model_value;
+        model->skeleton = new uskeleton::skeleton_value;
+        uskeleton::skeleton_value& data = *model->skeleton;
+        u16 id = 0;
+        for (const char* name : bones) {
+            EXPECT_TRUE(data.bones.push_back({{str_shared(name), id}}));
+            EXPECT_TRUE(data.bone_index.push_back({str_shared(name), id++}));
+        }
+        for (const char* name : locators) {
+            EXPECT_TRUE(data.locators.push_back({{str_shared(name), id}}));
+            EXPECT_TRUE(data.locator_index.push_back({str_shared(name), id++}));
+        }
+        std::sort(data.bone_index.begin(), data.bone_index.end(), uskeleton::pred_sort_nb());
+        std::sort(data.locator_index.begin(), data.locator_index.end(), uskeleton::pred_sort_nb());
+    }
+
+    bool need_update() const override { return needs_update; }
+    bool mtrpc_restricted() const override { return game_thread_only; }
+    void mt_update() override { ++mt_updates; }
+    void serial_update(const char* reason) override { tags.emplace_back(reason); }
+    bool attp_visible(u16 id) const override { return id != hidden_point; }
+    matrix_43T attp_transform(u16 id, int) const override
+    {
+        const auto found = points.find(id);
+        return found != points.end() ? found->second : m43f_identity;
+    }
+    // The players are never used through these pointers: they only tell
+    // whether one exists.
+    animated_control* is_animated() override { return animated ? reinterpret_cast<animated_control*>(this) : nullptr; }
+    fx_control* is_fx() override { return fx ? reinterpret_cast<fx_control*>(this) : nullptr; }
+    void create_animated(uskeleton::animated_callback* callback) override
+    {
+        animated = true;
+        animated_for = callback;
+    }
+    bool fx_enabled() const override { return fx_allowed; }
+    void create_fx() override { fx = true; }
+    void clear() override
+    {
+        ++clears;
+        animated = false;
+        fx = false;
+    }
+    u16 root_bone() const override { return 0; }
+
+    bool needs_update = false;
+    bool game_thread_only = false;
+    bool animated = false;
+    bool fx = false;
+    bool fx_allowed = false;
+    u16 hidden_point = 0xFFFF;
+    uskeleton::animated_callback* animated_for = nullptr;
+    std::map<u16, matrix_43T> points;
+    std::vector<std::string> tags;
+    int mt_updates = 0;
+    int clears = 0;
+};
+
+// A model that owns its control (null for a model without skeleton).
+class test_model final : public urender::model {
+public:
+    explicit test_model(const char* name = "", std::unique_ptr<test_skeleton> control = nullptr, float radius = 0.5f)
+        : m_name(name), m_control(std::move(control))
+    {
+        bounding_sphere = {{0, 0, 0}, radius};
+        bounding_box = {{-radius, -radius, -radius, 0}, {radius, radius, radius, 0}};
+    }
+
+    const str_shared& name() const override { return m_name; }
+    cskeleton* control() override { return m_control.get(); }
+    test_skeleton* bones() { return m_control.get(); }
+    void update_visy(const _matrix* xform) override
+    {
+        ++visy_updates;
+        visy_with_xform = xform != nullptr;
+    }
+    void swap_control(urender::model* other) override
+    {
+        m_control = std::move(static_cast<test_model*>(other)->m_control);
+    }
+
+    int visy_updates = 0;
+    bool visy_with_xform = false;
+
+private:
+    str_shared m_name;
+    std::unique_ptr<test_skeleton> m_control;
+};
+
+using test_model_ptr = gtl::intrusive_ptr<test_model>;
+
+// Makes skeletal models with one bone "root" for every name except
+// "missing"; counts what it was asked.
+class model_server final : public urender::server {
+public:
+    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
+                                                    u32 flags) override
+    {
+        last_flags = flags;
+        if (name == str_shared("missing"))
+            return nullptr;
+        return new test_model(name.c_str(), std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"}));
+    }
+    u16 get_sector_at_position(uspatial::collider&, const _vector&) override
+    {
+        ++sector_queries;
+        return sector;
+    }
+
+    u32 last_flags = 0;
+    u16 sector = 0xFFFF;
+    int sector_queries = 0;
+};
+
+} // namespace object_test
