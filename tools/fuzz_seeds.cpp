@@ -23,6 +23,9 @@
 #include "core/u_core.h"
 #include "package_writer.h"
 #include "platform/service/service.h"
+#include "shader_cache_writer.h"
+#include "texture_writers.h"
+#include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
 
 namespace {
@@ -228,6 +231,51 @@ void text_seeds(seed_folder& seeds)
 
 // The platform service's own files, written by the service into a
 // throw-away user data folder and read back without their checksum.
+// Materials for the uber-shader rules: a rules byte (bit 0: particle), an
+// output size byte, then shader, texture string and specialisation apart by
+// NUL bytes.
+void uber_shader_seeds(seed_folder& seeds)
+{
+    const auto material = [&seeds](u8 rules, u8 size, const std::string& shader, const std::string& textures,
+                                   const std::string& specialisation) {
+        std::string text(1, char(rules));
+        text += char(size);
+        text += shader + '\0' + textures;
+        if (!specialisation.empty())
+            text += '\0' + specialisation;
+        seeds.add_text("uber_shader", text);
+    };
+    material(0, 255, "geometry\\skin", "Wall", "");
+    material(0, 255, "deffer_model/env_from_bump=1/tree_anime=1", "bumped,lmap_01", "");
+    material(0, 255, "deffer_model%s/use_selflight=1", "smoke*2", "level");
+    material(0, 255, "deffer_terrain", "ground,lmap_7", "");
+    material(0, 40, "deffer_wmark", "t_base=plain/t_bump=plain", "");
+    material(1, 255, "pfx/use_aux0_tex=1/use_aux1_tex=1", "spark", "");
+    material(1, 255, "pfx/pfx_smoke=1/mode_distort=2", "plain", "");
+    material(1, 255, "deffer_particle", "bumped", "");
+}
+
+// Shader caches from the cache writer: the engine's, one cut short and one
+// whose effect has too many techniques; and the blobs of the engine's effects.
+void shader_seeds(seed_folder& seeds)
+{
+    const bytes cache = vfx::shader_cache_file(vfx::engine_shader_cache(0));
+    seeds.add("shader_cache", cache);
+    seeds.add("shader_cache", vfx::truncated(cache, cache.size() / 2));
+    vfx::shader_cache_def crowded = vfx::engine_shader_cache(3);
+    crowded.effects[0].techniques.resize(19);
+    seeds.add("shader_cache", vfx::shader_cache_file(crowded));
+
+    urender::cache_file file;
+    if (!urender::parse_shader_cache(cache.data(), u32(cache.size()), "seed", file)) {
+        std::fprintf(stderr, "fuzz_seeds: the engine's shader cache does not parse\n");
+        return;
+    }
+    for (const urender::cache_effect& effect : file.effects)
+        if (const auto blob = urender::write_effect_blob(file, effect))
+            seeds.add("effect_blob", bytes(blob->data(), blob->data() + blob->size()));
+}
+
 void platform_seeds(seed_folder& seeds)
 {
     namespace svc = platform_service;
@@ -290,6 +338,8 @@ int main(int argc, char** argv)
     index_seeds(seeds);
     text_seeds(seeds);
     platform_seeds(seeds);
+    uber_shader_seeds(seeds);
+    shader_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

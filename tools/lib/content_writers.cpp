@@ -11,10 +11,23 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "shader_cache_writer.h"
 #include "texture_writers.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
+
+void put_le16(bytes& out, u16 value)
+{
+    out.push_back(u8(value));
+    out.push_back(u8(value >> 8));
+}
+
+void put_stringz(bytes& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+}
 
 void put_le32(bytes& out, u32 value)
 {
@@ -137,13 +150,18 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(demo_static_textures()));
+    // The console's background asks for the user-interface effect, which the
+    // demo's shader caches do not hold yet: it draws with "_default".
+    config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
+                 render_subst_file({{"ui_base", "_default"}}));
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
-           write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder);
+           write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
+           write_demo_shaders(root);
 }
 
 } // namespace vfx

@@ -28,8 +28,11 @@ using bytes = std::vector<u8>;
 // error, when it cannot be written.
 bool write_file(const std::filesystem::path& path, const bytes& data);
 
-// Appends the value in little-endian byte order.
+// Append the value in little-endian byte order.
+void put_le16(bytes& out, u16 value);
 void put_le32(bytes& out, u32 value);
+// Appends the text and its NUL.
+void put_stringz(bytes& out, const std::string& text);
 
 class chunk_file {
 public:
@@ -73,10 +76,11 @@ bytes typed_strings_file(const std::vector<typed_string>& entries, u32 count);
 bytes text_like_bytes(size_t size);
 
 // Writes what the engine reads at start-up below `folder`:
-// "content/config.bin" with the language table and the static-texture
-// table, the string table of its one language, and the demo textures
-// (texture_writers.h). False, with a line on standard error, when a file cannot be
-// written.
+// "content/config.bin" with the language table, the static-texture
+// table and the shader substitutions, the string table of its one
+// language, the demo textures (texture_writers.h) and the shader caches
+// "shaders_0.ogl" to "shaders_3.ogl" (shader_cache_writer.h). False, with a line on standard
+// error, when a file cannot be written.
 bool write_demo_content(const std::string& folder);
 
 } // namespace vfx

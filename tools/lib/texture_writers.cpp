@@ -353,6 +353,18 @@ bytes static_textures_file(const std::vector<std::string>& names)
     });
 }
 
+bytes render_subst_file(const std::vector<std::pair<std::string, std::string>>& substitutions)
+{
+    return archive_bytes([&substitutions](u_archive& out) {
+        auto rows = out.w_array(0, "render_subst_all", "rec_%04d", u32(substitutions.size()));
+        for (const auto& [name, value] : substitutions) {
+            u_archive& row = **rows->next();
+            row.w_str(0, "name", "stringz", str_shared(name.c_str()));
+            row.w_str(0, "value", "stringz", str_shared(value.c_str()));
+        }
+    });
+}
+
 namespace {
 
 struct demo_static {

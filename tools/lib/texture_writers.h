@@ -12,6 +12,8 @@
 //   sequence_file          ".ani" frame sequences
 //   texture_aliases_file   "content\scripts\texture_aliases.bin"
 //   static_textures_file   the "render_static_textures" table of config.bin
+//   render_subst_file      the "render_subst_all" table of config.bin (the
+//                          shader manager's effect-name substitutions)
 //
 // Images are RGBA, 8 bits a channel, rows top to bottom. Compressed levels
 // hold ceil(w / 4) x ceil(h / 4) blocks of 8 (DXT1) or 16 (DXT5) bytes; a
@@ -106,6 +108,8 @@ bytes sequence_file(bool cycled, const std::string& rate, const std::vector<std:
 
 bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>>& aliases);
 bytes static_textures_file(const std::vector<std::string>& names);
+// (effect name as requested, effect name to use instead) records.
+bytes render_subst_file(const std::vector<std::pair<std::string, std::string>>& substitutions);
 
 // ---- demo content ----
 // The textures loaded whole at start-up: the four streaming placeholders,

@@ -42,6 +42,7 @@ bool cbackend_OGL::hw_start()
     // Rows of one- and two-byte texels need not start on 4-byte boundaries.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     g_cbuffers.construct(true);
+    look_up_constants();
     glGenVertexArrays(1, &m_vertex_array);
     glBindVertexArray(m_vertex_array);
     v_register();
@@ -51,6 +52,9 @@ bool cbackend_OGL::hw_start()
     m_queries = new _occlusion_query_server_ogl;
     m_queries->_construct();
     m_dirty = 0;
+    m_technique = nullptr;
+    m_textures = nullptr;
+    std::memset(m_unit_targets, 0, sizeof(m_unit_targets));
     cbackend_base::initialize();
     return true;
 }
@@ -69,6 +73,9 @@ void cbackend_OGL::hw_stop()
     delete m_queries;
     m_queries = nullptr;
     g_cbuffers.release_buffers();
+    clear_state_tables();
+    m_technique = nullptr;
+    m_textures = nullptr;
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteVertexArrays(1, &m_vertex_array);
     m_framebuffer = 0;

@@ -6,7 +6,15 @@
 // object and the vertex declarations, the render-target framebuffer, the
 // dynamic vertex stream, the quad index buffer, the occlusion queries and
 // the constant blocks' buffers (cbuffer_manager.h), and it makes and feeds
-// buffers and textures (ogl_buffer.h, ogl_tex.h).
+// buffers and textures (ogl_buffer.h, ogl_tex.h). It links effects from the
+// shader cache's blobs (shader_cache.h, ogl_effect.h) and keeps the state
+// tables the cache fills (render_states.h).
+//
+// Frame state is a lazy cache: the setters record the wanted technique,
+// texture set and geometry and raise dirty bits; each draw applies what is
+// dirty (technique, then textures, then geometry), uploads the constant
+// blocks the program reads that have been written, and issues one draw
+// call. Without a technique (no shader cache) draws draw nothing.
 //
 // The owner thread is the thread whose context is current for device work.
 // GL work asked for on another thread is deferred: delayed_upload queues it
@@ -23,10 +31,12 @@
 
 #include <atomic>
 
+#include "core/containers/u_svector.h"
 #include "core/containers/u_vector.h"
 #include "core/threading/mutex.h"
 #include "uRender/backend/backend_base.h"
 #include "uRender/backend/ogl_resource.h"
+#include "uRender/backend/render_states.h"
 
 namespace urender {
 
@@ -36,6 +46,10 @@ public:
     static constexpr u32 dirty_textures = 2;
     static constexpr u32 dirty_technique = 4;
     static constexpr u32 dirty_geometry = 8;
+    // The user-interface model depth workaround of some drivers.
+    static constexpr u32 dirty_ui_model = 0x10;
+    static constexpr u32 texture_units = 32;
+    static constexpr u32 max_clipplanes = 6;
 
     // Kinds of deferred work.
     enum upload_kind : u32 {
@@ -94,9 +108,45 @@ public:
     void cvar_set_array(u32 index, const _vector* rows, u32 count) override;
     void cvar_set_int(u32 index, s32 value) override;
 
+    // ---- transforms: the base's state, then the matrix constants ----
+    void set_w(const matrix_43T& rows) override;
+    void set_w(const _matrix& w) override;
+    void set_v(const _matrix& v) override;
+    void set_p(const _matrix& p) override;
+
+    // ---- effects (ogl_effect.h) ----
+    // Links one program per technique of the blob under backend_lock; a
+    // damaged blob gives an effect without techniques.
+    effect_ref effect_create(const gtl::intrusive_ptr<vfs::ireader>& blob, u_vector<utechnique>& techniques) override;
+    // Each slot's handle: the location of the first sampler uniform named
+    // like the slot ("t_x", "s_x" or "s_x_local") with bit 31 set; 0 when
+    // there is none or the slot name came earlier in the list.
+    void effect_maphandles(const effect_ref& effect, const technique_record* record, texture_slot* slots,
+                           u32 count) override;
+    void effects_destroy(const u_vector<effect_ref>& effects) override;
+
     // ---- frame state ----
     float pixel_offset() override { return 0.0f; }
     bool lmblur_support() override { return true; }
+    // The technique the next draw applies; the same one again changes
+    // nothing. `ui_model`: the shader's name holds "ui_model".
+    void select_technique(const technique_record* technique, bool ui_model);
+    // The shader's technique `index`; a technique without a record (or no
+    // shader) leaves the device without one, and draws draw nothing.
+    void set_effect(rshader* shader, s32 index) override;
+    const technique_record* technique() const { return m_technique; }
+    void set_textures(utextureset* textures, float value) override;
+    void enable_culling(bool on) override;
+    void set_viewport(s32 x, s32 y, s32 width, s32 height, float min_depth, float max_depth) override;
+    void set_clipplane(u32 count, const _plane* planes) override;
+    void set_rtargets(ogl_tex* colour0, ogl_tex* colour1, ogl_tex* colour2, ogl_tex* depth) override;
+    void clear_rtv(const _vector& colour) override;
+    void clear_dsv(float depth, u8 stencil) override;
+    void draw_indexed(u32 primitive, u32 base_vertex, u32 vertex_count, u32 first_index,
+                      u32 primitive_count) override;
+    void draw_nonindexed(u32 primitive, u32 first_vertex, u32 primitive_count) override;
+    void draw_instanced(u32 primitive, u32 base_vertex, u32 vertex_count, u32 first_index, u32 primitive_count,
+                        u32 instance_count, u32 instance_offset, u32 instance_stride, bool flag) override;
     // Stores the declaration and references to the buffers; binding happens
     // at the next draw.
     void set_geometry(u32 declaration, ogl_buffer* vb, ogl_buffer* ib) override;
@@ -142,6 +192,17 @@ public:
     ogl_buffer* geometry_vb() const { return m_vb.get(); }
     ogl_buffer* geometry_ib() const { return m_ib.get(); }
     u32 vertex_array() const { return m_vertex_array; }
+    u32 framebuffer() const { return m_framebuffer; }
+
+    // ---- state tables (render_states.h), filled by the shader cache ----
+    u_svector<sampler_record, max_sampler_states>& samplers() { return m_samplers; }
+    u_svector<blend_record, max_blend_states>& blends() { return m_blends; }
+    u_svector<depth_stencil_record, max_depth_stencil_states>& depth_stencils() { return m_depth_stencils; }
+    // Deletes the sampler objects and empties the three tables.
+    void clear_state_tables();
+    // The texture target last bound on each unit (0: never used).
+    const u32* unit_targets() const { return m_unit_targets; }
+    void set_vendor_workaround(bool on) { m_vendor_workaround = on; }
 
 private:
     struct upload_record {
@@ -153,10 +214,41 @@ private:
     };
 
     void run_record(const upload_record& record);
+    // The device's own constants, looked up once at start-up.
+    enum constant : u32 {
+        c_w, c_v, c_p, c_iw, c_iv, c_ip, c_wv, c_vp, c_wvp, c_ivp, c_surf_params, c_surf_color, c_clipplanes,
+        constant_count
+    };
+    void look_up_constants();
+    // Applies what is dirty; false (nothing to draw with) without a technique.
+    bool prepare_draw();
+    void commit_constants();
+    // Consumes the one-shot no-culling flag: culling is off until the caller
+    // enables it again after its draw.
+    bool take_no_culling();
+    void apply_technique();
+    u32 choose_unit(u32 next, u32 target);
+    void attach_depth(ogl_tex* depth);
+    void apply_blend(const technique_record& technique);
+    void apply_depth_stencil(const technique_record& technique);
+    void bind_textures();
+    void bind_geometry();
+    void write_inverse_vp();
     buffer_ref create_buffer(u32 target, u32 size);
     buffer_ref create_filled(u32 target, u32 size, const void* data);
 
     std::atomic<u32> m_owner{0};
+    const technique_record* m_technique = nullptr;
+    utextureset* m_textures = nullptr;
+    float m_texture_value = 0;
+    u_svector<sampler_record, max_sampler_states> m_samplers;
+    u_svector<blend_record, max_blend_states> m_blends;
+    u_svector<depth_stencil_record, max_depth_stencil_states> m_depth_stencils;
+    u32 m_unit_targets[texture_units] = {};
+    _matrix m_ivp;
+    u32 m_constants[constant_count] = {};
+    bool m_no_culling = false;
+    bool m_vendor_workaround = false;
     u32 m_dirty = 0;
     u32 m_geometry_declaration = 0;
     buffer_ref m_vb;

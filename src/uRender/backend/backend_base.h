@@ -24,7 +24,9 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "core/fs/reader.h"
 #include "uRender/backend/ogl_buffer.h"
+#include "uRender/backend/ogl_effect.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/backend/pformat.h"
 
@@ -35,7 +37,6 @@ class _occlusion_query_server;
 namespace urender {
 
 class _vertex_stream;
-struct ogl_effect;
 struct video_context;
 
 // A texture request: width, height, depth or kind (-6 a cube map, above 1 the
@@ -116,15 +117,22 @@ public:
         return nullptr;
     }
     virtual void unlock_surface(ogl_tex*) {}
-    // Effects (the shader manager's).
-    virtual ogl_effect* effect_create(const void*, u32) { return nullptr; }
-    virtual bool effect_compile(ogl_effect*) { return false; }
-    virtual void effect_maphandles(ogl_effect*) {}
-    virtual void shader_disassemble(ogl_effect*) {}
+    // Effects (ogl_effect.h, effect_blob.h): the linked effect of a cache
+    // blob with exactly 18 technique entries; the sampler-uniform handles of
+    // texture slots for one technique record; the programs of the listed
+    // effects deleted (before a reload).
+    virtual effect_ref effect_create(const gtl::intrusive_ptr<vfs::ireader>&, u_vector<utechnique>&)
+    {
+        return nullptr;
+    }
+    // Effects are never compiled from source: always null.
+    virtual effect_ref effect_compile(vfs::ireader*, void*) { return nullptr; }
+    virtual void effect_maphandles(const effect_ref&, const technique_record*, texture_slot*, u32) {}
+    virtual void shader_disassemble() {}
     virtual void effects_reset_begin() {}
     virtual void effects_reset_end() {}
     virtual void shaders_reset() {}
-    virtual void effects_destroy() {}
+    virtual void effects_destroy(const u_vector<effect_ref>&) {}
     virtual void readback_vbib(const readback_delegate&, void*, ogl_buffer*, ogl_buffer*) {}
     virtual float pixel_offset() { return 0.5f; }
     virtual bool lmblur_support() { return false; }

@@ -64,13 +64,20 @@ public:
     void commit_data(u32 program_mask);
 
     u32 dirty_mask() const { return m_dirty; }
+    // Marks blocks dirty (bit i: block i), so the next commit uploads them.
+    void mark_blocks(u32 mask) { m_dirty |= mask; }
     const _vector* row(u32 index) const { return &m_data[index]; }
     u32 rows_of(u32 handle) const { return m_rows[handle & 0xFFFF]; }
     u32 block_first_row(u32 block) const { return m_blocks[block].first_row; }
+    // The uniform block's name in the shaders ("cb_main_matrices0" ...).
+    const char* block_name(u32 block) const { return m_blocks[block].name; }
     u32 block_size(u32 block) const { return m_block_size[block]; }
     u32 buffer(u32 block) const { return m_buffers[block]; }
     u32 rows_used() const { return m_cursor; }
     u32 constant_count() const { return m_constant_count; }
+    // Constant i of the table, in building order.
+    const char* constant_name(u32 i) const { return m_constants[i].name; }
+    u32 constant_handle(u32 i) const { return m_constants[i].handle; }
 
 private:
     struct block_entry {

@@ -91,7 +91,43 @@
     X(PFNGLUSEPROGRAMPROC, glUseProgram)                                     \
     X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                               \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                     \
-    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex)
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex)               \
+    X(PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC, glDrawElementsInstancedBaseVertex) \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                         \
+    X(PFNGLDETACHSHADERPROC, glDetachShader)                                 \
+    X(PFNGLGETUNIFORMBLOCKINDEXPROC, glGetUniformBlockIndex)                 \
+    X(PFNGLUNIFORMBLOCKBINDINGPROC, glUniformBlockBinding)                   \
+    X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform)                         \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                     \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                       \
+    X(PFNGLGENSAMPLERSPROC, glGenSamplers)                                   \
+    X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                             \
+    X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                       \
+    X(PFNGLSAMPLERPARAMETERFPROC, glSamplerParameterf)                       \
+    X(PFNGLGETSAMPLERPARAMETERIVPROC, glGetSamplerParameteriv)               \
+    X(PFNGLGETSAMPLERPARAMETERFVPROC, glGetSamplerParameterfv)               \
+    X(PFNGLBINDSAMPLERPROC, glBindSampler)                                   \
+    X(PFNGLCOLORMASKPROC, glColorMask)                                       \
+    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                       \
+    X(PFNGLDEPTHMASKPROC, glDepthMask)                                       \
+    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                       \
+    X(PFNGLDEPTHRANGEPROC, glDepthRange)                                     \
+    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                     \
+    X(PFNGLCLEARSTENCILPROC, glClearStencil)                                 \
+    X(PFNGLSTENCILFUNCSEPARATEPROC, glStencilFuncSeparate)                   \
+    X(PFNGLSTENCILOPSEPARATEPROC, glStencilOpSeparate)                       \
+    X(PFNGLSTENCILMASKPROC, glStencilMask)                                   \
+    X(PFNGLCULLFACEPROC, glCullFace)                                         \
+    X(PFNGLDRAWBUFFERPROC, glDrawBuffer)                                     \
+    X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                   \
+    X(PFNGLISENABLEDPROC, glIsEnabled)                                       \
+    X(PFNGLGETBOOLEANVPROC, glGetBooleanv)                                   \
+    X(PFNGLISPROGRAMPROC, glIsProgram)                                       \
+    X(PFNGLGETUNIFORMINDICESPROC, glGetUniformIndices)                       \
+    X(PFNGLGETACTIVEUNIFORMSIVPROC, glGetActiveUniformsiv)                   \
+    X(PFNGLGETACTIVEUNIFORMBLOCKIVPROC, glGetActiveUniformBlockiv)           \
+    X(PFNGLGETUNIFORMIVPROC, glGetUniformiv)                                 \
+    X(PFNGLGETFLOATVPROC, glGetFloatv)
 
 namespace gl {
 

@@ -1,5 +1,6 @@
 #include "uRender/front/server.h"
 
+#include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
 
 namespace {
@@ -19,6 +20,21 @@ void urender_libinit() {}
 namespace urender {
 
 texture_ptr server::create_texture(const char* name) { return gres_texture()->create_texture(name); }
+
+shader_ptr server::create_shader(const char* effect, const char* textures, const char* defines, u32 index,
+                                 const char* tag)
+{
+    (void)tag;
+    return gres_shader()->create_shader(effect, textures, defines, index, "unknown");
+}
+
+void create_shader(shader_ptr& handle, const char* effect, const char* textures, const char* defines, u32 index,
+                   const char* name)
+{
+    shader_ptr made = g_render->create_shader(effect, textures, defines, index, name);
+    if (index == new_variation)
+        handle = std::move(made);
+}
 
 void create_as_file(texture_ptr& handle, const char* name)
 {

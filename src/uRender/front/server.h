@@ -54,14 +54,12 @@ public:
         (void)name;
         return nullptr;
     }
-    // A counted handle of the shader with the texture bound (null when it
-    // cannot be made). `defines` may be null; `tag` names the requester.
-    virtual gtl::intrusive_ptr<shader> create_shader(const char* shader, const char* texture,
-                                                     const char* defines, u32 flags, const char* tag)
-    {
-        (void)shader, (void)texture, (void)defines, (void)flags, (void)tag;
-        return nullptr;
-    }
+    // A counted handle of the shader with its textures bound (null when it
+    // cannot be made): the render backend's shader manager makes, shares or
+    // (with an index other than new_variation) rebuilds it. `defines` may be
+    // null; `tag` names the requester.
+    virtual shader_ptr create_shader(const char* effect, const char* textures, const char* defines, u32 index,
+                                     const char* tag);
 
     // The texture of that name (never null): the render backend's texture
     // server makes or finds it.

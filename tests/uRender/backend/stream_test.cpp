@@ -243,10 +243,13 @@ TEST(render_stream, set_shader_picks_techniques_by_name_and_records_their_textur
     recorder_on_double on;
     support::log_capture log;
     rshader shader;
-    auto* textures = reinterpret_cast<utextureset*>(0x40);
-    (void)shader.techniques.push_back({str_shared("normal"), nullptr});
-    (void)shader.techniques.push_back({str_shared("lit"), textures});
-    on.device.names = {{&shader, "shader"}, {textures, "set"}};
+    const utextureset_ref textures(new utextureset);
+    utechnique normal, lit_technique;
+    normal.name = str_shared("normal");
+    lit_technique.name = str_shared("lit");
+    lit_technique.textures = textures;
+    ASSERT_TRUE(shader.techniques.push_back(normal) && shader.techniques.push_back(lit_technique));
+    on.device.names = {{&shader, "shader"}, {textures.get(), "set"}};
     const str_shared lit("lit"), missing("missing");
 
     backend_mt.set_shader(&shader, nullptr);

@@ -11,6 +11,7 @@
 
 #include "core/fs/os_file.h"
 #include "core/fs/package_registry.h"
+#include "content_writers.h"
 #include "package_writer.h"
 #include "support/temp_folder.h"
 
@@ -34,6 +35,13 @@ public:
     void add(const std::string& path, const bytes& data, bool pack = false)
     {
         m_package.files.push_back({path, data, pack});
+    }
+
+    // A plain file in the content root, outside the package (the shader
+    // caches are read so).
+    void add_os_file(const std::string& name, const bytes& data)
+    {
+        ASSERT_TRUE(vfx::write_file(m_root.path() + "/" + name, data));
     }
 
     // Writes the package and makes it the registry.

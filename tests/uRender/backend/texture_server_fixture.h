@@ -35,6 +35,23 @@ public:
     u64 ticks = 0;
 };
 
+// The engine configuration of every test of the render backend: the engine
+// reads "content\config.bin" once per process, so all of them write the
+// same one. The static textures, and substitutions for the shader tests.
+inline bytes engine_config()
+{
+    vfx::chunk_file config;
+    config.chunk(vfx::config_chunk_id("content\\scripts\\render_static_textures.bin"),
+                 vfx::static_textures_file({"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x",
+                                            "_streamer\\bump", "invalid", "static_missing"}));
+    config.chunk(vfx::config_chunk_id("content\\scripts\\render_subst_all.bin"),
+                 vfx::render_subst_file({{"geometry\\Legacy", "deffer_model/use_aref=1"},
+                                         {"Old_Solid", "solid"},
+                                         {"Old_Textured", "Test_Textured"},
+                                         {"Old_Solid", "textured"}}));
+    return config.get();
+}
+
 inline std::string slot_name(const std::string& name, u32 size, bool crunch)
 {
     return "content\\textures\\" + name + "." + std::to_string(size) + (crunch ? "c" : "");
@@ -122,6 +139,9 @@ protected:
             seed = seed * 31 + u8(c);
         return seed;
     }
+
+    // Further files of a derived fixture, written with the rest.
+    virtual void add_content() {}
 
     test_clock m_clock;
     urender::server m_render;
@@ -213,11 +233,8 @@ private:
                       vfx::level_textures_file({{"rock", false, prefetched_image()}}));
         m_content.add("content\\maps\\l2\\level.textures",
                       vfx::level_textures_file({{"lost", false, prefetched_image()}}, 1));
-        vfx::chunk_file config;
-        config.chunk(vfx::config_chunk_id("content\\scripts\\render_static_textures.bin"),
-                     vfx::static_textures_file({"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x",
-                                                "_streamer\\bump", "invalid", "static_missing"}));
-        m_content.add("content\\config.bin", config.get());
+        m_content.add("content\\config.bin", engine_config());
+        add_content();
         m_content.add("content\\scripts\\texture_aliases.bin", vfx::texture_aliases_file({{"stone", "rock"}}));
     }
 };

@@ -1,0 +1,320 @@
+#include "shader_cache_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
+#include "content_writers.h"
+#include "shader_texts.h"
+
+namespace vfx {
+
+namespace {
+
+void put_shader(bytes& out, const cache_shader_def& shader)
+{
+    put_le16(out, u16(shader.text.size()));
+    out.insert(out.end(), shader.text.begin(), shader.text.end());
+    out.push_back(shader.fragment ? 1 : 0);
+}
+
+void put_sampler(bytes& out, const cache_sampler_def& sampler)
+{
+    put_stringz(out, sampler.name);
+    out.push_back(sampler.compare);
+    for (u8 wrap : sampler.wrap)
+        out.push_back(wrap);
+    out.push_back(sampler.anisotropy);
+    out.push_back(sampler.min_filter);
+    out.push_back(sampler.mag_filter);
+    out.push_back(sampler.mip_mode);
+    put_le16(out, sampler.min_lod);
+    put_le16(out, sampler.max_lod);
+}
+
+void put_blend(bytes& out, const cache_blend_def& blend)
+{
+    out.insert(out.end(), blend.enable, blend.enable + 8);
+    out.insert(out.end(), blend.masks, blend.masks + 8);
+    out.push_back(0);
+    out.insert(out.end(), blend.factors, blend.factors + 6);
+}
+
+void put_technique(bytes& out, const cache_technique_def& technique)
+{
+    put_stringz(out, technique.name);
+    put_le16(out, technique.shaders[0]);
+    put_le16(out, technique.shaders[1]);
+    out.insert(out.end(), 4 * 2 + 5 * 4, 0);
+    put_le16(out, technique.blend);
+    put_le16(out, technique.depth_stencil);
+    put_le16(out, technique.rasterizer);
+    out.push_back(technique.stencil_ref);
+    out.push_back(technique.flag_a);
+    out.push_back(technique.flag_b);
+    put_le16(out, u16(technique.samplers.size()));
+    for (const auto& [name, state] : technique.samplers) {
+        put_stringz(out, name);
+        out.push_back(state);
+    }
+}
+
+void put_effect(bytes& out, const cache_effect_def& effect)
+{
+    put_stringz(out, effect.name);
+    put_le16(out, u16(effect.count_override >= 0 ? effect.count_override : int(effect.techniques.size())));
+    for (const cache_technique_def& technique : effect.techniques)
+        put_technique(out, technique);
+}
+
+const char* find_text(const std::string& name)
+{
+    for (const shader_text& entry : shader_texts)
+        if (name == entry.name)
+            return entry.text;
+    return nullptr;
+}
+
+// Shader indices of the engine's cache.
+enum engine_shader : u16 {
+    vs_position,
+    fs_color,
+    vs_textured,
+    fs_textured,
+    vs_fullscreen,
+    fs_video,
+    fs_samplers,
+};
+
+std::vector<cache_shader_def> engine_shaders(u32 quality)
+{
+    return {
+        {glsl_source("position.vert", quality), false}, {glsl_source("color.frag", quality), true},
+        {glsl_source("textured.vert", quality), false}, {glsl_source("textured.frag", quality), true},
+        {glsl_source("fullscreen.vert", quality), false}, {glsl_source("video.frag", quality), true},
+        {glsl_source("samplers.frag", quality), true},
+    };
+}
+
+std::vector<cache_sampler_def> engine_samplers()
+{
+    cache_sampler_def point{"point_clamp"};
+    cache_sampler_def linear{"linear_wrap", 255, {0, 0, 0}, 0, 1, 1, 0};
+    cache_sampler_def anisotropic{"anisotropic", 255, {0, 0, 0}, 3, 3, 1, 2};
+    return {point, linear, anisotropic};
+}
+
+cache_blend_def blend_of(u8 enable, u8 mask, std::initializer_list<u8> factors)
+{
+    cache_blend_def blend;
+    blend.enable[0] = enable;
+    blend.masks[0] = mask;
+    std::copy(factors.begin(), factors.end(), blend.factors);
+    return blend;
+}
+
+std::vector<cache_blend_def> engine_blends()
+{
+    return {
+        blend_of(0, 15, {1, 0, 0, 1, 0, 0}),
+        blend_of(1, 15, {1, 1, 0, 1, 1, 0}),
+        blend_of(0, 4, {1, 0, 0, 1, 0, 0}),
+        blend_of(1, 15, {4, 5, 0, 4, 5, 0}),
+    };
+}
+
+std::vector<cache_depth_stencil_def> engine_depth_stencils()
+{
+    // Bytes: depth test, stencil test, depth write, depth function, front and
+    // back stencil function, read and write mask, 2 unused, front and back
+    // operations (stencil fail, depth pass, depth fail).
+    return {
+        {{1, 0, 1, 3, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
+        {{1, 0, 0, 1, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
+        {{0, 0, 0, 7, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
+        {{0, 1, 0, 7, 7, 7, 255, 255, 0, 0, 0, 3, 0, 0, 3, 0}},
+        {{0, 1, 0, 7, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+}
+
+cache_technique_def colour_technique(const char* name, u16 blend, u16 depth_stencil, u16 cull, u8 ref = 0)
+{
+    cache_technique_def technique;
+    technique.name = name;
+    technique.shaders[0] = vs_position;
+    technique.shaders[1] = fs_color;
+    technique.blend = blend;
+    technique.depth_stencil = depth_stencil;
+    technique.rasterizer = cull;
+    technique.stencil_ref = ref;
+    return technique;
+}
+
+cache_technique_def textured_technique(const char* name, u16 vertex, u16 fragment,
+                                       std::vector<std::pair<std::string, u8>> samplers)
+{
+    cache_technique_def technique;
+    technique.name = name;
+    technique.shaders[0] = vertex;
+    technique.shaders[1] = fragment;
+    technique.blend = blend_opaque;
+    technique.depth_stencil = ds_none;
+    technique.rasterizer = cull_none;
+    technique.samplers = std::move(samplers);
+    return technique;
+}
+
+std::vector<cache_effect_def> engine_effects()
+{
+    const cache_technique_def none = cache_technique_def{};
+    return {
+        {"_default", {colour_technique("normal", blend_opaque, ds_depth_lequal, cull_none)}},
+        {"video", {textured_technique("normal", vs_fullscreen, fs_video, {{"t_image", sampler_linear_wrap}})}},
+        {"test_color",
+         {
+             colour_technique("opaque", blend_opaque, ds_none, cull_none),
+             colour_technique("additive", blend_additive, ds_none, cull_none),
+             colour_technique("red_only", blend_red_only, ds_none, cull_none),
+             colour_technique("zpass", none.blend, ds_depth_lequal, cull_none),
+             colour_technique("depth_test", blend_opaque, ds_depth_lequal, cull_none),
+             colour_technique("depth_nowrite", blend_opaque, ds_depth_less_nowrite, cull_none),
+             colour_technique("stencil_write", blend_opaque, ds_stencil_write, cull_none, 1),
+             colour_technique("stencil_test", blend_opaque, ds_stencil_equal, cull_none, 1),
+             colour_technique("cull_back", blend_opaque, ds_none, cull_back),
+             colour_technique("cull_front", blend_opaque, ds_none, cull_front),
+         }},
+        {"test_textured",
+         {
+             textured_technique("normal", vs_textured, fs_textured, {{"t_base", sampler_point_clamp}}),
+             textured_technique("linear", vs_textured, fs_textured, {{"t_base", sampler_linear_wrap}}),
+         }},
+        {"test_samplers",
+         {textured_technique("normal", vs_textured, fs_samplers,
+                             {{"s_base", sampler_point_clamp}, {"t_unused", sampler_linear_wrap}})}},
+    };
+}
+
+bool is_name_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether `name` occurs in `text` as a whole identifier.
+bool mentions(const std::string& text, const std::string& name)
+{
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const bool starts = at == 0 || !is_name_char(text[at - 1]);
+        const size_t end = at + name.size();
+        if (starts && (end == text.size() || !is_name_char(text[end])))
+            return true;
+    }
+    return false;
+}
+
+// The member names of one "layout(std140) uniform ... { ... };" block: the
+// last identifier before each ';' or '['.
+std::vector<std::string> block_members(const std::string& block)
+{
+    std::vector<std::string> members;
+    const size_t open = block.find('{');
+    size_t line_start = open + 1;
+    for (size_t end = block.find(';', line_start); end != std::string::npos; end = block.find(';', line_start)) {
+        std::string line = block.substr(line_start, end - line_start);
+        line = line.substr(0, line.find('['));
+        size_t last = line.size();
+        while (last > 0 && !is_name_char(line[last - 1]))
+            --last;
+        size_t first = last;
+        while (first > 0 && is_name_char(line[first - 1]))
+            --first;
+        if (first < last)
+            members.push_back(line.substr(first, last - first));
+        line_start = end + 1;
+    }
+    return members;
+}
+
+// The blocks of blocks.glsl that the body reads. Every block of a program is
+// active (std140 keeps unused ones), and an active block is uploaded before
+// each draw, so a shader declares only what it uses.
+std::string blocks_used_by(const std::string& body)
+{
+    const std::string all = glsl_blocks();
+    std::string used;
+    const std::string opening = "layout(std140) uniform ";
+    for (size_t at = all.find(opening); at != std::string::npos; at = all.find(opening, at + 1)) {
+        const size_t end = all.find("};", at);
+        if (end == std::string::npos)
+            break;
+        const std::string block = all.substr(at, end + 3 - at);
+        for (const std::string& member : block_members(block))
+            if (mentions(body, member)) {
+                used += block;
+                break;
+            }
+    }
+    return used;
+}
+
+} // namespace
+
+bytes shader_cache_file(const shader_cache_def& cache)
+{
+    bytes out;
+    put_le16(out, u16(cache.shaders.size()));
+    put_le16(out, u16(cache.samplers.size()));
+    put_le16(out, u16(cache.cull_modes.size()));
+    put_le16(out, u16(cache.blends.size()));
+    put_le16(out, u16(cache.depth_stencils.size()));
+    put_le16(out, u16(cache.effects.size()));
+    for (const cache_shader_def& shader : cache.shaders)
+        put_shader(out, shader);
+    for (const cache_sampler_def& sampler : cache.samplers)
+        put_sampler(out, sampler);
+    out.insert(out.end(), cache.cull_modes.begin(), cache.cull_modes.end());
+    for (const cache_blend_def& blend : cache.blends)
+        put_blend(out, blend);
+    for (const cache_depth_stencil_def& state : cache.depth_stencils)
+        out.insert(out.end(), state.bytes, state.bytes + 16);
+    for (const cache_effect_def& effect : cache.effects)
+        put_effect(out, effect);
+    return out;
+}
+
+std::string glsl_blocks()
+{
+    const char* text = find_text("blocks.glsl");
+    return text ? text : "";
+}
+
+std::string glsl_source(const std::string& name, u32 quality)
+{
+    const char* body = find_text(name);
+    if (!body)
+        return {};
+    return "#version 400 core\n#define QUALITY_LEVEL " + std::to_string(quality) + "\n" + blocks_used_by(body) + body;
+}
+
+shader_cache_def engine_shader_cache(u32 quality)
+{
+    shader_cache_def cache;
+    cache.shaders = engine_shaders(quality);
+    cache.samplers = engine_samplers();
+    cache.cull_modes = {0, 1, 2};
+    cache.blends = engine_blends();
+    cache.depth_stencils = engine_depth_stencils();
+    cache.effects = engine_effects();
+    return cache;
+}
+
+bool write_demo_shaders(const std::filesystem::path& folder)
+{
+    for (u32 quality = 0; quality < 4; ++quality) {
+        const std::string name = "shaders_" + std::to_string(quality) + ".ogl";
+        if (!write_file(folder / name, shader_cache_file(engine_shader_cache(quality))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace vfx

@@ -1,0 +1,131 @@
+#pragma once
+// The shader cache files "shaders_0.ogl" to "shaders_3.ogl": our GLSL 4.00
+// shaders (tools/shaders/) with the sampler, rasterizer, blend and
+// depth-stencil states and the effects that use them.
+//
+//   shader_cache_file   the bytes of one cache from its tables
+//   glsl_source         one shader of tools/shaders/ as the cache holds it:
+//                       "#version 400 core", the quality level's define,
+//                       the constant blocks of blocks.glsl that the body
+//                       reads (a program uploads every block it declares),
+//                       the shader body
+//   engine_shader_cache the engine's effects for one quality level:
+//                       "_default", "video" and the test effects
+//   write_demo_shaders  the four cache files of the demo content
+//
+// Layout of a cache (little-endian, strings zero-terminated): the six u16
+// counts, then the shaders (u16 length, text, u8 stage), samplers (name,
+// compare, wrap S/T/R, anisotropy, min filter, mag filter, mip mode, u16
+// min and max level of detail), rasterizer cull bytes, blend states (8
+// enables, 8 masks, 1 unused, 6 factors and operations), depth-stencil
+// states (16 bytes), effects (name, u16 technique count, per technique:
+// name, u16 two shader indices, 28 unused bytes, u16 blend, depth-stencil
+// and rasterizer index, u8 stencil reference, flag A, flag B, u16 sampler
+// count, (name, u8 state) pairs).
+//
+// Damaged variants for tests and fuzz seeds: truncated() and put_u32_at()
+// (texture_writers.h) or the tables themselves with bad indices.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types.h"
+
+namespace vfx {
+
+using bytes = std::vector<u8>;
+
+struct cache_shader_def {
+    std::string text;
+    bool fragment = false;
+};
+
+struct cache_sampler_def {
+    std::string name;
+    u8 compare = 255;
+    u8 wrap[3] = {2, 2, 2};
+    u8 anisotropy = 0;
+    u8 min_filter = 0;
+    u8 mag_filter = 0;
+    u8 mip_mode = 0;
+    u16 min_lod = 0;
+    u16 max_lod = 1000;
+};
+
+struct cache_blend_def {
+    u8 enable[8] = {};
+    u8 masks[8] = {15, 15, 15, 15, 15, 15, 15, 15};
+    // Source, destination, operation; alpha source, destination, operation.
+    u8 factors[6] = {1, 0, 0, 1, 0, 0};
+};
+
+struct cache_depth_stencil_def {
+    u8 bytes[16] = {};
+};
+
+struct cache_technique_def {
+    static constexpr u16 none = 0xFFFF;
+
+    std::string name;
+    u16 shaders[2] = {};
+    u16 blend = none;
+    u16 depth_stencil = none;
+    u16 rasterizer = none;
+    u8 stencil_ref = 0;
+    u8 flag_a = 0;
+    u8 flag_b = 0;
+    std::vector<std::pair<std::string, u8>> samplers;
+};
+
+struct cache_effect_def {
+    std::string name;
+    std::vector<cache_technique_def> techniques;
+    // Written as the technique count when set apart from the list (tests).
+    int count_override = -1;
+};
+
+struct shader_cache_def {
+    std::vector<cache_shader_def> shaders;
+    std::vector<cache_sampler_def> samplers;
+    std::vector<u8> cull_modes;
+    std::vector<cache_blend_def> blends;
+    std::vector<cache_depth_stencil_def> depth_stencils;
+    std::vector<cache_effect_def> effects;
+};
+
+bytes shader_cache_file(const shader_cache_def& cache);
+
+// The source of tools/shaders/<name> for the quality level; empty for an
+// unknown name.
+std::string glsl_source(const std::string& name, u32 quality);
+// The text of tools/shaders/blocks.glsl.
+std::string glsl_blocks();
+
+// The states of the engine's cache, by index.
+enum cache_blend : u16 { blend_opaque, blend_additive, blend_red_only, blend_alpha };
+enum cache_depth_stencil : u16 {
+    ds_depth_lequal,      // test less-or-equal, write
+    ds_depth_less_nowrite,
+    ds_none,              // no depth test, no stencil
+    ds_stencil_write,     // always pass, replace with the reference
+    ds_stencil_equal,     // pass where the stencil equals the reference
+};
+enum cache_cull : u16 { cull_none, cull_back, cull_front };
+enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };
+
+// "_default" ("normal": one colour, "g_color"), "video" ("normal": the
+// texture "t_image" over the screen), and the test effects: "test_color"
+// (one colour, a technique per state: "opaque", "additive", "red_only",
+// "zpass", "depth_test", "depth_nowrite", "stencil_write", "stencil_test",
+// "cull_back", "cull_front"), "test_textured" ("normal": "t_base" at
+// point sampling, "linear": at linear sampling) and "test_samplers" (four
+// sampler uniforms under slot-name variants).
+shader_cache_def engine_shader_cache(u32 quality);
+
+// "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on
+// standard error, when one cannot be written.
+bool write_demo_shaders(const std::filesystem::path& folder);
+
+} // namespace vfx
