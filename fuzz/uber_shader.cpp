@@ -58,9 +58,7 @@ void mount_descriptions()
     vfs::set_bundle_folder(folder);
     vfs::registry();
     g_texture_manager->load_all();
-    // The descriptions go before the manager's pool does at exit.
     std::atexit([] {
-        g_texture_manager->clear();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });

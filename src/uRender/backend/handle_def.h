@@ -100,6 +100,8 @@ u32 size_exponent(u32 size, const char* name);
 class handle_manager final : public asset_manager<handle_def> {
 public:
     handle_manager();
+    // The descriptions still loaded go back to the pool before it is freed.
+    ~handle_manager() override { clear(); }
 
     void create(handle& out) override;
     void deallocate(handle_def* description) { m_pool.destroy(description); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "core/archive/u_archive.h"
@@ -154,6 +155,24 @@ TEST(handle_manager, loads_every_description_of_the_folder)
     g_texture_manager->clear();
     EXPECT_FALSE(g_texture_manager->loaded());
     EXPECT_FALSE(g_texture_manager->find(str_shared("rock")));
+}
+
+// The manager is a static object: a program that exits with descriptions
+// loaded must return them to the pool before the pool itself goes.
+TEST(handle_manager, exits_cleanly_with_descriptions_loaded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                texture_test::texture_content content;
+                content.add("content\\textures\\rock.bin", vfx::description_file(vfx::texture_description{}));
+                content.mount();
+                g_texture_manager->load_all();
+            }
+            std::exit(g_texture_manager->find(str_shared("rock")) ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(handle_manager, descriptions_return_to_the_pool)
