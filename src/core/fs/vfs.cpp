@@ -21,7 +21,7 @@ threading::mutex& lock()
 
 namespace {
 
-using file = package_registry::file;
+using package_file = package_registry::file;
 
 constexpr u32 window_alignment = 2048;
 // LZ4 gives at most about 255 bytes of output per block byte: a larger
@@ -73,7 +73,7 @@ bool read_exactly(x_reader& handle, void* buffer, u32 size, const char* name)
 // The package handle of an entry, positioned at its data; null (logged)
 // when the package is missing, the entry lies beyond its end or the seek
 // fails. "vfs" lock held.
-x_reader* open_entry(package_registry& registry, const file& entry, const char* name)
+x_reader* open_entry(package_registry& registry, const package_file& entry, const char* name)
 {
     package_registry::package* package = registry.get_package(entry.package);
     if (!package) {
@@ -264,7 +264,7 @@ gtl::intrusive_ptr<ireader> ropen_package(package_registry& registry, const char
 {
     if (unpacked_size)
         *unpacked_size = 0;
-    const file* entry = name ? registry.find(name, true) : nullptr;
+    const package_file* entry = name ? registry.find(name, true) : nullptr;
     if (!entry || entry->is_folder() || entry->size() == 0)
         return nullptr;
     const bool packed = entry->packed();
@@ -319,7 +319,7 @@ bool rbuffered(const char* name, block_callback callback)
 bool rbuffered_package(package_registry& registry, const char* name, block_callback callback,
                        bool raw)
 {
-    const file* entry = name ? registry.find(name, true) : nullptr;
+    const package_file* entry = name ? registry.find(name, true) : nullptr;
     if (!entry || entry->is_folder())
         return false;
     if (entry->size() == 0)
@@ -411,7 +411,7 @@ void db_file::locate(bool os)
         m_file_size = m_os_handle->length();
         return;
     }
-    const file* entry = registry().find(m_name.c_str(), true);
+    const package_file* entry = registry().find(m_name.c_str(), true);
     if (!entry || entry->is_folder())
         return;
     if (entry->packed()) {
