@@ -1,13 +1,17 @@
-# Unity batches: the sources of one target are compiled VEDIROZ_UNITY_BATCH
-# at a time, through generated files that include them. CMake's own unity
-# build includes sources by absolute path, which makes every clone's batch
-# text differ; these batches include them by a path relative to the batch
-# file, so a clone in another folder compiles the same text and ccache (its
-# base directory set to the clone) reuses what any other clone compiled.
+# Unity batches: the sources of one folder are compiled VEDIROZ_UNITY_BATCH
+# at a time, through generated files that include them. A batch never mixes
+# folders, so names with internal linkage (static functions, anonymous
+# namespaces) need only be unique within their folder, and a file added to
+# one folder leaves every other folder's batches as they were.
 #
-# A source that cannot share a batch (it collides with another unit's
-# internal names) gets the source property VEDIROZ_ALONE and is compiled on
-# its own.
+# CMake's own unity build includes sources by absolute path, which makes
+# every clone's batch text differ; these batches include them by a path
+# relative to the batch file, so a clone in another folder compiles the same
+# text and ccache (its base directory set to the clone) reuses what any
+# other clone compiled.
+#
+# A source that cannot share a batch gets the source property VEDIROZ_ALONE
+# and is compiled on its own.
 function(vediroz_sources target)
   set(sources ${ARGN})
   if(NOT VEDIROZ_UNITY)
@@ -15,32 +19,48 @@ function(vediroz_sources target)
     return()
   endif()
   list(SORT sources)
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
-  set(batch 0)
-  set(count 0)
-  set(text "")
+  set(folders)
   foreach(src ${sources})
-    get_source_file_property(alone ${src} VEDIROZ_ALONE)
-    if(alone)
-      target_sources(${target} PRIVATE ${src})
-      continue()
-    endif()
-    file(RELATIVE_PATH rel ${dir} ${src})
-    string(APPEND text "#include \"${rel}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL VEDIROZ_UNITY_BATCH)
+    get_filename_component(folder ${src} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
+  foreach(folder ${folders})
+    # Batch files are named after their folder, so that they stay the same
+    # when other folders change.
+    file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${folder})
+    string(REPLACE "/" "_" prefix "${prefix}")
+    set(batch 0)
+    set(count 0)
+    set(text "")
+    foreach(src ${sources})
+      get_filename_component(src_folder ${src} DIRECTORY)
+      if(NOT src_folder STREQUAL folder)
+        continue()
+      endif()
+      get_source_file_property(alone ${src} VEDIROZ_ALONE)
+      if(alone)
+        target_sources(${target} PRIVATE ${src})
+        continue()
+      endif()
+      file(RELATIVE_PATH rel ${dir} ${src})
+      string(APPEND text "#include \"${rel}\"\n")
+      math(EXPR count "${count} + 1")
+      if(count EQUAL VEDIROZ_UNITY_BATCH)
+        vediroz_write_batch()
+      endif()
+    endforeach()
+    if(count GREATER 0)
       vediroz_write_batch()
     endif()
   endforeach()
-  if(count GREATER 0)
-    vediroz_write_batch()
-  endif()
 endfunction()
 
 # Part of vediroz_sources: writes the batch (only when its text changed, so
 # that a reconfigure rebuilds nothing) and adds it to the target.
 macro(vediroz_write_batch)
-  set(file ${dir}/batch${batch}.cpp)
+  set(file ${dir}/${prefix}_${batch}.cpp)
   file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
   target_sources(${target} PRIVATE ${file})
   math(EXPR batch "${batch} + 1")
