@@ -251,6 +251,10 @@ TEST_F(default_registry, ListingsUseTheContentRoot)
 
 class os_tree : public ::testing::Test {
 protected:
+    // A test may point "@bundle/" into the tree; the next test in the
+    // process finds it where it was.
+    ~os_tree() override { vfs::set_bundle_folder(saved_bundle.c_str()); }
+
     void file(const std::string& path, const char* text = "x")
     {
         size_t slash = 0;
@@ -261,6 +265,7 @@ protected:
 
     support::temp_folder folder;
     const std::string root = folder.path();
+    const std::string saved_bundle = vfs::bundle_folder();
 };
 
 TEST_F(os_tree, ListsFilesAndFoldersAsSpelled)

@@ -89,6 +89,7 @@ protected:
     {
         if (vfs::registry_exists())
             vfs::registry_destroy();
+        vfs::set_bundle_folder(m_saved_bundle.c_str());
     }
 
     const std::string& path() const { return m_path; }
@@ -112,6 +113,7 @@ protected:
     support::temp_folder m_folder;
     std::string m_path = m_folder.path();
     vfx::package_writer writer{m_path};
+    const std::string m_saved_bundle = vfs::bundle_folder();
 };
 
 } // namespace package_test
