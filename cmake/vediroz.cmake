@@ -101,7 +101,29 @@ function(vediroz_test_binaries root)
     vediroz_sources(test_${suffix} ${sources})
     target_link_libraries(test_${suffix} PRIVATE vediroz_engine vediroz_tools GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(test_${suffix} PRIVATE ${root})
-    gtest_discover_tests(test_${suffix} NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    vediroz_add_test(test_${suffix})
+  endforeach()
+endfunction()
+
+# One ctest test per binary, not one per test case: every process of the
+# sanitized build pays for the sanitizers' start-up and LeakSanitizer's
+# exit scan, about half a second of processor time, which a thousand
+# single-case processes paid a thousand times. A binary whose cases must
+# not share a process is a test folder of its own. A long binary is split
+# into GoogleTest shards that ctest runs in parallel: set
+# VEDIROZ_SHARDS_<binary> to their number before vediroz_test_binaries.
+function(vediroz_add_test binary)
+  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  set(shards ${VEDIROZ_SHARDS_${binary}})
+  if(NOT shards)
+    add_test(NAME ${binary} COMMAND ${binary})
+    set_tests_properties(${binary} PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${binary}_${index} COMMAND ${binary})
+    set_tests_properties(${binary}_${index} PROPERTIES ENVIRONMENT
+                         "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
