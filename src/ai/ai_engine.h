@@ -48,6 +48,8 @@ public:
         return nullptr;
     }
     virtual void register_agent_create(iAgent* agent) { (void)agent; }
+    // The object leaves the world; the server drops what it knows of it.
+    virtual void on_entity_unload(uobject* object) { (void)object; }
     // The agent's shape.
     virtual iShape* agent_shape(const iAgent* agent)
     {

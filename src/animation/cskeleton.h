@@ -82,4 +82,7 @@ public:
     // The object the control animates.
     gtl::weak_ptr<uobject> owner;
     u8 mode = mode_scheduled;
+    // The game material that overrides the bones' own (saved with the
+    // owner's state as its low byte).
+    u16 game_mtl_override = 0;
 };

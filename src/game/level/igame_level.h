@@ -25,6 +25,15 @@ public:
     virtual uobject* player() const { return nullptr; }
     // The entity the player controls (control_entity), or null.
     virtual uobject* controlled_entity() const = 0;
+    // The entity the view follows (view_entity), or null.
+    virtual uobject* viewed_entity() const { return nullptr; }
+    // Routes the player's input to the object (null gives control back).
+    // The level keeps it as a plain pointer: an object that leaves the
+    // world clears it (uobject::unload_dynamic).
+    virtual void control_entity(uobject* object) { (void)object; }
+    // The object the view follows (null gives the view back); kept as a
+    // plain pointer like the controlled one.
+    virtual void view_entity(uobject* object) { (void)object; }
     // The level's dialog mode.
     virtual dialog_mode& dialog() = 0;
 

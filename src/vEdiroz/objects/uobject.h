@@ -223,11 +223,21 @@ public:
     // ---- static data and persistence -------------------------------------
     // The object has its static parameters: the query mask follows them.
     virtual void on_load_static_data() { update_flags(); }
-    virtual void unload_dynamic() {}
-    virtual void load_dynamic(u_archive&, u16 version) { (void)version; }
-    virtual void save_dynamic(u_archive&) {}
-    virtual void load_active(u_archive&, u16 version) { (void)version; }
-    virtual void save_active(u_archive&) {}
+    // Takes the object out of the world: its graph, children, network
+    // relevance, parent, model, agents, scheduler and spatial entries; the
+    // registry calls it when it lets the object go.
+    virtual void unload_dynamic();
+    // The spawn data (what the level editor placed): the fields every
+    // object shares, in this order; a kind reads or writes its own after
+    // them. Loading brings the object into the world. A pose that is not
+    // finite becomes the identity ("!"), so it never reaches the spatial
+    // database.
+    virtual void load_dynamic(u_archive& in, u16 version);
+    virtual void save_dynamic(u_archive& out);
+    // The state (what changed while playing; saves only). The object's id
+    // never changes by loading.
+    virtual void load_active(u_archive& in, u16 version);
+    virtual void save_active(u_archive& out);
 
     // ---- network ---------------------------------------------------------
     virtual u32 net_type() const { return 0; }
@@ -526,7 +536,10 @@ public:
     virtual void on_create_model(const gtl::intrusive_ptr<urender::model>& bound);
     // Releases the handle, then clears the control it had.
     virtual void on_delete_model(gtl::intrusive_ptr<urender::model>& handle);
-    virtual void on_load_dynamic() {}
+    // Run by load_dynamic after the graph: the object enters the spatial
+    // database and the scheduler (two passes and real-time updates at once)
+    // and takes its model's box.
+    virtual void on_load_dynamic();
     virtual const gtl::intrusive_ptr<urender::model>& hud_model() const;
     // A new model that keeps the animation (takes over the old control);
     // a name the renderer cannot make keeps the current model ("!G").

@@ -64,6 +64,10 @@ public:
     // The graph's own data at the archive's position.
     virtual bool load(u_archive& in, const int& version, bool, bool);
     virtual void save(u_archive& out, int flag);
+    // The graph's state while playing (saves only). The blocks' states come
+    // with the block library; the graph itself keeps none yet.
+    virtual void load_active(u_archive& in, u16 version) { (void)in, (void)version; }
+    virtual void save_active(u_archive& out) { (void)out; }
     bool load_ref(const char* name);
     // Drops the blocks' work and links; the graph stays until deleted.
     virtual void unload();

@@ -1,0 +1,73 @@
+#include "entity_list_writer.h"
+
+#include "core/fs/storage.h"
+#include "core/math/constants.h"
+
+namespace vfx {
+
+namespace {
+
+void w_byte_of_flags(u_archive& out, const char* name, u8 bits)
+{
+    const auto bit = [bits](u32 i) { return (bits & (1u << i)) != 0; };
+    out.w_bool8(0, name, "bool8",
+                {{"b0", bit(0)}, {"b1", bit(1)}, {"b2", bit(2)}, {"b3", bit(3)}, {"b4", bit(4)}, {"b5", bit(5)},
+                 {"b6", bit(6)}, {"b7", bit(7)}});
+}
+
+template <class Write>
+bytes archive_bytes(u8 options, Write write)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, options);
+        write(*out);
+    }
+    return bytes(storage->begin(), storage->begin() + storage->size());
+}
+
+} // namespace
+
+void write_object_spawn(u_archive& out, const object_spawn_fields& fields)
+{
+    out.w_str(0, "name", "stringz", str_shared(fields.name.c_str()));
+    w_byte_of_flags(out, "oflags", fields.oflags);
+    w_byte_of_flags(out, "sflags", fields.sflags);
+    _matrix pose = m4f_identity;
+    _vector* rows[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
+    for (u32 r = 0; r < 4; ++r) {
+        rows[r]->x = fields.pose[r][0];
+        rows[r]->y = fields.pose[r][1];
+        rows[r]->z = fields.pose[r][2];
+    }
+    out.w_pose(0, "", "pose, matrix", pose);
+    out.w_str(0, "visual", "stringz", str_shared(fields.visual.c_str()));
+    out.w_u16(0, "dao_val", "u16", fields.dao_val);
+    out.w_color_vec4f(0, "render_aux_val", "color, vec4f", {fields.aux[0], fields.aux[1], fields.aux[2], 0.0f});
+    out.w_array(0, "vss_ver_6", "rec_%04d", 0);
+    out.w_bool(0, "vs_active", "bool", true);
+    out.w_u16(0, "spatial_sector", "u16", fields.spatial_sector);
+}
+
+void write_object_state(u_archive& out, const object_state_fields& fields)
+{
+    out.w_u32(0, "_props0", "u32", u32(fields.id) | (u32(fields.base_id) << 16));
+    out.w_u32(0, "_props1", "u32", fields.object_flags);
+    out.w_u32(0, "vs", "u32", fields.graph_count);
+    if (!fields.has_control)
+        return;
+    w_byte_of_flags(out, "control_type", fields.control_type);
+    out.w_u8(0, "game_mtl_override", "u8", fields.game_mtl_override);
+}
+
+bytes object_spawn_data(const object_spawn_fields& fields, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_object_spawn(out, fields); });
+}
+
+bytes object_state_data(const object_state_fields& fields, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_object_state(out, fields); });
+}
+
+} // namespace vfx
