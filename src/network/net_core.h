@@ -8,6 +8,7 @@
 // Threads: the serial half and the loader call them on the main thread.
 
 #include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 struct hit_info;
@@ -53,6 +54,12 @@ public:
     virtual void relevant_register(const gtl::weak_ptr<uobject>& object);
     // Takes the object out of the set and clears its mark.
     virtual void relevant_unregister(const gtl::weak_ptr<uobject>& object);
+    // Asks every machine of the game to destroy the object (softly: let it
+    // fade out), naming it for the peers.
+    virtual void send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared& name, bool soft)
+    {
+        (void)object, (void)name, (void)soft;
+    }
     // Non-zero when the hit was sent.
     virtual int send_hit(const gtl::weak_ptr<uobject>& target, const hit_info& h, int final)
     {

@@ -60,6 +60,44 @@ void write_object_state(u_archive& out, const object_state_fields& fields)
     out.w_u8(0, "game_mtl_override", "u8", fields.game_mtl_override);
 }
 
+void write_spawn_record(u_archive& out, const spawn_record_fields& fields)
+{
+    if (fields.strings) {
+        out.w_str(0, "class", "stringz", str_shared(fields.class_name.c_str()));
+        out.w_str(0, "static_data_key", "stringz", str_shared(fields.static_name.c_str()));
+    } else {
+        out.w_u32(0, "class", "u32", fields.class_id);
+        out.w_u32(0, "static_data_key", "u32", fields.static_id);
+    }
+    out.w_str(0, "att_bone_id", "locator_str", str_shared(fields.point.c_str()));
+    out.w_u16(0, "id", "u16", fields.id);
+    out.w_u16(0, "parent_id", "u16", fields.parent_id);
+    matrix_43T offset;
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 4; ++c)
+            offset.m[r][c] = fields.offset[r][c];
+    out.w_pose_43T(0, "att_offset", "pose, matrix_43T", offset);
+}
+
+void write_entity(u_archive& out, const entity_fields& fields)
+{
+    write_spawn_record(out, fields.spawn);
+    write_object_spawn(out, fields.object);
+}
+
+void write_entity_list(u_archive& out, const std::vector<entity_fields>& entities, u16 version)
+{
+    out.w_u16(0, "version", "u16", version);
+    auto records = out.w_array(0, "entities", "rec_%04d", u32(entities.size()));
+    for (const entity_fields& entity : entities)
+        write_entity(**records->next(), entity);
+}
+
+bytes entity_list(const std::vector<entity_fields>& entities, u16 version, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_entity_list(out, entities, version); });
+}
+
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) { write_object_spawn(out, fields); });

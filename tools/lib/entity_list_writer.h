@@ -2,6 +2,13 @@
 // Entity lists, as levels and saves hold them, written field by field (not
 // through the engine's savers, so tests can hold one against the other).
 //
+// A list is the parameters (the u16 version, 30 now) and then the array
+// "entities" of records "rec_%04d"; the archives of lists keep sections in
+// place (inline_sections). Each record is a spawn record ("class",
+// "static_data_key", "att_bone_id", "id", "parent_id", "att_offset"; up to
+// version 24 class and static data may be written as strings) followed by
+// the object's spawn data.
+//
 // Every world object's record begins with the fields all objects share;
 // kinds write their own after them (later writers add them here):
 //
@@ -16,6 +23,7 @@
 //   vfx::write_object_spawn(*out, {.name = "crate", .visual = "crate"});
 
 #include <string>
+#include <vector>
 
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
@@ -62,6 +70,37 @@ struct object_state_fields {
     u8 control_type = 0;
     u8 game_mtl_override = 0;
 };
+
+struct spawn_record_fields {
+    u32 class_id = 0;
+    u32 static_id = 0;
+    // With `strings`, the names are written instead of the two ids.
+    bool strings = false;
+    std::string class_name;
+    std::string static_name;
+    std::string point;
+    u16 id = 0;
+    u16 parent_id = 0xFFFF;
+    // Three rows of four floats (the transposed 4x3 offset).
+    float offset[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+};
+
+struct entity_fields {
+    spawn_record_fields spawn;
+    object_spawn_fields object;
+};
+
+inline constexpr u16 entity_list_version = 30;
+// Sections in place, as lists are kept.
+inline constexpr u8 entity_list_options = 0x10;
+
+void write_spawn_record(u_archive& out, const spawn_record_fields& fields);
+void write_entity(u_archive& out, const entity_fields& fields);
+// The parameters and the array.
+void write_entity_list(u_archive& out, const std::vector<entity_fields>& entities,
+                       u16 version = entity_list_version);
+bytes entity_list(const std::vector<entity_fields>& entities, u16 version = entity_list_version,
+                  u8 options = entity_list_options);
 
 void write_object_spawn(u_archive& out, const object_spawn_fields& fields);
 void write_object_state(u_archive& out, const object_state_fields& fields);

@@ -209,6 +209,9 @@ public:
     // Non-zero (1 or 2 by the kind of clone) while objects are serialised
     // to be cloned.
     u8 cloning = 0;
+    // What is being serialised: 0 nothing, 1 a network clone being applied,
+    // 2 level or save data being read or written.
+    u8 serialization = 0;
     bool platform_service = false;
     bool benchmark_test = false;
     bool quick_load_parity = false;

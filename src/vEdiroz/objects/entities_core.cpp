@@ -24,7 +24,8 @@ constexpr u32 small_queue_reserve = 10;
 entities_core::entities_core()
     : m_hits(queue_reserve), m_triggers(queue_reserve), m_contacts(queue_reserve), m_deaths(0),
       m_reparents(queue_reserve), m_unparents(small_queue_reserve), m_attaches(queue_reserve),
-      m_attaches_by_ref(queue_reserve), m_physics_links(small_queue_reserve), m_detaches(queue_reserve)
+      m_attaches_by_ref(queue_reserve), m_physics_links(small_queue_reserve), m_detaches(queue_reserve),
+      m_pending_destroy(queue_reserve)
 {
     (void)m_table.reserve(table_reserve);
 }
@@ -113,8 +114,11 @@ bool entities_core::e_unregister(const object_ref& object, int keep_loaded)
     object_ptr dropped;
     {
         threading::owner_spin_lock::holder hold(m_table_lock);
-        const u32 at = lower_bound(doomed->id);
-        if (at == m_table.size() || m_table[at].id != doomed->id || m_table[at].object != doomed)
+        // Objects without an id share the last key: look for this one.
+        u32 at = lower_bound(doomed->id);
+        while (at < m_table.size() && m_table[at].id == doomed->id && m_table[at].object != doomed)
+            ++at;
+        if (at == m_table.size() || m_table[at].id != doomed->id)
             return false;
         dropped = std::move(m_table[at].object);
         m_table.erase(at);

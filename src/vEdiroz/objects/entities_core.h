@@ -52,7 +52,13 @@
 #include "vEdiroz/objects/request_queue.h"
 #include "vEdiroz/objects/u_link.h"
 
+class u_archive;
 class uobject;
+template <class Archive>
+class archive_array_stream;
+namespace urender {
+class model;
+}
 
 class entities_core {
 public:
@@ -143,14 +149,89 @@ public:
     virtual bool e_unregister(const object_ref& object, int keep_loaded);
 
     // ---- session steps of the level code --------------------------------
-    // Deletes the objects that died this frame.
-    virtual void e_garbage_collect() {}
+    // Unregisters every object queued for destruction, first in first out,
+    // including those queued meanwhile. Main thread.
+    virtual void e_garbage_collect();
     // Builds the level named `map`, from the save `save_name` when it is
     // not null; on the calling (secondary) thread. The default reports that
     // no level can be built.
     virtual void map_setup(const char* map, const char* save_name);
-    // Marks the object for destruction.
-    virtual void e_destroy(const object_ref& object, int local_only) { (void)object, (void)local_only; }
+    // Marks the object for destruction: in a network game (unless
+    // local_only) the network is asked to destroy it everywhere; else it
+    // is queued (e_destroy_net).
+    virtual void e_destroy(const object_ref& object, int local_only);
+
+    // ---- spawning and destruction (entities_spawn.cpp) -----------------
+    // Creates the object through the class registry, names it (when the
+    // name is not empty), registers it under `id`, loads its spawn data and
+    // queues its attachment to the parent (dropped for no_id); a root joins
+    // the network's relevant set. A class the registry cannot make, or one
+    // that is no world object, is logged ("!G") and answers empty, as does
+    // an id the table refuses (the object is then unloaded and let go). The
+    // two booleans have no effect.
+    object_ref e_spawn(u16 version, u32 class_id, u32 static_id, u16 id, u16 parent_id, const str_shared& point,
+                       const matrix_43T& offset, const str_shared& name, u_archive& record, bool, bool,
+                       int attach0, int attach1);
+    // Queues the living object for garbage collection. In a single-player
+    // level that has run five frames, the player and its hands or knife are
+    // refused ("#!") and only lose their parent.
+    void e_destroy_net(const object_ref& object);
+    // Asks the network to destroy a living object softly.
+    void e_destroy_soft(const object_ref& object);
+    // The receiving side: the object keeps living without an id until it
+    // is collected (single play, or everything being destroyed) or has
+    // faded out (a network game's effects; other kinds are collected).
+    void e_destroy_soft_net(const object_ref& object);
+    // Destroys every object: the roots are queued (children go with them)
+    // and collected at once, after the task pool ran dry.
+    void e_destroy();
+    void e_dump() {}
+    // Takes the object into the table without an id (found by no lookup);
+    // used for objects that are never saved.
+    void e_append_no_id(const object_ref& object);
+
+    // ---- entity lists (entities_persist.cpp) ---------------------------
+    static constexpr u16 list_version = 30;
+    static constexpr u16 last_string_version = 24;
+
+    // The fixed head of an entity record.
+    struct spawn_record {
+        u32 class_id = 0xFFFFFFFF;
+        u32 static_id = 0xFFFFFFFF;
+        str_shared point;
+        u16 id = 0xFFFF;
+        u16 parent_id = 0xFFFF;
+        matrix_43T offset;
+    };
+
+    // The list version (30), in place.
+    static void e_save_params(u_archive& out);
+    // The version of the section "entities_params"; false (version
+    // untouched) when the section is missing or short.
+    static bool e_load_params(u_archive& in, u16& version);
+    static void e_save_init_data(u_archive& out, u32 class_id, u32 static_id, u16 id, u16 parent_id,
+                                 const gtl::intrusive_ptr<urender::model>& model, const str_shared& point,
+                                 const matrix_43T& offset);
+    // Both forms: up to version 24, while level or save data is read
+    // (engine serialization 2), class and static data are strings whose
+    // CRC-32 is the id.
+    static void e_load_initial_data(u16 version, spawn_record& out, u_archive& in);
+    // The object's entity record: its spawn record, then its spawn data.
+    void e_save(uobject& object, u_archive& record);
+    // The parameters and the array "entities" of every registered object
+    // that is not dynamic, in id order, under the table lock.
+    void e_save(u_archive& list);
+    // The object (when include_self and not dynamic), then depth first
+    // every descendant; a dynamic child is skipped with its subtree.
+    void e_save_recursive(uobject& object, archive_array_stream<u_archive>& records, int include_self);
+    // Spawns every record of the array under its stored id and appends the
+    // objects to `out`. A record whose class cannot be made or whose id is
+    // taken (or gets no player id) is logged and skipped, its claimed id
+    // given back. Records of a kind that can be made are read to their end
+    // even when skipped; in a list whose records lie in place, a record of
+    // an unknown class ends the list ("!"), as its length is unknown.
+    void e_load_recursive(u16 version, u_vector<object_ref>& out, archive_array_stream<u_archive>& records,
+                          int ordinary_only);
 
     // ---- lookup ----------------------------------------------------------
     // Empty for no_id and, while player_loading is set, for every id of 256
@@ -225,6 +306,26 @@ public:
     // found.
     std::atomic<u8> player_loading{0};
 
+protected:
+    // Claims the record's id for loading: id_check, or id_check_player for
+    // a player id unless ordinary_only. The server form draws ids; a
+    // registry without generators takes every id as asked.
+    virtual u16 claim_id(u16 id, int ordinary_only)
+    {
+        (void)ordinary_only;
+        return id;
+    }
+    virtual void release_id(u16 id) { (void)id; }
+    // The world object of the class, or null ("!G") for a class the
+    // registry cannot make or that is no world object.
+    object_ptr make_world_object(u32 class_id, u32 static_id, u16 id);
+    // Registers the made object under the record's id, loads its spawn
+    // data and queues its attachment; empty when the table refuses the id.
+    object_ref spawn_made(const object_ptr& object, u16 version, const spawn_record& head, const str_shared& name,
+                          u_archive& record, int attach0, int attach1);
+    // Reads a record that is not kept to its end and lets the object go.
+    static void discard_record(const object_ptr& object, u_archive& record, u16 version);
+
 private:
     struct entry {
         u16 id;
@@ -274,6 +375,8 @@ private:
     implement::request_queue<physic_link_info> m_physics_links;
     threading::spin_lock m_detach_lock;
     implement::request_queue<detach_info> m_detaches;
+    threading::spin_lock m_destroy_lock;
+    implement::request_queue<object_ref> m_pending_destroy;
 
     std::atomic<u8> m_serial_pending{0};
     std::atomic<u8> m_physics_pending{0};

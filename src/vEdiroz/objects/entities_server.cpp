@@ -97,3 +97,8 @@ void entities_server_install(bool installed)
     g_entities_server_factory = installed ? &make_entities_server : nullptr;
     g_callback_targets = installed ? &s_callback_targets : nullptr;
 }
+
+u16 entities_server::claim_id(u16 id, int ordinary_only)
+{
+    return ordinary_only || id >= player_ids ? id_check(id) : id_check_player(id);
+}

@@ -31,6 +31,12 @@ public:
     void id_free(u16 id);
 
     const str_shared& level_name() const { return m_level_name; }
+
+protected:
+    u16 claim_id(u16 id, int ordinary_only) override;
+    void release_id(u16 id) override { id_free(id); }
+
+public:
     void level_name(const str_shared& name) { m_level_name = name; }
 
 private:

@@ -27,6 +27,7 @@
 #include "core/types.h"
 
 class chud_item;
+class uobject;
 
 // The base of every object the factory makes. Its life has two phases on
 // each side: the creator constructs it and then calls _construct (which
@@ -37,6 +38,9 @@ public:
     virtual iconstructable* _construct() { return this; }
     virtual void _destruct() {}
     virtual ~iconstructable() = default;
+    // The world object this is; null for the level, the game and the other
+    // singletons the factory makes.
+    virtual uobject* dcast_uobject() { return nullptr; }
 };
 
 // The key of a static-data request and the identity of a record.

@@ -339,6 +339,10 @@ public:
     virtual bool try_check_direction(const ground::pos&, const ground::pos&) const { return false; }
     virtual bool ground_position(const ground::pos&, _vector&) const { return false; }
     virtual void e_on_before_save() {}
+    // A soft destruction in a network game: true when the kind fades out
+    // and is collected later by itself (effects); the others are queued
+    // for collection at once.
+    virtual bool on_soft_destroy() { return false; }
     virtual void e_on_do_items() {}
     virtual void e_on_apply_items() {}
     virtual void reload_ground_holder() {}

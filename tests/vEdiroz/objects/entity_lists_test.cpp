@@ -1,0 +1,362 @@
+// Entity lists through the registry: spawn records in both forms, a list
+// read and written back, records that cannot be loaded, and the deferred
+// destruction of objects.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/archive/archive_fixtures.h"
+#include "entity_list_writer.h"
+#include "game/hud/dialog_mode.h"
+#include "game/level/igame_level.h"
+#include "network/net_core.h"
+#include "object_doubles.h"
+#include "physics/physics_world.h"
+#include "support/log_capture.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/objects/uobject_t.h"
+
+namespace {
+
+using archive_test::bytes;
+using archive_test::reading;
+using archive_test::write_archive;
+using object_test::model_server;
+using support::log_capture;
+
+constexpr u32 listed_class = 0x7E570001u;
+constexpr u32 singleton_class = 0x7E570002u;
+constexpr u32 unknown_class = 0x7E57FFFFu;
+constexpr u32 listed_static = 5;
+
+class listed_kind : public uobject {
+public:
+    bool is_dynamic() const override { return dynamic; }
+    bool is_players_hands() const override { return hands; }
+
+    bool dynamic = false;
+    bool hands = false;
+};
+
+using listed = uobject_t<listed_kind, 0, 25>;
+
+// Makes listed objects with one shared record naming their kind.
+class listed_manager final : public object_manager_i {
+public:
+    listed_manager() : object_manager_i(listed_class) { m_record.info = {listed_class, listed_static}; }
+    iconstructable* object_instance(u32) override
+    {
+        listed* object = new listed;
+        object->params = &m_record;
+        return object->_construct();
+    }
+    static_params_base* static_data(const create_info&) override { return &m_record; }
+    iconstructable* set_static_data(iconstructable* object, static_params_base*) override { return object; }
+    void clear_cache() override {}
+
+private:
+    uobject::static_params m_record;
+};
+
+// Something the registry makes that is no world object.
+class lone_singleton : public iconstructable {};
+
+void install_list_kinds()
+{
+    static const bool installed = obj_factory().register_constructor(new listed_manager) &&
+                                  obj_factory().register_constructor(
+                                      new object_manager_simple<lone_singleton>(singleton_class));
+    ASSERT_TRUE(installed);
+}
+
+class list_database final : public uSpatialDB {
+public:
+    void* insert(uspatial::entity& entry) override
+    {
+        ++inserts;
+        return &entry;
+    }
+    void remove(uspatial::entity&, u8) override { ++removes; }
+    void move(uspatial::entity&) override {}
+    void commit() override {}
+
+    int inserts = 0, removes = 0;
+};
+
+class destroy_requests final : public net_core {
+public:
+    void send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared&, bool soft) override
+    {
+        sent.push_back(object.get());
+        softly.push_back(soft);
+    }
+
+    std::vector<uobject*> sent;
+    std::vector<bool> softly;
+};
+
+class list_dialog final : public dialog_mode {
+public:
+    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
+    void deactivate() override {}
+};
+
+class running_level : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    uobject* player() const override { return the_player; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+    uobject* the_player = nullptr;
+
+private:
+    list_dialog m_dialog;
+};
+
+vfx::entity_fields entity(u16 id, const char* name, u16 parent = 0xFFFF, const char* point = "")
+{
+    vfx::entity_fields fields;
+    fields.spawn = {.class_id = listed_class, .static_id = listed_static, .point = point, .id = id,
+                    .parent_id = parent};
+    fields.object = {.name = name, .visual = "crate"};
+    return fields;
+}
+
+class entity_lists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install_list_kinds();
+        previous_render = g_render;
+        previous_database = g_spatial_space;
+        g_render = &render;
+        g_spatial_space = &database;
+        registry = new entities_server;
+        g_entities = registry;
+    }
+    void TearDown() override
+    {
+        registry->e_destroy();
+        g_entities = nullptr;
+        delete registry;
+        g_render = previous_render;
+        g_spatial_space = previous_database;
+        g_level = nullptr;
+        unet = nullptr;
+        engine.network_mode = 0;
+        engine.serialization = 0;
+        engine.scheduler().destroy();
+    }
+    // Loads the list as the level code does: parameters, then the array.
+    std::vector<uobject*> load(const bytes& list)
+    {
+        reading in(list);
+        u16 version = 0;
+        EXPECT_TRUE(entities_core::e_load_params(*in, version));
+        u_vector<entities_core::object_ref> loaded;
+        if (auto records = in->r_array(0, "entities", "rec_%04d"))
+            registry->e_load_recursive(version, loaded, *records, 0);
+        registry->e_perform_deff_actions();
+        std::vector<uobject*> objects;
+        for (const auto& ref : loaded)
+            objects.push_back(ref.get());
+        return objects;
+    }
+    bytes saved_list()
+    {
+        return write_archive(vfx::entity_list_options, [&](u_archive& out) { registry->e_save(out); });
+    }
+    uobject* find(u16 id) { return registry->e_find_simple(id).get(); }
+
+    model_server render;
+    list_database database;
+    urender::server* previous_render = nullptr;
+    uSpatialDB* previous_database = nullptr;
+    entities_server* registry = nullptr;
+};
+
+TEST_F(entity_lists, spawn_records_read_in_both_forms)
+{
+    struct row {
+        const char* what;
+        u16 version;
+        u8 serialization;
+        bool strings;
+        u32 class_id, static_id;
+    };
+    const str_shared crate_class("crate_class"), crate_data("crate_data");
+    const row rows[] = {
+        {"current form", 30, 2, false, 0x1234, 0x99},
+        {"strings while level data is read", 24, 2, true, crate_class.crc(), crate_data.crc()},
+        {"ids in any other state", 24, 0, false, 0x1234, 0x99},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        engine.serialization = r.serialization;
+        vfx::spawn_record_fields fields{.class_id = 0x1234, .static_id = 0x99, .strings = r.strings,
+                                        .class_name = "crate_class", .static_name = "crate_data",
+                                        .point = "root", .id = 777, .parent_id = 12};
+        fields.offset[1][3] = 2.5f;
+        reading in(write_archive(0, [&](u_archive& out) { vfx::write_spawn_record(out, fields); }));
+        entities_core::spawn_record head;
+        entities_core::e_load_initial_data(r.version, head, *in);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(head.class_id, r.class_id);
+        EXPECT_EQ(head.static_id, r.static_id);
+        EXPECT_EQ(head.point, str_shared("root"));
+        EXPECT_EQ(head.id, 777);
+        EXPECT_EQ(head.parent_id, 12);
+        EXPECT_EQ(head.offset.m[1][3], 2.5f);
+    }
+    engine.serialization = 2;
+    reading missing(write_archive(0, [&](u_archive& out) {
+        vfx::write_spawn_record(out, {.strings = true, .static_name = "crate_data"});
+    }));
+    entities_core::spawn_record head;
+    entities_core::e_load_initial_data(24, head, *missing);
+    EXPECT_EQ(head.class_id, 0xFFFFFFFFu);
+}
+
+TEST_F(entity_lists, a_list_reads_back_and_saves_to_the_same_bytes)
+{
+    vfx::entity_fields attached = entity(301, "lamp", 300, "root");
+    attached.spawn.offset[0][3] = 0.25f;
+    const std::vector<vfx::entity_fields> entities = {
+        entity(5, "player_thing"),
+        entity(300, "crate"),
+        attached,
+        entity(302, "barrel", 300),
+    };
+    const bytes list = vfx::entity_list(entities);
+    const std::vector<uobject*> loaded = load(list);
+    ASSERT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(find(5)->name(), str_shared("player_thing"));
+    uobject* crate = find(300);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(find(301)->parent.get(), crate);
+    EXPECT_EQ(find(301)->att_bone_name(), str_shared("root"));
+    EXPECT_EQ(find(302)->parent.get(), crate);
+    EXPECT_EQ(crate->children.size(), 2u);
+    EXPECT_EQ(saved_list(), list);
+}
+
+TEST_F(entity_lists, a_tree_saves_depth_first_without_its_dynamic_branches)
+{
+    load(vfx::entity_list({entity(300, "root"), entity(301, "a", 300), entity(302, "a_child", 301),
+                           entity(303, "b", 300), entity(304, "b_child", 303)}));
+    static_cast<listed*>(find(303))->dynamic = true;
+    const bytes tree = write_archive(vfx::entity_list_options, [&](u_archive& out) {
+        auto records = out.w_array(0, "entities", "rec_%04d", 3);
+        registry->e_save_recursive(*find(300), *records, 1);
+    });
+    const bytes expected = write_archive(vfx::entity_list_options, [&](u_archive& out) {
+        auto records = out.w_array(0, "entities", "rec_%04d", 3);
+        registry->e_save(*find(300), **records->next());
+        registry->e_save(*find(301), **records->next());
+        registry->e_save(*find(302), **records->next());
+    });
+    EXPECT_EQ(tree, expected);
+}
+
+TEST_F(entity_lists, records_that_cannot_be_loaded_are_skipped_and_their_ids_freed)
+{
+    log_capture log;
+    vfx::entity_fields singleton = entity(303, "lone");
+    singleton.spawn.class_id = singleton_class;
+    vfx::entity_fields unknown = entity(304, "nobody");
+    unknown.spawn.class_id = unknown_class;
+    const std::vector<uobject*> loaded = load(vfx::entity_list({
+        entity(300, "first"),
+        entity(300, "twin"),
+        entity(301, "second"),
+        singleton,
+        entity(305, "never_read"),
+    }));
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(find(300)->name(), str_shared("first"));
+    EXPECT_EQ(find(301)->name(), str_shared("second"));
+    EXPECT_EQ(find(305), nullptr);
+    EXPECT_TRUE(log.has("! entities: id 300 of a record of class 7e570001 cannot be had"));
+    EXPECT_TRUE(log.has("!G entities: class 7e570002"));
+    EXPECT_TRUE(log.has("the list ends here"));
+    EXPECT_TRUE(load(vfx::entity_list({unknown, entity(306, "after_the_unknown")})).empty());
+    EXPECT_TRUE(log.has("!G entities: class 7e57ffff"));
+    // The refused twin left the spatial database again; the ids of the
+    // records not loaded are handed out again.
+    EXPECT_EQ(database.inserts - database.removes, 2);
+    EXPECT_EQ(registry->id_check(303), 303);
+    EXPECT_EQ(registry->id_check(304), 304);
+    EXPECT_EQ(registry->size(), 2u);
+}
+
+TEST_F(entity_lists, destruction_is_queued_and_collected_once)
+{
+    load(vfx::entity_list({entity(300, "crate"), entity(301, "lamp", 300)}));
+    const entities_core::object_ref crate(find(300));
+    registry->e_destroy(crate, 0);
+    registry->e_destroy(crate, 0);
+    EXPECT_TRUE(crate.get()->object_flags & object_flag::destroy_requested);
+    EXPECT_EQ(registry->size(), 2u);
+    registry->e_garbage_collect();
+    EXPECT_EQ(crate.get(), nullptr);
+    EXPECT_EQ(registry->size(), 0u);
+    EXPECT_EQ(registry->id_check(301), 301);
+}
+
+TEST_F(entity_lists, the_running_player_is_refused_until_everything_goes)
+{
+    log_capture log;
+    load(vfx::entity_list({entity(1, "player"), entity(300, "gun", 1), entity(301, "hands")}));
+    static_cast<listed*>(find(301))->hands = true;
+    running_level level;
+    level.the_player = find(1);
+    level.frames = 5;
+    g_level = &level;
+    registry->e_destroy(entities_core::object_ref(find(300)), 0);
+    registry->e_destroy(entities_core::object_ref(find(1)), 0);
+    registry->e_destroy(entities_core::object_ref(find(301)), 0);
+    registry->e_garbage_collect();
+    EXPECT_EQ(find(300), nullptr);
+    ASSERT_NE(find(1), nullptr);
+    EXPECT_NE(find(301), nullptr);
+    EXPECT_TRUE(log.has("#!trying to destroy player while in-game"));
+    EXPECT_TRUE(log.has("#!trying to destroy player's hands/knife while player exists"));
+
+    registry->e_destroy();
+    EXPECT_EQ(registry->size(), 0u);
+}
+
+TEST_F(entity_lists, a_network_game_sends_destruction_unless_local)
+{
+    destroy_requests network;
+    unet = &network;
+    engine.network_mode = 1;
+    load(vfx::entity_list({entity(300, "crate"), entity(301, "lamp"), entity(302, "smoke")}));
+    const entities_core::object_ref crate(find(300));
+    registry->e_destroy(crate, 0);
+    registry->e_garbage_collect();
+    ASSERT_EQ(network.sent.size(), 1u);
+    EXPECT_EQ(network.sent[0], crate.get());
+    EXPECT_NE(crate.get(), nullptr);
+
+    registry->e_destroy(crate, 1);
+    registry->e_garbage_collect();
+    EXPECT_EQ(crate.get(), nullptr);
+
+    // A soft destruction of a kind that cannot fade out collects it.
+    const entities_core::object_ref smoke(find(302));
+    registry->e_destroy_soft(smoke);
+    EXPECT_TRUE(network.softly.back());
+    registry->e_destroy_soft_net(smoke);
+    EXPECT_EQ(find(302), nullptr);
+    registry->e_garbage_collect();
+    EXPECT_EQ(smoke.get(), nullptr);
+    EXPECT_EQ(registry->id_check(302), 302);
+}
+
+} // namespace
