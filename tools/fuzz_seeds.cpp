@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "content_writers.h"
+#include "entity_list_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/memory/u_memory.h"
@@ -27,6 +28,7 @@
 #include "texture_writers.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/objects/clsid.h"
 
 namespace {
 
@@ -320,6 +322,32 @@ void platform_seeds(seed_folder& seeds)
     std::filesystem::remove_all(folder, error);
 }
 
+// Lists of plain, parented and attached objects of the engine's entity
+// class; the states of objects with and without a skeleton control.
+void entity_seeds(seed_folder& seeds)
+{
+    const auto record = [](u16 id, u16 parent, const char* name) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_ENTITY, .id = id, .parent_id = parent};
+        fields.object = {.name = name, .visual = "crate", .dao_val = 50};
+        return fields;
+    };
+    vfx::entity_fields attached = record(302, 300, "lamp");
+    attached.spawn.point = "root";
+    seeds.add("entity_list", vfx::entity_list({record(5, 0xFFFF, "player"), record(300, 0xFFFF, "crate"),
+                                               record(301, 300, "barrel"), attached}));
+    vfx::entity_fields old = record(300, 0xFFFF, "old");
+    old.spawn.strings = true;
+    old.spawn.class_name = "O_ENTITY";
+    seeds.add("entity_list", vfx::entity_list({old}, 24));
+
+    const bytes head = {0, 30, 0};
+    seeds.add("object_active", joined({head, vfx::object_state_data({.id = 300, .object_flags = 0x44})}));
+    seeds.add("object_active", joined({{1, 30, 0}, vfx::object_state_data({.has_control = true,
+                                                                          .control_type = 0x1F,
+                                                                          .game_mtl_override = 3})}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -340,6 +368,7 @@ int main(int argc, char** argv)
     platform_seeds(seeds);
     uber_shader_seeds(seeds);
     shader_seeds(seeds);
+    entity_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -65,6 +65,12 @@ bool finite_pose(const _matrix& m)
     return true;
 }
 
+// A value that is not a number has no place in the packed fields.
+float finite_or_zero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 // 1/sqrt(x) refined by one Newton step.
 float reciprocal_root(float x)
 {
@@ -236,7 +242,7 @@ void uobject::load_dynamic(u_archive& in, u16)
 
     load_dao(*this, in.r_u16(0, "dao_val"));
     const _vec4<float> aux = in.r_color_vec4f(0, "render_aux_val");
-    aux_values({aux.x, aux.y, aux.z});
+    aux_values({finite_or_zero(aux.x), finite_or_zero(aux.y), finite_or_zero(aux.z)});
     load_vs_vs(vs_graph, in, vss_ver(), this);
     in.r_bool(0, "vs_active");
     on_load_dynamic();

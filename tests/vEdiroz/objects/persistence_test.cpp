@@ -230,13 +230,15 @@ TEST_F(persistence, the_pose_decides_the_scale)
     }
 }
 
-TEST_F(persistence, a_pose_that_is_not_finite_becomes_the_identity)
+TEST_F(persistence, a_pose_or_aux_value_that_is_not_finite_becomes_a_default)
 {
     log_capture log;
     vfx::object_spawn_fields fields{.name = "broken"};
     fields.pose[1][1] = std::numeric_limits<float>::quiet_NaN();
     fields.pose[3][2] = std::numeric_limits<float>::infinity();
+    fields.aux[0] = std::numeric_limits<float>::quiet_NaN();
     const placed_ptr object = spawn(fields);
+    EXPECT_EQ(object->aux_values().x, 0.0f);
     EXPECT_TRUE(log.has("! broken: the placed transform is not finite"));
     EXPECT_EQ(object->xform.j.y, 1.0f);
     EXPECT_EQ(object->xform.c.z, 0.0f);

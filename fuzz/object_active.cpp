@@ -1,0 +1,77 @@
+// The state of world objects comes from saves. The input is one byte that
+// picks a class of the registry (counted over the classes that make world
+// objects), a u16 save version, then a whole archive (its own options byte
+// first) that the object of that class loads as its state, with a model
+// that has a skeleton control; the object then saves its state again.
+#include <cstdint>
+#include <cstring>
+
+#include "animation/cskeleton.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
+#include "uRender/models/model.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+class controlled_model final : public urender::model {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    cskeleton* control() override { return &m_control; }
+
+private:
+    cskeleton m_control;
+};
+
+// The object of the index-th class that makes one, counting round.
+uobject* object_of_class(u8 index)
+{
+    const object_factory& classes = obj_factory();
+    u32 skipped = 0;
+    for (u32 round = 0; round < 2; ++round) {
+        for (const object_factory::entry& row : classes) {
+            u32 class_id = row.class_id, static_id = 0;
+            iconstructable* made = factory_create(&class_id, &static_id);
+            uobject* object = made ? made->dcast_uobject() : nullptr;
+            if (!object) {
+                factory_destroy(made);
+                continue;
+            }
+            if (skipped++ == index)
+                return object;
+            factory_destroy(made);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (object_factory_construct(), true);
+    (void)registered;
+    if (size < 3)
+        return 0;
+    u16 version;
+    std::memcpy(&version, data + 1, sizeof(version));
+    gtl::intrusive_ptr<uobject> object(object_of_class(data[0]));
+    if (!object)
+        return 0;
+    object->model = new controlled_model;
+    {
+        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data + 3, s32(size - 3)));
+        if (u_archive_ptr in = create_u_archive_stream(reader))
+            object->load_active(*in, version);
+    }
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    if (u_archive_ptr out = create_u_archive_stream(storage, 0))
+        object->save_active(*out);
+    object->delete_rootmover();
+    object->model.reset();
+    engine.scheduler().destroy();
+    return 0;
+}
