@@ -39,6 +39,7 @@
 
 #include <atomic>
 
+#include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
@@ -67,6 +68,10 @@ public:
 
     static constexpr u16 no_id = 0xFFFF;
     static constexpr u16 player_ids = 256;
+
+    // Old id to new id, for the objects of a load with remapped ids or of a
+    // move between the id ranges; handed to uobject::correct_links.
+    using id_map = u_map<u16, u16>;
 
     // ---- queue records ---------------------------------------------------
     struct hit_info {
@@ -186,6 +191,32 @@ public:
     // and collected at once, after the task pool ran dry.
     void e_destroy();
     void e_dump() {}
+    // Reads the record's head and spawns it under `wanted` (no_id: the
+    // record's id), claimed like a loaded record's; a wanted id marks the
+    // object a clone. Empty when the id cannot be had.
+    object_ref e_spawn(u16 version, u_archive& record, int ordinary_only, int, u16 wanted);
+    // Spawns under `id` (no_id: a new ordinary id; else the id when free),
+    // places the object at `transform` when given and appends it to `out`.
+    object_ref e_init(u_vector<object_ref>& out, u16 version, u32 class_id, u32 static_id, u16 parent_id,
+                      const str_shared& point, const matrix_43T& offset, const str_shared& name,
+                      const _matrix* transform, u_archive& record, bool, bool, bool, u16 id, int attach0,
+                      int attach1);
+    // An object without an id and without spawn data (free effects): kept
+    // by the table, found by no lookup.
+    object_ref e_init_dynamic(u_vector<object_ref>& out, u16 version, u32 class_id, u32 static_id,
+                              const str_shared& name, const _matrix* transform);
+    // Registers the object again under the wanted id (player: a player id)
+    // or the one the generator gives instead. With no id to be had the
+    // object keeps its old one ("!"). The guid is not used.
+    void e_change_id(const object_ref& object, u16 wanted, const guid*, int player);
+    // Moves the object and its tree into the player range (player_mode) or
+    // the ordinary range, noting each move in `map` and each moved object
+    // in `changed`.
+    void correct_players_ids(const object_ref& object, u_vector<object_ref>& changed, id_map& map, int player_mode);
+    // The object's descendants, depth first, whose ids are player ids
+    // (player_mode) or ordinary ids; a dynamic child is skipped with its
+    // subtree. The object itself is never listed.
+    static void e_collect_recursive_player(const uobject& object, u_vector<object_ref>& out, int player_mode);
     // Takes the object into the table without an id (found by no lookup);
     // used for objects that are never saved.
     void e_append_no_id(const object_ref& object);
@@ -316,6 +347,8 @@ protected:
         return id;
     }
     virtual void release_id(u16 id) { (void)id; }
+    // The player id when free, else the lowest free one; no_id when none.
+    virtual u16 claim_player_id(u16 wanted) { return wanted; }
     // The world object of the class, or null ("!G") for a class the
     // registry cannot make or that is no world object.
     object_ptr make_world_object(u32 class_id, u32 static_id, u16 id);

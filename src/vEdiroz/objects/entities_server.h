@@ -35,6 +35,7 @@ public:
 protected:
     u16 claim_id(u16 id, int ordinary_only) override;
     void release_id(u16 id) override { id_free(id); }
+    u16 claim_player_id(u16 wanted) override { return id_check_player(wanted); }
 
 public:
     void level_name(const str_shared& name) { m_level_name = name; }

@@ -141,3 +141,119 @@ void entities_core::e_destroy()
     e_garbage_collect();
     destroying_all.store(0, std::memory_order_relaxed);
 }
+
+// ---- spawning under chosen ids ---------------------------------------------------
+
+entities_core::object_ref entities_core::e_spawn(u16 version, u_archive& record, int ordinary_only, int, u16 wanted)
+{
+    spawn_record head;
+    e_load_initial_data(version, head, record);
+    const u16 asked = wanted == no_id ? head.id : wanted;
+    const u16 granted = claim_id(asked, ordinary_only);
+    if (granted == no_id) {
+        rlog("! entities: no id for a record of class %08x", head.class_id);
+        return {};
+    }
+    const object_ptr object = make_world_object(head.class_id, head.static_id, granted);
+    if (!object) {
+        release_id(granted);
+        return {};
+    }
+    head.id = granted;
+    const object_ref spawned = spawn_made(object, version, head, str_shared(), record, 0, 0);
+    if (spawned.get() && wanted != no_id)
+        object->object_flags |= object_flag::clone;
+    return spawned;
+}
+
+entities_core::object_ref entities_core::e_init(u_vector<object_ref>& out, u16 version, u32 class_id, u32 static_id,
+                                                u16 parent_id, const str_shared& point, const matrix_43T& offset,
+                                                const str_shared& name, const _matrix* transform, u_archive& record,
+                                                bool, bool, bool, u16 id, int attach0, int attach1)
+{
+    const u16 granted = claim_id(id, 1);
+    if (granted == no_id) {
+        rlog("! entities: no id for %s", name.c_str());
+        return {};
+    }
+    const object_ref spawned = e_spawn(version, class_id, static_id, granted, parent_id, point, offset, name, record,
+                                       false, false, attach0, attach1);
+    uobject* living = spawned.get();
+    if (!living) {
+        release_id(granted);
+        return {};
+    }
+    if (transform)
+        living->force_transform(*transform, 0);
+    if (!out.push_back(spawned))
+        rlog("! entities: the spawned list is full, %s is not listed", name.c_str());
+    return spawned;
+}
+
+entities_core::object_ref entities_core::e_init_dynamic(u_vector<object_ref>& out, u16, u32 class_id, u32 static_id,
+                                                        const str_shared& name, const _matrix* transform)
+{
+    const object_ptr object = make_world_object(class_id, static_id, no_id);
+    if (!object)
+        return {};
+    const object_ref ref(object.get());
+    if (name.size() > 0)
+        object->name(name);
+    object->id = no_id;
+    if (transform)
+        object->force_transform(*transform, 0);
+    if (!out.push_back(ref))
+        rlog("! entities: the spawned list is full, %s is not listed", name.c_str());
+    e_append_no_id(ref);
+    return ref;
+}
+
+void entities_core::e_change_id(const object_ref& object, u16 wanted, const guid*, int player)
+{
+    const object_ptr living(object.get());
+    if (!living)
+        return;
+    const u16 old = living->id;
+    e_unregister(object, 1);
+    u16 granted = player ? claim_player_id(wanted) : claim_id(wanted, 1);
+    if (granted == no_id) {
+        rlog("! entities: no new id for %s, it keeps %u", living->name().c_str(), old);
+        granted = claim_id(old, old >= player_ids);
+    }
+    if (!e_register(object, granted))
+        rlog("! entities: id %u is taken, %s leaves the table", granted, living->name().c_str());
+}
+
+void entities_core::correct_players_ids(const object_ref& object, u_vector<object_ref>& changed, id_map& map,
+                                        int player_mode)
+{
+    uobject* living = object.get();
+    if (!living)
+        return;
+    const u16 old = living->id;
+    const bool moves = player_mode ? old >= player_ids && old != no_id : old < player_ids;
+    if (moves) {
+        e_change_id(object, 0, nullptr, player_mode);
+        map.get(old) = living->id;
+        if (!changed.push_back(object))
+            rlog("! entities: the changed list is full, %s is not listed", living->name().c_str());
+    }
+    // Children may change while the tree is walked: walk a copy.
+    u_vector<object_ref> children;
+    for (const object_ref& child : living->children)
+        (void)children.push_back(child);
+    for (const object_ref& child : children)
+        correct_players_ids(child, changed, map, player_mode);
+}
+
+void entities_core::e_collect_recursive_player(const uobject& object, u_vector<object_ref>& out, int player_mode)
+{
+    for (const object_ref& ref : object.children) {
+        const uobject* child = ref.get();
+        if (!child || child->is_dynamic())
+            continue;
+        if ((child->id < player_ids) == (player_mode != 0))
+            (void)out.push_back(ref);
+        e_collect_recursive_player(*child, out, player_mode);
+    }
+}

@@ -359,4 +359,83 @@ TEST_F(entity_lists, a_network_game_sends_destruction_unless_local)
     EXPECT_EQ(registry->id_check(302), 302);
 }
 
+TEST_F(entity_lists, a_record_spawns_under_the_wanted_id_as_a_clone)
+{
+    const bytes record = write_archive(vfx::entity_list_options, [](u_archive& out) {
+        vfx::write_entity(out, entity(400, "crate"));
+    });
+    reading first(record);
+    uobject* own = registry->e_spawn(30, *first, 0, 0, 0xFFFF).get();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->id, 400);
+    EXPECT_EQ(own->object_flags & object_flag::clone, 0u);
+    reading second(record);
+    uobject* copy = registry->e_spawn(30, *second, 0, 0, 400).get();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->id, 400);
+    EXPECT_NE(copy->object_flags & object_flag::clone, 0u);
+    EXPECT_EQ(registry->e_find(str_shared("crate")).get(), own);
+}
+
+TEST_F(entity_lists, objects_without_an_id_are_kept_but_never_found)
+{
+    u_vector<entities_core::object_ref> made;
+    const _matrix at = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}};
+    const entities_core::object_ref smoke =
+        registry->e_init_dynamic(made, 30, listed_class, listed_static, str_shared("smoke"), &at);
+    ASSERT_NE(smoke.get(), nullptr);
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(smoke.get()->id, 0xFFFF);
+    EXPECT_EQ(smoke.get()->xform.c.y, 8.0f);
+    EXPECT_EQ(registry->e_find(0xFFFF).get(), nullptr);
+    EXPECT_EQ(registry->e_find(str_shared("smoke")).get(), smoke.get());
+    EXPECT_EQ(registry->size(), 1u);
+    registry->e_destroy(smoke, 1);
+    registry->e_garbage_collect();
+    EXPECT_EQ(smoke.get(), nullptr);
+    EXPECT_EQ(registry->size(), 0u);
+}
+
+TEST_F(entity_lists, a_carried_tree_moves_into_the_player_range)
+{
+    load(vfx::entity_list({entity(3, "player"), entity(700, "weapon", 3), entity(701, "scope", 700),
+                           entity(702, "smoke", 3)}));
+    static_cast<listed*>(find(702))->dynamic = true;
+    ASSERT_EQ(registry->id_check_player(0), 0);
+    u_vector<entities_core::object_ref> ordinary;
+    entities_core::e_collect_recursive_player(*find(3), ordinary, 0);
+    ASSERT_EQ(ordinary.size(), 2u);
+    EXPECT_EQ(ordinary[0].get()->id, 700);
+    EXPECT_EQ(ordinary[1].get()->id, 701);
+
+    uobject* weapon = find(700);
+    u_vector<entities_core::object_ref> changed;
+    entities_core::id_map map;
+    registry->correct_players_ids(entities_core::object_ref(find(3)), changed, map, 1);
+    EXPECT_NE(find(3), nullptr);
+    ASSERT_EQ(changed.size(), 3u);
+    EXPECT_EQ(weapon->id, 1);
+    EXPECT_EQ(find(1), weapon);
+    EXPECT_EQ(find(700), nullptr);
+    ASSERT_NE(map.find(700), map.end());
+    EXPECT_EQ(map.find(700)->second, 1);
+    EXPECT_EQ(map.find(701)->second, 2);
+    EXPECT_EQ(find(702), nullptr);
+    u_vector<entities_core::object_ref> players;
+    entities_core::e_collect_recursive_player(*find(3), players, 1);
+    EXPECT_EQ(players.size(), 2u);
+}
+
+TEST_F(entity_lists, an_id_change_without_a_free_id_keeps_the_old_one)
+{
+    log_capture log;
+    load(vfx::entity_list({entity(300, "crate")}));
+    for (u16 id = 0; id < 256; ++id)
+        (void)registry->id_check_player(id);
+    registry->e_change_id(entities_core::object_ref(find(300)), 0, nullptr, 1);
+    ASSERT_NE(find(300), nullptr);
+    EXPECT_EQ(find(300)->name(), str_shared("crate"));
+    EXPECT_TRUE(log.has("! entities: no new id for crate, it keeps 300"));
+}
+
 } // namespace
