@@ -264,6 +264,37 @@ public:
     void e_load_recursive(u16 version, u_vector<object_ref>& out, archive_array_stream<u_archive>& records,
                           int ordinary_only);
 
+    // The further arrays of a load with remapped ids, with their versions
+    // and out lists, taken in step from the front.
+    struct further_lists {
+        const u16* versions = nullptr;
+        archive_array_stream<u_archive>* const* arrays = nullptr;
+        u_vector<object_ref>* const* lists = nullptr;
+        u32 left = 0;
+
+        bool waiting() const { return left > 0 && arrays[0] && lists[0]; }
+        void advance()
+        {
+            ++versions, ++arrays, ++lists;
+            --left;
+        }
+    };
+    // Spawns every record under a remapped id (process_remap); before a
+    // record with an ordinary id, a waiting further array is loaded first
+    // the same way. Records that cannot be had are skipped as above.
+    void e_load_recursive(u16 version, id_map& map, archive_array_stream<u_archive>& records,
+                          u_vector<object_ref>& out, further_lists& further);
+    // The carried-over player: the first array and every further one with
+    // one map, then correct_links with the map on every object loaded.
+    void e_load_recursive_player(u16 version, archive_array_stream<u_archive>& records, u_vector<object_ref>& out,
+                                 further_lists further);
+    // The new ids of a record: a player id is kept (it must be free); an
+    // ordinary id takes its mapped id, or a new one noted in the map (the
+    // lowest free player id for a parented record, else the id itself when
+    // free); an ordinary parent id follows the map. False (logged) when no
+    // id can be had.
+    bool process_remap(id_map& map, u16& id, u16& parent_id);
+
     // ---- lookup ----------------------------------------------------------
     // Empty for no_id and, while player_loading is set, for every id of 256
     // or more; else e_find_simple. The guid is not compared.

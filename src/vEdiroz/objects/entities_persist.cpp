@@ -189,3 +189,93 @@ void entities_core::e_load_recursive(u16 version, u_vector<object_ref>& out, arc
             rlog("! entities: the loaded list is full, %s is not listed", object->name().c_str());
     }
 }
+
+// ---- loading with remapped ids ------------------------------------------------------
+
+bool entities_core::process_remap(id_map& map, u16& id, u16& parent_id)
+{
+    const u16 old = id;
+    if (old < player_ids) {
+        if (const u16 granted = claim_player_id(old); granted != old) {
+            if (granted != no_id)
+                release_id(granted);
+            rlog("! entities: player id %u is taken, the record is skipped", old);
+            return false;
+        }
+    } else if (const auto* mapped = map.find(old); mapped != map.end()) {
+        id = mapped->second;
+    } else {
+        id = parent_id != no_id ? claim_player_id(0) : claim_id(old, 1);
+        if (id == no_id) {
+            rlog("! entities: no id for record %u, the record is skipped", old);
+            return false;
+        }
+        map.get(old) = id;
+    }
+    if (parent_id >= player_ids && parent_id != no_id)
+        if (const auto* mapped = map.find(parent_id); mapped != map.end())
+            parent_id = mapped->second;
+    return true;
+}
+
+void entities_core::e_load_recursive(u16 version, id_map& map, archive_array_stream<u_archive>& records,
+                                     u_vector<object_ref>& out, further_lists& further)
+{
+    for (auto* record = records.next(); *record; record = records.next()) {
+        u_archive& in = **record;
+        spawn_record head;
+        e_load_initial_data(version, head, in);
+        if (in.failed()) {
+            rlog("! entities: a damaged record ends the list");
+            return;
+        }
+        if (head.id >= player_ids && further.waiting()) {
+            const u16 next_version = further.versions[0];
+            archive_array_stream<u_archive>& next = *further.arrays[0];
+            u_vector<object_ref>& next_list = *further.lists[0];
+            further.advance();
+            e_load_recursive(next_version, map, next, next_list, further);
+        }
+        const bool has_id = process_remap(map, head.id, head.parent_id);
+        const object_ptr object = make_world_object(head.class_id, head.static_id, head.id);
+        if (!object) {
+            if (has_id)
+                release_id(head.id);
+            if (records_in_place(in)) {
+                rlog("! entities: the records after it cannot be found, the list ends here");
+                return;
+            }
+            continue;
+        }
+        if (!has_id) {
+            discard_record(object, in, version);
+            continue;
+        }
+        const object_ref spawned = spawn_made(object, version, head, str_shared(), in, 0, 0);
+        if (spawned.get() && !out.push_back(spawned))
+            rlog("! entities: the loaded list is full, %s is not listed", object->name().c_str());
+    }
+}
+
+void entities_core::e_load_recursive_player(u16 version, archive_array_stream<u_archive>& records,
+                                            u_vector<object_ref>& out, further_lists further)
+{
+    id_map map;
+    u_vector<object_ref>* const* first_further = further.lists;
+    e_load_recursive(version, map, records, out, further);
+    while (further.waiting()) {
+        const u16 next_version = further.versions[0];
+        archive_array_stream<u_archive>& next = *further.arrays[0];
+        u_vector<object_ref>& next_list = *further.lists[0];
+        further.advance();
+        e_load_recursive(next_version, map, next, next_list, further);
+    }
+    const auto correct = [&map](const u_vector<object_ref>& list) {
+        for (const object_ref& ref : list)
+            if (uobject* living = ref.get())
+                living->correct_links(&map);
+    };
+    correct(out);
+    for (u_vector<object_ref>* const* list = first_further; list != further.lists; ++list)
+        correct(**list);
+}

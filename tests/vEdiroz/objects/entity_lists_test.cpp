@@ -37,6 +37,13 @@ class listed_kind : public uobject {
 public:
     bool is_dynamic() const override { return dynamic; }
     bool is_players_hands() const override { return hands; }
+    void correct_links(const void* map) override
+    {
+        const auto& ids = *static_cast<const entities_core::id_map*>(map);
+        links_corrected_with = ids.size();
+    }
+
+    u32 links_corrected_with = 0;
 
     bool dynamic = false;
     bool hands = false;
@@ -436,6 +443,41 @@ TEST_F(entity_lists, an_id_change_without_a_free_id_keeps_the_old_one)
     ASSERT_NE(find(300), nullptr);
     EXPECT_EQ(find(300)->name(), str_shared("crate"));
     EXPECT_TRUE(log.has("! entities: no new id for crate, it keeps 300"));
+}
+
+TEST_F(entity_lists, a_carried_player_loads_under_remapped_ids)
+{
+    load(vfx::entity_list({entity(500, "taken_here"), entity(0, "taken_player")}));
+    const bytes first = vfx::entity_list({entity(3, "player"), entity(700, "gun", 3), entity(600, "bag")});
+    const bytes second = vfx::entity_list({entity(500, "knife", 3), entity(601, "strap", 500)});
+    reading first_in(first), second_in(second);
+    u16 version = 0;
+    ASSERT_TRUE(entities_core::e_load_params(*first_in, version));
+    ASSERT_TRUE(entities_core::e_load_params(*second_in, version));
+    auto first_records = first_in->r_array(0, "entities", "rec_%04d");
+    auto second_records = second_in->r_array(0, "entities", "rec_%04d");
+    u_vector<entities_core::object_ref> player_objects, carried;
+    const u16 versions[] = {30};
+    archive_array_stream<u_archive>* arrays[] = {second_records.get()};
+    u_vector<entities_core::object_ref>* lists[] = {&carried};
+    registry->e_load_recursive_player(30, *first_records, player_objects, {versions, arrays, lists, 1});
+    registry->e_perform_deff_actions();
+
+    // The second array was loaded before the first ordinary record; the
+    // parented ordinary records took the lowest free player ids.
+    ASSERT_EQ(carried.size(), 2u);
+    uobject* knife = carried[0].get();
+    EXPECT_EQ(knife->id, 1);
+    EXPECT_EQ(carried[1].get()->id, 2);
+    EXPECT_EQ(carried[1].get()->parent.get(), knife);
+    ASSERT_EQ(player_objects.size(), 3u);
+    EXPECT_EQ(player_objects[0].get()->id, 3);
+    EXPECT_EQ(player_objects[1].get()->id, 4);
+    EXPECT_EQ(player_objects[1].get()->parent.get(), player_objects[0].get());
+    EXPECT_EQ(player_objects[2].get()->id, 600);
+    for (const auto* list : {&player_objects, &carried})
+        for (const auto& ref : *list)
+            EXPECT_EQ(static_cast<listed*>(ref.get())->links_corrected_with, 4u);
 }
 
 } // namespace
