@@ -32,6 +32,7 @@
 
 namespace {
 
+using vfx::archive_bytes;
 using vfx::bytes;
 
 class seed_folder {
@@ -74,17 +75,6 @@ bytes le(u32 value, int width)
     for (int i = 0; i < width; ++i)
         out.push_back(u8(value >> (8 * i)));
     return out;
-}
-
-template <class Write>
-bytes archive_bytes(u8 options, Write write)
-{
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, options);
-        write(*out);
-    }
-    return bytes(storage->begin(), storage->begin() + storage->size());
 }
 
 // The selector-driven walk of fuzz/archive_fuzz.h: a selector byte, then the

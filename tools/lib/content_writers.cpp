@@ -17,6 +17,16 @@
 
 namespace vfx {
 
+bytes archive_bytes(u8 options, const std::function<void(u_archive&)>& write)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, options);
+        write(*out);
+    }
+    return bytes(storage->begin(), storage->begin() + storage->size());
+}
+
 void put_le16(bytes& out, u16 value)
 {
     out.push_back(u8(value));

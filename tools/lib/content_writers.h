@@ -14,15 +14,22 @@
 // the disk.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/types.h"
 
+class u_archive;
+
 namespace vfx {
 
 using bytes = std::vector<u8>;
+
+// The bytes of a root archive of the options that `write` fills; final
+// once the archive is released, which happens before this returns.
+bytes archive_bytes(u8 options, const std::function<void(u_archive&)>& write);
 
 // Writes the file, making its folders. False, with a line on standard
 // error, when it cannot be written.

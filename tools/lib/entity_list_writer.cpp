@@ -1,6 +1,5 @@
 #include "entity_list_writer.h"
 
-#include "core/fs/storage.h"
 #include "core/math/constants.h"
 
 namespace vfx {
@@ -13,17 +12,6 @@ void w_byte_of_flags(u_archive& out, const char* name, u8 bits)
     out.w_bool8(0, name, "bool8",
                 {{"b0", bit(0)}, {"b1", bit(1)}, {"b2", bit(2)}, {"b3", bit(3)}, {"b4", bit(4)}, {"b5", bit(5)},
                  {"b6", bit(6)}, {"b7", bit(7)}});
-}
-
-template <class Write>
-bytes archive_bytes(u8 options, Write write)
-{
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, options);
-        write(*out);
-    }
-    return bytes(storage->begin(), storage->begin() + storage->size());
 }
 
 } // namespace

@@ -387,6 +387,10 @@ protected:
     // data and queues its attachment; empty when the table refuses the id.
     object_ref spawn_made(const object_ptr& object, u16 version, const spawn_record& head, const str_shared& name,
                           u_archive& record, int attach0, int attach1);
+    // A record whose object could not be made: the claimed id (no_id:
+    // none) goes back; true when the list must end there, as its records
+    // lie in place and this one's length is unknown.
+    bool ends_list_unmade(const u_archive& record, u16 claimed);
     // Reads a record that is not kept to its end and lets the object go.
     static void discard_record(const object_ptr& object, u_archive& record, u16 version);
 

@@ -27,6 +27,23 @@ bool records_in_place(const u_archive& in)
     return in.has(archive_def::no_header) || in.has(archive_def::inline_sections);
 }
 
+// The record's head; false (logged) when the record is damaged, which
+// ends the list.
+bool read_head(u16 version, entities_core::spawn_record& head, u_archive& in)
+{
+    entities_core::e_load_initial_data(version, head, in);
+    if (!in.failed())
+        return true;
+    rlog("! entities: a damaged record ends the list");
+    return false;
+}
+
+void list_spawned(u_vector<entities_core::object_ref>& out, const entities_core::object_ref& spawned)
+{
+    if (uobject* living = spawned.get(); living && !out.push_back(spawned))
+        rlog("! entities: the loaded list is full, %s is not listed", living->name().c_str());
+}
+
 } // namespace
 
 void entities_core::e_save_params(u_archive& out)
@@ -123,6 +140,16 @@ entities_core::object_ptr entities_core::make_world_object(u32 class_id, u32 sta
     return object_ptr(object);
 }
 
+bool entities_core::ends_list_unmade(const u_archive& record, u16 claimed)
+{
+    if (claimed != no_id)
+        release_id(claimed);
+    if (!records_in_place(record))
+        return false;
+    rlog("! entities: the records after it cannot be found, the list ends here");
+    return true;
+}
+
 void entities_core::discard_record(const object_ptr& object, u_archive& record, u16 version)
 {
     // Read to the record's end, so that the records after it stay in step,
@@ -158,11 +185,8 @@ void entities_core::e_load_recursive(u16 version, u_vector<object_ref>& out, arc
     for (auto* record = records.next(); *record; record = records.next()) {
         u_archive& in = **record;
         spawn_record head;
-        e_load_initial_data(version, head, in);
-        if (in.failed()) {
-            rlog("! entities: a damaged record ends the list");
+        if (!read_head(version, head, in))
             return;
-        }
         const u16 granted = claim_id(head.id, ordinary_only);
         const object_ptr object = make_world_object(head.class_id, head.static_id, head.id);
         if (granted != head.id) {
@@ -172,21 +196,15 @@ void entities_core::e_load_recursive(u16 version, u_vector<object_ref>& out, arc
                 release_id(granted);
         }
         if (!object) {
-            if (granted == head.id)
-                release_id(granted);
-            if (records_in_place(in)) {
-                rlog("! entities: the records after it cannot be found, the list ends here");
+            if (ends_list_unmade(in, granted == head.id ? granted : no_id))
                 return;
-            }
             continue;
         }
         if (granted != head.id) {
             discard_record(object, in, version);
             continue;
         }
-        const object_ref spawned = spawn_made(object, version, head, str_shared(), in, 0, 0);
-        if (spawned.get() && !out.push_back(spawned))
-            rlog("! entities: the loaded list is full, %s is not listed", object->name().c_str());
+        list_spawned(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
     }
 }
 
@@ -224,11 +242,8 @@ void entities_core::e_load_recursive(u16 version, id_map& map, archive_array_str
     for (auto* record = records.next(); *record; record = records.next()) {
         u_archive& in = **record;
         spawn_record head;
-        e_load_initial_data(version, head, in);
-        if (in.failed()) {
-            rlog("! entities: a damaged record ends the list");
+        if (!read_head(version, head, in))
             return;
-        }
         if (head.id >= player_ids && further.waiting()) {
             const u16 next_version = further.versions[0];
             archive_array_stream<u_archive>& next = *further.arrays[0];
@@ -239,21 +254,15 @@ void entities_core::e_load_recursive(u16 version, id_map& map, archive_array_str
         const bool has_id = process_remap(map, head.id, head.parent_id);
         const object_ptr object = make_world_object(head.class_id, head.static_id, head.id);
         if (!object) {
-            if (has_id)
-                release_id(head.id);
-            if (records_in_place(in)) {
-                rlog("! entities: the records after it cannot be found, the list ends here");
+            if (ends_list_unmade(in, has_id ? head.id : no_id))
                 return;
-            }
             continue;
         }
         if (!has_id) {
             discard_record(object, in, version);
             continue;
         }
-        const object_ref spawned = spawn_made(object, version, head, str_shared(), in, 0, 0);
-        if (spawned.get() && !out.push_back(spawned))
-            rlog("! entities: the loaded list is full, %s is not listed", object->name().c_str());
+        list_spawned(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
     }
 }
 

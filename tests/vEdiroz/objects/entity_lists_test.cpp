@@ -8,11 +8,9 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "entity_list_writer.h"
-#include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "object_doubles.h"
-#include "physics/physics_world.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
@@ -25,7 +23,9 @@ namespace {
 using archive_test::bytes;
 using archive_test::reading;
 using archive_test::write_archive;
+using object_test::counting_database;
 using object_test::model_server;
+using object_test::quiet_dialog;
 using support::log_capture;
 
 constexpr u32 listed_class = 0x7E570001u;
@@ -80,20 +80,6 @@ void install_list_kinds()
     ASSERT_TRUE(installed);
 }
 
-class list_database final : public uSpatialDB {
-public:
-    void* insert(uspatial::entity& entry) override
-    {
-        ++inserts;
-        return &entry;
-    }
-    void remove(uspatial::entity&, u8) override { ++removes; }
-    void move(uspatial::entity&) override {}
-    void commit() override {}
-
-    int inserts = 0, removes = 0;
-};
-
 class destroy_requests final : public net_core {
 public:
     void send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared&, bool soft) override
@@ -106,12 +92,6 @@ public:
     std::vector<bool> softly;
 };
 
-class list_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
 class running_level : public igame_level {
 public:
     const str_shared& name() const override { return str_shared::empty; }
@@ -122,7 +102,7 @@ public:
     uobject* the_player = nullptr;
 
 private:
-    list_dialog m_dialog;
+    quiet_dialog m_dialog;
 };
 
 vfx::entity_fields entity(u16 id, const char* name, u16 parent = 0xFFFF, const char* point = "")
@@ -181,7 +161,7 @@ protected:
     uobject* find(u16 id) { return registry->e_find_simple(id).get(); }
 
     model_server render;
-    list_database database;
+    counting_database database;
     urender::server* previous_render = nullptr;
     uSpatialDB* previous_database = nullptr;
     entities_server* registry = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // Test doubles of what world objects use of other subsystems: a skeleton
 // control with named bones and locators, a render model that owns its
-// control, and a render server that makes such models by name.
+// control, a render server that makes such models by name, a counting
+// spatial database and a dialog mode for level doubles.
 
 #include <algorithm>
 #include <initializer_list>
@@ -13,6 +14,8 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/math/constants.h"
+#include "game/hud/dialog_mode.h"
+#include "physics/physics_world.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"
 
@@ -136,6 +139,28 @@ public:
     u32 last_flags = 0;
     u16 sector = 0xFFFF;
     int sector_queries = 0;
+};
+
+// A spatial database that only counts what it is asked.
+class counting_database final : public uSpatialDB {
+public:
+    void* insert(uspatial::entity& entry) override
+    {
+        ++inserts;
+        return &entry;
+    }
+    void remove(uspatial::entity&, u8) override { ++removes; }
+    void move(uspatial::entity&) override { ++moves; }
+    void commit() override { ++commits; }
+
+    int inserts = 0, removes = 0, moves = 0, commits = 0;
+};
+
+// The dialog mode of level doubles: nothing happens.
+class quiet_dialog final : public dialog_mode {
+public:
+    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
+    void deactivate() override {}
 };
 
 } // namespace object_test

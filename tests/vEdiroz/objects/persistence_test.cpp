@@ -9,10 +9,8 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/math/constants.h"
 #include "entity_list_writer.h"
-#include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
 #include "object_doubles.h"
-#include "physics/physics_world.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/parent_context.h"
@@ -24,7 +22,9 @@ namespace {
 using archive_test::bytes;
 using archive_test::reading;
 using archive_test::write_archive;
+using object_test::counting_database;
 using object_test::model_server;
+using object_test::quiet_dialog;
 using object_test::test_skeleton;
 using support::log_capture;
 
@@ -42,26 +42,6 @@ public:
 
 using placed = uobject_t<placed_kind, 1, 25>;
 using placed_ptr = gtl::intrusive_ptr<placed>;
-
-class entry_counter final : public uSpatialDB {
-public:
-    void* insert(uspatial::entity& entry) override
-    {
-        ++inserts;
-        return &entry;
-    }
-    void remove(uspatial::entity&, u8) override { ++removes; }
-    void move(uspatial::entity&) override {}
-    void commit() override {}
-
-    int inserts = 0, removes = 0;
-};
-
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
 
 // Keeps the controlled and viewed objects as plain pointers, as a level does.
 class pointer_level : public igame_level {
@@ -121,7 +101,7 @@ protected:
     static u32 dao_target(const uobject& o) { return u32((o.render_word0 & renderable::dao_target_bits) >> 28); }
 
     model_server render;
-    entry_counter database;
+    counting_database database;
     urender::server* previous_render = nullptr;
     uSpatialDB* previous_database = nullptr;
 };

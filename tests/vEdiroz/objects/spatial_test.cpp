@@ -13,26 +13,12 @@
 
 namespace {
 
+using object_test::counting_database;
 using object_test::model_server;
 using object_test::test_model;
 
 using thing = uobject_t<uobject, 1, 25>;
 using thing_ptr = gtl::intrusive_ptr<thing>;
-
-// Counts what the database is asked.
-class counting_database final : public uSpatialDB {
-public:
-    void* insert(uspatial::entity& entry) override
-    {
-        ++inserts;
-        return &entry;
-    }
-    void remove(uspatial::entity&, u8) override { ++removes; }
-    void move(uspatial::entity&) override { ++moves; }
-    void commit() override { ++commits; }
-
-    int inserts = 0, removes = 0, moves = 0, commits = 0;
-};
 
 class spatial : public ::testing::Test {
 protected:

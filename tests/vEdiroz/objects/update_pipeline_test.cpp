@@ -17,6 +17,7 @@
 
 namespace {
 
+using object_test::quiet_dialog;
 using object_test::test_model;
 using object_test::test_skeleton;
 using support::log_capture;
@@ -41,12 +42,6 @@ public:
 using parallel_kind = uobject_t<drawable, 1, 25>;
 using serial_kind = uobject_t<drawable, 0, 25>;
 
-class silent_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
 class the_view : public igame_level {
 public:
     const str_shared& name() const override { return str_shared::empty; }
@@ -56,7 +51,7 @@ public:
     uobject* controlled = nullptr;
 
 private:
-    silent_dialog m_dialog;
+    quiet_dialog m_dialog;
 };
 
 class pipeline : public ::testing::Test {
