@@ -49,12 +49,12 @@ inline constexpr u8 keep_in_save_base = 1u << 1;
 } // namespace sflag
 
 struct object_spawn_fields {
-    std::string name;
+    std::string name = {};
     u8 oflags = oflag::render_option0 | oflag::render_option1 | oflag::casts_shadow | oflag::dao;
     u8 sflags = 0;
     // Rows x, y, z (their lengths are the scale) and the position.
     float pose[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
-    std::string visual;
+    std::string visual = {};
     u16 dao_val = 100;
     float aux[3] = {0, 0, 0};
     u16 spatial_sector = 0xFFFF;
@@ -76,9 +76,9 @@ struct spawn_record_fields {
     u32 static_id = 0;
     // With `strings`, the names are written instead of the two ids.
     bool strings = false;
-    std::string class_name;
-    std::string static_name;
-    std::string point;
+    std::string class_name = {};
+    std::string static_name = {};
+    std::string point = {};
     u16 id = 0;
     u16 parent_id = 0xFFFF;
     // Three rows of four floats (the transposed 4x3 offset).
