@@ -113,6 +113,8 @@ public:
     std::atomic<u32> download_wait{0};
     // Shown by the subtitles' "download_progress"; the registry resets it.
     std::atomic<u32> download_progress{0};
+    // The level load's progress in percent, for the loading screen.
+    std::atomic<u32> load_progress{0};
     // Percentage shown by the loading screen.
     std::atomic<u32> loading_progress{0};
 

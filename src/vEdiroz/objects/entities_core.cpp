@@ -55,6 +55,8 @@ void entities_core::disconnect()
     m_detaches.clear(m_detach_lock);
     m_physics_pending.store(0, std::memory_order_relaxed);
     m_serial_pending.store(0, std::memory_order_relaxed);
+    for (const object_factory::entry& row : obj_factory())
+        row.manager->clear_cache();
 }
 
 void entities_core::map_setup(const char* map, const char* save_name)

@@ -20,6 +20,15 @@ public:
     // Gives the object's id back to its generator, unless the object is
     // dynamic or has no id, once its entry was really dropped.
     bool e_unregister(const object_ref& object, int keep_loaded) override;
+    // Tears the level down: every object is destroyed, before and after the
+    // level's own unload, then the queues are emptied and the managers'
+    // static data dropped.
+    void disconnect() override;
+    // Sets a level up on the calling (secondary) thread: the previous level
+    // goes, the loader says "connect", the name is kept and the level object
+    // is made through the class registry. The level class is not built yet,
+    // so the set-up ends there with a "!" line naming it.
+    void map_setup(const char* map, const char* save_name) override;
 
     // The wanted ordinary id when it is free, else a new one; a wanted id
     // below 256 always gets a new one. no_id (with a "!" line) when every

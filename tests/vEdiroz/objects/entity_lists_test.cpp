@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
+#include "core/u_core.h"
 #include "entity_list_writer.h"
 #include "game/level/igame_level.h"
 #include "network/net_core.h"
@@ -458,6 +459,20 @@ TEST_F(entity_lists, a_carried_player_loads_under_remapped_ids)
     for (const auto* list : {&player_objects, &carried})
         for (const auto& ref : *list)
             EXPECT_EQ(static_cast<listed*>(ref.get())->links_corrected_with, 4u);
+}
+
+TEST_F(entity_lists, setting_a_level_up_tears_the_previous_one_down_first)
+{
+    log_capture log;
+    load(vfx::entity_list({entity(300, "crate"), entity(301, "lamp", 300), entity(7, "carried")}));
+    const entities_core::object_ref lamp(find(301));
+    registry->map_setup("l01_station", nullptr);
+    EXPECT_EQ(registry->size(), 0u);
+    EXPECT_EQ(lamp.get(), nullptr);
+    EXPECT_EQ(registry->level_name(), str_shared("l01_station"));
+    EXPECT_EQ(core.load_progress.load(), 17u);
+    EXPECT_TRUE(log.has("! map_setup: the level class \"G_LEVEL \" makes no level, 'l01_station' is not set up"));
+    EXPECT_EQ(registry->id_check(300), 300);
 }
 
 } // namespace
