@@ -4,6 +4,8 @@
 // control, a render server that makes such models by name, a counting
 // spatial database and a dialog mode for level doubles.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <map>
