@@ -9,7 +9,6 @@
 #include "content_writers.h"
 #include "crn_writer.h"
 #include "core/archive/u_archive.h"
-#include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "uRender/backend/handle_def.h"
 
@@ -32,18 +31,6 @@ u32 chain_levels(u32 width, u32 height)
     for (u32 edge = std::max(width, height); edge > 1; edge >>= 1)
         ++levels;
     return levels;
-}
-
-// The archive's bytes once its last reference is gone.
-template <class Fill>
-bytes archive_bytes(Fill fill)
-{
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        fill(*out);
-    }
-    return bytes(storage->begin(), storage->begin() + storage->size());
 }
 
 bytes image_level(const rgba_image& image, dds_format format)
@@ -233,7 +220,7 @@ bytes average_color_block(u32 argb, bool alpha)
 
 bytes description_file(const texture_description& d)
 {
-    return archive_bytes([&d](u_archive& out) {
+    return archive_bytes(0, [&d](u_archive& out) {
         out.w_str(0, "bump_name", "stringz", str_shared(d.bump_name.c_str()));
         out.w_str(0, "det_name", "stringz", str_shared(d.detail_name.c_str()));
         out.w_str(0, "aux0_name", "stringz", str_shared(d.aux0_name.c_str()));
@@ -334,7 +321,7 @@ bytes sequence_file(bool cycled, const std::string& rate, const std::vector<std:
 
 bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>>& aliases)
 {
-    return archive_bytes([&aliases](u_archive& out) {
+    return archive_bytes(0, [&aliases](u_archive& out) {
         auto rows = out.w_array(0, "texture_aliases", "", u32(aliases.size()));
         for (const auto& [source, destination] : aliases) {
             u_archive& row = **rows->next();
@@ -346,7 +333,7 @@ bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>
 
 bytes static_textures_file(const std::vector<std::string>& names)
 {
-    return archive_bytes([&names](u_archive& out) {
+    return archive_bytes(0, [&names](u_archive& out) {
         auto rows = out.w_array(0, "render_static_textures", "rec_%04d", u32(names.size()));
         for (const std::string& name : names)
             (**rows->next()).w_str(0, "name", "stringz", str_shared(name.c_str()));
@@ -355,7 +342,7 @@ bytes static_textures_file(const std::vector<std::string>& names)
 
 bytes render_subst_file(const std::vector<std::pair<std::string, std::string>>& substitutions)
 {
-    return archive_bytes([&substitutions](u_archive& out) {
+    return archive_bytes(0, [&substitutions](u_archive& out) {
         auto rows = out.w_array(0, "render_subst_all", "rec_%04d", u32(substitutions.size()));
         for (const auto& [name, value] : substitutions) {
             u_archive& row = **rows->next();
