@@ -50,7 +50,7 @@ bool async_bones(const cskeleton* control)
     return control && (control->mode & cskeleton::mode_async_bones);
 }
 
-uobject* view_entity()
+uobject* level_control_entity()
 {
     return g_level ? g_level->controlled_entity() : nullptr;
 }
@@ -235,7 +235,8 @@ void uobject::update_uobjectstate_mt()
         inherit_dao(*up);
         return;
     }
-    if (const uobject* controlled = view_entity(); controlled && const_cast<uobject*>(controlled)->root() == this) {
+    const uobject* controlled = level_control_entity();
+    if (controlled && const_cast<uobject*>(controlled)->root() == this) {
         scheduler_rtp_enable("parent is the same as player's");
         return;
     }
@@ -261,7 +262,7 @@ void uobject::process_renderable() const
     const bool visible = shown(*this);
     const bool commits = !attach_point_hidden(*this) &&
                          (visible || force_update_renderable() || !children.empty()) &&
-                         (visible || view_entity() == this);
+                         (visible || level_control_entity() == this);
     bool drawn = false;
     if (commits) {
         centityscheduler::commit_list_lock guard(engine.scheduler());
