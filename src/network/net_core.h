@@ -42,6 +42,9 @@ public:
     enum euse_mode : u32 { use_begin = 0, use_end = 1, use_begin_end = 2, use_replace = 3, use_begin_take = 4 };
     // This process runs as a network client.
     virtual bool is_client() const { return false; }
+    // -1 in single play, 0 on the host of a network game, the player's
+    // number on a client.
+    virtual s32 local_player_index() const { return -1; }
     // Sends (client) or performs (server) a use of `used` by `user`.
     virtual void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                           u8 extra)

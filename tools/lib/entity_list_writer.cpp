@@ -86,6 +86,22 @@ bytes entity_list(const std::vector<entity_fields>& entities, u16 version, u8 op
     return archive_bytes(options, [&](u_archive& out) { write_entity_list(out, entities, version); });
 }
 
+bytes entity_records(const std::vector<entity_fields>& entities, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        for (const entity_fields& entity : entities)
+            write_entity(out, entity);
+    });
+}
+
+bytes entity_lists(const std::vector<std::vector<entity_fields>>& lists, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        for (const std::vector<entity_fields>& list : lists)
+            write_entity_list(out, list);
+    });
+}
+
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) { write_object_spawn(out, fields); });

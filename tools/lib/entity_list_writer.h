@@ -101,6 +101,10 @@ void write_entity_list(u_archive& out, const std::vector<entity_fields>& entitie
                        u16 version = entity_list_version);
 bytes entity_list(const std::vector<entity_fields>& entities, u16 version = entity_list_version,
                   u8 options = entity_list_options);
+// What the host sends for copies: entity records back to back, or whole
+// lists one after another, in one archive.
+bytes entity_records(const std::vector<entity_fields>& entities, u8 options = entity_list_options);
+bytes entity_lists(const std::vector<std::vector<entity_fields>>& lists, u8 options = entity_list_options);
 
 void write_object_spawn(u_archive& out, const object_spawn_fields& fields);
 void write_object_state(u_archive& out, const object_state_fields& fields);

@@ -53,7 +53,9 @@
 #include "vEdiroz/objects/request_queue.h"
 #include "vEdiroz/objects/u_link.h"
 
+class archive_stable;
 class u_archive;
+class u_archive_storage;
 class uobject;
 template <class Archive>
 class archive_array_stream;
@@ -295,6 +297,71 @@ public:
     // id can be had.
     bool process_remap(id_map& map, u16& id, u16& parent_id);
 
+    // ---- cloning (entities_clone.cpp) -----------------------------------
+    // A copy is the source's entity record written into a memory archive
+    // and spawned again under a new id. The copies of a tree get an id map
+    // (source id to copy id) where the network needs every machine to agree
+    // on the ids: the host reserves them beforehand (prepared clones), and
+    // the peers spawn the records it sends.
+
+    // One prepared copy. A list of items is a stack of groups: each group
+    // is opened by a marker (source id no_id) pushed before its items, and
+    // within it every object comes after its children, so that popping from
+    // the end meets the group's root first.
+    struct clone_item {
+        u16 source_id = no_id;
+        u16 clone_id = no_id;
+        u16 parent_clone_id = no_id;
+
+        bool is_marker() const { return source_id == no_id; }
+    };
+
+    // Spawns the entity record under `id` (no_id: a new one) as a child of
+    // `parent_id`, placed at `transform`; with clear_point the record's
+    // attachment point is dropped. Runs the serial pass when asked.
+    object_ref e_clone(u16 version, u_vector<object_ref>& out, u16 parent_id, const _matrix& transform,
+                       u_archive& record, bool, u16 id, bool clear_point, bool run_serial);
+    // Copies the source through `storage` (with the shared string table
+    // when given) under `parent`, at the source's world transform; the copy,
+    // marked a clone, lands in `clone` (empty when no id could be had).
+    void e_clone(uobject& source, const object_ref& parent, object_ref& clone, u_archive_storage& storage,
+                 archive_stable* table, bool, u16 id, bool clear_point, bool run_serial);
+    // Copies the source (unless dynamic) and then, depth first, its tree,
+    // each copy a child of its parent's copy; sources and copies are listed
+    // in step. Subtrees are attached (serial pass) before their parent's
+    // call goes on.
+    void e_clone_recursive(uobject& source, u_vector<object_ref>& sources, u_vector<object_ref>& clones,
+                           u_archive_storage& storage, archive_stable* table, const object_ref& parent, bool,
+                           bool clear_point, int depth);
+    // The same through a memory archive and string table of its own.
+    void e_clone_recursive(uobject& source, u_vector<object_ref>& sources, u_vector<object_ref>& clones, bool,
+                           bool clear_point);
+    // On the host of a network game only: reserves a copy id for the source
+    // and every non-dynamic descendant and pushes their items, children
+    // first. A tree that gets no id (every id taken) gets no items.
+    void e_clone_prepare(uobject& source, u_vector<clone_item>& items, u16 parent_clone_id);
+    // On the host: gives the reserved ids back.
+    void e_clone_unprepare(const u_vector<clone_item>& items);
+    // Performs prepared copies, popping the items: each copy takes its
+    // item's id and its parent's copy as parent, and each group's copies
+    // correct their links with the group's id map. A source that is gone
+    // is skipped (its id stays reserved, as the peers were told of it).
+    void e_clone_recursive(u_vector<clone_item>& items, u_vector<object_ref>& sources, u_vector<object_ref>& clones,
+                           u_archive_storage& storage, archive_stable* table, bool, bool clear_point);
+    void e_clone_recursive(u_vector<clone_item>& items, u_vector<object_ref>& sources, u_vector<object_ref>& clones,
+                           bool, bool clear_point);
+    // Copies sent by the host: `count` entity records back to back, each
+    // spawned under the next of `ids` (claimed; another id when taken) as
+    // a child of `parent_id` and placed at the parent's world transform.
+    // Damaged storage or a record that cannot be made ends the copies ("!").
+    void e_ui_clone_smpl(u_archive& storage, u32 count, const u16* ids, u16 parent_id);
+    // Whole entity lists sent by the host, one after another until `count`
+    // ids are used: each record takes the next id, its parent's copy (or
+    // `root_parent_id` for a record whose parent is not in its list), and
+    // every list's copies correct their links with the list's id map.
+    // Storage that runs out of lists ends the copies ("!").
+    void e_ui_clone_cmlx(u_archive& storage, u32 count, const u16* ids, u16 root_parent_id);
+
     // ---- lookup ----------------------------------------------------------
     // Empty for no_id and, while player_loading is set, for every id of 256
     // or more; else e_find_simple. The guid is not compared.
@@ -393,6 +460,29 @@ protected:
     bool ends_list_unmade(const u_archive& record, u16 claimed);
     // Reads a record that is not kept to its end and lets the object go.
     static void discard_record(const object_ptr& object, u_archive& record, u16 version);
+    // The record's head; false (logged) when the record is damaged, which
+    // ends the list.
+    static bool read_head(u16 version, spawn_record& head, u_archive& in);
+    // Appends a living object to a list of loaded or copied objects.
+    static void list_object(u_vector<object_ref>& out, const object_ref& object);
+    // The object's children as they are now: walks that may change the
+    // children lists go over this copy.
+    static u_vector<object_ref> children_of(const uobject& object);
+    // A record the host sent, spawned under the id it gave: claimed here
+    // too (another id when it is taken, none when every id is), placed at
+    // `at` and listed. False, with nothing claimed, when the record's
+    // object cannot be made, so its end is unknown.
+    bool spawn_sent(u16 version, spawn_record& head, u_archive& in, u16 given, const _matrix& at,
+                    u_vector<object_ref>& out);
+    // The world transform of the living object with the id; the identity
+    // when there is none.
+    _matrix placement_of(u16 id);
+    // A prepared copy: its source found by id, copied under the object
+    // with `parent_id` (its parent's copy) with the reserved id; the copy,
+    // or empty when the source is gone or dynamic or no copy could be made.
+    object_ref clone_prepared(const clone_item& item, u16 parent_id, u_vector<object_ref>& sources,
+                              u_vector<object_ref>& clones, u_archive_storage& storage, archive_stable* table,
+                              bool clear_point);
 
 private:
     struct entry {

@@ -27,23 +27,6 @@ bool records_in_place(const u_archive& in)
     return in.has(archive_def::no_header) || in.has(archive_def::inline_sections);
 }
 
-// The record's head; false (logged) when the record is damaged, which
-// ends the list.
-bool read_head(u16 version, entities_core::spawn_record& head, u_archive& in)
-{
-    entities_core::e_load_initial_data(version, head, in);
-    if (!in.failed())
-        return true;
-    rlog("! entities: a damaged record ends the list");
-    return false;
-}
-
-void list_spawned(u_vector<entities_core::object_ref>& out, const entities_core::object_ref& spawned)
-{
-    if (uobject* living = spawned.get(); living && !out.push_back(spawned))
-        rlog("! entities: the loaded list is full, %s is not listed", living->name().c_str());
-}
-
 } // namespace
 
 void entities_core::e_save_params(u_archive& out)
@@ -150,6 +133,21 @@ bool entities_core::ends_list_unmade(const u_archive& record, u16 claimed)
     return true;
 }
 
+void entities_core::list_object(u_vector<object_ref>& out, const object_ref& object)
+{
+    if (uobject* living = object.get(); living && !out.push_back(object))
+        rlog("! entities: the list of objects is full, %s is not listed", living->name().c_str());
+}
+
+bool entities_core::read_head(u16 version, spawn_record& head, u_archive& in)
+{
+    e_load_initial_data(version, head, in);
+    if (!in.failed())
+        return true;
+    rlog("! entities: a damaged record ends the list");
+    return false;
+}
+
 void entities_core::discard_record(const object_ptr& object, u_archive& record, u16 version)
 {
     // Read to the record's end, so that the records after it stay in step,
@@ -204,7 +202,7 @@ void entities_core::e_load_recursive(u16 version, u_vector<object_ref>& out, arc
             discard_record(object, in, version);
             continue;
         }
-        list_spawned(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
+        list_object(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
     }
 }
 
@@ -262,7 +260,7 @@ void entities_core::e_load_recursive(u16 version, id_map& map, archive_array_str
             discard_record(object, in, version);
             continue;
         }
-        list_spawned(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
+        list_object(out, spawn_made(object, version, head, str_shared(), in, 0, 0));
     }
 }
 

@@ -185,8 +185,7 @@ entities_core::object_ref entities_core::e_init(u_vector<object_ref>& out, u16 v
     }
     if (transform)
         living->force_transform(*transform, 0);
-    if (!out.push_back(spawned))
-        rlog("! entities: the spawned list is full, %s is not listed", name.c_str());
+    list_object(out, spawned);
     return spawned;
 }
 
@@ -202,8 +201,7 @@ entities_core::object_ref entities_core::e_init_dynamic(u_vector<object_ref>& ou
     object->id = no_id;
     if (transform)
         object->force_transform(*transform, 0);
-    if (!out.push_back(ref))
-        rlog("! entities: the spawned list is full, %s is not listed", name.c_str());
+    list_object(out, ref);
     e_append_no_id(ref);
     return ref;
 }
@@ -238,12 +236,18 @@ void entities_core::correct_players_ids(const object_ref& object, u_vector<objec
         if (!changed.push_back(object))
             rlog("! entities: the changed list is full, %s is not listed", living->name().c_str());
     }
-    // Children may change while the tree is walked: walk a copy.
-    u_vector<object_ref> children;
-    for (const object_ref& child : living->children)
-        (void)children.push_back(child);
-    for (const object_ref& child : children)
+    for (const object_ref& child : children_of(*living))
         correct_players_ids(child, changed, map, player_mode);
+}
+
+u_vector<entities_core::object_ref> entities_core::children_of(const uobject& object)
+{
+    u_vector<object_ref> children;
+    if (!children.reserve(object.children.size()))
+        rlog("! entities: no memory to list the children of %s", object.name().c_str());
+    for (const object_ref& child : object.children)
+        (void)children.push_back(child);
+    return children;
 }
 
 void entities_core::e_collect_recursive_player(const uobject& object, u_vector<object_ref>& out, int player_mode)

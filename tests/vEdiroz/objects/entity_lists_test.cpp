@@ -6,92 +6,14 @@
 
 #include <vector>
 
-#include "core/archive/archive_fixtures.h"
 #include "core/u_core.h"
-#include "entity_list_writer.h"
+#include "entity_list_fixture.h"
 #include "game/level/igame_level.h"
-#include "network/net_core.h"
-#include "object_doubles.h"
-#include "support/log_capture.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
-#include "vEdiroz/objects/object_managers.h"
-#include "vEdiroz/objects/uobject_t.h"
 
 namespace {
 
-using archive_test::bytes;
-using archive_test::reading;
-using archive_test::write_archive;
-using object_test::counting_database;
-using object_test::model_server;
+using namespace list_test;
 using object_test::quiet_dialog;
-using support::log_capture;
-
-constexpr u32 listed_class = 0x7E570001u;
-constexpr u32 singleton_class = 0x7E570002u;
-constexpr u32 unknown_class = 0x7E57FFFFu;
-constexpr u32 listed_static = 5;
-
-class listed_kind : public uobject {
-public:
-    bool is_dynamic() const override { return dynamic; }
-    bool is_players_hands() const override { return hands; }
-    void correct_links(const void* map) override
-    {
-        const auto& ids = *static_cast<const entities_core::id_map*>(map);
-        links_corrected_with = ids.size();
-    }
-
-    u32 links_corrected_with = 0;
-
-    bool dynamic = false;
-    bool hands = false;
-};
-
-using listed = uobject_t<listed_kind, 0, 25>;
-
-// Makes listed objects with one shared record naming their kind.
-class listed_manager final : public object_manager_i {
-public:
-    listed_manager() : object_manager_i(listed_class) { m_record.info = {listed_class, listed_static}; }
-    iconstructable* object_instance(u32) override
-    {
-        listed* object = new listed;
-        object->params = &m_record;
-        return object->_construct();
-    }
-    static_params_base* static_data(const create_info&) override { return &m_record; }
-    iconstructable* set_static_data(iconstructable* object, static_params_base*) override { return object; }
-    void clear_cache() override {}
-
-private:
-    uobject::static_params m_record;
-};
-
-// Something the registry makes that is no world object.
-class lone_singleton : public iconstructable {};
-
-void install_list_kinds()
-{
-    static const bool installed = obj_factory().register_constructor(new listed_manager) &&
-                                  obj_factory().register_constructor(
-                                      new object_manager_simple<lone_singleton>(singleton_class));
-    ASSERT_TRUE(installed);
-}
-
-class destroy_requests final : public net_core {
-public:
-    void send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared&, bool soft) override
-    {
-        sent.push_back(object.get());
-        softly.push_back(soft);
-    }
-
-    std::vector<uobject*> sent;
-    std::vector<bool> softly;
-};
 
 class running_level : public igame_level {
 public:
@@ -106,67 +28,7 @@ private:
     quiet_dialog m_dialog;
 };
 
-vfx::entity_fields entity(u16 id, const char* name, u16 parent = 0xFFFF, const char* point = "")
-{
-    vfx::entity_fields fields;
-    fields.spawn = {.class_id = listed_class, .static_id = listed_static, .point = point, .id = id,
-                    .parent_id = parent};
-    fields.object = {.name = name, .visual = "crate"};
-    return fields;
-}
-
-class entity_lists : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        install_list_kinds();
-        previous_render = g_render;
-        previous_database = g_spatial_space;
-        g_render = &render;
-        g_spatial_space = &database;
-        registry = new entities_server;
-        g_entities = registry;
-    }
-    void TearDown() override
-    {
-        registry->e_destroy();
-        g_entities = nullptr;
-        delete registry;
-        g_render = previous_render;
-        g_spatial_space = previous_database;
-        g_level = nullptr;
-        unet = nullptr;
-        engine.network_mode = 0;
-        engine.serialization = 0;
-        engine.scheduler().destroy();
-    }
-    // Loads the list as the level code does: parameters, then the array.
-    std::vector<uobject*> load(const bytes& list)
-    {
-        reading in(list);
-        u16 version = 0;
-        EXPECT_TRUE(entities_core::e_load_params(*in, version));
-        u_vector<entities_core::object_ref> loaded;
-        if (auto records = in->r_array(0, "entities", "rec_%04d"))
-            registry->e_load_recursive(version, loaded, *records, 0);
-        registry->e_perform_deff_actions();
-        std::vector<uobject*> objects;
-        for (const auto& ref : loaded)
-            objects.push_back(ref.get());
-        return objects;
-    }
-    bytes saved_list()
-    {
-        return write_archive(vfx::entity_list_options, [&](u_archive& out) { registry->e_save(out); });
-    }
-    uobject* find(u16 id) { return registry->e_find_simple(id).get(); }
-
-    model_server render;
-    counting_database database;
-    urender::server* previous_render = nullptr;
-    uSpatialDB* previous_database = nullptr;
-    entities_server* registry = nullptr;
-};
+using entity_lists = list_fixture;
 
 TEST_F(entity_lists, spawn_records_read_in_both_forms)
 {
@@ -321,7 +183,7 @@ TEST_F(entity_lists, the_running_player_is_refused_until_everything_goes)
 
 TEST_F(entity_lists, a_network_game_sends_destruction_unless_local)
 {
-    destroy_requests network;
+    recording_network network;
     unet = &network;
     engine.network_mode = 1;
     load(vfx::entity_list({entity(300, "crate"), entity(301, "lamp"), entity(302, "smoke")}));
