@@ -6,54 +6,13 @@
 #include <cstdint>
 
 #include "core/archive/u_archive.h"
-#include "core/fs/reader.h"
 #include "core/fs/storage.h"
-#include "uRender/front/server.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
-#include "vEdiroz/objects/uobject.h"
-
-namespace {
-
-// A model of the asked name without a skeleton.
-class named_model final : public urender::model {
-public:
-    explicit named_model(const str_shared& name) : m_name(name) {}
-    const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
-
-class naming_render final : public urender::server {
-public:
-    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
-                                                    u32) override
-    {
-        return new named_model(name);
-    }
-};
-
-naming_render s_render;
-
-void clear_static_data()
-{
-    for (const object_factory::entry& row : obj_factory())
-        row.manager->clear_cache();
-}
-
-} // namespace
+#include "entity_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (object_factory_construct(), true);
-    (void)registered;
-    g_render = &s_render;
-    engine.serialization = 2;
-    entities_server registry;
-    g_entities = &registry;
+    entity_fuzz::session session;
+    entities_server& registry = session.registry;
     {
         gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data, s32(size)));
         u_archive_ptr in = create_u_archive_stream(reader);
@@ -65,15 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     registry.e_perform_deff_actions();
-    {
-        gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-        u_archive_ptr out = create_u_archive_stream(storage, 0x10);
-        if (out)
-            registry.e_save(*out);
-    }
-    registry.e_destroy();
-    g_entities = nullptr;
-    engine.scheduler().destroy();
-    clear_static_data();
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    u_archive_ptr out = create_u_archive_stream(storage, 0x10);
+    if (out)
+        registry.e_save(*out);
     return 0;
 }

@@ -331,6 +331,15 @@ void entity_seeds(seed_folder& seeds)
     old.spawn.class_name = "O_ENTITY";
     seeds.add("entity_list", vfx::entity_list({old}, 24));
 
+    // Copies: a control byte (bit 0 lists, bit 1 a living parent), the
+    // number of ids, then the storage.
+    seeds.add("clone_storage", joined({{2, 3}, vfx::entity_records({record(10, 0xFFFF, "a"), attached,
+                                                                    record(12, 10, "c")})}));
+    seeds.add("clone_storage", joined({{3, 5}, vfx::entity_lists({{record(500, 0xFFFF, "root"), attached,
+                                                                   record(501, 500, "child")},
+                                                                  {},
+                                                                  {record(600, 0xFFFF, "last")}})}));
+
     const bytes head = {0, 30, 0};
     seeds.add("object_active", joined({head, vfx::object_state_data({.id = 300, .object_flags = 0x44})}));
     seeds.add("object_active", joined({{1, 30, 0}, vfx::object_state_data({.has_control = true,
