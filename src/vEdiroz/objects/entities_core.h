@@ -333,7 +333,8 @@ public:
     void e_clone_recursive(uobject& source, u_vector<object_ref>& sources, u_vector<object_ref>& clones,
                            u_archive_storage& storage, archive_stable* table, const object_ref& parent, bool,
                            bool clear_point, int depth);
-    // The same through a memory archive and string table of its own.
+    // The same without a parent for the copy of the source, through a
+    // memory archive and string table of its own.
     void e_clone_recursive(uobject& source, u_vector<object_ref>& sources, u_vector<object_ref>& clones, bool,
                            bool clear_point);
     // On the host of a network game only: reserves a copy id for the source
@@ -348,6 +349,7 @@ public:
     // is skipped (its id stays reserved, as the peers were told of it).
     void e_clone_recursive(u_vector<clone_item>& items, u_vector<object_ref>& sources, u_vector<object_ref>& clones,
                            u_archive_storage& storage, archive_stable* table, bool, bool clear_point);
+    // The same through a memory archive and string table of its own.
     void e_clone_recursive(u_vector<clone_item>& items, u_vector<object_ref>& sources, u_vector<object_ref>& clones,
                            bool, bool clear_point);
     // Copies sent by the host: `count` entity records back to back, each
