@@ -17,6 +17,19 @@ public:
     // for the requests in flight; after a benchmark or test load.
     virtual void mpf_prefetch(bool on) { (void)on; }
     virtual void mpf_prefetch_sync() {}
+
+    // A level's set-up, in this order (entities_server::map_setup): a new
+    // prefetch list and no animation-graph models; after the objects are
+    // loaded, the motions they asked for, the unused ones dropped, the
+    // prefetch started and awaited, then on_map. The tear-down ends with
+    // on_disconnect.
+    virtual void mpf_begin() {}
+    virtual void mpf_clear_as_models() {}
+    virtual void mpf_request_int() {}
+    virtual void clean_unused() {}
+    virtual void mpf_prefetch_begin(bool wait) { (void)wait; }
+    virtual void on_map() {}
+    virtual void on_disconnect() {}
 };
 
 extern skeleton_manager* g_skeleton;

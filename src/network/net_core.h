@@ -37,6 +37,8 @@ public:
     virtual void disconnect(u32 reason) { (void)reason; }
     // The default network properties again.
     virtual void net_props_apply_def() {}
+    // Drops the events not yet handled (a level's tear-down).
+    virtual void clear_events() {}
 
     // The use modes of send_use.
     enum euse_mode : u32 { use_begin = 0, use_end = 1, use_begin_end = 2, use_replace = 3, use_begin_take = 4 };

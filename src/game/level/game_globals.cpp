@@ -1,5 +1,6 @@
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
+#include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/services/save_content.h"
 
 igame* g_game = nullptr;
@@ -8,4 +9,16 @@ igame_level* g_level = nullptr;
 void igame::push_pending_wi(save_content_wi* item, int)
 {
     item->save(false);
+}
+
+void igame::e_perform_defs(int with_callbacks)
+{
+    if (!g_entities)
+        return;
+    g_entities->e_perform_deff_actions();
+    if (!with_callbacks)
+        return;
+    // The callbacks may queue further actions.
+    callbacks.process();
+    g_entities->e_perform_deff_actions();
 }

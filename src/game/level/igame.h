@@ -14,12 +14,16 @@
 // main thread, the loads themselves on the secondary thread; console
 // commands on the thread that runs their line.
 
+#include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
-#include "game/level/callback_manager.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
+#include "game/level/callback_manager.h"
 
 namespace vfs {
+class ireader;
 class istorage;
 }
 class save_content_wi;
@@ -125,6 +129,30 @@ public:
     // Told by "map" which level it is about to load.
     virtual void maploader_mp(const str_shared& map) { (void)map; }
 
+    // ---- a level's set-up and tear-down (entities_server), secondary thread ----
+    // A level's spawn file as an archive; null when it cannot be read.
+    virtual u_archive_ptr load_level_bin(const char* path) { (void)path; return nullptr; }
+    // Runs the registry's deferred actions (e_perform_deff_actions); with
+    // `with_callbacks` also the deferred-callback list, then the actions
+    // once more.
+    virtual void e_perform_defs(int with_callbacks);
+    // The profile's file of the player data carried into the level.
+    virtual str_shared get_level_save_name(const str_shared& level) { (void)level; return str_shared(); }
+    // Reads the player data of the profile's file `name` into `out`; false
+    // when there is none. The caller holds the profile state's io_lock and
+    // has opened the storage.
+    virtual bool load_player_bin(gtl::intrusive_ptr<vfs::ireader>& out, const str_shared& name)
+    {
+        (void)out, (void)name;
+        return false;
+    }
+    // Loads the carried-over player data into the level.
+    virtual void load_player(vfs::istorage& data) { (void)data; }
+    // The save data now lives in `storage`: what it held is dropped.
+    virtual void save_data_storage(const gtl::intrusive_ptr<vfs::istorage>& storage) { (void)storage; }
+    // The level ends: its objects are gone, the level not yet unloaded.
+    virtual void on_map_end() {}
+
     // ---- the profile's files (platform state and storage access) ----
     // Called on the calling thread of the save or enumeration: the main
     // thread, or the streaming server's IO thread for queued saves and the
@@ -191,6 +219,10 @@ public:
 
     // The deferred-callback list.
     callback_manager callbacks;
+    // The player data carried over to the next level's set-up, which takes
+    // it; null when none. Replaced under pending_lock.
+    gtl::intrusive_ptr<vfs::istorage> pending_player;
+    threading::spin_lock pending_lock;
     // Set by the main menu before it loads the menu level; the loader
     // clears it.
     bool return_to_menu = false;

@@ -2,22 +2,32 @@
 // The running level: its name and parameters, the entity the player
 // controls and the level's dialog mode.
 //
-// Only what the engine shell reads is declared here yet; the level
-// subsystem fills in the rest. g_level points to the level while one exists
-// and is null otherwise: callers check it.
+// Only what the engine shell and the entity registry use is declared here
+// yet; the level subsystem fills in the rest. The entity registry's level
+// set-up makes the level through the class registry ("G_LEVEL "), points
+// g_level at it and has it load; its tear-down unloads it, clears g_level
+// and deletes it (entities_server::map_setup and disconnect). g_level is
+// null while no level exists: callers check it.
 //
-// Threads: the level runs in the game half; the engine's serial half and
-// console commands read it between halves.
+// Threads: the level runs in the game half; it is set up and torn down on
+// the secondary thread while the main thread waits for the loader; the
+// engine's serial half and console commands read it between halves.
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "vEdiroz/objects/object_factory.h"
 
 class dialog_mode;
+class u_archive;
 class uobject;
 
-class igame_level {
+class igame_level : public iconstructable {
 public:
-    virtual ~igame_level() = default;
+    // The names of the level's spawn files in its folder.
+    static constexpr const char* level_main_bin_name = "level.bin";
+    static constexpr const char* level_add_bin_name = "level.add.bin";
+
+    igame_level* dcast_igame_level() override { return this; }
 
     // The level's name; empty when it has none.
     virtual const str_shared& name() const = 0;
@@ -45,6 +55,24 @@ public:
     virtual bool loading_profile_data() const { return false; }
     // The game half waits for the sounds the level started.
     virtual void sound_wait() {}
+
+    // ---- set-up and tear-down, in the registry's order ----
+    // The folder of the level's files, ending in a backslash
+    // ("content\maps\<name>\"); empty for a level without files.
+    virtual const str_shared& folder() const { return str_shared::empty; }
+    // The level description and the level-wide data of the named level.
+    virtual void load_static(const str_shared& name) { (void)name; }
+    // The dynamic part and the spawned objects, from the level's main and
+    // additional spawn files (either null when it could not be read).
+    virtual void load_dynamic_bin(u_archive* main, u_archive* additional) { (void)main, (void)additional; }
+    virtual void show_points_info() {}
+    // The base against which later saves record what changed.
+    virtual void create_patch_base() {}
+    // The level's start (true) or end (false).
+    virtual void on_start(bool starting) { (void)starting; }
+    // Lets go of the level's data; the objects it releases are collected
+    // afterwards.
+    virtual void unload() {}
 
     // Frames the level has run since its start.
     u32 frames = 0;

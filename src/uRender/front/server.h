@@ -84,8 +84,10 @@ public:
     virtual void stop_video() {}
     // The fonts again, after a change of the string table.
     virtual void reload_fonts() {}
-    // A quick load has put a level in place.
+    // A level's objects are loaded (a level set-up or a quick load).
     virtual void level_postload() {}
+    // The level's render data goes (a level's tear-down).
+    virtual void level_unload() {}
     // "r_reset": the deferred state again, at the window's new size.
     virtual void reset_deffered() {}
     // The supersampling area factor in use.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "animation/skeleton_manager.h"
 #include "core/log/log.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
@@ -55,6 +56,7 @@ void entities_core::disconnect()
     m_detaches.clear(m_detach_lock);
     m_physics_pending.store(0, std::memory_order_relaxed);
     m_serial_pending.store(0, std::memory_order_relaxed);
+    g_skeleton->on_disconnect();
     for (const object_factory::entry& row : obj_factory())
         row.manager->clear_cache();
 }

@@ -141,7 +141,8 @@ public:
     virtual bool is_server() const { return true; }
     virtual bool is_client() const { return false; }
     // Ends the session's requests: every queue but the death queue is
-    // emptied without being performed.
+    // emptied without being performed, the skeleton manager is told and
+    // every manager drops its cached static data.
     virtual void disconnect();
     // The objects' output of the frame, when no level runs its own.
     virtual void update_output() {}

@@ -1,12 +1,7 @@
 #include "vEdiroz/objects/entities_server.h"
 
 #include "core/log/log.h"
-#include "core/u_core.h"
-#include "game/level/igame.h"
 #include "vEdiroz/console/engine_commands.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -21,38 +16,6 @@ bool entities_server::e_unregister(const object_ref& object, int keep_loaded)
     if (dropped && returns_id)
         id_free(id);
     return dropped;
-}
-
-// ---- level set-up and tear-down -------------------------------------------------------
-
-void entities_server::disconnect()
-{
-    e_destroy();
-    // The level's unload comes here once the level exists: what it releases
-    // is collected by the second pass.
-    e_destroy();
-    entities_core::disconnect();
-}
-
-void entities_server::map_setup(const char* map, const char* save_name)
-{
-    str_shared level = map ? str_shared(map) : str_shared();
-    const char* save = save_name;
-    if (g_game)
-        g_game->check_save(level, save, 1);
-    core.load_progress.store(17, std::memory_order_relaxed);
-    disconnect();
-    engine.hide_message(str_shared(""));
-    engine.loader_log("connect");
-    level_name(level);
-    const u32 level_class = class_id_of("G_LEVEL "), no_static = 0xFFFFFFFF;
-    iconstructable* made = factory_create(&level_class, &no_static);
-    if (!made) {
-        rlog("! map_setup: the level class \"G_LEVEL \" makes no level, '%s' is not set up", level.c_str());
-        return;
-    }
-    // The level object's interface comes with the level subsystem.
-    factory_destroy(made);
 }
 
 u16 entities_server::new_general_id()

@@ -20,15 +20,25 @@ public:
     // Gives the object's id back to its generator, unless the object is
     // dynamic or has no id, once its entry was really dropped.
     bool e_unregister(const object_ref& object, int keep_loaded) override;
-    // Tears the level down: every object is destroyed, before and after the
-    // level's own unload, then the queues are emptied and the managers'
-    // static data dropped.
+    // ---- level set-up and tear-down (entities_level.cpp) ----
+    // Tears the level down: the network's pending events go, the level
+    // ends, every object is destroyed before and after the level's own
+    // unload, the timer queue, the scripts' references, the queues and the
+    // managers' static data are dropped, the renderer unloads the level's
+    // data, and the level is deleted.
     void disconnect() override;
-    // Sets a level up on the calling (secondary) thread: the previous level
-    // goes, the loader says "connect", the name is kept and the level object
-    // is made through the class registry. The level class is not built yet,
-    // so the set-up ends there with a "!" line naming it.
+    // Sets a level up on the calling (secondary) thread, with the load
+    // progress at 17, 34, 67 and 83 on the way: the previous level goes,
+    // the level object is made through the engine's create hook
+    // ("G_LEVEL ") into g_level and loads its static part, then a save or
+    // the level's spawn files, the player carried over from the previous
+    // level, the motions and skeletons, and the base of later saves. A class
+    // that makes no level ends the set-up after the "connect" line with a
+    // "!" line naming it; a save that cannot be loaded ends it at 34 and
+    // tells the profile state.
     void map_setup(const char* map, const char* save_name) override;
+    // Exports the level player's network input, when it has one.
+    void update_output() override;
 
     // The wanted ordinary id when it is free, else a new one; a wanted id
     // below 256 always gets a new one. no_id (with a "!" line) when every
@@ -51,6 +61,13 @@ public:
 
 private:
     u16 new_general_id();
+
+    // The steps of map_setup.
+    bool create_level(const str_shared& level);
+    void load_level_files();
+    void carry_player_over(const str_shared& level);
+    void move_player_into_player_range();
+    void load_motions_and_skeletons();
 
     id_generator<256> m_player_ids;
     id_generator<general_ids> m_general_ids;

@@ -27,6 +27,7 @@
 #include "core/types.h"
 
 class chud_item;
+class igame_level;
 class uobject;
 
 // The base of every object the factory makes. Its life has two phases on
@@ -41,6 +42,8 @@ public:
     // The world object this is; null for the level, the game and the other
     // singletons the factory makes.
     virtual uobject* dcast_uobject() { return nullptr; }
+    // The level this is; null for everything else.
+    virtual igame_level* dcast_igame_level() { return nullptr; }
 };
 
 // The key of a static-data request and the identity of a record.

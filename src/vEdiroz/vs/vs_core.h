@@ -83,6 +83,10 @@ public:
     bool add_block(block* item);
     const u_vector<block*>& blocks() const { return m_blocks; }
 
+    // Drops the script core's references to objects; a level's tear-down.
+    // The core keeps none yet.
+    static void clear_refs() {}
+
     // Called with 1 when a list of graphs is cleared with deferred
     // destruction.
     fastdelegate::FastDelegate<void(int)> on_list_clear;

@@ -2,7 +2,8 @@
 // Test doubles of what world objects use of other subsystems: a skeleton
 // control with named bones and locators, a render model that owns its
 // control, a render server that makes such models by name, a counting
-// spatial database and a dialog mode for level doubles.
+// spatial database; level doubles take their dialog mode from
+// support/level_doubles.h.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/math/constants.h"
-#include "game/hud/dialog_mode.h"
 #include "physics/physics_world.h"
+#include "support/level_doubles.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"
 
@@ -159,10 +160,6 @@ public:
 };
 
 // The dialog mode of level doubles: nothing happens.
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
+using support::quiet_dialog;
 
 } // namespace object_test

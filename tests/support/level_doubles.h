@@ -1,0 +1,283 @@
+#pragma once
+// A game and a level that stand in for the real ones around the entity
+// registry's level set-up and tear-down, and the hook that makes the level
+// through the engine's create hook ("G_LEVEL ").
+//
+// They do what the real ones do with the registry: the game reads level
+// files and player data from maps a test fills, loads a save or refuses it,
+// runs the deferred actions and its callback list, and the registry's
+// serial and attach passes in on_serial; the level loads the entity lists
+// of its spawn files ("entities_params" and "entities") and the carried
+// player's list, and names its player (the first loaded object that is a
+// cplayer). Every call they get is one line of the journal, in order:
+//
+//   support::level_hook hook;              // g_level will be a level_double
+//   support::game_double game;
+//   game.files["content\\maps\\l01\\level.bin"] = vfx::entity_list({...});
+//   g_game = &game;
+//   g_entities->map_setup("l01", nullptr);
+//   // support::journal() holds "game check_save l01", "level load_static l01", ...
+//
+// The level is deleted by the registry's tear-down; the journal outlives it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
+#include "core/memory/u_memory.h"
+#include "game/hud/dialog_mode.h"
+#include "game/level/igame.h"
+#include "game/level/igame_level.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace support {
+
+using file_bytes = std::vector<u8>;
+
+inline std::vector<std::string>& journal()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline void note(const std::string& line)
+{
+    journal().push_back(line);
+}
+
+// A dialog mode that shows nothing.
+class quiet_dialog final : public dialog_mode {
+public:
+    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
+    void deactivate() override {}
+};
+
+// An owning reader over a copy of the bytes, as whole-file reads give.
+inline gtl::intrusive_ptr<vfs::ireader> owning_reader(const u8* data, size_t size)
+{
+    void* block = memory().main_realloc(nullptr, size ? size : 1, 16, "test file");
+    if (size)
+        std::memcpy(block, data, size);
+    return new vfs::autofree_reader(block, s32(size));
+}
+
+inline file_bytes storage_bytes(const vfs::istorage& storage)
+{
+    return file_bytes(storage.begin(), storage.begin() + storage.size());
+}
+
+// The level: its name and folder come from load_static.
+class level_double : public igame_level {
+public:
+    const str_shared& name() const override { return m_name; }
+    const str_shared& folder() const override { return m_folder; }
+    uobject* player() const override { return m_player.get(); }
+    uobject* controlled_entity() const override { return m_controlled; }
+    uobject* viewed_entity() const override { return m_viewed; }
+    void control_entity(uobject* object) override { m_controlled = object; }
+    void view_entity(uobject* object) override { m_viewed = object; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+    void load_static(const str_shared& name) override
+    {
+        note(std::string("level load_static ") + name.c_str());
+        m_name = name;
+        m_folder = str_shared((std::string("content\\maps\\") + name.c_str() + "\\").c_str());
+    }
+    // Each present file's list, with stored ids.
+    void load_dynamic_bin(u_archive* main, u_archive* additional) override
+    {
+        note(std::string("level load_dynamic_bin") + (main ? " main" : "") + (additional ? " add" : ""));
+        for (u_archive* file : {main, additional})
+            if (file)
+                load_list(*file);
+    }
+    void show_points_info() override { note("level show_points_info"); }
+    void create_patch_base() override { note("level create_patch_base"); }
+    void on_start(bool starting) override { note(starting ? "level on_start 1" : "level on_start 0"); }
+    void unload() override
+    {
+        note("level unload");
+        m_controlled = m_viewed = nullptr;
+    }
+    void _destruct() override { note("level _destruct"); }
+
+    // The carried-over player's list, under remapped ids.
+    void load_player(u_archive& in)
+    {
+        u16 version = entities_core::list_version;
+        auto records = read_head(in, version);
+        if (!records || !g_entities)
+            return;
+        u_vector<entities_core::object_ref> loaded;
+        engine.serialization = 2;
+        g_entities->e_load_recursive_player(version, *records, loaded, {});
+        engine.serialization = 0;
+        name_player(loaded);
+    }
+
+    // Every object the level's files spawned, in load order.
+    u_vector<entities_core::object_ref> loaded;
+
+private:
+    static u_archive::array_ptr read_head(u_archive& in, u16& version)
+    {
+        if (!entities_core::e_load_params(in, version))
+            return nullptr;
+        return in.r_array(0, "entities", "rec_%04d");
+    }
+    void load_list(u_archive& in)
+    {
+        u16 version = entities_core::list_version;
+        auto records = read_head(in, version);
+        if (!records || !g_entities)
+            return;
+        const u32 first = loaded.size();
+        engine.serialization = 2;
+        g_entities->e_load_recursive(version, loaded, *records, 0);
+        engine.serialization = 0;
+        u_vector<entities_core::object_ref> added;
+        for (u32 i = first; i < loaded.size(); ++i)
+            EXPECT_TRUE(added.push_back(loaded[i]));
+        name_player(added);
+    }
+    void name_player(const u_vector<entities_core::object_ref>& objects)
+    {
+        for (const auto& ref : objects) {
+            uobject* object = ref.get();
+            if (object && object->dcast_cplayer() && !m_player.get()) {
+                m_player = ref;
+                m_controlled = m_viewed = object;
+            }
+        }
+    }
+
+    str_shared m_name;
+    str_shared m_folder;
+    entities_core::object_ref m_player;
+    uobject* m_controlled = nullptr;
+    uobject* m_viewed = nullptr;
+    quiet_dialog m_dialog;
+};
+
+// The level the registry set up, when the hook made it; else null.
+inline level_double* current_level()
+{
+    return static_cast<level_double*>(g_level);
+}
+
+// The game: files and the profile's player data from maps the test fills.
+class game_double : public igame {
+public:
+    void menu_mode(bool) override {}
+    void on_next_level(const char*) override {}
+    void save_player(const str_shared&) override {}
+    void save_only_player(const str_shared&) override {}
+
+    bool check_save(str_shared& level, const char*& name, int) override
+    {
+        note(std::string("game check_save ") + level.c_str());
+        return name != nullptr;
+    }
+    int gameload_at_once(const char* name, int) override
+    {
+        note(std::string("game gameload_at_once ") + name);
+        return save_loads;
+    }
+    u_archive_ptr load_level_bin(const char* path) override
+    {
+        note(std::string("game load_level_bin ") + path);
+        const auto found = files.find(path);
+        if (found == files.end())
+            return nullptr;
+        return create_u_archive_stream(owning_reader(found->second.data(), found->second.size()));
+    }
+    void e_perform_defs(int with_callbacks) override
+    {
+        note(with_callbacks ? "game e_perform_defs 1" : "game e_perform_defs 0");
+        igame::e_perform_defs(with_callbacks);
+    }
+    str_shared get_level_save_name(const str_shared& level) override
+    {
+        return str_shared((std::string(level.c_str()) + ".player").c_str());
+    }
+    bool load_player_bin(gtl::intrusive_ptr<vfs::ireader>& out, const str_shared& name) override
+    {
+        note(std::string("game load_player_bin ") + name.c_str());
+        const auto found = player_files.find(name.c_str());
+        if (found == player_files.end())
+            return false;
+        out = owning_reader(found->second.data(), found->second.size());
+        return true;
+    }
+    // The data is an entity list, loaded by the level.
+    void load_player(vfs::istorage& data) override
+    {
+        note("game load_player");
+        const file_bytes bytes = storage_bytes(data);
+        u_archive_ptr in = create_u_archive_stream(owning_reader(bytes.data(), bytes.size()));
+        if (level_double* level = current_level())
+            level->load_player(*in);
+    }
+    void save_data_storage(const gtl::intrusive_ptr<vfs::istorage>& storage) override
+    {
+        note("game save_data_storage");
+        save_storage = storage;
+    }
+    void on_map_end() override { note("game on_map_end"); }
+    void on_serial() override
+    {
+        note("game on_serial");
+        if (g_entities) {
+            g_entities->perform_deff_actions_serial();
+            g_entities->perform_deff_actions_attach();
+        }
+    }
+
+    // Level files by path, and the profile's player files by name.
+    std::map<std::string, file_bytes> files;
+    std::map<std::string, file_bytes> player_files;
+    int save_loads = 1;
+    gtl::intrusive_ptr<vfs::istorage> save_storage;
+};
+
+// Makes a level_double for "G_LEVEL " through the engine's create hook while
+// it lives; every other class goes to the hook it replaced (or the class
+// registry).
+class level_hook {
+public:
+    level_hook() : m_previous(engine.factory_create)
+    {
+        s_previous = m_previous;
+        engine.factory_create = &create;
+        journal().clear();
+    }
+    ~level_hook() { engine.factory_create = m_previous; }
+    level_hook(const level_hook&) = delete;
+    level_hook& operator=(const level_hook&) = delete;
+
+    static iconstructable* create(const u32* class_id, const u32* static_id)
+    {
+        if (*class_id == class_id_of("G_LEVEL ")) {
+            note("level made");
+            return (new level_double)->_construct();
+        }
+        return s_previous ? s_previous(class_id, static_id) : factory_create(class_id, static_id);
+    }
+
+private:
+    cengine::create_hook m_previous;
+    static inline cengine::create_hook s_previous = nullptr;
+};
+
+} // namespace support

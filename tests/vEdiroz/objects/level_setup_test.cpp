@@ -1,0 +1,344 @@
+// A level's set-up and tear-down by the server registry, with the game and
+// level doubles: the order of the steps around the level, the player carried
+// over (or not) under the special level names and the edition, the move of
+// a campaign's first player into the player range, a save that cannot be
+// loaded, and the player's network output.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "animation/skeleton_manager.h"
+#include "core/fs/package_fixture.h"
+#include "core/u_core.h"
+#include "entity_list_writer.h"
+#include "game/player/cplayer.h"
+#include "network/cnet_input.h"
+#include "network/net_core.h"
+#include "object_doubles.h"
+#include "support/default_services.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/services/xbox_state.h"
+
+namespace {
+
+using support::journal;
+using support::log_capture;
+using support::note;
+
+constexpr u32 crate_class = 0x7E571001u;
+constexpr u32 hero_class = 0x7E571002u;
+
+// Records the id maps it is handed.
+template <class Base>
+class link_recorder : public Base {
+public:
+    void correct_links(const void* map) override
+    {
+        for (const auto& pair : *static_cast<const entities_core::id_map*>(map))
+            seen.emplace_back(pair.first, pair.second);
+    }
+    std::vector<std::pair<u16, u16>> seen;
+};
+
+class hero_kind : public link_recorder<cplayer>, public cnet_input {
+public:
+    cnet_input* dcast_cnet_input() override { return this; }
+    void netinput_export(int time) override { exports.push_back(time); }
+    std::vector<int> exports;
+};
+
+using crate = uobject_t<link_recorder<uobject>, 0, 25>;
+using hero = uobject_t<hero_kind, 0, 25>;
+
+template <class T>
+class recorder_manager final : public object_manager_i {
+public:
+    explicit recorder_manager(u32 class_id) : object_manager_i(class_id) { m_record.info = {class_id, 0}; }
+    iconstructable* object_instance(u32) override
+    {
+        T* object = new T;
+        object->params = &m_record;
+        return object->_construct();
+    }
+    static_params_base* static_data(const create_info&) override { return &m_record; }
+    iconstructable* set_static_data(iconstructable* object, static_params_base*) override { return object; }
+    void clear_cache() override {}
+
+private:
+    uobject::static_params m_record;
+};
+
+void install_level_kinds()
+{
+    static const bool installed = obj_factory().register_constructor(new recorder_manager<crate>(crate_class)) &&
+                                  obj_factory().register_constructor(new recorder_manager<hero>(hero_class));
+    ASSERT_TRUE(installed);
+}
+
+class journal_skeletons final : public skeleton_manager {
+public:
+    void mpf_prefetch_sync() override { note("skeleton mpf_prefetch_sync"); }
+    void mpf_begin() override { note("skeleton mpf_begin"); }
+    void mpf_clear_as_models() override { note("skeleton mpf_clear_as_models"); }
+    void mpf_request_int() override { note("skeleton mpf_request_int"); }
+    void clean_unused() override { note("skeleton clean_unused"); }
+    void mpf_prefetch_begin(bool wait) override { note(wait ? "skeleton mpf_prefetch_begin 1" : "skeleton mpf_prefetch_begin 0"); }
+    void on_map() override { note("skeleton on_map"); }
+    void on_disconnect() override { note("skeleton on_disconnect"); }
+};
+
+class journal_render final : public urender::server {
+public:
+    void level_postload() override { note("render level_postload"); }
+    void level_unload() override { note("render level_unload"); }
+};
+
+class journal_net final : public net_core {
+public:
+    void clear_events() override { note("net clear_events"); }
+};
+
+vfx::entity_fields record(u32 class_id, u16 id, const char* name, u16 parent = 0xFFFF)
+{
+    vfx::entity_fields fields;
+    fields.spawn = {.class_id = class_id, .id = id, .parent_id = parent};
+    fields.object = {.name = name};
+    return fields;
+}
+
+// The player 300 carrying a gun 301 with a scope 302, and a crate 400.
+const std::vector<vfx::entity_fields> level_list = {record(hero_class, 300, "hero"),
+                                                    record(crate_class, 301, "gun", 300),
+                                                    record(crate_class, 302, "scope", 301),
+                                                    record(crate_class, 400, "crate")};
+
+std::string main_bin(const char* level)
+{
+    return std::string("content\\maps\\") + level + "\\level.bin";
+}
+
+class level_setup : public package_test::content_root {
+protected:
+    void SetUp() override
+    {
+        install_level_kinds();
+        g_render = &render;
+        g_skeleton = &skeletons;
+        g_spatial_space = &database;
+        unet = &net;
+        g_game = &game;
+        registry = new entities_server;
+        g_entities = registry;
+    }
+    void TearDown() override
+    {
+        registry->disconnect();
+        g_entities = nullptr;
+        delete registry;
+        g_game = nullptr;
+        unet = nullptr;
+        g_spatial_space = nullptr;
+        g_skeleton = support::default_skeleton;
+        g_render = support::default_render;
+        engine.network_mode = 0;
+        engine.scheduler().destroy();
+    }
+
+    // The edition whose menu levels the content holds: "Oska", "Tuvo" or
+    // both ("Oska_Tuvo").
+    void choose_edition(const std::string& edition)
+    {
+        std::vector<vfx::content_file> menus;
+        for (const char* one : {"Oska", "Tuvo"})
+            if (edition.find(one) != std::string::npos)
+                menus.push_back({std::string("content\\maps\\") + one + "\\000\\level", {1}, false});
+        ASSERT_TRUE(writer.write_base({{"content0", {}, menus}})) << writer.error();
+        reload();
+        core.choose_edition();
+        ASSERT_EQ(std::string(core.edition().c_str()), edition);
+    }
+    uobject* named(const char* name) { return registry->e_find(str_shared(name)).get(); }
+
+    journal_skeletons skeletons;
+    journal_render render;
+    journal_net net;
+    object_test::counting_database database;
+    support::game_double game;
+    support::level_hook hook;
+    entities_server* registry = nullptr;
+};
+
+TEST_F(level_setup, set_up_and_tear_down_run_in_order_around_the_level)
+{
+    log_capture log;
+    choose_edition("Tuvo");
+    game.files[main_bin("Tuvo\\l02")] = vfx::entity_list(level_list);
+    registry->map_setup("Tuvo\\l02", nullptr);
+    const std::vector<std::string> set_up = {
+        "game check_save Tuvo\\l02",
+        "net clear_events",
+        "game on_map_end",
+        "skeleton on_disconnect",
+        "render level_unload",
+        "level made",
+        "skeleton mpf_begin",
+        "skeleton mpf_clear_as_models",
+        "level load_static Tuvo\\l02",
+        "game load_level_bin content\\maps\\Tuvo\\l02\\level.bin",
+        "game load_level_bin content\\maps\\Tuvo\\l02\\level.add.bin",
+        "level load_dynamic_bin main",
+        "game e_perform_defs 0",
+        "game e_perform_defs 1",
+        "level show_points_info",
+        "skeleton mpf_request_int",
+        "skeleton clean_unused",
+        "skeleton mpf_prefetch_begin 1",
+        "render level_postload",
+        "skeleton mpf_prefetch_sync",
+        "skeleton on_map",
+        "game on_serial",
+        "level create_patch_base",
+    };
+    EXPECT_EQ(journal(), set_up);
+    EXPECT_EQ(core.load_progress.load(), 83u);
+    ASSERT_NE(support::current_level(), nullptr);
+    EXPECT_EQ(g_level->player(), named("hero"));
+    EXPECT_EQ(registry->size(), 4u);
+    EXPECT_EQ(named("scope")->parent.get(), named("gun"));
+    for (const char* line : {"- connect", "- motions", "- skeleton+fx", "- callbacks & patchbase"})
+        EXPECT_TRUE(log.has(line)) << line;
+
+    journal().clear();
+    const entities_core::object_ref crate_ref(named("crate"));
+    registry->disconnect();
+    const std::vector<std::string> tear_down = {
+        "net clear_events", "level on_start 0",       "game on_map_end",     "level unload",
+        "skeleton on_disconnect", "render level_unload", "level _destruct",
+    };
+    EXPECT_EQ(journal(), tear_down);
+    EXPECT_EQ(g_level, nullptr);
+    EXPECT_EQ(crate_ref.get(), nullptr);
+    EXPECT_EQ(registry->size(), 0u);
+    EXPECT_EQ(registry->id_check(300), 300) << "the ids went back";
+}
+
+TEST_F(level_setup, the_carried_player_and_the_campaign_start_follow_the_level_names)
+{
+    xbox_state profile;
+    struct row {
+        const char* what;
+        const char* edition;
+        const char* level;
+        const char* save;
+        s32 network;
+        bool profile_data;
+        bool pending_data;
+        bool carried;
+        bool moved;
+    };
+    const row rows[] = {
+        {"an ordinary level takes the profile's player", "Tuvo", "Tuvo\\l02", nullptr, 0, true, false, true, false},
+        {"no player data, nothing carried", "Tuvo", "Tuvo\\l02", nullptr, 0, false, false, false, false},
+        {"the game's pending data comes first", "Tuvo", "Tuvo\\l02", nullptr, 0, false, true, true, false},
+        {"an empty save name is a fresh start", "Tuvo", "Tuvo\\l02", "", 0, true, false, true, false},
+        {"a save carries nothing", "Oska", "Oska\\l01_hunter", "slot", 0, true, true, false, false},
+        {"a network game carries nothing", "Tuvo", "Tuvo\\l02", nullptr, 1, true, true, false, false},
+        {"the menu level carries nothing", "Tuvo", "Tuvo\\000", nullptr, 0, true, true, false, false},
+        {"Oska's campaign start under Oska", "Oska", "Oska\\l01_hunter", nullptr, 0, true, true, false, true},
+        {"Oska's names do not count under Tuvo", "Tuvo", "Oska\\l01_hunter", nullptr, 0, true, false, true, false},
+        {"Tuvo's names do not count under Oska", "Oska", "Tuvo\\l00_intro_1", nullptr, 0, true, false, true, false},
+        {"both editions' names count together", "Oska_Tuvo", "Tuvo\\l00_intro_1", nullptr, 0, true, true, false, true},
+        {"Oska's intro carries nothing and moves nothing", "Oska", "Oska\\l00_intro", nullptr, 0, true, true, false,
+         false},
+    };
+    const vfx::bytes carried_list = vfx::entity_list({record(crate_class, 5, "backpack")});
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        choose_edition(r.edition);
+        engine.network_mode = r.network;
+        game.files.clear();
+        game.files[main_bin(r.level)] = vfx::entity_list(level_list);
+        game.player_files.clear();
+        if (r.profile_data)
+            game.player_files[std::string(r.level) + ".player"] = carried_list;
+        if (r.pending_data) {
+            game.pending_player = new vfs::istorage;
+            game.pending_player->w(carried_list.data(), u32(carried_list.size()));
+        }
+
+        registry->map_setup(r.level, r.save);
+        EXPECT_EQ(named("backpack") != nullptr, r.carried);
+        EXPECT_EQ(game.pending_player.get(), nullptr) << "dropped in every case";
+        if (r.carried && !r.pending_data)
+            EXPECT_NE(game.save_storage.get(), nullptr) << "the profile's data became the save data's storage";
+        const bool from_save = r.save && r.save[0];
+        uobject* player = named("hero");
+        ASSERT_EQ(player == nullptr, from_save);
+        if (!player)
+            continue;
+        auto* moved_player = static_cast<hero*>(player);
+        if (r.moved) {
+            EXPECT_EQ(player->id, 0);
+            EXPECT_EQ(named("gun")->id, 1);
+            EXPECT_EQ(named("scope")->id, 2);
+            EXPECT_EQ(named("crate")->id, 400);
+            const std::vector<std::pair<u16, u16>> moves = {{300, 0}, {301, 1}, {302, 2}};
+            EXPECT_EQ(moved_player->seen, moves);
+            EXPECT_EQ(static_cast<crate*>(named("scope"))->seen, moves);
+            EXPECT_EQ(named("scope")->parent.get(), named("gun"));
+        } else {
+            EXPECT_EQ(player->id, 300);
+            EXPECT_TRUE(moved_player->seen.empty());
+        }
+        game.save_storage = nullptr;
+    }
+}
+
+TEST_F(level_setup, a_save_that_cannot_be_loaded_ends_the_set_up_at_34)
+{
+    xbox_state profile;
+    log_capture log;
+    choose_edition("Tuvo");
+    game.save_loads = 0;
+    registry->map_setup("Tuvo\\l02", "broken");
+    EXPECT_EQ(core.load_progress.load(), 34u);
+    EXPECT_EQ(journal().back(), "game gameload_at_once broken");
+    EXPECT_FALSE(log.has("- motions"));
+    EXPECT_TRUE(log.has("! map_setup: the save 'broken' of 'Tuvo\\l02' cannot be loaded"));
+    EXPECT_TRUE(profile.find_state_flag(xbox_state::xstate_return_to_menu_corrupt_save));
+    EXPECT_NE(g_level, nullptr) << "the level keeps its static part for the loader";
+}
+
+TEST_F(level_setup, a_hook_that_makes_no_level_stops_after_connect)
+{
+    log_capture log;
+    const cengine::create_hook level_hook = engine.factory_create;
+    engine.factory_create = [](const u32*, const u32*) -> iconstructable* { return new iconstructable; };
+    registry->map_setup("Tuvo\\l02", nullptr);
+    engine.factory_create = level_hook;
+    EXPECT_EQ(g_level, nullptr);
+    EXPECT_EQ(core.load_progress.load(), 17u);
+    EXPECT_TRUE(log.has("! map_setup: the level class \"G_LEVEL \" makes no level, 'Tuvo\\l02' is not set up"));
+    EXPECT_TRUE(log.has("- connect"));
+}
+
+TEST_F(level_setup, the_players_input_is_exported_at_the_negated_engine_time)
+{
+    registry->update_output();
+    game.files[main_bin("Tuvo\\l02")] = vfx::entity_list(level_list);
+    registry->map_setup("Tuvo\\l02", nullptr);
+    registry->update_output();
+    const auto& exports = static_cast<hero*>(named("hero"))->exports;
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0], -s32(engine.timing().engine_time()));
+}
+
+} // namespace
