@@ -19,12 +19,18 @@
 //   // support::journal() holds "game check_save l01", "level load_static l01", ...
 //
 // The level is deleted by the registry's tear-down; the journal outlives it.
+//
+// Two kinds of world object go with them (install_level_kinds): crates and
+// heroes (a cplayer with a network input), both recording the id maps
+// handed to correct_links.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -34,11 +40,14 @@
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
+#include "game/player/cplayer.h"
+#include "network/cnet_input.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/objects/uobject_t.h"
 
 namespace support {
 
@@ -54,6 +63,62 @@ inline void note(const std::string& line)
 {
     journal().push_back(line);
 }
+
+// ---- the kinds ----
+
+inline constexpr u32 crate_class = 0x7E571001u;
+inline constexpr u32 hero_class = 0x7E571002u;
+
+// Records the id maps it is handed.
+template <class Base>
+class link_recorder : public Base {
+public:
+    void correct_links(const void* map) override
+    {
+        for (const auto& pair : *static_cast<const entities_core::id_map*>(map))
+            seen.emplace_back(pair.first, pair.second);
+    }
+    std::vector<std::pair<u16, u16>> seen;
+};
+
+class hero_kind : public link_recorder<cplayer>, public cnet_input {
+public:
+    cnet_input* dcast_cnet_input() override { return this; }
+    void netinput_export(int time) override { exports.push_back(time); }
+    std::vector<int> exports;
+};
+
+using crate = uobject_t<link_recorder<uobject>, 0, 25>;
+using hero = uobject_t<hero_kind, 0, 25>;
+
+// One shared static-parameter record per kind.
+template <class T>
+class recorder_manager final : public object_manager_i {
+public:
+    explicit recorder_manager(u32 class_id) : object_manager_i(class_id) { m_record.info = {class_id, 0}; }
+    iconstructable* object_instance(u32) override
+    {
+        T* object = new T;
+        object->params = &m_record;
+        return object->_construct();
+    }
+    static_params_base* static_data(const create_info&) override { return &m_record; }
+    iconstructable* set_static_data(iconstructable* object, static_params_base*) override { return object; }
+    void clear_cache() override {}
+
+private:
+    uobject::static_params m_record;
+};
+
+// Registers both kinds with the class registry, once per process.
+inline void install_level_kinds()
+{
+    static const bool installed = obj_factory().register_constructor(new recorder_manager<crate>(crate_class)) &&
+                                  obj_factory().register_constructor(new recorder_manager<hero>(hero_class));
+    ASSERT_TRUE(installed);
+}
+
+// ---- the game and the level ----
 
 // A dialog mode that shows nothing.
 class quiet_dialog final : public dialog_mode {
@@ -109,6 +174,8 @@ public:
     {
         note("level unload");
         m_controlled = m_viewed = nullptr;
+        if (on_unload)
+            on_unload();
     }
     void _destruct() override { note("level _destruct"); }
 
@@ -128,6 +195,8 @@ public:
 
     // Every object the level's files spawned, in load order.
     u_vector<entities_core::object_ref> loaded;
+    // What else the unload does (spawn or release objects, say).
+    std::function<void()> on_unload;
 
 private:
     static u_archive::array_ptr read_head(u_archive& in, u16& version)
@@ -183,6 +252,14 @@ public:
     void on_next_level(const char*) override {}
     void save_player(const str_shared&) override {}
     void save_only_player(const str_shared&) override {}
+
+    // As the game does: the loader's pause reasons end with the screen.
+    void maploader_end(int& warm) override
+    {
+        warm = 0;
+        engine.pop_pause(str_shared("qloader"));
+        engine.pop_pause(str_shared("loader"));
+    }
 
     bool check_save(str_shared& level, const char*& name, int) override
     {

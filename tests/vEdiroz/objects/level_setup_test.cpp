@@ -14,8 +14,6 @@
 #include "core/fs/package_fixture.h"
 #include "core/u_core.h"
 #include "entity_list_writer.h"
-#include "game/player/cplayer.h"
-#include "network/cnet_input.h"
 #include "network/net_core.h"
 #include "object_doubles.h"
 #include "support/default_services.h"
@@ -23,65 +21,17 @@
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
-#include "vEdiroz/objects/uobject_t.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {
 
+using support::crate;
+using support::crate_class;
+using support::hero;
+using support::hero_class;
 using support::journal;
 using support::log_capture;
 using support::note;
-
-constexpr u32 crate_class = 0x7E571001u;
-constexpr u32 hero_class = 0x7E571002u;
-
-// Records the id maps it is handed.
-template <class Base>
-class link_recorder : public Base {
-public:
-    void correct_links(const void* map) override
-    {
-        for (const auto& pair : *static_cast<const entities_core::id_map*>(map))
-            seen.emplace_back(pair.first, pair.second);
-    }
-    std::vector<std::pair<u16, u16>> seen;
-};
-
-class hero_kind : public link_recorder<cplayer>, public cnet_input {
-public:
-    cnet_input* dcast_cnet_input() override { return this; }
-    void netinput_export(int time) override { exports.push_back(time); }
-    std::vector<int> exports;
-};
-
-using crate = uobject_t<link_recorder<uobject>, 0, 25>;
-using hero = uobject_t<hero_kind, 0, 25>;
-
-template <class T>
-class recorder_manager final : public object_manager_i {
-public:
-    explicit recorder_manager(u32 class_id) : object_manager_i(class_id) { m_record.info = {class_id, 0}; }
-    iconstructable* object_instance(u32) override
-    {
-        T* object = new T;
-        object->params = &m_record;
-        return object->_construct();
-    }
-    static_params_base* static_data(const create_info&) override { return &m_record; }
-    iconstructable* set_static_data(iconstructable* object, static_params_base*) override { return object; }
-    void clear_cache() override {}
-
-private:
-    uobject::static_params m_record;
-};
-
-void install_level_kinds()
-{
-    static const bool installed = obj_factory().register_constructor(new recorder_manager<crate>(crate_class)) &&
-                                  obj_factory().register_constructor(new recorder_manager<hero>(hero_class));
-    ASSERT_TRUE(installed);
-}
 
 class journal_skeletons final : public skeleton_manager {
 public:
@@ -129,7 +79,7 @@ class level_setup : public package_test::content_root {
 protected:
     void SetUp() override
     {
-        install_level_kinds();
+        support::install_level_kinds();
         g_render = &render;
         g_skeleton = &skeletons;
         g_spatial_space = &database;
