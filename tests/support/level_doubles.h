@@ -11,11 +11,9 @@
 // player's list, and names its player (the first loaded object that is a
 // cplayer). Every call they get is one line of the journal, in order:
 //
-//   support::level_hook hook;              // g_level will be a level_double
-//   support::game_double game;
-//   game.files["content\\maps\\l01\\level.bin"] = vfx::entity_list({...});
-//   g_game = &game;
-//   g_entities->map_setup("l01", nullptr);
+//   support::level_session session;      // registry, game double, level hook
+//   session.game.files["content\\maps\\l01\\level.bin"] = vfx::entity_list({...});
+//   session.registry->map_setup("l01", nullptr);
 //   // support::journal() holds "game check_save l01", "level load_static l01", ...
 //
 // The level is deleted by the registry's tear-down; the journal outlives it.
@@ -45,6 +43,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/objects/uobject_t.h"
@@ -91,11 +90,15 @@ public:
 using crate = uobject_t<link_recorder<uobject>, 0, 25>;
 using hero = uobject_t<hero_kind, 0, 25>;
 
-// One shared static-parameter record per kind.
+// Makes objects of T that share one static-parameter record, whatever the
+// static-data id asked for; the record names the kind.
 template <class T>
-class recorder_manager final : public object_manager_i {
+class shared_record_manager final : public object_manager_i {
 public:
-    explicit recorder_manager(u32 class_id) : object_manager_i(class_id) { m_record.info = {class_id, 0}; }
+    explicit shared_record_manager(u32 class_id, u32 static_id = 0) : object_manager_i(class_id)
+    {
+        m_record.info = {class_id, static_id};
+    }
     iconstructable* object_instance(u32) override
     {
         T* object = new T;
@@ -113,8 +116,8 @@ private:
 // Registers both kinds with the class registry, once per process.
 inline void install_level_kinds()
 {
-    static const bool installed = obj_factory().register_constructor(new recorder_manager<crate>(crate_class)) &&
-                                  obj_factory().register_constructor(new recorder_manager<hero>(hero_class));
+    static const bool installed = obj_factory().register_constructor(new shared_record_manager<crate>(crate_class)) &&
+                                  obj_factory().register_constructor(new shared_record_manager<hero>(hero_class));
     ASSERT_TRUE(installed);
 }
 
@@ -355,6 +358,32 @@ public:
 private:
     cengine::create_hook m_previous;
     static inline cengine::create_hook s_previous = nullptr;
+};
+
+// A session of the doubles: a server registry in g_entities, the game
+// double in g_game and the level hook; when it goes, the level is torn down
+// and the globals are cleared.
+class level_session {
+public:
+    level_session()
+    {
+        install_level_kinds();
+        g_game = &game;
+        g_entities = registry;
+    }
+    ~level_session()
+    {
+        registry->disconnect();
+        g_entities = nullptr;
+        delete registry;
+        g_game = nullptr;
+    }
+    level_session(const level_session&) = delete;
+    level_session& operator=(const level_session&) = delete;
+
+    game_double game;
+    level_hook hook;
+    entities_server* const registry = new entities_server;
 };
 
 } // namespace support

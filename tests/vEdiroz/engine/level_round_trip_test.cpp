@@ -73,7 +73,6 @@ protected:
     void SetUp() override
     {
         loader_fixture_t<package_test::content_root>::SetUp();
-        support::install_level_kinds();
         const vfx::content_file menu{"content\\maps\\Tuvo\\000\\level", {1}, false};
         const vfx::content_file level{std::string("content\\maps\\") + campaign_start + "\\level", {1, 2, 3}, false};
         ASSERT_TRUE(writer.write_base({{"content0", {campaign_start}, {menu, level}}})) << writer.error();
@@ -81,15 +80,13 @@ protected:
         core.choose_edition();
         g_render = &models;
         g_spatial_space = &database;
+        // The loader's fixture cleared both.
         g_game = &level_game;
-        registry = new entities_server;
         g_entities = registry;
     }
     void TearDown() override
     {
         registry->disconnect();
-        g_entities = nullptr;
-        delete registry;
         g_spatial_space = nullptr;
         engine.scheduler().destroy();
         loader_fixture_t<package_test::content_root>::TearDown();
@@ -139,9 +136,9 @@ protected:
 
     object_test::model_server models;
     object_test::counting_database database;
-    support::game_double level_game;
-    support::level_hook hook;
-    entities_server* registry = nullptr;
+    support::level_session session;
+    support::game_double& level_game = session.game;
+    entities_server* const registry = session.registry;
     secondary_driver secondary;
 };
 

@@ -79,21 +79,14 @@ class level_setup : public package_test::content_root {
 protected:
     void SetUp() override
     {
-        support::install_level_kinds();
         g_render = &render;
         g_skeleton = &skeletons;
         g_spatial_space = &database;
         unet = &net;
-        g_game = &game;
-        registry = new entities_server;
-        g_entities = registry;
     }
     void TearDown() override
     {
         registry->disconnect();
-        g_entities = nullptr;
-        delete registry;
-        g_game = nullptr;
         unet = nullptr;
         g_spatial_space = nullptr;
         g_skeleton = support::default_skeleton;
@@ -121,9 +114,9 @@ protected:
     journal_render render;
     journal_net net;
     object_test::counting_database database;
-    support::game_double game;
-    support::level_hook hook;
-    entities_server* registry = nullptr;
+    support::level_session session;
+    support::game_double& game = session.game;
+    entities_server* const registry = session.registry;
 };
 
 TEST_F(level_setup, set_up_and_tear_down_run_in_order_around_the_level)
