@@ -153,31 +153,10 @@ void entities_server::map_setup(const char* map, const char* save_name)
     set_load_progress(34);
 
     const bool from_save = save && save[0] != 0;
-    if (from_save) {
-        if (!g_game || !g_game->gameload_at_once(save, 0)) {
-            rlog("! map_setup: the save '%s' of '%s' cannot be loaded", save, level.c_str());
-            if (xbox_state::instance)
-                xbox_state::instance->on_save_failed();
-            return;
-        }
-    } else {
-        load_level_files();
-    }
+    if (!load_objects(level, from_save ? save : nullptr))
+        return;
     set_load_progress(67);
-    perform_defs(*this, 0);
-
-    const special_level* special = special_level_of(level);
-    if (!from_save && engine.network_mode == 0 && !(level == core.menu_level()) && !special && g_game)
-        carry_player_over(level);
-    if (g_game) {
-        threading::scoped_lock<threading::spin_lock> hold(g_game->pending_lock);
-        g_game->pending_player = nullptr;
-    }
-    perform_defs(*this, 1);
-    g_level->show_points_info();
-    if (special && special->campaign_start)
-        move_player_into_player_range();
-
+    settle_player(level, from_save);
     load_motions_and_skeletons();
     if (g_game)
         g_game->on_serial();
@@ -200,6 +179,22 @@ bool entities_server::create_level(const str_shared& level)
     return true;
 }
 
+// A save at once, else the level's spawn files; false (the profile state
+// told) when the save cannot be loaded.
+bool entities_server::load_objects(const str_shared& level, const char* save)
+{
+    if (!save) {
+        load_level_files();
+        return true;
+    }
+    if (g_game && g_game->gameload_at_once(save, 0))
+        return true;
+    rlog("! map_setup: the save '%s' of '%s' cannot be loaded", save, level.c_str());
+    if (xbox_state::instance)
+        xbox_state::instance->on_save_failed();
+    return false;
+}
+
 void entities_server::load_level_files()
 {
     if (!g_game)
@@ -216,6 +211,27 @@ void entities_server::load_level_files()
     const u_archive_ptr main = g_game->load_level_bin(main_path);
     const u_archive_ptr additional = g_game->load_level_bin(add_path);
     g_level->load_dynamic_bin(main.get(), additional.get());
+}
+
+// The deferred actions, the player carried over from the previous level
+// (never after a save, in a network game, at the menu or on the special
+// levels; the game's pending data is dropped in any case), the deferred
+// actions with the game's callbacks, and on a campaign's first level the
+// player's move into the player range.
+void entities_server::settle_player(const str_shared& level, bool from_save)
+{
+    perform_defs(*this, 0);
+    const special_level* special = special_level_of(level);
+    if (!from_save && engine.network_mode == 0 && !(level == core.menu_level()) && !special && g_game)
+        carry_player_over(level);
+    if (g_game) {
+        threading::scoped_lock<threading::spin_lock> hold(g_game->pending_lock);
+        g_game->pending_player = nullptr;
+    }
+    perform_defs(*this, 1);
+    g_level->show_points_info();
+    if (special && special->campaign_start)
+        move_player_into_player_range();
 }
 
 // The player data the game holds for the level, else what the profile keeps

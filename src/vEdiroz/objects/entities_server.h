@@ -64,7 +64,9 @@ private:
 
     // The steps of map_setup.
     bool create_level(const str_shared& level);
+    bool load_objects(const str_shared& level, const char* save);
     void load_level_files();
+    void settle_player(const str_shared& level, bool from_save);
     void carry_player_over(const str_shared& level);
     void move_player_into_player_range();
     void load_motions_and_skeletons();
