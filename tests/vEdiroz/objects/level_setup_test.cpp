@@ -220,8 +220,9 @@ TEST_F(level_setup, the_carried_player_and_the_campaign_start_follow_the_level_n
         registry->map_setup(r.level, r.save);
         EXPECT_EQ(named("backpack") != nullptr, r.carried);
         EXPECT_EQ(game.pending_player.get(), nullptr) << "dropped in every case";
-        if (r.carried && !r.pending_data)
+        if (r.carried && !r.pending_data) {
             EXPECT_NE(game.save_storage.get(), nullptr) << "the profile's data became the save data's storage";
+        }
         const bool from_save = r.save && r.save[0];
         uobject* player = named("hero");
         ASSERT_EQ(player == nullptr, from_save);
