@@ -13,6 +13,7 @@
 #include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "object_doubles.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
@@ -65,30 +66,13 @@ public:
 
 using listed = uobject_t<listed_kind, 0, 25>;
 
-// Makes listed objects with one shared record naming their kind.
-class listed_manager final : public object_manager_i {
-public:
-    listed_manager() : object_manager_i(listed_class) { m_record.info = {listed_class, listed_static}; }
-    iconstructable* object_instance(u32) override
-    {
-        listed* object = new listed;
-        object->params = &m_record;
-        return object->_construct();
-    }
-    static_params_base* static_data(const create_info&) override { return &m_record; }
-    iconstructable* set_static_data(iconstructable* object, static_params_base*) override { return object; }
-    void clear_cache() override {}
-
-private:
-    uobject::static_params m_record;
-};
-
 // Something the registry makes that is no world object.
 class lone_singleton : public iconstructable {};
 
 inline void install_list_kinds()
 {
-    static const bool installed = obj_factory().register_constructor(new listed_manager) &&
+    static const bool installed = obj_factory().register_constructor(
+                                      new support::shared_record_manager<listed>(listed_class, listed_static)) &&
                                   obj_factory().register_constructor(
                                       new object_manager_simple<lone_singleton>(singleton_class));
     ASSERT_TRUE(installed);
