@@ -2,9 +2,9 @@
 # Installs what is missing, builds the program and its demo content in
 # release mode, and runs it headless.
 #
-# Without arguments the program starts on the demo content with the
-# configuration "demo.cfg", whose last line is "quit": it starts every
-# service, runs the configuration and shuts down cleanly. Arguments are
+# Without arguments the program starts on the demo content and loads the
+# demo map; once the map loader has ended it is asked to terminate, as a
+# person closing the window would, and shuts down cleanly. Arguments are
 # passed to the program instead (for example: -cfg my.cfg).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,19 +20,25 @@ rm -rf "$build/demo"
 "$build/tools/demo_content" "$build/demo/tree"
 "$build/tools/vfx_pack" "$build/demo/tree" "$build/src"
 
-# The command line reaches the program lower-cased, so the configuration is
-# named relative to the working folder rather than by a path that might hold
-# capitals; and a command line without "-map" stands for "-map 000" alone.
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 mkdir -p "$build/demo/run"
-printf 'quit\n' > "$build/demo/run/demo.cfg"
-if [ $# -eq 0 ]; then
-    # "quit" saves the settings under the configuration's name in the user
-    # data folder, where the next start would find them first: the demo
-    # keeps a user data folder of its own, fresh for every run.
-    export XDG_DATA_HOME="$build/demo/data"
-    set -- -cfg demo.cfg -map 000
+cd "$build/demo/run"
+if [ $# -gt 0 ]; then
+    exec "$build/src/vediroz" "$@"
 fi
 
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-cd "$build/demo/run"
-exec "$build/src/vediroz" "$@"
+# The settings are saved on the way out in the user data folder, where the
+# next start would find them first: the demo keeps a user data folder of its
+# own, fresh for every run.
+export XDG_DATA_HOME="$build/demo/data"
+log="$build/demo/run/vediroz.log"
+"$build/src/vediroz" -map 000 > >(tee "$log") 2>&1 &
+program=$!
+loader_ended='POP PAUSE - REASON \[loader\]'
+for _ in $(seq 1200); do
+    grep -q "$loader_ended" "$log" 2>/dev/null && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+kill -TERM "$program" 2>/dev/null || true
+wait "$program"
