@@ -127,6 +127,23 @@ TEST_F(root_mover, root_movement_keys_are_normalised_and_applied_to_the_base)
     }
 }
 
+TEST_F(root_mover, the_objects_update_is_the_movers_and_a_forced_placement_rebinds_it)
+{
+    object->xform.c = {5, 0, 0, 1};
+    mover(true);
+    player().root_position = {0, 0, 2, 0};
+    object->scheduler_update(100);
+    expect_row(object->xform.c, 5, 0, 2, "base plus root movement");
+    EXPECT_EQ(bones().tags, (std::vector<std::string>{"has_rootmover", "rmove_update"}));
+    EXPECT_NEAR(object->lin_vel().z, 16.0f, 1e-4f);
+
+    _matrix placed = m4f_identity;
+    placed.c = {-3, 0, 0, 1};
+    object->force_transform(placed, 0);
+    object->scheduler_update(100);
+    expect_row(object->xform.c, -3, 0, 2, "the new base");
+}
+
 TEST_F(root_mover, a_scaled_object_scales_the_root_rotation_rows)
 {
     struct row {
