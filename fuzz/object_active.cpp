@@ -2,10 +2,12 @@
 // picks a class of the registry (counted over the classes that make world
 // objects), a u16 save version, then a whole archive (its own options byte
 // first) that the object of that class loads as its state, with a model
-// that has a skeleton control; the object then saves its state again.
+// that has a skeleton control with a direct player (so a saved root mover
+// is read too); the object then saves its state again.
 #include <cstdint>
 #include <cstring>
 
+#include "animation/animated_control.h"
 #include "animation/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -17,13 +19,42 @@
 
 namespace {
 
+// A direct player without state of its own, so that the saved root mover's
+// fields are read.
+class quiet_player final : public animated_control {
+public:
+    bool can_play_motion() const override { return false; }
+    uskeleton::blend* play_motion(u32, u16, uskeleton::motion_id, const serializable_callback&, void*, float, float,
+                                  float) override
+    {
+        return nullptr;
+    }
+    uskeleton::blend* find_motion(u32, u16) override { return nullptr; }
+    int fade_motion(u32, u16, float, int, int) override { return 0; }
+    void move_ideal_params(const uskeleton::variant&, const uskeleton::variant&, const uskeleton::variant&) override {}
+    void rmove_enabled(bool) override {}
+    void rmove_update(_quat&, _vector&) override {}
+    bool movement_update(uskeleton::motion_key&, uskeleton::move_ideal&) override { return false; }
+    skeleton_sequence* try_skeleton_adv() override { return nullptr; }
+    void load_active(u_archive&, u16) override {}
+    void save_active(u_archive&) override {}
+};
+
+class animated_skeleton final : public cskeleton {
+public:
+    animated_control* is_animated() override { return &m_player; }
+
+private:
+    quiet_player m_player;
+};
+
 class controlled_model final : public urender::model {
 public:
     const str_shared& name() const override { return str_shared::empty; }
     cskeleton* control() override { return &m_control; }
 
 private:
-    cskeleton m_control;
+    animated_skeleton m_control;
 };
 
 // The object of the index-th class that makes one, counting round.

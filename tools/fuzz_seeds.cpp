@@ -345,6 +345,13 @@ void entity_seeds(seed_folder& seeds)
     seeds.add("object_active", joined({{1, 30, 0}, vfx::object_state_data({.has_control = true,
                                                                           .control_type = 0x1F,
                                                                           .game_mtl_override = 3})}));
+    seeds.add("object_active", joined({{2, 30, 0}, vfx::object_state_data({.has_control = true,
+                                                                          .control_type = 0x19,
+                                                                          .mover_base = {{0, 0, 1}, {0, 1, 0},
+                                                                                         {-1, 0, 0}, {4, 5, 6}},
+                                                                          .mover_last = {1, 2, 3},
+                                                                          .mover_velocity = {0, 0, 2},
+                                                                          .mover_flags = 0x05})}));
 }
 
 } // namespace

@@ -13,6 +13,9 @@ class model_value : public gtl::intrusive_base {
 public:
     str_shared name;
     gtl::intrusive_ptr<skeleton_value> skeleton;  // never null once loaded
+    // Motion names this model plays under another name: (from, to) pairs,
+    // the first pair naming a motion wins.
+    u_vector<pair<str_shared, str_shared>> substitutions;
 };
 
 } // namespace uskeleton

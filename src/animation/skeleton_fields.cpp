@@ -52,14 +52,7 @@ str_shared name_at(const List& list, u32 index)
 
 u16 motion_id(const uskeleton::skeleton_value* skeleton, const str_shared& motion)
 {
-    if (!skeleton || empty(motion))
-        return no_id;
-    if (skeleton->motions) {
-        const auto* entry = skeleton->motions->names.find(motion);
-        if (entry != skeleton->motions->names.end() && entry->second != no_id)
-            return entry->second;
-    }
-    return skeleton->motion_id_ex(motion, nullptr);
+    return skeleton ? skeleton->find_motion(motion) : no_id;
 }
 
 str_shared prefetched_motion(archive_stream& ar, u64 key, const char* name,
@@ -99,7 +92,7 @@ u16 r_part(archive_stream& ar, u64 key, const char* name, const model_ptr& model
 {
     const str_shared part = r_reference(ar, key, name, "part_id");
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
-    return skeleton ? position_of(skeleton->partitions, part) : no_id;
+    return skeleton ? skeleton->partition_id(part) : no_id;
 }
 
 u16 r_param(archive_stream& ar, u64 key, const char* name, const skeleton_value_ptr& skeleton)

@@ -4,6 +4,7 @@
 // null: until the skeleton library installs its manager, one of the
 // defaults below (prefetching nothing) stands in.
 
+#include "animation/skeleton_value.h"
 #include "core/strings/str_shared.h"
 
 class skeleton_manager {
@@ -30,9 +31,22 @@ public:
     virtual void mpf_prefetch_begin(bool wait) { (void)wait; }
     virtual void on_map() {}
     virtual void on_disconnect() {}
+
+    // Loads the motion of `id` into the skeleton's motion set now and answers
+    // it; null when it cannot be loaded. On the thread that needs it.
+    virtual uskeleton::motion* motion_load(uskeleton::skeleton_value& skeleton, uskeleton::motion_id id)
+    {
+        (void)skeleton, (void)id;
+        return nullptr;
+    }
 };
 
 extern skeleton_manager* g_skeleton;
+
+// The motion of `id` in the skeleton's motion set, loaded through g_skeleton
+// when it is not resident; null for an id the set lacks or a motion that
+// cannot be loaded.
+uskeleton::motion* resident_motion(uskeleton::skeleton_value& skeleton, uskeleton::motion_id id);
 
 // The skeleton library's registration; the engine calls it once while it is
 // created.

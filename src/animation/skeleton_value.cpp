@@ -25,4 +25,24 @@ motion_id skeleton_value::motion_id_ex(const str_shared& name, u32*) const
     return entry != motions->names.end() ? entry->second : no_id;
 }
 
+motion_id skeleton_value::find_motion(const str_shared& name) const
+{
+    if (!motions || name.size() == 0)
+        return no_id;
+    const auto* entry = motions->names.find(name);
+    if (entry != motions->names.end() && entry->second != no_id)
+        return entry->second;
+    return motion_id_ex(name, nullptr);
+}
+
+u16 skeleton_value::partition_id(const str_shared& name) const
+{
+    if (name.size() == 0)
+        return no_id;
+    for (u32 i = 0; i < partitions.size(); ++i)
+        if (partitions[i].name == name)
+            return u16(i);
+    return no_id;
+}
+
 } // namespace uskeleton

@@ -55,9 +55,13 @@ struct bone_def_base {
 struct bone_def : bone_def_base {};
 struct locator_def : bone_def_base {};
 
-// A body partition.
+// A body partition: its name and, per bone id, whether the partition moves
+// the bone (non-zero); bones past the end of the mask are not moved.
 struct part_def {
     str_shared name;
+    u_vector<u8> bones;
+
+    bool covers(u16 bone) const { return bone < bones.size() && bones[bone] != 0; }
 };
 
 // An animation-graph parameter; its id is its position in the list.
@@ -80,6 +84,12 @@ public:
     // The motion id of `name` for this skeleton, no_id when it has none.
     // `mask` (may be null) is the caller's memory between calls.
     motion_id motion_id_ex(const str_shared& name, u32* mask) const;
+    // The motion id of `name`: the name index first, then motion_id_ex;
+    // no_id for an empty name or without motions.
+    motion_id find_motion(const str_shared& name) const;
+    // The position of the first partition named `name`; no_id when none is
+    // (an empty name names nothing).
+    u16 partition_id(const str_shared& name) const;
 
     str_shared name;
     u_vector<bone_def> bones;  // a bone's id is its position

@@ -46,7 +46,7 @@ gtl::intrusive_ptr<uskeleton::skeleton_value> make_skeleton(const char* name,
     _shell_sort(skeleton->bone_index.data(), skeleton->bone_index.size(), uskeleton::pred_sort_nb{});
     _shell_sort(skeleton->locator_index.data(), skeleton->locator_index.size(), uskeleton::pred_sort_nb{});
     for (const char* part : {"default", "torso", "legs"})
-        EXPECT_TRUE(skeleton->partitions.push_back({str_shared(part)}));
+        EXPECT_TRUE(skeleton->partitions.push_back({str_shared(part), {}}));
     for (const char* param : {"move_speed", "move_yaw"})
         EXPECT_TRUE(skeleton->params.push_back({str_shared(param)}));
     skeleton->motions.reset(new uskeleton::motions_value);

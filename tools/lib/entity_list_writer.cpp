@@ -14,6 +14,31 @@ void w_byte_of_flags(u_archive& out, const char* name, u8 bits)
                  {"b6", bit(6)}, {"b7", bit(7)}});
 }
 
+_matrix pose_of(const float rows[4][3])
+{
+    _matrix pose = m4f_identity;
+    _vector* out[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
+    for (u32 r = 0; r < 4; ++r)
+        *out[r] = {rows[r][0], rows[r][1], rows[r][2], r == 3 ? 1.0f : 0.0f};
+    return pose;
+}
+
+constexpr u8 control_animated = 0x01;
+constexpr u8 control_root_mover = 0x08;
+
+void write_player_state(u_archive& out, const object_state_fields& fields)
+{
+    out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFF);
+    out.w_u8(0, "playing_motions", "u8", 0);
+    if (!(fields.control_type & control_root_mover))
+        return;
+    out.w_pose(0, "bind_xform", "pose", pose_of(fields.mover_base));
+    out.w_vec3f(0, "pos_last", "vec3f", {fields.mover_last[0], fields.mover_last[1], fields.mover_last[2]});
+    out.w_vec3f(0, "lin_vel", "vec3f", {fields.mover_velocity[0], fields.mover_velocity[1], fields.mover_velocity[2]});
+    const auto bit = [&fields](u32 i) { return (fields.mover_flags & (1u << i)) != 0; };
+    out.w_bool8(0, "flags", "bool8", {{"rmove", bit(0)}, {"local", bit(1)}, {"local_copy", bit(2)}});
+}
+
 } // namespace
 
 void write_object_spawn(u_archive& out, const object_spawn_fields& fields)
@@ -21,14 +46,7 @@ void write_object_spawn(u_archive& out, const object_spawn_fields& fields)
     out.w_str(0, "name", "stringz", str_shared(fields.name.c_str()));
     w_byte_of_flags(out, "oflags", fields.oflags);
     w_byte_of_flags(out, "sflags", fields.sflags);
-    _matrix pose = m4f_identity;
-    _vector* rows[4] = {&pose.i, &pose.j, &pose.k, &pose.c};
-    for (u32 r = 0; r < 4; ++r) {
-        rows[r]->x = fields.pose[r][0];
-        rows[r]->y = fields.pose[r][1];
-        rows[r]->z = fields.pose[r][2];
-    }
-    out.w_pose(0, "", "pose, matrix", pose);
+    out.w_pose(0, "", "pose, matrix", pose_of(fields.pose));
     out.w_str(0, "visual", "stringz", str_shared(fields.visual.c_str()));
     out.w_u16(0, "dao_val", "u16", fields.dao_val);
     out.w_color_vec4f(0, "render_aux_val", "color, vec4f", {fields.aux[0], fields.aux[1], fields.aux[2], 0.0f});
@@ -46,6 +64,8 @@ void write_object_state(u_archive& out, const object_state_fields& fields)
         return;
     w_byte_of_flags(out, "control_type", fields.control_type);
     out.w_u8(0, "game_mtl_override", "u8", fields.game_mtl_override);
+    if (fields.control_type & control_animated)
+        write_player_state(out, fields);
 }
 
 void write_spawn_record(u_archive& out, const spawn_record_fields& fields)

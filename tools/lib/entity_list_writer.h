@@ -17,7 +17,10 @@
 //     "vs_active", "spatial_sector";
 //   state: "_props0" (id, base id), "_props1" (object flags), "vs" (the
 //     count of named graphs, none of them with a graph here), and, for a
-//     model with a skeleton control, "control_type" and "game_mtl_override".
+//     model with a skeleton control, "control_type" and "game_mtl_override",
+//     the state of a direct player without motions ("_update_tracks_last_time"
+//     unset, "playing_motions" 0) and the root mover's "bind_xform",
+//     "pos_last", "lin_vel" and "flags".
 //
 //   u_archive_ptr out = create_u_archive_stream(storage, 0);
 //   vfx::write_object_spawn(*out, {.name = "crate", .visual = "crate"});
@@ -69,6 +72,13 @@ struct object_state_fields {
     bool has_control = false;
     u8 control_type = 0;
     u8 game_mtl_override = 0;
+    // With control_type bit 0 the direct player's state follows, written as
+    // a player without motions; then, with bit 3 too, the root mover's.
+    float mover_base[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    float mover_last[3] = {0, 0, 0};
+    float mover_velocity[3] = {0, 0, 0};
+    // Bit 0 root-movement mode, bit 1 local mode, bit 2 its saved copy.
+    u8 mover_flags = 0;
 };
 
 struct spawn_record_fields {

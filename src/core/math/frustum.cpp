@@ -6,9 +6,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
 
 #include "core/log/debug.h"
+#include "core/math/quat_math.h"
 
 namespace {
 
@@ -40,14 +40,6 @@ _vec3<float> cross(const _vec3<float>& a, const _vec3<float>& b)
 float dot(const _vec3<float>& a, const _vec3<float>& b)
 {
     return (a.x * b.x + a.y * b.y) + a.z * b.z;
-}
-
-// 1/sqrt(l): the hardware estimate refined by one Newton step. Cheaper than
-// a division and square root, and accurate to a few units in the last place.
-float rsqrt_refined(float l)
-{
-    float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(l)));
-    return r * (3.0f - l * (r * r)) * 0.5f;
 }
 
 // The clip-space inequality of each mask bit: plane = c[column] - c3 when

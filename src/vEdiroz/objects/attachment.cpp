@@ -12,6 +12,8 @@
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/uobject.h"
 
+using object_math::cross;
+using object_math::determinant3;
 using object_math::unit_axes;
 using object_math::unit_axes_of;
 using object_math::unit_row;
@@ -34,17 +36,6 @@ const uskeleton::model_value* skeleton_data(const uobject* object)
 {
     const cskeleton* control = object ? object->skeleton() : nullptr;
     return control ? control->model.get() : nullptr;
-}
-
-_vector cross(const _vector& a, const _vector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
-float determinant3(const _matrix& m)
-{
-    const _vector c = cross(m.j, m.k);
-    return m.i.x * c.x + m.i.y * c.y + m.i.z * c.z;
 }
 
 bool finite_matrix(const _matrix& m)

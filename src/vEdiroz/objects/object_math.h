@@ -49,4 +49,31 @@ inline _matrix unit_axes_of(const _matrix& m)
     return {unit_row(m.i), unit_row(m.j), unit_row(m.k), m.c};
 }
 
+inline _vector cross(const _vector& a, const _vector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+
+// The determinant of the three axis rows.
+inline float determinant3(const _matrix& m)
+{
+    const _vector c = cross(m.j, m.k);
+    return m.i.x * c.x + m.i.y * c.y + m.i.z * c.z;
+}
+
+// Every x, y and z of the four rows is a number.
+inline bool finite_pose(const _matrix& m)
+{
+    const _vector* rows[4] = {&m.i, &m.j, &m.k, &m.c};
+    for (const _vector* row : rows)
+        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z))
+            return false;
+    return true;
+}
+
+inline bool finite3(const _vec3<float>& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 } // namespace object_math

@@ -25,6 +25,7 @@
 #include "vEdiroz/objects/network_interp.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/objects/root_mover.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/iaction_hit.h"
 
@@ -86,6 +87,9 @@ uobject::uobject(int)
 uobject::~uobject()
 {
     delete network_interp;
+    // An object that was never unloaded still owns its mover; the player it
+    // drove goes with the model, so nothing is unbound here.
+    delete root_mover;
 }
 
 void uobject::name(const str_shared& value)
@@ -591,6 +595,8 @@ void uobject::surface_xform(_matrix& out, const _vec3<float>& point, int mode) c
 
 _vec3<float> uobject::lin_vel() const
 {
+    if (root_mover)
+        return root_mover->linear_velocity();
     const uobject* up = parent.get();
     if (up && att_bone_id == no_bone && up->is_alive())
         return up->lin_vel();

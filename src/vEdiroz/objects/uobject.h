@@ -614,14 +614,20 @@ public:
     virtual bool can_play_xform_motions() const { return false; }
 
     // ---- motions ---------------------------------------------------------
-    virtual void* play_motion(const play_motion_data&, const play_motion_params&) { return nullptr; }
+    // Starts the named motion on the named bone part (names substituted by
+    // the model; an unknown part is part 0) through play_motion_ex. Null,
+    // and the callback never called, without a model, skeleton, motion set
+    // or a motion of that name.
+    virtual uskeleton::blend* play_motion(const play_motion_data& data, const play_motion_params& params);
     virtual bool get_ik_attachment(_quat&, _vector&, const str_shared&) const { return false; }
     void on_event(const uskeleton::time_tag&, float, float) override {}
     virtual void on_level_start() {}
     virtual void ammo_stats_save() {}
     virtual void on_ai_map_state_changed() {}
-    virtual void set_ideal_params(const play_motion_params&) {}
-    virtual void clear_ideal_params() {}
+    // Hands the parameters' ideal-move target to the animated player;
+    // nothing for an empty target.
+    virtual void set_ideal_params(const play_motion_params& params);
+    virtual void clear_ideal_params();
     virtual void on_request_begin0(const str_shared&) {}
     virtual void on_request_begin1(const str_shared&) {}
     virtual void on_request_end(const str_shared&) {}
@@ -821,8 +827,37 @@ public:
     void replace_model(const str_shared& name);
     void refresh_scale();
     bool try_create_fx();
+    // A mover in root-movement mode (`first`) and local mode (`second`);
+    // the object must have none.
     void create_rootmover(int first, int second);
     void delete_rootmover();
+
+    // ---- motions (motions.cpp) ------------------------------------------
+    using play_motion_data = ::play_motion_data;
+    using play_motion_params = ::play_motion_params;
+
+    // Starts motion `id` on layer 1 of `part`: the channel's looping forced
+    // by `looped`, its time at `frame` (30 per second). A motion that drives
+    // the root on a part that moves the root bone replaces the root mover
+    // (unless `keep_mover`) and makes a new one. Null when nothing started.
+    uskeleton::blend* play_motion_ex(u16 id, u16 part, float blend, u16 frame, vs::eforce_looped looped,
+                                     const play_motion_params& params, int keep_mover);
+    // Fades the named motion out at once (no name substitution here);
+    // nothing when it cannot be resolved.
+    void fade_motion(const str_shared& motion, const str_shared& part);
+    void fade_motion_ex(u16 id, u16 part);
+    // The move-ideal value of the parameters: switches and target name.
+    static uskeleton::variant_t<6> make_move_ideal(const play_motion_params& params);
+    // A root mover for a motion that drives the root, with the parameters'
+    // ideal target; nothing when the object has one already.
+    void create_rootmover(const uskeleton::motion* motion, const play_motion_params& params);
+    // Deletes the root mover when the motion drives the root.
+    void delete_rootmover(const uskeleton::motion* motion);
+    // The motion moves the object's root: flag 0x10, or flag 0x100 on kinds
+    // that accept transform motions.
+    bool drives_root(const uskeleton::motion& motion) const;
+    // Called by the animated player when it starts a motion.
+    void on_animation_awake();
 
     // ---- attached graph --------------------------------------------------
     // The object's own graph; made first when there is none and `create`.

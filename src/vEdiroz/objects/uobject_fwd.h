@@ -130,6 +130,10 @@ class cover;
 }
 namespace uskeleton {
 struct time_tag;
+struct blend;
+class motion;
+template <u32 Words>
+class variant_t;
 }
 namespace uscheduler_spu {
 struct renderstate;
@@ -154,6 +158,7 @@ class action_destroy;
 class action_move;
 class action_turn_light;
 class action_net_prop;
+enum eforce_looped : u8;
 }
 namespace urender {
 class model;

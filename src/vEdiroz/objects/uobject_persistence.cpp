@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/ai_engine.h"
+#include "animation/animated_control.h"
 #include "animation/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -55,15 +56,6 @@ constexpr u64 aux_mask = (u64(1) << aux_bits) - 1;
 constexpr u32 spawn_model_scaled = 3;
 constexpr u32 spawn_model_plain = 1;
 constexpr u16 unknown_sector = 0xFFFF;
-
-bool finite_pose(const _matrix& m)
-{
-    const _vector* rows[4] = {&m.i, &m.j, &m.k, &m.c};
-    for (const _vector* row : rows)
-        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z))
-            return false;
-    return true;
-}
 
 // A value that is not a number has no place in the packed fields.
 float finite_or_zero(float value)
@@ -154,7 +146,7 @@ _matrix normalised_axes(const _matrix& pose)
 
 void place_from_pose(uobject& object, _matrix pose)
 {
-    if (!finite_pose(pose)) {
+    if (!object_math::finite_pose(pose)) {
         rlog("! %s: the placed transform is not finite, the identity is used", object.name().c_str());
         pose = m4f_identity;
     }
@@ -195,23 +187,45 @@ void load_dao(renderable& object, u16 percent)
                           (value << dao_current_shift) | (value << dao_target_shift);
 }
 
-void load_control_state(uobject& object, u_archive& in, cskeleton& control)
+// A saved root mover: made (with its saved mode, local mode off) when the
+// object has none, then its saved fields.
+void load_root_mover(uobject& object, u_archive& in, u16 version, u8 kinds)
+{
+    if (!object.root_mover) {
+        object.create_rootmover((kinds & control_root_mover_option) != 0, 0);
+        object.clear_ideal_params();
+        object.update_once();
+        object.scheduler_rtp_enable("root-mover motion startup");
+        object.still_count(0);
+    }
+    object.root_mover->load_active(in, version);
+}
+
+// The players' states follow "control_type" only for the players the saver
+// had: a player the saved state has and this control lacks leaves data that
+// nothing here can read, so the rest is left alone.
+void load_control_state(uobject& object, u_archive& in, u16 version, cskeleton& control)
 {
     const u8 kinds = in.r_bool8(0, "control_type");
     control.game_mtl_override = in.r_u8(0, "game_mtl_override");
-    if (control.is_animated()) {
-        if (kinds & control_root_mover) {
-            if (!object.root_mover) {
-                object.create_rootmover((kinds & control_root_mover_option) != 0, 0);
-                object.clear_ideal_params();
-                object.update_once();
-                object.scheduler_rtp_enable("root-mover motion startup");
-                object.still_count(0);
-            }
-        } else if (object.root_mover) {
-            object.delete_rootmover();
-        }
+    animated_control* animated = control.is_animated();
+    scripted_control* scripted = control.is_scripted();
+    if (((kinds & control_animated) && !animated) || ((kinds & control_scripted) && !scripted)) {
+        rlog("! %s: the saved animation state does not fit the model's players, it is skipped",
+             object.name().c_str());
+        return;
     }
+    if (animated) {
+        if (kinds & control_animated)
+            animated->load_active(in, version);
+        // The mover's fields are saved after the animated player's.
+        if ((kinds & control_root_mover) && (kinds & control_animated))
+            load_root_mover(object, in, version, kinds);
+        else if (object.root_mover)
+            object.delete_rootmover();
+    }
+    if (scripted && (kinds & control_scripted))
+        scripted->load_active(in, version);
     if (kinds & control_fx)
         object.try_create_fx();
 }
@@ -336,7 +350,7 @@ void uobject::load_active(u_archive& in, u16 version)
             entry.graph->load_active(in, version);
 
     if (cskeleton* control = skeleton())
-        load_control_state(*this, in, *control);
+        load_control_state(*this, in, version, *control);
 }
 
 void uobject::save_active(u_archive& out)
@@ -361,4 +375,11 @@ void uobject::save_active(u_archive& out)
     kinds |= (root_mover && root_mover->root_movement()) ? control_root_mover_option : 0;
     w_flag_byte(out, "control_type", kinds);
     out.w_u8(0, "game_mtl_override", "u8", u8(control->game_mtl_override));
+    if (animated_control* animated = control->is_animated()) {
+        animated->save_active(out);
+        if (root_mover)
+            root_mover->save_active(out);
+    }
+    if (scripted_control* scripted = control->is_scripted())
+        scripted->save_active(out);
 }

@@ -22,6 +22,8 @@
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"
 
+#include "animation_doubles.h"
+
 namespace object_test {
 
 // A skeleton whose bones come first, then its locators; attach points have
@@ -56,9 +58,10 @@ public:
         const auto found = points.find(id);
         return found != points.end() ? found->second : m43f_identity;
     }
-    // The players are never used through these pointers: they only tell
+    animated_control* is_animated() override { return animated ? &player : nullptr; }
+    scripted_control* is_scripted() override { return scripted ? &script : nullptr; }
+    // The fx player is never used through this pointer: it only tells
     // whether one exists.
-    animated_control* is_animated() override { return animated ? reinterpret_cast<animated_control*>(this) : nullptr; }
     fx_control* is_fx() override { return fx ? reinterpret_cast<fx_control*>(this) : nullptr; }
     void create_animated(uskeleton::animated_callback* callback) override
     {
@@ -73,8 +76,12 @@ public:
         animated = false;
         fx = false;
     }
-    u16 root_bone() const override { return 0; }
+    u16 root_bone() const override { return root; }
 
+    test_player player;
+    test_scripted script;
+    bool scripted = false;
+    u16 root = 0;
     bool needs_update = false;
     bool game_thread_only = false;
     bool animated = false;

@@ -336,7 +336,8 @@ TEST_F(persistence, the_control_state_makes_or_drops_the_root_mover_and_the_fx)
     ASSERT_NE(control, nullptr);
     control->fx_allowed = true;
     const u8 animated_with_mover = 0x01 | 0x08 | 0x10 | 0x04;
-    load_state(*object, {.has_control = true, .control_type = animated_with_mover, .game_mtl_override = 9});
+    load_state(*object,
+               {.has_control = true, .control_type = animated_with_mover, .game_mtl_override = 9, .mover_flags = 1});
     ASSERT_NE(object->root_mover, nullptr);
     EXPECT_TRUE(object->root_mover->root_movement());
     EXPECT_TRUE(control->fx);
@@ -347,7 +348,8 @@ TEST_F(persistence, the_control_state_makes_or_drops_the_root_mover_and_the_fx)
                                                          .object_flags = object->object_flags,
                                                          .has_control = true,
                                                          .control_type = animated_with_mover,
-                                                         .game_mtl_override = 9}));
+                                                         .game_mtl_override = 9,
+                                                         .mover_flags = 1}));
 
     load_state(*object, {.has_control = true, .control_type = 0x01});
     EXPECT_EQ(object->root_mover, nullptr);

@@ -1,0 +1,126 @@
+#pragma once
+// The motion players of a skeleton control, as world objects drive them.
+//
+// A skeleton instance (cskeleton) runs at most one player: the direct
+// player (animated_control), which plays motions one by one on numbered
+// layers of bone partitions, or the scripted player (scripted_control),
+// which runs an animation graph. Objects start and fade motions, hand over
+// ideal-move targets and read the root movement through these interfaces;
+// the players' own work lives behind them.
+//
+// Every call comes from the thread that updates the owning object, under
+// the object's update lock; the players hold no lock of their own.
+
+#include "animation/motion.h"
+#include "animation/skeleton_value.h"
+#include "animation/variant.h"
+#include "core/containers/u_vector.h"
+#include "core/math/quat.h"
+#include "core/math/vector.h"
+#include "core/types.h"
+#include "vEdiroz/objects/serializable_callback.h"
+
+class u_archive;
+
+namespace uskeleton {
+
+// One playing motion of the direct player: the handle play_motion and
+// find_motion answer, valid until the motion is removed. Owners adjust its
+// time, speed and flags.
+struct blend {
+    static constexpr u8 flag_time_runs = 0x01;
+    static constexpr u8 flag_looped = 0x02;
+    static constexpr u8 flag_backward = 0x40;
+
+    u32 channel = 0;
+    float amount = 0;
+    // Play time in seconds.
+    float time = 0;
+    // Cycle length in seconds.
+    float length = 0;
+    motion_id motion = 0xFFFF;
+    u16 partition = 0xFFFF;
+    float speed = 1;
+    // Change of speed per second toward target_speed; 0 for none.
+    float accel = 0;
+    float target_speed = -1;
+    serializable_callback callback;
+    serializable_callback callback_on_stop;
+    u8 flags = 0;
+};
+
+} // namespace uskeleton
+
+// The skeleton sequence of a direct player: motions started by name from
+// the skeleton's sequence set.
+class skeleton_sequence {
+public:
+    static constexpr u32 all_channels = 0xFFFFFFFF;
+
+    virtual ~skeleton_sequence() = default;
+    // Fades the channel's motions (all_channels: every channel) over `time`
+    // seconds.
+    virtual void blend_fade(u32 channel, float time, bool keep) = 0;
+};
+
+class animated_control {
+public:
+    virtual ~animated_control() = default;
+
+    // False while no further motion fits (the player holds 16).
+    virtual bool can_play_motion() const = 0;
+    // Starts `motion` on the layer of the partition (0xFFFF: the whole
+    // skeleton), fading in at `accrue` and fading out what it replaces at
+    // `falloff`; `on_end` runs when the motion has played to `callback_point`
+    // of its length. Null when nothing was started.
+    virtual uskeleton::blend* play_motion(u32 layer, u16 part, uskeleton::motion_id motion,
+                                          const serializable_callback& on_end, void* data, float callback_point,
+                                          float accrue, float falloff) = 0;
+    // The motion playing on the layer of the partition, or null.
+    virtual uskeleton::blend* find_motion(u32 layer, u16 part) = 0;
+    // Fades the layer's motions on the partition (0xFFFF: every partition);
+    // a rate of 1000 or more removes them at once. Answers how many matched.
+    virtual int fade_motion(u32 layer, u16 part, float rate, int root_too, int additive_only) = 0;
+    // The ideal-move targets of the motions that follow; empty values clear
+    // them.
+    virtual void move_ideal_params(const uskeleton::variant& pos_target, const uskeleton::variant& rot_target,
+                                   const uskeleton::variant& attp_offset) = 0;
+    // Root-movement extraction on or off.
+    virtual void rmove_enabled(bool on) = 0;
+    // This frame's root movement.
+    virtual void rmove_update(_quat& rotation, _vector& position) = 0;
+    // This frame's movement key and ideal-move record; false when there is
+    // none.
+    virtual bool movement_update(uskeleton::motion_key& key, uskeleton::move_ideal& ideal) = 0;
+    // The player's skeleton sequence, made on first use; null when it cannot
+    // be made.
+    virtual skeleton_sequence* try_skeleton_adv() = 0;
+    virtual void load_active(u_archive& in, u16 version) = 0;
+    virtual void save_active(u_archive& out) = 0;
+};
+
+class scripted_control {
+public:
+    virtual ~scripted_control() = default;
+
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // This frame's root movement and ideal-move record; `absolute` tells
+    // whether the key is absolute. False when there is none.
+    virtual bool movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const = 0;
+    // The root key of the playing motion at `time` seconds; false when it
+    // cannot be given.
+    virtual bool movement(uskeleton::motion_key& key, float time) const = 0;
+    virtual void load_active(u_archive& in, u16 version) = 0;
+    virtual void save_active(u_archive& out) = 0;
+};
+
+namespace uskeleton {
+
+// Clears the player's ideal-move targets (three empty values).
+inline void clear_ideal_params(animated_control& control)
+{
+    control.move_ideal_params({}, {}, {});
+}
+
+} // namespace uskeleton

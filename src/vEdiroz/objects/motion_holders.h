@@ -1,0 +1,35 @@
+#pragma once
+// Holders of a model's animation players, embedded by the kinds that drive
+// one directly: animated_holder keeps the skeleton sequence of the model's
+// direct player, scripted_holder the model's scripted player. Neither owns
+// what it points to: the model's skeleton control does.
+
+#include "core/memory/intrusive_ptr.h"
+
+class scripted_control;
+class skeleton_sequence;
+namespace urender {
+class model;
+}
+
+class animated_holder {
+public:
+    // Keeps the sequence of the model's direct player; logs when the model
+    // has none. Nothing when the holder has one already.
+    void create_animated(const gtl::intrusive_ptr<urender::model>& model);
+    // Fades every channel of the sequence out at once and lets go of it.
+    void destroy_animated();
+
+    skeleton_sequence* sequence = nullptr;
+};
+
+class scripted_holder {
+public:
+    // Keeps the model's scripted player, when it has one and the holder is
+    // empty.
+    void create_scripted(const gtl::intrusive_ptr<urender::model>& model);
+    // Stops the player and lets go of it.
+    void destroy_scripted(const gtl::intrusive_ptr<urender::model>& model);
+
+    scripted_control* control = nullptr;
+};

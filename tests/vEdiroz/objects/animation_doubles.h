@@ -1,0 +1,162 @@
+#pragma once
+// Test doubles of a skeleton control's players: a direct player that
+// records what it is asked and hands out the channels and movement a test
+// sets, its skeleton sequence, and a scripted player with keys by time.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "animation/animated_control.h"
+#include "core/archive/u_archive.h"
+
+namespace object_test {
+
+class test_sequence final : public skeleton_sequence {
+public:
+    void blend_fade(u32 channel, float time, bool keep) override { fades.push_back({channel, time, keep}); }
+
+    struct fade {
+        u32 channel;
+        float time;
+        bool keep;
+    };
+    std::vector<fade> fades;
+};
+
+class test_player final : public animated_control {
+public:
+    struct start {
+        u32 layer;
+        u16 part;
+        uskeleton::motion_id motion;
+        serializable_callback callback;
+        float callback_point, accrue, falloff;
+    };
+    struct fade {
+        u32 layer;
+        u16 part;
+        float rate;
+        int root_too, additive_only;
+    };
+    struct ideal_params {
+        uskeleton::variant pos_target, rot_target, attp_offset;
+    };
+
+    bool can_play_motion() const override { return room; }
+    uskeleton::blend* play_motion(u32 layer, u16 part, uskeleton::motion_id motion, const serializable_callback& on_end,
+                                  void*, float callback_point, float accrue, float falloff) override
+    {
+        starts.push_back({layer, part, motion, on_end, callback_point, accrue, falloff});
+        if (refuse)
+            return nullptr;
+        uskeleton::blend& channel = channels.emplace_back();
+        channel.channel = layer;
+        channel.partition = part;
+        channel.motion = motion;
+        channel.flags = uskeleton::blend::flag_time_runs | start_flags;
+        return &channel;
+    }
+    uskeleton::blend* find_motion(u32 layer, u16 part) override
+    {
+        for (auto it = channels.rbegin(); it != channels.rend(); ++it)
+            if (it->channel == layer && it->partition == part)
+                return &*it;
+        return nullptr;
+    }
+    int fade_motion(u32 layer, u16 part, float rate, int root_too, int additive_only) override
+    {
+        fades.push_back({layer, part, rate, root_too, additive_only});
+        return 0;
+    }
+    void move_ideal_params(const uskeleton::variant& pos, const uskeleton::variant& rot,
+                           const uskeleton::variant& attp) override
+    {
+        ideals.push_back({pos, rot, attp});
+    }
+    void rmove_enabled(bool on) override
+    {
+        rmove_on = on;
+        rmove_switches.push_back(on);
+    }
+    void rmove_update(_quat& rotation, _vector& position) override
+    {
+        rotation = root_rotation;
+        position = root_position;
+    }
+    bool movement_update(uskeleton::motion_key& key, uskeleton::move_ideal& ideal) override
+    {
+        key = movement_key;
+        ideal = movement_ideal;
+        return gives_movement;
+    }
+    skeleton_sequence* try_skeleton_adv() override { return &sequence; }
+    // The state of a player without motions.
+    void load_active(u_archive& in, u16) override
+    {
+        loaded_time = in.r_u32(0, "_update_tracks_last_time");
+        loaded_count = in.r_u8(0, "playing_motions");
+    }
+    void save_active(u_archive& out) override
+    {
+        out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFF);
+        out.w_u8(0, "playing_motions", "u8", 0);
+    }
+
+    bool room = true;
+    bool refuse = false;
+    // Flags a new channel starts with besides "time runs" (the motion's
+    // looping).
+    u8 start_flags = 0;
+    std::deque<uskeleton::blend> channels;
+    std::vector<start> starts;
+    std::vector<fade> fades;
+    std::vector<ideal_params> ideals;
+    bool rmove_on = false;
+    std::vector<bool> rmove_switches;
+    _quat root_rotation = {0, 0, 0, 1};
+    _vector root_position = {0, 0, 0, 0};
+    bool gives_movement = true;
+    uskeleton::motion_key movement_key;
+    uskeleton::move_ideal movement_ideal;
+    test_sequence sequence;
+    u32 loaded_time = 0;
+    u8 loaded_count = 0xFF;
+};
+
+class test_scripted final : public scripted_control {
+public:
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    bool movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const override
+    {
+        key = movement_key;
+        ideal = movement_ideal;
+        absolute = 0;
+        return gives_movement;
+    }
+    bool movement(uskeleton::motion_key& key, float time) const override
+    {
+        ++asked;
+        const auto found = keys.find(time);
+        if (found == keys.end())
+            return false;
+        key = found->second;
+        return true;
+    }
+    void load_active(u_archive& in, u16) override { loaded = in.r_u32(0, "scripted_state"); }
+    void save_active(u_archive& out) override { out.w_u32(0, "scripted_state", "u32", loaded); }
+
+    int starts = 0;
+    int stops = 0;
+    bool gives_movement = true;
+    uskeleton::motion_key movement_key;
+    uskeleton::move_ideal movement_ideal;
+    // Keys by the exact time asked.
+    std::map<float, uskeleton::motion_key> keys;
+    mutable int asked = 0;
+    u32 loaded = 0;
+};
+
+} // namespace object_test
