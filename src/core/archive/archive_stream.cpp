@@ -33,8 +33,8 @@ struct archive_stream::recent_strings {
     };
 
     // The key of a text of at least one character: its first and last
-    // eight characters (all of them, packed into `head`, when it is
-    // shorter).
+    // eight characters (all of them, in `head` in the order they lie in,
+    // when it is shorter).
     static key key_of(const char* text, u32 length, str_shared::str_type type)
     {
         key made{0, 0, length, type};
@@ -42,8 +42,7 @@ struct archive_stream::recent_strings {
             memcpy(&made.head, text, 8);
             memcpy(&made.tail, text + length - 8, 8);
         } else {
-            for (u32 i = 0; i < length; ++i)
-                made.head = made.head << 8 | u8(text[i]);
+            memcpy(&made.head, text, length);
         }
         return made;
     }
@@ -53,6 +52,30 @@ struct archive_stream::recent_strings {
     {
         const u64 mixed = (k.head ^ (k.tail << 29 | k.tail >> 35) ^ k.length) * 0x9E3779B97F4A7C15ull;
         return u32(mixed >> 58) & (sets - 1);
+    }
+    static u64 length_and_type(const key& k) { return u64(k.length) | u64(k.type) << 32; }
+
+    // The held string of the key's text (`text` is read only beyond 16
+    // characters), or null.
+    const str_shared* find(const key& k, u32 set, const char* text) const
+    {
+        const key* at = &keys[set * ways];
+        const u64 length_type = length_and_type(k);
+        // The ways whose key matches, found without a branch per way: which
+        // way holds a name is as good as random.
+        u32 matches = 0;
+        for (u32 way = 0; way < ways; ++way) {
+            const u64 differ =
+                (at[way].head ^ k.head) | (at[way].tail ^ k.tail) | (length_and_type(at[way]) ^ length_type);
+            matches |= u32(differ == 0) << way;
+        }
+        for (; matches; matches &= matches - 1) {
+            const str_shared& candidate = strings[set * ways + std::countr_zero(matches)];
+            // The key holds the whole of a text up to 16 characters.
+            if (k.length <= 16 || memcmp(candidate.c_str() + 8, text + 8, k.length - 16) == 0)
+                return &candidate;
+        }
+        return nullptr;
     }
 
     key keys[sets * ways] = {};
@@ -73,19 +96,25 @@ u32 quantise(float value, float min, float max, u32 steps)
     return u32(std::lround(t * steps));
 }
 
+// A flag in the top bit of every zero byte of the word; the lowest flag is
+// that of the first zero byte (little-endian).
+u64 zero_bytes(u64 word)
+{
+    constexpr u64 ones = 0x0101010101010101ull;
+    constexpr u64 highs = 0x8080808080808080ull;
+    return (word - ones) & ~word & highs;
+}
+
 // The first NUL of the `size` bytes at `at`, or null. Names are short, so
 // whole words are tested here rather than by a call; the last few bytes go
 // to memchr.
 const u8* find_nul(const u8* at, u32 size)
 {
-    constexpr u64 ones = 0x0101010101010101ull;
-    constexpr u64 highs = 0x8080808080808080ull;
     u32 offset = 0;
     for (; offset + 8 <= size; offset += 8) {
         u64 word;
         memcpy(&word, at + offset, 8);
-        // The lowest flagged byte is the first zero byte (little-endian).
-        if (const u64 zeros = (word - ones) & ~word & highs)
+        if (const u64 zeros = zero_bytes(word))
             return at + offset + std::countr_zero(zeros) / 8;
     }
     return static_cast<const u8*>(memchr(at + offset, 0, size - offset));
@@ -458,11 +487,45 @@ const str_shared& archive_stream::borrow_stringz(str_shared::str_type type)
             return *text;
         return m_borrowed = str_shared(text->c_str(), text->size(), type);
     }
+    if (const str_shared* known = take_recent(type)) [[likely]]
+        return *known;
     const char* text;
     u32 length;
     if (!take_text(text, length))
         return str_shared::empty;
     return intern(text, length, type);
+}
+
+archive_stream* archive_stream::root()
+{
+    archive_stream* root = this;
+    while (root->m_parent)
+        root = root->m_parent.get();
+    return root;
+}
+
+const str_shared* archive_stream::take_recent(str_shared::str_type type)
+{
+    const recent_strings* recent = root()->m_recent_strings;
+    if (!recent || unread() < 16)
+        return nullptr;
+    const u8* at = m_lane.pointer();
+    u64 words[2];
+    memcpy(words, at, sizeof(words));
+    // Texts of 1 to 15 characters have their NUL among these 16 bytes.
+    const u64 zeros[2] = {zero_bytes(words[0]), zero_bytes(words[1])};
+    const u32 length = zeros[0] ? u32(std::countr_zero(zeros[0])) / 8 : 8 + u32(std::countr_zero(zeros[1])) / 8;
+    if (length == 0 || length >= 16)
+        return nullptr;
+    recent_strings::key key{words[0], 0, length, type};
+    if (length >= 8)
+        memcpy(&key.tail, at + length - 8, 8);
+    else
+        key.head &= (u64(1) << 8 * length) - 1;
+    const str_shared* known = recent->find(key, recent_strings::set_of(key), nullptr);
+    if (known)
+        m_lane.advance(s32(length) + 1);
+    return known;
 }
 
 const str_shared& archive_stream::intern(const char* text, u32 length, str_shared::str_type type)
@@ -471,41 +534,25 @@ const str_shared& archive_stream::intern(const char* text, u32 length, str_share
         return m_borrowed = str_shared(text, length, type);
     // Section readers belong to their root's thread and share its recent
     // strings, rather than each making its own for the names of one record.
-    archive_stream* root = this;
-    while (root->m_parent)
-        root = root->m_parent.get();
-    if (!root->m_recent_strings) {
+    archive_stream* const owner = root();
+    if (!owner->m_recent_strings) {
         void* block = memory().main_realloc(nullptr, sizeof(recent_strings), alignof(recent_strings),
                                             "archive_stream", true);
         if (!block)
             return m_borrowed = str_shared(text, length, type);
-        root->m_recent_strings = new (block) recent_strings;
+        owner->m_recent_strings = new (block) recent_strings;
     }
-    recent_strings& recent = *root->m_recent_strings;
+    recent_strings& recent = *owner->m_recent_strings;
     const recent_strings::key key = recent_strings::key_of(text, length, type);
     const u32 set = recent_strings::set_of(key);
-    recent_strings::key* keys = &recent.keys[set * recent_strings::ways];
-    str_shared* strings = &recent.strings[set * recent_strings::ways];
-    // The ways whose key matches, found without a branch per way: which way
-    // holds a name is as good as random.
-    u32 matches = 0;
-    for (u32 way = 0; way < recent_strings::ways; ++way) {
-        const recent_strings::key& at = keys[way];
-        const bool same = (at.head == key.head) & (at.tail == key.tail) & (at.length == key.length) &
-                          (at.type == key.type);
-        matches |= u32(same) << way;
-    }
-    for (; matches; matches &= matches - 1) {
-        const str_shared& candidate = strings[std::countr_zero(matches)];
-        // The key holds the whole of a text up to 16 characters.
-        if (length <= 16 || memcmp(candidate.c_str() + 8, text + 8, length - 16) == 0)
-            return candidate;
-    }
+    if (const str_shared* known = recent.find(key, set, text))
+        return *known;
     const u32 victim = recent.oldest[set];
     recent.oldest[set] = u8((victim + 1) % recent_strings::ways);
+    str_shared* strings = &recent.strings[set * recent_strings::ways];
     strings[victim] = str_shared(text, length, type);
     // A text that could not be interned is not kept.
-    keys[victim] = strings[victim].size() == length ? key : recent_strings::key{};
+    recent.keys[set * recent_strings::ways + victim] = strings[victim].size() == length ? key : recent_strings::key{};
     return strings[victim];
 }
 

@@ -423,6 +423,13 @@ private:
     gtl::intrusive_ptr<archive_stable> write_end();
     // The bare string at the cursor, held by the archive (see r_str_borrowed).
     const str_shared& borrow_stringz(str_shared::str_type type);
+    // The recent string that is the inline text at the cursor, moving past
+    // it; null, with nothing read, when the text is not one of them (or is
+    // empty, longer than 15 characters or within 16 bytes of the end).
+    const str_shared* take_recent(str_shared::str_type type);
+    // The archive this one is a section of, through every level; itself
+    // for a root.
+    archive_stream* root();
     // The interned text, held by the archive: from the recent strings when
     // it is there, otherwise interned into them.
     const str_shared& intern(const char* text, u32 length, str_shared::str_type type);

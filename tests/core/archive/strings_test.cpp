@@ -60,6 +60,25 @@ TEST(archive_strings, every_name_reads_back_as_itself_kept_or_borrowed)
     }
 }
 
+TEST(archive_strings, a_text_read_again_under_another_type_stays_apart)
+{
+    // Short and long names, each read back again and again under two types.
+    const std::vector<std::string> texts = {"a", "door", "door_01", "object_class", "object_class_long_name"};
+    reading in(write_archive(0x10, [&](u_archive& out) {
+        for (u32 round = 0; round < 4; ++round)
+            for (const std::string& text : texts)
+                out.w_str(0, "name", "stringz", str_shared(text.c_str()));
+    }));
+    for (u32 round = 0; round < 4; ++round)
+        for (const std::string& text : texts) {
+            const str_shared::str_type type = (round & 1) ? 4 : 0;
+            const str_shared& name = in->r_str_borrowed(0, "name", type);
+            EXPECT_EQ(name, str_shared(text.c_str(), u32(text.size()), type)) << text << " " << round;
+            EXPECT_EQ(name.type(), type);
+        }
+    EXPECT_FALSE(in->failed());
+}
+
 TEST(archive_strings, borrowed_strings_in_every_form)
 {
     const str_shared door("door");
