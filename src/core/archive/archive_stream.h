@@ -349,14 +349,14 @@ private:
     {
         if (has(archive_def::debug_info)) [[unlikely]]
             w_tags(name, type, own, nullptr);
-        m_storage->w(&value, sizeof(T));
+        m_storage->w_fixed(value);
     }
     template <class T>
     void w_flags(const char* name, const char* type, const char* own, const char* word, T value)
     {
         if (has(archive_def::debug_info)) [[unlikely]]
             w_tags(name, type, own, word);
-        m_storage->w(&value, sizeof(T));
+        m_storage->w_fixed(value);
     }
     void read_bytes(void* dst, u32 size)
     {

@@ -31,6 +31,7 @@
 // so a storage built on one thread can be handed to another.
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/containers/u_hvector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -137,6 +138,25 @@ public:
             return;
         memcpy(this->m_cursor, data, size);
         this->m_cursor += size;
+    }
+    // A value of a fixed size, stored as its own type (a packed member may
+    // lie at any address): it goes from its registers straight into the
+    // buffer, where a byte copy of a vector of floats first builds it on the
+    // stack and copies it from there.
+    template <class T>
+    void w_fixed(const T& value)
+    {
+        if constexpr (std::is_array_v<T>) {
+            w(value, sizeof(T));
+        } else {
+            struct [[gnu::packed]] at_any_address {
+                T value;
+            };
+            if (sizeof(T) > size_t(this->m_end - this->m_cursor) && !this->grow_for(sizeof(T))) [[unlikely]]
+                return;
+            reinterpret_cast<at_any_address*>(this->m_cursor)->value = value;
+            this->m_cursor += sizeof(T);
+        }
     }
     void w_u8(u8 value) { w(&value, sizeof(value)); }
     void w_u16(u16 value) { w(&value, sizeof(value)); }

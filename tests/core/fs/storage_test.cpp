@@ -132,6 +132,34 @@ TEST(storage, interned_names_of_every_length_at_every_offset)
     EXPECT_FALSE(storage.failed());
 }
 
+TEST(storage, fixed_size_values_at_every_offset_across_growth)
+{
+    // Values of 1 to 16 bytes, so that each size lands on the last bytes of
+    // the buffer before it grows.
+    struct vec3 {
+        float x, y, z;
+    };
+    struct pair16 {
+        u64 a, b;
+    };
+    vfs::istorage storage;
+    bytes expected;
+    auto put = [&](const auto& value) {
+        storage.w_fixed(value);
+        const u8* raw = reinterpret_cast<const u8*>(&value);
+        expected.insert(expected.end(), raw, raw + sizeof(value));
+    };
+    for (u32 i = 0; i < 400; ++i) {
+        put(u8(i));
+        put(u16(i * 3));
+        put(vec3{float(i), -1.5f, float(i) / 3});
+        put(u32(i * 2654435761u));
+        put(pair16{u64(i) << 40, ~u64(i)});
+    }
+    EXPECT_EQ(contents(storage), expected);
+    EXPECT_FALSE(storage.failed());
+}
+
 TEST(storage, size_is_the_larger_of_cursor_and_recorded_size)
 {
     u8* block = static_cast<u8*>(memory().main_realloc(nullptr, 10 + 16, 4, "read_direct"));
