@@ -103,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         object->save_active(*out);
     object->delete_rootmover();
     object->model.reset();
+    // Kinds with timers (an effect's life time) leave entries aimed at the
+    // object: they go with it.
+    engine.timing().queue().clear();
     engine.scheduler().destroy();
     return 0;
 }

@@ -330,6 +330,12 @@ void entity_seeds(seed_folder& seeds)
     old.spawn.strings = true;
     old.spawn.class_name = "O_ENTITY";
     seeds.add("entity_list", vfx::entity_list({old}, 24));
+    vfx::entity_fields effect = record(303, 0xFFFF, "torch");
+    effect.spawn.class_id = class_id_of("EFFECT");
+    effect.is_effect = true;
+    effect.effect = {.startup_animation = "burn", .sound = "fire", .particles = "flame", .particle_flags = 1,
+                     .min_importance = 2, .max_importance = 5, .labels = {"light", "fire"}};
+    seeds.add("entity_list", vfx::entity_list({effect}));
 
     // Copies: a control byte (bit 0 lists, bit 1 a living parent), the
     // number of ids, then the storage.
@@ -352,6 +358,24 @@ void entity_seeds(seed_folder& seeds)
                                                                           .mover_last = {1, 2, 3},
                                                                           .mover_velocity = {0, 0, 2},
                                                                           .mover_flags = 0x05})}));
+    // An effect's state with two script sounds, one of them remembered by a
+    // pause, and one claiming more sounds than the data holds.
+    const bytes sounds = vfx::archive_bytes(0, [](u_archive& out) {
+        vfx::write_object_state(out, {.id = 303});
+        vfx::write_effect_state(out, {.life_time = 4000,
+                                      .sounds = {{.sound = "fire", .flags = 2, .time = 2.5f},
+                                                 {.sound = "talk", .time = -0.3f}},
+                                      .paused_index = 1,
+                                      .start_again = true});
+    });
+    const bytes too_many = vfx::archive_bytes(0, [](u_archive& out) {
+        vfx::write_object_state(out, {.id = 303});
+        vfx::write_effect_state(out, {.sound_count = 65535});
+    });
+    for (u8 index = 0; index < 24; ++index) {
+        seeds.add("object_active", joined({{index, 30, 0}, sounds}));
+        seeds.add("object_active", joined({{index, 30, 0}, too_many}));
+    }
 }
 
 } // namespace

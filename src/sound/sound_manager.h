@@ -37,6 +37,14 @@ public:
         sound = usound::sound();
     }
 
+    // Starts the handle's sound with the parameters; the handle then holds
+    // the play feedback (none when the sound did not start). The default
+    // plays nothing.
+    virtual void play(usound::sound& sound, const usound::play_params& params) { (void)sound, (void)params; }
+    // Withdraws an end callback that a finished sound has handed over and
+    // that has not been called yet.
+    virtual void remove_end_callback(const serializable_callback& callback) { (void)callback; }
+
     virtual void _initialize(usound::configuration* configuration) { (void)configuration; }
     // The sound banks and definitions, after _initialize.
     virtual void load() {}

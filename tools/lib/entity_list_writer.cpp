@@ -68,6 +68,70 @@ void write_object_state(u_archive& out, const object_state_fields& fields)
         write_player_state(out, fields);
 }
 
+void write_effect_spawn(u_archive& out, const effect_spawn_fields& fields)
+{
+    out.w_str(0, "startup_animation", "stringz", str_shared(fields.startup_animation.c_str()));
+    out.w_str(0, "bone_part", "stringz", str_shared(fields.bone_part.c_str()));
+    out.w_u16(0, "start_frame", "u16", fields.start_frame);
+    out.w_fp32(0, "speed", "fp32", fields.speed);
+    w_byte_of_flags(out, "startup_animation_flags", fields.startup_flags);
+    out.w_u8(0, "force_looped", "u8", fields.force_looped);
+    out.w_str(0, "sound", "stringz", str_shared(fields.sound.c_str()));
+    out.w_u8(0, "sound_volume", "u8", fields.sound_volume);
+    out.w_u8(0, "sound_filter", "u8", fields.sound_filter);
+    out.w_str(0, "particles", "stringz", str_shared(fields.particles.c_str()));
+    w_byte_of_flags(out, "particle_flags", fields.particle_flags);
+    out.w_u16(0, "min_importance", "u16", fields.min_importance);
+    out.w_u16(0, "max_importance", "u16", fields.max_importance);
+    out.w_u8(0, "interest_type", "u8", fields.interest_type);
+    out.w_u16(0, "duration", "u16", fields.duration);
+    out.w_fp32(0, "speed", "fp32", fields.interest_speed);
+    out.w_fp32(0, "distance", "fp32", fields.distance);
+    u_vector16<str_shared> labels;
+    for (const std::string& label : fields.labels)
+        if (!labels.push_back(str_shared(label.c_str())))
+            break;
+    out.do_w_str_array(0, "labels", "str_array16", labels);
+    out.w_array(0, "commons_vs", "rec_%04d", 0);
+    out.w_array(0, "removed_vs", "rec_%04d", 0);
+}
+
+void write_effect_state(u_archive& out, const effect_state_fields& fields)
+{
+    out.w_s32(0, "life_time", "s32", fields.life_time);
+    out.w_bool(0, "soft", "bool", fields.soft);
+    out.w_u32(0, "vs_sounds", "u32", fields.sound_count != ~0u ? fields.sound_count : u32(fields.sounds.size()));
+    const auto empty_callback = [&out](const char* name) { out.w_u8(0, name, "u8", 0); };
+    for (const saved_sound_fields& sound : fields.sounds) {
+        out.w_u16(0, "entity", "u16", sound.action_entity);
+        out.w_str(0, "name", "stringz", str_shared(sound.action_graph.c_str()));
+        out.w_u16(0, "idx", "u16", 0);
+        out.w_u16(0, "block", "u16", sound.action_block);
+        empty_callback("type");
+        out.w_str(0, "sound", "stringz", str_shared(sound.sound.c_str()));
+        out.w_u8(0, "flags", "u8", sound.flags);
+        if (sound.flags & 1)
+            continue;
+        out.w_fp32(0, "time", "fp32", sound.time);
+        out.w_u8(0, "sound_filter", "u8", sound.filter);
+        out.w_u8(0, "sound_bus", "u8", sound.bus);
+        out.w_fp32(0, "volume", "fp32", sound.volume);
+        if (!(sound.flags & 2))
+            empty_callback("type");
+    }
+    out.w_u32(0, "sp_index", "u32", fields.paused_index);
+    if (fields.paused_index >= fields.sounds.size()) {
+        out.w_u16(0, "entity", "u16", 0xFFFF);
+        out.w_str(0, "name", "stringz", str_shared());
+        out.w_u16(0, "idx", "u16", 0xFFFF);
+        out.w_u16(0, "block", "u16", 0xFFFF);
+        empty_callback("type");
+        empty_callback("type");
+    }
+    out.w_bool(0, "sp_start_again", "bool", fields.start_again);
+    out.w_bool(0, "sp_ovewrite", "bool", fields.overwrite);
+}
+
 void write_spawn_record(u_archive& out, const spawn_record_fields& fields)
 {
     if (fields.strings) {
@@ -91,6 +155,8 @@ void write_entity(u_archive& out, const entity_fields& fields)
 {
     write_spawn_record(out, fields.spawn);
     write_object_spawn(out, fields.object);
+    if (fields.is_effect)
+        write_effect_spawn(out, fields.effect);
 }
 
 void write_entity_list(u_archive& out, const std::vector<entity_fields>& entities, u16 version)

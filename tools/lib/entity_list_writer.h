@@ -95,9 +95,68 @@ struct spawn_record_fields {
     float offset[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 };
 
+// An effect's own spawn data, after the object's ("EFFECT" and every
+// entity): the start-up motion, the default sound, the particle effect, the
+// interest, the labels and the two common-script lists (empty here).
+struct effect_spawn_fields {
+    std::string startup_animation = {};
+    std::string bone_part = "default";
+    u16 start_frame = 0;
+    float speed = 1;
+    // Bit 0 absolute speed, bit 1 hold the start frame.
+    u8 startup_flags = 0;
+    u8 force_looped = 0;
+    std::string sound = {};
+    // The volume times 255 / 2.
+    u8 sound_volume = 128;
+    u8 sound_filter = 0;
+    std::string particles = {};
+    // Bit 0 play at start-up, bit 1 local, bit 2 position only.
+    u8 particle_flags = 0;
+    u16 min_importance = 0;
+    u16 max_importance = 0;
+    u8 interest_type = 0;
+    u16 duration = 0;
+    float interest_speed = 0.5f;
+    float distance = 1;
+    std::vector<std::string> labels = {};
+};
+
+// One saved script sound: the block reference of its action (block 0xFFFF:
+// none), an empty end callback, the sound's name and "flags" (bit 0 speech,
+// bit 1 looped, bit 2 time-scaled, bit 3 music); the rest for sounds that
+// are not speech.
+struct saved_sound_fields {
+    u16 action_entity = 0xFFFF;
+    std::string action_graph = {};
+    u16 action_block = 0xFFFF;
+    std::string sound = {};
+    u8 flags = 0;
+    float time = 0;
+    u8 filter = 0;
+    u8 bus = 255;
+    float volume = 1;
+};
+
+// An effect's own state, after the object's: the life time and the script
+// sounds. `sound_count` is written as the "vs_sounds" count (the number of
+// records when it is ~0u).
+struct effect_state_fields {
+    s32 life_time = -1;
+    bool soft = false;
+    std::vector<saved_sound_fields> sounds = {};
+    u32 sound_count = ~0u;
+    u32 paused_index = 0xFFFFFFFF;
+    bool start_again = false;
+    bool overwrite = false;
+};
+
 struct entity_fields {
     spawn_record_fields spawn;
     object_spawn_fields object;
+    // The record is an effect's: its own spawn data follows the object's.
+    bool is_effect = false;
+    effect_spawn_fields effect = {};
 };
 
 inline constexpr u16 entity_list_version = 30;
@@ -118,6 +177,8 @@ bytes entity_lists(const std::vector<std::vector<entity_fields>>& lists, u8 opti
 
 void write_object_spawn(u_archive& out, const object_spawn_fields& fields);
 void write_object_state(u_archive& out, const object_state_fields& fields);
+void write_effect_spawn(u_archive& out, const effect_spawn_fields& fields);
+void write_effect_state(u_archive& out, const effect_state_fields& fields);
 
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);

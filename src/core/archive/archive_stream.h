@@ -175,6 +175,8 @@ public:
     void w_bool(u64, const char* name, const char* type, bool value) { w_value(name, type, "bool", u8(value ? 1 : 0)); }
     // Up to eight flags; bit i is set when flag i has a name and is true.
     void w_bool8(u64 key, const char* name, const char* type, std::initializer_list<bool8_flag> flags);
+    // The same field from a byte of bits kept elsewhere.
+    void w_bool8_bits(u64, const char* name, const char* type, u8 bits) { w_value(name, type, "bool8", bits); }
     void w_fp32(u64, const char* name, const char* type, float value) { w_value(name, type, "fp32", value); }
     void w_angle(u64, const char* name, const char* type, float value) { w_value(name, type, "angle, fp32", value); }
     void w_vec2f(u64, const char* name, const char* type, const _vec2<float>& v) { w_value(name, type, "vec2f", v); }

@@ -13,6 +13,9 @@
 // the secondary thread while the main thread waits for the loader; the
 // engine's serial half and console commands read it between halves.
 
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "vEdiroz/objects/object_factory.h"
@@ -55,6 +58,13 @@ public:
     virtual bool loading_profile_data() const { return false; }
     // The game half waits for the sounds the level started.
     virtual void sound_wait() {}
+    // Plays a particle effect that the level owns, at `where` with an
+    // initial velocity; `owner`, `name` and `flags` describe who asked.
+    virtual void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
+                                const gtl::weak_ptr<uobject>& owner, const str_shared& name, u32 flags)
+    {
+        (void)where, (void)velocity, (void)effect, (void)owner, (void)name, (void)flags;
+    }
 
     // ---- set-up and tear-down, in the registry's order ----
     // The folder of the level's files, ending in a backslash

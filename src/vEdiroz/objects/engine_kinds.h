@@ -5,6 +5,7 @@
 // placeholder.
 
 #include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/objects/uobject_effect.h"
 
 using uobject_particles_kind = placeholder_kind<uobject>;
 using centity_kind = placeholder_kind<uobject>;
@@ -12,7 +13,7 @@ using anim_entity_kind = placeholder_kind<uobject>;
 using ragdoll_kind = placeholder_kind<uobject>;
 using entity_as_kind = placeholder_kind<uobject>;
 using uobject_proxy_kind = placeholder_kind<uobject>;
-using uobject_effect_kind = placeholder_kind<uobject>;
+using uobject_effect_kind = uobject_effect;
 using u_object_effect_mleaf_kind = placeholder_kind<uobject>;
 using uobject_static_kind = placeholder_kind<uobject>;
 using uobject_static_breakable_kind = placeholder_kind<uobject>;

@@ -64,6 +64,14 @@ void write_code(u_archive& archive, serializable_callback::function_type functio
     archive.w_u32(0, "code", "u32", serializable_calltarget_registry_instance().code(function));
 }
 
+void write_block_fields(u_archive& archive, const icallback_targets::block_ref& ref)
+{
+    archive.w_u16(0, "entity", "u16", ref.entity);
+    archive.w_str(0, "name", "stringz", ref.name);
+    archive.w_u16(0, "idx", "u16", ref.idx);
+    archive.w_u16(0, "block", "u16", ref.block);
+}
+
 void save_object(u_archive& archive, const serializable_callback& callback)
 {
     str_shared name;
@@ -88,10 +96,7 @@ void save_block(u_archive& archive, const serializable_callback& callback)
         return;
     }
     write_type(archive, serializable_callback::kind_block);
-    archive.w_u16(0, "entity", "u16", ref.entity);
-    archive.w_str(0, "name", "stringz", ref.name);
-    archive.w_u16(0, "idx", "u16", ref.idx);
-    archive.w_u16(0, "block", "u16", ref.block);
+    write_block_fields(archive, ref);
     write_code(archive, callback.function());
 }
 
@@ -106,17 +111,27 @@ void* load_object(u_archive& archive)
     return g_callback_targets->find_object(entity);
 }
 
-void* load_block(u_archive& archive)
+} // namespace
+
+void save_block_ref(u_archive& archive, const void* block)
+{
+    icallback_targets::block_ref ref{0xFFFF, str_shared(), 0xFFFF, 0xFFFF};
+    if (block && g_callback_targets && !g_callback_targets->block_identity(block, ref))
+        ref = {0xFFFF, str_shared(), 0xFFFF, 0xFFFF};
+    write_block_fields(archive, ref);
+}
+
+void* load_block_ref(u_archive& archive)
 {
     icallback_targets::block_ref ref;
     ref.entity = archive.r_u16(0, "entity");
     ref.name = archive.r_str(0, "name");
     ref.idx = archive.r_u16(0, "idx");
     ref.block = archive.r_u16(0, "block");
+    if (archive.failed() || ref.block == 0xFFFF)
+        return nullptr;
     return g_callback_targets ? g_callback_targets->find_block(ref) : nullptr;
 }
-
-} // namespace
 
 void serializable_callback::serialize(u_archive& archive, const char*, const serializable_callback* callback)
 {
@@ -146,7 +161,7 @@ void serializable_callback::deserialize(u_archive& archive, const char*, seriali
         target = load_object(archive);
         target_marks = mark_object;
     } else if (type == kind_block) {
-        target = load_block(archive);
+        target = load_block_ref(archive);
         target_marks = mark_block;
     } else {
         return;

@@ -208,3 +208,10 @@ protected:
 };
 
 extern icallback_targets* g_callback_targets;
+
+// A script block's reference at the archive's position: u16 "entity",
+// stringz "name", u16 "idx", u16 "block". A null block, or one that cannot
+// be named, writes the empty reference (block 0xFFFF), which reads back as
+// null; reading answers the block the reference names, or null.
+void save_block_ref(u_archive& archive, const void* block);
+void* load_block_ref(u_archive& archive);

@@ -873,6 +873,15 @@ public:
     // here: true when it was handed over.
     bool network_hit(hit_info& h, int final);
 
+    // Fire and forget (object_sounds.cpp): a sound at the object's
+    // position that stays there, carrying AI-hearing data of `ai_type`; a
+    // particle effect the level plays at the object (at the attach point
+    // `point` with `offset` when `at_point`; nothing when the skeleton lacks
+    // the point). `caller` names the calling site and is not kept.
+    void play_free_sound(const str_shared& name, u32 ai_type, const char* caller);
+    void play_free_particles(const str_shared& effect, const str_shared& point, const matrix_43T& offset,
+                             int at_point, bool position_only);
+
     void eye_position_simple(_vector& out) const;
     void eye_position_stand(_vector& out) const;
     void surface_xform(_matrix& out, const _vec3<float>& point, int mode) const;

@@ -13,6 +13,7 @@
 #include "animation/skeleton_manager.h"
 #include "core/fs/package_fixture.h"
 #include "core/u_core.h"
+#include "effect_doubles.h"
 #include "entity_list_writer.h"
 #include "network/net_core.h"
 #include "object_doubles.h"
@@ -283,6 +284,98 @@ TEST_F(level_setup, the_players_input_is_exported_at_the_negated_engine_time)
     const auto& exports = static_cast<hero*>(named("hero"))->exports;
     ASSERT_EQ(exports.size(), 1u);
     EXPECT_EQ(exports[0], -s32(engine.timing().engine_time()));
+}
+
+} // namespace
+
+// ---- effects -----------------------------------------------------------------
+
+namespace {
+
+// An effect that counts the start-up steps its saved callbacks reach.
+class startup_recorder : public uobject_effect {
+public:
+    void play_startup_animation() override
+    {
+        ++animations;
+        uobject_effect::play_startup_animation();
+    }
+    void play_startup_particles() override
+    {
+        ++particle_starts;
+        uobject_effect::play_startup_particles();
+    }
+    int animations = 0;
+    int particle_starts = 0;
+};
+
+using recording_effect = uobject_t<startup_recorder, 1, 25>;
+constexpr u32 effect_class = 0x7E571015u;
+
+void install_effect_kind()
+{
+    static const bool installed =
+        obj_factory().register_constructor(new support::shared_record_manager<recording_effect>(effect_class));
+    ASSERT_TRUE(installed);
+}
+
+
+TEST_F(level_setup, effects_start_up_from_the_level_and_leave_nothing_aimed_at_them)
+{
+    install_effect_kind();
+    effect_test::heard().clear();
+    effect_test::test_sounds sounds;
+    g_sound = &sounds;
+    choose_edition("Tuvo");
+    vfx::entity_fields torch = record(effect_class, 500, "torch");
+    torch.is_effect = true;
+    torch.effect = {.startup_animation = "burn", .sound = "fire", .particles = "flame", .particle_flags = 1};
+    game.files[main_bin("Tuvo\\l02")] = vfx::entity_list({record(hero_class, 300, "hero"), torch});
+    registry->map_setup("Tuvo\\l02", nullptr);
+
+    auto* effect = static_cast<recording_effect*>(named("torch"));
+    ASSERT_NE(effect, nullptr);
+    // The start-up steps ran from the game's callback list, once each.
+    EXPECT_EQ(effect->animations, 1);
+    EXPECT_EQ(effect->particle_starts, 1);
+    EXPECT_EQ(game.callbacks.pending(), 0u);
+    // The default sound loops at the effect from the load on.
+    ASSERT_EQ(sounds.names, std::vector<std::string>{"fire"});
+    EXPECT_EQ(sounds.plays[0].flags, 0x825u);
+    EXPECT_EQ(sounds.plays[0].owner, effect);
+    usound::feedback_ref default_sound = sounds.playing[0];
+
+    // A script sound with its end callback, a queued one and a life time.
+    effect_test::test_action talk("talk", "voice", 5);
+    effect_test::test_action waiting("waiting", "later", 3, vs::iaction_play_sound::add_params::wait);
+    effect->vs_play_sound(&talk, talk.start_cb(), talk.end_cb());
+    effect->vs_play_sound(&waiting, waiting.start_cb(), waiting.end_cb());
+    usound::feedback_ref script_sound = sounds.playing.back();
+    EXPECT_EQ(script_sound->end_callback(), talk.end_cb());
+    effect->life_time = 60000;
+    effect->on_life_time_changed();
+    EXPECT_GT(engine.timing().queue().size(), 0u);
+
+    // The effect goes alone (the level's tear-down would empty the queue
+    // anyway): what it added goes with it.
+    const entities_core::object_ref gone(effect);
+    const u32 timers_before = engine.timing().queue().size();
+    registry->e_destroy(gone, 0);
+    registry->e_garbage_collect();
+    EXPECT_EQ(gone.get(), nullptr);
+    EXPECT_EQ(engine.timing().queue().size(), timers_before - 2) << "the check and the life time";
+    for (int i = 0; i < 2; ++i)
+        engine.timing().queue().execute(engine.timing().engine_time() + 120000);
+    EXPECT_EQ(game.callbacks.pending(), 0u);
+    game.callbacks.process();
+    EXPECT_TRUE(script_sound->end_callback().empty());
+    EXPECT_TRUE(script_sound->finished());
+    EXPECT_TRUE(default_sound->finished());
+    sounds.deliver();
+    // Only the start of the script sound was heard: no end reached a block
+    // after the effect went.
+    EXPECT_EQ(effect_test::heard(), std::vector<std::string>{"talk:start"});
+    g_sound = support::default_sound;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "animation/cskeleton.h"
+#include "animation/fx_control.h"
 #include "animation/model_value.h"
 #include "core/math/constants.h"
 #include "physics/physics_world.h"
@@ -60,9 +61,7 @@ public:
     }
     animated_control* is_animated() override { return animated ? &player : nullptr; }
     scripted_control* is_scripted() override { return scripted ? &script : nullptr; }
-    // The fx player is never used through this pointer: it only tells
-    // whether one exists.
-    fx_control* is_fx() override { return fx ? reinterpret_cast<fx_control*>(this) : nullptr; }
+    fx_control* is_fx() override { return fx ? fx_player : nullptr; }
     void create_animated(uskeleton::animated_callback* callback) override
     {
         animated = true;
@@ -87,6 +86,8 @@ public:
     bool animated = false;
     bool fx = false;
     bool fx_allowed = false;
+    fx_control default_fx;
+    fx_control* fx_player = &default_fx;
     u16 hidden_point = 0xFFFF;
     uskeleton::animated_callback* animated_for = nullptr;
     std::map<u16, matrix_43T> points;

@@ -1,0 +1,83 @@
+#include "sound/sound.h"
+
+namespace usound {
+
+void play_feedback::stop(float fade_seconds)
+{
+    (void)fade_seconds;
+    finish();
+}
+
+serializable_callback play_feedback::end_callback()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    return m_end;
+}
+
+void play_feedback::end_callback(const serializable_callback& callback)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    m_end = callback;
+}
+
+serializable_callback play_feedback::take_end_callback()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
+    const serializable_callback taken = m_end;
+    m_end = serializable_callback();
+    return taken;
+}
+
+void play_feedback::serialize_callback(u_archive& out)
+{
+    const serializable_callback callback = end_callback();
+    serializable_callback::serialize(out, "on_end", &callback);
+}
+
+void play_feedback::deserialize_callback(u_archive& in)
+{
+    serializable_callback callback;
+    serializable_callback::deserialize(in, "on_end", &callback);
+    end_callback(callback);
+}
+
+bool sound::live()
+{
+    if (feedback && feedback->finished())
+        feedback.reset();
+    return feedback.get() != nullptr;
+}
+
+bool sound::same_sound(const sound& other) const
+{
+    const sound_def* mine = definition.get();
+    return mine && mine == other.definition.get();
+}
+
+const str_shared& sound::name() const
+{
+    const sound_def* bound = definition.get();
+    return bound ? bound->name : str_shared::empty;
+}
+
+void sound::stop()
+{
+    if (feedback)
+        feedback->stop(0);
+}
+
+void sound::stop_deferred(float seconds)
+{
+    if (feedback)
+        feedback->stop(seconds);
+}
+
+void sound::destroy()
+{
+    if (feedback) {
+        feedback->stop(0);
+        feedback.reset();
+    }
+}
+
+} // namespace usound
