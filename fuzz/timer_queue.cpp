@@ -6,7 +6,8 @@
 // (0 to 3) and ordinary ids (256 to 259); odd-sized inputs load with the
 // registry's player-loading flag set, when only player ids may resolve
 // (script blocks, found apart from the registry, still do). The engine's own
-// registered methods (plain targets) must never be called.
+// methods of plain targets must never be called, and its world-object
+// methods only on objects of their kind.
 
 #include <cstddef>
 #include <cstdint>
@@ -110,8 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s_calls = 0;
     s_ordinary_calls = 0;
     queue.execute(0xFFFFFFFFu);
-    // Only an entry due at the very last millisecond is left.
-    check(s_calls + queue.size() == loaded);
+    // Only an entry due at the very last millisecond is left. Entries may
+    // also name the world-object methods of the engine's kinds (effects)
+    // with one of these objects as target: those must do nothing here (and
+    // touch nothing they should not, which the sanitizers check).
+    check(s_calls + queue.size() <= loaded);
     check(!g_entities->player_loading || s_ordinary_calls == 0);
     return 0;
 }

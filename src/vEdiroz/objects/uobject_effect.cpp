@@ -37,19 +37,19 @@ constexpr s32 inventory_life_ms = 10000;
 const bool s_registered = [] {
     callback_registry& registry = serializable_calltarget_registry_instance();
     registry.append("uobject_effect:check_vs_sounds",
-                    serializable_callback::function_of<&uobject_effect::check_vs_sounds>(),
+                    &uobject_effect::effect_call<&uobject_effect::check_vs_sounds>,
                     serializable_callback::kind_object);
     registry.append("uobject_effect:play_startup_animation",
-                    serializable_callback::function_of<&uobject_effect::play_startup_animation>(),
+                    &uobject_effect::effect_call<&uobject_effect::play_startup_animation>,
                     serializable_callback::kind_object);
     registry.append("uobject_effect:play_startup_particles",
-                    serializable_callback::function_of<&uobject_effect::play_startup_particles>(),
+                    &uobject_effect::effect_call<&uobject_effect::play_startup_particles>,
                     serializable_callback::kind_object);
     registry.append("uobject_effect:play_startup_particles_editor",
-                    serializable_callback::function_of<&uobject_effect::play_startup_particles_editor>(),
+                    &uobject_effect::effect_call<&uobject_effect::play_startup_particles_editor>,
                     serializable_callback::kind_object);
     registry.append("uobject_effect:on_life_time",
-                    serializable_callback::function_of<&uobject_effect::on_life_time>(),
+                    &uobject_effect::effect_call<&uobject_effect::on_life_time>,
                     serializable_callback::kind_object);
     return true;
 }();
@@ -84,7 +84,7 @@ uobject_effect::~uobject_effect()
 
 serializable_callback uobject_effect::self_callback(serializable_callback::function_type function, u64 marks)
 {
-    return serializable_callback(static_cast<uobject_effect*>(this), marks, function);
+    return serializable_callback(static_cast<uobject*>(this), marks, function);
 }
 
 void uobject_effect::queue_deferred(serializable_callback::function_type function)
@@ -126,7 +126,7 @@ void uobject_effect::load_dynamic(u_archive& in, u16 version)
     absolute_speed = (startup_flags & startup_absolute_speed) ? 1 : 0;
     hold_start_frame = (startup_flags & startup_hold_start_frame) ? 1 : 0;
     force_looped = in.r_u8(0, "force_looped") & 3;
-    queue_deferred(serializable_callback::function_of<&uobject_effect::play_startup_animation>());
+    queue_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_animation>);
 
     sound.destroy();
     sound = r_sound(in, 0, "sound");
@@ -161,7 +161,7 @@ void uobject_effect::load_dynamic(u_archive& in, u16 version)
     set_flag(object_flags, particles_local, (particle_flags & particles_local_bit) != 0);
     set_flag(object_flags, particles_position_only, (particle_flags & particles_position_only_bit) != 0);
     if (particle_flags & particles_startup)
-        queue_deferred(serializable_callback::function_of<&uobject_effect::play_startup_particles>());
+        queue_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
     set_flag(object_flags, object_flag::visible, model || particles_model);
     collidable(cform && cform->kind != icform::kind_static_mesh);
 }
@@ -205,7 +205,7 @@ void uobject_effect::load_active(u_archive& in, u16 version)
     uobject::load_active(in, version);
     if (life_time_end != no_time)
         engine.timing().queue().remove(
-            self_callback(serializable_callback::function_of<&uobject_effect::on_life_time>(), mark_unrestored));
+            self_callback(&uobject_effect::effect_call<&uobject_effect::on_life_time>, mark_unrestored));
     life_time_end = no_time;
     life_time = in.r_s32(0, "life_time");
     soft = in.r_bool(0, "soft");
@@ -219,11 +219,11 @@ void uobject_effect::unload_dynamic()
     remove_check_sounds();
     if (life_time_end != no_time)
         engine.timing().queue().remove(
-            self_callback(serializable_callback::function_of<&uobject_effect::on_life_time>(), mark_unrestored));
+            self_callback(&uobject_effect::effect_call<&uobject_effect::on_life_time>, mark_unrestored));
     life_time_end = no_time;
-    remove_deferred(serializable_callback::function_of<&uobject_effect::play_startup_animation>());
-    remove_deferred(serializable_callback::function_of<&uobject_effect::play_startup_particles>());
-    remove_deferred(serializable_callback::function_of<&uobject_effect::play_startup_particles_editor>());
+    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_animation>);
+    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
+    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles_editor>);
     sound.destroy();
     destroy_vs_sounds();
     queued_vs_sounds.release();
@@ -245,7 +245,7 @@ void uobject_effect::on_life_time_changed()
         return;
     }
     const serializable_callback timer =
-        self_callback(serializable_callback::function_of<&uobject_effect::on_life_time>(), mark_unrestored);
+        self_callback(&uobject_effect::effect_call<&uobject_effect::on_life_time>, mark_unrestored);
     if (life_time_end != no_time)
         engine.timing().queue().remove(timer);
     life_time_end = end;
@@ -257,7 +257,7 @@ void uobject_effect::on_life_time()
 {
     if (life_time_end != no_time && life_time_end > engine.timing().engine_time()) {
         engine.timing().queue().add(
-            self_callback(serializable_callback::function_of<&uobject_effect::on_life_time>(), mark_unrestored),
+            self_callback(&uobject_effect::effect_call<&uobject_effect::on_life_time>, mark_unrestored),
             life_time_end);
         return;
     }
@@ -557,7 +557,7 @@ void uobject_effect::stop_particles(int keep)
             particles_model.reset();
         return;
     }
-    remove_deferred(serializable_callback::function_of<&uobject_effect::play_startup_particles>());
+    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
 }
 
 // The particle actions and the start-up motion belong to the particle and

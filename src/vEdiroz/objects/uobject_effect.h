@@ -110,6 +110,17 @@ public:
     uobject_effect();
     ~uobject_effect() override;
 
+    // The function of every saved callback aimed at an effect: it calls
+    // `Method` only when the world object it is given is an effect. A saved
+    // callback names its target by entity id alone, so a damaged save may
+    // name an object of another kind.
+    template <void (uobject_effect::*Method)()>
+    static void effect_call(void* target)
+    {
+        if (uobject_effect* effect = static_cast<uobject*>(target)->dcast_uobject_effect())
+            (effect->*Method)();
+    }
+
     // ---- overrides of uobject ------------------------------------------------
     void unload_dynamic() override;
     void load_dynamic(u_archive& in, u16 version) override;

@@ -85,7 +85,8 @@ serializable_callback uobject_effect::check_sounds_cb(uobject_effect* object)
     const bool unrestored = (object->object_flags & object_flag::keep_in_save_base) &&
                             !(object->object_flags & object_flag::clone);
     const u64 marks = serializable_callback::mark_object | (unrestored ? serializable_callback::mark_block : 0);
-    return serializable_callback::bind<&uobject_effect::check_vs_sounds>(object, marks);
+    return serializable_callback(static_cast<uobject*>(object), marks,
+                                 &uobject_effect::effect_call<&uobject_effect::check_vs_sounds>);
 }
 
 void uobject_effect::remove_vs_sound(u32 index)
@@ -344,10 +345,11 @@ void uobject_effect::remove_check_sounds()
 {
     // Both forms: the object's save-base marks may have changed since the
     // entry was added.
-    const serializable_callback plain = serializable_callback::bind<&uobject_effect::check_vs_sounds>(
-        this, serializable_callback::mark_object);
-    const serializable_callback unrestored = serializable_callback::bind<&uobject_effect::check_vs_sounds>(
-        this, serializable_callback::mark_object | serializable_callback::mark_block);
+    const serializable_callback::function_type check = &effect_call<&uobject_effect::check_vs_sounds>;
+    const serializable_callback plain(static_cast<uobject*>(this), serializable_callback::mark_object, check);
+    const serializable_callback unrestored(static_cast<uobject*>(this),
+                                           serializable_callback::mark_object | serializable_callback::mark_block,
+                                           check);
     engine.timing().queue().remove(plain);
     engine.timing().queue().remove(unrestored);
     check_sounds_time = no_time;

@@ -178,13 +178,19 @@ TEST_F(effect_data, call_targets_are_registered_in_order)
                            "uobject_effect:on_life_time"};
     const callback_registry& registry = serializable_calltarget_registry_instance();
     const serializable_callback::function_type functions[] = {
-        serializable_callback::function_of<&uobject_effect::check_vs_sounds>(),
-        serializable_callback::function_of<&uobject_effect::play_startup_animation>(),
-        serializable_callback::function_of<&uobject_effect::play_startup_particles>(),
-        serializable_callback::function_of<&uobject_effect::play_startup_particles_editor>(),
-        serializable_callback::function_of<&uobject_effect::on_life_time>()};
+        &uobject_effect::effect_call<&uobject_effect::check_vs_sounds>,
+        &uobject_effect::effect_call<&uobject_effect::play_startup_animation>,
+        &uobject_effect::effect_call<&uobject_effect::play_startup_particles>,
+        &uobject_effect::effect_call<&uobject_effect::play_startup_particles_editor>,
+        &uobject_effect::effect_call<&uobject_effect::on_life_time>};
     for (u32 i = 0; i < 5; ++i)
         EXPECT_EQ(registry.code(functions[i]), compression::crc32(names[i], strlen(names[i]))) << names[i];
+    // A damaged save may aim them at an object of another kind: nothing
+    // runs (an effect's method on it would read past the object).
+    gtl::intrusive_ptr<uobject_t<uobject, 1, 25>> plain(new uobject_t<uobject, 1, 25>);
+    for (const serializable_callback::function_type function : functions)
+        function(static_cast<uobject*>(plain.get()));
+    EXPECT_EQ(engine.timing().queue().size(), 0u);
 }
 
 // An entity answers for its own triggered use; the one declaration on the
