@@ -7,9 +7,12 @@
 
 #include "core/math/frustum.h"
 #include "core/math/vector.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 namespace upapi {
+
+struct modif_def;
 
 class particle_manager {
 public:
@@ -21,6 +24,12 @@ public:
                         u32 game_ms, u32 raw_ms, int reserved)
     {
         (void)view, (void)position, (void)direction, (void)game_ms, (void)raw_ms, (void)reserved;
+    }
+    // The modifier definition of a name, or null.
+    virtual modif_def* find_modif(const str_shared& name)
+    {
+        (void)name;
+        return nullptr;
     }
 };
 

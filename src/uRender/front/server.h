@@ -41,6 +41,13 @@ public:
         (void)name, (void)reader, (void)flags;
         return nullptr;
     }
+    // A new particle model running the named effect; null when no effect
+    // has that name.
+    virtual gtl::intrusive_ptr<model> model_create_particles(const str_shared& name)
+    {
+        (void)name;
+        return nullptr;
+    }
     // The sector that holds the point (w: a radius around it); 0xFFFF when
     // none. The collider keeps the candidates the search met.
     virtual u16 get_sector_at_position(uspatial::collider& collider, const _vector& point)

@@ -8,6 +8,9 @@
 #include "core/strings/str_shared.h"
 
 class cskeleton;
+namespace rparticles {
+class effect;
+}
 
 namespace urender {
 
@@ -25,6 +28,8 @@ public:
     virtual void update_visy(const _matrix* xform) { (void)xform; }
     // Takes over the skeleton control of `other` (its animation state).
     virtual void swap_control(model* other) { (void)other; }
+    // The running effect of a particle model; null for other models.
+    virtual rparticles::effect* p_control() const { return nullptr; }
 
     // In model space.
     _sphere bounding_sphere = {{0, 0, 0}, 0};

@@ -71,6 +71,33 @@ inline bool finite_pose(const _matrix& m)
     return true;
 }
 
+// The axis-aligned box of `local` carried by the rows of `m` (axes, then
+// origin).
+inline _aabb3 carried_box(const _matrix& m, const _aabb3& local)
+{
+    const _vector p = transform_point(m, local.min.x, local.min.y, local.min.z, 1.0f);
+    _aabb3 box = {p, p};
+    const float size[3] = {local.max.x - local.min.x, local.max.y - local.min.y, local.max.z - local.min.z};
+    const _vector* rows[3] = {&m.i, &m.j, &m.k};
+    float* low[3] = {&box.min.x, &box.min.y, &box.min.z};
+    float* high[3] = {&box.max.x, &box.max.y, &box.max.z};
+    for (u32 axis = 0; axis < 3; ++axis) {
+        const float d[3] = {size[axis] * rows[axis]->x, size[axis] * rows[axis]->y, size[axis] * rows[axis]->z};
+        for (u32 k = 0; k < 3; ++k)
+            *(d[k] > 0 ? high[k] : low[k]) += d[k];
+    }
+    return box;
+}
+
+// `box` grown to hold `other`.
+inline void merge_box(_aabb3& box, const _aabb3& other)
+{
+    box.min = {std::fmin(box.min.x, other.min.x), std::fmin(box.min.y, other.min.y), std::fmin(box.min.z, other.min.z),
+               box.min.w};
+    box.max = {std::fmax(box.max.x, other.max.x), std::fmax(box.max.y, other.max.y), std::fmax(box.max.z, other.max.z),
+               box.max.w};
+}
+
 inline bool finite3(const _vec3<float>& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

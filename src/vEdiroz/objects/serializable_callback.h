@@ -144,6 +144,15 @@ private:
     function_type m_function = nullptr;
 };
 
+// A callback aimed at a script block: the completion a script action hands
+// the object it acts on.
+class serializable_vs_callback : public serializable_callback {
+public:
+    using serializable_callback::serializable_callback;
+    constexpr serializable_vs_callback() = default;
+    serializable_vs_callback(const serializable_callback& callback) : serializable_callback(callback) {}
+};
+
 // The registry of saveable call targets: (code, function) pairs in
 // registration order. Names are not checked for repeats; the first entry
 // found wins both ways.

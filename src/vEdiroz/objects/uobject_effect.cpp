@@ -158,8 +158,7 @@ void uobject_effect::load_dynamic(u_archive& in, u16 version)
 
     play_default_sound(filter);
     particles = effect;
-    set_flag(object_flags, particles_local, (particle_flags & particles_local_bit) != 0);
-    set_flag(object_flags, particles_position_only, (particle_flags & particles_position_only_bit) != 0);
+    particle_placement((particle_flags & particles_local_bit) != 0, (particle_flags & particles_position_only_bit) != 0);
     if (particle_flags & particles_startup)
         queue_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
     set_flag(object_flags, object_flag::visible, model || particles_model);
@@ -329,14 +328,6 @@ u32 uobject_effect::update_type() const
     if (common_vs && !common_vs->removed.empty())
         type &= ~u32(0x2000);
     return type;
-}
-
-void uobject_effect::update_xform(u32 time, _matrix& out)
-{
-    uobject::update_xform(time, out);
-    // Graphs may be destroyed only where they run: never on a worker.
-    if (!sched_parallel_update.load(std::memory_order_relaxed))
-        destroy_removed_vs();
 }
 
 bool uobject_effect::triggered_use(const cplayer*, int) const
@@ -527,48 +518,4 @@ void uobject_effect::play_startup_animation()
     } else {
         playing->speed = absolute_speed ? startup_speed() : playing->speed * startup_speed();
     }
-}
-
-void uobject_effect::play_startup_particles()
-{
-    play_particles(particles, {0, 0, 0}, (object_flags & particles_local) != 0,
-                   (object_flags & particles_position_only) != 0);
-}
-
-void uobject_effect::play_startup_particles_editor()
-{
-    if (alive_parent_attached())
-        update_xform_att();
-    play_startup_particles();
-}
-
-void uobject_effect::play_particles(const str_shared& effect, const _vec3<float>&, int local, int position_only)
-{
-    if (effect.size() != 0)
-        particles = effect;
-    set_flag(object_flags, particles_local, local != 0);
-    set_flag(object_flags, particles_position_only, position_only != 0);
-}
-
-void uobject_effect::stop_particles(int keep)
-{
-    if (particles_model) {
-        if (!keep)
-            particles_model.reset();
-        return;
-    }
-    remove_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
-}
-
-// The particle actions and the start-up motion belong to the particle and
-// motion players; until an effect plays particle models these only keep
-// their slots.
-void uobject_effect::vs_play_particles_ex(const vs::iaction_play_particles*, const vs::iaction_play_particles_ex*,
-                                          const serializable_vs_callback&)
-{
-}
-
-void uobject_effect::vs_stop_particles_ex(const vs::iaction_play_particles*, const vs::iaction_play_particles_ex*,
-                                          const serializable_vs_callback&)
-{
 }

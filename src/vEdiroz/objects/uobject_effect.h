@@ -27,6 +27,7 @@
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/named_vs.h"
+#include "vs_blocks/iaction_play_particles.h"
 #include "vs_blocks/iaction_play_sound.h"
 
 namespace vs {
@@ -107,6 +108,8 @@ public:
         vs_callback_list removed;
     };
 
+    using model_ref = gtl::intrusive_ptr<urender::model>;
+
     uobject_effect();
     ~uobject_effect() override;
 
@@ -120,6 +123,35 @@ public:
         if (uobject_effect* effect = static_cast<uobject*>(target)->dcast_uobject_effect())
             (effect->*Method)();
     }
+    // ---- particle models (uobject_effect_particles.cpp) ------------------------
+    // A particle model is placed locally (the particles live in the object's
+    // space M: identity transform, M's axis lengths as scale, drawn with M),
+    // in the world at M's position only, or in the world at M. These drive
+    // one particle model held by `model`, for the effect's own particles and
+    // for every leaf of a multi-leaf effect.
+    //
+    // Keeps a running, not stopping effect of that name (moved to the new
+    // placement) instead of restarting it; else a new model replaces the
+    // old one. An empty name or an unknown effect changes nothing.
+    static void particles_play(model_ref& model, const str_shared& name, const _vec3<float>& velocity, int local,
+                               int position_only, const _matrix& M);
+    // False without a model; else the effect stops and, unless `keep`, the
+    // model is released. Answers `keep`.
+    static bool particles_stop(model_ref& model, int keep);
+    // Moves and updates the effect; a local, position-only one overwrites
+    // `out` with M's position and no rotation. Once the effect no longer
+    // plays the model is released and the answer is false.
+    static bool particles_update(model_ref& model, _matrix& out, int local, int position_only, const _matrix& M,
+                                 const _vector& velocity, int flag);
+    // The effect's box in world space; false without a model.
+    static bool particles_aabb(_aabb3& out, const model_ref& model, int local, int position_only, const _matrix& M);
+    static void particles_modifier_play(const model_ref& model, const str_shared& modifier,
+                                        const gtl::weak_ptr<uobject>& object, const str_shared& name);
+    static void particles_modifier_stop(const model_ref& model, const str_shared& modifier,
+                                        const gtl::weak_ptr<uobject>& object, int);
+    // The placement transform of an effect for the object transform M.
+    static _matrix particles_placement(int local, int position_only, const _matrix& M);
+    bool particles_aabb(_aabb3& out) const;
 
     // ---- overrides of uobject ------------------------------------------------
     void unload_dynamic() override;
@@ -131,8 +163,6 @@ public:
     interest_info* interest() override { return &m_interest; }
     // Minus the worker-thread bit while detached common scripts wait.
     u32 update_type() const override;
-    // An update on the game thread destroys the detached common scripts.
-    void update_xform(u32 time, _matrix& out) override;
     uobject_effect* dcast_uobject_effect() override { return this; }
     // No repeat check; dropped when the list is full.
     void add_label(const str_shared& label) override;
@@ -143,6 +173,23 @@ public:
     void on_before_detach(const object_ref& parent, const parent_context& context) override;
     void on_after_detach(const object_ref& parent, const parent_context& context) override;
     void on_event(const uskeleton::time_tag& tag, float time, float weight) override;
+    bool particles_attp_pos(const str_shared& point, matrix_43T& out) const override;
+    float radius() const override;
+    bool spatial_bounding_box(_aabb3& box) const override;
+    bool spatial_aabb(_aabb3& box, _aabb3* own, int* has_own) const override;
+    // Moves the particles; an update on the game thread destroys the
+    // detached common scripts.
+    void update_xform(u32 time, _matrix& out) override;
+    void update_renderable(uscheduler_spu::renderstate& state) const override;
+    void force_transform(const _matrix& m, int) override;
+    void vs_play_particles(const vs::iaction_play_particles* action, const vs::iaction_play_particles_ex* ex,
+                           const serializable_vs_callback& callback) override;
+    void vs_stop_particles(const vs::iaction_play_particles* action, const serializable_vs_callback& callback) override;
+    void vs_play_particle_modifier(const vs::iaction_play_particle_modifier* action,
+                                   const serializable_vs_callback& callback) override;
+    void vs_stop_particle_modifier(const vs::iaction_play_particle_modifier* action,
+                                   const serializable_vs_callback& callback) override;
+    void vs_particles_color(const _vec4<float>& color) override;
     // An object without an entity id is not kept in saves.
     bool is_dynamic() const override { return id == no_id; }
     void update_use_flags() override;
@@ -237,7 +284,7 @@ public:
     u_vector<vs_sound> vs_sounds;
     vs_sound_paused sound_paused;
     u32 check_sounds_time = no_time;
-    gtl::intrusive_ptr<urender::model> particles_model;
+    model_ref particles_model;
     str_shared particles;
     u_vector<vs::trigger_ae*> ae_triggers;
     u_vector<vs::trigger_attach*> attach_triggers;
@@ -246,6 +293,10 @@ public:
     common_vss* common_vs = nullptr;
 
 private:
+    // The object a modifier action names when it lives, else this effect.
+    object_ref modifier_target(const vs::iaction_play_particle_modifier& action);
+    // Sets particles_local and particles_position_only.
+    void particle_placement(bool local, bool position_only);
     serializable_callback self_callback(serializable_callback::function_type function, u64 marks);
     void queue_deferred(serializable_callback::function_type function);
     void remove_deferred(serializable_callback::function_type function);

@@ -109,19 +109,7 @@ bool uobject::spatial_bounding_box(_aabb3& box) const
     _aabb3 local;
     if (!extended_bounding_box(local))
         return false;
-    const _matrix m = placement_of(*this);
-    const _vector p = transform_point(m, local.min.x, local.min.y, local.min.z, 1.0f);
-    box.min = p;
-    box.max = p;
-    const float size[3] = {local.max.x - local.min.x, local.max.y - local.min.y, local.max.z - local.min.z};
-    const _vector* rows[3] = {&m.i, &m.j, &m.k};
-    for (u32 axis = 0; axis < 3; ++axis) {
-        const float d[3] = {size[axis] * rows[axis]->x, size[axis] * rows[axis]->y, size[axis] * rows[axis]->z};
-        float* low[3] = {&box.min.x, &box.min.y, &box.min.z};
-        float* high[3] = {&box.max.x, &box.max.y, &box.max.z};
-        for (u32 k = 0; k < 3; ++k)
-            *(d[k] > 0 ? high[k] : low[k]) += d[k];
-    }
+    box = object_math::carried_box(placement_of(*this), local);
     return true;
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+// What the script particle actions give the object they act on
+// (uobject::vs_play_particles and its kin): the effect and its placement
+// switches, the attach point of the extended action, and the modifier
+// action's target and names.
+
+#include "core/math/matrix.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+
+class uobject;
+
+namespace vs {
+
+class iaction_play_particles {
+public:
+    // Bits of `flags`.
+    static constexpr u8 flag_free = 1u << 0;
+    static constexpr u8 flag_local = 1u << 1;
+    static constexpr u8 flag_position_only = 1u << 2;
+    static constexpr u8 flag_keep = 1u << 3;
+
+    virtual ~iaction_play_particles() = default;
+
+    // Played at an attach point as a free effect, not as the object's own.
+    bool free() const { return (flags & flag_free) != 0; }
+    bool local() const { return (flags & flag_local) != 0; }
+    bool position_only() const { return (flags & flag_position_only) != 0; }
+    // A stop lets the particles already emitted live on.
+    bool keep() const { return (flags & flag_keep) != 0; }
+
+    str_shared particles;
+    u8 flags = 0;
+};
+
+class iaction_play_particles_ex {
+public:
+    virtual ~iaction_play_particles_ex() = default;
+
+    str_shared attp;
+    matrix_43T offset = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+};
+
+class iaction_play_particle_modifier {
+public:
+    virtual ~iaction_play_particle_modifier() = default;
+    // The object the modifier acts for; may be empty.
+    virtual gtl::weak_ptr<uobject> target() const = 0;
+
+    str_shared modifier;
+    str_shared name;
+};
+
+} // namespace vs
