@@ -6,8 +6,9 @@
 
 #include "vEdiroz/objects/placeholder_kind.h"
 #include "vEdiroz/objects/uobject_effect.h"
+#include "vEdiroz/objects/uobject_particles.h"
 
-using uobject_particles_kind = placeholder_kind<uobject>;
+using uobject_particles_kind = uobject_particles;
 using centity_kind = placeholder_kind<uobject>;
 using anim_entity_kind = placeholder_kind<uobject>;
 using ragdoll_kind = placeholder_kind<uobject>;

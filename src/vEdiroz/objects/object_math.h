@@ -8,6 +8,11 @@
 
 namespace object_math {
 
+inline const _matrix identity_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+// The lengths of the three axis rows: the scale the matrix carries.
+inline _vec3<float> axis_lengths(const _matrix& m);
+
 inline float length3(const _vector& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -96,6 +101,11 @@ inline void merge_box(_aabb3& box, const _aabb3& other)
                box.min.w};
     box.max = {std::fmax(box.max.x, other.max.x), std::fmax(box.max.y, other.max.y), std::fmax(box.max.z, other.max.z),
                box.max.w};
+}
+
+inline _vec3<float> axis_lengths(const _matrix& m)
+{
+    return {length3(m.i), length3(m.j), length3(m.k)};
 }
 
 inline bool finite3(const _vec3<float>& v)

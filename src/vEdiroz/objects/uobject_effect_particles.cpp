@@ -19,14 +19,11 @@
 
 namespace {
 
-const _matrix identity_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+using object_math::axis_lengths;
+using object_math::identity_matrix;
+
 constexpr _vec3<float> no_velocity = {0, 0, 0};
 constexpr _vec3<float> unit_scale = {1, 1, 1};
-
-_vec3<float> axis_lengths(const _matrix& m)
-{
-    return {object_math::length3(m.i), object_math::length3(m.j), object_math::length3(m.k)};
-}
 
 _matrix position_of(const _matrix& m)
 {
