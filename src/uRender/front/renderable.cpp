@@ -27,32 +27,47 @@ constexpr u32 aux_field_bits = 21;
 constexpr u64 aux_field_mask = (u64(1) << aux_field_bits) - 1;
 constexpr float aux_field_max = 2097150.0f;
 
-float decode_aux(u64 word, u32 field)
+} // namespace
+
+float renderable::aux_decode(u64 word, u32 field)
 {
     const u64 raw = (word >> (field * aux_field_bits)) & aux_field_mask;
-    return float(raw) * 2048.0f / aux_field_max - 1024.0f;
+    return float(double(raw) * 2048.0 / double(aux_field_max) - 1024.0);
 }
 
-u64 encode_aux(float value, u32 field)
+u64 renderable::aux_encode(float value, u32 field)
 {
     const float v = std::clamp(value, -1024.0f, 1024.0f);
-    const u64 raw = u64(std::floor((v + 1024.0f) / 2048.0f * aux_field_max + 0.5f));
+    const u64 raw = u64((v + 1024.0f) * (1.0f / 2048.0f) * aux_field_max + 0.5f);
     return (raw & aux_field_mask) << (field * aux_field_bits);
 }
 
-} // namespace
+_vec3<float> renderable::aux_decode(u64 word)
+{
+    return {aux_decode(word, 0), aux_decode(word, 1), aux_decode(word, 2)};
+}
+
+u64 renderable::aux_encode(const _vec3<float>& values, u64 word)
+{
+    return (word & aux_keep_bit) | aux_encode(values.x, 0) | aux_encode(values.y, 1) | aux_encode(values.z, 2);
+}
 
 _vec3<float> renderable::aux_values() const
 {
-    _vec3<float> values = {decode_aux(render_word1, 0), decode_aux(render_word1, 1), decode_aux(render_word1, 2)};
-    if (on_aux_values)
-        on_aux_values(values);
+    aux_provider provider;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(aux_lock);
+        provider = on_aux_values;
+    }
+    _vec3<float> values = aux_decode(render_word1);
+    if (provider)
+        provider(values);
     return values;
 }
 
 void renderable::aux_values(const _vec3<float>& values)
 {
-    render_word1 = encode_aux(values.x, 0) | encode_aux(values.y, 1) | encode_aux(values.z, 2);
+    render_word1 = aux_encode(values, render_word1);
 }
 
 void renderable::inherit_dao(const renderable& parent)

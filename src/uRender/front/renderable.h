@@ -20,6 +20,7 @@
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "uRender/models/model.h"
 
@@ -75,18 +76,32 @@ public:
     void do_destroy_renderstate();
     renderstate* render_state() const { return m_state; }
 
-    // The auxiliary values the render front uses: the provider's, or the
+    // The auxiliary values the render front uses (the provider is taken
+    // under aux_lock and called outside it): the provider's, or the
     // second render word's three 21-bit fields, each decoded as
     // field x 2048 / 2,097,150 - 1024.
     _vec3<float> aux_values() const;
     // Stores the values into the second word, each clamped to
-    // [-1024, 1024].
+    // [-1024, 1024] (a 21-bit field cannot hold more); bit 63 is kept.
     void aux_values(const _vec3<float>& values);
+    // One field of a packed aux word, and all three.
+    static float aux_decode(u64 word, u32 field);
+    static _vec3<float> aux_decode(u64 word);
+    // A value clamped and packed into its field (the other bits zero), and
+    // all three into `word`, keeping its bit 63.
+    static u64 aux_encode(float value, u32 field);
+    static u64 aux_encode(const _vec3<float>& values, u64 word);
+    // The bit of the aux word that is no aux value.
+    static constexpr u64 aux_keep_bit = u64(1) << 63;
     // A child's dao follows its parent's: the current and target values are
     // taken over and the recompute mark cleared, unless the child blinks.
     void inherit_dao(const renderable& parent);
 
+    // Written and read under aux_lock: scripts install it while the
+    // renderer may call it.
     aux_provider on_aux_values;
+    // Guards the provider and the aux animation of the owning object.
+    mutable threading::spin_lock aux_lock;
     visible_callback on_visible;
     // Dao state and the render options (word 0); the render auxiliary vector,
     // three 21-bit fields (word 1).

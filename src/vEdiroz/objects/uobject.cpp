@@ -90,6 +90,7 @@ uobject::~uobject()
     // An object that was never unloaded still owns its mover; the player it
     // drove goes with the model, so nothing is unbound here.
     delete root_mover;
+    aux_data_clear();
 }
 
 void uobject::name(const str_shared& value)

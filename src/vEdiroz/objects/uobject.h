@@ -713,7 +713,9 @@ public:
     virtual object_ref npc_enemy() const { return {}; }
     virtual object_ref monster_enemy() const { return {}; }
     virtual object_ref killer() const { return {}; }
-    virtual void vs_aux_value(const vs::iaction_set_aux_value*, const serializable_vs_callback&) {}
+    // Starts or replaces the animation of the enabled aux channels
+    // (uobject_aux.cpp).
+    virtual void vs_aux_value(const vs::iaction_set_aux_value* action, const serializable_vs_callback& callback);
 
     // ---- the entity scheduler's hooks -----------------------------------
     // The object's update step, for the milliseconds since its previous one
@@ -819,6 +821,14 @@ public:
     // The spatial part, whose sphere fields center() and radius() hide.
     uspatial::entity& entry() { return *this; }
     const uspatial::entity& entry() const { return *this; }
+
+    // ---- render aux values (uobject_aux.cpp) -----------------------------
+    // The aux provider while a channel animates: the current values into
+    // `out`; advances the channels, and returns the record once none is
+    // active. Runs on the renderer's side.
+    void aux_calculate(_vec3<float>& out);
+    // Returns the record (when there is one) and clears the provider.
+    void aux_data_clear();
 
     // ---- models ----------------------------------------------------------
     cskeleton* skeleton() const;
@@ -939,9 +949,15 @@ public:
     u_object_root_mover* root_mover = nullptr;
     vs::core* vs_graph = nullptr;
     u32 bones_frame = 0xFFFFFFFF;
+    // The record animating the aux values; null while none animates.
+    // Guarded by aux_lock (renderable.h).
+    aux_data* aux = nullptr;
 
 private:
     void send_use(const object_ref& user, int mode);
+    // vs_aux_value's work under aux_lock; the number of channels set at
+    // once, whose callback the caller calls.
+    u32 start_aux_channels(const vs::iaction_set_aux_value& action, const serializable_vs_callback& callback);
 
     str_shared m_name;
 };

@@ -102,6 +102,7 @@ class cplayer;
 class uobject;
 
 // Parameter types of the interface.
+class aux_data;
 class cphysics_shell;
 class iAgent;
 class iMesh;

@@ -50,8 +50,6 @@ constexpr u64 render_option1 = u64(1) << 48;
 constexpr u64 dao_enabled = u64(1) << 24;
 constexpr u32 dao_current_shift = 8;
 constexpr u32 dao_target_shift = 28;
-constexpr u32 aux_bits = 21;
-constexpr u64 aux_mask = (u64(1) << aux_bits) - 1;
 // Render models of objects whose scale differs from 1.
 constexpr u32 spawn_model_scaled = 3;
 constexpr u32 spawn_model_plain = 1;
@@ -109,12 +107,6 @@ void w_flag_byte(u_archive& out, const char* name, u8 bits)
     out.w_bool8(0, name, "bool8",
                 {{"b0", bit(0)}, {"b1", bit(1)}, {"b2", bit(2)}, {"b3", bit(3)}, {"b4", bit(4)}, {"b5", bit(5)},
                  {"b6", bit(6)}, {"b7", bit(7)}});
-}
-
-double aux_component(u64 word, u32 field)
-{
-    const u64 raw = (word >> (field * aux_bits)) & aux_mask;
-    return double(raw) * 2048.0 / 2097150.0 - 1024.0;
 }
 
 void load_flags(uobject& object, u8 oflags, u8 sflags)
@@ -278,8 +270,7 @@ void uobject::save_dynamic(u_archive& out)
     const double target = double((render_word0 & dao_target_bits) >> dao_target_shift);
     out.w_u16(0, "dao_val", "u16", u16(std::floor(target * 100.0 / 65535.0 + 0.5)));
     out.w_color_vec4f(0, "render_aux_val", "color, vec4f",
-                      {float(aux_component(render_word1, 0)), float(aux_component(render_word1, 1)),
-                       float(aux_component(render_word1, 2)), 0.0f});
+                      {aux_decode(render_word1, 0), aux_decode(render_word1, 1), aux_decode(render_word1, 2), 0.0f});
     save_vs_vs(vs_graph, out, vss_ver());
     out.w_bool(0, "vs_active", "bool", true);
     out.w_u16(0, "spatial_sector", "u16", unknown_sector);
@@ -298,6 +289,7 @@ void uobject::on_load_dynamic()
 
 void uobject::unload_dynamic()
 {
+    aux_data_clear();
     clear_vs_vs();
     while (!children.empty()) {
         const u32 before = children.size();
