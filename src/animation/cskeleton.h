@@ -11,6 +11,7 @@
 class animated_control;
 class fx_control;
 class scripted_control;
+class serializable_callback;
 class uobject;
 namespace uskeleton {
 class animated_callback;
@@ -75,6 +76,12 @@ public:
     virtual void create_fx() {}
     // Drops the players and the animation state.
     virtual void clear() {}
+    // Takes the callback out of every motion channel.
+    virtual void remove_callbacks(const serializable_callback& callback) { (void)callback; }
+    virtual void post_smooth(u8 smoothing) { (void)smoothing; }
+    // The owner joined or left the entity scheduler.
+    virtual void on_scheduler_reg() {}
+    virtual void on_scheduler_unreg() {}
 
     // The model description; its skeleton definition names the bones and
     // locators of this instance.

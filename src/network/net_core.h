@@ -37,6 +37,19 @@ public:
     virtual void disconnect(u32 reason) { (void)reason; }
     // The default network properties again.
     virtual void net_props_apply_def() {}
+    // A network property of an object: a change, a whole value, one bit.
+    virtual void net_prop_change(const gtl::weak_ptr<uobject>& object, u32 property, int value)
+    {
+        (void)object, (void)property, (void)value;
+    }
+    virtual void net_prop(const gtl::weak_ptr<uobject>& object, u32 property, int value)
+    {
+        (void)object, (void)property, (void)value;
+    }
+    virtual void net_prop_bit(const gtl::weak_ptr<uobject>& object, u32 property, u32 bit, bool value)
+    {
+        (void)object, (void)property, (void)bit, (void)value;
+    }
     // Drops the events not yet handled (a level's tear-down).
     virtual void clear_events() {}
 

@@ -274,7 +274,8 @@ public:
     virtual void on_my_bullet_hit(const hit_info&) {}
     virtual void on_my_bullet_missed() {}
     virtual void on_my_bullet_fly_by(const uobject*) {}
-    virtual void on_deactivate() {}
+    // The skeleton control hears that the object left the scheduler.
+    virtual void on_deactivate();
 
     // ---- use -------------------------------------------------------------
     virtual bool can_be_taken(const cplayer*, int, int&, int, u32) const { return false; }
@@ -651,24 +652,50 @@ public:
     virtual void try_update_use_flags(u32) {}
 
     // ---- script actions --------------------------------------------------
-    virtual void vs_play_sound(const vs::iaction_play_sound*, const serializable_callback&,
-                               const serializable_callback&) {}
-    virtual void vs_stop_sound(const vs::iaction_play_sound*) {}
+    // The base script actions (uobject_script_actions.cpp) run with the
+    // target's owner lock held by the calling block.
+    //
+    // A sound at the object's centre that carries AI-hearing data; the
+    // object keeps no reference to it. The start callback is called once it
+    // plays, the end callback goes with the sound.
+    virtual void vs_play_sound(const vs::iaction_play_sound* action, const serializable_callback& on_start,
+                               const serializable_callback& on_end);
+    virtual void vs_stop_sound(const vs::iaction_play_sound* action);
     virtual void vs_unlink_sound(const vs::iaction_play_sound*) {}
-    virtual void vs_play_motion(const vs::iaction_play_motion*, const serializable_vs_callback&) {}
-    virtual void vs_play_motion_detach(const vs::iaction_play_motion*) {}
-    virtual void vs_unlink(const void* action) { (void)action; }
+    virtual void vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback);
+    virtual void vs_play_motion_detach(const vs::iaction_play_motion* action);
+    // Takes the callback out of every motion channel of the skeleton.
+    virtual void vs_unlink(const serializable_callback& callback);
+    // Drives the part's channel forward or backward through `motion`
+    // (`counter_motion` plays the other way); null when nothing plays.
+    virtual uskeleton::blend* vs_mcontrol_play(const str_shared& motion, const str_shared& counter_motion,
+                                               const str_shared& part, const serializable_callback& on_end,
+                                               float accel_time, float speed, bool looped, bool backward);
+    // Brings the part's channel to a stop, over `time` seconds (0: at once).
+    virtual uskeleton::blend* vs_mcontrol_pause(const str_shared& part, const serializable_callback& callback,
+                                                float time);
+    // Only log on a plain object.
     virtual void vs_play_particles(const vs::iaction_play_particles*, const vs::iaction_play_particles_ex*,
-                                   const serializable_vs_callback&) {}
-    virtual void vs_stop_particles(const vs::iaction_play_particles*, const serializable_vs_callback&) {}
-    virtual void vs_play_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&) {}
-    virtual void vs_stop_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&) {}
-    virtual void vs_particles_color(const _vec4<float>&) {}
-    virtual void vs_skeleton_smooth(u8) {}
+                                   const serializable_vs_callback&);
+    virtual void vs_stop_particles(const vs::iaction_play_particles*, const serializable_vs_callback&);
+    virtual void vs_play_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&);
+    virtual void vs_stop_particle_modifier(const vs::iaction_play_particle_modifier*, const serializable_vs_callback&);
+    virtual void vs_particles_color(const _vec4<float>&);
+    virtual void vs_skeleton_smooth(u8 smoothing);
     virtual void vs_play_coloranim(const void*) {}
     virtual void vs_stop_coloranim(const void*) {}
     virtual void vs_turn_light(const vs::action_turn_light*) {}
-    virtual void vs_move(const object_ref&, const matrix_43T&, const void*, const serializable_vs_callback&) {}
+    // Bits of vs_move_params::flags: what the object keeps of its pose.
+    struct vs_move_params {
+        static constexpr u8 keep_rotation = 0x02;
+        static constexpr u8 keep_x = 0x04;
+        static constexpr u8 keep_y = 0x08;
+        static constexpr u8 keep_z = 0x10;
+        u8 flags = 0;
+    };
+    // Places the object at `target` plus `offset`; the callback is not used.
+    virtual void vs_move(const _matrix& target, const _vec3<float>& offset, vs_move_params params,
+                         const serializable_vs_callback& callback);
     virtual void vs_play_cameraeffect(const void*) {}
     virtual void vs_play_cameraeffect_detach(const void*) {}
     virtual void vs_play_cameraeffect_inc(const void*) {}
@@ -677,10 +704,13 @@ public:
     virtual void vs_camera_unlock(const void*) {}
     virtual void vs_set_interest(const void*) {}
     virtual void vs_clear_interest(const void*) {}
-    virtual void vs_net_prop(const vs::action_net_prop*) {}
+    // Asks the block for its script's name (not used), then net_prop.
+    virtual void vs_net_prop(const vs::block* action, u32 property, u32 bit, int value, const str_shared& text,
+                             int change);
     virtual void vs_hit(const vs::iaction_hit*) {}
     virtual void vs_explode(const void*) {}
-    virtual void vs_destroy(const vs::action_destroy*, const serializable_vs_callback&) {}
+    // Detaches the thrown weapons stuck in the object, then destroys it.
+    virtual void vs_destroy(const vs::action_destroy* action, const serializable_vs_callback& callback);
     virtual void vs_destroy_keepsakes() {}
     virtual void vs_pforce_add(const void*) {}
     virtual void vs_pforce_remove(const void*) {}
@@ -691,16 +721,19 @@ public:
     virtual void vs_delay_time(u32) {}
     virtual void vs_delay_time_activate(int) {}
     virtual void vs_delay_time_boost(float) {}
-    virtual void vs_scheduler_reg(const vs::iaction_scheduler_register*) {}
-    virtual void vs_action_toggle(int) {}
+    virtual void vs_scheduler_reg(const vs::iaction_scheduler_register* action);
+    // 0 on, 2 back on only when scripts switched it off (else off), any
+    // other value off.
+    virtual void vs_action_toggle(int mode);
     virtual void vs_action(u8, float, const serializable_vs_callback&) {}
     virtual void vs_clear_use() {}
-    virtual void vs_make_ghost(bool) {}
-    virtual void vs_set_shadowcast(bool) {}
+    virtual void vs_make_ghost(bool on);
+    virtual void vs_set_shadowcast(bool on);
     virtual vs::core* vs_vs() const { return vs_graph; }
     virtual void* as_as() const { return nullptr; }
     virtual const char* vss_ver() const { return "vss_ver_6"; }
-    virtual void vs_relink() {}
+    // Relinks the object's graph later on the game thread.
+    virtual void vs_relink();
     virtual object_ref vs_parent() const;
     // Appends the object's graphs: one entry "_vs" for its own graph (null
     // when it has none).
@@ -821,6 +854,16 @@ public:
     // The spatial part, whose sphere fields center() and radius() hide.
     uspatial::entity& entry() { return *this; }
     const uspatial::entity& entry() const { return *this; }
+
+    // ---- scripts' scheduler switch and network relay ---------------------
+    // A root object joins or leaves the entity scheduler; an attached one
+    // is updated through its parent and keeps everything as it is.
+    void register_scheduler(bool on);
+    // A change (`change`), a whole value (bit 0xFFFFFFFF) or one bit of a
+    // network property; the name and text are not used.
+    void net_prop(const char* name, u32 property, u32 bit, int value, const str_shared& text, int change);
+    // The deferred relink of `graph` that vs_relink queues.
+    static serializable_callback relink_callback(vs::core* graph);
 
     // ---- render aux values (uobject_aux.cpp) -----------------------------
     // The aux provider while a channel animates: the current values into

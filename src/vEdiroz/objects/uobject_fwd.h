@@ -146,6 +146,7 @@ class ireader;
 class istorage;
 }
 namespace vs {
+class block;
 class core;
 class iaction_hit;
 class iaction_play_motion;

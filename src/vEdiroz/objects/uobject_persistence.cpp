@@ -12,6 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
+#include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
@@ -290,6 +291,10 @@ void uobject::on_load_dynamic()
 void uobject::unload_dynamic()
 {
     aux_data_clear();
+    // A relink still waiting on the game's list would call into the graph
+    // that clear_vs_vs deletes.
+    if (vs_graph && g_game)
+        g_game->callbacks.remove(relink_callback(vs_graph));
     clear_vs_vs();
     while (!children.empty()) {
         const u32 before = children.size();

@@ -74,6 +74,8 @@ public:
     // Links the graph once; nothing when it is linked.
     void link(u32 flags);
     bool linked() const { return m_linked; }
+    // Cleared: the next link links again.
+    void unlink_flag() { m_linked = false; }
 
     // Deferred-call targets: destruction when it is safe, linking.
     void try_destroy() { delete this; }
