@@ -5,6 +5,7 @@
 // placeholder.
 
 #include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/objects/u_object_effect_mleaf.h"
 #include "vEdiroz/objects/uobject_effect.h"
 #include "vEdiroz/objects/uobject_particles.h"
 
@@ -15,7 +16,7 @@ using ragdoll_kind = placeholder_kind<uobject>;
 using entity_as_kind = placeholder_kind<uobject>;
 using uobject_proxy_kind = placeholder_kind<uobject>;
 using uobject_effect_kind = uobject_effect;
-using u_object_effect_mleaf_kind = placeholder_kind<uobject>;
+using u_object_effect_mleaf_kind = u_object_effect_mleaf;
 using uobject_static_kind = placeholder_kind<uobject>;
 using uobject_static_breakable_kind = placeholder_kind<uobject>;
 using soft_entity_kind = placeholder_kind<uobject>;

@@ -292,9 +292,11 @@ public:
     // Owned; null while there are none.
     common_vss* common_vs = nullptr;
 
-private:
+protected:
     // The object a modifier action names when it lives, else this effect.
     object_ref modifier_target(const vs::iaction_play_particle_modifier& action);
+
+private:
     // Sets particles_local and particles_position_only.
     void particle_placement(bool local, bool position_only);
     serializable_callback self_callback(serializable_callback::function_type function, u64 marks);
