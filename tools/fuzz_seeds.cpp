@@ -336,6 +336,8 @@ void entity_seeds(seed_folder& seeds)
     effect.effect = {.startup_animation = "burn", .sound = "fire", .particles = "flame", .particle_flags = 1,
                      .min_importance = 2, .max_importance = 5, .labels = {"light", "fire"}};
     seeds.add("entity_list", vfx::entity_list({effect}));
+    seeds.add("entity_list", vfx::entity_list({vfx::mleaf_effect_entity(
+                                 304, "sparks", {1, 2, 3}, {.particles = "spark", .particle_flags = 3})}));
 
     // Copies: a control byte (bit 0 lists, bit 1 a living parent), the
     // number of ids, then the storage.

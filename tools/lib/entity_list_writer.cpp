@@ -1,6 +1,7 @@
 #include "entity_list_writer.h"
 
 #include "core/math/constants.h"
+#include "vEdiroz/objects/clsid.h"
 
 namespace vfx {
 
@@ -196,6 +197,19 @@ bytes object_spawn_data(const object_spawn_fields& fields, u8 options)
 bytes object_state_data(const object_state_fields& fields, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) { write_object_state(out, fields); });
+}
+
+entity_fields mleaf_effect_entity(u16 id, const std::string& name, const float (&position)[3],
+                                  const effect_spawn_fields& effect)
+{
+    entity_fields fields;
+    fields.spawn = {.class_id = class_id_of("EFFECTM"), .id = id};
+    fields.object.name = name;
+    for (int axis = 0; axis < 3; ++axis)
+        fields.object.pose[3][axis] = position[axis];
+    fields.is_effect = true;
+    fields.effect = effect;
+    return fields;
 }
 
 } // namespace vfx

@@ -180,6 +180,11 @@ void write_object_state(u_archive& out, const object_state_fields& fields);
 void write_effect_spawn(u_archive& out, const effect_spawn_fields& fields);
 void write_effect_state(u_archive& out, const effect_state_fields& fields);
 
+// A multi-leaf effect ("EFFECTM") under `id` at `position`: an effect's
+// record (its leaves are not saved) with the effect's own fields.
+entity_fields mleaf_effect_entity(u16 id, const std::string& name, const float (&position)[3],
+                                  const effect_spawn_fields& effect);
+
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);
 bytes object_state_data(const object_state_fields& fields, u8 options = 0);

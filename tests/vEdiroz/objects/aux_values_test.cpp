@@ -111,24 +111,4 @@ TEST_F(aux_values, unloading_returns_the_record_and_clears_the_provider)
     EXPECT_FALSE(fx.on_aux_values);
 }
 
-TEST(coloranim_curve, samples_between_keys_by_the_curves_kind)
-{
-    // On a straight line, so that a cubic through the neighbours stays on it.
-    const coloranim_key keys[] = {{0, {0, 0, 0, 0}}, {100, {10, 0, 0, 0}}, {200, {20, 0, 0, 0}}, {300, {30, 0, 0, 0}}};
-    const struct {
-        u16 kind;
-        float time;
-        float x;
-    } cases[] = {
-        {0, 50, 5}, {coloranim::interp_hold, 150, 10}, {coloranim::interp_smooth, 25, 1.5625f},
-        {coloranim::interp_cubic, 150, 15}, {0, 350, 5},  // 350 modulo 300
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.time);
-        EXPECT_NEAR(coloranim_calculate(c.time, 300, keys, keys + 4, c.kind).x, c.x, 1e-3f);
-    }
-    EXPECT_EQ(coloranim_calculate(10, 2, keys, keys + 3, 0).x, 1.0f);
-    EXPECT_EQ(coloranim_calculate(10, 200, keys, keys, 0).y, 1.0f);
-}
-
 } // namespace

@@ -11,6 +11,11 @@
 #include "particles/particle_manager.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"
+#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/objects/u_object_effect_mleaf.h"
+#include "vEdiroz/objects/uobject_particles.h"
+#include "support/level_doubles.h"
 
 namespace particle_test {
 
@@ -156,5 +161,26 @@ private:
     urender::server* m_render;
     upapi::particle_manager* m_particles;
 };
+
+inline constexpr u32 particles_class = class_id_of("PARTICLES");
+inline constexpr u32 effect_class = class_id_of("EFFECT");
+inline constexpr u32 mleaf_class = class_id_of("EFFECTM");
+
+// Registers particle objects, effects and multi-leaf effects with the class
+// registry, once per process (a registry that knows a class already keeps
+// its manager).
+inline void install_particle_kinds()
+{
+    static const bool installed = [] {
+        obj_factory().register_constructor(new object_manager_dynamic<uobject_particles>(particles_class));
+        obj_factory().register_constructor(
+            new support::shared_record_manager<uobject_t<uobject_effect, 1, 25>>(effect_class));
+        obj_factory().register_constructor(
+            new support::shared_record_manager<uobject_t<u_object_effect_mleaf, 1, 25>>(mleaf_class));
+        return obj_factory().find(particles_class) && obj_factory().find(effect_class) &&
+               obj_factory().find(mleaf_class);
+    }();
+    ASSERT_TRUE(installed);
+}
 
 } // namespace particle_test

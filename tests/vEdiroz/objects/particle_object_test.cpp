@@ -20,22 +20,14 @@ using particle_test::effect_of;
 
 namespace {
 
-constexpr u32 particles_class = class_id_of("PARTICLES");
-
-void install_particles_kind()
-{
-    static const bool installed =
-        obj_factory().register_constructor(new object_manager_dynamic<uobject_particles>(particles_class)) ||
-        obj_factory().find(particles_class);
-    ASSERT_TRUE(installed);
-}
+using particle_test::particles_class;
 
 class particle_object : public effect_test::effect_fixture {
 protected:
     void SetUp() override
     {
         effect_fixture::SetUp();
-        install_particles_kind();
+        particle_test::install_particle_kinds();
         session.emplace();
     }
     void TearDown() override
