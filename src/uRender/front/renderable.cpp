@@ -37,7 +37,8 @@ float renderable::aux_decode(u64 word, u32 field)
 
 u64 renderable::aux_encode(float value, u32 field)
 {
-    const float v = std::clamp(value, -1024.0f, 1024.0f);
+    // A value that is not a number has no field value: it is stored as 0.
+    const float v = std::isnan(value) ? 0.0f : std::clamp(value, -1024.0f, 1024.0f);
     const u64 raw = u64((v + 1024.0f) * (1.0f / 2048.0f) * aux_field_max + 0.5f);
     return (raw & aux_field_mask) << (field * aux_field_bits);
 }

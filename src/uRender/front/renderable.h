@@ -82,7 +82,8 @@ public:
     // field x 2048 / 2,097,150 - 1024.
     _vec3<float> aux_values() const;
     // Stores the values into the second word, each clamped to
-    // [-1024, 1024] (a 21-bit field cannot hold more); bit 63 is kept.
+    // [-1024, 1024] (a 21-bit field cannot hold more; NaN becomes 0); bit 63
+    // is kept.
     void aux_values(const _vec3<float>& values);
     // One field of a packed aux word, and all three.
     static float aux_decode(u64 word, u32 field);

@@ -108,6 +108,16 @@ inline _vec3<float> axis_lengths(const _matrix& m)
     return {length3(m.i), length3(m.j), length3(m.k)};
 }
 
+// `box` grown by `other`, or `other` itself while `has_box` is false.
+inline void add_box(_aabb3& box, bool& has_box, const _aabb3& other)
+{
+    if (has_box)
+        merge_box(box, other);
+    else
+        box = other;
+    has_box = true;
+}
+
 inline bool finite3(const _vec3<float>& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

@@ -162,16 +162,9 @@ bool u_object_effect_mleaf::spatial_bounding_box(_aabb3& box) const
 {
     bool any = uobject_effect::spatial_bounding_box(box);
     for (const particle_info& leaf : leaves) {
-        const rparticles::effect* control = leaf.model ? leaf.model->p_control() : nullptr;
         _aabb3 leaf_box;
-        if (!control || !control->forced_bb() ||
-            !particles_aabb(leaf_box, leaf.model, leaf.local, leaf.position_only, xform))
-            continue;
-        if (any)
-            object_math::merge_box(box, leaf_box);
-        else
-            box = leaf_box;
-        any = true;
+        if (forced_box(leaf.model) && particles_aabb(leaf_box, leaf.model, leaf.local, leaf.position_only, xform))
+            object_math::add_box(box, any, leaf_box);
     }
     return any;
 }
@@ -180,10 +173,8 @@ bool u_object_effect_mleaf::spatial_aabb(_aabb3& box, _aabb3* own, int* has_own)
 {
     const bool any = uobject_effect::spatial_aabb(box, own, has_own);
     for (const particle_info& leaf : leaves) {
-        const rparticles::effect* control = leaf.model ? leaf.model->p_control() : nullptr;
         _aabb3 leaf_box;
-        if ((!control || !control->forced_bb()) &&
-            particles_aabb(leaf_box, leaf.model, leaf.local, leaf.position_only, xform))
+        if (!forced_box(leaf.model) && particles_aabb(leaf_box, leaf.model, leaf.local, leaf.position_only, xform))
             object_math::merge_box(box, leaf_box);
     }
     return any;

@@ -152,6 +152,8 @@ public:
     // The placement transform of an effect for the object transform M.
     static _matrix particles_placement(int local, int position_only, const _matrix& M);
     bool particles_aabb(_aabb3& out) const;
+    // The model's effect has a bounding box fixed by its definition.
+    static bool forced_box(const model_ref& model);
 
     // ---- overrides of uobject ------------------------------------------------
     void unload_dynamic() override;

@@ -40,12 +40,6 @@ rparticles::effect* control_of(const uobject_effect::model_ref& model)
     return model ? model->p_control() : nullptr;
 }
 
-bool forced_box(const uobject_effect::model_ref& model)
-{
-    const rparticles::effect* control = control_of(model);
-    return control && control->forced_bb();
-}
-
 } // namespace
 
 // ---- particle models ----------------------------------------------------------
@@ -136,6 +130,12 @@ void uobject_effect::particles_modifier_stop(const model_ref& model, const str_s
     rparticles::effect* control = modifier.size() != 0 ? control_of(model) : nullptr;
     if (upapi::modif_def* definition = control ? g_particles->find_modif(modifier) : nullptr)
         control->remove_modifier(definition, object);
+}
+
+bool uobject_effect::forced_box(const model_ref& model)
+{
+    const rparticles::effect* control = control_of(model);
+    return control && control->forced_bb();
 }
 
 bool uobject_effect::particles_aabb(_aabb3& out) const
@@ -278,13 +278,8 @@ bool uobject_effect::spatial_bounding_box(_aabb3& box) const
 {
     bool any = uobject::spatial_bounding_box(box);
     _aabb3 effect;
-    if (forced_box(particles_model) && particles_aabb(effect)) {
-        if (any)
-            object_math::merge_box(box, effect);
-        else
-            box = effect;
-        any = true;
-    }
+    if (forced_box(particles_model) && particles_aabb(effect))
+        object_math::add_box(box, any, effect);
     return any;
 }
 

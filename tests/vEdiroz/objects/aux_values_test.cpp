@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effect_doubles.h"
 #include "game/player/coloranim.h"
 #include "vEdiroz/objects/aux_data.h"
@@ -93,7 +95,7 @@ TEST_F(aux_values, values_are_clamped_to_what_the_packed_field_holds)
     const struct {
         float value;
         u64 field;
-    } cases[] = {{-1024.0f, 0}, {1024.0f, 0x1FFFFE}, {5000.0f, 0x1FFFFE}, {-5000.0f, 0}};
+    } cases[] = {{-1024.0f, 0}, {1024.0f, 0x1FFFFE}, {5000.0f, 0x1FFFFE}, {-5000.0f, 0}, {NAN, 0xFFFFF}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(renderable::aux_encode(c.value, 1), c.field << 21);
