@@ -26,13 +26,16 @@ namespace {
 constexpr u32 aux_field_bits = 21;
 constexpr u64 aux_field_mask = (u64(1) << aux_field_bits) - 1;
 constexpr float aux_field_max = 2097150.0f;
+constexpr double aux_step = 2048.0 / 2097150.0;
 
 } // namespace
 
 float renderable::aux_decode(u64 word, u32 field)
 {
     const u64 raw = (word >> (field * aux_field_bits)) & aux_field_mask;
-    return float(double(raw) * 2048.0 / double(aux_field_max) - 1024.0);
+    // A product with the step's reciprocal: the same float as the quotient
+    // for every 21-bit field (tested), at a fraction of the cost.
+    return float(double(raw) * aux_step - 1024.0);
 }
 
 u64 renderable::aux_encode(float value, u32 field)

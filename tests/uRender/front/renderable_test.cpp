@@ -26,4 +26,23 @@ TEST(renderable_aux, values_round_trip_through_the_packed_word_or_come_from_the_
     EXPECT_EQ(part.aux_values().z, 3);
 }
 
+TEST(renderable_aux, every_field_decodes_as_field_times_2048_over_2097150_minus_1024_in_double)
+{
+    u32 wrong = 0;
+    for (u64 field = 0; field < (u64(1) << 21); ++field)
+        wrong += renderable::aux_decode(field << 21, 1) != float(double(field) * 2048.0 / 2097150.0 - 1024.0);
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(renderable_aux, writes_keep_bit_63)
+{
+    renderable part;
+    part.render_word1 = renderable::aux_keep_bit;
+    part.aux_values({1, 2, 3});
+    EXPECT_TRUE(part.render_word1 & renderable::aux_keep_bit);
+    part.render_word1 = 0;
+    part.aux_values({1, 2, 3});
+    EXPECT_FALSE(part.render_word1 & renderable::aux_keep_bit);
+}
+
 } // namespace

@@ -188,8 +188,9 @@ TEST_F(effect_particles, a_forced_box_widens_the_bounding_box_and_an_unforced_on
         _aabb3 box{};
         // Without a model the object has no box of its own.
         EXPECT_EQ(fx.spatial_bounding_box(box), forced);
-        if (forced)
+        if (forced) {
             EXPECT_EQ(box.max.x, 5.0f);  // the model's world box, as stored
+        }
         // The aabb holds the effect either way: a forced box through the
         // bounding box, an unforced one merged on its own.
         _aabb3 all = {{1e9f, 1e9f, 1e9f, 0}, {-1e9f, -1e9f, -1e9f, 0}};
