@@ -125,6 +125,52 @@ TEST_F(script_actions, motion_control_turns_a_playing_motion_around_without_rest
               nullptr);
 }
 
+TEST_F(script_actions, a_motion_action_unpacks_its_blend_speed_looping_and_options)
+{
+    class motion_action final : public vs::iaction_play_motion {
+    public:
+        bool check_movement(fastdelegate::FastDelegate0<void>& check, s32& flags) const override
+        {
+            check = {};
+            flags = 7;
+            return true;
+        }
+        u8 stick_to_ai_map() const override { return 1; }
+    };
+    // A new channel runs at 1, so relative and absolute speeds agree here.
+    const struct {
+        const char* what;
+        u32 options;
+    } cases[] = {
+        {"relative speed, forward, looped", u32(vs::force_looped) << 16},
+        {"absolute speed, backward, not looped", (u32(vs::force_not_looped) << 16) |
+                                                     vs::iaction_play_motion::option_absolute_speed |
+                                                     vs::iaction_play_motion::option_backward},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plain& door = object(true);
+        player(door).start_flags = 0;
+        motion_action open;
+        open.animation = str_shared("shut");  // played as "close"
+        open.bone_part = str_shared("door");
+        // Blend 127 steps (10 s); speed 4194 steps (about 2).
+        open.timing = 127u | (4194u << 7);
+        open.options = c.options;
+        test_action& script = action("script", "hum");
+        door.vs_play_motion(&open, script.end_cb());
+        ASSERT_EQ(player(door).starts.size(), 1u);
+        EXPECT_EQ(player(door).starts[0].motion, door_close);
+        EXPECT_FLOAT_EQ(player(door).starts[0].accrue, 10.0f);
+        EXPECT_EQ(player(door).starts[0].callback, script.end_cb());
+        uskeleton::blend& channel = player(door).channels.back();
+        EXPECT_NEAR(channel.speed, 2.0f, 0.01f);
+        EXPECT_EQ((channel.flags & uskeleton::blend::flag_backward) != 0,
+                  (c.options & vs::iaction_play_motion::option_backward) != 0);
+        EXPECT_EQ((channel.flags & uskeleton::blend::flag_looped) != 0, (c.options >> 16) == u32(vs::force_looped));
+    }
+}
+
 TEST_F(script_actions, a_motion_without_length_turns_around_at_its_start)
 {
     plain& door = object(true);
