@@ -12,6 +12,7 @@
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/object_scripts.h"
+#include "vEdiroz/objects/parent_context.h"
 
 using namespace effect_test;
 
