@@ -11,6 +11,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 class coloranim;

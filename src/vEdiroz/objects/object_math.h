@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/math/matrix.h"
+#include "core/types.h"
 
 namespace object_math {
 

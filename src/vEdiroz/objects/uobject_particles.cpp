@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "particles/particle_effect.h"
+#include "physics/cform.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
