@@ -5,10 +5,11 @@
 // placeholder.
 
 #include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/uobject_effect.h"
 
 using uobject_particles_kind = placeholder_kind<uobject>;
-using centity_kind = placeholder_kind<uobject>;
+using centity_kind = centity;
 using anim_entity_kind = placeholder_kind<uobject>;
 using ragdoll_kind = placeholder_kind<uobject>;
 using entity_as_kind = placeholder_kind<uobject>;

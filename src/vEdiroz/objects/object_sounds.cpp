@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "animation/cskeleton.h"
+#include "animation/skeleton_value.h"
 #include "core/memory/segregated_storage.h"
 #include "game/level/igame_level.h"
 #include "sound/sound_manager.h"

@@ -288,9 +288,10 @@ public:
     virtual const str_shared& use_caption() const { return m_name; }
     virtual _vec2<float> use_offset(human*) const { return {0.0f, -0.1f}; }
     virtual void use_action(const cplayer*, str_shared& action, str_shared& caption);
-    virtual bool allow_reload_use() const { return false; }
-    virtual void use_selected() {}
-    virtual void use_unselected() {}
+    virtual bool allow_reload_use(const cplayer*) const { return false; }
+    // The object came into (went out of) the user's focus.
+    virtual void use_selected(const object_ref& user, int) { (void)user; }
+    virtual void use_unselected(const object_ref& user, int) { (void)user; }
     virtual void net_use_begin(const object_ref& user);
     virtual void net_use_alt(const object_ref& user);
     virtual void net_use_end(const object_ref& user);
