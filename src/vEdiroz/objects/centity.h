@@ -176,12 +176,19 @@ public:
     void on_after_detach(const object_ref& parent, const parent_context& context) override;
     void play_break_sound() override;
     bool can_play_xform_motions() const override { return (entity_flags & entity_flag::xform_motions) != 0; }
+    // A non-looped motion makes a dynamic shell kinematic until it ends
+    // (on_motion_end_restore_non_kinematic, then the caller's callback).
+    uskeleton::blend* play_motion(const play_motion_data& data, const play_motion_params& params) override;
     u16 variable_flags() const override { return query_flag::variable & ~query_flag::block_ai_los; }
     void update_flags() override;
     void update_use_flags() override;
     void try_update_use_flags(u32 since) override;
     void vs_hit(const vs::iaction_hit* action) override;
     void vs_clg_group_set(u8 group) override;
+    void vs_pforce_add(const vs::iaction_force* block) override;
+    void vs_pforce_remove(const vs::iaction_force* block) override;
+    void vs_attraction_add(const vs::iaction_attraction* block) override;
+    void vs_attraction_remove(const vs::iaction_attraction* block) override;
 
     // ---- hits (centity_hit.cpp) ---------------------------------------------
     // Scales the hit's power in place: wound power, bone, immunities or the
@@ -210,6 +217,10 @@ public:
     void vs_kinematic(bool on);
     void vs_block_breacking(bool block);
     void vs_change_physics(u8 kinematic, u8 block);
+    // Queues a force that fades with the distance from the camera; true
+    // when it was queued or too weak to matter.
+    bool apply_pforce(u16 bone, bool constant, bool flag_b, float min, float max, const _vec3<float>& direction,
+                      bool flag_a, u32 duration, float reach);
     int add_object_is_close(const vs::itrigger_object_is_close* trigger, const object_ref& object);
     bool remove_object_is_close(const vs::itrigger_object_is_close* trigger, const object_ref& object);
     void notify_object_is_close();

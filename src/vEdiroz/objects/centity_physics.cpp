@@ -2,14 +2,23 @@
 // made and destroyed, how attachment switches the shell between kinematic
 // and dynamic, the script physics actions and the object-is-close watches.
 
+#include <algorithm>
+
 #include "animation/cskeleton.h"
+#include "animation/motion.h"
+#include "animation/skeleton_manager.h"
 #include "animation/skeleton_value.h"
 #include "core/log/log.h"
+#include "game/level/igame.h"
 #include "physics/cform.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
+#include "u_character/commander.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/objects/play_motion.h"
+#include "vs_blocks/iaction_force.h"
 
 namespace {
 
@@ -235,6 +244,32 @@ void centity::on_motion_end_restore_non_kinematic()
     }
 }
 
+// ---- motions on a dynamic shell ---------------------------------------------------------------
+
+uskeleton::blend* centity::play_motion(const play_motion_data& data, const play_motion_params& params)
+{
+    cskeleton* control = skeleton();
+    uskeleton::skeleton_value* def = has_skeleton(*this) ? control->model->skeleton.get() : nullptr;
+    if (!physics_shell || physics_shell->read_flag(cphysics_shell::flag_kinematic) || data.animation.size() == 0 ||
+        !def || !def->motions)
+        return uobject::play_motion(data, params);
+    const uskeleton::motion_id id = def->find_motion(data.animation);
+    uskeleton::motion* motion = id != uskeleton::no_id ? resident_motion(*def, id) : nullptr;
+    if (!motion)
+        return nullptr;
+    if (motion->flags & uskeleton::motion::flag_looped) {
+        rlog("!G [%s] [%s] trying to play looped animation on entity with non-kinematic shell", name().c_str(),
+             data.animation.c_str());
+        return uobject::play_motion(data, params);
+    }
+    physics_shell->kinematic(true);
+    motion_end_call = params.callback;
+    play_motion_params restoring = params;
+    restoring.callback = serializable_callback::bind<&centity::on_motion_end_restore_non_kinematic>(
+        this, serializable_callback::mark_object);
+    return uobject::play_motion(data, restoring);
+}
+
 // ---- script physics actions ------------------------------------------------------------------
 
 void centity::vs_kinematic(bool on)
@@ -265,6 +300,86 @@ void centity::vs_clg_group_set(u8 group)
         physics_shell->set_collision_group(group);
     else
         rlog("!G can not setup collision group, physics shell does not exist!");
+}
+
+// ---- script forces and attractions ----------------------------------------------------------------
+
+void centity::vs_pforce_add(const vs::iaction_force* block)
+{
+    if (!block || !g_physics_world || !g_physics_world->commander() || !model)
+        return;
+    const uskeleton::skeleton_value* def = has_skeleton(*this) ? skeleton()->model->skeleton.get() : nullptr;
+    if (!def)
+        return;
+    const uskeleton::nb_pair* found = uskeleton::find_nb(def->bone_index, block->bone);
+    const u16 bone = found ? u16(found->id & ~uskeleton::nb_flag) : no_bone;
+    apply_pforce(bone, block->flags0 & vs::iaction_force::constant, block->flags0 & vs::iaction_force::flag_b,
+                 block->min_amount, block->max_amount, block->dir, block->flags0 & vs::iaction_force::flag_a,
+                 0xFFFFFFFF, block->max_influence_dst);
+}
+
+bool centity::apply_pforce(u16 bone, bool constant, bool flag_b, float min, float max, const _vec3<float>& direction,
+                           bool flag_a, u32 duration, float reach)
+{
+    mov_control_nx* control = physics_shell ? nullptr : slow_mov_control();
+    if (!physics_shell && (!control || !control->active()))
+        return false;
+    commander::commander* queue = g_physics_world ? g_physics_world->commander() : nullptr;
+    if (!queue)
+        return false;
+    // A reach of 0 or less (or not a number) reaches nothing: the force is
+    // out of reach, never divided by.
+    const _vector eye = engine.camera().position, at = center();
+    const float x = eye.x - at.x, y = eye.y - at.y, z = eye.z - at.z;
+    const float d2 = x * x + y * y + z * z;
+    const float k = reach > 0 ? std::clamp(d2 / (reach * reach), 0.0f, 1.0f) : 1.0f;
+    float amount = min;
+    if (max > min)
+        amount = min + (g_game ? g_game->random_unit() : 0.0f) * (max - min);
+    const float scale = (1.0f - k) * amount;
+    if (!(scale >= 0.001f))
+        return true;
+    const _vec3<float> force = {direction.x * scale, direction.y * scale, direction.z * scale};
+    commander::condition* when = constant ? static_cast<commander::condition*>(new commander::constant_condition)
+                                          : new commander::one_step_condition;
+    commander::action* what = physics_shell
+                                  ? new commander::force_action(physics_shell, bone, force, flag_a, duration, flag_b)
+                                  : new commander::force_action(control, force, flag_a, duration, flag_b);
+    queue->add_call(when, what);
+    return true;
+}
+
+void centity::vs_pforce_remove(const vs::iaction_force*)
+{
+    commander::commander* queue = g_physics_world ? g_physics_world->commander() : nullptr;
+    if (!queue)
+        return;
+    if (physics_shell)
+        queue->remove_calls(commander::shell_comparer(physics_shell));
+    if (mov_control_nx* control = slow_mov_control())
+        queue->remove_calls(commander::mov_control_comparer(control));
+}
+
+void centity::vs_attraction_add(const vs::iaction_attraction* block)
+{
+    commander::commander* queue = g_physics_world ? g_physics_world->commander() : nullptr;
+    if (!block || !queue)
+        return;
+    u_vector<commander::attraction_satellite> satellites;
+    for (u32 i = 0; i < block->get_satellites_count(); ++i) {
+        uobject* satellite = block->get_satellite(i).get();
+        if (!satellites.push_back({satellite ? satellite->slow_physics_shell() : nullptr,
+                                   satellite ? satellite->slow_mov_control() : nullptr}))
+            break;
+    }
+    queue->add_call(new commander::constant_condition,
+                    new commander::attr_force_action(block, this, std::move(satellites)));
+}
+
+void centity::vs_attraction_remove(const vs::iaction_attraction* block)
+{
+    if (commander::commander* queue = g_physics_world ? g_physics_world->commander() : nullptr)
+        queue->remove_calls(commander::attr_comparer(block));
 }
 
 // ---- object-is-close watches --------------------------------------------------------------------

@@ -683,11 +683,11 @@ public:
     virtual void vs_explode(const void*) {}
     virtual void vs_destroy(const vs::action_destroy*, const serializable_vs_callback&) {}
     virtual void vs_destroy_keepsakes() {}
-    virtual void vs_pforce_add(const void*) {}
-    virtual void vs_pforce_remove(const void*) {}
+    virtual void vs_pforce_add(const vs::iaction_force*) {}
+    virtual void vs_pforce_remove(const vs::iaction_force*) {}
     virtual void vs_clg_group_set(u8) {}
-    virtual void vs_attraction_add(const void*) {}
-    virtual void vs_attraction_remove(const void*) {}
+    virtual void vs_attraction_add(const vs::iaction_attraction*) {}
+    virtual void vs_attraction_remove(const vs::iaction_attraction*) {}
     virtual void vs_turn_ladder(bool) {}
     virtual void vs_delay_time(u32) {}
     virtual void vs_delay_time_activate(int) {}

@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/object_managers.h"
+#include "vs_blocks/iaction_force.h"
 
 using namespace effect_test;
 
@@ -600,6 +601,83 @@ TEST_F(entity_fixture, a_collision_group_without_a_shell_is_refused)
     test_entity& e = make_entity();
     e.vs_clg_group_set(3);
     EXPECT_TRUE(log.has("!G can not setup collision group, physics shell does not exist!"));
+}
+
+// Takes the queued forces (every action on a shell or a movement control is
+// one) out of the queue: their x components.
+std::vector<float> queued_forces(commander::commander& queue)
+{
+    struct any final : commander::comparer {
+        bool same(const commander::action& item) const override
+        {
+            if (!item.shell() && !item.mov_control())
+                return false;
+            seen->push_back(static_cast<const commander::force_action&>(item).force.x);
+            return true;
+        }
+        std::vector<float>* seen;
+    } probe;
+    std::vector<float> seen;
+    probe.seen = &seen;
+    queue.remove_calls(probe);
+    return seen;
+}
+
+TEST_F(entity_fixture, script_forces_fade_with_the_distance_from_the_camera)
+{
+    const struct {
+        const char* what;
+        float camera_x;
+        float reach;
+        float min, max;
+        std::vector<float> expected;
+    } cases[] = {
+        {"at the camera: the whole amount", 0, 10, 5, 5, {5}},
+        {"at the reach: nothing", 10, 10, 5, 5, {}},
+        {"half way: a quarter less", 5, 10, 4, 4, {3}},
+        {"a maximum below the minimum keeps the minimum", 0, 10, 5, 3, {5}},
+        {"no reach reaches nothing", 0, 0, 5, 5, {}},
+        {"a negative reach reaches nothing", 0, -1, 5, 5, {}},
+    };
+    test_entity& e = make_entity();
+    e.load_dynamic(*spawn_data({.physics_flags = 1}), 4);
+    ASSERT_NE(e.physics_shell, nullptr);
+    const _vector center = e.center();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.camera().position = {center.x + c.camera_x, center.y, center.z, 1};
+        vs::iaction_force block;
+        block.min_amount = c.min;
+        block.max_amount = c.max;
+        block.max_influence_dst = c.reach;
+        block.dir = {1, 0, 0};
+        e.vs_pforce_add(&block);
+        const std::vector<float> forces = queued_forces(physics.world.queue);
+        ASSERT_EQ(forces.size(), c.expected.size());
+        for (size_t i = 0; i < forces.size(); ++i)
+            EXPECT_NEAR(forces[i], c.expected[i], 1e-4f);
+    }
+    engine.camera().position = {0, 0, 0, 1};
+}
+
+TEST_F(entity_fixture, removing_forces_of_one_block_removes_every_force_on_the_entity)
+{
+    test_entity& e = make_entity();
+    e.load_dynamic(*spawn_data({.physics_flags = 1}), 4);
+    engine.camera().position = e.center();
+    vs::iaction_force first, second;
+    for (vs::iaction_force* block : {&first, &second}) {
+        block->min_amount = block->max_amount = 1;
+        block->max_influence_dst = 10;
+        block->flags0 = vs::iaction_force::constant;
+        e.vs_pforce_add(block);
+    }
+    ASSERT_EQ(physics.world.queue.size(), 2u);
+    physics.world.queue.execute();
+    EXPECT_EQ(physics.world.queue.size(), 2u) << "constant forces stay";
+    e.vs_pforce_remove(&first);
+    EXPECT_EQ(physics.world.queue.size(), 0u);
+    engine.camera().position = {0, 0, 0, 1};
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "physics/cform.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
+#include "u_character/commander.h"
 #include "vEdiroz/objects/hit_info.h"
 
 namespace physics_test {
@@ -45,6 +46,7 @@ public:
 
 class test_world final : public cnxph_world {
 public:
+    commander::commander* commander() override { return &queue; }
     cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16) override
     {
         made.push_back(params);
@@ -62,6 +64,7 @@ public:
 
     std::vector<shell_create_params> made;
     bool refuse = false;
+    commander::commander queue;
 };
 
 class test_forms final : public cnx_cform_server {
