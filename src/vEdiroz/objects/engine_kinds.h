@@ -10,9 +10,9 @@
 
 using uobject_particles_kind = placeholder_kind<uobject>;
 using centity_kind = centity;
-using anim_entity_kind = placeholder_kind<uobject>;
-using ragdoll_kind = placeholder_kind<uobject>;
-using entity_as_kind = placeholder_kind<uobject>;
+using anim_entity_kind = placeholder_kind<centity>;
+using ragdoll_kind = placeholder_kind<centity>;
+using entity_as_kind = placeholder_kind<centity>;
 using uobject_proxy_kind = placeholder_kind<uobject>;
 using uobject_effect_kind = uobject_effect;
 using u_object_effect_mleaf_kind = placeholder_kind<uobject>;
