@@ -19,6 +19,7 @@
 #include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/object_managers.h"
 #include "vs_blocks/iaction_force.h"
+#include "vs_blocks/iaction_hit.h"
 
 using namespace effect_test;
 
@@ -370,6 +371,31 @@ TEST_F(entity_fixture, listeners_hear_counted_hits_in_order_and_deaths_wait_for_
     e.health_listeners.clear();
     e.collision_listeners.clear();
     e.die_listeners.clear();
+}
+
+TEST_F(entity_fixture, script_hits_name_each_bone_and_cut_long_names)
+{
+    struct bones_heard final : vs::itrigger_hit {
+        void trigger(uobject*, const hit_info& h, int) override
+        {
+            bones.push_back(h.bone);
+            scripted = scripted && h.has(hit_info::scripted) && std::isnan(h.point.x) && h.fraction == 65535;
+        }
+        bool filter_info(int) const override { return false; }
+        std::vector<u16> bones;
+        bool scripted = true;
+    } heard_by;
+    test_entity& e = make_entity(100);
+    ASSERT_TRUE(e.hit_listeners.push_back(&heard_by));
+    vs::iaction_hit action;
+    action.amount = 1;
+    action.hit_type = 1;
+    action.bones = str_shared((std::string(300, 'a') + ",arm").c_str());
+    e.vs_hit(&action);
+    EXPECT_EQ(heard_by.bones, (std::vector<u16>{uobject::no_bone, 1}));
+    EXPECT_TRUE(heard_by.scripted);
+    EXPECT_FLOAT_EQ(e.health, 98);
+    e.hit_listeners.clear();
 }
 
 TEST_F(entity_fixture, gained_health_stops_at_the_high_border_from_below)
