@@ -99,8 +99,9 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
         ASSERT_NE(object, nullptr) << std::hex << entry.class_id;
         EXPECT_NE(object->params, nullptr) << "never without static parameters";
         EXPECT_EQ(object->dcast_uobject(), object);
-        if (centity* entity = object->dcast_centity())
+        if (centity* entity = object->dcast_centity()) {
             EXPECT_EQ(static_cast<uobject*>(entity), object) << "gameplay kinds stand on the entity";
+        }
         EXPECT_EQ(object->dcast_weapon(), nullptr);
         EXPECT_EQ(object->params->info.class_id, entry.class_id);
         engine.factory_destroy(object);

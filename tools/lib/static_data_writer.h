@@ -18,7 +18,7 @@ namespace vfx {
 
 struct static_params_fields {
     u16 version = 1;
-    std::string caption;
+    std::string caption = {};
     bool editable = false;
     bool visible_for_ai = false;
     bool block_ai_los = false;
@@ -36,8 +36,8 @@ bytes static_data_record(const static_params_fields& fields);
 
 // A gameplay entity's record: the object's fields, then its own.
 struct entity_static_fields {
-    std::string collision_sound;
-    std::string collision_track;
+    std::string collision_sound = {};
+    std::string collision_track = {};
     u32 collision_interval = 0;
     float collision_move = 0;
     float attach_threshold = 0;

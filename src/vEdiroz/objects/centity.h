@@ -267,6 +267,7 @@ public:
 
 private:
     void notify_collision(const object_ref& other);
+    void relay_net_use(const object_ref& user, bool begin);
     void notify_health_threshold();
     void load_physics_links(u_archive& in);
     void save_physics_links(u_archive& out);

@@ -251,22 +251,17 @@ const cplayer* living_player(const gtl::weak_ptr<uobject>& user)
 
 void centity::net_use_begin(const object_ref& user_ref)
 {
-    const cplayer* player = living_player(user_ref);
-    if (!player)
-        return;
-    u_hvector<object_ref, 8> items;
-    int useless = 0;
-    pre_take_attached_items(player, items, 0, useless, 0);
-    if (items.empty()) {
-        uobject::net_use_begin(user_ref);
-        return;
-    }
-    for (const object_ref& item : items)
-        if (uobject* object = item.get())
-            object->net_use_begin(user_ref);
+    relay_net_use(user_ref, true);
 }
 
 void centity::net_use_end(const object_ref& user_ref)
+{
+    relay_net_use(user_ref, false);
+}
+
+// A network use goes to the takeable items attached to the entity, or,
+// without any, through the world object's relay.
+void centity::relay_net_use(const object_ref& user_ref, bool begin)
 {
     const cplayer* player = living_player(user_ref);
     if (!player)
@@ -275,12 +270,19 @@ void centity::net_use_end(const object_ref& user_ref)
     int useless = 0;
     pre_take_attached_items(player, items, 0, useless, 0);
     if (items.empty()) {
-        uobject::net_use_end(user_ref);
+        if (begin)
+            uobject::net_use_begin(user_ref);
+        else
+            uobject::net_use_end(user_ref);
         return;
     }
-    for (const object_ref& item : items)
-        if (uobject* object = item.get())
+    for (const object_ref& item : items) {
+        uobject* object = item.get();
+        if (object && begin)
+            object->net_use_begin(user_ref);
+        else if (object)
             object->net_use_end(user_ref);
+    }
 }
 
 // ---- use flags and mouse interest ----------------------------------------------------------

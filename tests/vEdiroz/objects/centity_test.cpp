@@ -500,8 +500,9 @@ TEST_F(entity_fixture, loot_decides_what_can_be_taken)
         SCOPED_TRACE(c.what);
         test_entity& box = make_entity();
         use_trigger trigger;
-        if (c.trigger)
+        if (c.trigger) {
             ASSERT_TRUE(box.use_listeners.push_back(&trigger));
+        }
         for (const auto& [take, useless] : c.items) {
             loot_item& loot = make_entity<loot_item>();
             loot.take = take;
