@@ -86,6 +86,16 @@ public:
     centity();
     ~centity() override;
 
+    // The function of saveable callbacks aimed at entities: calls Method
+    // only when the target is an entity, since a saved callback names its
+    // target by entity id alone and a damaged save may name another kind.
+    template <void (centity::*Method)()>
+    static void entity_call(void* target)
+    {
+        if (centity* entity = static_cast<uobject*>(target)->dcast_centity())
+            (entity->*Method)();
+    }
+
     using uobject_hit<centity>::health;
     // Both bases declare hit and die: the entity answers for both.
     bool hit(hit_info& h) override;

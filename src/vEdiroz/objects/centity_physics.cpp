@@ -25,7 +25,7 @@ namespace {
 const bool s_registered = [] {
     serializable_calltarget_registry_instance().append(
         "centity:on_motion_end_restore_non_kinematic",
-        serializable_callback::function_of<&centity::on_motion_end_restore_non_kinematic>(),
+        &centity::entity_call<&centity::on_motion_end_restore_non_kinematic>,
         serializable_callback::kind_object);
     return true;
 }();
@@ -265,8 +265,8 @@ uskeleton::blend* centity::play_motion(const play_motion_data& data, const play_
     physics_shell->kinematic(true);
     motion_end_call = params.callback;
     play_motion_params restoring = params;
-    restoring.callback = serializable_callback::bind<&centity::on_motion_end_restore_non_kinematic>(
-        this, serializable_callback::mark_object);
+    restoring.callback = serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object,
+                                               &entity_call<&centity::on_motion_end_restore_non_kinematic>);
     return uobject::play_motion(data, restoring);
 }
 

@@ -590,6 +590,28 @@ TEST_F(entity_fixture, script_physics_changes_touch_only_what_is_asked)
     }
 }
 
+TEST_F(entity_fixture, a_motion_end_makes_the_shell_dynamic_again_and_calls_on_only_on_entities)
+{
+    struct alignas(8) counter {
+        void bump() { ++calls; }
+        int calls = 0;
+    } caller;
+    test_entity& e = make_entity();
+    e.load_dynamic(*spawn_data({.physics_flags = 1}), 4);
+    ASSERT_NE(e.physics_shell, nullptr);
+    e.physics_shell->kinematic(true);
+    e.motion_end_call = serializable_callback::bind<&counter::bump>(&caller, 0);
+    physics_test::shell_journal().clear();
+    const auto restore = &centity::entity_call<&centity::on_motion_end_restore_non_kinematic>;
+    restore(static_cast<uobject*>(&e));
+    EXPECT_EQ(physics_test::shell_journal(), std::vector<std::string>{"dynamic"});
+    EXPECT_EQ(caller.calls, 1);
+    EXPECT_TRUE(e.motion_end_call.empty());
+    // A damaged save may aim the call at another kind: nothing happens.
+    restore(static_cast<uobject*>(&make(990)));
+    EXPECT_EQ(caller.calls, 1);
+}
+
 TEST_F(entity_fixture, hard_hits_push_the_shell)
 {
     test_entity& e = make_entity();
