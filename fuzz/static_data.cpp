@@ -1,10 +1,12 @@
 // Static-data records come from "content\config.bin" unchecked. The input is
-// read as an engine kind's record and as a hand-held kind's record (the
-// item's fields, then its hud item's) through the managers' reader; then an
-// object is made over each record and its flags are recomputed from it.
+// read as an engine kind's record, a gameplay entity's record and a
+// hand-held kind's record (the item's fields, then its hud item's) through
+// the managers' reader; then an object is made over each record and its
+// flags are recomputed from it.
 #include <cstdint>
 
 #include "core/fs/reader.h"
+#include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/object_managers.h"
 #include "vEdiroz/objects/placeholder_kind.h"
@@ -12,6 +14,7 @@
 namespace {
 
 using engine_records = object_manager<placeholder_kind<uobject>, 1, 25>;
+using entity_records = object_manager<centity, 1, 25>;
 using hud_records = object_manager_hud<placeholder_item<uobject>, placeholder_hud_item, 0>;
 
 u_archive_ptr archive_over(const uint8_t* data, size_t size)
@@ -38,8 +41,10 @@ void read_and_use(Manager& records, u32 class_id, const uint8_t* data, size_t si
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static engine_records engine_kind(CLSID_ENTITY);
+    static entity_records entity_kind(CLSID_PHYSICS_OBJECT_DEPRECATED);
     static hud_records hud_kind(CLSID_WEAPON_AK_74);
     read_and_use(engine_kind, CLSID_ENTITY, data, size);
+    read_and_use(entity_kind, CLSID_PHYSICS_OBJECT_DEPRECATED, data, size);
     read_and_use(hud_kind.cache(), CLSID_WEAPON_AK_74, data, size);
     return 0;
 }

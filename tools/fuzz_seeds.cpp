@@ -25,6 +25,7 @@
 #include "package_writer.h"
 #include "platform/service/service.h"
 #include "shader_cache_writer.h"
+#include "static_data_writer.h"
 #include "texture_writers.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
@@ -380,6 +381,49 @@ void entity_seeds(seed_folder& seeds)
     }
 }
 
+// Gameplay entities: lists of spawn data in the newest layout and the two
+// older ones, one entity hanging on another, a saved shell no shell reads;
+// an entity's state with watch distances and one claiming more than the
+// data holds; an entity's static-data record.
+void gameplay_entity_seeds(seed_folder& seeds)
+{
+    const auto entity = [](u16 id, u16 parent, const char* name, vfx::entity_spawn_fields fields) {
+        vfx::entity_fields record;
+        record.spawn = {.class_id = CLSID_ENTITY, .id = id, .parent_id = parent};
+        record.object = {.name = name, .visual = "crate"};
+        record.is_entity = true;
+        record.entity = fields;
+        return record;
+    };
+    vfx::entity_fields held = entity(401, 400, "lamp", {.health = 20, .physics_flags = 0x11, .collisions_group = 3});
+    held.spawn.point = "root";
+    seeds.add("entity_list",
+              vfx::entity_list({entity(400, 0xFFFF, "guard", {.health = 100, .friend_type = 2, .fixed_bones = {"root"},
+                                                              .physics_flags = 0x41,
+                                                              .links = {{.target = 401, .src_bone = "root"}}}),
+                                held}));
+    seeds.add("entity_list", vfx::entity_list({entity(402, 0xFFFF, "old", {.layout = 2, .no_collision = true}),
+                                               entity(403, 0xFFFF, "older", {.layout = 3, .collisions_group = 40})}));
+    seeds.add("entity_list",
+              vfx::entity_list({entity(404, 0xFFFF, "shell", {.physics_flags = 1, .shell_written = true})}));
+
+    const auto state = [](const vfx::entity_state_fields& fields) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 400});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, fields);
+        });
+    };
+    for (u8 index = 0; index < 24; ++index) {
+        seeds.add("object_active", joined({{index, 30, 0}, state({.user = 5, .low_health_border = 10,
+                                                                  .close = {{401, 2.5f}, {402, 9}}})}));
+        seeds.add("object_active", joined({{index, 30, 0}, state({.close_count = 0x7FFFFFFF})}));
+    }
+    seeds.add("static_data", vfx::entity_static_data_record({.caption = "crate", .usage_distance = 2},
+                                                            {.collision_sound = "thud", .collision_interval = 300,
+                                                             .attach_threshold = 0.5f, .attach_armor = 0.2f}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -401,6 +445,7 @@ int main(int argc, char** argv)
     uber_shader_seeds(seeds);
     shader_seeds(seeds);
     entity_seeds(seeds);
+    gameplay_entity_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -44,6 +44,13 @@ public:
         return 0xFFFF;
     }
 
+    // The damage factor of hits on the bone.
+    virtual float bone_hit_factor(u16 bone) const
+    {
+        (void)bone;
+        return 1.0f;
+    }
+
     // ---- the owner's update ----
     // The control wants per-update work (mt_update).
     virtual bool need_update() const { return false; }

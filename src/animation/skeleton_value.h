@@ -53,7 +53,10 @@ struct bone_def_base {
 };
 
 struct bone_def : bone_def_base {};
-struct locator_def : bone_def_base {};
+struct locator_def : bone_def_base {
+    // The bone the locator hangs on.
+    u16 bone = no_id;
+};
 
 // A body partition: its name and, per bone id, whether the partition moves
 // the bone (non-zero); bones past the end of the mask are not moved.
@@ -92,6 +95,9 @@ public:
     u16 partition_id(const str_shared& name) const;
 
     str_shared name;
+    // The physics collection entities with this skeleton build their
+    // shells from; empty: the model's own.
+    str_shared physics_shell;
     u_vector<bone_def> bones;  // a bone's id is its position
     u_vector<locator_def> locators;
     u_vector<part_def> partitions;

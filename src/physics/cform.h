@@ -16,7 +16,34 @@ public:
     virtual ~icform() = default;
     // Removes the form from the physics scene; `now` tears it down at once.
     virtual void destroy(bool now) { (void)now; }
+    // Prepares a new form once its owner is collidable.
+    virtual void form_setup() {}
 
     u32 kind = 0;
     _aabb3 local_box = {};
 };
+
+class uobject;
+
+// The collision-form server: makes the forms of entities. Null forms while
+// no physics library installs its own server.
+class cnx_cform_server {
+public:
+    virtual ~cnx_cform_server() = default;
+    // A form from the entity's skeleton.
+    virtual gtl::intrusive_ptr<icform> create_skeleton_form(uobject& entity)
+    {
+        (void)entity;
+        return nullptr;
+    }
+    // A form that follows the entity's physics shell.
+    virtual gtl::intrusive_ptr<icform> create_shell_form(uobject& entity)
+    {
+        (void)entity;
+        return nullptr;
+    }
+};
+
+// Never null: a server making no forms stands in until the physics library
+// installs its own.
+extern cnx_cform_server* g_nx_cform_creator;

@@ -1,14 +1,22 @@
 #include "physics/physics_world.h"
 
+#include <thread>
+#include <utility>
+
+#include "physics/cform.h"
+#include "physics/physics_shell.h"
+
 namespace {
 
 // The physics world until the physics library installs its own: it
 // simulates nothing.
 cnxph_world no_physics;
+cnx_cform_server no_forms;
 
 } // namespace
 
 cnxph_world* g_physics_world = &no_physics;
+cnx_cform_server* g_nx_cform_creator = &no_forms;
 uSpatialDB* g_spatial_space = nullptr;
 
 uSpatialDB* database_create()
@@ -21,4 +29,26 @@ void database_destroy(uSpatialDB** database)
     uSpatialDB* doomed = *database;
     *database = nullptr;
     delete doomed;
+}
+
+cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params, u_archive* in, u16 version)
+{
+    return g_physics_world ? g_physics_world->create_shell(params, in, version) : nullptr;
+}
+
+void cphysics_shell::destroy(cphysics_shell*& shell, int)
+{
+    delete std::exchange(shell, nullptr);
+}
+
+void cphysics_shell::links_read_lock() const
+{
+    for (;;) {
+        while (links_writer.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        links_readers.fetch_add(1, std::memory_order_acquire);
+        if (!links_writer.load(std::memory_order_acquire))
+            return;
+        links_readers.fetch_sub(1, std::memory_order_release);
+    }
 }

@@ -17,6 +17,11 @@
 #include "vEdiroz/objects/u_link.h"
 
 class cphysics_shell;
+namespace commander {
+class commander;
+}
+class u_archive;
+struct shell_create_params;
 
 class cnxph_world {
 public:
@@ -39,6 +44,16 @@ public:
                                            float distance)
     {
         (void)shell, (void)point, (void)target, (void)target_point, (void)distance;
+    }
+    // The queue of conditional commands the physics step executes; null
+    // while no physics runs.
+    virtual commander::commander* commander() { return nullptr; }
+    // Builds a physics shell (see cphysics_shell::create_mt_safe); null
+    // while no physics library makes shells.
+    virtual cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16 version)
+    {
+        (void)params, (void)in, (void)version;
+        return nullptr;
     }
 };
 

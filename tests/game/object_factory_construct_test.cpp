@@ -13,6 +13,7 @@
 #include "core/threading/thread.h"
 #include "static_data_writer.h"
 #include "vEdiroz/engine/engine_fixture.h"
+#include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/object_managers.h"
 #include "vEdiroz/services/stable.h"
@@ -98,12 +99,28 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
         ASSERT_NE(object, nullptr) << std::hex << entry.class_id;
         EXPECT_NE(object->params, nullptr) << "never without static parameters";
         EXPECT_EQ(object->dcast_uobject(), object);
-        EXPECT_EQ(object->dcast_centity(), nullptr);
+        if (centity* entity = object->dcast_centity()) {
+            EXPECT_EQ(static_cast<uobject*>(entity), object) << "gameplay kinds stand on the entity";
+        }
         EXPECT_EQ(object->dcast_weapon(), nullptr);
         EXPECT_EQ(object->params->info.class_id, entry.class_id);
         engine.factory_destroy(object);
     }
     EXPECT_TRUE(log.has_error("static_data")) << "missing records are reported";
+}
+
+TEST_F(constructed_engine, the_entity_classes_make_gameplay_entities_and_zones_do_not)
+{
+    for (u32 class_id : {CLSID_ENTITY, CLSID_GATEWAY, CLSID_PHYSICS_OBJECT_DEPRECATED, CLSID_LIAN, CLSID_WEAPON_AK_74}) {
+        uobject* object = make(class_id, 1);
+        ASSERT_NE(object, nullptr);
+        EXPECT_NE(object->dcast_centity(), nullptr) << std::hex << class_id;
+        engine.factory_destroy(object);
+    }
+    uobject* zone = make(CLSID_WATER_ZONE, 1);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->dcast_centity(), nullptr);
+    engine.factory_destroy(zone);
 }
 
 TEST_F(constructed_engine, records_are_shared_per_class_and_static_data_id)

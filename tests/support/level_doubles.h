@@ -110,7 +110,7 @@ public:
     void clear_cache() override {}
 
 private:
-    uobject::static_params m_record;
+    typename T::static_params m_record;
 };
 
 // Registers both kinds with the class registry, once per process.

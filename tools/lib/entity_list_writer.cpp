@@ -155,9 +155,13 @@ void write_spawn_record(u_archive& out, const spawn_record_fields& fields)
 void write_entity(u_archive& out, const entity_fields& fields)
 {
     write_spawn_record(out, fields.spawn);
+    if (fields.is_entity)
+        write_entity_head(out, fields.entity);
     write_object_spawn(out, fields.object);
-    if (fields.is_effect)
+    if (fields.is_effect || fields.is_entity)
         write_effect_spawn(out, fields.effect);
+    if (fields.is_entity)
+        write_entity_spawn(out, fields.entity);
 }
 
 void write_entity_list(u_archive& out, const std::vector<entity_fields>& entities, u16 version)

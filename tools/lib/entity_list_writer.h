@@ -26,6 +26,7 @@
 //   vfx::write_object_spawn(*out, {.name = "crate", .visual = "crate"});
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content_writers.h"
@@ -151,12 +152,70 @@ struct effect_state_fields {
     bool overwrite = false;
 };
 
+// A gameplay entity's own spawn data: health, stamina and dying mask come
+// before the object's fields, the rest after the effect's. `layout` is the
+// spawn version the fields are laid out for: up to 2 the collision group is
+// the bool "no_collision", 3 writes "collisions_group" and only the model
+// of a saved shell, 4 and later the model, skeleton and bone count too.
+// A shell's saved state is the physics library's own; here it is one u32
+// "shell_state" (what the test shells read), written when `shell_written`.
+struct entity_spawn_fields {
+    struct link {
+        u16 target = 0xFFFF;
+        std::string src_bone = {};
+        std::string dst_bone = {};
+        float distance = 0;
+    };
+
+    u16 layout = 4;
+    float health = 100;
+    float stamina = 0;
+    u32 dying_mask = 0;
+    // Bit 0 collision exists, bit 1 second shell option, bit 2 transform
+    // motions.
+    u8 add_physics_flags = 0;
+    u8 friend_type = 0;
+    u8 reaction_type = 0;
+    std::vector<std::string> fixed_bones = {};
+    // Bit 0 physics, 1 run-time shell, 2 sleeping, 3 first shell option, 4
+    // kinematic on detach, 5 shell type 1, 6 collision form, 7 blocks AI
+    // line of sight.
+    u8 physics_flags = 0;
+    float break_impulse_threshold = 0;
+    u8 collisions_group = 1;
+    bool no_collision = false;
+    std::string break_particles_break = {};
+    std::string break_particles_death = {};
+    std::string break_sound_death = {};
+    u32 shell_model = 0;
+    u32 shell_skeleton = 0;
+    u32 shell_bones = 0;
+    bool shell_written = false;
+    u32 shell_state = 0;
+    std::vector<link> links = {};
+};
+
+// A gameplay entity's own state, after the effect's. `close_count` is
+// written as the "_object_is_close" count (the number of pairs when ~0u).
+struct entity_state_fields {
+    u16 last_collisions_group = 0xFFFF;
+    u16 user = 0xFFFF;
+    float low_health_border = -1;
+    float high_health_border = -1;
+    u32 vs_flags = 0;
+    std::vector<std::pair<u16, float>> close = {};
+    u32 close_count = ~0u;
+};
+
 struct entity_fields {
     spawn_record_fields spawn;
     object_spawn_fields object;
     // The record is an effect's: its own spawn data follows the object's.
     bool is_effect = false;
     effect_spawn_fields effect = {};
+    // The record is a gameplay entity's (an effect too).
+    bool is_entity = false;
+    entity_spawn_fields entity = {};
 };
 
 inline constexpr u16 entity_list_version = 30;
@@ -179,6 +238,14 @@ void write_object_spawn(u_archive& out, const object_spawn_fields& fields);
 void write_object_state(u_archive& out, const object_state_fields& fields);
 void write_effect_spawn(u_archive& out, const effect_spawn_fields& fields);
 void write_effect_state(u_archive& out, const effect_state_fields& fields);
+// The fields before the object's, and those after the effect's.
+void write_entity_head(u_archive& out, const entity_spawn_fields& fields);
+void write_entity_spawn(u_archive& out, const entity_spawn_fields& fields);
+void write_entity_state(u_archive& out, const entity_state_fields& fields);
+// An entity's whole spawn data (object, effect and entity fields), alone in
+// an archive of the options.
+bytes entity_spawn_data(const object_spawn_fields& object, const effect_spawn_fields& effect,
+                        const entity_spawn_fields& entity, u8 options = 0);
 
 // A multi-leaf effect ("EFFECTM") under `id` at `position`: an effect's
 // record (its leaves are not saved) with the effect's own fields.

@@ -18,7 +18,7 @@ namespace vfx {
 
 struct static_params_fields {
     u16 version = 1;
-    std::string caption;
+    std::string caption = {};
     bool editable = false;
     bool visible_for_ai = false;
     bool block_ai_los = false;
@@ -33,5 +33,17 @@ std::string static_data_chunk_name(u32 manager_class_id, u32 class_id, u32 stati
 u32 static_data_chunk_id(u32 manager_class_id, u32 class_id, u32 static_id);
 
 bytes static_data_record(const static_params_fields& fields);
+
+// A gameplay entity's record: the object's fields, then its own.
+struct entity_static_fields {
+    std::string collision_sound = {};
+    std::string collision_track = {};
+    u32 collision_interval = 0;
+    float collision_move = 0;
+    float attach_threshold = 0;
+    float attach_armor = 0;
+};
+
+bytes entity_static_data_record(const static_params_fields& object, const entity_static_fields& entity);
 
 } // namespace vfx

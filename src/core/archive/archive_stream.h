@@ -78,6 +78,10 @@ public:
     // archive or in a section chunk of it, or the storage dropped a write.
     // Sticky until the archive begins again.
     bool failed() const { return m_failed || (m_storage && m_storage->failed()); }
+    // Marks the archive and the archives it is a section of failed; logs the
+    // first failure ("! archive: ..."). Readers call it for damage only they
+    // can see (a count their fields contradict).
+    void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Null without string_table.
     archive_stable* table() const { return m_table.get(); }
     // Bytes left to read in the archive's data.
@@ -397,9 +401,6 @@ private:
     template <class Count, class T>
     void w_scalar_array(const char* name, const char* type, const char* own, const T* data, u32 count);
 
-    // Marks the archive and the archives it is a section of failed; logs the
-    // first failure.
-    void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void read_failed(u32 size);
     // Skips `layers` debug tags (two strings each).
     void skip_tags(u32 layers);

@@ -10,6 +10,9 @@ public:
     virtual ~chudmanager() = default;
     // Takes the HUD's texts again after a change of the string table.
     virtual void retranslate() {}
+    // Shows a hit mark of the kind for a hit of `power` dealt from
+    // `distance`.
+    virtual void show_hitmark(int kind, float distance, float power) { (void)kind, (void)distance, (void)power; }
 };
 
 extern chudmanager* g_hud_manager;

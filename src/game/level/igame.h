@@ -232,6 +232,15 @@ public:
     // 1 while a save waits for the game half, 2 once it was produced.
     s32 pending_save = 0;
     u8 save_problems = 0;
+
+    // The game's random generator: the next value in [0, 1] of a linear
+    // congruential sequence. Game thread.
+    float random_unit()
+    {
+        random_state = random_state * 214013u + 2531011u;
+        return float((random_state >> 16) & 0x7FFF) / 32767.0f;
+    }
+    u32 random_state = 0;
 };
 
 extern igame* g_game;

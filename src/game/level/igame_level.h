@@ -24,6 +24,12 @@ class dialog_mode;
 class u_archive;
 class uobject;
 
+// A multiplayer class: the damage factor of each hit type it lists.
+struct mp_class {
+    const float* hit_factors = nullptr;
+    u32 hit_types = 0;
+};
+
 class igame_level : public iconstructable {
 public:
     // The names of the level's spawn files in its folder.
@@ -64,6 +70,13 @@ public:
                                 const gtl::weak_ptr<uobject>& owner, const str_shared& name, u32 flags)
     {
         (void)where, (void)velocity, (void)effect, (void)owner, (void)name, (void)flags;
+    }
+
+    // The multiplayer class of the index; null for none.
+    virtual const mp_class* mp_class_type(u32 index) const
+    {
+        (void)index;
+        return nullptr;
     }
 
     // ---- set-up and tear-down, in the registry's order ----

@@ -6,4 +6,4 @@
 
 #include "vEdiroz/objects/placeholder_kind.h"
 
-using net_human_kind = placeholder_kind<uobject>;
+using net_human_kind = placeholder_kind<centity>;

@@ -8,5 +8,5 @@
 #include "vEdiroz/objects/placeholder_kind.h"
 
 using ccamera_track_game_kind = unbuilt_singleton;
-using anim_object_kind = placeholder_kind<uobject>;
-using player_new_kind = placeholder_kind<uobject>;
+using anim_object_kind = placeholder_kind<centity>;
+using player_new_kind = placeholder_kind<centity>;

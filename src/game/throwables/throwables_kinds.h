@@ -8,10 +8,10 @@
 
 using claymore_zone_kind = placeholder_kind<uobject>;
 using explosion_kind = placeholder_kind<uobject>;
-using kulemet_kind = placeholder_kind<uobject>;
-using dynamite_kind = placeholder_item<uobject>;
+using kulemet_kind = placeholder_kind<centity>;
+using dynamite_kind = placeholder_item<centity>;
 using dynamite_hud_item_kind = placeholder_hud_item;
-using sticky_dynamite_kind = placeholder_item<uobject>;
-using c4_kind = placeholder_item<uobject>;
-using claymore_kind = placeholder_item<uobject>;
+using sticky_dynamite_kind = placeholder_item<centity>;
+using c4_kind = placeholder_item<centity>;
+using claymore_kind = placeholder_item<centity>;
 using claymore_hud_item_kind = placeholder_hud_item;

@@ -18,6 +18,13 @@ public:
         (void)index, (void)factor;
         return false;
     }
+    // The damage factor of a hit by material `hitter` on a bone of material
+    // `target`.
+    virtual float hit_factor(u16 hitter, u16 target) const
+    {
+        (void)hitter, (void)target;
+        return 1.0f;
+    }
 };
 
 library& instance();

@@ -5,15 +5,16 @@
 // placeholder.
 
 #include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/u_object_effect_mleaf.h"
 #include "vEdiroz/objects/uobject_effect.h"
 #include "vEdiroz/objects/uobject_particles.h"
 
 using uobject_particles_kind = uobject_particles;
-using centity_kind = placeholder_kind<uobject>;
-using anim_entity_kind = placeholder_kind<uobject>;
-using ragdoll_kind = placeholder_kind<uobject>;
-using entity_as_kind = placeholder_kind<uobject>;
+using centity_kind = centity;
+using anim_entity_kind = placeholder_kind<centity>;
+using ragdoll_kind = placeholder_kind<centity>;
+using entity_as_kind = placeholder_kind<centity>;
 using uobject_proxy_kind = placeholder_kind<uobject>;
 using uobject_effect_kind = uobject_effect;
 using u_object_effect_mleaf_kind = u_object_effect_mleaf;

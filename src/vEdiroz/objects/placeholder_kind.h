@@ -5,8 +5,9 @@
 // subsystem lands its class, the alias is a placeholder on the nearest base
 // already built:
 //
-//   using lian_kind = placeholder_kind<uobject>;          // world kinds
-//   using weapon_ak74_kind = placeholder_item<uobject>;   // hand-held kinds
+//   using lian_kind = placeholder_kind<centity>;          // gameplay kinds
+//   using waterzone_kind = placeholder_kind<uobject>;     // engine-level kinds
+//   using weapon_ak74_kind = placeholder_item<centity>;   // hand-held kinds
 //   using weapon_ak74_hud_item_kind = placeholder_hud_item;
 //
 // A placeholder is B and nothing more: it loads and saves only B's data and
@@ -15,6 +16,7 @@
 // model, which B's data does not carry, so it stays null).
 
 #include "game/hud/chud_item.h"
+#include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/uobject.h"
 
 template <class B>

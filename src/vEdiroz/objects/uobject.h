@@ -289,9 +289,10 @@ public:
     virtual const str_shared& use_caption() const { return m_name; }
     virtual _vec2<float> use_offset(human*) const { return {0.0f, -0.1f}; }
     virtual void use_action(const cplayer*, str_shared& action, str_shared& caption);
-    virtual bool allow_reload_use() const { return false; }
-    virtual void use_selected() {}
-    virtual void use_unselected() {}
+    virtual bool allow_reload_use(const cplayer*) const { return false; }
+    // The object came into (went out of) the user's focus.
+    virtual void use_selected(const object_ref& user, int) { (void)user; }
+    virtual void use_unselected(const object_ref& user, int) { (void)user; }
     virtual void net_use_begin(const object_ref& user);
     virtual void net_use_alt(const object_ref& user);
     virtual void net_use_end(const object_ref& user);
@@ -712,11 +713,11 @@ public:
     // Detaches the thrown weapons stuck in the object, then destroys it.
     virtual void vs_destroy(const vs::action_destroy* action, const serializable_vs_callback& callback);
     virtual void vs_destroy_keepsakes() {}
-    virtual void vs_pforce_add(const void*) {}
-    virtual void vs_pforce_remove(const void*) {}
+    virtual void vs_pforce_add(const vs::iaction_force*) {}
+    virtual void vs_pforce_remove(const vs::iaction_force*) {}
     virtual void vs_clg_group_set(u8) {}
-    virtual void vs_attraction_add(const void*) {}
-    virtual void vs_attraction_remove(const void*) {}
+    virtual void vs_attraction_add(const vs::iaction_attraction*) {}
+    virtual void vs_attraction_remove(const vs::iaction_attraction*) {}
     virtual void vs_turn_ladder(bool) {}
     virtual void vs_delay_time(u32) {}
     virtual void vs_delay_time_activate(int) {}

@@ -148,6 +148,8 @@ class istorage;
 namespace vs {
 class block;
 class core;
+class iaction_attraction;
+class iaction_force;
 class iaction_hit;
 class iaction_play_motion;
 class iaction_play_particle_modifier;

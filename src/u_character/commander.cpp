@@ -1,0 +1,66 @@
+#include "u_character/commander.h"
+
+namespace commander {
+
+commander::~commander()
+{
+    for (call& each : m_calls) {
+        delete each.when;
+        delete each.what;
+    }
+}
+
+bool commander::add_call(condition* when, action* what)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_calls.push_back(call{when, what, 0}))
+        return true;
+    delete when;
+    delete what;
+    return false;
+}
+
+u32 commander::remove_calls(const comparer& which)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    u32 removed = 0;
+    for (u32 i = 0; i < m_calls.size();) {
+        if (!which.same(*m_calls[i].what)) {
+            ++i;
+            continue;
+        }
+        delete m_calls[i].when;
+        delete m_calls[i].what;
+        m_calls.erase(i);
+        ++removed;
+    }
+    return removed;
+}
+
+void commander::execute()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (u32 i = 0; i < m_calls.size();) {
+        call& each = m_calls[i];
+        if (!each.when->holds(each.steps)) {
+            ++i;
+            continue;
+        }
+        each.what->execute();
+        if (each.when->spent(each.steps++)) {
+            delete each.when;
+            delete each.what;
+            m_calls.erase(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+u32 commander::size()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_calls.size();
+}
+
+} // namespace commander
