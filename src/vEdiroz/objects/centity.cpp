@@ -185,6 +185,13 @@ void centity::unload_dynamic()
     }
 }
 
+void centity::correct_link(u_link& link, const u_map<u16, u16>& id_map)
+{
+    const auto* moved = id_map.find(link.id());
+    if (moved != id_map.end())
+        link = u_link(moved->second);
+}
+
 // ---- small queries ----------------------------------------------------------------------
 
 const gtl::weak_ptr<cplayer>& centity::vs_user() const

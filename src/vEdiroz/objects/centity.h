@@ -20,6 +20,7 @@
 // only by atomic OR and AND.
 
 #include "core/containers/u_hvector.h"
+#include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "sound/sound.h"
 #include "vEdiroz/objects/serializable_callback.h"
@@ -199,6 +200,10 @@ public:
     void vs_pforce_remove(const vs::iaction_force* block) override;
     void vs_attraction_add(const vs::iaction_attraction* block) override;
     void vs_attraction_remove(const vs::iaction_attraction* block) override;
+
+    // A link into a remapped tree: when its id is one of the map's old ids it
+    // becomes an unresolved link to the new id, looked up again on first use.
+    static void correct_link(u_link& link, const u_map<u16, u16>& id_map);
 
     // ---- hits (centity_hit.cpp) ---------------------------------------------
     // Scales the hit's power in place: wound power, bone, immunities or the

@@ -730,3 +730,34 @@ TEST_F(entity_fixture, removing_forces_of_one_block_removes_every_force_on_the_e
 }
 
 } // namespace
+
+// ---- links into remapped trees ----------------------------------------------------------
+
+TEST_F(entity_fixture, a_link_into_a_remapped_tree_follows_the_new_id)
+{
+    centity& kept = make_entity();
+    u_map<u16, u16> moved;
+    moved.get(5) = 300;
+    moved.get(9) = u_link::no_id;
+
+    struct row {
+        u16 id;
+        u16 expected_id;
+        bool looked_up_again;
+    };
+    for (const row& r : {row{5, 300, true}, row{9, u_link::no_id, false}, row{7, 7, true}}) {
+        u_link link(r.id);
+        centity::correct_link(link, moved);
+        EXPECT_EQ(link.id(), r.expected_id) << r.id;
+        EXPECT_EQ(link.valid_link(), r.looked_up_again) << r.id;
+    }
+
+    u_link resolved(&kept);
+    centity::correct_link(resolved, moved);
+    EXPECT_EQ(resolved.object_nolink().get(), &kept) << "an id the map does not hold keeps its object";
+
+    moved.get(kept.id) = 77;
+    centity::correct_link(resolved, moved);
+    EXPECT_EQ(resolved.id(), 77);
+    EXPECT_EQ(resolved.object_nolink().get(), nullptr) << "the new id is looked up on first use";
+}
