@@ -98,7 +98,7 @@ bool wi::_decompress_buf(u8* dst, u32 size)
 
 // ---- server ----
 
-server::server() : m_commit_access("server::_commit_access"), m_main_thread(std::this_thread::get_id()) {}
+server::server() : m_commit_access("server::_commit_access"), m_main_thread(pthread_self()) {}
 
 server::~server()
 {

@@ -34,7 +34,7 @@
 // for it instead of losing the element.
 
 #include <atomic>
-#include <thread>
+#include <pthread.h>
 #include <utility>
 
 #include "core/containers/u_vector.h"
@@ -287,7 +287,7 @@ private:
     // The stop element reached a stage: pass it on to `next` (null for the
     // last stage) and end the thread.
     void stop_stage(async_queue<wi*>* next);
-    bool is_main_thread() const { return std::this_thread::get_id() == m_main_thread; }
+    bool is_main_thread() const { return pthread_equal(pthread_self(), m_main_thread) != 0; }
 
     async_queue<wi*> m_download;
     async_queue<wi*> m_decompress;
@@ -301,7 +301,7 @@ private:
     // destroy() on. A null element is only ever queued while it is set.
     std::atomic<s32> m_stop{1};
     std::atomic<s32> m_stopped{0};
-    const std::thread::id m_main_thread;
+    const pthread_t m_main_thread;
 };
 
 } // namespace streaming
