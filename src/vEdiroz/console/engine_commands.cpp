@@ -22,6 +22,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/console/vibration_wi.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/entities_core.h"

@@ -10,7 +10,6 @@
 // The flag words below belong to the engine; the renderer and the other
 // libraries read them. Main thread.
 
-#include "core/fs/streaming.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
@@ -47,21 +46,3 @@ void save_deferred();
 
 // Hands the AI debug switches of g_ai_mask to the AI engine, when it exists.
 void setup_ai_options();
-
-// The test pulse of "vibration": switches the input manager's option
-// vibration off once the engine's uptime clock reaches `due_ms`. It waits
-// on the streaming server's IO-process thread, and on the uptime clock
-// rather than the game time, which stands still while the game is paused.
-class vibration_wi final : public streaming::wi {
-public:
-    explicit vibration_wi(u32 due_ms);
-
-    void _download() override {}
-    void _decompress() override {}
-    bool need_ooo_process() override { return true; }
-    void process() override;
-    void commit() override;
-
-private:
-    u32 m_due_ms;
-};

@@ -10,6 +10,7 @@
 #include "network/net_core.h"
 #include "support/default_services.h"
 #include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/console/vibration_wi.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/entities_core.h"
