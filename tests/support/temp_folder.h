@@ -3,8 +3,6 @@
 // object goes. When no folder can be made the test stops there: it must not
 // write, nor delete, anywhere else.
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +19,6 @@ public:
         char pattern[] = "/tmp/vediroz_test_XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made) {
-            ADD_FAILURE() << "no temporary folder: " << std::strerror(errno);
             std::fprintf(stderr, "no temporary folder: %s\n", std::strerror(errno));
             std::abort();
         }
