@@ -62,6 +62,13 @@ endfunction()
 macro(vediroz_write_batch)
   set(file ${dir}/${prefix}_${batch}.cpp)
   file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
+  # GCC warns of a class with a base or member of internal linkage unless
+  # the class is in the file being compiled. In a batch every source is an
+  # included file, so each test fixture in an anonymous namespace would draw
+  # the warning that the same source compiled on its own does not.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   target_sources(${target} PRIVATE ${file})
   math(EXPR batch "${batch} + 1")
   set(count 0)
