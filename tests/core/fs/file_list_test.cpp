@@ -308,8 +308,11 @@ TEST_F(os_tree, BundlePathsAndMissingFolders)
 TEST_F(os_tree, DeepFoldersStopAtSixteenLevels)
 {
     std::string path;
-    for (int i = 0; i < 18; ++i)
-        path += "d" + std::to_string(i) + "/";
+    for (int i = 0; i < 18; ++i) {
+        path += "d";
+        path += std::to_string(i);
+        path += "/";
+    }
     file(path + "deep.bin");
     file("d0/shallow.bin");
     log_capture log;

@@ -13,8 +13,10 @@ namespace {
 std::string ids_text(const u_set<u16, u16>& ids)
 {
     std::string text;
-    for (u32 i = 0; i < ids.size(); ++i)
-        text += (i ? "," : "") + std::to_string(ids[i]);
+    for (u32 i = 0; i < ids.size(); ++i) {
+        text += i ? "," : "";
+        text += std::to_string(ids[i]);
+    }
     return text;
 }
 
