@@ -243,14 +243,15 @@ public:
     {
         if (Shrink ? need == this->capacity() : need <= this->capacity())
             return 1;
-        if (Shrink && need < this->size())
+        const u32 count = this->size();
+        if (Shrink && need < count)
             return 0;
         void* block;
         u32 obtained;
         if (!this->template acquire<Exact>(need, block, obtained))
             return 0;
         if (block != this->storage()) {
-            relocate(data(), this->size(), static_cast<T*>(block));
+            relocate(data(), count, static_cast<T*>(block));
             this->adopt(block, obtained);
         }
         return 1;

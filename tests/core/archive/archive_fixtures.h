@@ -30,8 +30,10 @@ public:
     image& chunk(u32 id, u32 size) { return u32v(id).u32v(size); }
     image& raw(const void* data, size_t size)
     {
-        const u8* from = static_cast<const u8*>(data);
-        m_bytes.insert(m_bytes.end(), from, from + size);
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + size);
+        if (size)
+            std::memcpy(m_bytes.data() + at, data, size);
         return *this;
     }
     image& append(const bytes& more) { return raw(more.data(), more.size()); }
