@@ -22,10 +22,12 @@
 //
 // Threads: the main thread only.
 
-#include <SDL2/SDL_events.h>
-#include <SDL2/SDL_video.h>
-
 #include "core/types.h"
+
+// The engine embeds the window, so most of it includes this header: SDL's
+// own headers stay with the sources that call SDL.
+struct SDL_Window;
+struct SDL_WindowEvent;
 
 // What the window asks of the engine and the renderer around it. The engine
 // installs its own with cwindow::set_host; this base, the default, serves
