@@ -4,6 +4,8 @@
 // for is logged as "= ...", so a run's log lines show what was reached and
 // in which order.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
