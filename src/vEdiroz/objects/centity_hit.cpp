@@ -2,12 +2,15 @@
 // scaling, health caps set by scripts, death and the hit passed on to the
 // parent it hangs on.
 
+#include "vEdiroz/objects/centity.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
+#include "core/math/constants.h"
 #include "game/hud/hud_manager.h"
 #include "game/level/igame_level.h"
 #include "game/player/cplayer.h"
@@ -15,7 +18,6 @@
 #include "network/net_core.h"
 #include "physics/physics_shell.h"
 #include "sound/sound.h"
-#include "vEdiroz/objects/centity.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/objects/clsid.h"
 

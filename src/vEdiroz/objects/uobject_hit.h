@@ -15,6 +15,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/hit_info.h"
+#include "vEdiroz/objects/uobject.h"
 
 template <class T>
 class uobject_hit {
