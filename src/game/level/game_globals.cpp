@@ -2,6 +2,7 @@
 #include "game/level/igame_level.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/services/save_content.h"
+#include "vEdiroz/vs/vs_core.h"
 
 igame* g_game = nullptr;
 igame_level* g_level = nullptr;
@@ -21,4 +22,11 @@ void igame::e_perform_defs(int with_callbacks)
     // The callbacks may queue further actions.
     callbacks.process();
     g_entities->e_perform_deff_actions();
+}
+
+str_shared igame::r_vs_ref_impl(u64, const str_shared& name, vs::core* graph)
+{
+    if (name.size() == 0 || !graph)
+        return name;
+    return graph->load_ref(name.c_str()) ? name : str_shared();
 }

@@ -26,6 +26,9 @@ namespace vfs {
 class ireader;
 class istorage;
 }
+namespace vs {
+class core;
+}
 class save_content_wi;
 class ui_item;
 struct save_data;
@@ -138,6 +141,11 @@ public:
     virtual void e_perform_defs(int with_callbacks);
     // The profile's file of the player data carried into the level.
     virtual str_shared get_level_save_name(const str_shared& level) { (void)level; return str_shared(); }
+    // A script object's shared-script reference: with a graph, the script
+    // `name` is loaded into it and the answer is the name, or empty when it
+    // cannot be loaded; without a graph the name unchanged. The first
+    // argument is not used.
+    str_shared r_vs_ref_impl(u64, const str_shared& name, vs::core* graph);
     // Reads the player data of the profile's file `name` into `out`; false
     // when there is none. The caller holds the profile state's io_lock and
     // has opened the storage.

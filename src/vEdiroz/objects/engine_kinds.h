@@ -8,7 +8,10 @@
 #include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/u_object_effect_mleaf.h"
 #include "vEdiroz/objects/uobject_effect.h"
+#include "vEdiroz/objects/uobject_aipoint.h"
+#include "vEdiroz/objects/uobject_interest.h"
 #include "vEdiroz/objects/uobject_particles.h"
+#include "vEdiroz/objects/uobject_vs.h"
 
 using uobject_particles_kind = uobject_particles;
 using centity_kind = centity;
@@ -23,8 +26,8 @@ using uobject_static_breakable_kind = placeholder_kind<uobject>;
 using soft_entity_kind = placeholder_kind<uobject>;
 using soft_entity_inst_kind = placeholder_kind<uobject>;
 using force_field_kind = placeholder_kind<uobject>;
-using uobject_vs_kind = placeholder_kind<uobject>;
-using uobject_vs_ref_kind = placeholder_kind<uobject>;
-using uobject_aipoint_kind = placeholder_kind<uobject>;
-using uobject_interest_kind = placeholder_kind<uobject>;
+using uobject_vs_kind = uobject_vs;
+using uobject_vs_ref_kind = uobject_vs_ref;
+using uobject_aipoint_kind = uobject_aipoint;
+using uobject_interest_kind = uobject_interest;
 using uobject_zone_kind = placeholder_kind<uobject>;

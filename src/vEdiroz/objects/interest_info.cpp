@@ -24,7 +24,8 @@ void interest_info::load_dynamic(u_archive& archive)
     if (!section)
         return;
     u_archive& in = *section;
-    min_importance = in.r_u16(0, "min_importance");
+    // Clamped below 65,535 so that max_importance = min + 1 fits in 16 bits.
+    min_importance = std::min<u16>(in.r_u16(0, "min_importance"), 65534);
     if (min_importance < 2)
         min_importance = 1;
     max_importance = in.r_u16(0, "max_importance");

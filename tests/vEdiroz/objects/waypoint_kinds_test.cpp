@@ -1,0 +1,298 @@
+// Level-only kinds: script-holding objects, AI points and interests. Their
+// level data, their single update and the choices they answer.
+
+#include <gtest/gtest.h>
+
+#include "core/math/urandom.h"
+#include "effect_doubles.h"
+#include "object_doubles.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/objects/uobject_aipoint.h"
+#include "vEdiroz/objects/uobject_interest.h"
+#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/objects/uobject_vs.h"
+#include "vEdiroz/vs/vs_core.h"
+
+namespace waypoint_test {
+
+using script_object = uobject_t<uobject_vs, 1, 25>;
+using script_ref_object = uobject_t<uobject_vs_ref, 1, 25>;
+using ai_point = uobject_t<uobject_aipoint, 1, 25>;
+using interest_object = uobject_t<uobject_interest, 1, 25>;
+
+// A point whose life a test switches.
+class mortal : public uobject {
+public:
+    bool is_alive() const override { return alive; }
+    bool alive = true;
+};
+using mortal_point = uobject_t<mortal, 1, 25>;
+
+class level_kinds : public effect_test::effect_fixture {
+protected:
+    void TearDown() override
+    {
+        engine.scheduler().destroy();
+        effect_fixture::TearDown();
+    }
+
+    template <class T>
+    gtl::intrusive_ptr<T> make(u16 id)
+    {
+        gtl::intrusive_ptr<T> object(new T);
+        object->id = id;
+        return object;
+    }
+    gtl::intrusive_ptr<mortal_point> point(u16 id) { return make<mortal_point>(id); }
+
+    // Saves `object` and loads the data into a fresh object of its kind.
+    template <class T>
+    gtl::intrusive_ptr<T> reload(T& object, u16 version = 30)
+    {
+        u_archive_ptr in = round_trip([&](u_archive& out) { object.save_dynamic(out); });
+        gtl::intrusive_ptr<T> copy = make<T>(u16(object.id + 1));
+        copy->load_dynamic(*in, version);
+        return copy;
+    }
+};
+
+// ---- script-holding objects -------------------------------------------------------
+
+TEST_F(level_kinds, script_objects_read_an_inline_graph_only_from_old_spawn_data_and_are_never_seen)
+{
+    for (const u16 version : {u16(6), u16(7)}) {
+        SCOPED_TRACE(version);
+        gtl::intrusive_ptr<script_object> writer = make<script_object>(400);
+        writer->name(str_shared("gate_logic"));
+        u_archive_ptr in = round_trip([&](u_archive& out) {
+            writer->uobject::save_dynamic(out);
+            if (version <= uobject_vs::last_inline_graph_version)
+                out.w_u16(0, "blocks", "u16", 3);
+            out.w_u16(0, "after", "u16", 0xBEEF);
+        });
+        gtl::intrusive_ptr<script_object> loaded = make<script_object>(401);
+        loaded->object_flags |= object_flag::visible | object_flag::collidable;
+        loaded->load_dynamic(*in, version);
+
+        vs::core* graph = loaded->vs_vs();
+        EXPECT_EQ(graph != nullptr, version <= uobject_vs::last_inline_graph_version);
+        if (graph)
+            EXPECT_EQ(graph->name(), loaded->name());
+        // The graph consumed exactly its own data.
+        EXPECT_EQ(in->r_u16(0, "after"), 0xBEEF);
+        EXPECT_FALSE(loaded->object_flags & (object_flag::visible | object_flag::collidable));
+        loaded->clear_vs_vs();
+    }
+}
+
+TEST_F(level_kinds, script_objects_leave_the_scheduler_after_one_update_and_come_back_on_relink)
+{
+    gtl::intrusive_ptr<script_object> loose = make<script_object>(410);
+    gtl::intrusive_ptr<script_object> held = make<script_object>(411);
+    gtl::intrusive_ptr<mortal_point> owner = point(412);
+    held->set_parent(owner.get(), parent_context{});
+    held->att_bone_id = 0;
+    for (script_object* each : {loose.get(), held.get()})
+        engine.scheduler().register_(uobject::object_ref(each));
+
+    loose->update_state(16);
+    held->update_state(16);
+    EXPECT_FALSE(loose->sched_registered.load());
+    EXPECT_EQ(loose->still_count(), 7u);
+    EXPECT_TRUE(held->sched_registered.load());
+
+    engine.scheduler().unregister_(uobject::object_ref(held.get()));
+    loose->vs_relink();
+    held->vs_relink();
+    EXPECT_TRUE(loose->sched_registered.load());
+    EXPECT_FALSE(held->sched_registered.load());
+
+    // A dead parent holds nothing back.
+    owner->alive = false;
+    held->vs_relink();
+    EXPECT_TRUE(held->sched_registered.load());
+}
+
+bool loads_only_known_scripts(vs::core&, const char* name)
+{
+    return std::string(name) == "shared_doors";
+}
+
+TEST_F(level_kinds, a_script_reference_is_kept_only_when_its_script_loads_into_the_graph)
+{
+    const vs::core::loader previous = vs::core::ref_loader;
+    vs::core::ref_loader = loads_only_known_scripts;
+    vs::core graph(nullptr, -1);
+    const struct {
+        const char* name;
+        bool with_graph;
+        const char* kept;
+    } cases[] = {
+        {"shared_doors", true, "shared_doors"},
+        {"missing", true, ""},
+        {"missing", false, "missing"},
+        {"", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.with_graph);
+        gtl::intrusive_ptr<script_ref_object> writer = make<script_ref_object>(420);
+        writer->reference = str_shared(c.name);
+        u_archive_ptr in = round_trip([&](u_archive& out) { writer->save_script(out, graph); });
+        gtl::intrusive_ptr<script_ref_object> loaded = make<script_ref_object>(421);
+        loaded->load_script(*in, 7, c.with_graph ? &graph : nullptr);
+        EXPECT_STREQ(loaded->reference.c_str(), c.kept);
+        EXPECT_EQ(loaded->vs_vs(), nullptr);
+    }
+    vs::core::ref_loader = previous;
+}
+
+// ---- AI points --------------------------------------------------------------------------
+
+TEST_F(level_kinds, ai_points_choose_live_links_by_weight_and_take_a_weight_of_zero_outright)
+{
+    gtl::intrusive_ptr<ai_point> from = make<ai_point>(500);
+    gtl::intrusive_ptr<mortal_point> a = point(501), b = point(502), c = point(503);
+    ASSERT_TRUE(from->add_link(a.get(), 1.0f));
+    ASSERT_TRUE(from->add_link(b.get(), 3.0f));
+
+    const urandom::simple saved = urandom::game;
+    int second = 0;
+    for (int i = 0; i < 10000; ++i)
+        second += from->select_next().get() == b.get();
+    EXPECT_NEAR(second / 10000.0, 0.75, 0.02);
+
+    // Weight 0 wins even after an earlier link was chosen, without a draw.
+    ASSERT_TRUE(from->add_link(c.get(), 0.0f));
+    const u32 seed = urandom::game.seed;
+    EXPECT_EQ(from->select_next().get(), c.get());
+    EXPECT_EQ(urandom::game.seed, urandom::simple::step(seed));
+
+    // Dead links are skipped; with none alive the answer is empty.
+    c->alive = false;
+    a->alive = false;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(from->select_next().get(), b.get());
+    b->alive = false;
+    EXPECT_EQ(from->select_next().get(), nullptr);
+    urandom::game = saved;
+}
+
+TEST_F(level_kinds, ai_point_links_are_reweighted_reused_and_refused_when_full)
+{
+    gtl::intrusive_ptr<ai_point> from = make<ai_point>(510);
+    gtl::intrusive_ptr<mortal_point> p[5] = {point(511), point(512), point(513), point(514), point(515)};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(from->add_link(p[i].get(), float(i + 1)));
+
+    EXPECT_TRUE(from->add_link(p[2].get(), 9.0f));
+    EXPECT_EQ(from->links[2].weight, 9.0f);
+    EXPECT_FALSE(from->add_link(p[4].get(), 1.0f));
+    EXPECT_FALSE(from->add_link({}, 1.0f));
+    p[4]->alive = false;
+    EXPECT_FALSE(from->add_link(p[4].get(), 1.0f));
+
+    // The link of a dead point is the first one reused.
+    p[4]->alive = true;
+    p[1]->alive = false;
+    EXPECT_TRUE(from->add_link(p[4].get(), 5.0f));
+    EXPECT_EQ(from->links[1].object.object_nolink().get(), p[4].get());
+    EXPECT_EQ(from->links[1].object.id(), 515);
+    EXPECT_EQ(from->links[1].weight, 5.0f);
+}
+
+TEST_F(level_kinds, ai_point_level_data_keeps_ids_and_weights_and_drops_links_without_an_id)
+{
+    gtl::intrusive_ptr<ai_point> from = make<ai_point>(520);
+    gtl::intrusive_ptr<mortal_point> linked = point(521), anonymous = point(uobject_link_base::no_id);
+    ASSERT_TRUE(from->add_link(linked.get(), 2.5f));
+    ASSERT_TRUE(from->add_link(anonymous.get(), 1.5f));
+
+    gtl::intrusive_ptr<ai_point> copy = reload(*from);
+    EXPECT_EQ(copy->links[0].object.id(), 521);
+    EXPECT_TRUE(copy->links[0].object.valid_link());
+    EXPECT_EQ(copy->links[0].weight, 2.5f);
+    EXPECT_EQ(copy->links[1].object.id(), uobject_link_base::no_id);
+    EXPECT_FALSE(copy->links[1].object.valid_link());
+    EXPECT_EQ(copy->links[1].weight, 1.5f);
+    EXPECT_FALSE(copy->has_active_state());
+    EXPECT_FALSE(copy->scale_allowed());
+}
+
+// ---- interests ---------------------------------------------------------------------------
+
+void write_interest(u_archive& out, u16 min, u16 max, float speed, float distance)
+{
+    out.w_u16(0, "min_importance", "u16", min);
+    out.w_u16(0, "max_importance", "u16", max);
+    out.w_u8(0, "interest_type", "u8", 4);
+    out.w_u16(0, "duration", "u16", 1500);
+    out.w_fp32(0, "speed", "fp32", speed);
+    out.w_fp32(0, "distance", "fp32", distance);
+}
+
+TEST_F(level_kinds, interest_records_clamp_and_quantise_what_they_load)
+{
+    const struct {
+        u16 min, max;
+        float speed, distance;
+        u16 want_min, want_max;
+        u8 packed_speed;
+        u16 packed_distance;
+        bool marked;
+    } cases[] = {
+        {0, 0, 0.5f, 10.0f, 1, 2, 127, 32766, true},
+        {5, 3, 1.5f, 25.0f, 5, 6, 255, 65532, true},
+        {7, 7, 0.0f, 0.05f, 7, 8, 0, 161, false},
+        {2, 40, 0.5f, 0.2f, 2, 40, 127, 652, true},
+        // No room for min + 1 above 65,535: the minimum gives way.
+        {65535, 65535, 0.5f, 1.0f, 65534, 65535, 127, 3274, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << " " << c.max << " " << c.distance);
+        gtl::intrusive_ptr<interest_object> writer = make<interest_object>(600);
+        u_archive_ptr in = round_trip([&](u_archive& out) {
+            writer->uobject::save_dynamic(out);
+            write_interest(out, c.min, c.max, c.speed, c.distance);
+        });
+        gtl::intrusive_ptr<interest_object> loaded = make<interest_object>(601);
+        loaded->load_dynamic(*in, 30);
+        const interest_info& info = *loaded->interest();
+        EXPECT_EQ(info.min_importance, c.want_min);
+        EXPECT_EQ(info.max_importance, c.want_max);
+        EXPECT_GE(info.importance, c.want_min);
+        EXPECT_LT(info.importance, c.want_max);
+        EXPECT_EQ(info.packed_speed, c.packed_speed);
+        EXPECT_EQ(info.packed_distance, c.packed_distance);
+        EXPECT_EQ((loaded->query_flags() & query_flag::interest) != 0, c.marked);
+    }
+}
+
+TEST_F(level_kinds, interest_objects_save_the_record_but_not_the_drawn_importance)
+{
+    gtl::intrusive_ptr<interest_object> writer = make<interest_object>(610);
+    u_archive_ptr in = round_trip([&](u_archive& out) {
+        writer->uobject::save_dynamic(out);
+        write_interest(out, 100, 200, 0.0f, 3.0f);
+    });
+    gtl::intrusive_ptr<interest_object> first = make<interest_object>(611);
+    first->load_dynamic(*in, 30);
+    first->info.importance = 0;
+
+    gtl::intrusive_ptr<interest_object> second = reload(*first);
+    EXPECT_EQ(second->info.min_importance, 100);
+    EXPECT_EQ(second->info.max_importance, 200);
+    EXPECT_EQ(second->info.interest_type, 4);
+    EXPECT_EQ(second->info.duration, 1500);
+    EXPECT_EQ(second->info.packed_speed, 0);
+    EXPECT_FLOAT_EQ(second->info.speed(), 0.001f);
+    EXPECT_EQ(second->info.packed_distance, first->info.packed_distance);
+    EXPECT_GE(second->info.importance, 100);
+
+    engine.scheduler().register_(uobject::object_ref(second.get()));
+    second->update_state(16);
+    EXPECT_FALSE(second->sched_registered.load());
+    EXPECT_EQ(second->still_count(), 7u);
+}
+
+} // namespace waypoint_test
