@@ -339,6 +339,16 @@ void entity_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({effect}));
     seeds.add("entity_list", vfx::entity_list({vfx::mleaf_effect_entity(
                                  304, "sparks", {1, 2, 3}, {.particles = "spark", .particle_flags = 3})}));
+    const std::vector<vfx::entity_fields> level_only = {
+        vfx::ai_point_entity(310, "a", {0, 0, 0}, {{311, 1.0f}, {312, 3.0f}}),
+        vfx::ai_point_entity(311, "b", {2, 0, 0}, {{310, 0.0f}, {0x9999, 2.0f}, {311, 1.0f}, {312, 1.0f}}),
+        vfx::ai_point_entity(312, "c", {2, 0, 2}, {}),
+        vfx::interest_entity(313, "poster", {1, 1, 1}, {.min_importance = 65535, .max_importance = 3, .distance = 40}),
+        vfx::script_holder_entity(314, "logic", {0, 0, 0}),
+    };
+    seeds.add("entity_list", vfx::entity_list(level_only));
+    // Up to version 6 a script holder carries its graph inline.
+    seeds.add("entity_list", vfx::entity_list({vfx::script_holder_entity(315, "old_logic", {0, 0, 0})}, 6));
 
     // Copies: a control byte (bit 0 lists, bit 1 a living parent), the
     // number of ids, then the storage.

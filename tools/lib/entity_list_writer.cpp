@@ -1,5 +1,7 @@
 #include "entity_list_writer.h"
 
+#include <string>
+
 #include "core/math/constants.h"
 #include "vEdiroz/objects/clsid.h"
 
@@ -162,6 +164,8 @@ void write_entity(u_archive& out, const entity_fields& fields)
         write_effect_spawn(out, fields.effect);
     if (fields.is_entity)
         write_entity_spawn(out, fields.entity);
+    if (fields.kind_data)
+        fields.kind_data(out);
 }
 
 void write_entity_list(u_archive& out, const std::vector<entity_fields>& entities, u16 version)
@@ -213,6 +217,57 @@ entity_fields mleaf_effect_entity(u16 id, const std::string& name, const float (
         fields.object.pose[3][axis] = position[axis];
     fields.is_effect = true;
     fields.effect = effect;
+    return fields;
+}
+
+namespace {
+
+entity_fields placed_entity(const char* class_name, u16 id, const std::string& name, const float (&position)[3])
+{
+    entity_fields fields;
+    fields.spawn = {.class_id = class_id_of(class_name), .id = id};
+    fields.object.name = name;
+    for (int axis = 0; axis < 3; ++axis)
+        fields.object.pose[3][axis] = position[axis];
+    return fields;
+}
+
+} // namespace
+
+entity_fields script_holder_entity(u16 id, const std::string& name, const float (&position)[3])
+{
+    return placed_entity("VISUALSCRIPT", id, name, position);
+}
+
+entity_fields ai_point_entity(u16 id, const std::string& name, const float (&position)[3],
+                              const std::vector<std::pair<u16, float>>& links)
+{
+    entity_fields fields = placed_entity("O_AIPOINT", id, name, position);
+    fields.kind_data = [links](u_archive& out) {
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string section = "link_" + std::to_string(i);
+            const std::string caption = "AI point link " + std::to_string(i);
+            auto link = out.do_w_section(0, section.c_str(), caption.c_str());
+            link->w_entity_link(0, "object", "entity_link", i < links.size() ? links[i].first : u16(0xFFFF));
+            link->w_fp32(0, "weight", "fp32", i < links.size() ? links[i].second : 0.0f);
+        }
+        out.w_bool8_bits(0, "ai_map", "bool8", 0);
+    };
+    return fields;
+}
+
+entity_fields interest_entity(u16 id, const std::string& name, const float (&position)[3],
+                              const interest_fields& interest)
+{
+    entity_fields fields = placed_entity("O_INTEREST", id, name, position);
+    fields.kind_data = [interest](u_archive& out) {
+        out.w_u16(0, "min_importance", "u16", interest.min_importance);
+        out.w_u16(0, "max_importance", "u16", interest.max_importance);
+        out.w_u8(0, "interest_type", "u8", interest.interest_type);
+        out.w_u16(0, "duration", "u16", interest.duration);
+        out.w_fp32(0, "speed", "fp32", interest.speed);
+        out.w_fp32(0, "distance", "fp32", interest.distance);
+    };
     return fields;
 }
 

@@ -25,6 +25,7 @@
 //   u_archive_ptr out = create_u_archive_stream(storage, 0);
 //   vfx::write_object_spawn(*out, {.name = "crate", .visual = "crate"});
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -216,6 +217,8 @@ struct entity_fields {
     // The record is a gameplay entity's (an effect too).
     bool is_entity = false;
     entity_spawn_fields entity = {};
+    // The kind's own fields after all of the above; none when empty.
+    std::function<void(u_archive&)> kind_data = {};
 };
 
 inline constexpr u16 entity_list_version = 30;
@@ -251,6 +254,26 @@ bytes entity_spawn_data(const object_spawn_fields& object, const effect_spawn_fi
 // record (its leaves are not saved) with the effect's own fields.
 entity_fields mleaf_effect_entity(u16 id, const std::string& name, const float (&position)[3],
                                   const effect_spawn_fields& effect);
+
+// Level-only kinds under `id` at `position`, each with its own fields after
+// the object's: a script holder ("VISUALSCRIPT"; at list versions above 6
+// its graph is the object's own, none here), an AI point ("O_AIPOINT") with
+// up to four (entity id, weight) links and "ai_map" 0, and an interest
+// ("O_INTEREST") with the interest record's authored values.
+struct interest_fields {
+    u16 min_importance = 1;
+    u16 max_importance = 2;
+    u8 interest_type = 0;
+    u16 duration = 0;
+    float speed = 0.5f;
+    float distance = 5.0f;
+};
+
+entity_fields script_holder_entity(u16 id, const std::string& name, const float (&position)[3]);
+entity_fields ai_point_entity(u16 id, const std::string& name, const float (&position)[3],
+                              const std::vector<std::pair<u16, float>>& links);
+entity_fields interest_entity(u16 id, const std::string& name, const float (&position)[3],
+                              const interest_fields& interest);
 
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "core/archive/archive_fixtures.h"
 #include "core/math/urandom.h"
 #include "effect_doubles.h"
+#include "entity_list_writer.h"
 #include "object_doubles.h"
+#include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/uobject_aipoint.h"
 #include "vEdiroz/objects/uobject_interest.h"
@@ -293,6 +299,90 @@ TEST_F(level_kinds, interest_objects_save_the_record_but_not_the_drawn_importanc
     second->update_state(16);
     EXPECT_FALSE(second->sched_registered.load());
     EXPECT_EQ(second->still_count(), 7u);
+}
+
+} // namespace waypoint_test
+
+namespace waypoint_test {
+
+// ---- through the registry -------------------------------------------------------------
+
+void install_waypoint_kinds()
+{
+    static const bool installed = [] {
+        obj_factory().register_constructor(
+            new support::shared_record_manager<script_object>(class_id_of("VISUALSCRIPT")));
+        obj_factory().register_constructor(new support::shared_record_manager<ai_point>(class_id_of("O_AIPOINT")));
+        obj_factory().register_constructor(
+            new support::shared_record_manager<interest_object>(class_id_of("O_INTEREST")));
+        return obj_factory().find(class_id_of("O_AIPOINT")) != nullptr;
+    }();
+    ASSERT_TRUE(installed);
+}
+
+class listed_kinds : public level_kinds {
+protected:
+    void SetUp() override
+    {
+        level_kinds::SetUp();
+        install_waypoint_kinds();
+        session.emplace();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        level_kinds::TearDown();
+    }
+    void load(const vfx::bytes& list)
+    {
+        archive_test::reading in(list);
+        u16 version = 0;
+        ASSERT_TRUE(entities_core::e_load_params(*in, version));
+        u_vector<entities_core::object_ref> loaded;
+        if (auto records = in->r_array(0, "entities", "rec_%04d"))
+            session->registry->e_load_recursive(version, loaded, *records, 0);
+        session->registry->e_perform_deff_actions();
+    }
+    uobject* find(u16 id) { return session->registry->e_find_simple(id).get(); }
+
+    std::optional<support::level_session> session;
+};
+
+TEST_F(listed_kinds, a_loop_of_listed_ai_points_leads_round_by_weight)
+{
+    load(vfx::entity_list({
+        vfx::ai_point_entity(700, "p0", {0, 0, 0}, {{701, 1.0f}, {702, 3.0f}}),
+        vfx::ai_point_entity(701, "p1", {4, 0, 0}, {{702, 0.0f}}),
+        vfx::ai_point_entity(702, "p2", {4, 0, 4}, {{700, 2.0f}, {0x9999, 5.0f}}),
+        vfx::interest_entity(710, "poster", {1, 2, 3}, {.min_importance = 300, .max_importance = 900, .distance = 8}),
+        vfx::script_holder_entity(720, "logic", {0, 0, 0}),
+    }));
+    uobject_aipoint* start = find(700) ? find(700)->dcast_uobject_aipoint() : nullptr;
+    ASSERT_NE(start, nullptr);
+
+    const urandom::simple saved = urandom::game;
+    int second = 0;
+    for (int i = 0; i < 10000; ++i)
+        second += start->select_next().get() == find(702);
+    EXPECT_NEAR(second / 10000.0, 0.75, 0.02);
+    urandom::game = saved;
+
+    // Round the loop: 701 forces 702, and 702's link to a missing id is
+    // skipped.
+    EXPECT_EQ(find(701)->dcast_uobject_aipoint()->select_next().get(), find(702));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(find(702)->dcast_uobject_aipoint()->select_next().get(), find(700));
+
+    uobject_interest* poster = find(710)->dcast_uobject_interest();
+    ASSERT_NE(poster, nullptr);
+    EXPECT_GE(poster->info.importance, 300);
+    EXPECT_LT(poster->info.importance, 900);
+    EXPECT_TRUE(poster->query_flags() & query_flag::interest);
+
+    uobject* logic = find(720);
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(logic->dcast_uobject_vs(), nullptr);
+    EXPECT_FALSE(logic->object_flags & (object_flag::visible | object_flag::collidable));
 }
 
 } // namespace waypoint_test
