@@ -49,6 +49,8 @@ public:
     str_shared bone_part;
     u32 timing = 0;
     u32 options = 0;
+    // Bit 0: play on a channel of the target's mixer (kinds that have one).
+    u8 flags = 0;
 };
 
 // The script action that switches an object's scheduling.

@@ -18,6 +18,8 @@
 #include "support/log_capture.h"
 #include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/objects/ragdoll.h"
+#include "vs_blocks/object_actions.h"
 #include "vs_blocks/iaction_force.h"
 #include "vs_blocks/iaction_hit.h"
 
@@ -761,3 +763,52 @@ TEST_F(entity_fixture, a_link_into_a_remapped_tree_follows_the_new_id)
     EXPECT_EQ(resolved.id(), 77);
     EXPECT_EQ(resolved.object_nolink().get(), nullptr) << "the new id is looked up on first use";
 }
+
+namespace {
+
+// ---- ragdoll bodies ---------------------------------------------------------------------
+
+using test_ragdoll = uobject_t<ragdoll, 1, 25>;
+
+TEST_F(entity_fixture, a_ragdoll_is_kinematic_while_it_lives_and_falls_when_it_dies)
+{
+    test_ragdoll& body = make_entity<test_ragdoll>();
+    physics_test::shell_journal().clear();
+    body.load_dynamic(*spawn_data({.physics_flags = 1}), 4);
+    ASSERT_NE(body.physics_shell, nullptr);
+    ASSERT_TRUE(body.model);
+    auto& bones = static_cast<object_test::test_skeleton&>(*body.model->control());
+    EXPECT_TRUE(body.physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    EXPECT_NE(body.sequence, nullptr);
+
+    EXPECT_TRUE(body.die(make_hit(200)));
+    EXPECT_FALSE(body.physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    EXPECT_EQ(body.health, -1.0f);
+    ASSERT_EQ(bones.player.fades.size(), 1u);
+    EXPECT_EQ(bones.player.fades[0].layer, 1u);
+    EXPECT_EQ(bones.player.fades[0].part, 0xFFFF);
+    EXPECT_GE(bones.player.fades[0].rate, 1000.0f);
+    EXPECT_EQ(physics_test::shell_journal().back(), "dynamic");
+}
+
+TEST_F(entity_fixture, script_motions_on_a_dead_ragdoll_are_reported_and_channel_motions_need_a_mixer)
+{
+    test_ragdoll& body = make_entity<test_ragdoll>();
+    body.load_dynamic(*spawn_data({}), 4);
+    vs::iaction_play_motion wave;
+    wave.animation = str_shared("wave");
+    support::log_capture log;
+    body.vs_play_motion(&wave, serializable_vs_callback());
+    EXPECT_FALSE(log.has("trying to play motion on dead"));
+
+    body.die(make_hit(200));
+    wave.flags = ragdoll::channel_play;
+    body.vs_play_motion(&wave, serializable_vs_callback());
+    body.vs_play_motion_detach(&wave);
+    EXPECT_FALSE(log.has("trying to play motion on dead"));
+    wave.flags = 0;
+    body.vs_play_motion(&wave, serializable_vs_callback());
+    EXPECT_TRUE(log.has("#!trying to play motion on dead SIMPLE [entity1][wave]"));
+}
+
+} // namespace

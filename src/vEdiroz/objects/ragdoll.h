@@ -1,0 +1,27 @@
+#pragma once
+// ragdoll ("RAGDOLL", "SIMPLE_NPC"): a body that is not a full NPC, a
+// placed corpse or a simple scripted character. While it lives its physics
+// shell is kinematic and scripts play motions on it; when it dies its
+// layer-1 motions are removed at once and the shell turns dynamic, so the
+// body falls.
+//
+// Threads: loaded, updated, killed and driven by scripts on the game
+// thread (deaths come through the registry's death pass).
+
+#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/objects/motion_holders.h"
+
+class ragdoll : public centity, public animated_holder {
+public:
+    // Bit of the motion action's flags: play on a channel of the mixer.
+    static constexpr u8 channel_play = 0x01;
+
+    void unload_dynamic() override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    bool die(const hit_info& h) override;
+    ragdoll* dcast_ragdoll() override { return this; }
+    using centity::on_delete_model;
+    void on_delete_model() override;
+    void vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback) override;
+    void vs_play_motion_detach(const vs::iaction_play_motion* action) override;
+};
