@@ -345,6 +345,7 @@ void entity_seeds(seed_folder& seeds)
         vfx::ai_point_entity(312, "c", {2, 0, 2}, {}),
         vfx::interest_entity(313, "poster", {1, 1, 1}, {.min_importance = 65535, .max_importance = 3, .distance = 40}),
         vfx::script_holder_entity(314, "logic", {0, 0, 0}),
+        vfx::ragdoll_entity(316, "corpse", "body", {3, 0, 3}, {.health = 20, .physics_flags = 1}),
     };
     seeds.add("entity_list", vfx::entity_list(level_only));
     // Up to version 6 a script holder carries its graph inline.

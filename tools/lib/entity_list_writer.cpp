@@ -271,4 +271,14 @@ entity_fields interest_entity(u16 id, const std::string& name, const float (&pos
     return fields;
 }
 
+entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
+                             const float (&position)[3], const entity_spawn_fields& entity)
+{
+    entity_fields fields = placed_entity("RAGDOLL", id, name, position);
+    fields.object.visual = visual;
+    fields.is_entity = true;
+    fields.entity = entity;
+    return fields;
+}
+
 } // namespace vfx

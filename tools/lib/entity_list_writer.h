@@ -274,6 +274,10 @@ entity_fields ai_point_entity(u16 id, const std::string& name, const float (&pos
                               const std::vector<std::pair<u16, float>>& links);
 entity_fields interest_entity(u16 id, const std::string& name, const float (&position)[3],
                               const interest_fields& interest);
+// A ragdoll body ("RAGDOLL") of the model `visual`: a gameplay entity's
+// record and nothing of its own.
+entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
+                             const float (&position)[3], const entity_spawn_fields& entity);
 
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);

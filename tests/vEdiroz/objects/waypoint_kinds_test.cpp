@@ -10,10 +10,13 @@
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
 #include "object_doubles.h"
+#include "physics_doubles.h"
+#include "physics/physics_shell.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/objects/ragdoll.h"
 #include "vEdiroz/objects/uobject_aipoint.h"
 #include "vEdiroz/objects/uobject_interest.h"
 #include "vEdiroz/objects/uobject_t.h"
@@ -315,7 +318,9 @@ void install_waypoint_kinds()
         obj_factory().register_constructor(new support::shared_record_manager<ai_point>(class_id_of("O_AIPOINT")));
         obj_factory().register_constructor(
             new support::shared_record_manager<interest_object>(class_id_of("O_INTEREST")));
-        return obj_factory().find(class_id_of("O_AIPOINT")) != nullptr;
+        obj_factory().register_constructor(
+            new support::shared_record_manager<uobject_t<ragdoll, 1, 25>>(class_id_of("RAGDOLL")));
+        return obj_factory().find(class_id_of("O_AIPOINT")) && obj_factory().find(class_id_of("RAGDOLL"));
     }();
     ASSERT_TRUE(installed);
 }
@@ -326,11 +331,14 @@ protected:
     {
         level_kinds::SetUp();
         install_waypoint_kinds();
+        previous_render = g_render;
+        g_render = &render;
         session.emplace();
     }
     void TearDown() override
     {
         session.reset();
+        g_render = previous_render;
         level_kinds::TearDown();
     }
     void load(const vfx::bytes& list)
@@ -345,6 +353,9 @@ protected:
     }
     uobject* find(u16 id) { return session->registry->e_find_simple(id).get(); }
 
+    physics_test::installed physics;
+    object_test::model_server render;
+    urender::server* previous_render = nullptr;
     std::optional<support::level_session> session;
 };
 
@@ -383,6 +394,24 @@ TEST_F(listed_kinds, a_loop_of_listed_ai_points_leads_round_by_weight)
     ASSERT_NE(logic, nullptr);
     ASSERT_NE(logic->dcast_uobject_vs(), nullptr);
     EXPECT_FALSE(logic->object_flags & (object_flag::visible | object_flag::collidable));
+}
+
+TEST_F(listed_kinds, a_killing_hit_through_the_registry_leaves_a_listed_ragdoll_falling)
+{
+    load(vfx::entity_list({vfx::ragdoll_entity(730, "corpse", "body", {0, 0, 0}, {.health = 50, .physics_flags = 1})}));
+    uobject* found = find(730);
+    ASSERT_NE(found, nullptr);
+    ragdoll* body = found->dcast_ragdoll();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->physics_shell, nullptr);
+    EXPECT_TRUE(body->physics_shell->read_flag(cphysics_shell::flag_kinematic));
+
+    hit_info h;
+    h.power = 80;
+    body->ph_hit(h);
+    session->registry->perform_deff_actions_physics(1);
+    EXPECT_EQ(body->health, -1.0f);
+    EXPECT_FALSE(body->physics_shell->read_flag(cphysics_shell::flag_kinematic));
 }
 
 } // namespace waypoint_test
