@@ -381,6 +381,21 @@ public:
     level_session(const level_session&) = delete;
     level_session& operator=(const level_session&) = delete;
 
+    // Spawns an entity list (parameters, then the records) as a level's
+    // spawn file does and runs the deferred actions; false when the
+    // parameters cannot be read.
+    bool load_list(u_archive& in)
+    {
+        u16 version = 0;
+        if (!entities_core::e_load_params(in, version))
+            return false;
+        u_vector<entities_core::object_ref> loaded;
+        if (auto records = in.r_array(0, "entities", "rec_%04d"))
+            registry->e_load_recursive(version, loaded, *records, 0);
+        registry->e_perform_deff_actions();
+        return true;
+    }
+
     game_double game;
     level_hook hook;
     entities_server* const registry = new entities_server;

@@ -52,12 +52,7 @@ protected:
     void load(const vfx::bytes& list)
     {
         archive_test::reading in(list);
-        u16 version = 0;
-        ASSERT_TRUE(entities_core::e_load_params(*in, version));
-        u_vector<entities_core::object_ref> loaded;
-        if (auto records = in->r_array(0, "entities", "rec_%04d"))
-            session->registry->e_load_recursive(version, loaded, *records, 0);
-        session->registry->e_perform_deff_actions();
+        ASSERT_TRUE(session->load_list(*in));
     }
     uobject* find(u16 id) { return session->registry->e_find_simple(id).get(); }
 
