@@ -86,8 +86,9 @@ TEST_F(level_kinds, script_objects_read_an_inline_graph_only_from_old_spawn_data
 
         vs::core* graph = loaded->vs_vs();
         EXPECT_EQ(graph != nullptr, version <= uobject_vs::last_inline_graph_version);
-        if (graph)
+        if (graph) {
             EXPECT_EQ(graph->name(), loaded->name());
+        }
         // The graph consumed exactly its own data.
         EXPECT_EQ(in->r_u16(0, "after"), 0xBEEF);
         EXPECT_FALSE(loaded->object_flags & (object_flag::visible | object_flag::collidable));
