@@ -346,6 +346,10 @@ void entity_seeds(seed_folder& seeds)
         vfx::interest_entity(313, "poster", {1, 1, 1}, {.min_importance = 65535, .max_importance = 3, .distance = 40}),
         vfx::script_holder_entity(314, "logic", {0, 0, 0}),
         vfx::ragdoll_entity(316, "corpse", "body", {3, 0, 3}, {.health = 20, .physics_flags = 1}),
+        vfx::anim_script_entity(317, "puppet", "puppet", {0, 0, 5},
+                                {.names = {"lx", "ly", "rx", "ry", "lt", "rt", "up", "down", "left", "right", "x",
+                                           "y", "a", "b"},
+                                 .active = true}),
     };
     seeds.add("entity_list", vfx::entity_list(level_only));
     // Up to version 6 a script holder carries its graph inline.

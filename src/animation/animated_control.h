@@ -14,6 +14,7 @@
 #include "animation/motion.h"
 #include "animation/skeleton_value.h"
 #include "animation/variant.h"
+#include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
@@ -103,8 +104,13 @@ class scripted_control {
 public:
     virtual ~scripted_control() = default;
 
+    using params = u_hvector<uskeleton::variant_t<6>, 8>;
+
     virtual void start() = 0;
     virtual void stop() = 0;
+    // The graph reads its parameters from `values` (kept by the caller) from
+    // now on.
+    virtual void init_params(params* values) = 0;
     // This frame's root movement and ideal-move record; `absolute` tells
     // whether the key is absolute. False when there is none.
     virtual bool movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const = 0;

@@ -8,6 +8,9 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
+namespace as {
+struct block_data;
+}
 class animated_control;
 class fx_control;
 class scripted_control;
@@ -79,6 +82,9 @@ public:
     virtual scripted_control* is_scripted() { return nullptr; }
     virtual fx_control* is_fx() { return nullptr; }
     virtual void create_animated(uskeleton::animated_callback* callback) { (void)callback; }
+    // A scripted player running `graph`, or the graph of the skeleton
+    // definition when null.
+    virtual void create_scripted(const as::block_data* graph) { (void)graph; }
     virtual bool fx_enabled() const { return false; }
     virtual void create_fx() {}
     // Drops the players and the animation state.

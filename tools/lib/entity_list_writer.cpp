@@ -281,4 +281,24 @@ entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string&
     return fields;
 }
 
+void write_anim_script(u_archive& out, const anim_script_fields& fields)
+{
+    static const char* const keys[14] = {"param_lx", "param_ly",   "param_rx",  "param_ry",   "param_lt",
+                                         "param_rt", "dpad_up",    "dpad_down", "dpad_left", "dpad_right",
+                                         "key_x",    "key_y",      "key_a",     "key_b"};
+    for (int i = 0; i < 14; ++i)
+        out.w_str(0, keys[i], "stringz", str_shared(fields.names[i].c_str()));
+    out.w_bool(0, "active", "bool", fields.active);
+}
+
+entity_fields anim_script_entity(u16 id, const std::string& name, const std::string& visual,
+                                 const float (&position)[3], const anim_script_fields& fields)
+{
+    entity_fields record = placed_entity("ANIMSCRIPT", id, name, position);
+    record.object.visual = visual;
+    record.is_entity = true;
+    record.kind_data = [fields](u_archive& out) { write_anim_script(out, fields); };
+    return record;
+}
+
 } // namespace vfx

@@ -279,6 +279,17 @@ entity_fields interest_entity(u16 id, const std::string& name, const float (&pos
 entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
                              const float (&position)[3], const entity_spawn_fields& entity);
 
+// An animated-script entity's own fields ("ANIMSCRIPT"): the fourteen
+// names (six pad parameters, four pad directions, four keys) and "active".
+struct anim_script_fields {
+    std::string names[14] = {};
+    bool active = false;
+};
+
+void write_anim_script(u_archive& out, const anim_script_fields& fields);
+entity_fields anim_script_entity(u16 id, const std::string& name, const std::string& visual,
+                                 const float (&position)[3], const anim_script_fields& fields);
+
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);
 bytes object_state_data(const object_state_fields& fields, u8 options = 0);

@@ -6,6 +6,7 @@
 
 #include "vEdiroz/objects/placeholder_kind.h"
 #include "vEdiroz/objects/centity.h"
+#include "vEdiroz/objects/entity_as.h"
 #include "vEdiroz/objects/ragdoll.h"
 #include "vEdiroz/objects/u_object_effect_mleaf.h"
 #include "vEdiroz/objects/uobject_effect.h"
@@ -18,7 +19,7 @@ using uobject_particles_kind = uobject_particles;
 using centity_kind = centity;
 using anim_entity_kind = placeholder_kind<centity>;
 using ragdoll_kind = ragdoll;
-using entity_as_kind = placeholder_kind<centity>;
+using entity_as_kind = entity_as;
 using uobject_proxy_kind = placeholder_kind<uobject>;
 using uobject_effect_kind = uobject_effect;
 using u_object_effect_mleaf_kind = u_object_effect_mleaf;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/math/matrix.h"
+#include "core/math/quat_math.h"
 #include "core/types.h"
 
 namespace object_math {
@@ -122,6 +123,28 @@ inline void add_box(_aabb3& box, bool& has_box, const _aabb3& other)
 inline bool finite3(const _vec3<float>& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The transform of a movement key: the rotation rows of its normalised
+// rotation, then its position.
+inline _matrix key_matrix(const _quat& rotation, const _vector& position)
+{
+    _matrix r;
+    rotation_rows(quat_normalised(rotation), r.i, r.j, r.k);
+    r.c = {position.x, position.y, position.z, 1};
+    return r;
+}
+
+// Each row of a combines the rows of b: the row-vector product a x b.
+inline _matrix product(const _matrix& a, const _matrix& b)
+{
+    const auto row = [&b](const _vector& r) {
+        return _vector{r.x * b.i.x + r.y * b.j.x + r.z * b.k.x + r.w * b.c.x,
+                       r.x * b.i.y + r.y * b.j.y + r.z * b.k.y + r.w * b.c.y,
+                       r.x * b.i.z + r.y * b.j.z + r.z * b.k.z + r.w * b.c.z,
+                       r.x * b.i.w + r.y * b.j.w + r.z * b.k.w + r.w * b.c.w};
+    };
+    return {row(a.i), row(a.j), row(a.k), row(a.c)};
 }
 
 } // namespace object_math

@@ -25,28 +25,6 @@ constexpr float unit_tolerance = 0.01f;
 // Share of the new velocity sample in the smoothed velocity.
 constexpr float velocity_smoothing = 0.8f;
 
-// The transform of a movement key: the rotation rows of its normalised
-// rotation, then its position.
-_matrix key_matrix(const _quat& rotation, const _vector& position)
-{
-    _matrix r;
-    rotation_rows(quat_normalised(rotation), r.i, r.j, r.k);
-    r.c = {position.x, position.y, position.z, 1};
-    return r;
-}
-
-// Each row of a combines the rows of b: the row-vector product a x b.
-_matrix product(const _matrix& a, const _matrix& b)
-{
-    const auto row = [&b](const _vector& r) {
-        return _vector{r.x * b.i.x + r.y * b.j.x + r.z * b.k.x + r.w * b.c.x,
-                       r.x * b.i.y + r.y * b.j.y + r.z * b.k.y + r.w * b.c.y,
-                       r.x * b.i.z + r.y * b.j.z + r.z * b.k.z + r.w * b.c.z,
-                       r.x * b.i.w + r.y * b.j.w + r.z * b.k.w + r.w * b.c.w};
-    };
-    return {row(a.i), row(a.j), row(a.k), row(a.c)};
-}
-
 bool scaled_axes(const _matrix& m)
 {
     return std::fabs(object_math::length2(m.i) - 1.0f) > unit_tolerance ||
@@ -130,13 +108,13 @@ bool u_object_root_mover::update_rmove(_matrix& m, const _vec3<float>& scale)
     _quat rotation = quat_identity;
     _vector position = {0, 0, 0, 0};
     player->rmove_update(rotation, position);
-    _matrix r = key_matrix(rotation, position);
+    _matrix r = object_math::key_matrix(rotation, position);
     if (scaled_axes(m)) {
         r.i = object_math::scaled(r.i, scale.x);
         r.j = object_math::scaled(r.j, scale.y);
         r.k = object_math::scaled(r.k, scale.z);
     }
-    m = product(r, base);
+    m = object_math::product(r, base);
     return true;
 }
 
@@ -154,8 +132,8 @@ bool u_object_root_mover::update_posrot(_matrix& m)
     int absolute = 0;
     if (scripted && !scripted->movement(key, ideal, absolute))
         return false;
-    const _matrix r = key_matrix(key.rotation, key.position);
-    _matrix moved = m_local ? r : product(r, m);
+    const _matrix r = object_math::key_matrix(key.rotation, key.position);
+    _matrix moved = m_local ? r : object_math::product(r, m);
     if (ideal.flags & (uskeleton::move_ideal::target_position_given | uskeleton::move_ideal::target_rotation_given))
         ideal_move::process_ideal(moved, ideal, m_local, m_object, nullptr);
     m = moved;

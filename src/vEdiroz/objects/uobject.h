@@ -453,6 +453,7 @@ public:
     virtual inventory_item* dcast_inventory_item() { return nullptr; }
     virtual inventory_owner* dcast_inventory_owner() { return nullptr; }
     virtual ragdoll* dcast_ragdoll() { return nullptr; }
+    virtual entity_as* dcast_entity_as() { return nullptr; }
     virtual base_npc* dcast_base_npc() { return nullptr; }
     virtual monster* dcast_monster() { return nullptr; }
     virtual human* dcast_human() { return nullptr; }

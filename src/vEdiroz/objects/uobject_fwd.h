@@ -60,6 +60,7 @@ class nightvision;
 class patrol_point;
 class player_timer_entity_base;
 class ragdoll;
+class entity_as;
 class siege_bomb;
 class soft_entity;
 class soft_entity_inst;

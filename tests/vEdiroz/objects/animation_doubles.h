@@ -129,6 +129,7 @@ class test_scripted final : public scripted_control {
 public:
     void start() override { ++starts; }
     void stop() override { ++stops; }
+    void init_params(params* values) override { graph_params = values; }
     bool movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const override
     {
         key = movement_key;
@@ -150,6 +151,7 @@ public:
 
     int starts = 0;
     int stops = 0;
+    params* graph_params = nullptr;
     bool gives_movement = true;
     uskeleton::motion_key movement_key;
     uskeleton::move_ideal movement_ideal;

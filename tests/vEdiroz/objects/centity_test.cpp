@@ -15,9 +15,12 @@
 #include "object_doubles.h"
 #include "physics_doubles.h"
 #include "static_data_writer.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/centity.h"
+#include "vEdiroz/objects/entity_as.h"
 #include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/ragdoll.h"
 #include "vs_blocks/object_actions.h"
 #include "vs_blocks/iaction_force.h"
@@ -809,6 +812,142 @@ TEST_F(entity_fixture, script_motions_on_a_dead_ragdoll_are_reported_and_channel
     wave.flags = 0;
     body.vs_play_motion(&wave, serializable_vs_callback());
     EXPECT_TRUE(log.has("#!trying to play motion on dead SIMPLE [entity1][wave]"));
+}
+
+} // namespace
+
+namespace {
+
+// ---- animated-script entities ---------------------------------------------------------
+
+using test_anim_entity = uobject_t<entity_as, 1, 25>;
+
+class anim_entity_fixture : public entity_fixture {
+protected:
+    void SetUp() override
+    {
+        entity_fixture::SetUp();
+        render.graph_params = {"walk_x", "walk_y", "look_x", "look_y", "brake", "gas", "spare"};
+        g_level = &level;
+    }
+    void TearDown() override
+    {
+        entity_fixture::TearDown();
+        g_level = nullptr;
+    }
+    // Pad parameters walk_x, walk_y, look_x, look_y, brake and gas.
+    test_anim_entity& load_anim(bool active, const char* gas = "gas")
+    {
+        test_anim_entity& e = make_entity<test_anim_entity>();
+        vfx::anim_script_fields fields;
+        const char* pad[6] = {"walk_x", "walk_y", "look_x", "look_y", "brake", gas};
+        for (int i = 0; i < 6; ++i)
+            fields.names[i] = pad[i];
+        fields.names[13] = "jump";
+        fields.active = active;
+        u_archive_ptr in = round_trip([&](u_archive& out) {
+            vfx::write_entity_head(out, {});
+            vfx::write_object_spawn(out, {.name = "puppet", .visual = "puppet"});
+            vfx::write_effect_spawn(out, {});
+            vfx::write_entity_spawn(out, {});
+            vfx::write_anim_script(out, fields);
+        });
+        e.load_dynamic(*in, 4);
+        return e;
+    }
+    static std::vector<float> values(const entity_as& e)
+    {
+        std::vector<float> out;
+        for (const auto& v : e.graph_params)
+            out.push_back(v.kind() == uskeleton::variant_fp32 ? v.fp32() : -99.0f);
+        return out;
+    }
+
+    support::level_double level;
+};
+
+TEST_F(anim_entity_fixture, pad_axes_reach_the_named_graph_parameters)
+{
+    test_anim_entity& e = load_anim(false);
+    ASSERT_EQ(e.graph_params.size(), 7u);
+    auto& bones = static_cast<object_test::test_skeleton&>(*e.model->control());
+    EXPECT_EQ(bones.script.graph_params, &e.graph_params);
+    EXPECT_EQ(bones.script.starts, 1);
+
+    const struct {
+        float lx, ly, rx, ry, lt, rt;
+        std::vector<float> want;
+    } cases[] = {
+        {-1, 0, 1, 0.5f, 0.3f, 0.9f, {0, 0.5f, 1, 0.75f, 0.3f, 0.9f, 0}},
+        {1, -1, -1, 1, 0, 1, {1, 0, 0, 1, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(e.rcv_pad(c.lx, c.ly, c.rx, c.ry, c.lt, c.rt));
+        EXPECT_EQ(values(e), c.want);
+    }
+    EXPECT_FALSE(e.rcv_key_press(1, 0, 0, 0));
+    EXPECT_FALSE(e.rcv_mouse_move(1, 1, 0, 0));
+}
+
+TEST_F(anim_entity_fixture, unknown_names_and_names_beyond_the_held_values_change_nothing)
+{
+    test_anim_entity& e = load_anim(false, "nitro");
+    ASSERT_TRUE(e.graph_params.resize(5));  // the skeleton names seven
+    e.param_ly = str_shared("spare");
+    e.rcv_pad(1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(values(e), (std::vector<float>{1, 0, 1, 1, 1}));
+}
+
+TEST_F(anim_entity_fixture, an_active_entity_takes_control_and_gives_it_back_when_unloaded)
+{
+    test_anim_entity& quiet = load_anim(false);
+    EXPECT_EQ(level.controlled_entity(), nullptr);
+    EXPECT_TRUE(quiet.object_flags & object_flag::visible);
+    test_anim_entity& driven = load_anim(true);
+    EXPECT_EQ(level.controlled_entity(), &driven);
+    EXPECT_EQ(driven.key_b, str_shared("jump"));
+    // Pad input the level routes to what it controls reaches the graph.
+    cnet_input* receiver = level.controlled_entity()->dcast_cnet_input();
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_TRUE(receiver->rcv_pad(0, 0, 0, 0, 0, 0.25f));
+    EXPECT_EQ(values(driven), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0, 0.25f, 0}));
+
+    // Saved and loaded, the names and the flag come back.
+    u_archive_ptr in = round_trip([&](u_archive& out) { driven.save_dynamic(out); });
+    test_anim_entity& copy = make_entity<test_anim_entity>();
+    copy.load_dynamic(*in, 4);
+    EXPECT_EQ(copy.param_rt, str_shared("gas"));
+    EXPECT_EQ(copy.key_b, str_shared("jump"));
+    EXPECT_EQ(copy.active, 1);
+    EXPECT_EQ(level.controlled_entity(), &copy);
+
+    // Without a model too.
+    copy.model = nullptr;
+    copy.unload_dynamic();
+    EXPECT_EQ(level.controlled_entity(), nullptr);
+}
+
+TEST_F(anim_entity_fixture, the_graph_moves_an_active_entity_and_ground_ik_sets_its_height)
+{
+    test_anim_entity& e = load_anim(true);
+    auto& bones = static_cast<object_test::test_skeleton&>(*e.model->control());
+    bones.script.movement_key.position = {1, 0, 0, 0};
+    _matrix xform = object_math::identity_matrix;
+    xform.c = {0, 5, 0, 1};
+    e.update_xform(16, xform);
+    EXPECT_FLOAT_EQ(xform.c.x, 1.0f);
+    EXPECT_FLOAT_EQ(xform.c.y, 5.0f);
+    EXPECT_EQ(bones.tags.back(), "test: entity_as::update_xform");
+
+    e.ik_ground_contact_info(2.0f, 0.1f);
+    e.update_xform(16, xform);
+    EXPECT_FLOAT_EQ(xform.c.x, 2.0f);
+    EXPECT_FLOAT_EQ(xform.c.y, 2.0f);
+
+    // An inactive entity runs no movement step.
+    e.active = 0;
+    e.update_xform(16, xform);
+    EXPECT_FLOAT_EQ(xform.c.x, 2.0f);
 }
 
 } // namespace

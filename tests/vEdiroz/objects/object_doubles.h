@@ -67,6 +67,7 @@ public:
         animated = true;
         animated_for = callback;
     }
+    void create_scripted(const as::block_data*) override { scripted = true; }
     bool fx_enabled() const override { return fx_allowed; }
     void create_fx() override { fx = true; }
     void clear() override
@@ -139,7 +140,10 @@ public:
         last_flags = flags;
         if (name == str_shared("missing"))
             return nullptr;
-        return new test_model(name.c_str(), std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"}));
+        auto control = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"});
+        for (const char* param : graph_params)
+            EXPECT_TRUE(control->model->skeleton->params.push_back({str_shared(param)}));
+        return new test_model(name.c_str(), std::move(control));
     }
     u16 get_sector_at_position(uspatial::collider&, const _vector&) override
     {
@@ -147,6 +151,8 @@ public:
         return sector;
     }
 
+    // The animation-graph parameters of the skeletons it makes.
+    std::vector<const char*> graph_params;
     u32 last_flags = 0;
     u16 sector = 0xFFFF;
     int sector_queries = 0;
