@@ -10,6 +10,7 @@
 #include "vEdiroz/objects/uobject_effect.h"
 #include "vEdiroz/objects/uobject_particles.h"
 #include "vEdiroz/objects/uobject_static.h"
+#include "vEdiroz/objects/uobject_static_breakable.h"
 
 using uobject_particles_kind = uobject_particles;
 using centity_kind = centity;
@@ -20,7 +21,7 @@ using uobject_proxy_kind = placeholder_kind<uobject>;
 using uobject_effect_kind = uobject_effect;
 using u_object_effect_mleaf_kind = u_object_effect_mleaf;
 using uobject_static_kind = uobject_static;
-using uobject_static_breakable_kind = placeholder_kind<uobject>;
+using uobject_static_breakable_kind = uobject_static_breakable;
 using soft_entity_kind = placeholder_kind<uobject>;
 using soft_entity_inst_kind = placeholder_kind<uobject>;
 using force_field_kind = placeholder_kind<uobject>;

@@ -1,5 +1,6 @@
 // Static props: the form parameters of every data version, the form rule,
-// saving without a form, and the single update.
+// saving without a form, and the single update. Breakable props: hits,
+// breaking into the die model, removal and their level data.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,10 @@
 #include "core/fs/storage.h"
 #include "object_doubles.h"
 #include "physics_doubles.h"
+#include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject_static.h"
+#include "vEdiroz/objects/uobject_static_breakable.h"
 
 namespace {
 
@@ -142,6 +145,124 @@ TEST_F(static_props, the_first_update_puts_the_prop_to_sleep)
     gtl::intrusive_ptr<uobject_static> object = prop();
     object->update_state(0);
     EXPECT_EQ(object->still_count(), 7u);
+}
+
+using breakable_ptr = gtl::intrusive_ptr<uobject_static_breakable>;
+
+hit_info hit_of(float power, u32 flags = 0)
+{
+    hit_info h;
+    h.power = power;
+    h.flags = flags;
+    return h;
+}
+
+class breakable_props : public static_props {
+protected:
+    breakable_ptr breakable(float health, bool with_die_model)
+    {
+        breakable_ptr made(new uobject_static_breakable);
+        made->health = health;
+        made->name(str_shared("vase"));
+        made->model = new test_model("vase");
+        if (with_die_model)
+            made->die_model = new test_model("vase_broken");
+        made->create_cform({.raycast = true, .group = 6, .group_from_model = false});
+        made->collidable(true);
+        return made;
+    }
+
+    support::level_session level;
+};
+
+TEST_F(breakable_props, hits_reduce_health_and_queue_the_death)
+{
+    const struct {
+        float health;
+        hit_info h;
+        float left;
+    } cases[] = {
+        {10, hit_of(0.04f), 10},                      // too weak
+        {10, hit_of(0.04f, hit_info::forced), 9.96f}, // weak but forced
+        {10, hit_of(3), 7},
+        {1000, hit_of(5000), 1000}, // immune
+        {10, hit_of(30), 0.01f},    // condemned until the death pass
+    };
+    for (const auto& c : cases) {
+        breakable_ptr object = breakable(c.health, false);
+        hit_info h = c.h;
+        object->hit(h);
+        EXPECT_FLOAT_EQ(object->health, c.left) << c.health << " " << c.h.power;
+        EXPECT_TRUE(object->is_alive());
+    }
+}
+
+TEST_F(breakable_props, death_breaks_into_the_die_model_or_removes_the_prop)
+{
+    breakable_ptr broken = breakable(10, true);
+    broken->die(hit_of(30));
+    EXPECT_FLOAT_EQ(broken->health, -1.0f);
+    EXPECT_FALSE(broken->is_alive());
+    EXPECT_EQ(broken->model->name(), str_shared("vase_broken"));
+    ASSERT_NE(broken->cform, nullptr);
+    EXPECT_TRUE(broken->cform_params().raycast);
+    EXPECT_EQ(broken->cform_params().group, 6);
+    EXPECT_TRUE(broken->object_flags & object_flag::collidable);
+    EXPECT_EQ(physics.forms.static_forms, 2);
+    EXPECT_TRUE(level.game.vs_destroy_queue.empty());
+    EXPECT_FALSE(broken->object_flags & object_flag::destroy_requested);
+
+    breakable_ptr removed = breakable(10, false);
+    removed->die(hit_of(30));
+    ASSERT_EQ(level.game.vs_destroy_queue.size(), 1u);
+    EXPECT_EQ(level.game.vs_destroy_queue[0].get(), removed.get());
+    level.game.vs_destroy_queue.clear();
+
+    // Without a game the registry destroys what is left.
+    g_game = nullptr;
+    breakable_ptr orphan = breakable(10, false);
+    orphan->die(hit_of(30));
+    g_game = &level.game;
+    EXPECT_TRUE(orphan->object_flags & object_flag::destroy_requested);
+}
+
+TEST_F(breakable_props, level_data_round_trips)
+{
+    breakable_ptr object = breakable(25, true);
+    object->die_sound = "glass_break";
+    object->die_sound_type = 3;
+    object->die_particles = "shards";
+    object->die_particles_ignore_rotation = true;
+    object->block_ai_los(1);
+    u_archive_ptr in = round_trip([&](u_archive& out) { object->save_dynamic(out); });
+
+    breakable_ptr copy(new uobject_static_breakable);
+    copy->load_dynamic(*in, 24);
+    EXPECT_FLOAT_EQ(copy->health, 25);
+    ASSERT_NE(copy->die_model, nullptr);
+    EXPECT_EQ(copy->die_model->name(), str_shared("vase_broken"));
+    EXPECT_EQ(physics.forms.cached_forms, 1) << "a die model of a prop with a form is prepared at once";
+    EXPECT_EQ(copy->die_sound, str_shared("glass_break"));
+    EXPECT_EQ(copy->die_sound_type, 3u);
+    EXPECT_EQ(copy->die_particles, str_shared("shards"));
+    EXPECT_TRUE(copy->die_particles_ignore_rotation);
+    EXPECT_TRUE(copy->query_flags() & query_flag::block_ai_los);
+    EXPECT_EQ(copy->common_vs, nullptr);
+    copy->unload_dynamic();
+    object->unload_dynamic();
+}
+
+TEST_F(breakable_props, the_common_script_record_lives_while_a_list_has_entries)
+{
+    breakable_ptr object = breakable(10, false);
+    object->on_add_common_vs(0, 0);
+    object->on_add_common_vs(0, 0);
+    ASSERT_NE(object->common_vs, nullptr);
+    object->on_remove_common_vs(5, 0);
+    EXPECT_EQ(object->common_vs->commons.size(), 2u) << "an index past the list changes nothing";
+    object->on_remove_common_vs(0, 0);
+    object->on_remove_common_vs(0, 0);
+    EXPECT_EQ(object->common_vs, nullptr);
 }
 
 } // namespace
