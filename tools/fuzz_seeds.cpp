@@ -339,6 +339,16 @@ void entity_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list({effect}));
     seeds.add("entity_list", vfx::entity_list({vfx::mleaf_effect_entity(
                                  304, "sparks", {1, 2, 3}, {.particles = "spark", .particle_flags = 3})}));
+    // Static props in the flag layouts of every version, and a breakable.
+    for (u16 version : {u16(15), u16(23), u16(24)})
+        seeds.add("entity_list",
+                  vfx::entity_list({vfx::static_prop_entity(305, "wall", "crate", {0, 0, 0},
+                                                            {.flags = 0x07, .collision_group = 9})},
+                                   version));
+    seeds.add("entity_list", vfx::entity_list({vfx::static_prop_entity(
+                                 306, "vase", "crate", {1, 0, 0},
+                                 {.breakable = true, .health = 5, .die_model = "crate", .die_sound = "glass",
+                                  .die_particles = "shards", .block_ai_los = true})}));
 
     // Copies: a control byte (bit 0 lists, bit 1 a living parent), the
     // number of ids, then the storage.

@@ -42,7 +42,7 @@ void uobject_static_breakable::save_dynamic(u_archive& out)
 {
     out.w_fp32(0, "health", "fp32", health);
     uobject_static::save_dynamic(out);
-    w_model_(out, 0, "die_model", "Break\\Model", die_model);
+    w_model_(out, 0, "die_model", "ref_model", die_model);
     out.w_str(0, "die_sound", "choose", die_sound);
     out.w_u8(0, "die_sound_type", "u8", u8(die_sound_type));
     out.w_str(0, "die_particles", "particles, str_shared", die_particles);

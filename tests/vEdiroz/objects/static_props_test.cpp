@@ -6,6 +6,7 @@
 
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "entity_list_writer.h"
 #include "object_doubles.h"
 #include "physics_doubles.h"
 #include "support/level_doubles.h"
@@ -38,17 +39,19 @@ protected:
         return create_u_archive_stream(
             gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
     }
-    // A prop's level data: the shared object fields, then its own.
-    u_archive_ptr prop_data(u8 flags, u8 group, bool with_model = true)
+    // A prop's level data as the entity-list writer lays it out.
+    u_archive_ptr prop_data(const vfx::static_prop_fields& fields, bool with_model = true)
     {
         return round_trip([&](u_archive& out) {
-            uobject writer;
-            if (with_model)
-                writer.model = new test_model("crate");
-            writer.uobject::save_dynamic(out);
-            out.w_bool8_bits(0, "flags", "bool8", flags);
-            out.w_u8(0, "collision_group", "u8", group);
+            if (fields.breakable)
+                out.w_fp32(0, "health", "fp32", fields.health);
+            vfx::write_object_spawn(out, {.name = "prop", .visual = with_model ? "crate" : ""});
+            vfx::write_static_prop_spawn(out, fields);
         });
+    }
+    u_archive_ptr prop_data(u8 flags, u8 group, bool with_model = true)
+    {
+        return prop_data({.flags = flags, .collision_group = group}, with_model);
     }
     gtl::intrusive_ptr<uobject_static> prop() { return new uobject_static; }
 
@@ -249,6 +252,30 @@ TEST_F(breakable_props, level_data_round_trips)
     EXPECT_TRUE(copy->query_flags() & query_flag::block_ai_los);
     EXPECT_EQ(copy->common_vs, nullptr);
     copy->unload_dynamic();
+    object->unload_dynamic();
+}
+
+TEST_F(breakable_props, written_level_data_loads)
+{
+    u_archive_ptr in = prop_data({.flags = 0x01,
+                                  .collision_group = 4,
+                                  .breakable = true,
+                                  .health = 5,
+                                  .die_model = "vase_broken",
+                                  .die_sound = "glass",
+                                  .die_sound_type = 2,
+                                  .die_particles = "shards",
+                                  .block_ai_los = true});
+    breakable_ptr object(new uobject_static_breakable);
+    object->load_dynamic(*in, 24);
+    EXPECT_FALSE(in->failed());
+    EXPECT_FLOAT_EQ(object->health, 5);
+    EXPECT_EQ(object->name(), str_shared("prop"));
+    EXPECT_TRUE(object->cform_params().raycast);
+    ASSERT_NE(object->die_model, nullptr);
+    EXPECT_EQ(object->die_sound, str_shared("glass"));
+    EXPECT_EQ(object->die_sound_type, 2u);
+    EXPECT_TRUE(object->query_flags() & query_flag::block_ai_los);
     object->unload_dynamic();
 }
 
