@@ -138,12 +138,7 @@ void uobject_static_breakable::clear_vs_vs()
 
 void uobject_static_breakable::vs_hit(const vs::iaction_hit* action)
 {
-    if (!action)
-        return;
-    hit_info h;
-    h.point = v3f_invalid;
-    h.fraction = 65535;
-    apply_scripted_hit(h, action);
+    scripted_hit(action);
 }
 
 bool uobject_static_breakable::die(const hit_info& h)
