@@ -11,7 +11,9 @@
 
 uobject_static_breakable::~uobject_static_breakable()
 {
-    delete common_vs;
+    // A prop dropped without unloading (a failed load) still owns the graphs
+    // of its lists.
+    release_common_vs();
 }
 
 bool uobject_static_breakable::death_decided_elsewhere()
@@ -127,6 +129,11 @@ void uobject_static_breakable::enum_vs(vs_callback_list& list) const
 void uobject_static_breakable::clear_vs_vs()
 {
     uobject::clear_vs_vs();
+    release_common_vs();
+}
+
+void uobject_static_breakable::release_common_vs()
+{
     if (!common_vs)
         return;
     clear_vss(common_vs->removed, 0);

@@ -57,6 +57,8 @@ public:
 
 private:
     void free_empty_common_vs();
+    // Destroys the graphs of both lists at once and frees the record.
+    void release_common_vs();
     // Appends the list to `into`, creating the record when the list has
     // entries.
     void adopt_vss(vs_callback_list& list, vs_callback_list common_vss::*into);
