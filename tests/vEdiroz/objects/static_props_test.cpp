@@ -31,13 +31,7 @@ protected:
     template <class Write>
     u_archive_ptr round_trip(Write write)
     {
-        storage = new vfs::istorage;
-        {
-            u_archive_ptr out = create_u_archive_stream(storage, 0x10);
-            write(*out);
-        }
-        return create_u_archive_stream(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+        return object_test::round_trip(storage, write);
     }
     // A prop's level data as the entity-list writer lays it out.
     u_archive_ptr prop_data(const vfx::static_prop_fields& fields, bool with_model = true)
