@@ -354,6 +354,16 @@ void entity_seeds(seed_folder& seeds)
     seeds.add("entity_list", vfx::entity_list(level_only));
     // Up to version 6 a script holder carries its graph inline.
     seeds.add("entity_list", vfx::entity_list({vfx::script_holder_entity(315, "old_logic", {0, 0, 0})}, 6));
+    // Static props in the flag layouts of every version, and a breakable.
+    for (u16 version : {u16(15), u16(23), u16(24)})
+        seeds.add("entity_list",
+                  vfx::entity_list({vfx::static_prop_entity(305, "wall", "crate", {0, 0, 0},
+                                                            {.flags = 0x07, .collision_group = 9})},
+                                   version));
+    seeds.add("entity_list", vfx::entity_list({vfx::static_prop_entity(
+                                 306, "vase", "crate", {1, 0, 0},
+                                 {.breakable = true, .health = 5, .die_model = "crate", .die_sound = "glass",
+                                  .die_particles = "shards", .block_ai_los = true})}));
 
     // Copies: a control byte (bit 0 lists, bit 1 a living parent), the
     // number of ids, then the storage.

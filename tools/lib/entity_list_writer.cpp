@@ -159,11 +159,15 @@ void write_entity(u_archive& out, const entity_fields& fields)
     write_spawn_record(out, fields.spawn);
     if (fields.is_entity)
         write_entity_head(out, fields.entity);
+    if (fields.is_static && fields.prop.breakable)
+        out.w_fp32(0, "health", "fp32", fields.prop.health);
     write_object_spawn(out, fields.object);
     if (fields.is_effect || fields.is_entity)
         write_effect_spawn(out, fields.effect);
     if (fields.is_entity)
         write_entity_spawn(out, fields.entity);
+    if (fields.is_static)
+        write_static_prop_spawn(out, fields.prop);
     if (fields.kind_data)
         fields.kind_data(out);
 }
@@ -299,6 +303,32 @@ entity_fields anim_script_entity(u16 id, const std::string& name, const std::str
     record.is_entity = true;
     record.kind_data = [fields](u_archive& out) { write_anim_script(out, fields); };
     return record;
+}
+
+entity_fields static_prop_entity(u16 id, const std::string& name, const std::string& visual,
+                                 const float (&position)[3], const static_prop_fields& prop)
+{
+    entity_fields fields =
+        placed_entity(prop.breakable ? "STATICPROP_BREAKABLE" : "STATICPROP", id, name, position);
+    fields.object.visual = visual;
+    fields.is_static = true;
+    fields.prop = prop;
+    return fields;
+}
+
+void write_static_prop_spawn(u_archive& out, const static_prop_fields& fields)
+{
+    out.w_bool8_bits(0, "flags", "bool8", fields.flags);
+    out.w_u8(0, "collision_group", "u8", fields.collision_group);
+    if (!fields.breakable)
+        return;
+    out.w_str(0, "die_model", "ref_model", str_shared(fields.die_model.c_str()));
+    out.w_str(0, "die_sound", "choose", str_shared(fields.die_sound.c_str()));
+    out.w_u8(0, "die_sound_type", "u8", fields.die_sound_type);
+    out.w_str(0, "die_particles", "particles, str_shared", str_shared(fields.die_particles.c_str()));
+    out.w_bool(0, "die_particles_ignore_rotation", "bool", fields.die_particles_ignore_rotation);
+    out.w_bool(0, "block_ai_los", "bool", fields.block_ai_los);
+    out.w_array(0, "commons_vs", "rec_%04d", 0);
 }
 
 } // namespace vfx

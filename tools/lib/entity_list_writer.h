@@ -208,6 +208,24 @@ struct entity_state_fields {
     u32 close_count = ~0u;
 };
 
+// A static prop's own spawn data, after the object's: "flags" (bit 0
+// raycast, 1 fixed sector, 2 group from the model: stored inverted from list
+// version 24 on) and "collision_group" (used from version 16 on). A
+// breakable's health comes before the object's fields, its die fields and
+// an empty common-script list after the prop's.
+struct static_prop_fields {
+    u8 flags = 0x04;
+    u8 collision_group = 4;
+    bool breakable = false;
+    float health = 100;
+    std::string die_model = {};
+    std::string die_sound = {};
+    u8 die_sound_type = 0;
+    std::string die_particles = {};
+    bool die_particles_ignore_rotation = false;
+    bool block_ai_los = false;
+};
+
 struct entity_fields {
     spawn_record_fields spawn;
     object_spawn_fields object;
@@ -217,6 +235,10 @@ struct entity_fields {
     // The record is a gameplay entity's (an effect too).
     bool is_entity = false;
     entity_spawn_fields entity = {};
+    // The record is a static prop's ("STATICPROP" or, breakable,
+    // "STATICPROP_BREAKABLE").
+    bool is_static = false;
+    static_prop_fields prop = {};
     // The kind's own fields after all of the above; none when empty.
     std::function<void(u_archive&)> kind_data = {};
 };
@@ -255,6 +277,10 @@ bytes entity_spawn_data(const object_spawn_fields& object, const effect_spawn_fi
 entity_fields mleaf_effect_entity(u16 id, const std::string& name, const float (&position)[3],
                                   const effect_spawn_fields& effect);
 
+// A static prop under `id` at `position`, showing `visual`.
+entity_fields static_prop_entity(u16 id, const std::string& name, const std::string& visual,
+                                 const float (&position)[3], const static_prop_fields& prop);
+void write_static_prop_spawn(u_archive& out, const static_prop_fields& fields);
 // Level-only kinds under `id` at `position`, each with its own fields after
 // the object's: a script holder ("VISUALSCRIPT"; at list versions above 6
 // its graph is the object's own, none here), an AI point ("O_AIPOINT") with

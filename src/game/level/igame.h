@@ -31,6 +31,7 @@ class core;
 }
 class save_content_wi;
 class ui_item;
+class uobject;
 struct save_data;
 
 class igame {
@@ -227,6 +228,10 @@ public:
 
     // The deferred-callback list.
     callback_manager callbacks;
+    // Objects a script (or a breakable's death) asked to destroy; appended
+    // under vs_destroy_lock by any thread, destroyed by the game.
+    u_vector<gtl::weak_ptr<uobject>> vs_destroy_queue;
+    threading::spin_lock vs_destroy_lock;
     // The player data carried over to the next level's set-up, which takes
     // it; null when none. Replaced under pending_lock.
     gtl::intrusive_ptr<vfs::istorage> pending_player;

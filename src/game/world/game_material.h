@@ -1,10 +1,12 @@
 #pragma once
 // game_material::library: the game materials, by 16-bit index.
 //
-// Only what the world object reads is here: the collision damage factor of
-// a material. library() is the installed library, or a default one without
-// materials until the world subsystem installs its own.
+// Only what the object model reads is here: the collision damage factors
+// and the names of the materials. library() is the installed library, or a
+// default one without materials until the world subsystem installs its own.
 
+#include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 namespace game_material {
@@ -25,6 +27,18 @@ public:
         (void)hitter, (void)target;
         return 1.0f;
     }
+    // The index of the material of that (interned) name; no_material when
+    // the library has none.
+    virtual u16 find(const str_shared& name) const
+    {
+        (void)name;
+        return no_material;
+    }
+    // The material names in library order.
+    virtual void names(u_vector<str_shared>& out) const { (void)out; }
+
+    static constexpr u16 no_material = 0xFFFF;
+    static const char* default_material_name() { return "default"; }
 };
 
 library& instance();

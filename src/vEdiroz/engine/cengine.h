@@ -5,8 +5,9 @@
 // counter, the pause stack, the text language with its background reload,
 // the on-screen message and pop-up, the storage ("saving") icon, the chunked
 // configuration "content\config.bin" and the object-creation hooks; and it
-// embeds the window, the entity scheduler, the timing with its timer queue,
-// the view camera, the task pool and the two semaphores of the frame loop.
+// embeds the window, the entity scheduler, the engine material factory, the
+// timing with its timer queue, the view camera, the task pool and the two
+// semaphores of the frame loop.
 //
 // Its work is spread over several units of this folder: cengine.cpp (the
 // object and its services), frame.cpp (the two-thread frame loop),
@@ -36,6 +37,7 @@
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/objects/engine_material_factory.h"
 #include "vEdiroz/window/window.h"
 
 class iconstructable;
@@ -234,6 +236,7 @@ public:
     centityscheduler& scheduler() { return m_scheduler; }
     engine_timing& timing() { return m_timing; }
     engine_camera& camera() { return m_camera; }
+    engine_material_factory& materials() { return m_materials; }
     threading::taskpool& pool() { return m_pool; }
     threading::semaphore& to_secondary() { return m_to_secondary; }
     threading::semaphore& to_main() { return m_to_main; }
@@ -278,6 +281,7 @@ private:
     centityscheduler m_scheduler;
     engine_timing m_timing;
     engine_camera m_camera;
+    engine_material_factory m_materials;
     message_state m_message;
     popup_state m_popup;
     storage_icon_state m_icon;

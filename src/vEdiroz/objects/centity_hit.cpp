@@ -273,10 +273,5 @@ void centity::play_break_sound()
 
 void centity::vs_hit(const vs::iaction_hit* action)
 {
-    if (!action)
-        return;
-    hit_info h;
-    h.point = v3f_invalid;
-    h.fraction = 65535;
-    apply_scripted_hit(h, action);
+    scripted_hit(action);
 }

@@ -13,6 +13,8 @@
 #include "vEdiroz/objects/uobject_aipoint.h"
 #include "vEdiroz/objects/uobject_interest.h"
 #include "vEdiroz/objects/uobject_particles.h"
+#include "vEdiroz/objects/uobject_static.h"
+#include "vEdiroz/objects/uobject_static_breakable.h"
 #include "vEdiroz/objects/uobject_vs.h"
 
 using uobject_particles_kind = uobject_particles;
@@ -23,8 +25,8 @@ using entity_as_kind = entity_as;
 using uobject_proxy_kind = placeholder_kind<uobject>;
 using uobject_effect_kind = uobject_effect;
 using u_object_effect_mleaf_kind = u_object_effect_mleaf;
-using uobject_static_kind = placeholder_kind<uobject>;
-using uobject_static_breakable_kind = placeholder_kind<uobject>;
+using uobject_static_kind = uobject_static;
+using uobject_static_breakable_kind = uobject_static_breakable;
 using soft_entity_kind = placeholder_kind<uobject>;
 using soft_entity_inst_kind = placeholder_kind<uobject>;
 using force_field_kind = placeholder_kind<uobject>;

@@ -11,6 +11,7 @@
 // Threads: the game thread; hits from workers arrive through the entity
 // registry's physics pass (uobject::ph_hit).
 
+#include "core/math/constants.h"
 #include "core/strings/str_shared.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_core.h"
@@ -42,6 +43,9 @@ public:
     // The common pipeline: true when the hit was processed here and not
     // cancelled. Changes the hit's power and flags in place.
     bool hit(hit_info& h);
+    // A script's hit: a blank record (no point, full fraction) that the
+    // action fills and delivers through the pipeline.
+    void scripted_hit(const vs::iaction_hit* action);
 
     float health = 0;
 
@@ -72,6 +76,17 @@ bool uobject_hit<T>::hit(hit_info& h)
     if (!h.has(hit_info::no_parent))
         object.check_parent_hit(h);
     return !h.has(hit_info::cancelled);
+}
+
+template <class T>
+void uobject_hit<T>::scripted_hit(const vs::iaction_hit* action)
+{
+    if (!action)
+        return;
+    hit_info h;
+    h.point = v3f_invalid;
+    h.fraction = 65535;
+    kind().apply_scripted_hit(h, action);
 }
 
 template <class T>

@@ -25,6 +25,7 @@
 #include "vEdiroz/objects/uobject_effect.h"
 #include "vEdiroz/objects/uobject_t.h"
 #include "vEdiroz/vs/vs_core.h"
+#include "object_doubles.h"
 
 namespace effect_test {
 
@@ -281,13 +282,7 @@ protected:
     template <class Write>
     u_archive_ptr round_trip(Write write)
     {
-        storage = new vfs::istorage;
-        {
-            u_archive_ptr out = create_u_archive_stream(storage, 0x10);
-            write(*out);
-        }
-        return create_u_archive_stream(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+        return object_test::round_trip(storage, write);
     }
 
     test_sounds sounds;

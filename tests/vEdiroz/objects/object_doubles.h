@@ -17,6 +17,9 @@
 #include "animation/cskeleton.h"
 #include "animation/fx_control.h"
 #include "animation/model_value.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
 #include "core/math/constants.h"
 #include "physics/physics_world.h"
 #include "support/level_doubles.h"
@@ -172,6 +175,20 @@ public:
 
     int inserts = 0, removes = 0, moves = 0, commits = 0;
 };
+
+// What `write` puts into a fresh storage (sections in place), as an archive
+// to read back; `storage` keeps the bytes alive while it is read.
+template <class Write>
+u_archive_ptr round_trip(gtl::intrusive_ptr<vfs::istorage>& storage, Write write)
+{
+    storage = new vfs::istorage;
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0x10);
+        write(*out);
+    }
+    return create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+}
 
 // The dialog mode of level doubles: nothing happens.
 using support::quiet_dialog;

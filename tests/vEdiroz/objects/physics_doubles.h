@@ -3,7 +3,7 @@
 // entity asks of it and keeps its saved state as one u32 "shell_state"
 // (what the entity-list writer puts there), a physics world that makes such
 // shells and records their creation arguments, and a collision-form server
-// that makes plain forms.
+// that makes plain forms and static forms that keep their parameters.
 
 #include <string>
 #include <vector>
@@ -67,8 +67,34 @@ public:
     commander::commander queue;
 };
 
+// A static mesh form that keeps the parameters it was made with.
+class static_form final : public icform {
+public:
+    static_form(bool raycast, u16 group, bool from_model) : raycast(raycast), group(group), from_model(from_model)
+    {
+        kind = kind_static_mesh;
+    }
+    bool physx__raycast() const override { return raycast; }
+    u16 physx__clg() const override { return group; }
+    bool physx__clg_from_model() const override { return from_model; }
+    void destroy(bool now) override { destroyed += now ? 1 : 0; }
+
+    bool raycast;
+    u16 group;
+    bool from_model;
+    int destroyed = 0;
+};
+
 class test_forms final : public cnx_cform_server {
 public:
+    gtl::intrusive_ptr<icform> create_static_mesh_form(const gtl::weak_ptr<uobject>&, bool raycast, u16 group,
+                                                        bool from_model) override
+    {
+        ++static_forms;
+        return new static_form(raycast, group, from_model);
+    }
+    void cache_static_cform(const gtl::intrusive_ptr<urender::model>&) override { ++cached_forms; }
+
     gtl::intrusive_ptr<icform> create_skeleton_form(uobject&) override
     {
         ++skeleton_forms;
@@ -81,6 +107,8 @@ public:
     }
     int skeleton_forms = 0;
     int shell_forms = 0;
+    int static_forms = 0;
+    int cached_forms = 0;
 };
 
 // Installs the doubles for the life of the value.

@@ -1,0 +1,56 @@
+#pragma once
+// engine_material_factory: the engine material ids of mesh surfaces.
+//
+// Meshes and collision meshes name each surface by a shader, a texture list
+// and a game material, per sector; every distinct combination becomes one
+// record and its index is the engine material id. A record keeps the game
+// material (for impacts and sounds) and the average colour of the first
+// texture. The engine object owns one factory; the game fills it with the
+// game materials at start-up (initialize), so the first ids follow the
+// material library's order.
+//
+// Threads: the factory takes no lock; its callers (level and model loading)
+// keep their calls from overlapping.
+
+#include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+
+class engine_material_factory {
+public:
+    struct record {
+        str_shared shader;
+        str_shared textures; // comma-separated, at most max_textures characters
+        str_shared material;
+        // The material name as asked: differs from `material` when that was
+        // unknown and became "default", so that the same ask finds the record.
+        str_shared asked_material;
+        u16 game_material = 0xFFFF; // index in game_material::library
+        u16 sector = 0xFFFF;
+        u32 color = 0xFFFFFFFF; // average colour of the first texture; all ones: none
+    };
+
+    static constexpr u16 no_material = 0xFFFF;
+    static constexpr u32 max_textures = 255;
+
+    // `limit` bounds the table (at most 65,535 records; lower only in tests).
+    explicit engine_material_factory(u32 limit = 65535);
+
+    // One record per material of the installed library, in library order.
+    void initialize();
+    // The id of the record with exactly these names (interned handles) and
+    // sector, made when new. A material the library lacks is logged and
+    // replaced by "default"; when the table is full the id of a "default"
+    // record is returned (no_material without one) after a "!" line.
+    u16 map(const str_shared& shader, const str_shared& textures, const str_shared& material, u16 sector);
+
+    u32 size() const { return m_records.size(); }
+    const record& operator[](u16 id) const { return m_records[id]; }
+
+private:
+    u16 find(const str_shared& shader, const str_shared& textures, const str_shared& material, u16 sector) const;
+    u16 find_default() const;
+
+    u_vector<record> m_records;
+    u32 m_limit;
+};
