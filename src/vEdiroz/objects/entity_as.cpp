@@ -2,6 +2,7 @@
 
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
+#include "core/archive/u_archive.h"
 #include "game/level/igame_level.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/objects/object_math.h"

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/archive/archive_stream.h"
+#include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -1,6 +1,7 @@
 #include "vEdiroz/objects/uobject_static.h"
 
 #include "core/archive/archive_stream.h"
+#include "core/archive/u_archive.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
