@@ -71,6 +71,21 @@ void write_object_state(u_archive& out, const object_state_fields& fields)
         write_player_state(out, fields);
 }
 
+namespace {
+
+// The interest record, as effects and interest objects both carry it.
+void write_interest(u_archive& out, const interest_fields& fields)
+{
+    out.w_u16(0, "min_importance", "u16", fields.min_importance);
+    out.w_u16(0, "max_importance", "u16", fields.max_importance);
+    out.w_u8(0, "interest_type", "u8", fields.interest_type);
+    out.w_u16(0, "duration", "u16", fields.duration);
+    out.w_fp32(0, "speed", "fp32", fields.speed);
+    out.w_fp32(0, "distance", "fp32", fields.distance);
+}
+
+} // namespace
+
 void write_effect_spawn(u_archive& out, const effect_spawn_fields& fields)
 {
     out.w_str(0, "startup_animation", "stringz", str_shared(fields.startup_animation.c_str()));
@@ -84,12 +99,12 @@ void write_effect_spawn(u_archive& out, const effect_spawn_fields& fields)
     out.w_u8(0, "sound_filter", "u8", fields.sound_filter);
     out.w_str(0, "particles", "stringz", str_shared(fields.particles.c_str()));
     w_byte_of_flags(out, "particle_flags", fields.particle_flags);
-    out.w_u16(0, "min_importance", "u16", fields.min_importance);
-    out.w_u16(0, "max_importance", "u16", fields.max_importance);
-    out.w_u8(0, "interest_type", "u8", fields.interest_type);
-    out.w_u16(0, "duration", "u16", fields.duration);
-    out.w_fp32(0, "speed", "fp32", fields.interest_speed);
-    out.w_fp32(0, "distance", "fp32", fields.distance);
+    write_interest(out, {.min_importance = fields.min_importance,
+                         .max_importance = fields.max_importance,
+                         .interest_type = fields.interest_type,
+                         .duration = fields.duration,
+                         .speed = fields.interest_speed,
+                         .distance = fields.distance});
     u_vector16<str_shared> labels;
     for (const std::string& label : fields.labels)
         if (!labels.push_back(str_shared(label.c_str())))
@@ -264,14 +279,7 @@ entity_fields interest_entity(u16 id, const std::string& name, const float (&pos
                               const interest_fields& interest)
 {
     entity_fields fields = placed_entity("O_INTEREST", id, name, position);
-    fields.kind_data = [interest](u_archive& out) {
-        out.w_u16(0, "min_importance", "u16", interest.min_importance);
-        out.w_u16(0, "max_importance", "u16", interest.max_importance);
-        out.w_u8(0, "interest_type", "u8", interest.interest_type);
-        out.w_u16(0, "duration", "u16", interest.duration);
-        out.w_fp32(0, "speed", "fp32", interest.speed);
-        out.w_fp32(0, "distance", "fp32", interest.distance);
-    };
+    fields.kind_data = [interest](u_archive& out) { write_interest(out, interest); };
     return fields;
 }
 
