@@ -30,6 +30,7 @@
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/objects/object_factory.h"
 
 namespace {
 
@@ -406,6 +407,59 @@ void entity_seeds(seed_folder& seeds)
     }
 }
 
+// The class byte of fuzz/object_active.cpp that picks `class_id`: its place
+// among the registry's classes that make world objects (0 when none does).
+u8 object_active_class(u32 class_id)
+{
+    static const bool registered = (object_factory_construct(), true);
+    (void)registered;
+    u32 index = 0;
+    for (const object_factory::entry& row : obj_factory()) {
+        u32 id = row.class_id, static_id = 0;
+        iconstructable* made = factory_create(&id, &static_id);
+        const bool world_object = made && made->dcast_uobject();
+        factory_destroy(made);
+        if (!world_object)
+            continue;
+        if (row.class_id == class_id)
+            return u8(index);
+        ++index;
+    }
+    return 0;
+}
+
+// Restrictors (the mine's zone): shapes in both layouts, a record of an
+// unknown shape type, a shape count far beyond the data, unknown step
+// materials; their state with and without the form's own.
+void restrictor_seeds(seed_folder& seeds)
+{
+    const vfx::restrictor_shape box = {.type = 1, .pose = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 2, 3}},
+                                       .half_size = {2, 1, 3}};
+    const vfx::restrictor_shape sphere = {.type = 0, .center = {0, 1, 0}, .radius = 2};
+    const vfx::restrictor_shape unknown = {.type = 5};
+    const auto zone = [](u16 id, const vfx::restrictor_fields& fields) {
+        return vfx::restrictor_entity("CLAYMORE_ZONE", id, "mine_zone", {0, 0, 0}, fields);
+    };
+    seeds.add("entity_list", vfx::entity_list({zone(320, {.label = "gate",
+                                                          .shapes = {sphere, unknown, box},
+                                                          .flags0 = 3,
+                                                          .step_material = "metal",
+                                                          .dynamic_mode = 2})}));
+    for (u16 layout : {u16(0), u16(1)})
+        for (const vfx::restrictor_shape& shape : {sphere, box})
+            seeds.add("entity_list",
+                      vfx::entity_list({zone(321, {.layout = layout, .shapes = {shape}, .dynamic_mode = 1})}, layout));
+    seeds.add("entity_list", vfx::entity_list({zone(322, {.shapes = {box}, .shape_count = 0x7FFFFFFF}),
+                                               zone(323, {.shapes = {}, .step_material = "no_such"})}));
+
+    const u8 index = object_active_class(CLSID_CLAYMORE_ZONE);
+    for (bool form_state : {false, true})
+        seeds.add("object_active", joined({{index, 30, 0}, archive_bytes(0, [form_state](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 320});
+                                               out.w_bool(0, "cform_writed", "bool", form_state);
+                                           })}));
+}
+
 // Gameplay entities: lists of spawn data in the newest layout and the two
 // older ones, one entity hanging on another, a saved shell no shell reads;
 // an entity's state with watch distances and one claiming more than the
@@ -471,6 +525,7 @@ int main(int argc, char** argv)
     shader_seeds(seeds);
     entity_seeds(seeds);
     gameplay_entity_seeds(seeds);
+    restrictor_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -339,4 +339,54 @@ void write_static_prop_spawn(u_archive& out, const static_prop_fields& fields)
     out.w_array(0, "commons_vs", "rec_%04d", 0);
 }
 
+namespace {
+
+void write_restrictor_shape(u_archive& record, const restrictor_shape& shape)
+{
+    record.w_u32(0, "type", "u32", shape.type);
+    if (shape.type == 1) {
+        auto box = record.do_w_section(0, "box", "section");
+        box->w_pose(0, "", "pose, matrix", pose_of(shape.pose));
+        box->w_vec3f(0, "h_size", "vec3f", {shape.half_size[0], shape.half_size[1], shape.half_size[2]});
+    } else if (shape.type == 0) {
+        auto sphere = record.do_w_section(0, "sphere", "section");
+        sphere->w_vec3f(0, "center", "vec3f", {shape.center[0], shape.center[1], shape.center[2]});
+        sphere->w_fp32(0, "radius", "fp32", shape.radius);
+    }
+}
+
+void write_named_shape(u_archive& out, const restrictor_shape& shape)
+{
+    out.w_str(0, "shape_type", "stringz", str_shared(shape.type == 0 ? "sphere" : "box"));
+    out.w_fp32(0, "shape_sphere_radius", "fp32", shape.radius);
+    out.w_vec3f(0, "shape_box_size", "vec3f",
+                {shape.half_size[0] * 2, shape.half_size[1] * 2, shape.half_size[2] * 2});
+}
+
+} // namespace
+
+void write_restrictor_spawn(u_archive& out, const restrictor_fields& fields)
+{
+    out.w_str(0, "label", "stringz", str_shared(fields.label.c_str()));
+    if (fields.layout < 2) {
+        write_named_shape(out, fields.shapes.empty() ? restrictor_shape{} : fields.shapes.front());
+    } else {
+        const u32 count = fields.shape_count != ~0u ? fields.shape_count : u32(fields.shapes.size());
+        auto records = out.w_array(0, "shapes", "shape_%02d", count);
+        for (u32 i = 0; i < count && i < fields.shapes.size(); ++i)
+            write_restrictor_shape(**records->next(), fields.shapes[i]);
+    }
+    w_byte_of_flags(out, "flags0", fields.flags0);
+    out.w_str(0, "step_gmtrl", "stringz", str_shared(fields.step_material.c_str()));
+    out.w_u8(0, "dynamic_mode", "u8", fields.dynamic_mode);
+}
+
+entity_fields restrictor_entity(const char* class_name, u16 id, const std::string& name,
+                                const float (&position)[3], const restrictor_fields& fields)
+{
+    entity_fields record = placed_entity(class_name, id, name, position);
+    record.kind_data = [fields](u_archive& out) { write_restrictor_spawn(out, fields); };
+    return record;
+}
+
 } // namespace vfx

@@ -316,6 +316,42 @@ void write_anim_script(u_archive& out, const anim_script_fields& fields);
 entity_fields anim_script_entity(u16 id, const std::string& name, const std::string& visual,
                                  const float (&position)[3], const anim_script_fields& fields);
 
+// A restrictor's own spawn data, after the object's: "label", its shapes,
+// "flags0" (bit 0 obstacle, bit 1 kept), "step_gmtrl" (a game-material
+// name) and "dynamic_mode". From `layout` 2 on the shapes are the array
+// "shapes" of records "shape_%02d": "type", then for a box (1) a section
+// "box" with the pose and "h_size" (half extents), for a sphere (0) a
+// section "sphere" with "center" and "radius", for any other type nothing
+// more. Before layout 2 the first shape stands alone by name: "shape_type"
+// ("sphere" for a sphere, "box" otherwise), "shape_sphere_radius" and
+// "shape_box_size" (full size). `shape_count` is written as the array's
+// count (the number of shapes when ~0u).
+struct restrictor_shape {
+    u32 type = 0;
+    // A box's rows x, y, z and its centre.
+    float pose[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    float half_size[3] = {1, 1, 1};
+    float center[3] = {0, 0, 0};
+    float radius = 1;
+};
+
+struct restrictor_fields {
+    u16 layout = 2;
+    std::string label = {};
+    std::vector<restrictor_shape> shapes = {restrictor_shape{}};
+    u32 shape_count = ~0u;
+    u8 flags0 = 0;
+    std::string step_material = "default";
+    u8 dynamic_mode = 0;
+};
+
+void write_restrictor_spawn(u_archive& out, const restrictor_fields& fields);
+// A restrictor kind (`class_name`: "CLAYMORE_ZONE", the zones) under `id`
+// at `position`; kinds with fields of their own add them through the
+// record's kind_data after the restrictor's.
+entity_fields restrictor_entity(const char* class_name, u16 id, const std::string& name,
+                                const float (&position)[3], const restrictor_fields& fields);
+
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);
 bytes object_state_data(const object_state_fields& fields, u8 options = 0);

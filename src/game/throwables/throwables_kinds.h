@@ -6,7 +6,7 @@
 
 #include "vEdiroz/objects/placeholder_kind.h"
 
-using claymore_zone_kind = placeholder_kind<uobject>;
+using claymore_zone_kind = placeholder_restrictor;
 using explosion_kind = placeholder_kind<uobject>;
 using kulemet_kind = placeholder_kind<centity>;
 using dynamite_kind = placeholder_item<centity>;

@@ -34,6 +34,13 @@ public:
         (void)name;
         return no_material;
     }
+    // The name of the material at `index`; empty for an index the library
+    // does not hold.
+    virtual str_shared name(u16 index) const
+    {
+        (void)index;
+        return {};
+    }
     // The material names in library order.
     virtual void names(u_vector<str_shared>& out) const { (void)out; }
 

@@ -7,20 +7,28 @@
 //
 //   using lian_kind = placeholder_kind<centity>;          // gameplay kinds
 //   using waterzone_kind = placeholder_kind<uobject>;     // engine-level kinds
+//   using claymore_zone_kind = placeholder_restrictor;    // restrictor kinds
 //   using weapon_ak74_kind = placeholder_item<centity>;   // hand-held kinds
 //   using weapon_ak74_hud_item_kind = placeholder_hud_item;
 //
 // A placeholder is B and nothing more: it loads and saves only B's data and
 // answers every cast of its own kind with null. A hand-held placeholder adds
 // the item-side hud part its manager family needs (a record with a hud
-// model, which B's data does not carry, so it stays null).
+// model, which B's data does not carry, so it stays null). A restrictor
+// placeholder is a restrictor with no objects inside to forget.
 
 #include "game/hud/chud_item.h"
 #include "vEdiroz/objects/centity.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/objects/uobject_restrictor.h"
 
 template <class B>
 class placeholder_kind : public B {};
+
+class placeholder_restrictor : public uobject_restrictor {
+public:
+    void clear_touching_ents() override {}
+};
 
 template <class B>
 class placeholder_item : public B, public chud_item_container {

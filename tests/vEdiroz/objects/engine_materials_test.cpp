@@ -4,36 +4,14 @@
 #include <vector>
 
 #include "game/world/game_material.h"
+#include "material_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/objects/engine_material_factory.h"
 
 namespace {
 
-// Materials "default", "metal" and "wood" at indices 0, 1, 2.
-class named_materials final : public game_material::library {
-public:
-    explicit named_materials(std::vector<const char*> list = {"default", "metal", "wood"})
-    {
-        for (const char* name : list)
-            m_names.emplace_back(name);
-    }
-    u16 find(const str_shared& name) const override
-    {
-        for (u16 i = 0; i < m_names.size(); ++i)
-            if (m_names[i] == name)
-                return i;
-        return no_material;
-    }
-    void names(u_vector<str_shared>& out) const override
-    {
-        for (const str_shared& name : m_names)
-            (void)out.push_back(name);
-    }
-
-private:
-    std::vector<str_shared> m_names;
-};
+using object_test::named_materials;
 
 class colored_texture final : public urender::texture {
 public:

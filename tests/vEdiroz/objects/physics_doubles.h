@@ -3,8 +3,10 @@
 // entity asks of it and keeps its saved state as one u32 "shell_state"
 // (what the entity-list writer puts there), a physics world that makes such
 // shells and records their creation arguments, and a collision-form server
-// that makes plain forms and static forms that keep their parameters.
+// that makes plain forms, static forms that keep their parameters and
+// trigger forms that keep their shapes and record what is asked of them.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,8 +87,77 @@ public:
     int destroyed = 0;
 };
 
+// A trigger form of spheres and boxes. It keeps its shapes, answers
+// contacts against each shape's axis-aligned box (box rotations ignored),
+// records the switches it is given, and saves its state as one u32
+// "form_state".
+class trigger_form final : public icform_shape {
+public:
+    explicit trigger_form(const shape_list& list)
+    {
+        for (const shape_def& shape : list)
+            shapes.push_back(shape);
+    }
+    void destroy(bool now) override { destroyed += now ? 1 : 0; }
+    void update_form(bool force) override { ++(force ? forced_updates : moved_updates); }
+    void activate(bool on) override { active = on; }
+    void setup_as_dynamic(bool on) override { dynamic = on; }
+    void load_active(u_archive& in, u16) override { state = in.r_u32(0, "form_state"); }
+    void save_active(u_archive& out) const override { out.w_u32(0, "form_state", "u32", state); }
+    _aabb3 compute_bounds() const override
+    {
+        _aabb3 box = icform::compute_bounds();
+        for (const shape_def& shape : shapes) {
+            const _aabb3 part = box_of(shape);
+            box.min = {std::min(box.min.x, part.min.x), std::min(box.min.y, part.min.y),
+                       std::min(box.min.z, part.min.z), 0};
+            box.max = {std::max(box.max.x, part.max.x), std::max(box.max.y, part.max.y),
+                       std::max(box.max.z, part.max.z), 0};
+        }
+        return box;
+    }
+    bool contact(const _sphere& sphere) override
+    {
+        const auto near = [&sphere](float v, float lo, float hi) { return v + sphere.r >= lo && v - sphere.r <= hi; };
+        for (const shape_def& shape : shapes) {
+            const _aabb3 box = box_of(shape);
+            if (near(sphere.c.x, box.min.x, box.max.x) && near(sphere.c.y, box.min.y, box.max.y) &&
+                near(sphere.c.z, box.min.z, box.max.z))
+                return true;
+        }
+        return false;
+    }
+    void shape(u16 index, shape_def& out) const override { out = shapes[index]; }
+    u16 nb_shapes() const override { return u16(shapes.size()); }
+    void set_obstacle(bool on) override { obstacle = on; }
+
+    std::vector<shape_def> shapes;
+    int destroyed = 0;
+    int forced_updates = 0;
+    int moved_updates = 0;
+    bool active = false;
+    bool dynamic = false;
+    bool obstacle = false;
+    u32 state = 0;
+
+private:
+    static _aabb3 box_of(const shape_def& shape)
+    {
+        const bool sphere = shape.kind == shape_def::sphere;
+        const _vec3<float> c = sphere ? shape.center : _vec3<float>{shape.pose.c.x, shape.pose.c.y, shape.pose.c.z};
+        const _vec3<float> h = sphere ? _vec3<float>{shape.radius, shape.radius, shape.radius} : shape.center;
+        return {{c.x - h.x, c.y - h.y, c.z - h.z, 0}, {c.x + h.x, c.y + h.y, c.z + h.z, 0}};
+    }
+};
+
 class test_forms final : public cnx_cform_server {
 public:
+    gtl::intrusive_ptr<icform_shape> create_trigger_form(const gtl::weak_ptr<uobject>&,
+                                                         const icform_shape::shape_list& shapes) override
+    {
+        ++trigger_forms;
+        return refuse_triggers ? nullptr : new trigger_form(shapes);
+    }
     gtl::intrusive_ptr<icform> create_static_mesh_form(const gtl::weak_ptr<uobject>&, bool raycast, u16 group,
                                                         bool from_model) override
     {
@@ -107,6 +178,8 @@ public:
     }
     int skeleton_forms = 0;
     int shell_forms = 0;
+    int trigger_forms = 0;
+    bool refuse_triggers = false;
     int static_forms = 0;
     int cached_forms = 0;
 };
