@@ -121,10 +121,12 @@ TEST_F(constructed_engine, the_entity_classes_make_gameplay_entities_and_zones_d
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(zone->dcast_centity(), nullptr);
     engine.factory_destroy(zone);
-    uobject* mine_zone = make(CLSID_CLAYMORE_ZONE, 1);
-    ASSERT_NE(mine_zone, nullptr);
-    EXPECT_NE(mine_zone->dcast_uobject_restrictor(), nullptr) << "the mine's zone is a restrictor";
-    engine.factory_destroy(mine_zone);
+    for (u32 class_id : {CLSID_CLAYMORE_ZONE, CLSID_LADDER}) {
+        uobject* restrictor = make(class_id, 1);
+        ASSERT_NE(restrictor, nullptr);
+        EXPECT_NE(restrictor->dcast_uobject_restrictor(), nullptr) << std::hex << class_id;
+        engine.factory_destroy(restrictor);
+    }
 }
 
 TEST_F(constructed_engine, records_are_shared_per_class_and_static_data_id)
