@@ -120,8 +120,9 @@ TEST_F(restrictors, every_layout_gives_its_shapes)
             EXPECT_EQ(shapes[i].kind, c.expected[i].kind) << c.version << " " << i;
             EXPECT_TRUE(same_vec(shapes[i].center, c.expected[i].center)) << c.version << " " << i;
             EXPECT_EQ(shapes[i].radius, c.expected[i].kind == shape_def::sphere ? c.expected[i].radius : 0.0f);
-            if (shapes[i].kind == shape_def::box)
+            if (shapes[i].kind == shape_def::box) {
                 EXPECT_EQ(std::memcmp(&shapes[i].pose, &c.expected[i].pose, sizeof(_matrix)), 0) << c.version;
+            }
         }
         trigger_form* form = form_of(*object);
         const gtl::intrusive_ptr<icform> keep(form);
@@ -284,8 +285,9 @@ TEST_F(restrictors, the_form_keeps_its_own_state_in_the_save)
         c.loading->load_active(*in, 30);
         EXPECT_EQ(in->failed(), c.fails);
         EXPECT_EQ(log.has_error("collision form it does not have"), c.fails);
-        if (trigger_form* form = form_of(*c.loading))
+        if (trigger_form* form = form_of(*c.loading)) {
             EXPECT_EQ(form->state, 77u);
+        }
     }
 }
 
