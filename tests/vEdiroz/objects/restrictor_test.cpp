@@ -52,6 +52,7 @@ protected:
         u_archive_ptr in = level_data(fields);
         object->load_dynamic(*in, version);
         EXPECT_FALSE(in->failed());
+        EXPECT_EQ(in->unread(), 0) << "the level data was read to its end";
         return object;
     }
     restrictor_ptr reloaded(uobject_restrictor& object)
@@ -59,6 +60,7 @@ protected:
         u_archive_ptr in = round_trip([&](u_archive& out) { object.save_dynamic(out); });
         restrictor_ptr copy(new counting_restrictor);
         copy->load_dynamic(*in, 30);
+        EXPECT_EQ(in->unread(), 0) << "what was saved was read to its end";
         return copy;
     }
     static trigger_form* form_of(const uobject& object) { return static_cast<trigger_form*>(object.cform.get()); }
