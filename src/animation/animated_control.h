@@ -12,6 +12,7 @@
 // the object's update lock; the players hold no lock of their own.
 
 #include "animation/motion.h"
+#include "animation/skeleton_adv.h"
 #include "animation/skeleton_value.h"
 #include "animation/variant.h"
 #include "core/containers/u_hvector.h"
@@ -52,17 +53,9 @@ struct blend {
 
 } // namespace uskeleton
 
-// The skeleton sequence of a direct player: motions started by name from
-// the skeleton's sequence set.
-class skeleton_sequence {
-public:
-    static constexpr u32 all_channels = 0xFFFFFFFF;
-
-    virtual ~skeleton_sequence() = default;
-    // Fades the channel's motions (all_channels: every channel) over `time`
-    // seconds.
-    virtual void blend_fade(u32 channel, float time, bool keep) = 0;
-};
+// The sequence player of a direct player (its uskeleton::skeleton_adv),
+// made by try_skeleton_adv and destroyed with the direct player.
+class skeleton_sequence : public uskeleton::skeleton_adv {};
 
 class animated_control {
 public:

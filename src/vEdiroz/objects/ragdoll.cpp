@@ -6,10 +6,29 @@
 #include "physics/physics_shell.h"
 #include "vs_blocks/object_actions.h"
 
+namespace {
+
+// Removes a detached channel motion at once.
+constexpr float ragdoll_detach_fade = 1001.0f;
+
+} // namespace
+
+void ragdoll::unbind_mixer()
+{
+    on_skeleton_adv(nullptr, nullptr);
+}
+
+void ragdoll::update_state(u32 dt)
+{
+    centity::update_state(dt);
+    animated_channeled::update_state();
+}
+
 void ragdoll::unload_dynamic()
 {
     centity::unload_dynamic();
     destroy_animated();
+    unbind_mixer();
 }
 
 void ragdoll::load_dynamic(u_archive& in, u16 version)
@@ -17,13 +36,28 @@ void ragdoll::load_dynamic(u_archive& in, u16 version)
     centity::load_dynamic(in, version);
     if (physics_shell)
         physics_shell->kinematic(true);
-    if (skeleton())
+    if (cskeleton* control = skeleton()) {
         create_animated(model);
+        on_skeleton_adv(sequence, control);
+    }
+}
+
+void ragdoll::load_active(u_archive& in, u16 version)
+{
+    centity::load_active(in, version);
+    animated_channeled::load_active(in, version);
+}
+
+void ragdoll::save_active(u_archive& out)
+{
+    centity::save_active(out);
+    animated_channeled::save_active(out);
 }
 
 void ragdoll::on_delete_model()
 {
     destroy_animated();
+    unbind_mixer();
     centity::on_delete_model();
 }
 
@@ -40,18 +74,47 @@ bool ragdoll::die(const hit_info& h)
     return true;
 }
 
+int ragdoll::ready_sequence(const str_shared& name)
+{
+    const int seq = find_seq(name);
+    if (seq >= 0 && !player()->sequence(u32(seq)).ready)
+        player()->make_ready(u32(seq));
+    return seq;
+}
+
 void ragdoll::vs_play_motion(const vs::iaction_play_motion* action, const serializable_vs_callback& callback)
 {
-    if (!action || action->flags & channel_play)
+    if (!action)
         return;
-    if (!(health > 0))
-        rlog("#!trying to play motion on dead SIMPLE [%s][%s]", name().c_str(), action->animation.c_str());
-    centity::vs_play_motion(action, callback);
+    if (!(action->flags & channel_play)) {
+        if (!(health > 0))
+            rlog("#!trying to play motion on dead SIMPLE [%s][%s]", name().c_str(), action->animation.c_str());
+        centity::vs_play_motion(action, callback);
+        return;
+    }
+    const int seq = ready_sequence(action->animation);
+    if (seq < 0)
+        return;
+    const uskeleton::anim_sequence& record = player()->sequence(u32(seq));
+    bool looping = record.looped;
+    if (action->looped() == vs::force_looped)
+        looping = true;
+    else if (action->looped() != vs::looped_as_motion)
+        looping = false;
+    add_channel(u32(seq), looping ? 0 : 1, record.flags, script_mark, callback);
 }
 
 void ragdoll::vs_play_motion_detach(const vs::iaction_play_motion* action)
 {
-    if (!action || action->flags & channel_play)
+    if (!action)
         return;
-    centity::vs_play_motion_detach(action);
+    if (!(action->flags & channel_play)) {
+        centity::vs_play_motion_detach(action);
+        return;
+    }
+    const int seq = find_seq(action->animation);
+    if (seq < 0)
+        return;
+    if (const int ch = find_channel(u32(seq)); ch >= 0)
+        remove_channel(u32(ch), ragdoll_detach_fade);
 }

@@ -13,16 +13,107 @@
 
 namespace object_test {
 
+// A sequence player over a set the test fills: blends live by channel until
+// a fade of 1000 or more (or finish()) removes them.
 class test_sequence final : public skeleton_sequence {
 public:
-    void blend_fade(u32 channel, float time, bool keep) override { fades.push_back({channel, time, keep}); }
+    void add_sequence(const char* name, bool looped, u8 flags = 0)
+    {
+        uskeleton::anim_sequence& record = set.emplace_back();
+        record.name = str_shared(name);
+        record.looped = looped;
+        record.flags = flags;
+    }
+
+    int find_seq(const str_shared& name) const override
+    {
+        for (u32 i = 0; i < set.size(); ++i)
+            if (set[i].name == name)
+                return int(i);
+        return -1;
+    }
+    u32 sequence_count() const override { return u32(set.size()); }
+    const uskeleton::anim_sequence& sequence(u32 seq) const override { return set.at(seq); }
+    void make_ready(u32 seq) override
+    {
+        set.at(seq).ready = true;
+        readied.push_back(seq);
+    }
+    uskeleton::sequence_blend* blend_play(u32 channel, u32 seq, const serializable_callback& on_end, float offset,
+                                          float speed) override
+    {
+        if (refuse || seq >= set.size())
+            return nullptr;
+        uskeleton::sequence_blend& blend = blends[channel];
+        blend = {};
+        blend.channel = channel;
+        blend.sequence = seq;
+        blend.flags = set[seq].looped ? uskeleton::sequence_blend::flag_looped : 0;
+        blend.on_end = on_end;
+        blend.callback_offset = offset;
+        blend.speed = speed;
+        return &blend;
+    }
+    uskeleton::sequence_blend* find_blend_by_channel(u32 channel) override
+    {
+        const auto found = blends.find(channel);
+        return found == blends.end() ? nullptr : &found->second;
+    }
+    void blend_fade(u32 channel, float time, bool keep) override
+    {
+        fades.push_back({channel, time, keep});
+        if (time < 1000.0f)
+            return;
+        if (channel == all_channels)
+            blends.clear();
+        else
+            blends.erase(channel);
+    }
+    // Positions are channel numbers.
+    u32 blend_idx(const uskeleton::sequence_blend* blend) const override
+    {
+        return blend ? blend->channel : 0xFFFFFFFF;
+    }
+    uskeleton::sequence_blend* blend_by_idx(u32 index) override { return find_blend_by_channel(index); }
+    void update(const uskeleton::param_values* params) override
+    {
+        ++updates;
+        last_params = params;
+    }
+    // The blends' channels and sequences.
+    void load_active(u_archive& in, u16) override
+    {
+        blends.clear();
+        const u32 count = in.r_u32(0, "blends");
+        for (u32 i = 0; i < count && !in.failed(); ++i) {
+            const u32 channel = in.r_u32(0, "channel");
+            blend_play(channel, in.r_u32(0, "sequence"), {}, 1.0f, -1.0f);
+        }
+    }
+    void save_active(u_archive& out) override
+    {
+        out.w_u32(0, "blends", "u32", u32(blends.size()));
+        for (const auto& [channel, blend] : blends) {
+            out.w_u32(0, "channel", "u32", channel);
+            out.w_u32(0, "sequence", "u32", blend.sequence);
+        }
+    }
+
+    // The sequence on a channel ended by itself.
+    void finish(u32 channel) { blends.erase(channel); }
 
     struct fade {
         u32 channel;
         float time;
         bool keep;
     };
+    std::vector<uskeleton::anim_sequence> set;
+    std::map<u32, uskeleton::sequence_blend> blends;
     std::vector<fade> fades;
+    std::vector<u32> readied;
+    bool refuse = false;
+    int updates = 0;
+    const uskeleton::param_values* last_params = nullptr;
 };
 
 class test_player final : public animated_control {

@@ -794,10 +794,12 @@ TEST_F(entity_fixture, a_ragdoll_is_kinematic_while_it_lives_and_falls_when_it_d
     EXPECT_EQ(physics_test::shell_journal().back(), "dynamic");
 }
 
-TEST_F(entity_fixture, script_motions_on_a_dead_ragdoll_are_reported_and_channel_motions_need_a_mixer)
+TEST_F(entity_fixture, script_motions_on_a_dead_ragdoll_are_reported_unless_they_play_on_channels)
 {
     test_ragdoll& body = make_entity<test_ragdoll>();
     body.load_dynamic(*spawn_data({}), 4);
+    auto& bones = static_cast<object_test::test_skeleton&>(*body.model->control());
+    bones.player.sequence.add_sequence("wave", false);
     vs::iaction_play_motion wave;
     wave.animation = str_shared("wave");
     support::log_capture log;
@@ -807,11 +809,151 @@ TEST_F(entity_fixture, script_motions_on_a_dead_ragdoll_are_reported_and_channel
     body.die(make_hit(200));
     wave.flags = ragdoll::channel_play;
     body.vs_play_motion(&wave, serializable_vs_callback());
+    EXPECT_EQ(bones.player.sequence.blends.size(), 1u) << "a dead body still plays channel motions";
     body.vs_play_motion_detach(&wave);
     EXPECT_FALSE(log.has("trying to play motion on dead"));
     wave.flags = 0;
     body.vs_play_motion(&wave, serializable_vs_callback());
     EXPECT_TRUE(log.has("#!trying to play motion on dead SIMPLE [entity1][wave]"));
+}
+
+// A script's motion action on the mixer's channels.
+vs::iaction_play_motion channel_motion(const char* name, vs::eforce_looped looped = vs::looped_as_motion)
+{
+    vs::iaction_play_motion action;
+    action.animation = str_shared(name);
+    action.flags = ragdoll::channel_play;
+    action.options = u32(looped) << vs::iaction_play_motion::looped_shift;
+    return action;
+}
+
+TEST_F(entity_fixture, ragdoll_channel_motions_follow_the_body_from_load_to_unload)
+{
+    test_ragdoll& body = make_entity<test_ragdoll>();
+    body.load_dynamic(*spawn_data({}), 4);
+    auto& bones = static_cast<object_test::test_skeleton&>(*body.model->control());
+    object_test::test_sequence& player = bones.player.sequence;
+    ASSERT_EQ(body.player(), &player) << "the mixer is bound to the model's sequence player";
+    player.add_sequence("wave", false, uskeleton::sequence_blend::flag_autoplay);
+    player.add_sequence("idle", true);
+    player.add_sequence("nod", false);
+
+    int ended = 0;
+    const serializable_vs_callback done(serializable_callback(&ended, 0, [](void* n) { ++*static_cast<int*>(n); }));
+    const vs::iaction_play_motion wave = channel_motion("wave");
+    body.vs_play_motion(&wave, done);
+    ASSERT_EQ(player.readied, std::vector<u32>{0}) << "a sequence is made ready before it plays";
+    ASSERT_EQ(body.channels().size(), 1u);
+    const uskeleton::sequence_blend* blend = body.channels()[0].blend;
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend->channel, 1u) << "channel 0 carries the current sequence";
+    EXPECT_EQ(blend->flags & (uskeleton::sequence_blend::flag_auto_fade | uskeleton::sequence_blend::flag_autoplay),
+              uskeleton::sequence_blend::flag_auto_fade | uskeleton::sequence_blend::flag_autoplay);
+    EXPECT_TRUE(blend->on_end == done);
+    EXPECT_EQ(body.channels()[0].mark, ragdoll::script_mark);
+
+    // How the action's loop mode decides whether the blend fades by itself.
+    const struct {
+        const char* sequence;
+        vs::eforce_looped looped;
+        bool auto_fade;
+    } loops[] = {
+        {"idle", vs::looped_as_motion, false},
+        {"nod", vs::looped_as_motion, true},
+        {"nod", vs::force_looped, false},
+        {"idle", vs::force_not_looped, true},
+        {"idle", vs::eforce_looped(3), true},
+    };
+    for (const auto& c : loops) {
+        const vs::iaction_play_motion action = channel_motion(c.sequence, c.looped);
+        body.vs_play_motion(&action, {});
+        const int started_at = body.find_channel(u32(player.find_seq(str_shared(c.sequence))));
+        ASSERT_GE(started_at, 1);
+        const uskeleton::sequence_blend* started = body.channels()[u32(started_at)].blend;
+        EXPECT_EQ((started->flags & uskeleton::sequence_blend::flag_auto_fade) != 0, c.auto_fade)
+            << c.sequence << " with loop mode " << int(c.looped);
+        body.vs_play_motion_detach(&action);
+    }
+    EXPECT_EQ(player.readied.size(), 3u) << "a ready sequence is not loaded again";
+
+    const vs::iaction_play_motion dance = channel_motion("dance");
+    const size_t fades = player.fades.size();
+    body.vs_play_motion(&dance, {});
+    body.vs_play_motion_detach(&dance);
+    EXPECT_EQ(player.blends.size(), 1u) << "a name the set lacks plays nothing";
+    EXPECT_EQ(player.fades.size(), fades) << "and detaching it fades nothing";
+
+    body.vs_play_motion_detach(&wave);
+    ASSERT_FALSE(player.fades.empty());
+    EXPECT_EQ(player.fades.back().channel, 1u);
+    EXPECT_FLOAT_EQ(player.fades.back().time, 1001.0f);
+    EXPECT_EQ(body.find_channel(0), -1);
+    body.vs_play_motion(&wave, {});
+    EXPECT_EQ(body.find_channel(0), 0) << "the lowest free record is reused";
+    EXPECT_EQ(body.channels()[0].anim_channel, 1u) << "keeping its player channel";
+
+    player.finish(1);
+    const int updates = player.updates;
+    body.update_state(16);
+    EXPECT_EQ(player.updates, updates + 1) << "the body's update advances the player";
+    EXPECT_EQ(body.find_channel(0), -1) << "a sequence that ended frees its record";
+    EXPECT_GE(player.fades.back().time, 1000.0f);
+
+    body.vs_play_motion(&wave, {});
+    body.unload_dynamic();
+    EXPECT_EQ(body.player(), nullptr);
+    EXPECT_EQ(body.sequence, nullptr);
+    body.vs_play_motion(&wave, {});
+    EXPECT_EQ(body.find_channel(0), -1) << "an unloaded body plays nothing on channels";
+}
+
+TEST_F(entity_fixture, a_ragdoll_saves_its_channels_with_its_entity_state)
+{
+    test_ragdoll& body = make_entity<test_ragdoll>();
+    body.load_dynamic(*spawn_data({}), 4);
+    body.vs_flags = 3;
+    auto& player = static_cast<object_test::test_skeleton&>(*body.model->control()).player.sequence;
+    player.add_sequence("wave", false);
+    player.add_sequence("idle", true);
+    const vs::iaction_play_motion wave = channel_motion("wave"), idle = channel_motion("idle");
+    body.vs_play_motion(&wave, {});
+    body.vs_play_motion(&idle, {});
+    body.vs_play_motion_detach(&wave);
+    u_archive_ptr in = round_trip([&](u_archive& out) { body.save_active(out); });
+
+    test_ragdoll& copy = make_entity<test_ragdoll>(100);
+    copy.load_dynamic(*spawn_data({}), 4);
+    auto& copied = static_cast<object_test::test_skeleton&>(*copy.model->control()).player.sequence;
+    copied.add_sequence("wave", false);
+    copied.add_sequence("idle", true);
+    copy.load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(copy.vs_flags, 3u) << "the entity's state comes first";
+    ASSERT_EQ(copy.channels().size(), 2u);
+    EXPECT_EQ(copy.channels()[0].blend, nullptr) << "the detached channel stays free";
+    ASSERT_NE(copy.channels()[1].blend, nullptr) << "the playing channel finds its blend again";
+    EXPECT_EQ(copy.channels()[1].blend->sequence, 1u);
+    EXPECT_EQ(copy.channels()[1].mark, ragdoll::script_mark);
+    copy.vs_play_motion(&wave, {});
+    EXPECT_EQ(copy.find_channel(0), 0) << "the free hint was kept";
+    copy.vs_play_motion(&wave, {});
+    EXPECT_EQ(copy.channels().back().anim_channel, 3u) << "so was the next player channel";
+}
+
+TEST_F(entity_fixture, a_damaged_channel_count_leaves_the_ragdoll_without_channels)
+{
+    test_ragdoll& body = make_entity<test_ragdoll>();
+    body.load_dynamic(*spawn_data({}), 4);
+    u_archive_ptr in = round_trip([&](u_archive& out) {
+        body.centity::save_active(out);
+        body.animated_planned::save_active(out);
+        out.w_u32(0, "_channels", "u32", 1000000000);
+    });
+    support::log_capture log;
+    body.load_active(*in, 30);
+    EXPECT_TRUE(in->failed());
+    EXPECT_TRUE(log.has("channels do not fit the saved data"));
+    EXPECT_TRUE(body.channels().empty());
 }
 
 } // namespace
