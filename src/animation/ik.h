@@ -28,6 +28,10 @@ public:
     void ik_ground_result_info(float, float) {}
     void has_active_ik(int) {}
     bool has_active_ik() const { return m_contact; }
+    // The stand-in puts the owner on the ground at once: no smoothing, and
+    // the correction is never switched off.
+    bool should_smooth_height() const { return false; }
+    bool disable_ik_height_correction() const { return false; }
     // True when `height` was corrected to the ground reported since the
     // last reset.
     bool update_height(float seconds, float& height)

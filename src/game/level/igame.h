@@ -228,6 +228,9 @@ public:
 
     // The deferred-callback list.
     callback_manager callbacks;
+    // Saveable calls run when the level begins (not saved with the game);
+    // entities take their pending calls back when they unload.
+    callback_manager level_begin_callbacks;
     // Objects a script (or a breakable's death) asked to destroy; appended
     // under vs_destroy_lock by any thread, destroyed by the game.
     u_vector<gtl::weak_ptr<uobject>> vs_destroy_queue;

@@ -3,6 +3,7 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/archive/u_archive.h"
+#include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/objects/object_math.h"
@@ -45,6 +46,12 @@ void entity_as::gamebegin_call(void* target)
 {
     if (entity_as* entity = static_cast<uobject*>(target)->dcast_entity_as())
         entity->on_gamebegin();
+}
+
+serializable_callback entity_as::gamebegin_callback()
+{
+    return serializable_callback(static_cast<uobject*>(this), serializable_callback::mark_object,
+                                 &entity_as::gamebegin_call);
 }
 
 void entity_as::on_gamebegin()
@@ -94,6 +101,8 @@ void entity_as::unload_dynamic()
         g_level->control_entity(nullptr);
     if (scripted_control* control = scripted())
         control->stop();
+    if (g_game)
+        g_game->level_begin_callbacks.remove(gamebegin_callback());
     centity::unload_dynamic();
 }
 

@@ -35,6 +35,7 @@ public:
     void has_active_ik(int on) override { ik::has_active_ik(on); }
     bool has_active_ik() const override { return ik::has_active_ik(); }
     bool should_update_ik() const override { return true; }
+    bool disable_ik_height_correction() const override { return ik::disable_ik_height_correction(); }
 
     void netinput_export(int) override {}
     bool rcv_pad(float lx, float ly, float rx, float ry, float lt, float rt) override;
@@ -42,6 +43,9 @@ public:
     // Restarts the graph. A saveable call target: "entity_as:on_gamebegin".
     void on_gamebegin();
     static void gamebegin_call(void* target);
+    // The call of on_gamebegin on this entity, as the game queues it on its
+    // level-begin list; unload_dynamic takes it back from there.
+    serializable_callback gamebegin_callback();
 
     scripted_control::params graph_params;
     // Graph parameters fed by the pad: left stick x, y, right stick x, y,

@@ -1069,6 +1069,22 @@ TEST_F(anim_entity_fixture, an_active_entity_takes_control_and_gives_it_back_whe
     EXPECT_EQ(level.controlled_entity(), nullptr);
 }
 
+TEST_F(anim_entity_fixture, the_level_begin_call_restarts_the_graph_until_the_entity_unloads)
+{
+    test_anim_entity& kept = load_anim(false);
+    test_anim_entity& gone = load_anim(false);
+    auto& bones = static_cast<object_test::test_skeleton&>(*kept.model->control());
+    game.level_begin_callbacks.add(kept.gamebegin_callback());
+    game.level_begin_callbacks.add(gone.gamebegin_callback());
+    gone.unload_dynamic();
+    EXPECT_EQ(game.level_begin_callbacks.pending(), 1u) << "an unloaded entity takes its call back";
+
+    const int starts = bones.script.starts;
+    game.level_begin_callbacks.process();
+    EXPECT_EQ(bones.script.stops, 1);
+    EXPECT_EQ(bones.script.starts, starts + 1);
+}
+
 TEST_F(anim_entity_fixture, the_graph_moves_an_active_entity_and_ground_ik_sets_its_height)
 {
     test_anim_entity& e = load_anim(true);
