@@ -7,6 +7,7 @@
 #include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/objects/uobject_vs.h"
 #include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 
@@ -27,6 +28,12 @@ void destroy_later(vs::core* graph)
         return;
     }
     g_game->callbacks.add(serializable_callback::bind<&vs::core::try_destroy>(graph, 0));
+}
+
+uobject_vs_ref* script_reference(uobject* owner)
+{
+    uobject_vs* holder = owner ? owner->dcast_uobject_vs() : nullptr;
+    return holder ? holder->dcast_uobject_vs_ref() : nullptr;
 }
 
 template <class Visit>
@@ -70,21 +77,30 @@ void unload_vs_vs(vs::core*& graph, int deferred)
     graph = nullptr;
 }
 
-void load_vs_vs(vs::core*& graph, u_archive& in, const char* key, uobject* owner)
+void load_vs_vs(vs::core*& graph, u_archive& in, const char* key, uobject* owner, u16 version)
 {
     auto records = in.r_array(0, key, record_names);
     if (!records || records->count() == 0)
         return;
     create_vs(graph, owner);
     // A record with no bytes (an empty graph) lies past the data: no load.
-    if (auto* first = records->next(); *first)
+    auto* first = records->next();
+    if (!*first)
+        return;
+    if (uobject_vs_ref* reference = script_reference(owner))
+        reference->load_script(**first, version, graph);
+    else
         graph->load(**first, 0, false, false);
 }
 
-void save_vs_vs(const vs::core* graph, u_archive& out, const char* key)
+void save_vs_vs(const vs::core* graph, u_archive& out, const char* key, uobject* owner)
 {
     auto records = out.w_array(0, key, record_names, graph ? 1 : 0);
-    if (graph && records)
+    if (!graph || !records)
+        return;
+    if (const uobject_vs_ref* reference = script_reference(owner))
+        reference->save_script(**records->next(), *graph);
+    else
         const_cast<vs::core*>(graph)->save(**records->next(), 0);
 }
 

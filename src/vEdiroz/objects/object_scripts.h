@@ -33,9 +33,12 @@ void clear_vs_vs(vs::core*& graph);
 // game's callback list; the pointer becomes null.
 void unload_vs_vs(vs::core*& graph, int deferred);
 // A graph from the first record of the array under `key`, when it has one.
-void load_vs_vs(vs::core*& graph, u_archive& in, const char* key, uobject* owner);
-// One record when there is a graph, none otherwise.
-void save_vs_vs(const vs::core* graph, u_archive& out, const char* key);
+// The record of a script reference (uobject_vs_ref) names the shared script
+// that is loaded into the graph.
+void load_vs_vs(vs::core*& graph, u_archive& in, const char* key, uobject* owner, u16 version = 0);
+// One record when there is a graph, none otherwise; a script reference
+// writes its name there.
+void save_vs_vs(const vs::core* graph, u_archive& out, const char* key, uobject* owner = nullptr);
 void load_vss(u_archive& in, vs_callback_list& list, uobject* owner, const char* key);
 void save_vss(u_archive& out, const vs_callback_list& list, const char* key, const char* label);
 // Empties the list, unloading each graph and deleting it now or (deferred,

@@ -227,7 +227,7 @@ void load_control_state(uobject& object, u_archive& in, u16 version, cskeleton& 
 
 // ---- spawn data ---------------------------------------------------------------
 
-void uobject::load_dynamic(u_archive& in, u16)
+void uobject::load_dynamic(u_archive& in, u16 version)
 {
     bones_frame = 0xFFFFFFFF;
     bounding_box = {{FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX}};
@@ -250,7 +250,7 @@ void uobject::load_dynamic(u_archive& in, u16)
     load_dao(*this, in.r_u16(0, "dao_val"));
     const _vec4<float> aux = in.r_color_vec4f(0, "render_aux_val");
     aux_values({finite_or_zero(aux.x), finite_or_zero(aux.y), finite_or_zero(aux.z)});
-    load_vs_vs(vs_graph, in, vss_ver(), this);
+    load_vs_vs(vs_graph, in, vss_ver(), this, version);
     in.r_bool(0, "vs_active");
     on_load_dynamic();
     entry().sector = in.r_u16(0, "spatial_sector");
@@ -272,7 +272,7 @@ void uobject::save_dynamic(u_archive& out)
     out.w_u16(0, "dao_val", "u16", u16(std::floor(target * 100.0 / 65535.0 + 0.5)));
     out.w_color_vec4f(0, "render_aux_val", "color, vec4f",
                       {aux_decode(render_word1, 0), aux_decode(render_word1, 1), aux_decode(render_word1, 2), 0.0f});
-    save_vs_vs(vs_graph, out, vss_ver());
+    save_vs_vs(vs_graph, out, vss_ver(), this);
     out.w_bool(0, "vs_active", "bool", true);
     out.w_u16(0, "spatial_sector", "u16", unknown_sector);
 }

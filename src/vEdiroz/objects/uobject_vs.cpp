@@ -19,7 +19,10 @@ void uobject_vs::load_dynamic(u_archive& in, u16 version)
     uobject::load_dynamic(in, version);
     if (version <= last_inline_graph_version) {
         vs::core* graph = vs_vs(1);
-        graph->load(in, 0, false, false);
+        if (uobject_vs_ref* reference = dcast_uobject_vs_ref())
+            reference->load_script(in, version, graph);
+        else
+            graph->load(in, 0, false, false);
         graph->name(name());
     }
     object_flags &= ~object_flag::visible;

@@ -9,6 +9,8 @@
 
 #include "vEdiroz/objects/uobject.h"
 
+class uobject_vs_ref;
+
 class uobject_vs : public uobject {
 public:
     // Spawn data up to this version carries the graph inline.
@@ -20,6 +22,7 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
     u32 update_type() const override { return 0; }
     uobject_vs* dcast_uobject_vs() override { return this; }
+    virtual uobject_vs_ref* dcast_uobject_vs_ref() { return nullptr; }
     void vs_relink() override;
 };
 
@@ -27,9 +30,11 @@ class uobject_vs_ref : public uobject_vs {
 public:
     vs::core* vs_vs() const override { return nullptr; }
     void enum_vs(vs_callback_list&) const override {}
+    uobject_vs_ref* dcast_uobject_vs_ref() override { return this; }
 
-    // The reference's name; with a graph it becomes the name only when the
-    // shared script loads into it.
+    // The reference's name, read where a graph's own data would be (inline
+    // up to version 6, else the object's graph record); with a graph it
+    // becomes the name only when the shared script loads into it.
     void load_script(u_archive& in, u16 version, vs::core* graph);
     void save_script(u_archive& out, const vs::core& graph) const;
 

@@ -157,6 +157,36 @@ TEST_F(level_kinds, a_script_reference_is_kept_only_when_its_script_loads_into_t
     vs::core::ref_loader = previous;
 }
 
+TEST_F(level_kinds, a_script_reference_travels_where_a_graph_would_in_its_spawn_data)
+{
+    const vs::core::loader previous = vs::core::ref_loader;
+    vs::core::ref_loader = loads_only_known_scripts;
+    for (const char* name : {"shared_doors", "missing"}) {
+        SCOPED_TRACE(name);
+        // Old spawn data: the name inline, after the object's fields.
+        u_archive_ptr in = round_trip([&](u_archive& out) {
+            make<script_object>(430)->uobject::save_dynamic(out);
+            out.w_str(0, "reference", "stringz", str_shared(name));
+            out.w_u16(0, "after", "u16", 0xBEEF);
+        });
+        gtl::intrusive_ptr<script_ref_object> old = make<script_ref_object>(431);
+        old->load_dynamic(*in, 6);
+        EXPECT_EQ(in->r_u16(0, "after"), 0xBEEF);
+        EXPECT_EQ(old->reference, std::string(name) == "missing" ? str_shared() : str_shared(name));
+        ASSERT_NE(old->vs_graph, nullptr) << "the shared script loads into the object's graph";
+        EXPECT_EQ(old->vs_vs(), nullptr);
+
+        // Current spawn data: the name in the object's graph record.
+        old->reference = str_shared(name);
+        gtl::intrusive_ptr<script_ref_object> copy = reload(*old);
+        EXPECT_EQ(copy->reference, std::string(name) == "missing" ? str_shared() : str_shared(name));
+        EXPECT_NE(copy->vs_graph, nullptr);
+        old->clear_vs_vs();
+        copy->clear_vs_vs();
+    }
+    vs::core::ref_loader = previous;
+}
+
 // ---- AI points --------------------------------------------------------------------------
 
 TEST_F(level_kinds, ai_points_choose_live_links_by_weight_and_take_a_weight_of_zero_outright)
