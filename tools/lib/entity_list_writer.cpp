@@ -53,7 +53,11 @@ void write_object_spawn(u_archive& out, const object_spawn_fields& fields)
     out.w_str(0, "visual", "stringz", str_shared(fields.visual.c_str()));
     out.w_u16(0, "dao_val", "u16", fields.dao_val);
     out.w_color_vec4f(0, "render_aux_val", "color, vec4f", {fields.aux[0], fields.aux[1], fields.aux[2], 0.0f});
-    out.w_array(0, "vss_ver_6", "rec_%04d", 0);
+    {
+        auto graphs = out.w_array(0, "vss_ver_6", "rec_%04d", fields.script_reference.empty() ? 0 : 1);
+        if (graphs && !fields.script_reference.empty())
+            (**graphs->next()).w_str(0, "reference", "stringz", str_shared(fields.script_reference.c_str()));
+    }
     out.w_bool(0, "vs_active", "bool", true);
     out.w_u16(0, "spatial_sector", "u16", fields.spatial_sector);
 }
@@ -387,6 +391,14 @@ entity_fields restrictor_entity(const char* class_name, u16 id, const std::strin
     entity_fields record = placed_entity(class_name, id, name, position);
     record.kind_data = [fields](u_archive& out) { write_restrictor_spawn(out, fields); };
     return record;
+}
+
+entity_fields script_reference_entity(u16 id, const std::string& name, const float (&position)[3],
+                                      const std::string& reference)
+{
+    entity_fields fields = placed_entity("VISUALSCRIPT_REF", id, name, position);
+    fields.object.script_reference = reference;
+    return fields;
 }
 
 } // namespace vfx

@@ -13,7 +13,8 @@
 // kinds write their own after them (later writers add them here):
 //
 //   spawn data: "name", "oflags", "sflags", the pose, "visual", "dao_val",
-//     "render_aux_val", the graph array ("vss_ver_6", no records here),
+//     "render_aux_val", the graph array ("vss_ver_6", no records here but a
+//     script reference's name),
 //     "vs_active", "spatial_sector";
 //   state: "_props0" (id, base id), "_props1" (object flags), "vs" (the
 //     count of named graphs, none of them with a graph here), and, for a
@@ -63,6 +64,9 @@ struct object_spawn_fields {
     u16 dao_val = 100;
     float aux[3] = {0, 0, 0};
     u16 spatial_sector = 0xFFFF;
+    // A script reference's shared script: written as the one record of the
+    // graph array when not empty.
+    std::string script_reference = {};
 };
 
 struct object_state_fields {
@@ -355,5 +359,10 @@ entity_fields restrictor_entity(const char* class_name, u16 id, const std::strin
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);
 bytes object_state_data(const object_state_fields& fields, u8 options = 0);
+
+// A script reference ("VISUALSCRIPT_REF") naming the shared script
+// `reference` in its graph record.
+entity_fields script_reference_entity(u16 id, const std::string& name, const float (&position)[3],
+                                      const std::string& reference);
 
 } // namespace vfx

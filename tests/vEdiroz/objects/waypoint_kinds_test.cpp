@@ -15,6 +15,7 @@
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/objects/entity_as.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/ragdoll.h"
 #include "vEdiroz/objects/uobject_aipoint.h"
@@ -351,7 +352,12 @@ void install_waypoint_kinds()
             new support::shared_record_manager<interest_object>(class_id_of("O_INTEREST")));
         obj_factory().register_constructor(
             new support::shared_record_manager<uobject_t<ragdoll, 1, 25>>(class_id_of("RAGDOLL")));
-        return obj_factory().find(class_id_of("O_AIPOINT")) && obj_factory().find(class_id_of("RAGDOLL"));
+        obj_factory().register_constructor(
+            new support::shared_record_manager<script_ref_object>(class_id_of("VISUALSCRIPT_REF")));
+        obj_factory().register_constructor(
+            new support::shared_record_manager<uobject_t<entity_as, 1, 25>>(class_id_of("ANIMSCRIPT")));
+        return obj_factory().find(class_id_of("O_AIPOINT")) && obj_factory().find(class_id_of("RAGDOLL")) &&
+               obj_factory().find(class_id_of("ANIMSCRIPT"));
     }();
     ASSERT_TRUE(installed);
 }
@@ -378,6 +384,11 @@ protected:
         ASSERT_TRUE(session->load_list(*in));
     }
     uobject* find(u16 id) { return session->registry->e_find_simple(id).get(); }
+    vfx::bytes saved_list()
+    {
+        return archive_test::write_archive(vfx::entity_list_options,
+                                           [&](u_archive& out) { session->registry->e_save(out); });
+    }
 
     physics_test::installed physics;
     object_test::model_server render;
@@ -438,6 +449,66 @@ TEST_F(listed_kinds, a_killing_hit_through_the_registry_leaves_a_listed_ragdoll_
     session->registry->perform_deff_actions_physics(1);
     EXPECT_EQ(body->health, -1.0f);
     EXPECT_FALSE(body->physics_shell->read_flag(cphysics_shell::flag_kinematic));
+}
+
+TEST_F(listed_kinds, a_saved_list_of_the_level_kinds_loads_again_with_every_field_they_save)
+{
+    const vs::core::loader previous_loader = vs::core::ref_loader;
+    vs::core::ref_loader = loads_only_known_scripts;
+    // Each session's tear-down deletes its level.
+    g_level = new support::level_double;
+    render.graph_params = {"walk_x", "walk_y"};
+    vfx::anim_script_fields puppet;
+    puppet.names[0] = "walk_x";
+    puppet.names[1] = "walk_y";
+    puppet.names[13] = "jump";
+    puppet.active = true;
+    load(vfx::entity_list({
+        vfx::ai_point_entity(700, "p0", {0, 0, 0}, {{701, 1.0f}, {702, 3.0f}}),
+        vfx::ai_point_entity(701, "p1", {4, 0, 0}, {{702, 0.0f}}),
+        vfx::ai_point_entity(702, "p2", {4, 0, 4}, {{700, 2.0f}}),
+        vfx::interest_entity(710, "poster", {1, 2, 3}, {.min_importance = 300, .max_importance = 900, .distance = 8}),
+        vfx::script_holder_entity(720, "logic", {0, 0, 0}),
+        vfx::script_reference_entity(721, "doors", {0, 0, 0}, "shared_doors"),
+        vfx::ragdoll_entity(730, "corpse", "body", {0, 0, 0}, {.health = 50, .physics_flags = 1}),
+        vfx::anim_script_entity(740, "puppet", "puppet", {2, 0, 2}, puppet),
+    }));
+    const vfx::bytes first = saved_list();
+
+    session.reset();
+    session.emplace();
+    support::level_double* level = new support::level_double;
+    g_level = level;
+    load(first);
+    EXPECT_EQ(saved_list(), first) << "the reloaded list saves the same bytes";
+
+    const uobject_aipoint* start = find(700)->dcast_uobject_aipoint();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->links[0].object.id(), 701);
+    EXPECT_FLOAT_EQ(start->links[1].weight, 3.0f);
+    EXPECT_EQ(find(701)->dcast_uobject_aipoint()->links[0].object.id(), 702);
+    EXPECT_EQ(find(702)->dcast_uobject_aipoint()->links[0].object.id(), 700);
+    const uobject_interest* poster = find(710)->dcast_uobject_interest();
+    ASSERT_NE(poster, nullptr);
+    EXPECT_EQ(poster->info.min_importance, 300);
+    EXPECT_EQ(poster->info.max_importance, 900);
+    EXPECT_NEAR(poster->info.distance(), 8.0f, 0.001f);
+    ASSERT_NE(find(720)->dcast_uobject_vs(), nullptr);
+    const uobject_vs_ref* doors = find(721)->dcast_uobject_vs()->dcast_uobject_vs_ref();
+    ASSERT_NE(doors, nullptr);
+    EXPECT_EQ(doors->reference, str_shared("shared_doors"));
+    ragdoll* body = find(730)->dcast_ragdoll();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->health, 50.0f);
+    ASSERT_NE(body->physics_shell, nullptr);
+    EXPECT_TRUE(body->physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    entity_as* driven = find(740)->dcast_entity_as();
+    ASSERT_NE(driven, nullptr);
+    EXPECT_EQ(driven->param_ly, str_shared("walk_y"));
+    EXPECT_EQ(driven->key_b, str_shared("jump"));
+    EXPECT_EQ(driven->active, 1);
+    EXPECT_EQ(level->controlled_entity(), driven);
+    vs::core::ref_loader = previous_loader;
 }
 
 } // namespace waypoint_test
