@@ -503,6 +503,36 @@ void gameplay_entity_seeds(seed_folder& seeds)
                                                              .attach_threshold = 0.5f, .attach_armor = 0.2f}));
 }
 
+// Level-only kinds: a script reference in its graph record; a ragdoll's
+// state with its mixer's plan and channels, and one claiming more channels
+// than the data holds.
+void level_kind_seeds(seed_folder& seeds)
+{
+    seeds.add("entity_list", vfx::entity_list({vfx::script_reference_entity(318, "doors", {0, 0, 0}, "shared")}));
+    const auto ragdoll_state = [](const vfx::mixer_state_fields& mixer) {
+        return vfx::archive_bytes(0, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 316});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_mixer_state(out, mixer);
+        });
+    };
+    const bytes mixer = ragdoll_state({.looped = true,
+                                       .current = "idle",
+                                       .plan = {{"idle", 1.0f}, {"wave", 0.5f}},
+                                       .plan_index = 1,
+                                       .destination = "wave",
+                                       .channels = {{.anim_channel = 1, .action = "greet", .mark = 0xFFFFFFFF},
+                                                    {.anim_channel = 2}},
+                                       .free_channel = 1,
+                                       .next_anim_channel = 3});
+    const bytes too_many = ragdoll_state({.channels = {{}}, .channel_count = 0x7FFFFFFF});
+    for (u8 index = 0; index < 24; ++index) {
+        seeds.add("object_active", joined({{index, 30, 0}, mixer}));
+        seeds.add("object_active", joined({{index, 30, 0}, too_many}));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -526,6 +556,7 @@ int main(int argc, char** argv)
     entity_seeds(seeds);
     gameplay_entity_seeds(seeds);
     restrictor_seeds(seeds);
+    level_kind_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

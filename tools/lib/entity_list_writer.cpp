@@ -401,4 +401,30 @@ entity_fields script_reference_entity(u16 id, const std::string& name, const flo
     return fields;
 }
 
+void write_mixer_state(u_archive& out, const mixer_state_fields& fields)
+{
+    const auto sequence = [&](const char* key, const std::string& name) {
+        out.w_str(archive_def::key_crc, key, "stringcrc", str_shared(name.c_str()));
+    };
+    out.w_bool8_bits(0, "flags0", "bool8", fields.looped ? 1 : 0);
+    sequence("_cur_seq", fields.current);
+    out.w_u32(0, "_cur_seq_blend", "u32", fields.current_blend);
+    out.w_u32(0, "_plan", "u32", u32(fields.plan.size()));
+    for (const auto& [name, overlap] : fields.plan) {
+        sequence("seq_idx", name);
+        out.w_fp32(0, "callback_offset", "fp32", overlap);
+    }
+    out.w_u32(0, "_plan_idx", "u32", fields.plan_index);
+    sequence("_dest_seq", fields.destination);
+    out.w_u32(0, "_channels", "u32",
+              fields.channel_count == 0xFFFFFFFF ? u32(fields.channels.size()) : fields.channel_count);
+    for (const mixer_channel_fields& channel : fields.channels) {
+        out.w_u32(0, "anim_channel", "u32", channel.anim_channel);
+        out.w_str(0, "action", "stringz", str_shared(channel.action.c_str()));
+        out.w_u32(0, "mark", "u32", channel.mark);
+    }
+    out.w_u32(0, "_free_channel", "u32", fields.free_channel);
+    out.w_u32(0, "_free_anim_channel", "u32", fields.next_anim_channel);
+}
+
 } // namespace vfx

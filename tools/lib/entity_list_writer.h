@@ -365,4 +365,30 @@ bytes object_state_data(const object_state_fields& fields, u8 options = 0);
 entity_fields script_reference_entity(u16 id, const std::string& name, const float (&position)[3],
                                       const std::string& reference);
 
+// The saved state of a sequence mixer (a ragdoll's, after its entity
+// state), without the sequence player's own: "flags0", "_cur_seq",
+// "_cur_seq_blend", "_plan" and its steps, "_plan_idx", "_dest_seq",
+// "_channels" and their records, "_free_channel", "_free_anim_channel".
+// Sequences are written as the CRC of their name (0 for none).
+struct mixer_channel_fields {
+    u32 anim_channel = 1;
+    std::string action = {};
+    u32 mark = 0;
+};
+struct mixer_state_fields {
+    bool looped = false;
+    std::string current = {};
+    u32 current_blend = 0xFFFFFFFF;
+    // (sequence, overlap) steps.
+    std::vector<std::pair<std::string, float>> plan = {};
+    u32 plan_index = 0xFFFFFFFF;
+    std::string destination = {};
+    std::vector<mixer_channel_fields> channels = {};
+    // The count written for the channels; the records' number when ~0.
+    u32 channel_count = 0xFFFFFFFF;
+    u32 free_channel = 0xFFFFFFFF;
+    u32 next_anim_channel = 1;
+};
+void write_mixer_state(u_archive& out, const mixer_state_fields& fields);
+
 } // namespace vfx

@@ -940,6 +940,40 @@ TEST_F(entity_fixture, a_ragdoll_saves_its_channels_with_its_entity_state)
     EXPECT_EQ(copy.channels().back().anim_channel, 3u) << "so was the next player channel";
 }
 
+TEST_F(entity_fixture, a_ragdoll_finds_saved_sequences_by_the_crc_of_their_names)
+{
+    test_ragdoll& body = make_entity<test_ragdoll>();
+    body.load_dynamic(*spawn_data({}), 4);
+    auto& player = static_cast<object_test::test_skeleton&>(*body.model->control()).player.sequence;
+    player.add_sequence("wave", false);
+    player.add_sequence("idle", true);
+    u_archive_ptr in = round_trip([&](u_archive& out) {
+        body.centity::save_active(out);
+        ASSERT_NE(player.blend_play(2, 1, {}, 1.0f, -1.0f), nullptr);
+        player.save_active(out);
+        vfx::write_mixer_state(out, {.current = "idle",
+                                     .plan = {{"wave", 0.5f}, {"gone", 1.0f}},
+                                     .plan_index = 1,
+                                     .destination = "wave",
+                                     .channels = {{.anim_channel = 1, .action = "greet", .mark = 4},
+                                                  {.anim_channel = 2, .action = "", .mark = 5}},
+                                     .free_channel = 0,
+                                     .next_anim_channel = 3});
+    });
+    body.load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(body.current_sequence(), 1u);
+    ASSERT_EQ(body.plan().size(), 2u);
+    EXPECT_EQ(body.plan()[0].sequence, 0u);
+    EXPECT_FLOAT_EQ(body.plan()[0].overlap, 0.5f);
+    EXPECT_EQ(body.plan()[1].sequence, animated::no_sequence) << "a name the set lacks loads as none";
+    ASSERT_EQ(body.channels().size(), 2u);
+    EXPECT_EQ(body.channels()[0].action, str_shared("greet"));
+    EXPECT_EQ(body.channels()[0].blend, nullptr) << "channel 1 plays nothing in the player";
+    EXPECT_EQ(body.find_channel(1), 1) << "channel 2 found its blend";
+    EXPECT_EQ(body.channels()[1].mark, 5u);
+}
+
 TEST_F(entity_fixture, a_damaged_channel_count_leaves_the_ragdoll_without_channels)
 {
     test_ragdoll& body = make_entity<test_ragdoll>();
