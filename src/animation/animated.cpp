@@ -193,13 +193,6 @@ void animated_channeled::remove_channel(u32 ch, float fall_off)
     free_channel(ch);
 }
 
-void animated_channeled::remove_marked_channels(u32 mark, float fall_off)
-{
-    for (u32 ch = 0; ch < m_channels.size(); ++ch)
-        if (m_channels[ch].blend && m_channels[ch].mark == mark)
-            remove_channel(ch, fall_off);
-}
-
 int animated_channeled::find_channel(u32 seq) const
 {
     for (u32 ch = 0; ch < m_channels.size(); ++ch)

@@ -9,8 +9,7 @@
 //   sequence (its stepping comes with the kinds that walk plans; here it is
 //   kept and saved);
 // - animated_channeled: further sequences beside the current one, each on a
-//   player channel of its own, with a mark so that groups can be removed
-//   together.
+//   player channel of its own, with a mark its owner chooses.
 //
 // The owner binds the mixin to its model's player when it takes the player
 // and unbinds it (null, null) when it lets go. Every operation that reaches
@@ -141,7 +140,6 @@ public:
     // Fades the channel's blend over `fall_off` seconds (1000 or more: at
     // once) and frees its record. Nothing for an index without a record.
     void remove_channel(u32 ch, float fall_off);
-    void remove_marked_channels(u32 mark, float fall_off);
     // The first record whose blend plays `seq`, -1 when none.
     int find_channel(u32 seq) const;
     const u_vector16<channel>& channels() const { return m_channels; }
