@@ -1,5 +1,7 @@
 #include "vEdiroz/objects/uobject_proxy.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 
@@ -11,8 +13,7 @@ void uobject_proxy::update_state(u32 time)
     remove_from_scheduler();
 }
 
-// Records are taken as they come, so a count larger than the data reads
-// only what is there; the list holds at most 65,535.
+// The list holds at most 65,535 members; the rest are dropped.
 void uobject_proxy::load_dynamic(u_archive& in, u16 version)
 {
     uobject::load_dynamic(in, version);
@@ -20,6 +21,8 @@ void uobject_proxy::load_dynamic(u_archive& in, u16 version)
     auto records = in.r_array(0, "entities", nullptr);
     if (!records)
         return;
+    // The archive checked the count against its data.
+    members.reserve(std::min<u32>(records->count(), 0xFFFF));
     for (auto* record = records->next(); *record; record = records->next()) {
         const archive_link read = (*record)->r_entity_link(0, "entity");
         if (!members.push_back(u_link(read.id))) {

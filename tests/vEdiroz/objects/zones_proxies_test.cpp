@@ -108,6 +108,19 @@ TEST_F(zones_proxies, saving_drops_dead_members_and_keeps_the_order)
     EXPECT_EQ(loaded->members[0].id(), 301);
     EXPECT_EQ(loaded->members[1].id(), 303);
     EXPECT_EQ(member_names(*loaded), (strings{"a", "c"}));
+
+    // A list beyond 65,535 members keeps the first ones, with one line.
+    in = object_test::round_trip(storage, [&](u_archive& out) {
+        proxy->uobject::save_dynamic(out);
+        auto records = out.w_array(0, "entities", "Item %04d", 65537);
+        for (u32 i = 0; i < 65537; ++i)
+            (*records->next())->w_entity_link(0, "entity", "entity_link", u16(i));
+    });
+    registry_test::log_capture log;
+    loaded->load_dynamic(*in, 25);
+    ASSERT_EQ(loaded->members.size(), 65535u);
+    EXPECT_EQ(loaded->members[65534].id(), 65534);
+    EXPECT_TRUE(log.has("! proxy [proxy]: more than 65535 members"));
 }
 
 TEST_F(zones_proxies, a_proxy_forwards_requests_to_its_living_members)
