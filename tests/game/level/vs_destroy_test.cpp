@@ -48,10 +48,7 @@ protected:
     template <class T = holder_test::target>
     gtl::intrusive_ptr<T> make(u16 id, const char* name)
     {
-        gtl::intrusive_ptr<T> made(new T);
-        made->name(str_shared(name));
-        EXPECT_TRUE(registry->e_register(made.get(), id));
-        return made;
+        return holder_test::registered<T>(*registry, id, name);
     }
     static void put_inside(uobject_zone& zone, uobject* other)
     {

@@ -48,6 +48,16 @@ public:
 };
 using target = uobject_t<target_kind, 0, 25>;
 
+// A new object of T named `name`, registered under `id`.
+template <class T = target>
+gtl::intrusive_ptr<T> registered(entities_core& registry, u16 id, const char* name)
+{
+    gtl::intrusive_ptr<T> made(new T);
+    made->name(str_shared(name));
+    EXPECT_TRUE(registry.e_register(made.get(), id));
+    return made;
+}
+
 // A script sound action: applying it plays on the object, withdrawing it
 // stops there.
 class sound_action final : public vs::action, public vs::iaction_play_sound {

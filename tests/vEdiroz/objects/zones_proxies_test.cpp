@@ -43,18 +43,12 @@ protected:
 
     gtl::intrusive_ptr<target> make_target(u16 id, const char* name)
     {
-        gtl::intrusive_ptr<target> made(new target);
-        made->name(str_shared(name));
-        EXPECT_TRUE(registry->e_register(made.get(), id));
-        return made;
+        return holder_test::registered(*registry, id, name);
     }
     template <class Holder>
     gtl::intrusive_ptr<Holder> make_holder(u16 id, const char* name)
     {
-        gtl::intrusive_ptr<Holder> made(new Holder);
-        made->name(str_shared(name));
-        EXPECT_TRUE(registry->e_register(made.get(), id));
-        return made;
+        return holder_test::registered<Holder>(*registry, id, name);
     }
     static void touch(uobject_zone& zone, uobject* other, s32 kind)
     {
