@@ -213,9 +213,15 @@ TEST_F(zones_proxies, listeners_hear_objects_inside_and_may_unlink_while_called)
     auto a = make_target(301, "a"), b = make_target(302, "b"), c = make_target(303, "c");
     for (uobject* each : {a.get(), b.get(), c.get()})
         touch(*zone, each, hit_trigger::touch_began);
-    zone_listener late("late");
-    zone->on_filter_register(&late);
+    zone_listener late("late"), idle("idle");
+    idle.active = false;
+    late.do_link(uobject::object_ref(zone.get()));
+    idle.do_link(uobject::object_ref(zone.get()));
+    idle.do_link(uobject::object_ref(a.get()));
     EXPECT_EQ(journal(), (strings{"late enter a", "late enter b", "late enter c"}));
+    late.do_unlink(uobject::object_ref(zone.get()));
+    idle.do_unlink(uobject::object_ref(zone.get()));
+    EXPECT_TRUE(zone->listeners.empty());
 
     journal().clear();
     zone_listener first("first"), second("second");
