@@ -26,8 +26,7 @@ void uobject_proxy::load_dynamic(u_archive& in, u16 version)
     for (auto* record = records->next(); *record; record = records->next()) {
         const archive_link read = (*record)->r_entity_link(0, "entity");
         if (!members.push_back(u_link(read.id))) {
-            rlog("! proxy [%s]: more than %u members, the rest are dropped", name().c_str(),
-                 u32(members.size()));
+            rlog("! proxy [%s]: more than %u members, the rest are dropped", name().c_str(), u32(members.size()));
             return;
         }
     }
@@ -44,7 +43,8 @@ void uobject_proxy::save_dynamic(u_archive& out)
     auto records = out.w_array(0, "entities", "Item %04d", kept);
     for (u_link& member : members) {
         member.validate_id();
-        (*records->next())->w_entity_link(0, "entity", "entity_link", member.valid_link() ? member.id() : u_link::no_id);
+        (*records->next())
+            ->w_entity_link(0, "entity", "entity_link", member.valid_link() ? member.id() : u_link::no_id);
     }
 }
 

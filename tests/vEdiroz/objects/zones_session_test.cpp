@@ -37,8 +37,9 @@ void install_zone_kinds()
             new support::shared_record_manager<uobject_t<uobject_zone, 1, 25>>(class_id_of("O_BASEZONE")));
         obj_factory().register_constructor(
             new support::shared_record_manager<uobject_t<uobject_proxy, 1, 25>>(class_id_of("PROXY")));
-        obj_factory().register_constructor(new support::shared_record_manager<uobject_t<uobject_static_breakable, 1, 25>>(
-            class_id_of("STATICPROP_BREAKABLE")));
+        obj_factory().register_constructor(
+            new support::shared_record_manager<uobject_t<uobject_static_breakable, 1, 25>>(
+                class_id_of("STATICPROP_BREAKABLE")));
         obj_factory().register_constructor(new support::shared_record_manager<holder_test::target>(target_class));
         return obj_factory().find(class_id_of("O_BASEZONE")) && obj_factory().find(target_class);
     }();
