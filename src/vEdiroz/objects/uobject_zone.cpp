@@ -118,11 +118,21 @@ void uobject_zone::on_trigger(const hit_trigger& report)
         on_touch_ended(*other_object, other);
 }
 
+// Within a forwarding pass: an object that forwards back to this zone (a
+// zone inside this one that holds it in turn) is refused instead of adding
+// records here while they are run.
+void uobject_zone::redo_or_undo(const object_ref& other, void (vs::proxy::*step)(const object_ref&))
+{
+    vs::proxy::pass pass(forwarder, name().c_str());
+    if (!pass.refused())
+        (forwarder.*step)(other);
+}
+
 void uobject_zone::on_touch_began(const object_ref& other)
 {
     if (other.get()->dcast_uobject_static() || on_trigger_in(other) == 0)
         return;
-    forwarder.process_redo(other);
+    redo_or_undo(other, &vs::proxy::process_redo);
     notify_listeners([&](vs::itrigger_zone& listener) { listener.on_enter(other); });
     if (m_zone_type != 0 && g_level)
         g_level->process_triggers_enter(other, m_zone_type);
@@ -139,7 +149,7 @@ void uobject_zone::on_touch_ended(uobject& other_object, const object_ref& other
     }
     if (find_touching(other) && on_trigger_out(other) == 0)
         return;
-    forwarder.process_undo(other);
+    redo_or_undo(other, &vs::proxy::process_undo);
     notify_listeners([&](vs::itrigger_zone& listener) { listener.on_leave(other); });
     if (m_zone_type != 0 && g_level)
         g_level->process_triggers_leave(other, m_zone_type);

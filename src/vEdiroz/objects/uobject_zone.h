@@ -77,6 +77,7 @@ protected:
 private:
     void on_touch_began(const object_ref& other);
     void on_touch_ended(uobject& other_object, const object_ref& other);
+    void redo_or_undo(const object_ref& other, void (vs::proxy::*step)(const object_ref&));
     template <class Call>
     void notify_listeners(Call call);
     touching_entry* find_touching(const object_ref& object);

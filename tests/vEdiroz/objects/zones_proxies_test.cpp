@@ -171,6 +171,31 @@ TEST_F(zones_proxies, forwarding_loops_are_refused_with_one_line)
     EXPECT_EQ(journal(), (strings{"play a"}));
 }
 
+TEST_F(zones_proxies, zones_inside_each_other_refuse_what_comes_back_as_objects_move)
+{
+    auto first = make_holder<zone_object>(300, "first");
+    auto second = make_holder<zone_object>(301, "second");
+    auto a = make_target(302, "a");
+    touch(*first, second.get(), hit_trigger::touch_began);
+    touch(*second, first.get(), hit_trigger::touch_began);
+    touch(*second, a.get(), hit_trigger::touch_began);
+    sound_action looping(true);
+    registry_test::log_capture log;
+    const auto refusals = [&] {
+        return std::count_if(log.lines().begin(), log.lines().end(),
+                             [](const std::string& line) { return line.rfind("!G ", 0) == 0; });
+    };
+
+    first->vs_play_sound(&looping, {}, {});
+    EXPECT_EQ(refusals(), 1);
+    touch(*first, second.get(), hit_trigger::touch_ended);
+    EXPECT_EQ(refusals(), 2);
+    touch(*first, second.get(), hit_trigger::touch_began);
+    EXPECT_EQ(refusals(), 3);
+    EXPECT_EQ(journal(), (strings{"play a", "stop a", "play a"}));
+    EXPECT_EQ(first->forwarder.undo_list.size(), 1u);
+}
+
 TEST_F(zones_proxies, contacts_count_per_object_and_give_one_enter_and_one_leave)
 {
     auto zone = make_holder<zone_object>(300, "zone");
