@@ -365,6 +365,19 @@ void entity_seeds(seed_folder& seeds)
                                  306, "vase", "crate", {1, 0, 0},
                                  {.breakable = true, .health = 5, .die_model = "crate", .die_sound = "glass",
                                   .die_particles = "shards", .block_ai_los = true})}));
+    // Proxies: members in order (one without id, one missing), a proxy
+    // inside another that holds it back, one of its own members, and one
+    // whose array claims more members than it holds.
+    vfx::entity_fields liar = vfx::proxy_entity(322, "liar", {0, 0, 0}, {});
+    liar.kind_data = [](u_archive& out) { out.w_array(0, "entities", "Item %04d", 60000); };
+    seeds.add("entity_list", vfx::entity_list({vfx::proxy_entity(320, "group", {0, 0, 0}, {321, 0xFFFF, 0x9999, 320}),
+                                               vfx::proxy_entity(321, "inner", {0, 0, 0}, {320}), liar}));
+    // Zones of a type and untyped, in both shape layouts, with a proxy
+    // that holds one.
+    seeds.add("entity_list", vfx::entity_list({vfx::zone_entity(323, "pool", {0, 0, 0}, {}, 5),
+                                               vfx::zone_entity(324, "room", {0, 0, 0}, {.layout = 1}, 0),
+                                               vfx::proxy_entity(325, "zones", {0, 0, 0}, {323, 324})}));
+    seeds.add("entity_list", vfx::entity_list({vfx::zone_entity(326, "old", {0, 0, 0}, {.layout = 1}, 255)}, 1));
 
     // Copies: a control byte (bit 0 lists, bit 1 a living parent), the
     // number of ids, then the storage.

@@ -13,6 +13,8 @@ class uobject;
 
 namespace vs {
 
+class block;
+
 class iaction_force {
 public:
     // Bits of flags0.
@@ -21,6 +23,8 @@ public:
     static constexpr u8 flag_b = 1u << 2;
 
     virtual ~iaction_force() = default;
+    // The block that holds the action (its saved reference), or null.
+    virtual const block* action_block() const { return nullptr; }
 
     float min_amount = 0;
     float max_amount = 0;
@@ -34,6 +38,8 @@ public:
 class iaction_attraction {
 public:
     virtual ~iaction_attraction() = default;
+    // The block that holds the action (its saved reference), or null.
+    virtual const block* action_block() const { return nullptr; }
     virtual u32 get_satellites_count() const = 0;
     // The satellite object; may be gone.
     virtual gtl::weak_ptr<uobject> get_satellite(u32 index) const = 0;

@@ -12,9 +12,13 @@ class uobject;
 
 namespace vs {
 
+class block;
+
 class iaction_hit {
 public:
     virtual ~iaction_hit() = default;
+    // The block that holds the action (its saved reference), or null.
+    virtual const block* action_block() const { return nullptr; }
 
     float amount = 0;
     gtl::weak_ptr<uobject> initiator;

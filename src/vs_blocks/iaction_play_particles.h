@@ -13,6 +13,8 @@ class uobject;
 
 namespace vs {
 
+class block;
+
 class iaction_play_particles {
 public:
     // Bits of `flags`.
@@ -22,6 +24,8 @@ public:
     static constexpr u8 flag_keep = 1u << 3;
 
     virtual ~iaction_play_particles() = default;
+    // The block that holds the action (its saved reference), or null.
+    virtual const block* action_block() const { return nullptr; }
 
     // Played at an attach point as a free effect, not as the object's own.
     bool free() const { return (flags & flag_free) != 0; }

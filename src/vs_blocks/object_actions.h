@@ -8,9 +8,12 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "vEdiroz/vs/vs_action.h"
 #include "vs_blocks/eforce_looped.h"
 
 namespace vs {
+
+class block;
 
 class iaction_play_motion {
 public:
@@ -20,6 +23,8 @@ public:
     static constexpr u32 option_absolute_speed = 1u << 21;
 
     virtual ~iaction_play_motion() = default;
+    // The block that holds the action (its saved reference), or null.
+    virtual const block* action_block() const { return nullptr; }
 
     // The ideal-move target, its name, four switches and an offset.
     virtual void move_ideal(uskeleton::variant& target, str_shared& name, u32 (&flags)[4], float& offset) const
@@ -57,14 +62,17 @@ public:
 class iaction_scheduler_register {
 public:
     virtual ~iaction_scheduler_register() = default;
+    // The block that holds the action (its saved reference), or null.
+    virtual const block* action_block() const { return nullptr; }
     // Register (true) or not.
     virtual bool reg() const = 0;
 };
 
 // The script action that destroys an object.
-class action_destroy {
-public:
-    virtual ~action_destroy() = default;
-};
+class action_destroy : public action {};
+
+// The script action that switches lights; its fields come with the light
+// blocks.
+class action_turn_light : public action {};
 
 } // namespace vs

@@ -279,6 +279,21 @@ entity_fields ai_point_entity(u16 id, const std::string& name, const float (&pos
     return fields;
 }
 
+entity_fields proxy_entity(u16 id, const std::string& name, const float (&position)[3],
+                           const std::vector<u16>& members)
+{
+    entity_fields fields = placed_entity("PROXY", id, name, position);
+    fields.kind_data = [members](u_archive& out) { write_proxy_members(out, members); };
+    return fields;
+}
+
+void write_proxy_members(u_archive& out, const std::vector<u16>& members)
+{
+    auto records = out.w_array(0, "entities", "Item %04d", u32(members.size()));
+    for (u16 member : members)
+        (*records->next())->w_entity_link(0, "entity", "entity_link", member);
+}
+
 entity_fields interest_entity(u16 id, const std::string& name, const float (&position)[3],
                               const interest_fields& interest)
 {
@@ -425,6 +440,17 @@ void write_mixer_state(u_archive& out, const mixer_state_fields& fields)
     }
     out.w_u32(0, "_free_channel", "u32", fields.free_channel);
     out.w_u32(0, "_free_anim_channel", "u32", fields.next_anim_channel);
+}
+
+entity_fields zone_entity(u16 id, const std::string& name, const float (&position)[3],
+                          const restrictor_fields& fields, u8 zone_type)
+{
+    entity_fields record = restrictor_entity("O_BASEZONE", id, name, position, fields);
+    record.kind_data = [fields, zone_type](u_archive& out) {
+        write_restrictor_spawn(out, fields);
+        out.w_u8(0, "zone_type", "u8", zone_type);
+    };
+    return record;
 }
 
 } // namespace vfx

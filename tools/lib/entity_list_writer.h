@@ -304,6 +304,11 @@ entity_fields ai_point_entity(u16 id, const std::string& name, const float (&pos
                               const std::vector<std::pair<u16, float>>& links);
 entity_fields interest_entity(u16 id, const std::string& name, const float (&position)[3],
                               const interest_fields& interest);
+// A proxy ("PROXY") whose members are the entity ids, in order (0xFFFF:
+// no member).
+entity_fields proxy_entity(u16 id, const std::string& name, const float (&position)[3],
+                           const std::vector<u16>& members);
+void write_proxy_members(u_archive& out, const std::vector<u16>& members);
 // A ragdoll body ("RAGDOLL") of the model `visual`: a gameplay entity's
 // record and nothing of its own.
 entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
@@ -355,6 +360,11 @@ void write_restrictor_spawn(u_archive& out, const restrictor_fields& fields);
 // record's kind_data after the restrictor's.
 entity_fields restrictor_entity(const char* class_name, u16 id, const std::string& name,
                                 const float (&position)[3], const restrictor_fields& fields);
+
+// A zone ("O_BASEZONE") under `id` at `position`: the restrictor's fields,
+// then "zone_type" (0: untyped).
+entity_fields zone_entity(u16 id, const std::string& name, const float (&position)[3],
+                          const restrictor_fields& fields, u8 zone_type);
 
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);

@@ -5,8 +5,9 @@
 // placeholder.
 
 #include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/objects/uobject_zone.h"
 
-using heap_zone_kind = placeholder_kind<uobject>;
+using heap_zone_kind = placeholder_kind<uobject_zone>;
 using player_timer_entity_kind = placeholder_kind<centity>;
 using player_timer_Oska_entity_kind = placeholder_kind<centity>;
 using player_map_kind = placeholder_item<centity>;

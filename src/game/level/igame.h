@@ -226,6 +226,17 @@ public:
     // Saves only the player's carried state into the player storage.
     virtual void save_only_player(const str_shared& name) = 0;
 
+    // ---- script destruction (vs_destroy.cpp), game thread ----
+    // Destroys every object queued in vs_destroy_queue, and those queued
+    // while it runs, in order; dead requests are skipped. The lock is never
+    // held while objects are destroyed.
+    void vs_destroy_process();
+    // Destroys an object as a script would: a zone the objects inside it, a
+    // proxy its members (each expanded the same way), anything else itself
+    // (vs_destroy). Nothing for an empty or dead reference; a zone or proxy
+    // met again inside its own expansion is refused ("!G").
+    void vs_destroy_entity(const gtl::weak_ptr<uobject>& object);
+
     // The deferred-callback list.
     callback_manager callbacks;
     // Saveable calls run when the level begins (not saved with the game);

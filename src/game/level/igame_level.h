@@ -17,12 +17,17 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/containers/u_vector.h"
 #include "core/types.h"
 #include "vEdiroz/objects/object_factory.h"
 
 class dialog_mode;
 class u_archive;
 class uobject;
+class uobject_zone;
+namespace vs {
+class itrigger_zone;
+}
 
 // A multiplayer class: the damage factor of each hit type it lists.
 struct mp_class {
@@ -96,6 +101,32 @@ public:
     // Lets go of the level's data; the objects it releases are collected
     // afterwards.
     virtual void unload() {}
+
+    // ---- zones (igame_level_zones.cpp), game thread ----
+    // The level keeps the typed zones (type not 0) and the level-wide zone
+    // triggers as plain pointers: a zone unregisters when it leaves the
+    // world, a trigger before it goes.
+    //
+    // Appends a typed zone, first removing earlier entries of it (true when
+    // there were some); an untyped zone is ignored.
+    bool register_zone(uobject_zone* zone);
+    // Removes every entry of the zone; true when there was one.
+    bool unregister_zone(uobject_zone* zone);
+    void register_trigger(vs::itrigger_zone* trigger);
+    void unregister_trigger(vs::itrigger_zone* trigger);
+    // Every level-wide trigger of the type hears the object enter (leave),
+    // in registration order; a trigger may unregister meanwhile.
+    void process_triggers_enter(const gtl::weak_ptr<uobject>& object, u8 type);
+    void process_triggers_leave(const gtl::weak_ptr<uobject>& object, u8 type);
+    // Whether the object is inside any registered zone of the type.
+    bool process_zone_check(const gtl::weak_ptr<uobject>& object, u8 type) const;
+    // Gives a zone a new type; false when the object is no zone.
+    bool change_zone_type(const gtl::weak_ptr<uobject>& zone, u8 type);
+    // The zone's contact count of the object; 0 when either is missing.
+    int check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const;
+
+    u_vector<uobject_zone*> typed_zones;
+    u_vector<vs::itrigger_zone*> zone_triggers;
 
     // Frames the level has run since its start.
     u32 frames = 0;

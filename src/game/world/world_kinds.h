@@ -5,12 +5,13 @@
 // placeholder.
 
 #include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/objects/uobject_zone.h"
 
 using lian_kind = placeholder_kind<centity>;
 using broadened_lian_kind = placeholder_kind<centity>;
 using biomass_large_kind = placeholder_kind<centity>;
 using flower_kind = placeholder_kind<centity>;
-using waterzone_kind = placeholder_kind<uobject>;
+using waterzone_kind = placeholder_kind<uobject_zone>;
 using lamp_kind = placeholder_kind<centity>;
 using torchlight_kind = placeholder_kind<centity>;
 using drezina_moto_kind = placeholder_kind<centity>;
@@ -20,9 +21,9 @@ using ladder_kind = placeholder_restrictor;
 using siege_bomb_kind = placeholder_kind<centity>;
 using headquarter_kind = placeholder_kind<centity>;
 using bush_kind = placeholder_kind<centity>;
-using bush_zone_kind = placeholder_kind<uobject>;
+using bush_zone_kind = placeholder_kind<uobject_zone>;
 using stretchy_man_kind = placeholder_kind<centity>;
 using web_kind = placeholder_kind<centity>;
-using web_zone_kind = placeholder_kind<uobject>;
+using web_zone_kind = placeholder_kind<uobject_zone>;
 using breakable_ice_kind = placeholder_kind<uobject>;
 using breakable_advanced_kind = placeholder_kind<uobject>;

@@ -13,16 +13,18 @@
 #include "vEdiroz/objects/uobject_aipoint.h"
 #include "vEdiroz/objects/uobject_interest.h"
 #include "vEdiroz/objects/uobject_particles.h"
+#include "vEdiroz/objects/uobject_proxy.h"
 #include "vEdiroz/objects/uobject_static.h"
 #include "vEdiroz/objects/uobject_static_breakable.h"
 #include "vEdiroz/objects/uobject_vs.h"
+#include "vEdiroz/objects/uobject_zone.h"
 
 using uobject_particles_kind = uobject_particles;
 using centity_kind = centity;
 using anim_entity_kind = placeholder_kind<centity>;
 using ragdoll_kind = ragdoll;
 using entity_as_kind = entity_as;
-using uobject_proxy_kind = placeholder_kind<uobject>;
+using uobject_proxy_kind = uobject_proxy;
 using uobject_effect_kind = uobject_effect;
 using u_object_effect_mleaf_kind = u_object_effect_mleaf;
 using uobject_static_kind = uobject_static;
@@ -34,4 +36,4 @@ using uobject_vs_kind = uobject_vs;
 using uobject_vs_ref_kind = uobject_vs_ref;
 using uobject_aipoint_kind = uobject_aipoint;
 using uobject_interest_kind = uobject_interest;
-using uobject_zone_kind = placeholder_kind<uobject>;
+using uobject_zone_kind = uobject_zone;

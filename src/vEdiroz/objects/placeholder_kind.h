@@ -6,7 +6,7 @@
 // already built:
 //
 //   using lian_kind = placeholder_kind<centity>;          // gameplay kinds
-//   using waterzone_kind = placeholder_kind<uobject>;     // engine-level kinds
+//   using waterzone_kind = placeholder_kind<uobject_zone>; // engine-level kinds
 //   using claymore_zone_kind = placeholder_restrictor;    // restrictor kinds
 //   using weapon_ak74_kind = placeholder_item<centity>;   // hand-held kinds
 //   using weapon_ak74_hud_item_kind = placeholder_hud_item;

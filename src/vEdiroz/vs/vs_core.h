@@ -22,6 +22,7 @@ class uobject;
 
 namespace vs {
 
+class action;
 class iaction_play_sound;
 
 // A block with a named, saved lock state.
@@ -38,6 +39,8 @@ class block {
 public:
     virtual ~block() = default;
     virtual block* dcast_block() { return this; }
+    // The action this block is; null for blocks that are no action.
+    virtual action* dcast_action() { return nullptr; }
     virtual iaction_play_sound* dcast_iaction_play_sound() { return nullptr; }
     virtual ilocker* dcast_ilocker() { return nullptr; }
     virtual const char* dbg_script() const { return ""; }
