@@ -61,6 +61,14 @@ std::vector<std::string> storage_texts(const control_presets_storage& storage)
     return texts;
 }
 
+// "k" and the number: a distinct key name per preset.
+std::string numbered_key(u32 number)
+{
+    std::string key("k");
+    key.append(std::to_string(number));
+    return key;
+}
+
 control_presets_storage loaded(const vfx::bytes& data)
 {
     control_presets_storage storage;
@@ -87,9 +95,9 @@ TEST(control_presets, preset_arrays_keep_at_most_eight)
     for (const row& each : table) {
         vfx::control_presets_record presets;
         for (u32 i = 0; i < each.gamepad; ++i)
-            presets.gamepad.push_back({{"k" + std::to_string(i), "use"}});
+            presets.gamepad.push_back({{numbered_key(i), "use"}});
         for (u32 i = 0; i < each.popup; ++i)
-            presets.popup.push_back({{"x_a", "popup_weapons", "k" + std::to_string(i), "wpn_1", 1, 2}});
+            presets.popup.push_back({{"x_a", "popup_weapons", numbered_key(i), "wpn_1", 1, 2}});
         support::log_capture log;
         const control_presets_storage storage = loaded(presets_bytes(presets));
         const std::string label = std::to_string(each.gamepad) + "/" + std::to_string(each.popup);
@@ -98,10 +106,11 @@ TEST(control_presets, preset_arrays_keep_at_most_eight)
         EXPECT_EQ(log.has("!Maximum gamepad presets allowed"), each.gamepad_line) << label;
         EXPECT_EQ(log.has("!Maximum popup presets allowed"), each.popup_line) << label;
         EXPECT_EQ(log.lines().size(), size_t(each.gamepad_line) + size_t(each.popup_line)) << label;
-        if (each.gamepad_kept)
-            EXPECT_EQ(bind_texts(storage.get_gamepad_preset(each.gamepad_kept - 1u)),
-                      std::vector<std::string>{"k" + std::to_string(each.gamepad_kept - 1u) + "=use"})
+        if (each.gamepad_kept) {
+            const u32 last = each.gamepad_kept - 1u;
+            EXPECT_EQ(bind_texts(storage.get_gamepad_preset(last)), std::vector<std::string>{numbered_key(last) + "=use"})
                 << "preset i holds element i";
+        }
     }
 }
 
