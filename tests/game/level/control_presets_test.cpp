@@ -146,6 +146,8 @@ TEST(control_presets, saving_and_loading_again_keeps_lists_names_and_order)
         EXPECT_EQ(again, presets_bytes(written, options)) << "the writer's bytes, options " << int(options);
         const control_presets_storage second = loaded(again);
         EXPECT_EQ(storage_texts(second), storage_texts(first));
+        const control_presets_storage copy = second;
+        EXPECT_EQ(storage_texts(copy), storage_texts(first));
         EXPECT_EQ(storage_texts(first).size(), 1u + 10u + 2u + 5u + 5u + 1u + 2u);
     }
 }
