@@ -157,7 +157,7 @@ bool write_demo_content(const std::string& folder)
     // demo's shader caches do not hold yet: it draws with "_default".
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
                  render_subst_file({{"ui_base", "_default"}}));
-    config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), gamedata_table(demo_control_presets()));
+    config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},

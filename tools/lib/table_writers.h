@@ -11,6 +11,8 @@
 //                      one binding record of a control preset list
 //   write_control_presets
 //                      the five arrays of the control presets
+//   write_ui_item_record
+//                      one interface item (the record an item section holds)
 //   gamedata_table     "gamedata": the section "presets.controls_defaults",
 //                      then the four interface-item sections
 //
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "core/math/vector.h"
 
 namespace vfx {
 
@@ -68,6 +71,30 @@ struct control_presets_record {
 // "preset".
 void write_control_presets(u_archive& out, const control_presets_record& presets);
 
+// An interface item as its section stores it: the texture, shader and
+// technique names, the texture rectangle (x, y, width, height in texels),
+// the window rectangle (x, y, width, height in design units), the colour,
+// the fit mode ("scale"), the two alignments, the force-ready flag, the icon
+// scale, the rotation speed, the texture flip bits and the rotation.
+struct ui_item_record {
+    std::string texture;
+    std::string shader;
+    std::string technique;
+    _vec4<s32> texture_rect{0, 0, 0, 0};
+    _vec4<s32> window_rect{0, 0, 0, 0};
+    u32 color = 0xFFFFFFFFu;
+    u32 scale = 0;
+    u8 h_alignment = 0;
+    u8 v_alignment = 0;
+    bool force_ready = false;
+    _vec2<float> icon_scale{1, 1};
+    float rotate_speed = 0;
+    u8 flip_tc = 0;
+    float rotate = 0;
+};
+
+void write_ui_item_record(u_archive& out, const ui_item_record& record);
+
 // The sections of "gamedata" that follow the presets, in file order.
 inline constexpr const char* gamedata_ui_sections[] = {"ui.ui_disk_reading", "ui.ui_disk_writing",
                                                        "ui.ui_disk_bg_icon", "ui.ui_disable_save"};
@@ -81,5 +108,8 @@ bytes gamedata_table(const control_presets_record& presets,
 // The demo's presets: keyboard defaults, two gamepad presets, a pop-up
 // preset and the two menu sets.
 control_presets_record demo_control_presets();
+// The demo's game data: its presets and, in each interface-item section, a
+// 64 x 64 icon in the lower right corner named after the section.
+bytes demo_gamedata_table();
 
 } // namespace vfx

@@ -34,6 +34,7 @@ public:
     // first, then the destructors.
     iconstructable* _construct() override = 0;
     ~igame_hud() override = default;
+    igame_hud* dcast_igame_hud() override { return this; }
 
     // Re-reads the HUD configuration.
     virtual void reload() = 0;

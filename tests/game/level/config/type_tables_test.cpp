@@ -61,7 +61,7 @@ vfx::content_file config_file()
     config.chunk(script("bare_type"), vfx::archive_bytes(0, [](u_archive&) {}));
     config.chunk(script("big_type"), big_table());
     config.chunk(script("cut_type"), cut_table());
-    config.chunk(script("gamedata"), vfx::gamedata_table(vfx::demo_control_presets()));
+    config.chunk(script("gamedata"), vfx::demo_gamedata_table());
     return {"content\\config.bin", config.get(), true};
 }
 
