@@ -26,6 +26,7 @@
 #include "platform/service/service.h"
 #include "shader_cache_writer.h"
 #include "static_data_writer.h"
+#include "table_writers.h"
 #include "texture_writers.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
@@ -546,6 +547,22 @@ void level_kind_seeds(seed_folder& seeds)
     }
 }
 
+// Type tables (control byte: bit 0 the record type, bit 7 tokens sorted by
+// name) and the control presets section, plain and tagged.
+void table_seeds(seed_folder& seeds)
+{
+    // The array name is not compared on reading.
+    seeds.add("type_table", joined({{0x01}, vfx::language_table({{"us", 1, true}, {"de", 2, false}})}));
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        const bytes users = vfx::user_data_table("table", {{"beta", 7}, {"Alpha", 3}, {"", 0xFFFFFFFFu}}, options);
+        seeds.add("type_table", joined({{0x00}, users}));
+        seeds.add("type_table", joined({{0x80}, users}));
+        seeds.add("control_presets", archive_bytes(options, [](u_archive& out) {
+            vfx::write_control_presets(out, vfx::demo_control_presets());
+        }));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -570,6 +587,7 @@ int main(int argc, char** argv)
     gameplay_entity_seeds(seeds);
     restrictor_seeds(seeds);
     level_kind_seeds(seeds);
+    table_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

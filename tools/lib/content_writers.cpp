@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "shader_cache_writer.h"
+#include "table_writers.h"
 #include "texture_writers.h"
 #include "vEdiroz/services/stable.h"
 
@@ -108,18 +109,10 @@ bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries)
 
 bytes language_table(const std::vector<language_record>& records)
 {
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        auto rows = out->w_array(0, "language_type", "rec_%04d", u32(records.size()));
-        for (const language_record& record : records) {
-            u_archive& row = **rows->next();
-            row.w_str(0, "name", "stringz", str_shared(record.name.c_str()));
-            row.w_u32(0, "id", "u32", record.id);
-            row.w_bool8(0, "props", "bool8", {{"enabled", record.enabled}, {"second", false}});
-        }
-    }
-    return bytes(storage->begin(), storage->begin() + storage->size());
+    return type_table("language_type", u32(records.size()), [&](u_archive& row, u32 i) {
+        write_user_data(row, {records[i].name, records[i].id});
+        row.w_bool8(0, "props", "bool8", {{"enabled", records[i].enabled}, {"second", false}});
+    });
 }
 
 bytes typed_strings_file(const std::vector<typed_string>& entries, u32 count)
@@ -164,6 +157,7 @@ bool write_demo_content(const std::string& folder)
     // demo's shader caches do not hold yet: it draws with "_default".
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
                  render_subst_file({{"ui_base", "_default"}}));
+    config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},

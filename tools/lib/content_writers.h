@@ -84,7 +84,7 @@ bytes text_like_bytes(size_t size);
 
 // Writes what the engine reads at start-up below `folder`:
 // "content/config.bin" with the language table, the static-texture
-// table and the shader substitutions, the string table of its one
+// table, the shader substitutions and the game data (table_writers.h), the string table of its one
 // language, the demo textures (texture_writers.h) and the shader caches
 // "shaders_0.ogl" to "shaders_3.ogl" (shader_cache_writer.h). False, with a line on standard
 // error, when a file cannot be written.

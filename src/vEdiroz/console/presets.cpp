@@ -72,7 +72,7 @@ public:
         const s32 index = chosen(arguments, g_control_presets->get_gamepad_presets_count());
         if (index < 0)
             return;
-        for (const bind_pair& pair : g_control_presets->get_gamepad_preset(u32(index)))
+        for (const bind_storage::key_bind& pair : g_control_presets->get_gamepad_preset(u32(index)))
             g_input->bind_action(g_input->key_to_id(pair.key.c_str()), g_input->action_to_id(pair.action.c_str()));
         store(index);
     }
@@ -179,7 +179,7 @@ public:
     {
         if (!g_input || !g_control_presets)
             return;
-        for (const bind_pair& pair : g_control_presets->keyboard_defaults()) {
+        for (const bind_storage::key_bind& pair : g_control_presets->get_keyboard_defaults()) {
             const int action = g_input->action_to_id(pair.action.c_str());
             g_input->unbind_action(action, true);
             g_input->bind_action(g_input->key_to_id(pair.key.c_str()), action);

@@ -80,18 +80,23 @@ private:
     str_shared m_language;
 };
 
-struct languages_loader_saver {
-    static void load(u_archive& in, language_type_rec& record)
-    {
-        record.name = in.r_str(0, "name");
-        record.id = in.r_u32(0, "id");
-        const u8 props = in.r_bool8(0, "props");
-        record.enabled = (props & 1) != 0;
-        record.second_property = (props & 2) != 0;
-    }
-};
+using languages_loader_saver = types_loader_saver<language_type_rec>;
 
 } // namespace
+
+void language_type_rec::load(u_archive& in)
+{
+    user_data_rec::load(in);
+    const u8 props = in.r_bool8(0, "props");
+    enabled = (props & 1) != 0;
+    second_property = (props & 2) != 0;
+}
+
+void language_type_rec::save(u_archive& out) const
+{
+    user_data_rec::save(out);
+    out.w_bool8(0, "props", "bool8", {{"enabled", enabled}, {"second", second_property}});
+}
 
 // What the timing, the console and the window ask of the engine.
 class cengine::hosts final : public timing_host, public uconsole::host, public window_host {
@@ -210,7 +215,7 @@ void cengine::destroy()
 
 void cengine::load_languages()
 {
-    types_load<language_type_rec, languages_loader_saver>("language_type", m_languages);
+    types_load_notok<language_type_rec, languages_loader_saver>()(m_languages, "language_type", 0, nullptr, "types");
     m_enabled_languages.clear();
     for (const language_type_rec& record : m_languages)
         if (record.enabled && !grown(m_enabled_languages.push_back(record.name), "enabled languages"))

@@ -33,6 +33,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
 #include "core/types.h"
+#include "game/level/user_data_rec.h"
 #include "menu/locale.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -56,15 +57,14 @@ namespace vfs {
 class ireader;
 }
 
-// A record of the language table "language_type".
-struct user_data_rec {
-    u32 id = 0;
-    str_shared name;
-};
-
+// A record of the language table "language_type": the head, then "props"
+// (bool8: bit 0 enabled, bit 1 the second property).
 struct language_type_rec : user_data_rec {
     bool enabled = false;
     bool second_property = false;
+
+    void load(u_archive& in);
+    void save(u_archive& out) const;
 };
 
 class cengine {

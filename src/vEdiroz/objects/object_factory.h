@@ -27,6 +27,7 @@
 #include "core/types.h"
 
 class chud_item;
+class igame_hud;
 class igame_level;
 class uobject;
 
@@ -44,6 +45,8 @@ public:
     virtual uobject* dcast_uobject() { return nullptr; }
     // The level this is; null for everything else.
     virtual igame_level* dcast_igame_level() { return nullptr; }
+    // The HUD this is; null for everything else.
+    virtual igame_hud* dcast_igame_hud() { return nullptr; }
 };
 
 // The key of a static-data request and the identity of a record.

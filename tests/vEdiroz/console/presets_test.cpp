@@ -1,9 +1,11 @@
 // The control-preset commands over a small set of presets made here.
 
 #include "config_fixture.h"
+#include "core/archive/u_archive.h"
 #include "game/level/control_presets.h"
 #include "menu/menu_manager.h"
 #include "support/default_services.h"
+#include "table_writers.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/input/input.h"
@@ -15,32 +17,21 @@ using config_test::lines;
 
 const u_token test_actions[] = {{"fire", 1}, {"jump", 2}, {"use", 3}, {nullptr, 0}};
 
-u_vector<bind_pair> make_list(std::initializer_list<std::pair<const char*, const char*>> pairs)
+// Gamepad preset i binds "use" to the i-th of kQ, kE, kR; two empty pop-up
+// presets.
+control_presets_storage three_presets()
 {
-    u_vector<bind_pair> list;
-    for (const auto& each : pairs)
-        EXPECT_TRUE(list.push_back(bind_pair{str_shared(each.first), str_shared(each.second)}));
-    return list;
+    vfx::control_presets_record presets;
+    presets.gamepad = {{{"kQ", "use"}}, {{"kE", "use"}}, {{"kR", "use"}}};
+    presets.popup = {{}, {}};
+    presets.keyboard_defaults = {{"kF", "fire"}, {"kSPACE", "jump"}};
+    const vfx::bytes data =
+        vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_control_presets(out, presets); });
+    control_presets_storage storage;
+    storage.load(*create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size())))));
+    return storage;
 }
-
-// Preset i binds "use" to the i-th of kQ, kE, kR.
-class three_presets final : public control_presets_storage {
-public:
-    three_presets()
-        : m_gamepad{make_list({{"kQ", "use"}}), make_list({{"kE", "use"}}), make_list({{"kR", "use"}})},
-          m_keyboard(make_list({{"kF", "fire"}, {"kSPACE", "jump"}}))
-    {
-    }
-
-    u32 get_gamepad_presets_count() const override { return 3; }
-    const u_vector<bind_pair>& get_gamepad_preset(u32 index) const override { return m_gamepad[index]; }
-    u32 get_popup_presets_count() const override { return 2; }
-    const u_vector<bind_pair>& keyboard_defaults() const override { return m_keyboard; }
-
-private:
-    u_vector<bind_pair> m_gamepad[3];
-    u_vector<bind_pair> m_keyboard;
-};
 
 class one_menu final : public umainmenu::menu_manager {
 public:
@@ -73,7 +64,7 @@ protected:
     }
 
     cinput_manager_core manager;
-    three_presets storage;
+    control_presets_storage storage = three_presets();
 };
 
 TEST_F(presets, gamepad_preset_is_limited_to_the_last_preset)
