@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "game/level/igame_level.h"
 #include "physics/hit_trigger.h"
+#include "vEdiroz/objects/uobject_static.h"
 #include "vs_blocks/itrigger_zone.h"
 
 void uobject_zone::unload_dynamic()
