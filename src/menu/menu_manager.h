@@ -16,14 +16,29 @@
 #include "core/types.h"
 #include "menu/locale.h"
 
-class ui_control;
 class uobject;
+
+// A control of a main-menu page.
+class ui_control {
+public:
+    virtual ~ui_control() = default;
+    // Enables or disables the control.
+    virtual void enabled(bool on) { (void)on; }
+};
 
 namespace umainmenu {
 
 // A page of the main menu.
 class ui_menu {
 public:
+    virtual ~ui_menu() = default;
+    // The page's control of that name, or null.
+    virtual ui_control* get_control_by_name(const str_shared& control) { (void)control; return nullptr; }
+    // The control that has the focus, or null.
+    virtual ui_control* focused_control() { return nullptr; }
+    // Moves the focus to the previous control.
+    virtual void prev_control(bool wrap) { (void)wrap; }
+
     str_shared name;
 };
 
@@ -54,6 +69,12 @@ public:
         (void)text, (void)callback, (void)caption, (void)buttons, (void)flag, (void)answer;
     }
     virtual bool is_message_showing() const { return false; }
+    // The page of that name, or null.
+    virtual ui_menu* find(const str_shared& menu) { (void)menu; return nullptr; }
+    // Closes every page.
+    virtual void deactivate_all() {}
+    // Runs the named menu action as if the user chose it.
+    virtual void simulate_run(const str_shared& action) { (void)action; }
 
 protected:
     ~menu_manager() = default;

@@ -28,6 +28,8 @@ public:
     virtual ~cnxph_world() = default;
 
     virtual void on_frame() {}
+    // Runs the world's pending command queues at once.
+    virtual void flush_queues() {}
     // One step right after a load, so that bodies rest before the first frame.
     virtual void perform_one_simulation_step() {}
     // The scheduler's objects have been updated.

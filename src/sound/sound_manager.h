@@ -55,6 +55,11 @@ public:
     virtual void hold_music(bool hold) { (void)hold; }
     // The game's time scale: the pitch follows it.
     virtual void logical_freq(float scale) { (void)scale; }
+    // Silences (or restores) every sound, while the window is inactive.
+    virtual void mute(bool muted) { (void)muted; }
+    // A level starts; the map ended.
+    virtual void on_level_start() {}
+    virtual void on_map_end() {}
 };
 
 extern sound_manager* g_sound;

@@ -1,44 +1,134 @@
 #include "game/level/callback_manager.h"
 
-#include <utility>
-
+#include "core/archive/u_archive.h"
 #include "core/log/log.h"
+
+using lock_guard = threading::scoped_lock<threading::spin_lock>;
 
 void game_callback_manager::add(const serializable_callback& callback)
 {
-    threading::scoped_lock guard(m_lock);
-    if (!m_pending.push_back(callback))
-        rlog("! game callbacks: the list is full, a callback is lost");
+    // A copy first: `callback` may be an entry of this list, which the
+    // growth moves.
+    const serializable_callback copy = callback;
+    lock_guard hold(m_lock);
+    (void)m_pending.push_back(copy);
+    count_changed();
 }
 
-void game_callback_manager::process()
+bool game_callback_manager::exist(const serializable_callback& callback) const
 {
-    {
-        threading::scoped_lock guard(m_lock);
-        std::swap(m_processing, m_pending);
-    }
-    for (u32 i = 0;; ++i) {
-        serializable_callback next;
-        {
-            threading::scoped_lock guard(m_lock);
-            if (i >= m_processing.size()) {
-                m_processing.clear();
-                return;
-            }
-            next = m_processing[i];
-        }
-        if (!next.empty())
-            next();
-    }
+    lock_guard hold(m_lock);
+    for (const serializable_callback& entry : m_pending)
+        if (entry == callback)
+            return true;
+    return false;
 }
 
 void game_callback_manager::remove(const serializable_callback& callback)
 {
-    threading::scoped_lock guard(m_lock);
-    for (u32 i = m_pending.size(); i-- > 0;)
-        if (m_pending[i] == callback)
-            m_pending.erase(i);
-    for (serializable_callback& entry : m_processing)
-        if (entry == callback)
+    const serializable_callback copy = callback;
+    lock_guard hold(m_lock);
+    for (u32 i = 0; i < m_pending.size();) {
+        if (m_pending[i] == copy)
+            m_pending.erase_fast(i);
+        else
+            ++i;
+    }
+    count_changed();
+    for (serializable_callback& entry : m_running)
+        if (entry == copy)
             entry = serializable_callback();
+}
+
+u32 game_callback_manager::append_erase(game_callback_manager& other)
+{
+    lock_guard hold(m_lock);
+    const u32 moved = other.m_pending.size();
+    if (moved == 0)
+        return 0;
+    const u32 need = m_pending.size() + moved;
+    if (need > 0xFFFF || !m_pending.inner_try_reserve<0, 0>(need))
+        return 0;
+    for (const serializable_callback& entry : other.m_pending)
+        (void)m_pending.push_back(entry);
+    other.m_pending.truncate(0);
+    other.count_changed();
+    count_changed();
+    return moved;
+}
+
+u32 game_callback_manager::take_pending()
+{
+    lock_guard hold(m_lock);
+    const u32 count = m_pending.size();
+    if (m_running.capacity() < count)
+        m_running.release();
+    if (!m_running.assign(m_pending.begin(), m_pending.end()))
+        return 0;
+    m_pending.clear(m_pending.capacity() > inline_entries);
+    count_changed();
+    return count;
+}
+
+serializable_callback game_callback_manager::running_entry(u32 index)
+{
+    lock_guard hold(m_lock);
+    return m_running[index];
+}
+
+void game_callback_manager::process()
+{
+    if (pending() == 0)
+        return;
+    const u32 count = take_pending();
+    for (u32 i = 0; i < count; ++i) {
+        const serializable_callback entry = running_entry(i);
+        if (!entry.empty())
+            entry();
+    }
+    lock_guard hold(m_lock);
+    m_running.release();
+}
+
+void game_callback_manager::clear()
+{
+    lock_guard hold(m_lock);
+    m_pending.release();
+    m_running.release();
+    count_changed();
+}
+
+void game_callback_manager::save_active(u_archive& archive) const
+{
+    lock_guard hold(m_lock);
+    archive.w_u32(0, "cb", "u32", m_pending.size());
+    for (const serializable_callback& entry : m_pending)
+        serializable_callback::serialize(archive, "cb", &entry);
+}
+
+void game_callback_manager::load_active(u_archive& archive, u16)
+{
+    const u32 count = archive.r_u32(0, "cb");
+    // Every record takes one byte at least (its type).
+    if (archive.failed() || count > 0xFFFF || count > u32(archive.unread())) {
+        rlog("! callback list: %u saved callbacks do not fit the list or the data; the list loads empty", count);
+        clear();
+        return;
+    }
+    list loaded;
+    if (!loaded.resize(count)) {
+        rlog("! callback list: no memory for %u saved callbacks; the list loads empty", count);
+        clear();
+        return;
+    }
+    for (serializable_callback& entry : loaded)
+        serializable_callback::deserialize(archive, "cb", &entry);
+    if (archive.failed()) {
+        rlog("! callback list: the saved callbacks are cut short; the list loads empty");
+        clear();
+        return;
+    }
+    lock_guard hold(m_lock);
+    m_pending = std::move(loaded);
+    count_changed();
 }

@@ -1,29 +1,85 @@
 #pragma once
-// The game's deferred-callback list (igame::callback_manager): callbacks
-// that must run later on the game thread, such as deleting a script graph
-// that may still be executing, or an effect's start-up steps queued while it
-// loads. Saved with the game.
+// The game's deferred-callback lists (igame::callback_manager).
 //
-// add may be called from any thread (under the list's spin lock); process
-// and remove run on the game thread.
+// Work that is started on one thread and must finish on another, or at a
+// fixed step of the frame, is queued here as a serializable_callback: a
+// script graph to link or delete, an effect's start-up steps, a HUD item to
+// rebuild on the main thread. The game object holds four lists, one per
+// step that runs them (igame.h); two of them are saved with the game.
+//
+// Any thread may add, remove or look up callbacks. One thread runs a list
+// (process): it copies the pending entries into the running list under the
+// list's spin lock and calls them outside it, so a callback may add to or
+// remove from its own list. Callbacks added meanwhile run at the next
+// process(); a callback removed meanwhile, from any thread, is blanked in
+// the running list and skipped if its turn has not come. The running
+// entries are blanked and read under the lock, one entry at a time, so a
+// removal on another thread never races the run. The list owns nothing its
+// callbacks point to: owners remove their callbacks before their targets go.
+//
+// Costs: up to 32 pending and 32 running entries live inside the manager
+// (no heap); a list with nothing pending costs one count test. At most
+// 65,535 entries are pending: an add beyond that, or one the heap refuses,
+// drops the callback without a word.
 
-#include "core/containers/u_vector.h"
+#include <atomic>
+
+#include "core/containers/u_hvector.h"
 #include "core/threading/mutex.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
+class u_archive;
+
 class game_callback_manager {
 public:
+    static constexpr u32 inline_entries = 32;
+
+    game_callback_manager() = default;
+    game_callback_manager(const game_callback_manager&) = delete;
+    game_callback_manager& operator=(const game_callback_manager&) = delete;
+
+    // Appends a copy at the end of the pending list.
     void add(const serializable_callback& callback);
-    // Takes the pending list and calls each callback once, in order.
-    // Callbacks added meanwhile wait for the next call.
-    void process();
-    // Removes equal callbacks from the pending list and clears equal ones
-    // in the list being processed.
+    // Whether an equal callback is pending (the running list is not searched).
+    bool exist(const serializable_callback& callback) const;
+    // Removes every equal pending callback (the last entry fills each gap)
+    // and blanks every equal entry of a run in progress.
     void remove(const serializable_callback& callback);
-    u32 pending() const { return m_pending.size(); }
+    // Moves all of `other`'s pending entries, in order, to the end of this
+    // list; their number, or 0 when `other` has none or this list cannot
+    // grow (then nothing moves). Takes this list's lock only: the caller
+    // keeps `other` from being used meanwhile.
+    u32 append_erase(game_callback_manager& other);
+    // Runs the pending callbacks once each, in order, on the calling thread.
+    void process();
+
+    // The pending list in a saved game: u32 "cb" count, then each callback
+    // as a "cb" record (serializable_callback::serialize).
+    void save_active(u_archive& archive) const;
+    // Replaces the pending list with the saved one. A count above 65,535,
+    // beyond the data there or a record cut short logs one "!" line and
+    // leaves the list empty. `version` is not used.
+    void load_active(u_archive& archive, u16 version);
+
+    // The pending count as last published (exact between calls).
+    u32 pending() const { return m_waiting.load(std::memory_order_relaxed); }
+    // Empties both lists and frees their heap room.
+    void clear();
 
 private:
-    threading::spin_lock m_lock;
-    u_vector<serializable_callback> m_pending;
-    u_vector<serializable_callback> m_processing;
+    using list = u_hvector<serializable_callback, inline_entries>;
+
+    // Copies the pending entries into the running list and empties the
+    // pending one; the number copied (0 when the running list cannot get
+    // the room: the entries then stay pending).
+    u32 take_pending();
+    serializable_callback running_entry(u32 index);
+    // Publishes the pending count; under the lock.
+    void count_changed() { m_waiting.store(m_pending.size(), std::memory_order_relaxed); }
+
+    list m_pending;
+    list m_running;
+    mutable threading::spin_lock m_lock;
+    // The pending count, read without the lock by process() and pending().
+    std::atomic<u32> m_waiting{0};
 };

@@ -12,18 +12,6 @@ void igame::push_pending_wi(save_content_wi* item, int)
     item->save(false);
 }
 
-void igame::e_perform_defs(int with_callbacks)
-{
-    if (!g_entities)
-        return;
-    g_entities->e_perform_deff_actions();
-    if (!with_callbacks)
-        return;
-    // The callbacks may queue further actions.
-    callbacks.process();
-    g_entities->e_perform_deff_actions();
-}
-
 str_shared igame::r_vs_ref_impl(u64, const str_shared& name, vs::core* graph)
 {
     if (name.size() == 0 || !graph)

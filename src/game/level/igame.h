@@ -3,6 +3,12 @@
 // player carried between levels, the loading screen, the in-level menu
 // mode) and its hooks in the engine's frame.
 //
+// The base owns what every game of the engine needs: the HUD, the camera
+// manager, the leaderboard client, the environment (g_environment points at
+// it while the game lives), the four deferred-callback lists, the list of
+// objects that scripts want destroyed, the serial step of saves and loads
+// (serial_state) and the small game-data record read from "gamedata".
+//
 // One game object exists while the game runs, reached through g_game, null
 // before it is made and after it is gone: callers check it. The game
 // subsystem implements it; the hooks and queries that a game without levels
@@ -21,6 +27,9 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/level/callback_manager.h"
+#include "game/level/control_presets.h"
+#include "game/world/environment.h"
+#include "vEdiroz/input/receiver.h"
 
 namespace vfs {
 class ireader;
@@ -29,6 +38,9 @@ class istorage;
 namespace vs {
 class core;
 }
+class camera_manager;
+class cleaderboard;
+class igame_hud;
 class save_content_wi;
 class ui_item;
 class uobject;
@@ -53,7 +65,7 @@ public:
         bool wait_key = true;
     };
 
-    // Bits of save_problems, set by on_profile_loaded and reported (and
+    // Bits of menu_flags, set by on_profile_loaded and reported (and
     // cleared) by the profile state one at a time.
     static constexpr u8 problem_level_saves = 0x1F;  // a count of failed level saves
     static constexpr u8 problem_user_config = 0x20;
@@ -61,7 +73,50 @@ public:
 
     using callback_manager = game_callback_manager;
 
-    virtual ~igame() = default;
+    // The game's small configuration record ("content\scripts\gamedata.bin"
+    // in the configuration file): the default control presets and the four
+    // storage items of the interface, which animate by real time.
+    struct game_data {
+        game_data();
+        ~game_data();
+        game_data(const game_data&) = delete;
+        game_data& operator=(const game_data&) = delete;
+
+        // Reads "presets.controls_defaults", then "ui.ui_disk_reading",
+        // "ui.ui_disk_writing", "ui.ui_disk_bg_icon", "ui.ui_disable_save";
+        // a missing or short part keeps its defaults (logged by the archive).
+        void load(u_archive& archive);
+        void save(u_archive& archive) const;
+
+        control_presets_storage controls;
+        ui_item* ui_disk_reading;
+        ui_item* ui_disk_writing;
+        ui_item* ui_disable_save;
+        ui_item* ui_disk_bg_icon;
+    };
+
+    // Values of serial_state: the save and load machine run by on_serial.
+    enum e_serial_state : u32 {
+        serial_idle = 0,
+        serial_save_requested = 1,    // perform_save runs it on the secondary thread
+        serial_save_packing = 2,
+        serial_save_packed = 3,       // waits for the safe-save zone
+        serial_save_ready = 4,        // written by serial_gamesave_complete
+        serial_load_requested = 5,
+        serial_load_active = 6,       // the dynamic part is in, the active part pending
+        serial_load_finished = 7,     // the load pause is lifted next
+    };
+
+    // Bit of menu_flags: the main menu has not been shown since start.
+    static constexpr u8 menu_not_shown = 0x80;
+
+    // Shows the console, makes the camera manager and the leaderboard
+    // client, points g_environment at the environment and reads the game
+    // data through the engine's configuration file.
+    igame();
+    virtual ~igame();
+    igame(const igame&) = delete;
+    igame& operator=(const igame&) = delete;
 
     // The inner shape type of a game shape type, from the game's type
     // tables; 0xFFFFFFFF when the game has none.
@@ -72,14 +127,23 @@ public:
     }
 
     // ---- the engine's frame ----
-    virtual void on_app_start() {}
-    virtual void on_app_end() {}
-    virtual void on_app_activate() {}
-    virtual void on_app_deactivate() {}
-    virtual void on_serial() {}
-    // The game half; runs the entity scheduler's pass.
-    virtual void on_frame() {}
-    virtual void on_frame_level() {}
+    // Start-up, main thread: the HUD, the main menu, the environment.
+    virtual void on_app_start();
+    virtual void on_app_end();
+    // Sound on again.
+    virtual void on_app_activate();
+    // Outside benchmark mode: a running single-player level that is not the
+    // menu level queues "mainmenu" unless a menu page is up; sound muted.
+    virtual void on_app_deactivate();
+    // Main thread, every frame: the save and load step, the environment,
+    // the registry's serial and attach passes around serial_callbacks, the
+    // level's serial step.
+    virtual void on_serial();
+    // The game half (secondary thread): the environment, the renderer's
+    // synchronous update, then frame_callbacks and link_callbacks.
+    virtual void on_frame();
+    // The level's frame, when a level exists.
+    virtual void on_frame_level();
     virtual void on_frame_end(const char* tag) { (void)tag; }
     // Shut-down, before the object is deleted.
     virtual void _destruct() {}
@@ -94,7 +158,7 @@ public:
     virtual const loading_screen_data* mapldr_data() const { return nullptr; }
 
     // ---- loads and saves ----
-    // The pending save, while pending_save is 1.
+    // The pending save, while serial_state is serial_save_requested.
     virtual void perform_save() {}
     // Loads a save on the calling (secondary) thread; non-zero on success.
     virtual int gameload_at_once(const char* name, int arg) { (void)name, (void)arg; return 0; }
@@ -108,7 +172,11 @@ public:
     // The next due queued save, taken off the game's list; null when none.
     virtual save_content_wi* pop_pending_wi() { return nullptr; }
     virtual void notify_gamepad_mode(int mode) { (void)mode; }
-    virtual void notify_autosave_info(bool from_state) { (void)from_state; }
+    // Tells the level's autosave-info triggers what the main menu offers:
+    // a new game for a guest, else continue (a checkpoint exists), chapters
+    // (levels were reached) or a new game; the first call since start-up
+    // first tells each that the game came from the dashboard.
+    virtual void notify_autosave_info(bool guest);
     // Saves the running game under the name ("auto_save": the checkpoint).
     virtual void gamesave(const char* name) { (void)name; }
     // Continues from the last checkpoint.
@@ -136,9 +204,10 @@ public:
     // ---- a level's set-up and tear-down (entities_server), secondary thread ----
     // A level's spawn file as an archive; null when it cannot be read.
     virtual u_archive_ptr load_level_bin(const char* path) { (void)path; return nullptr; }
-    // Runs the registry's deferred actions (e_perform_deff_actions); with
-    // `with_callbacks` also the deferred-callback list, then the actions
-    // once more.
+    // Flushes the physics world's queues and runs the registry's deferred
+    // actions (e_perform_deff_actions); with `with_callbacks` then
+    // frame_callbacks and link_callbacks, the flush and the actions once
+    // more. The caller's thread.
     virtual void e_perform_defs(int with_callbacks);
     // The profile's file of the player data carried into the level.
     virtual str_shared get_level_save_name(const str_shared& level) { (void)level; return str_shared(); }
@@ -160,7 +229,10 @@ public:
     // The save data now lives in `storage`: what it held is dropped.
     virtual void save_data_storage(const gtl::intrusive_ptr<vfs::istorage>& storage) { (void)storage; }
     // The level ends: its objects are gone, the level not yet unloaded.
-    virtual void on_map_end() {}
+    // Lifts a pending load pause, drops the game's timers, idles the serial
+    // machine, enables saving, stops the camera tracks, resets the HUD,
+    // closes the menus, leaves a network game, tells the sound.
+    virtual void on_map_end();
 
     // ---- the profile's files (platform state and storage access) ----
     // Called on the calling thread of the save or enumeration: the main
@@ -206,7 +278,7 @@ public:
     // Empties the pending achievement names and asks for the statistics.
     virtual bool profile_load_next() { return false; }
     // A new profile-file list (null: none could be made); sets
-    // save_problems from it.
+    // menu_flags' damaged-file bits from it.
     virtual void on_profile_loaded(const u_vector<profile_file>* files) { (void)files; }
     // The storage icon and its background, drawn by the engine while
     // storage is accessed; null: none.
@@ -227,7 +299,7 @@ public:
     virtual void save_only_player(const str_shared& name) = 0;
 
     // ---- script destruction (vs_destroy.cpp), game thread ----
-    // Destroys every object queued in vs_destroy_queue, and those queued
+    // Destroys every object queued in destroy_list, and those queued
     // while it runs, in order; dead requests are skipped. The lock is never
     // held while objects are destroyed.
     void vs_destroy_process();
@@ -237,15 +309,89 @@ public:
     // met again inside its own expansion is refused ("!G").
     void vs_destroy_entity(const gtl::weak_ptr<uobject>& object);
 
-    // The deferred-callback list.
-    callback_manager callbacks;
-    // Saveable calls run when the level begins (not saved with the game);
-    // entities take their pending calls back when they unload.
+    // ---- the game-object base ----
+    // Called by the level when it starts (main thread): the gamepad preset,
+    // the sound, then waits, yielding, until the level object exists (stops
+    // with a "!" line when the load failed and none will come).
+    void on_level_start();
+    // Called by the level when play begins: level_begin_callbacks, then the
+    // leaderboard client signs in.
+    void on_level_begin();
+    // Sets whether saving is disabled; the previous value.
+    bool disable_save(bool disabled);
+    // Frames, loads and saves of the saved game's active part, inside the
+    // level's active data: frame_callbacks, serial_callbacks, and in a
+    // single-player game the camera manager's, the HUD's and the platform
+    // state's parts.
+    virtual void load_active(u_archive& archive, u16 version);
+    virtual void save_active(u_archive& archive) const;
+    // Ends a load: serial_state back to idle and the pause named by
+    // pause_reason popped.
+    void serial_game_unpause();
+    // The call target "igame:refresh_lb_menu_cb": the main menu's
+    // leaderboard button follows the client's readiness.
+    void refresh_lb_menu_cb();
+    void refresh_lb_menu() {}
+    // The call target "igame:serial_safe_save_zone_reached"; the save
+    // completes in the save issue's code.
+    void serial_safe_save_zone_reached() {}
+
+protected:
+    // The steps of the serial machine. The base has no save data: a save
+    // or load reaching them simply ends (serial_state idle).
+    // State 4: writes the packed save.
+    virtual void serial_gamesave_complete(const str_shared& name);
+    // State 5: reads the save's dynamic part.
+    virtual void serial_gameload(const str_shared& name, int arg);
+    // State 6: reads the active part, then releases the loaded save.
+    virtual void save_load_active() {}
+    virtual void clear_save() {}
+
+private:
+    void serial_step();
+    // State 6 done: warm-up frames, a full flush, then the unpause.
+    void finish_load();
+    void perform_deferred_actions();
+
+public:
+
+    // Owned; made by on_app_start through the class registry ("HUD_MNGR"),
+    // null before and after, and when no HUD is built in.
+    igame_hud* hud = nullptr;
+    // Owned, made by the constructor.
+    ::camera_manager* cameras = nullptr;
+    cleaderboard* leaderboard = nullptr;
+    cenvironment environment;
+
+    // The deferred-callback lists, by the step that runs them (callback_manager.h):
+    // on_frame and e_perform_defs(1); saved with the game.
+    callback_manager frame_callbacks;
+    // on_frame after frame_callbacks, the start of every save, e_perform_defs(1).
+    callback_manager link_callbacks;
+    // on_serial (main thread); saved with the game.
+    callback_manager serial_callbacks;
+    // on_level_begin and the end of an immediate load.
     callback_manager level_begin_callbacks;
+
     // Objects a script (or a breakable's death) asked to destroy; appended
-    // under vs_destroy_lock by any thread, destroyed by the game.
-    u_vector<gtl::weak_ptr<uobject>> vs_destroy_queue;
-    threading::spin_lock vs_destroy_lock;
+    // under destroy_lock by any thread, destroyed by the game.
+    threading::spin_lock destroy_lock;
+    u_vector<gtl::weak_ptr<uobject>> destroy_list;
+
+    u8 save_disabled = 0;
+    // Frames the serial machine waits before its next step.
+    s32 serial_delay = 0;
+    // e_serial_state.
+    u32 serial_state = serial_idle;
+    str_shared save_name;
+    str_shared load_name;
+    // The pause reason popped when a load ends ("gameload"), or null.
+    const char* pause_reason = nullptr;
+    game_data gamedata;
+    // Levels the profile has reached.
+    u_vector<str_shared> opened_levels;
+    // The level of the last checkpoint; empty when there is none.
+    str_shared last_checkpoint_level;
     // The player data carried over to the next level's set-up, which takes
     // it; null when none. Replaced under pending_lock.
     gtl::intrusive_ptr<vfs::istorage> pending_player;
@@ -256,9 +402,9 @@ public:
     // The save a "continue" resumes; empty when there is none.
     str_shared continue_save;
     u16 loadable_saves = 0;
-    // 1 while a save waits for the game half, 2 once it was produced.
-    s32 pending_save = 0;
-    u8 save_problems = 0;
+    // menu_not_shown, and the damaged-file bits set by on_profile_loaded and
+    // reported (and cleared) by the profile state one at a time.
+    u8 menu_flags = menu_not_shown;
 
     // The game's random generator: the next value in [0, 1] of a linear
     // congruential sequence. Game thread.
@@ -271,3 +417,17 @@ public:
 };
 
 extern igame* g_game;
+
+// Waits for the confirm button (the pad's A, or B while the pad swaps them):
+// then releases the input and hides the main menu. Everything else is
+// ignored.
+class press_xpad_a_key final : public uinput::receiver {
+public:
+    static constexpr int key_confirm = 267;
+
+    void r_on_key_press(int action, int key, int shift_state, int resent) override;
+    void r_on_key_release(int, int, int, int) override {}
+    void r_on_key_hold(int, int, int) override {}
+    void r_on_mouse_move(float, float, int, int) override {}
+    void r_on_pad(float, float, float, float, float, float) override {}
+};

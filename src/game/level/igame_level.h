@@ -13,15 +13,16 @@
 // the secondary thread while the main thread waits for the loader; the
 // engine's serial half and console commands read it between halves.
 
+#include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
-#include "core/containers/u_vector.h"
 #include "core/types.h"
 #include "vEdiroz/objects/object_factory.h"
 
 class dialog_mode;
+class itrigger_autosave_info;
 class u_archive;
 class uobject;
 class uobject_zone;
@@ -128,6 +129,12 @@ public:
     u_vector<uobject_zone*> typed_zones;
     u_vector<vs::itrigger_zone*> zone_triggers;
 
+    // The level's frame (game half) and serial step (main thread).
+    virtual void on_frame() {}
+    virtual void on_serial() {}
+
+    // The autosave-info script triggers linked in the level, in link order.
+    u_vector<itrigger_autosave_info*> autosave_info_triggers;
     // Frames the level has run since its start.
     u32 frames = 0;
     // The engine frame from which the player's use checks run again (set

@@ -68,8 +68,8 @@ void igame::vs_destroy_process()
     for (;;) {
         u_vector<gtl::weak_ptr<uobject>> taken;
         {
-            threading::scoped_lock<threading::spin_lock> hold(vs_destroy_lock);
-            taken = std::move(vs_destroy_queue);
+            threading::scoped_lock<threading::spin_lock> hold(destroy_lock);
+            taken = std::move(destroy_list);
         }
         if (taken.empty())
             return;

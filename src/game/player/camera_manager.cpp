@@ -2,15 +2,11 @@
 
 coloranim_library canim_lib;
 
-namespace camera_manager {
+void camera_manager::load_tracks() {}
+void camera_manager::clear_cache() {}
+void camera_manager::precache_track(const str_shared&, bool) {}
 
-void load_tracks() {}
-void clear_cache() {}
-void precache_track(const str_shared&, bool) {}
-
-icamera_track* play_track(const str_shared&, bool, float, const gtl::weak_ptr<uobject>&, u32, float)
+icamera_track* camera_manager::play_track(const str_shared&, bool, float, const gtl::weak_ptr<uobject>&, u32, float)
 {
     return nullptr;
 }
-
-} // namespace camera_manager

@@ -14,6 +14,7 @@
 #include "core/types.h"
 
 class serializable_callback;
+class u_archive;
 class uobject;
 
 // A camera track being played.
@@ -26,18 +27,25 @@ protected:
     ~icamera_track() = default;
 };
 
-namespace camera_manager {
+// The game's camera manager: the game object owns one (igame::cameras);
+// the track library is process-wide.
+class camera_manager {
+public:
+    // Start-up: the tracks of the content; shut-down: the loaded tracks go.
+    static void load_tracks();
+    static void clear_cache();
+    // Loads the named track ahead of use.
+    static void precache_track(const str_shared& name, bool looped);
+    // Plays the named track; null when no track has that name.
+    static icamera_track* play_track(const str_shared& name, bool exclusive, float blend,
+                                     const gtl::weak_ptr<uobject>& target, u32 flags, float duration);
 
-// Start-up: the tracks of the content; shut-down: the loaded tracks go.
-void load_tracks();
-void clear_cache();
-// Loads the named track ahead of use.
-void precache_track(const str_shared& name, bool looped);
-// Plays the named track; null when no track has that name.
-icamera_track* play_track(const str_shared& name, bool exclusive, float blend,
-                          const gtl::weak_ptr<uobject>& target, u32 flags, float duration);
-
-} // namespace camera_manager
+    // Stops every track being played.
+    void stop_tracks() {}
+    // The tracks' state in a saved game (nothing while there are no tracks).
+    void load_active(u_archive& archive, u16 version) { (void)archive, (void)version; }
+    void save_active(u_archive& archive) const { (void)archive; }
+};
 
 class coloranim_library {
 public:

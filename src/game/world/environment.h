@@ -2,11 +2,13 @@
 // The game's environment: the sky, fog and light descriptors of the level
 // and the blend from one descriptor to the next.
 //
-// Only what the console's "environment" command asks of it is declared
-// here yet; the world subsystem fills in the rest. g_environment is null
-// until the world subsystem makes the environment: callers check it.
+// Only what the console's "environment" command and the game object ask of
+// it is declared here yet; the world subsystem fills in the rest. The game
+// object owns the environment and points g_environment at it while it
+// lives; g_environment is null otherwise: callers check it.
 //
-// Threads: the console's lines run on the main thread, between frame halves.
+// Threads: the console's lines, load, unload and on_serial run on the main
+// thread, on_frame in the game half.
 
 #include "core/strings/str_shared.h"
 #include "vEdiroz/objects/serializable_callback.h"
@@ -15,11 +17,25 @@ class cenvironment {
 public:
     virtual ~cenvironment() = default;
 
-    // Whether a descriptor of that name exists.
-    virtual bool desc_exist(const str_shared& name) const = 0;
+    // Whether a descriptor of that name exists (none while no descriptors
+    // are loaded).
+    virtual bool desc_exist(const str_shared& name) const
+    {
+        (void)name;
+        return false;
+    }
     // Starts blending to the descriptor over `blend_seconds`; `done` (may be
     // empty) is called when the blend ends.
-    virtual void set_desc(str_shared name, float blend_seconds, bool force, serializable_callback done) = 0;
+    virtual void set_desc(str_shared name, float blend_seconds, bool force, serializable_callback done)
+    {
+        (void)name, (void)blend_seconds, (void)force, (void)done;
+    }
+
+    // The descriptors of the content (application start and end).
+    virtual void load() {}
+    virtual void unload() {}
+    virtual void on_frame() {}
+    virtual void on_serial() {}
 
     // The descriptor shown, the one blended to, and how far the blend is
     // (0 to 1).

@@ -178,7 +178,7 @@ void cengine::run_serial()
 
 void cengine::run_secondary()
 {
-    if (g_game && g_game->pending_save == 1)
+    if (g_game && g_game->serial_state == igame::serial_save_requested)
         g_game->perform_save();
     mt_thread_marker = m_frame;
     m_scheduler.commit_sync();

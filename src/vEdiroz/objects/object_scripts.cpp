@@ -27,7 +27,7 @@ void destroy_later(vs::core* graph)
         delete graph;
         return;
     }
-    g_game->callbacks.add(serializable_callback::bind<&vs::core::try_destroy>(graph, 0));
+    g_game->link_callbacks.add(serializable_callback::bind<&vs::core::try_destroy>(graph, 0));
 }
 
 uobject_vs_ref* script_reference(uobject* owner)

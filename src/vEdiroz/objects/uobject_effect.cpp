@@ -90,13 +90,13 @@ serializable_callback uobject_effect::self_callback(serializable_callback::funct
 void uobject_effect::queue_deferred(serializable_callback::function_type function)
 {
     if (g_game)
-        g_game->callbacks.add(self_callback(function, serializable_callback::mark_object));
+        g_game->frame_callbacks.add(self_callback(function, serializable_callback::mark_object));
 }
 
 void uobject_effect::remove_deferred(serializable_callback::function_type function)
 {
     if (g_game)
-        g_game->callbacks.remove(self_callback(function, serializable_callback::mark_object));
+        g_game->frame_callbacks.remove(self_callback(function, serializable_callback::mark_object));
 }
 
 void uobject_effect::startup_speed(float value)

@@ -433,7 +433,7 @@ void uobject_effect::vs_sound_control_pause(bool stop, bool start_again, bool ov
     }
     if (feedback->finished()) {
         if (g_game)
-            g_game->callbacks.remove(vse->on_end);
+            g_game->frame_callbacks.remove(vse->on_end);
         g_sound->remove_end_callback(vse->on_end);
         return;
     }

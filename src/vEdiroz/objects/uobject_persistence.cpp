@@ -294,7 +294,7 @@ void uobject::unload_dynamic()
     // A relink still waiting on the game's list would call into the graph
     // that clear_vs_vs deletes.
     if (vs_graph && g_game)
-        g_game->callbacks.remove(relink_callback(vs_graph));
+        g_game->link_callbacks.remove(relink_callback(vs_graph));
     clear_vs_vs();
     while (!children.empty()) {
         const u32 before = children.size();

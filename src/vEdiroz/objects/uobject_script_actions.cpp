@@ -398,7 +398,7 @@ void uobject::vs_relink()
         return;
     graph->unlink_flag();
     if (g_game)
-        g_game->callbacks.add(relink_callback(graph));
+        g_game->link_callbacks.add(relink_callback(graph));
 }
 
 void uobject::net_prop(const char*, u32 property, u32 bit, int value, const str_shared&, int change)

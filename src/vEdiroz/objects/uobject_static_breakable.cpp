@@ -164,8 +164,8 @@ bool uobject_static_breakable::die(const hit_info& h)
         collidable(cform != nullptr);
         update_once();
     } else if (g_game) {
-        threading::scoped_lock<threading::spin_lock> hold(g_game->vs_destroy_lock);
-        if (!g_game->vs_destroy_queue.push_back(object_ref(this)))
+        threading::scoped_lock<threading::spin_lock> hold(g_game->destroy_lock);
+        if (!g_game->destroy_list.push_back(object_ref(this)))
             rlog("! breakable '%s' cannot be queued for destruction", name().c_str());
     } else if (g_entities) {
         // No game to hand the remains to: the registry destroys them.

@@ -268,7 +268,7 @@ bool xbox_state::report_save_problem()
 {
     if (!g_game)
         return false;
-    u8& problems = g_game->save_problems;
+    u8& problems = g_game->menu_flags;
     if (problems & igame::problem_user_config) {
         problems &= u8(~igame::problem_user_config);
         show_message("$cannot_load_user_preferences", 1);

@@ -25,8 +25,8 @@ public:
     void vs_destroy(const vs::action_destroy* action, const serializable_vs_callback& callback) override
     {
         target_kind::vs_destroy(action, callback);
-        threading::scoped_lock<threading::spin_lock> hold(g_game->vs_destroy_lock);
-        EXPECT_TRUE(g_game->vs_destroy_queue.push_back(next));
+        threading::scoped_lock<threading::spin_lock> hold(g_game->destroy_lock);
+        EXPECT_TRUE(g_game->destroy_list.push_back(next));
     }
     object_ref next;
 };
@@ -56,7 +56,7 @@ protected:
     }
     void queue(uobject* object)
     {
-        EXPECT_TRUE(game.vs_destroy_queue.push_back(uobject::object_ref(object)));
+        EXPECT_TRUE(game.destroy_list.push_back(uobject::object_ref(object)));
     }
 
     support::game_double game;
@@ -92,7 +92,7 @@ TEST_F(script_destruction, requests_queued_meanwhile_run_in_the_same_call_and_de
 
     game.vs_destroy_process();
     EXPECT_EQ(journal(), (strings{"destroy first", "destroy second"}));
-    EXPECT_TRUE(game.vs_destroy_queue.empty());
+    EXPECT_TRUE(game.destroy_list.empty());
 }
 
 TEST_F(script_destruction, a_holder_inside_its_own_expansion_is_refused_once)

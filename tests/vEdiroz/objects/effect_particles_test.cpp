@@ -170,10 +170,10 @@ TEST_F(effect_particles, stopping_keeps_or_releases_the_model_and_cancels_pendin
     EXPECT_FALSE(uobject_effect::particles_stop(fx.particles_model, 1));
 
     // Before the start-up particles ran, a stop takes them off the game's list.
-    game.callbacks.add(serializable_callback(static_cast<uobject*>(&fx), serializable_callback::mark_object,
+    game.frame_callbacks.add(serializable_callback(static_cast<uobject*>(&fx), serializable_callback::mark_object,
                                              &uobject_effect::effect_call<&uobject_effect::play_startup_particles>));
     fx.stop_particles(0);
-    game.callbacks.process();
+    game.frame_callbacks.process();
     EXPECT_TRUE(services.render.made.size() == 2u);
 }
 

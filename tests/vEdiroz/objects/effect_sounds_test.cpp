@@ -302,7 +302,7 @@ TEST_F(effect_sounds, an_unloaded_effect_leaves_nothing_aimed_at_it)
 
     fx.unload_dynamic();
     EXPECT_EQ(engine.timing().queue().size(), 0u);
-    EXPECT_EQ(game.callbacks.pending(), 0u);
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
     EXPECT_TRUE(playing->end_callback().empty());
     EXPECT_TRUE(fx.vs_sounds.empty());
     EXPECT_TRUE(fx.queued_vs_sounds.empty());

@@ -110,10 +110,10 @@ TEST_F(effect_data, start_up_steps_wait_on_the_game_list_and_go_with_an_unload)
     effect& fx = make(920);
     fx.load_dynamic(*in, 1);
     // The start-up motion and the start-up particles.
-    EXPECT_EQ(game.callbacks.pending(), 2u);
+    EXPECT_EQ(game.frame_callbacks.pending(), 2u);
     EXPECT_TRUE(sounds.plays.empty());
     fx.unload_dynamic();
-    EXPECT_EQ(game.callbacks.pending(), 0u);
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
 }
 
 TEST_F(effect_data, life_time)

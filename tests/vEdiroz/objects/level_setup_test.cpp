@@ -338,7 +338,7 @@ TEST_F(level_setup, effects_start_up_from_the_level_and_leave_nothing_aimed_at_t
     // The start-up steps ran from the game's callback list, once each.
     EXPECT_EQ(effect->animations, 1);
     EXPECT_EQ(effect->particle_starts, 1);
-    EXPECT_EQ(game.callbacks.pending(), 0u);
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
     // The default sound loops at the effect from the load on.
     ASSERT_EQ(sounds.names, std::vector<std::string>{"fire"});
     EXPECT_EQ(sounds.plays[0].flags, 0x825u);
@@ -366,8 +366,8 @@ TEST_F(level_setup, effects_start_up_from_the_level_and_leave_nothing_aimed_at_t
     EXPECT_EQ(engine.timing().queue().size(), timers_before - 2) << "the check and the life time";
     for (int i = 0; i < 2; ++i)
         engine.timing().queue().execute(engine.timing().engine_time() + 120000);
-    EXPECT_EQ(game.callbacks.pending(), 0u);
-    game.callbacks.process();
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
+    game.frame_callbacks.process();
     EXPECT_TRUE(script_sound->end_callback().empty());
     EXPECT_TRUE(script_sound->finished());
     EXPECT_TRUE(default_sound->finished());

@@ -205,7 +205,7 @@ TEST_F(scripts, deferred_destruction_empties_the_holder_and_deletes_once)
     unload_vs_vs(owner->vs_graph, 1);
     EXPECT_EQ(owner->vs_graph, nullptr);
     owner->clear_vs_vs();
-    EXPECT_EQ(game.callbacks.pending(), 1u);
+    EXPECT_EQ(game.link_callbacks.pending(), 1u);
     (void)graph;
 
     vs_callback_list list;
@@ -218,10 +218,10 @@ TEST_F(scripts, deferred_destruction_empties_the_holder_and_deletes_once)
     clear_vss(list, 1);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(told.calls, (std::vector<int>{1, 1}));
-    EXPECT_EQ(game.callbacks.pending(), 3u);
+    EXPECT_EQ(game.link_callbacks.pending(), 3u);
     // The sanitizer reports a second deletion or a leak here.
-    game.callbacks.process();
-    EXPECT_EQ(game.callbacks.pending(), 0u);
+    game.link_callbacks.process();
+    EXPECT_EQ(game.link_callbacks.pending(), 0u);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(particles_session, listed_effects_play_their_particles_and_script_leaves)
     uobject_effect* lit = find(300)->dcast_uobject_effect();
     ASSERT_NE(lit, nullptr);
     EXPECT_FALSE(lit->particles_model);
-    game.callbacks.process();  // the start-up particles
+    game.frame_callbacks.process();  // the start-up particles
     ASSERT_TRUE(lit->particles_model);
     EXPECT_EQ(lit->particles_model->name(), str_shared("flame"));
 

@@ -270,12 +270,12 @@ TEST_F(script_actions, a_relink_waits_on_the_game_list_and_goes_with_an_unload)
     graph->link(0);
     o.vs_relink();
     EXPECT_FALSE(graph->linked());
-    game.callbacks.process();
+    game.link_callbacks.process();
     EXPECT_TRUE(graph->linked());
 
     o.vs_relink();
     o.unload_dynamic();  // deletes the graph: the pending relink must go too
-    game.callbacks.process();
+    game.link_callbacks.process();
     EXPECT_EQ(o.vs_graph, nullptr);
 }
 

@@ -206,14 +206,14 @@ TEST_F(breakable_props, death_breaks_into_the_die_model_or_removes_the_prop)
     EXPECT_EQ(broken->cform_params().group, 6);
     EXPECT_TRUE(broken->object_flags & object_flag::collidable);
     EXPECT_EQ(physics.forms.static_forms, 2);
-    EXPECT_TRUE(level.game.vs_destroy_queue.empty());
+    EXPECT_TRUE(level.game.destroy_list.empty());
     EXPECT_FALSE(broken->object_flags & object_flag::destroy_requested);
 
     breakable_ptr removed = breakable(10, false);
     removed->die(hit_of(30));
-    ASSERT_EQ(level.game.vs_destroy_queue.size(), 1u);
-    EXPECT_EQ(level.game.vs_destroy_queue[0].get(), removed.get());
-    level.game.vs_destroy_queue.clear();
+    ASSERT_EQ(level.game.destroy_list.size(), 1u);
+    EXPECT_EQ(level.game.destroy_list[0].get(), removed.get());
+    level.game.destroy_list.clear();
 
     // Without a game the registry destroys what is left.
     g_game = nullptr;

@@ -177,11 +177,11 @@ TEST_F(zones_session, breakables_take_queued_hits_and_break_or_are_destroyed)
     EXPECT_FALSE(vase->is_alive());
     EXPECT_FALSE(jar->is_alive());
     EXPECT_EQ(jar->model->name(), str_shared("jar_broken"));
-    ASSERT_EQ(session.game.vs_destroy_queue.size(), 1u);
-    EXPECT_EQ(session.game.vs_destroy_queue[0].get(), vase);
+    ASSERT_EQ(session.game.destroy_list.size(), 1u);
+    EXPECT_EQ(session.game.destroy_list[0].get(), vase);
 
     session.game.vs_destroy_process();
-    EXPECT_TRUE(session.game.vs_destroy_queue.empty());
+    EXPECT_TRUE(session.game.destroy_list.empty());
     EXPECT_TRUE(vase->object_flags & object_flag::destroy_requested);
     EXPECT_FALSE(jar->object_flags & object_flag::destroy_requested);
 }

@@ -71,12 +71,12 @@ protected:
 TEST_F(xbox_state_update, a_message_box_showing_holds_flags_and_problem_bits)
 {
     state.push_state(xbox_state::xstate_ask_overwrite_progress, false);
-    game.save_problems = igame::problem_user_config;
+    game.menu_flags = igame::problem_user_config;
     menus.showing = true;
     EXPECT_FALSE(state.process_state());
     EXPECT_TRUE(reached().empty());
     EXPECT_TRUE(state.find_state_flag(xbox_state::xstate_ask_overwrite_progress));
-    EXPECT_EQ(game.save_problems, igame::problem_user_config);
+    EXPECT_EQ(game.menu_flags, igame::problem_user_config);
 
     menus.showing = false;
     EXPECT_TRUE(state.process_state());
@@ -86,7 +86,7 @@ TEST_F(xbox_state_update, a_message_box_showing_holds_flags_and_problem_bits)
 TEST_F(xbox_state_update, three_problem_bits_give_three_reports_then_one_question)
 {
     g_level = &play_level;
-    game.save_problems = igame::problem_user_config | igame::problem_auto_save | 0x03;
+    game.menu_flags = igame::problem_user_config | igame::problem_auto_save | 0x03;
     game.save_defaults = false;
     // Each report once the previous box has closed.
     EXPECT_EQ(until_idle(), lines({"= menu message $cannot_load_user_preferences 1"}));
@@ -96,7 +96,7 @@ TEST_F(xbox_state_update, three_problem_bits_give_three_reports_then_one_questio
     menus.close(true);
     EXPECT_EQ(until_idle(), lines({"= menu message $some_levels_are_not_available 1"}));
     menus.close(true);
-    EXPECT_EQ(game.save_problems, 0);
+    EXPECT_EQ(game.menu_flags, 0);
     // The idle frame after the reports queues the question; the next asks.
     EXPECT_TRUE(until_idle().empty());
     EXPECT_EQ(until_idle(), lines({"= menu message $overwrite_corrupt_message 3"}));
