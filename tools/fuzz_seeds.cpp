@@ -8,6 +8,7 @@
 // field, then the data). Exit code 0 when every file was written.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,10 +19,12 @@
 #include "content_writers.h"
 #include "entity_list_writer.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/fs/os_file.h"
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
+#include "game/hud/ui_item.h"
 #include "package_writer.h"
 #include "platform/service/service.h"
 #include "shader_cache_writer.h"
@@ -150,6 +153,48 @@ void timer_queue_seeds(seed_folder& seeds)
             queue.save_active(out, 0);
         }));
     }
+}
+
+u32 crc32_of(const char* name)
+{
+    return compression::crc32(name, u32(strlen(name)));
+}
+
+// A saved callback list of fuzz/callback_list.cpp: an object callback on
+// object 1 and a block callback on block 2, by the codes the target
+// registers.
+void callback_list_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01), u8(0x34)}) {
+        seeds.add("callback_list", archive_bytes(options, [](u_archive& out) {
+            out.w_u32(0, "cb", "u32", 2);
+            out.w_u8(0, "type", "u8", 2);
+            out.w_u8(0, "valid", "u8", 1);
+            out.w_str(0, "name", "stringz", str_shared("toy"));
+            out.w_u16(0, "entity", "u16", 1);
+            out.w_u32(0, "code", "u32", crc32_of("fuzz_toy:on_call"));
+            out.w_u8(0, "type", "u8", 1);
+            out.w_u16(0, "entity", "u16", 7);
+            out.w_str(0, "name", "stringz", str_shared("main"));
+            out.w_u16(0, "idx", "u16", 0);
+            out.w_u16(0, "block", "u16", 2);
+            out.w_u32(0, "code", "u32", crc32_of("fuzz_block:on_end"));
+        }));
+    }
+}
+
+// The demo's game data, with interface items, in the plain and the tagged
+// layouts.
+void game_data_seeds(seed_folder& seeds)
+{
+    const auto item = [](u_archive& out, const char* section) {
+        ui_item written;
+        written.texture = str_shared(section);
+        written.rect = {8, 8, 64, 64};
+        written.save(out);
+    };
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("game_data", vfx::gamedata_table(vfx::demo_control_presets(), item, options));
 }
 
 void content_seeds(seed_folder& seeds)
@@ -576,6 +621,8 @@ int main(int argc, char** argv)
     archive_seeds(seeds);
     dlc_seeds(seeds);
     timer_queue_seeds(seeds);
+    callback_list_seeds(seeds);
+    game_data_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);
     index_seeds(seeds);

@@ -10,6 +10,26 @@ constexpr u16 v_alignment_bits = 3 << ui_item::flag_v_alignment_shift;
 constexpr u16 stored_bits =
     ui_item::flag_flip_mask | h_alignment_bits | v_alignment_bits | fit_bits | ui_item::flag_force_ready;
 
+// Corners from a position and a size, and back, wrapping like the stored
+// 32-bit fields (outside data may hold any values).
+s32 wrapped_sum(s32 a, s32 b)
+{
+    return s32(u32(a) + u32(b));
+}
+
+s32 wrapped_difference(s32 a, s32 b)
+{
+    return s32(u32(a) - u32(b));
+}
+
+// A stored window coordinate: design units fit s32 easily, the clamp only
+// keeps a huge loaded value from overflowing the conversion.
+s32 stored_coordinate(float value)
+{
+    constexpr float limit = 2147483520.0f;  // the largest float below 2^31
+    return s32(value < -limit ? -limit : value > limit ? limit : value);
+}
+
 u16 bits_at(u32 value, u16 shift, u16 mask)
 {
     return u16((value << shift) & mask);
@@ -23,7 +43,7 @@ void ui_item::load(u_archive& archive)
     shader = archive.r_str(0, "shader");
     technique = archive.r_str(0, "technics");
     const _vec4<s32> texels = archive.r_vec4i(0, "tex_rect");
-    texture_rect = {texels.x, texels.y, texels.x + texels.z, texels.y + texels.w};
+    texture_rect = {texels.x, texels.y, wrapped_sum(texels.x, texels.z), wrapped_sum(texels.y, texels.w)};
     const _vec4<s32> window = archive.r_vec4i(0, "wnd_rect");
     rect = {float(window.x), float(window.y), float(window.z), float(window.w)};
     color = archive.r_u32(0, "color");
@@ -45,8 +65,10 @@ void ui_item::save(u_archive& archive) const
     archive.w_str(0, "shader", "stringz", shader);
     archive.w_str(0, "technics", "stringz", technique);
     archive.w_vec4i(0, "tex_rect", "vec4i",
-                    {texture_rect.x, texture_rect.y, texture_rect.z - texture_rect.x, texture_rect.w - texture_rect.y});
-    archive.w_vec4i(0, "wnd_rect", "vec4i", {s32(rect.x), s32(rect.y), s32(rect.width), s32(rect.height)});
+                    {texture_rect.x, texture_rect.y, wrapped_difference(texture_rect.z, texture_rect.x),
+                     wrapped_difference(texture_rect.w, texture_rect.y)});
+    archive.w_vec4i(0, "wnd_rect", "vec4i", {stored_coordinate(rect.x), stored_coordinate(rect.y), stored_coordinate(rect.width),
+                     stored_coordinate(rect.height)});
     archive.w_u32(0, "color", "u32", color);
     archive.w_u32(0, "scale", "u32", (flags & fit_bits) >> flag_fit_shift);
     archive.w_u8(0, "h_alignment", "u8", u8((flags & h_alignment_bits) >> flag_h_alignment_shift));
