@@ -115,14 +115,13 @@ public:
 
 class test_level final : public igame_level {
 public:
-    explicit test_level(const char* level) : m_name(level) {}
-
-    const str_shared& name() const override { return m_name; }
+    const str_shared& name() const override { return level_name; }
     uobject* controlled_entity() const override { return nullptr; }
     dialog_mode& dialog() override { return m_dialog; }
 
+    str_shared level_name{"l01"};
+
 private:
-    str_shared m_name;
     no_dialog m_dialog;
 };
 
@@ -147,6 +146,7 @@ protected:
 
     step_clock clock;
     test_game game;
+    test_level level;
 };
 
 TEST_F(game_object, reads_its_game_data_from_the_packed_configuration)
@@ -225,7 +225,6 @@ TEST_F(game_object, a_saved_game_restores_the_frame_and_serial_lists_by_code)
 
 TEST_F(game_object, the_serial_machine_finishes_a_load_and_lifts_its_pause)
 {
-    test_level level("l01");
     level.frames = 2;
     g_level = &level;
     engine.push_pause(str_shared("gameload"));
@@ -254,7 +253,6 @@ TEST_F(game_object, on_level_start_gives_up_when_no_level_comes)
     EXPECT_TRUE(log.has_error("on_level_start"));
     EXPECT_NE(game.menu_flags & igame::menu_not_shown, 0);
 
-    test_level level("l01");
     g_level = &level;
     game.on_level_start();
     EXPECT_EQ(game.menu_flags & igame::menu_not_shown, 0);
@@ -285,7 +283,7 @@ TEST_F(game_object, the_menu_offers_what_the_profile_holds)
         {false, "", false, false, "newgame"},
         {true, "l05", true, false, "newgame"},
     };
-    test_level level("menu");
+    level.level_name = str_shared("menu");
     g_level = &level;
     for (const offer& each : cases) {
         SCOPED_TRACE(each.told);
@@ -293,8 +291,9 @@ TEST_F(game_object, the_menu_offers_what_the_profile_holds)
         ASSERT_TRUE(level.autosave_info_triggers.push_back(&trigger));
         game.last_checkpoint_level = str_shared(each.checkpoint);
         game.opened_levels.clear();
-        if (each.opened)
+        if (each.opened) {
             ASSERT_TRUE(game.opened_levels.push_back(str_shared("l01")));
+        }
         game.menu_flags = each.first ? igame::menu_not_shown : 0;
         game.notify_autosave_info(each.guest);
         EXPECT_EQ(trigger.calls, each.told);
