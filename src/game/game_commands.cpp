@@ -203,10 +203,13 @@ void cmd_register_commands()
     static cmd_save_player save_player("save_player", &igame::save_player);
     static cmd_save_player save_only_player("save_only_player", &igame::save_only_player);
     static cmd_nextlevel nextlevel;
+    // The game object's sound debugging switch; nothing reads it.
+    static uconsole::c_int sound_debug_volume("snd_dbg_volume", switch_command, 0, 1, 0);
 
     command* const commands[] = {
         &show_crosshair, &toggle_aim, &show_hitmarks, &input_hand, &swap_l1r1_l2r2,
         &menu_mode,      &dialog_mode, &save_player,  &save_only_player, &nextlevel,
+        &sound_debug_volume,
     };
     for (command* item : commands)
         console()->command_add(item);

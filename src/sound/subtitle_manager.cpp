@@ -7,6 +7,7 @@ namespace subtitle_manager {
 void create() {}
 void destroy() {}
 void retranslate() {}
+void clear() {}
 
 int adapt_key(int key)
 {

@@ -10,6 +10,8 @@ void create();
 void destroy();
 // Takes the shown texts again from the current string table.
 void retranslate();
+// Drops the subtitles shown and queued (a map ends).
+void clear();
 // The key as the subtitles' "press to skip" reads it: the controller's A and
 // B swapped while the input manager swaps circle and cross.
 int adapt_key(int key);

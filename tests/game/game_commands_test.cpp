@@ -160,7 +160,7 @@ TEST_F(game_commands, start_up_registers_the_game_commands_and_bindings)
         {"g_show_crosshair", 11}, {"g_toggle_aim", 11},    {"g_show_hitmarks", 11},
         {"g_input_hand", 11},     {"g_swap_l1r1_l2r2", 11}, {"menu_mode", 3},
         {"dialog_mode", 11},      {"save_player", 7},       {"save_only_player", 7},
-        {"nextlevel", 7},
+        {"nextlevel", 7},         {"snd_dbg_volume", 3},
     };
     for (const registered& r : expected) {
         const uconsole::command* item = console()->command_find(r.name);

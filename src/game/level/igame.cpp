@@ -198,7 +198,10 @@ void igame::on_map_end()
     cameras->stop_tracks();
     if (hud)
         hud->full_reset();
+    leaderboard->clear_popup();
     mainmenu()->deactivate_all();
+    subtitle_manager::clear();
+    engine.timing().reset_slowmo(1);
     if (unet)
         unet->disconnect(1);
     g_sound->on_map_end();
@@ -412,7 +415,7 @@ void igame::refresh_lb_menu_cb()
 
 void press_xpad_a_key::r_on_key_press(int, int key, int, int)
 {
-    if (subtitle_manager::adapt_key(key) != key_confirm)
+    if (subtitle_manager::adapt_key(key) != int(uinput::key_pad_a))
         return;
     if (g_input)
         g_input->release(this);

@@ -423,8 +423,6 @@ extern igame* g_game;
 // ignored.
 class press_xpad_a_key final : public uinput::receiver {
 public:
-    static constexpr int key_confirm = 267;
-
     void r_on_key_press(int action, int key, int shift_state, int resent) override;
     void r_on_key_release(int, int, int, int) override {}
     void r_on_key_hold(int, int, int) override {}

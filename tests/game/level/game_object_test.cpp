@@ -24,6 +24,7 @@
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "game/level/itrigger_autosave_info.h"
+#include "menu/menu_manager.h"
 #include "package_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -32,6 +33,8 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/input/receiver.h"
+#include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/callback_targets_fake.h"
 
 namespace {
@@ -300,6 +303,28 @@ TEST_F(game_object, the_menu_offers_what_the_profile_holds)
         EXPECT_EQ(game.menu_flags & igame::menu_not_shown, 0);
         level.autosave_info_triggers.clear();
     }
+}
+
+class counting_menus final : public umainmenu::menu_manager {
+public:
+    void hide() override { ++hides; }
+
+    int hides = 0;
+};
+
+TEST_F(game_object, the_pad_confirm_key_closes_the_main_menu_and_nothing_else_does)
+{
+    counting_menus menus;
+    umainmenu::menu_manager* const saved_menus = g_mainmenu;
+    g_mainmenu = &menus;
+    press_xpad_a_key waiter;
+    waiter.r_on_key_press(0, int(uinput::key_pad_b), 0, 0);
+    waiter.r_on_key_release(0, int(uinput::key_pad_a), 0, 0);
+    waiter.r_on_key_hold(0, int(uinput::key_pad_a), 0);
+    EXPECT_EQ(menus.hides, 0);
+    waiter.r_on_key_press(0, int(uinput::key_pad_a), 0, 0);
+    EXPECT_EQ(menus.hides, 1);
+    g_mainmenu = saved_menus;
 }
 
 } // namespace
