@@ -1,11 +1,13 @@
-// The game's deferred-callback list against a plain std::function list: each
-// iteration queues `count` callbacks of a small target object and runs them
-// (game_callback_manager::add, then process), and does the same with a
-// std::vector<std::function<void()>> (push_back of a lambda calling the same
-// method, a loop calling each, clear). The reported time is the list's;
-// "vs_std" is its time over the std::function list's. "heap_bytes" is the
-// growth of the heap seen from inside the run (glibc's accounts; 0 under
-// the sanitizers, which keep their own): the list keeps 32 entries inline.
+// Running the game's deferred-callback list against a loop over a
+// std::vector<std::function<void()>> with the same targets. Each iteration
+// queues `count` callbacks of small target objects (untimed), then times
+// game_callback_manager::process(); the other side holds lambdas calling
+// the same method and times the loop that calls each and the clear() that
+// empties the vector. The reported time is the list's; "vs_std" is its time
+// over the std::function loop's (below 1: the list is faster).
+// "heap_bytes" is the growth of the heap seen from inside a run (glibc's
+// accounts; 0 under the sanitizers, which keep their own): up to 32 entries
+// the list runs from its inline room.
 
 #include <benchmark/benchmark.h>
 
@@ -39,28 +41,39 @@ struct alignas(8) target {
     size_t heap_seen = 0;
 };
 
-template <class F>
-double seconds(F work)
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start)
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-void run_list(game_callback_manager& list, std::vector<target>& targets)
+void queue(game_callback_manager& list, std::vector<target>& targets)
 {
     for (target& each : targets)
         list.add(serializable_callback::bind<&target::run>(&each, 0));
-    list.process();
 }
 
-void run_functions(std::vector<std::function<void()>>& functions, std::vector<target>& targets)
+void queue(std::vector<std::function<void()>>& functions, std::vector<target>& targets)
 {
     for (target& each : targets)
         functions.push_back([&each] { each.run(); });
+}
+
+double run_list(game_callback_manager& list)
+{
+    const clock_type::time_point start = clock_type::now();
+    list.process();
+    return seconds_since(start);
+}
+
+double run_functions(std::vector<std::function<void()>>& functions)
+{
+    const clock_type::time_point start = clock_type::now();
     for (const std::function<void()>& call : functions)
         call();
     functions.clear();
+    return seconds_since(start);
 }
 
 void deferred_callbacks(benchmark::State& state)
@@ -71,16 +84,19 @@ void deferred_callbacks(benchmark::State& state)
     std::vector<std::function<void()>> functions;
     functions.reserve(count);
 
+    queue(list, targets);
     const size_t before = heap_in_use();
     targets[0].sample_heap = true;
-    run_list(list, targets);
+    run_list(list);
     const double heap_bytes = targets[0].heap_seen > before ? double(targets[0].heap_seen - before) : 0.0;
 
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
-        const double elapsed = seconds([&] { run_list(list, targets); });
-        theirs += seconds([&] { run_functions(functions, targets); });
+        queue(list, targets);
+        queue(functions, targets);
+        const double elapsed = run_list(list);
+        theirs += run_functions(functions);
         ours += elapsed;
         state.SetIterationTime(elapsed);
     }

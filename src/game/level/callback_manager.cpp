@@ -35,9 +35,11 @@ void game_callback_manager::remove(const serializable_callback& callback)
             ++i;
     }
     count_changed();
-    for (serializable_callback& entry : m_running)
-        if (entry == copy)
-            entry = serializable_callback();
+    if (!m_run_in_progress)
+        return;
+    if (!m_removed.push_back(copy))
+        rlog("! callback list: no memory to hold a removal back from the run in progress");
+    m_removals.fetch_add(1, std::memory_order_release);
 }
 
 u32 game_callback_manager::append_erase(game_callback_manager& other)
@@ -67,13 +69,18 @@ u32 game_callback_manager::take_pending()
         return 0;
     m_pending.clear(m_pending.capacity() > inline_entries);
     count_changed();
+    m_run_in_progress = true;
     return count;
 }
 
-serializable_callback game_callback_manager::running_entry(u32 index)
+void game_callback_manager::blank_removed(u32 from)
 {
     lock_guard hold(m_lock);
-    return m_running[index];
+    for (const serializable_callback& removed : m_removed)
+        for (u32 i = from; i < m_running.size(); ++i)
+            if (m_running[i] == removed)
+                m_running[i] = serializable_callback();
+    m_removed.truncate(0);
 }
 
 void game_callback_manager::process()
@@ -81,12 +88,20 @@ void game_callback_manager::process()
     if (pending() == 0)
         return;
     const u32 count = take_pending();
+    u32 removals_seen = m_removals.load(std::memory_order_acquire);
     for (u32 i = 0; i < count; ++i) {
-        const serializable_callback entry = running_entry(i);
+        const u32 removals = m_removals.load(std::memory_order_acquire);
+        if (removals != removals_seen) {
+            removals_seen = removals;
+            blank_removed(i);
+        }
+        const serializable_callback entry = m_running[i];
         if (!entry.empty())
             entry();
     }
     lock_guard hold(m_lock);
+    m_run_in_progress = false;
+    m_removed.release();
     m_running.release();
 }
 
@@ -94,7 +109,6 @@ void game_callback_manager::clear()
 {
     lock_guard hold(m_lock);
     m_pending.release();
-    m_running.release();
     count_changed();
 }
 

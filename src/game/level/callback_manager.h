@@ -12,10 +12,13 @@
 // list's spin lock and calls them outside it, so a callback may add to or
 // remove from its own list. Callbacks added meanwhile run at the next
 // process(); a callback removed meanwhile, from any thread, is blanked in
-// the running list and skipped if its turn has not come. The running
-// entries are blanked and read under the lock, one entry at a time, so a
-// removal on another thread never races the run. The list owns nothing its
-// callbacks point to: owners remove their callbacks before their targets go.
+// the running list and skipped if its turn has not come. Only the running
+// thread touches the running list: remove() hands the removed callback over
+// under the lock and bumps a counter, and the run, which checks the counter
+// before each entry, blanks the handed-over callbacks itself, so a removal
+// on another thread never races the run and the run takes no lock per
+// entry. The list owns nothing its callbacks point to: owners remove their
+// callbacks before their targets go.
 //
 // Costs: up to 32 pending and 32 running entries live inside the manager
 // (no heap); a list with nothing pending costs one count test. At most
@@ -63,7 +66,7 @@ public:
 
     // The pending count as last published (exact between calls).
     u32 pending() const { return m_waiting.load(std::memory_order_relaxed); }
-    // Empties both lists and frees their heap room.
+    // Empties the pending list and frees its heap room.
     void clear();
 
 private:
@@ -73,12 +76,20 @@ private:
     // pending one; the number copied (0 when the running list cannot get
     // the room: the entries then stay pending).
     u32 take_pending();
-    serializable_callback running_entry(u32 index);
+    // Blanks, in the running entries from `from` on, every callback removed
+    // since the last call. The running thread.
+    void blank_removed(u32 from);
     // Publishes the pending count; under the lock.
     void count_changed() { m_waiting.store(m_pending.size(), std::memory_order_relaxed); }
 
     list m_pending;
+    // Written and read by the running thread only.
     list m_running;
+    // Callbacks removed during a run, for the run to blank; under the lock.
+    u_hvector<serializable_callback, 4> m_removed;
+    bool m_run_in_progress = false;
+    // Bumped under the lock by every removal during a run.
+    std::atomic<u32> m_removals{0};
     mutable threading::spin_lock m_lock;
     // The pending count, read without the lock by process() and pending().
     std::atomic<u32> m_waiting{0};

@@ -192,12 +192,8 @@ public:
     // Drops the save data that check_save prepared.
     virtual void cancel_save() {}
     // The level of the last checkpoint save; empty until one was saved.
-    virtual const str_shared& autosave_level_name() const
-    {
-        static const str_shared none;
-        return none;
-    }
-    virtual void clear_autosave_level_name() {}
+    virtual const str_shared& autosave_level_name() const { return last_checkpoint_level; }
+    virtual void clear_autosave_level_name() { last_checkpoint_level = str_shared(); }
     // Told by "map" which level it is about to load.
     virtual void maploader_mp(const str_shared& map) { (void)map; }
 
@@ -319,10 +315,9 @@ public:
     void on_level_begin();
     // Sets whether saving is disabled; the previous value.
     bool disable_save(bool disabled);
-    // Frames, loads and saves of the saved game's active part, inside the
-    // level's active data: frame_callbacks, serial_callbacks, and in a
-    // single-player game the camera manager's, the HUD's and the platform
-    // state's parts.
+    // The game's part of a saved game's active data (inside the level's):
+    // frame_callbacks, serial_callbacks, and in a single-player game the
+    // camera manager's, the HUD's and the platform state's parts.
     virtual void load_active(u_archive& archive, u16 version);
     virtual void save_active(u_archive& archive) const;
     // Ends a load: serial_state back to idle and the pause named by
@@ -335,25 +330,6 @@ public:
     // The call target "igame:serial_safe_save_zone_reached"; the save
     // completes in the save issue's code.
     void serial_safe_save_zone_reached() {}
-
-protected:
-    // The steps of the serial machine. The base has no save data: a save
-    // or load reaching them simply ends (serial_state idle).
-    // State 4: writes the packed save.
-    virtual void serial_gamesave_complete(const str_shared& name);
-    // State 5: reads the save's dynamic part.
-    virtual void serial_gameload(const str_shared& name, int arg);
-    // State 6: reads the active part, then releases the loaded save.
-    virtual void save_load_active() {}
-    virtual void clear_save() {}
-
-private:
-    void serial_step();
-    // State 6 done: warm-up frames, a full flush, then the unpause.
-    void finish_load();
-    void perform_deferred_actions();
-
-public:
 
     // Owned; made by on_app_start through the class registry ("HUD_MNGR"),
     // null before and after, and when no HUD is built in.
@@ -414,6 +390,23 @@ public:
         return float((random_state >> 16) & 0x7FFF) / 32767.0f;
     }
     u32 random_state = 0;
+
+protected:
+    // The steps of the serial machine. The base has no save data: a save
+    // or load reaching them simply ends (serial_state idle).
+    // State 4: writes the packed save.
+    virtual void serial_gamesave_complete(const str_shared& name);
+    // State 5: reads the save's dynamic part.
+    virtual void serial_gameload(const str_shared& name, int arg);
+    // State 6: reads the active part, then releases the loaded save.
+    virtual void save_load_active() {}
+    virtual void clear_save() {}
+
+private:
+    void serial_step();
+    // State 6 done: warm-up frames, a full flush, then the unpause.
+    void finish_load();
+    void perform_deferred_actions();
 };
 
 extern igame* g_game;
