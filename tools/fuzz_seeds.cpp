@@ -24,7 +24,6 @@
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
-#include "game/hud/ui_item.h"
 #include "package_writer.h"
 #include "platform/service/service.h"
 #include "shader_cache_writer.h"
@@ -188,13 +187,13 @@ void callback_list_seeds(seed_folder& seeds)
 void game_data_seeds(seed_folder& seeds)
 {
     const auto item = [](u_archive& out, const char* section) {
-        ui_item written;
-        written.texture = str_shared(section);
-        written.rect = {8, 8, 64, 64};
-        written.save(out);
+        vfx::ui_item_record written;
+        written.texture = section;
+        written.window_rect = {8, 8, 64, 64};
+        vfx::write_ui_item_record(out, written);
     };
-    for (u8 options : {u8(0x00), u8(0x01)})
-        seeds.add("game_data", vfx::gamedata_table(vfx::demo_control_presets(), item, options));
+    seeds.add("game_data", vfx::demo_gamedata_table());
+    seeds.add("game_data", vfx::gamedata_table(vfx::demo_control_presets(), item, 0x01));
 }
 
 void content_seeds(seed_folder& seeds)

@@ -50,10 +50,14 @@ struct step_clock final : timing_host {
 // texture, so a test sees which section filled which item.
 void write_named_item(u_archive& out, const char* section)
 {
-    ui_item item;
-    item.texture = str_shared(section);
-    item.rect = {10, 20, 64, 32};
-    item.save(out);
+    vfx::ui_item_record item;
+    item.texture = section;
+    item.texture_rect = {4, 8, 60, 30};
+    item.window_rect = {10, 20, 64, 32};
+    item.scale = 2;
+    item.h_alignment = 1;
+    item.flip_tc = 3;
+    vfx::write_ui_item_record(out, item);
 }
 
 class game_engine final : public ::testing::Environment {
@@ -168,7 +172,13 @@ TEST_F(game_object, reads_its_game_data_from_the_packed_configuration)
     for (const auto& [item, section] : items) {
         EXPECT_EQ(item->texture, str_shared(section));
         EXPECT_EQ(item->rect.width, 64.0f);
-        EXPECT_NE(item->flags & ui_item::flag_real_time, 0);
+        EXPECT_EQ(item->rect.height, 32.0f);
+        // Corners of the texels: 4 + 60, 8 + 30.
+        EXPECT_EQ(item->texture_rect.z, 64);
+        EXPECT_EQ(item->texture_rect.w, 38);
+        const u16 fit_mode_2 = 2 << ui_item::flag_fit_shift;
+        const u16 right_aligned = 1 << ui_item::flag_h_alignment_shift;
+        EXPECT_EQ(item->flags, fit_mode_2 | right_aligned | 3 | ui_item::flag_real_time);
     }
 }
 
