@@ -59,9 +59,12 @@ u32 game_callback_manager::append_erase(game_callback_manager& other)
     return moved;
 }
 
-u32 game_callback_manager::take_pending()
+u32 game_callback_manager::take_pending(u32& removals_seen)
 {
     lock_guard hold(m_lock);
+    // Read under the lock, which every removal bumps the counter under: a
+    // removal after this point is seen by the run.
+    removals_seen = m_removals.load(std::memory_order_relaxed);
     const u32 count = m_pending.size();
     if (m_running.capacity() < count)
         m_running.release();
@@ -87,8 +90,8 @@ void game_callback_manager::process()
 {
     if (pending() == 0)
         return;
-    const u32 count = take_pending();
-    u32 removals_seen = m_removals.load(std::memory_order_acquire);
+    u32 removals_seen = 0;
+    const u32 count = take_pending(removals_seen);
     for (u32 i = 0; i < count; ++i) {
         const u32 removals = m_removals.load(std::memory_order_acquire);
         if (removals != removals_seen) {

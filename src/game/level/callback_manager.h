@@ -74,8 +74,9 @@ private:
 
     // Copies the pending entries into the running list and empties the
     // pending one; the number copied (0 when the running list cannot get
-    // the room: the entries then stay pending).
-    u32 take_pending();
+    // the room: the entries then stay pending). `removals_seen` gets the
+    // removal counter as the run starts.
+    u32 take_pending(u32& removals_seen);
     // Blanks, in the running entries from `from` on, every callback removed
     // since the last call. The running thread.
     void blank_removed(u32 from);

@@ -150,9 +150,10 @@ void igame::on_app_start()
 {
     const u32 class_id = u_identifier_typed<1>("HUD_MNGR").value();
     const u32 static_id = 0xFFFFFFFF;
-    if (engine.factory_create)
-        if (iconstructable* made = engine.factory_create(&class_id, &static_id))
-            hud = made->dcast_igame_hud();
+    iconstructable* made = engine.factory_create ? engine.factory_create(&class_id, &static_id) : nullptr;
+    hud = made ? made->dcast_igame_hud() : nullptr;
+    if (made && !hud && engine.factory_destroy)
+        engine.factory_destroy(made);
     mainmenu()->init();
     engine.loader_log("hud+menu");
     if (core.edition() == str_shared("Oska_Tuvo"))
