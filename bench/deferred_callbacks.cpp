@@ -4,7 +4,8 @@
 // game_callback_manager::process(); the other side holds lambdas calling
 // the same method and times the loop that calls each and the clear() that
 // empties the vector. The reported time is the list's; "vs_std" is its time
-// over the std::function loop's (below 1: the list is faster).
+// over the std::function loop's (below 1: the list is faster); both have
+// the clock's own cost taken off.
 // "heap_bytes" is the growth of the heap seen from inside a run (glibc's
 // accounts; 0 under the sanitizers, which keep their own): up to 32 entries
 // the list runs from its inline room.
@@ -13,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -43,9 +45,26 @@ struct alignas(8) target {
 
 using clock_type = std::chrono::steady_clock;
 
+// The cost of reading the clock twice, the least of many empty intervals:
+// taken off every timed interval, so that short runs compare the work rather
+// than the clock.
+double clock_overhead()
+{
+    static const double overhead = [] {
+        double least = 1.0;
+        for (int i = 0; i < 10000; ++i) {
+            const clock_type::time_point start = clock_type::now();
+            least = std::min(least, std::chrono::duration<double>(clock_type::now() - start).count());
+        }
+        return least;
+    }();
+    return overhead;
+}
+
 double seconds_since(clock_type::time_point start)
 {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
+    const double elapsed = std::chrono::duration<double>(clock_type::now() - start).count() - clock_overhead();
+    return elapsed > 0 ? elapsed : 0;
 }
 
 void queue(game_callback_manager& list, std::vector<target>& targets)
@@ -79,6 +98,7 @@ double run_functions(std::vector<std::function<void()>>& functions)
 void deferred_callbacks(benchmark::State& state)
 {
     const u32 count = u32(state.range(0));
+    clock_overhead();
     std::vector<target> targets(count);
     game_callback_manager list;
     std::vector<std::function<void()>> functions;
