@@ -3,7 +3,9 @@
 // restore only callbacks whose target and code it found, so that running
 // the list never calls anything else. The first byte is the archive's
 // options byte, so every option mode is reached. Objects 0 to 3 and blocks
-// 0 to 3 exist.
+// 0 to 3 exist; the objects are world objects, as every target of a
+// world-object method is, so codes of the engine's own world-object methods
+// reach them too (and must do nothing to an object of another kind).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,26 +13,32 @@
 
 #include "core/archive/u_archive.h"
 #include "game/level/callback_manager.h"
+#include "vEdiroz/objects/uobject.h"
 #include "fuzz_check.h"
 
 namespace {
 
 u32 s_calls = 0;
 
-// Aligned, so that the callback marks fit in the low bits of the address.
-struct alignas(8) fuzz_toy {
+class fuzz_toy final : public uobject {
+public:
     void on_call();
 };
+// Aligned, so that the callback marks fit in the low bits of the address.
 struct alignas(8) fuzz_block {
     void on_end();
 };
 
-fuzz_toy s_toys[4];
+// Made on the first input; they live to the end of the process.
+gtl::intrusive_ptr<fuzz_toy> s_toys[4];
 fuzz_block s_blocks[4];
 
 void fuzz_toy::on_call()
 {
-    check(this >= s_toys && this < s_toys + 4);
+    bool known = false;
+    for (const gtl::intrusive_ptr<fuzz_toy>& toy : s_toys)
+        known = known || toy.get() == this;
+    check(known);
     ++s_calls;
 }
 
@@ -42,7 +50,7 @@ void fuzz_block::on_end()
 
 struct targets final : icallback_targets {
     bool object_identity(const void*, str_shared&, u16&) override { return false; }
-    void* find_object(u16 entity) override { return entity < 4 ? &s_toys[entity] : nullptr; }
+    void* find_object(u16 entity) override { return entity < 4 ? static_cast<uobject*>(s_toys[entity].get()) : nullptr; }
     bool block_identity(const void*, block_ref&) override { return false; }
     void* find_block(const block_ref& ref) override { return ref.block < 4 ? &s_blocks[ref.block] : nullptr; }
 } s_targets;
@@ -64,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1 << 16)
         return 0;
     (void)s_registered;
+    if (!s_toys[0])
+        for (gtl::intrusive_ptr<fuzz_toy>& toy : s_toys)
+            toy = new fuzz_toy;
     // An exact-size copy, so that any overrun lands outside it.
     std::vector<u8> bytes(data, data + size);
     gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
