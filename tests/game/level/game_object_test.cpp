@@ -10,15 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <optional>
 #include <thread>
-
-#include <SDL2/SDL.h>
 
 #include "content_writers.h"
 #include "core/archive/u_archive_storage.h"
-#include "core/fs/os_file.h"
 #include "game/hud/dialog_mode.h"
 #include "game/hud/ui_item.h"
 #include "game/level/igame.h"
@@ -26,8 +21,8 @@
 #include "game/level/itrigger_autosave_info.h"
 #include "menu/menu_manager.h"
 #include "package_writer.h"
+#include "support/engine_environment.h"
 #include "support/log_capture.h"
-#include "support/temp_folder.h"
 #include "table_writers.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -60,35 +55,17 @@ void write_named_item(u_archive& out, const char* section)
     vfx::write_ui_item_record(out, item);
 }
 
-class game_engine final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        m_root.emplace();
-        vfx::chunk_file config;
-        config.chunk(vfx::config_chunk_id("content\\scripts\\gamedata.bin"),
-                     vfx::gamedata_table(vfx::demo_control_presets(), write_named_item));
-        vfx::package_writer writer(m_root->path());
-        ASSERT_TRUE(writer.write_base({{"content0", {}, {{"content\\config.bin", config.get(), true}}}}))
-            << writer.error();
-        vfs::set_bundle_folder(m_root->path().c_str());
-        engine.create();
-        ASSERT_TRUE(engine.created());
-    }
-    void TearDown() override
-    {
-        engine.destroy();
-        SDL_Quit();
-        m_root.reset();
-    }
+bool write_game_content(const std::string& root)
+{
+    vfx::chunk_file config;
+    config.chunk(vfx::config_chunk_id("content\\scripts\\gamedata.bin"),
+                 vfx::gamedata_table(vfx::demo_control_presets(), write_named_item));
+    vfx::package_writer writer(root);
+    return writer.write_base({{"content0", {}, {{"content\\config.bin", config.get(), true}}}});
+}
 
-private:
-    std::optional<support::temp_folder> m_root;
-};
-
-const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new game_engine);
+const auto* const s_engine =
+    ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_game_content));
 
 // Records the thread each of its calls ran on.
 struct alignas(8) thread_probe {

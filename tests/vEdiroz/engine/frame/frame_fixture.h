@@ -11,20 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
-#include <SDL2/SDL.h>
-
-#include "core/fs/os_file.h"
 #include "core/memory/intrusive_ptr.h"
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
-#include "support/temp_folder.h"
+#include "support/engine_environment.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
@@ -116,29 +111,7 @@ private:
 
 // The engine created over an empty content root: no packages, no
 // "content\config.bin", hence no language and empty tables.
-class engine_environment final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        m_root.emplace();
-        vfs::set_bundle_folder(m_root->path().c_str());
-        engine.create();
-        ASSERT_TRUE(engine.created());
-    }
-    void TearDown() override
-    {
-        engine.destroy();
-        SDL_Quit();
-        m_root.reset();
-    }
-
-private:
-    std::optional<support::temp_folder> m_root;
-};
-
-inline const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new engine_environment);
+inline const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new support::engine_environment);
 
 class engine_frame : public ::testing::Test {
 protected:
