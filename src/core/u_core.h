@@ -100,6 +100,9 @@ public:
     // "Oska", "Tuvo" or "Oska_Tuvo"; null before start-up.
     const str_shared& edition() const { return m_edition; }
     bool combined() const { return m_combined != 0; }
+    // The build version, set by the game object; empty before.
+    const char* version() const { return m_version.c_str(); }
+    void set_version(const char* text) { m_version = text; }
 
     // Where the user's files live, ending in '/'; empty when no home folder
     // could be found. Not created here.
@@ -128,6 +131,7 @@ private:
     u_string<32> m_platform_name;
     str_shared m_edition;
     u32 m_combined = 0;
+    u_string<32> m_version;
     char m_params[params_size] = {};
     std::atomic<u8> m_params_read{0};
 };

@@ -53,6 +53,26 @@ public:
     // Drops the events not yet handled (a level's tear-down).
     virtual void clear_events() {}
 
+    // The slot of the network player whose object it is; 0xFFFFFFFF when
+    // the object is no network player's.
+    virtual u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const
+    {
+        (void)object;
+        return 0xFFFFFFFF;
+    }
+    // The identity byte of the player now in the slot (the second byte of
+    // its record's id word) and its name.
+    virtual u8 player_identity(u32 slot) const
+    {
+        (void)slot;
+        return 0;
+    }
+    virtual str_shared player_name(u32 slot) const
+    {
+        (void)slot;
+        return str_shared();
+    }
+
     // The use modes of send_use.
     enum euse_mode : u32 { use_begin = 0, use_end = 1, use_begin_end = 2, use_replace = 3, use_begin_take = 4 };
     // This process runs as a network client.

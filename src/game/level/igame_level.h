@@ -133,6 +133,14 @@ public:
     virtual void on_frame() {}
     virtual void on_serial() {}
 
+    // ---- the game's calls ----
+    // Signals the level's next-level triggers before the game moves on.
+    virtual void process_on_next_level() {}
+    // Signals the level's any-input triggers (the frame-end work saw input).
+    virtual void process_any_input() {}
+    // The map ends (before unload_dynamic and unload).
+    virtual void on_map_end() {}
+
     // The autosave-info script triggers linked in the level, in link order.
     u_vector<itrigger_autosave_info*> autosave_info_triggers;
     // Frames the level has run since its start.
@@ -140,6 +148,9 @@ public:
     // The engine frame from which the player's use checks run again (set
     // when the player object changes parent).
     u32 use_check_frame = 0;
+    // Set by the game while it moves the player to the next level; read by
+    // the player carry-over.
+    bool level_change = false;
 };
 
 extern igame_level* g_level;

@@ -4,7 +4,8 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/level/cgame.h"
 #include "vEdiroz/objects/object_managers.h"
 
 using clevel_kind = unbuilt_singleton;
-using cgame_kind = unbuilt_singleton;
+using cgame_kind = cgame;

@@ -18,4 +18,9 @@ public:
     u8 wound_power = 128;
     u8 friendly_fire_damage = 128;
     u8 loot = 128;
+
+    // Changes the player's money (the inventory's; the flag is passed on).
+    virtual void money_change(u32 amount, u8 flag) { (void)amount, (void)flag; }
+    // Whether the current difficulty's record has its ranger flag.
+    virtual bool ranger_difficulty() const { return false; }
 };

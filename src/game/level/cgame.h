@@ -1,0 +1,180 @@
+#pragma once
+// The game's game object: the one igame behind g_game from start-up to
+// shut-down, made by the class registry under "G_PERSIS".
+//
+// It starts the game layer (materials, the object factory, the type
+// tables), runs the game half of each frame, closes each frame with a
+// barrier of four parties that queues the frame-end work once, moves the
+// player to the next level and keeps the kill history of a network game.
+//
+// Threads: construction, the app hooks, on_serial, on_next_level and
+// menu_mode on the main thread; on_frame on the secondary thread; the
+// frame-end work on a task-pool worker. The trigger lists and the kill
+// history are changed and read on the game thread only.
+
+#include <atomic>
+
+#include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
+#include "core/strings/u_identifier.h"
+#include "core/types.h"
+#include "game/level/igame.h"
+#include "vEdiroz/objects/object_factory.h"
+
+class hit_stats;
+
+namespace vs {
+// A script trigger that hears about the kills of a network game.
+class itrigger_die_info {
+public:
+    // A network player: its slot, and the identity byte of the player now in
+    // that slot, which tells a later player of the same slot apart.
+    struct player_id {
+        u8 slot = 0;
+        u8 identity = 0;
+        bool operator==(const player_id&) const = default;
+    };
+    struct die_info {
+        u32 time_ms = 0;
+        player_id killer;
+        player_id victim;
+        u8 reserved[2] = {};  // for the triggers' use
+        str_shared killer_name;
+        str_shared victim_name;
+    };
+    // Kills of one victim by one killer; both counts are raised together,
+    // the triggers read and change them.
+    struct kill_info {
+        player_id killer;
+        player_id victim;
+        u16 count = 0;
+        u16 second_count = 0;
+    };
+
+    virtual ~itrigger_die_info() = default;
+    // Milliseconds of history the trigger wants.
+    virtual u32 time_limit() const = 0;
+    virtual void trigger(const gtl::weak_ptr<uobject>& killer, const gtl::weak_ptr<uobject>& victim,
+                         const hit_stats& stats, u_vector16<die_info>& dies, u_vector16<kill_info>& kills) = 0;
+};
+
+// A script trigger told when the gamepad mode changes.
+class itrigger_gamepad {
+public:
+    virtual ~itrigger_gamepad() = default;
+    virtual void on_gamepad_mode(int mode) = 0;
+};
+
+// A script trigger told the game-time step of each running frame.
+class itrigger_time_in_game {
+public:
+    virtual ~itrigger_time_in_game() = default;
+    virtual void on_game_time(u32 delta_ms) = 0;
+};
+} // namespace vs
+
+class cgame final : public igame, public iconstructable {
+public:
+    // The build version, given to the core and reported by build_version.
+    static constexpr const char* version = "PC_2013_05_14";
+
+    // A weapon class and its compact weapon id.
+    struct clsid_rec {
+        u32 index = 0;
+        u32 class_id = 0;
+    };
+
+    cgame();
+    ~cgame() override;
+
+    // The core's version, the version line, the script block registration
+    // and the game's action names for the input manager.
+    iconstructable* _construct() override;
+    void _destruct() override {}
+
+    void on_app_start() override;
+    void on_app_end() override;
+    void on_map_end() override;
+    void on_app_activate() override;
+    void on_app_deactivate() override;
+    void on_serial() override;
+    void on_frame() override;
+    // A party of the frame-end barrier; the label names the caller only.
+    void on_frame_end(const char* label) override;
+
+    void menu_mode(bool on) override;
+    void on_next_level(const char* level) override;
+    void save_player(const str_shared&) override {}
+    void save_only_player(const str_shared&) override {}
+    void gamesave(const char* name) override;
+    void notify_gamepad_mode(int mode) override;
+
+    const char* build_version() const { return version; }
+    // Adds `amount` to the money of the controlled player, if any.
+    void get_gold(unsigned amount);
+    bool is_ranger_mode_active() const;
+    // The explosions, then the kill history.
+    void clear_map_data();
+
+    // ---- the weapon class list ----
+    static bool is_npc(const u_identifier_typed<1>& id, u_identifier_typed<1>& out);
+    bool is_weapon(const u_identifier_typed<1>& id, u_identifier_typed<1>& out) const;
+    // Builds the list once; later calls return at once.
+    void update_clsid_tokens() const;
+    const u_vector16<clsid_rec>& weapon_classes() const { return m_weapon_classes; }
+
+    // ---- script triggers ----
+    // A trigger adds itself when linked and removes itself when unlinked;
+    // removal moves the last entry into the freed place.
+    u_vector16<vs::itrigger_die_info*> die_info_triggers;
+    u_vector16<vs::itrigger_time_in_game*> time_triggers;
+    u_vector16<vs::itrigger_gamepad*> gamepad_triggers;
+    // The time-trigger step of on_frame.
+    void check_time_triggers();
+
+    // ---- the kill history of a network game ----
+    void add_die_info(const gtl::weak_ptr<uobject>& killer, const gtl::weak_ptr<uobject>& victim,
+                      const hit_stats& stats);
+    void cleanup_die_infos();
+    // The longest time_limit of the die-info triggers (0 without any), then
+    // the history beyond it dropped. Triggers call it after they register
+    // or remove themselves.
+    void update_time_limit();
+    void clear_die_kill_infos();
+    u32 die_info_time_limit() const { return m_die_info_time_limit; }
+    const u_vector16<vs::itrigger_die_info::die_info>& die_infos() const { return m_die_infos; }
+    const u_vector16<vs::itrigger_die_info::kill_info>& kill_infos() const { return m_kill_infos; }
+
+    // Calls of on_frame_end since the last serial step.
+    s32 frame_end_count() const { return m_frame_end_count.load(); }
+
+private:
+    // The task-pool job queued by the fourth party of a frame.
+    void frame_end_work();
+
+    std::atomic<s32> m_frame_end_count{0};
+    mutable u_vector16<clsid_rec> m_weapon_classes;
+    u32 m_die_info_time_limit = 0;
+    u_vector16<vs::itrigger_die_info::die_info> m_die_infos;
+    u_vector16<vs::itrigger_die_info::kill_info> m_kill_infos;
+};
+
+// The build version; the same text as cgame::build_version.
+const char* get_svn_version_persist();
+
+// The script block registration; its rows come with the block tables.
+void vs_register();
+
+// Whether leaving `level` ends the edition's campaign (no player is carried
+// over): "Tuvo\l20_d6_defense" for "Tuvo", "Oska\l36_ostankino" for "Oska",
+// either for any other edition.
+bool is_final_level(const str_shared& edition, const str_shared& level);
+
+// The free class-id tests: the id of a name in the NPC or the weapon list.
+bool is_npc(const u_identifier_typed<1>& id);
+bool is_weapon(const u_identifier_typed<1>& id);
+
+// Whether `name` may be moved to as the next level: a folder under
+// "content\maps\" that exists, its name free of blanks, quotes, ';' and
+// control characters (it becomes part of console lines).
+bool next_level_name_allowed(const char* name);
