@@ -156,7 +156,15 @@ void cgame::on_app_start()
     igame::on_app_start();
     engine.loader_log("GameBase init");
     object_factory_on_app_start();
+    load_type_tables();
     update_clsid_tokens();
+}
+
+void cgame::load_type_tables()
+{
+    types_load<user_data_rec>()(m_interest_types, &m_interest_type_tokens, "interest_type", 0);
+    types_load<user_data_rec>()(m_ammo_types, &m_ammo_type_tokens, "ammo_type", 0);
+    types_load<user_data_rec>()(m_zone_types, &m_zone_type_tokens, "zone_type", 0);
 }
 
 void cgame::on_app_end()

@@ -19,6 +19,8 @@
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
 #include "game/level/igame.h"
+#include "game/level/types_load.h"
+#include "game/level/user_data_rec.h"
 #include "vEdiroz/objects/object_factory.h"
 
 class hit_stats;
@@ -145,14 +147,28 @@ public:
     const u_vector16<vs::itrigger_die_info::die_info>& die_infos() const { return m_die_infos; }
     const u_vector16<vs::itrigger_die_info::kill_info>& kill_infos() const { return m_kill_infos; }
 
+    // ---- type tables, loaded by on_app_start ----
+    // Each list ends with a nameless token.
+    const u_token* interest_type_tokens() const { return m_interest_type_tokens.data(); }
+    const u_token* ammo_type_tokens() const { return m_ammo_type_tokens.data(); }
+    const u_token* zone_type_tokens() const { return m_zone_type_tokens.data(); }
+
     // Calls of on_frame_end since the last serial step.
     s32 frame_end_count() const { return m_frame_end_count.load(); }
 
 private:
     // The task-pool job queued by the fourth party of a frame.
     void frame_end_work();
+    // The type tables, in their loading order.
+    void load_type_tables();
 
     std::atomic<s32> m_frame_end_count{0};
+    u_vector<user_data_rec> m_interest_types;
+    u_tokens m_interest_type_tokens;
+    u_vector<user_data_rec> m_ammo_types;
+    u_tokens m_ammo_type_tokens;
+    u_vector<user_data_rec> m_zone_types;
+    u_tokens m_zone_type_tokens;
     mutable u_vector16<clsid_rec> m_weapon_classes;
     u32 m_die_info_time_limit = 0;
     u_vector16<vs::itrigger_die_info::die_info> m_die_infos;

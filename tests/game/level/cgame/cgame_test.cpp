@@ -27,7 +27,9 @@
 #include "game/player/cplayer.h"
 #include "game/ugame_libinit.h"
 #include "network/net_core.h"
+#include "content_writers.h"
 #include "package_writer.h"
+#include "table_writers.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "uRender/front/server.h"
@@ -61,6 +63,15 @@ public:
         std::vector<vfx::content_file> files;
         for (const char* path : level_files)
             files.push_back({path, {1, 2, 3}, false});
+        vfx::chunk_file config;
+        const auto table = [&config](const char* name, const std::vector<vfx::user_data_record>& records) {
+            config.chunk(vfx::config_chunk_id(std::string("content\\scripts\\") + name + ".bin"),
+                         vfx::user_data_table(name, records));
+        };
+        table("interest_type", {{"seen", 1}, {"heard", 3}});
+        table("ammo_type", {{"ammo_545", 20}, {"ammo_shells", 21}});
+        table("zone_type", {{"water", 4}});
+        files.push_back({"content\\config.bin", config.get(), true});
         vfx::package_writer writer(m_root->path());
         ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
         vfs::set_bundle_folder(m_root->path().c_str());
@@ -507,6 +518,48 @@ TEST_F(cgame_test, money_and_the_ranger_mode_go_to_the_controlled_player_only)
     game.get_gold(70);
     EXPECT_TRUE(game.is_ranger_mode_active());
     EXPECT_EQ(player.changes, (std::vector<std::pair<u32, u8>>{{70, 1}}));
+}
+
+TEST_F(cgame_test, start_up_loads_the_type_tables_and_the_weapon_class_list)
+{
+    log_capture log;
+    game.on_app_start();
+    const auto names = [](const u_token* tokens) {
+        std::vector<std::string> out;
+        for (; tokens && tokens->name; ++tokens)
+            out.push_back(std::string(tokens->name) + "=" + std::to_string(tokens->value));
+        return out;
+    };
+    EXPECT_EQ(names(game.interest_type_tokens()), (std::vector<std::string>{"seen=1", "heard=3"}));
+    EXPECT_EQ(names(game.ammo_type_tokens()), (std::vector<std::string>{"ammo_545=20", "ammo_shells=21"}));
+    EXPECT_EQ(names(game.zone_type_tokens()), (std::vector<std::string>{"water=4"}));
+    EXPECT_FALSE(game.weapon_classes().empty());
+    EXPECT_TRUE(log.has("GameMTL init"));
+    EXPECT_TRUE(log.has("GameBase init"));
+    game.on_app_end();
+}
+
+TEST_F(cgame_test, focus_changes_switch_vibration_unless_paused_and_gamepad_triggers_hear_the_mode)
+{
+    game.on_app_deactivate();
+    EXPECT_FALSE(input.vibration_active());
+    engine.timing().set_paused(true);
+    game.on_app_activate();
+    EXPECT_FALSE(input.vibration_active()) << "paused";
+    engine.timing().set_paused(false);
+    game.on_app_activate();
+    EXPECT_TRUE(input.vibration_active());
+
+    class mode_trigger final : public vs::itrigger_gamepad {
+    public:
+        void on_gamepad_mode(int mode) override { modes.push_back(mode); }
+        std::vector<int> modes;
+    } first, second;
+    ASSERT_TRUE(game.gamepad_triggers.push_back(&first));
+    ASSERT_TRUE(game.gamepad_triggers.push_back(&second));
+    game.notify_gamepad_mode(2);
+    EXPECT_EQ(first.modes, std::vector<int>{2});
+    EXPECT_EQ(second.modes, std::vector<int>{2});
 }
 
 } // namespace
