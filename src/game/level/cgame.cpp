@@ -158,6 +158,7 @@ void cgame::on_app_start()
     object_factory_on_app_start();
     load_type_tables();
     update_clsid_tokens();
+    load_late_type_tables();
 }
 
 void cgame::load_type_tables()
@@ -165,6 +166,13 @@ void cgame::load_type_tables()
     types_load<user_data_rec>()(m_interest_types, &m_interest_type_tokens, "interest_type", 0);
     types_load<user_data_rec>()(m_ammo_types, &m_ammo_type_tokens, "ammo_type", 0);
     types_load<user_data_rec>()(m_zone_types, &m_zone_type_tokens, "zone_type", 0);
+    types_load<user_data_rec>()(m_dlc_infos, &m_dlc_tokens, "dlc_tokens", 0);
+}
+
+void cgame::load_late_type_tables()
+{
+    types_load<user_data_rec>()(m_location_types, &m_location_tokens, "location_types", 1);
+    types_load<user_data_rec>()(m_action_types, &m_action_tokens, "action_types", 1);
 }
 
 void cgame::on_app_end()

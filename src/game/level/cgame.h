@@ -152,6 +152,10 @@ public:
     const u_token* interest_type_tokens() const { return m_interest_type_tokens.data(); }
     const u_token* ammo_type_tokens() const { return m_ammo_type_tokens.data(); }
     const u_token* zone_type_tokens() const { return m_zone_type_tokens.data(); }
+    const u_token* dlc_tokens() const { return m_dlc_tokens.data(); }
+    // Sorted by name.
+    const u_token* location_tokens() const { return m_location_tokens.data(); }
+    const u_token* action_tokens() const { return m_action_tokens.data(); }
 
     // Calls of on_frame_end since the last serial step.
     s32 frame_end_count() const { return m_frame_end_count.load(); }
@@ -159,8 +163,10 @@ public:
 private:
     // The task-pool job queued by the fourth party of a frame.
     void frame_end_work();
-    // The type tables, in their loading order.
+    // The type tables, in their loading order: those before the weapon
+    // class list, then those after it.
     void load_type_tables();
+    void load_late_type_tables();
 
     std::atomic<s32> m_frame_end_count{0};
     u_vector<user_data_rec> m_interest_types;
@@ -169,6 +175,12 @@ private:
     u_tokens m_ammo_type_tokens;
     u_vector<user_data_rec> m_zone_types;
     u_tokens m_zone_type_tokens;
+    u_vector<user_data_rec> m_dlc_infos;
+    u_tokens m_dlc_tokens;
+    u_vector<user_data_rec> m_location_types;
+    u_tokens m_location_tokens;
+    u_vector<user_data_rec> m_action_types;
+    u_tokens m_action_tokens;
     mutable u_vector16<clsid_rec> m_weapon_classes;
     u32 m_die_info_time_limit = 0;
     u_vector16<vs::itrigger_die_info::die_info> m_die_infos;

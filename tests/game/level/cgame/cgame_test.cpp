@@ -71,6 +71,9 @@ public:
         table("interest_type", {{"seen", 1}, {"heard", 3}});
         table("ammo_type", {{"ammo_545", 20}, {"ammo_shells", 21}});
         table("zone_type", {{"water", 4}});
+        table("dlc_tokens", {{"base", 0}, {"ranger", 1}});
+        table("location_types", {{"tunnel", 1}, {"station", 2}});
+        table("action_types", {{"stealth", 5}, {"kill", 6}});
         files.push_back({"content\\config.bin", config.get(), true});
         vfx::package_writer writer(m_root->path());
         ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
@@ -533,6 +536,9 @@ TEST_F(cgame_test, start_up_loads_the_type_tables_and_the_weapon_class_list)
     EXPECT_EQ(names(game.interest_type_tokens()), (std::vector<std::string>{"seen=1", "heard=3"}));
     EXPECT_EQ(names(game.ammo_type_tokens()), (std::vector<std::string>{"ammo_545=20", "ammo_shells=21"}));
     EXPECT_EQ(names(game.zone_type_tokens()), (std::vector<std::string>{"water=4"}));
+    EXPECT_EQ(names(game.dlc_tokens()), (std::vector<std::string>{"base=0", "ranger=1"}));
+    EXPECT_EQ(names(game.location_tokens()), (std::vector<std::string>{"station=2", "tunnel=1"}));
+    EXPECT_EQ(names(game.action_tokens()), (std::vector<std::string>{"kill=6", "stealth=5"}));
     EXPECT_FALSE(game.weapon_classes().empty());
     EXPECT_TRUE(log.has("GameMTL init"));
     EXPECT_TRUE(log.has("GameBase init"));
