@@ -222,6 +222,7 @@ void cgame::on_frame()
     if (engine.state() == cengine::state_running)
         check_time_triggers();
     on_frame_end("sound-update");
+    vs_destroy_process();
     if (g_entities)
         g_entities->perform_deff_actions_physics(0);
     on_frame_end("cgame::on_frame");

@@ -10,14 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <SDL2/SDL.h>
-
-#include "core/fs/os_file.h"
+#include "content_writers.h"
 #include "core/u_core.h"
 #include "game/game_actions.h"
 #include "game/hud/dialog_mode.h"
@@ -27,11 +23,10 @@
 #include "game/player/cplayer.h"
 #include "game/ugame_libinit.h"
 #include "network/net_core.h"
-#include "content_writers.h"
 #include "package_writer.h"
-#include "table_writers.h"
+#include "support/engine_environment.h"
 #include "support/log_capture.h"
-#include "support/temp_folder.h"
+#include "table_writers.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
@@ -53,47 +48,30 @@ const char* const level_files[] = {
     "content\\maps\\Tuvo\\l21_epilogue\\level",
 };
 
-class cgame_engine final : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        m_root.emplace();
-        std::vector<vfx::content_file> files;
-        for (const char* path : level_files)
-            files.push_back({path, {1, 2, 3}, false});
-        vfx::chunk_file config;
-        const auto table = [&config](const char* name, const std::vector<vfx::user_data_record>& records) {
-            config.chunk(vfx::config_chunk_id(std::string("content\\scripts\\") + name + ".bin"),
-                         vfx::user_data_table(name, records));
-        };
-        table("interest_type", {{"seen", 1}, {"heard", 3}});
-        table("ammo_type", {{"ammo_545", 20}, {"ammo_shells", 21}});
-        table("zone_type", {{"water", 4}});
-        table("dlc_tokens", {{"base", 0}, {"ranger", 1}});
-        table("location_types", {{"tunnel", 1}, {"station", 2}});
-        table("action_types", {{"stealth", 5}, {"kill", 6}});
-        files.push_back({"content\\config.bin", config.get(), true});
-        vfx::package_writer writer(m_root->path());
-        ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
-        vfs::set_bundle_folder(m_root->path().c_str());
-        engine.create();
-        ASSERT_TRUE(engine.created());
-        core.choose_edition();
-    }
-    void TearDown() override
-    {
-        engine.destroy();
-        SDL_Quit();
-        m_root.reset();
-    }
+// A package holding the level folders and a configuration file with a few
+// type tables.
+bool write_content(const std::string& root)
+{
+    std::vector<vfx::content_file> files;
+    for (const char* path : level_files)
+        files.push_back({path, {1, 2, 3}, false});
+    vfx::chunk_file config;
+    const auto table = [&config](const char* name, const std::vector<vfx::user_data_record>& records) {
+        config.chunk(vfx::config_chunk_id(std::string("content\\scripts\\") + name + ".bin"),
+                     vfx::user_data_table(name, records));
+    };
+    table("interest_type", {{"seen", 1}, {"heard", 3}});
+    table("ammo_type", {{"ammo_545", 20}, {"ammo_shells", 21}});
+    table("zone_type", {{"water", 4}});
+    table("dlc_tokens", {{"base", 0}, {"ranger", 1}});
+    table("location_types", {{"tunnel", 1}, {"station", 2}});
+    table("action_types", {{"stealth", 5}, {"kill", 6}});
+    files.push_back({"content\\config.bin", config.get(), true});
+    vfx::package_writer writer(root);
+    return writer.write_base({{"content0", {}, files}});
+}
 
-private:
-    std::optional<support::temp_folder> m_root;
-};
-
-const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new cgame_engine);
+const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_content));
 
 struct step_clock final : timing_host {
     u64 counter() override { return now; }
@@ -173,6 +151,7 @@ class cgame_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        core.choose_edition();
         engine.timing().set_host(&clock);
         engine.timing().initialize();
         engine.set_state(cengine::state_running);
