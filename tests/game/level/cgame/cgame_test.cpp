@@ -464,8 +464,9 @@ TEST_F(cgame_test, the_weapon_class_list_holds_the_registered_weapons_sorted_by_
     EXPECT_EQ(list[0].index, 0u);
     std::vector<bool> seen(list.size(), false);
     for (u32 i = 0; i < list.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(list[i - 1].class_id, list[i].class_id);
+        }
         ASSERT_LT(list[i].index, list.size());
         seen[list[i].index] = true;
         EXPECT_TRUE(list[i].class_id == 0 || game.is_weapon(u_identifier_typed<1>(list[i].class_id), out));
