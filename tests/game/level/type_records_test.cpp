@@ -99,7 +99,7 @@ std::string fields(const behaviour_type_rec& r)
     const float* values = &r.enemy_is_in_cover;
     for (u32 i = 0; i < behaviour_type_rec::value_count; ++i)
         if (&values[i] != &r.cover_direction_border_nopenalty)
-            text += " " + number(values[i]);
+            text.append(" ").append(number(values[i]));
     return text;
 }
 std::string fields(const damage_handle_rec& r)
@@ -116,9 +116,13 @@ std::string fields(const net_prop_rec& r)
     std::string text = head(r) + " " + std::to_string(r.min_value) + " " + std::to_string(r.def_value) + " " +
                        std::to_string(r.max_value) + " " + std::to_string(r.persistent) + std::to_string(r.bitwise) +
                        std::to_string(r.tokenized) + " " + names(r.bit_names) + " {";
-    for (const u_token& token : r.allowed_values)
-        text += std::string(token.name ? "\"" + std::string(token.name) + "\"" : "null") + "=" +
-                std::to_string(s32(token.value)) + ",";
+    for (const u_token& token : r.allowed_values) {
+        if (token.name)
+            text.append("\"").append(token.name).append("\"");
+        else
+            text.append("null");
+        text.append("=").append(std::to_string(s32(token.value))).append(",");
+    }
     return text + "} " + std::to_string(r.bit_tokens.size());
 }
 std::string fields(const player_prop_rec& r)
@@ -205,9 +209,11 @@ TEST(type_records, behaviour_keeps_the_cosine_of_its_border_angle)
                 "behaviour_type", std::vector<vfx::behaviour_type_record>{written}, vfx::write_behaviour_type, options);
             ASSERT_EQ(records.size(), 1u);
             const float* values = &records[0].enemy_is_in_cover;
-            for (u32 i = 0; i < behaviour_type_rec::value_count; ++i)
-                if (i != 12)
+            for (u32 i = 0; i < behaviour_type_rec::value_count; ++i) {
+                if (i != 12) {
                     EXPECT_EQ(values[i], float(i) + 0.5f) << i;
+                }
+            }
             EXPECT_NEAR(records[0].cover_direction_border_nopenalty, each.cosine, 1e-6) << each.angle;
             EXPECT_EQ(records[0].max_schema, 24.5f);
         }
@@ -356,8 +362,9 @@ void expect_round_trip(const char* table, const std::vector<Written>& written,
         const auto first = read_records<Record>(table, data);
         ASSERT_EQ(first.size(), written.size()) << table;
         const vfx::bytes saved = saved_records(table, first, options);
-        if (same_bytes)
+        if (same_bytes) {
             EXPECT_EQ(saved, data) << table << " options " << int(options);
+        }
         const auto second = read_records<Record>(table, saved);
         EXPECT_EQ(all_fields(second), all_fields(first)) << table << " options " << int(options);
     }
