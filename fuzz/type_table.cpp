@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 9: load_table<hud_particles_type_rec>(reader, sort_by_name); break;
     case 10: load_table<net_prop_rec>(reader, sort_by_name); break;
     case 11: load_table<player_prop_rec>(reader, sort_by_name); break;
+    case 12: load_table<achievement_icon_rec>(reader, sort_by_name); break;
     }
     return 0;
 }

@@ -635,6 +635,11 @@ void type_record_seeds(seed_folder& seeds)
                                                             {"bits", 2, 0, 0, 0, 0, 1, {"a", "b"}, 0, {}},
                                                             {"choice", 3, 0, 3, 7, 0, 0, {}, 1, {3, 7, -1}}},
                                                            vfx::write_net_prop, options));
+        vfx::ui_item_record icon;
+        icon.texture = "ui_icons";
+        icon.window_rect = {1, 2, 30, 40};
+        add(12, vfx::records_table<vfx::achievement_icon_record>("table", {{"first", 1, icon}, {"second", 0, {}}},
+                                                                 vfx::write_achievement_icon, options));
         add(11, vfx::records_table<vfx::player_prop_record>("table", {{"upgrades", {"armor"}}, {"perks", {}}},
                                                             vfx::write_player_prop, options));
     }

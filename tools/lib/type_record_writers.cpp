@@ -131,6 +131,12 @@ void write_achievement_type(u_archive& out, const achievement_type_record& recor
     out.w_u32(0, "trophy_id", "u32", record.trophy_id);
 }
 
+void write_achievement_icon(u_archive& out, const achievement_icon_record& record)
+{
+    put_head(out, record.name, record.id);
+    write_ui_item_record(*out.do_w_section(0, "icon", "section"), record.icon);
+}
+
 void write_hud_particles_type(u_archive& out, const hud_particles_type_record& record)
 {
     put_head(out, record.name, record.id);
@@ -228,6 +234,13 @@ void add_demo_type_tables(chunk_file& config)
         records_table<hud_particles_type_record>(
             "hud_particles_type", {{"rain", 0, 0, "hud_rain_wipe"}, {"blood", 1, 1, "hud_blood_wipe"}},
             write_hud_particles_type));
+    ui_item_record icon;
+    icon.texture = "ui_achievements";
+    icon.texture_rect = {0, 0, 64, 64};
+    icon.window_rect = {0, 0, 64, 64};
+    add("achievements_icons", records_table<achievement_icon_record>(
+                                  "achievements_icons", {{"first_blood", 0, icon}, {"explorer", 1, icon}},
+                                  write_achievement_icon));
     add("dlc_tokens", user_data_table("dlc_tokens", {{"base", 0}, {"tower_pack", 1}}));
     add("achievement_types", records_table<achievement_type_record>(
                                  "achievement_types", {{"first_blood", 0, 1}, {"explorer", 1, 2}},

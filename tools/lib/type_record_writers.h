@@ -88,6 +88,12 @@ struct achievement_type_record {
     u32 trophy_id;
 };
 
+struct achievement_icon_record {
+    std::string name;
+    u32 id;
+    ui_item_record icon;
+};
+
 struct hud_particles_type_record {
     std::string name;
     u32 id;
@@ -123,6 +129,7 @@ void write_shape_type(u_archive& out, const shape_type_record& record);
 void write_behaviour_type(u_archive& out, const behaviour_type_record& record);
 void write_damage_handle(u_archive& out, const damage_handle_record& record);
 void write_achievement_type(u_archive& out, const achievement_type_record& record);
+void write_achievement_icon(u_archive& out, const achievement_icon_record& record);
 void write_hud_particles_type(u_archive& out, const hud_particles_type_record& record);
 void write_net_prop(u_archive& out, const net_prop_record& record);
 void write_player_prop(u_archive& out, const player_prop_record& record);

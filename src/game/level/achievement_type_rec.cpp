@@ -24,6 +24,28 @@ void achievement_type_rec::save(u_archive& out) const
     out.w_u32(0, "trophy_id", "u32", trophy_id);
 }
 
+void achievement_icon_rec::load(u_archive& in)
+{
+    user_data_rec::load(in);
+    if (const u_archive::ptr section = in.do_r_section(0, "icon"))
+        icon.load(*section);
+    keep_defaults_if_cut(*this, in);
+}
+
+void achievement_icon_rec::save(u_archive& out) const
+{
+    user_data_rec::save(out);
+    icon.save(*out.do_w_section(0, "icon", "section"));
+}
+
+const ui_item* find_achievement_icon(const u_vector<achievement_icon_rec>& table, u32 id)
+{
+    for (const achievement_icon_rec& record : table)
+        if (record.id == id)
+            return &record.icon;
+    return nullptr;
+}
+
 void hud_particles_type_rec::load(u_archive& in)
 {
     user_data_rec::load(in);

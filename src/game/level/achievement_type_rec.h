@@ -2,13 +2,15 @@
 // The records of the game's tables of named things (types_load.h):
 // achievements ("achievement_types", tokens sorted by name), named
 // locations ("location_types") and actions ("action_types"), both the head
-// alone with tokens sorted by name, content packages ("dlc_tokens", the
+// alone with tokens sorted by name, achievement icons, content packages ("dlc_tokens", the
 // head alone), and hud particle types ("hud_particles_type"), the kinds of
 // screen particles with the particle system that wipes them off.
 //
 // A record whose data ends early keeps its defaults (record_defaults.h).
 
+#include "core/containers/u_vector.h"
 #include "core/types.h"
+#include "game/hud/ui_item.h"
 #include "game/level/user_data_rec.h"
 
 using location_type_rec = user_data_rec;
@@ -23,6 +25,19 @@ struct achievement_type_rec : user_data_rec {
     void load(u_archive& in);
     void save(u_archive& out) const;
 };
+
+// The achievement's picture ("achievements_icons", tokens in id order):
+// the head, then the sub-section "icon" that the ui_item reads itself.
+struct achievement_icon_rec : user_data_rec {
+    ui_item icon;
+
+    void load(u_archive& in);
+    void save(u_archive& out) const;
+};
+
+// The icon of the first record with `id` from the start of the table, or
+// null when none has it.
+const ui_item* find_achievement_icon(const u_vector<achievement_icon_rec>& table, u32 id);
 
 // In memory: id, name, wipe_particles, controlled; in the file the head,
 // "controlled" (bool), then "wipe_particles" (a particle-system name).

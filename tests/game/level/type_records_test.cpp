@@ -88,6 +88,10 @@ std::string fields(const language_type_rec& r)
 {
     return head(r) + " " + std::to_string(r.enabled) + std::to_string(r.second_property);
 }
+std::string fields(const achievement_icon_rec& r)
+{
+    return head(r) + " " + r.icon.texture.c_str() + " " + number(r.icon.rect.width) + " " + std::to_string(r.icon.color);
+}
 std::string fields(const hud_particles_type_rec& r)
 {
     return head(r) + " " + std::to_string(r.controlled) + " " + r.wipe_particles.c_str();
@@ -190,6 +194,23 @@ TEST(type_records, one_field_records_read_bytes_and_numbers_as_stored)
                       vfx::write_hud_particles_type, options)),
                   (std::vector<std::string>{"rain#261 1 wipe_rain", "dust#1 0 "}));
     }
+}
+
+TEST(type_records, achievement_icons_read_their_item_and_are_found_by_id)
+{
+    vfx::ui_item_record icon;
+    icon.texture = "ui_icons";
+    icon.window_rect = {1, 2, 30, 40};
+    for (u8 options : both_forms) {
+        const auto records = written_records<achievement_icon_rec>(
+            "achievements_icons", std::vector<vfx::achievement_icon_record>{{"gold", 9, icon}, {"plain", 4, {}}},
+            vfx::write_achievement_icon, options);
+        EXPECT_EQ(all_fields(records), (std::vector<std::string>{"gold#9 ui_icons 30 4294967295",
+                                                                 "plain#4  0 4294967295"}));
+        EXPECT_EQ(find_achievement_icon(records, 9), &records[0].icon);
+        EXPECT_EQ(find_achievement_icon(records, 5), nullptr);
+    }
+    EXPECT_EQ(find_achievement_icon(u_vector<achievement_icon_rec>(), 0), nullptr);
 }
 
 TEST(type_records, behaviour_keeps_the_cosine_of_its_border_angle)
@@ -409,6 +430,15 @@ TEST(type_records, each_record_saved_by_itself_reads_back_equal)
             expect_round_trip<achievement_type_rec>(
                 "achievement_types", std::vector<vfx::achievement_type_record>{{"a", 1, 9}},
                 vfx::write_achievement_type, true);
+        },
+        [] {
+            vfx::ui_item_record icon;
+            icon.texture = "ui_icons";
+            icon.window_rect = {1, 2, 30, 40};
+            icon.color = 0x80FF00FFu;
+            expect_round_trip<achievement_icon_rec>(
+                "achievements_icons", std::vector<vfx::achievement_icon_record>{{"a", 1, icon}, {"b", 2, {}}},
+                vfx::write_achievement_icon, true);
         },
         [] {
             expect_round_trip<hud_particles_type_rec>(

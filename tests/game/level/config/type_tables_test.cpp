@@ -288,6 +288,7 @@ TEST_F(config_tables, the_demo_tables_load_whole)
         {"player_props", loaded_size<player_prop_rec>("player_props", 0)},
         {"damage_handle_presets", loaded_size<damage_handle_rec>("damage_handle_presets", 0)},
         {"hud_particles_type", loaded_size<hud_particles_type_rec>("hud_particles_type", 0)},
+        {"achievements_icons", loaded_size<achievement_icon_rec>("achievements_icons", 0)},
         {"dlc_tokens", loaded_size<user_data_rec>("dlc_tokens", 0)},
         {"location_types", loaded_size<user_data_rec>("location_types", 1)},
         {"action_types", loaded_size<user_data_rec>("action_types", 1)},
