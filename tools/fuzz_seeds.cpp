@@ -30,6 +30,7 @@
 #include "static_data_writer.h"
 #include "table_writers.h"
 #include "texture_writers.h"
+#include "type_record_writers.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/objects/clsid.h"
@@ -607,6 +608,43 @@ void table_seeds(seed_folder& seeds)
     }
 }
 
+// The game's type-table records (control byte: the record type in the low
+// four bits, as fuzz/type_table.cpp numbers them), plain and tagged.
+void type_record_seeds(seed_folder& seeds)
+{
+    const auto add = [&](u8 kind, const bytes& table) { seeds.add("type_table", joined({{kind}, table})); };
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        add(2, vfx::records_table<vfx::sound_type_record>("table", {{"step", 2, 0.0f, 1, 200}, {"shot", 1, 30.0f, 2, 1}},
+                                                          vfx::write_sound_type, options));
+        add(3, vfx::records_table<vfx::hit_type_record>("table", {{"bullet", 1, 2}, {"fall", 0, 0}}, vfx::write_hit_type,
+                                                        options));
+        add(4, vfx::records_table<vfx::inner_shape_type_record>("table", {{"human", 0, 0.4f}},
+                                                                vfx::write_inner_shape_type, options));
+        add(5, vfx::records_table<vfx::shape_type_record>("table", {{"human", 0, 0}}, vfx::write_shape_type, options));
+        add(6, vfx::records_table<vfx::behaviour_type_record>("table", {{"careful", 3, {}}}, vfx::write_behaviour_type,
+                                                              options));
+        add(7, vfx::records_table<vfx::damage_handle_record>(
+                   "table", {{"npc", 2, 60, 5, 3000, 500, 1000, -45, 90, 2, 1, 6000, 1, 0, 1}}, vfx::write_damage_handle,
+                   options));
+        add(8, vfx::records_table<vfx::achievement_type_record>("table", {{"first", 1, 7}}, vfx::write_achievement_type,
+                                                                options));
+        add(9, vfx::records_table<vfx::hud_particles_type_record>("table", {{"rain", 0x105, 1, "wipe"}},
+                                                                  vfx::write_hud_particles_type, options));
+        add(0x8A, vfx::records_table<vfx::net_prop_record>("table",
+                                                           {{"plain", 1, -5, 2, 9, 1, 0, {}, 0, {}},
+                                                            {"bits", 2, 0, 0, 0, 0, 1, {"a", "b"}, 0, {}},
+                                                            {"choice", 3, 0, 3, 7, 0, 0, {}, 1, {3, 7, -1}}},
+                                                           vfx::write_net_prop, options));
+        vfx::ui_item_record icon;
+        icon.texture = "ui_icons";
+        icon.window_rect = {1, 2, 30, 40};
+        add(12, vfx::records_table<vfx::achievement_icon_record>("table", {{"first", 1, icon}, {"second", 0, {}}},
+                                                                 vfx::write_achievement_icon, options));
+        add(11, vfx::records_table<vfx::player_prop_record>("table", {{"upgrades", {"armor"}}, {"perks", {}}},
+                                                            vfx::write_player_prop, options));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -634,6 +672,7 @@ int main(int argc, char** argv)
     restrictor_seeds(seeds);
     level_kind_seeds(seeds);
     table_seeds(seeds);
+    type_record_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

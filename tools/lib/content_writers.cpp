@@ -14,6 +14,7 @@
 #include "shader_cache_writer.h"
 #include "table_writers.h"
 #include "texture_writers.h"
+#include "type_record_writers.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
@@ -111,7 +112,7 @@ bytes language_table(const std::vector<language_record>& records)
 {
     return type_table("language_type", u32(records.size()), [&](u_archive& row, u32 i) {
         write_user_data(row, {records[i].name, records[i].id});
-        row.w_bool8(0, "props", "bool8", {{"enabled", records[i].enabled}, {"second", false}});
+        row.w_bool8(0, "props", "bool8", {{"enabled", records[i].enabled}, {"second", records[i].second}});
     });
 }
 
@@ -151,6 +152,7 @@ bool write_demo_content(const std::string& folder)
     const std::filesystem::path root(folder);
     chunk_file config;
     config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
+    add_demo_type_tables(config);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(demo_static_textures()));
     // The console's background asks for the user-interface effect, which the

@@ -61,10 +61,11 @@ struct language_record {
     std::string name;
     u32 id;
     bool enabled;
+    bool second = false;
 };
 
 // The archive of the "language_type" table: an array of "rec_%04d"
-// records {name, id, props}.
+// records {name, id, props}: bit 0 enabled, bit 1 second.
 bytes language_table(const std::vector<language_record>& records);
 
 struct typed_string {

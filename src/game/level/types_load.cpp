@@ -48,6 +48,17 @@ void types_report_cut_short(const char* table, u32 index)
     rlog("!G type table \"%s\": record %u is cut short; the table ends before it", table, index);
 }
 
+void types_report_nameless(const char* table, const u_tokens& tokens)
+{
+    for (u32 i = 0; i + 1 < tokens.size(); ++i) {
+        if (!tokens[i].name) {
+            rlog("!G type table \"%s\": the record with id %u has no name; its token ends the token list", table,
+                 tokens[i].value);
+            return;
+        }
+    }
+}
+
 void types_sort_tokens(u_tokens& tokens)
 {
     _shell_sort(tokens.data(), tokens.size(), [](const u_token& a, const u_token& b) {

@@ -22,9 +22,11 @@
 //
 // Bad content: a missing or empty chunk, an archive that cannot be made or
 // a missing array gives a "!G" line naming the table, an empty table and a
-// token list holding only the terminator. Beyond 65,535 records the first
-// 65,535 stay, with a "!G" line; a record cut short by the end of the data
-// is dropped and ends the table, with a "!G" line.
+// token list holding only the terminator. A record without a name gives a
+// token without one, which ends the list for its readers: one "!G" line
+// names the table. Beyond 65,535 records the first 65,535 stay, with a
+// "!G" line; a record cut short by the end of the data is dropped and ends
+// the table, with a "!G" line.
 //
 // Main thread, before the first frame; afterwards tables are only read.
 
@@ -45,6 +47,9 @@ u_archive_ptr types_open(const char* table, const char* file);
 void types_report_missing_array(const char* table);
 void types_report_too_many(const char* table, u32 count);
 void types_report_cut_short(const char* table, u32 index);
+// One "!G" line when a token before the terminator has no name: readers
+// of the list take it for the end.
+void types_report_nameless(const char* table, const u_tokens& tokens);
 
 // Rebuilds `tokens` from the loaded table: {name text, or null for an empty
 // name, id} per
@@ -124,7 +129,9 @@ struct types_load {
                     const char* = nullptr) const
     {
         types_load_notok<Record, Loader>()(table, name, 0, file);
-        if (tokens)
+        if (tokens) {
             create_tokens(table, *tokens, sort_by_name);
+            types_report_nameless(name, *tokens);
+        }
     }
 };

@@ -13,6 +13,7 @@
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
 #include "game/level/igame.h"
+#include "game/level/record_defaults.h"
 #include "game/level/types_load.h"
 #include "game/hud/hud_manager.h"
 #include "game/hud/ui_item.h"
@@ -90,6 +91,7 @@ void language_type_rec::load(u_archive& in)
     const u8 props = in.r_bool8(0, "props");
     enabled = (props & 1) != 0;
     second_property = (props & 2) != 0;
+    keep_defaults_if_cut(*this, in);
 }
 
 void language_type_rec::save(u_archive& out) const

@@ -12,10 +12,15 @@
 #include <vector>
 
 #include "core/fs/package_fixture.h"
+#include "game/level/achievement_type_rec.h"
+#include "game/level/behaviour_type_rec.h"
 #include "game/level/control_presets.h"
+#include "game/level/net_prop_rec.h"
+#include "game/level/sound_type_rec.h"
 #include "game/level/types_load.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
+#include "type_record_writers.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -62,6 +67,23 @@ vfx::content_file config_file()
     config.chunk(script("big_type"), big_table());
     config.chunk(script("cut_type"), cut_table());
     config.chunk(script("gamedata"), vfx::demo_gamedata_table());
+    config.chunk(script("damage_order"),
+                 vfx::records_table<vfx::damage_handle_record>(
+                     "damage_handle_presets",
+                     {{"second", 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                      {"first", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                     vfx::write_damage_handle));
+    config.chunk(script("net_order"), vfx::records_table<vfx::net_prop_record>(
+                                          "net_props",
+                                          {{"zeta", 1, 0, 0, 0, 0, 0, {}, 0, {}},
+                                           {"Alpha", 2, 0, 0, 0, 0, 0, {}, 0, {}},
+                                           {"beta", 3, 0, 0, 0, 0, 0, {}, 0, {}}},
+                                          vfx::write_net_prop));
+    config.chunk(script("player_order"),
+                 vfx::records_table<vfx::player_prop_record>("player_props", {{"c", {}}, {"a", {}}, {"b", {}}},
+                                                             vfx::write_player_prop));
+    // After the tables above: where both name one file, theirs is found first.
+    vfx::add_demo_type_tables(config);
     return {"content\\config.bin", config.get(), true};
 }
 
@@ -139,7 +161,9 @@ TEST_F(config_tables, tables_come_out_in_record_order_with_their_tokens)
         EXPECT_EQ(ids_of(table), each.ids) << label;
         EXPECT_EQ(token_texts(tokens), each.tokens) << label;
     }
-    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    // Only the nameless interest type is reported: its token ends the list.
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.has_error("!G type table \"interest_type\": the record with id 2 has no name"));
 }
 
 TEST_F(config_tables, equal_ids_keep_file_order_and_a_second_load_replaces_the_first)
@@ -208,6 +232,70 @@ TEST_F(config_tables, the_language_table_reads_its_flags)
     EXPECT_FALSE(languages[0].enabled);
     EXPECT_STREQ(languages[1].name.c_str(), "de");
     EXPECT_TRUE(languages[1].enabled);
+}
+
+TEST_F(config_tables, game_records_sort_by_their_own_keys)
+{
+    u_vector<damage_handle_rec> damage;
+    u_tokens damage_tokens;
+    types_load<damage_handle_rec>()(damage, &damage_tokens, "damage_handle_presets", 0, "damage_order");
+    EXPECT_EQ(token_texts(damage_tokens), (std::vector<std::string>{"first=1", "second=2"}));
+
+    u_vector<net_prop_rec> props;
+    u_tokens prop_tokens;
+    types_load<net_prop_rec>()(props, &prop_tokens, "net_props", 1, "net_order");
+    ASSERT_EQ(props.size(), 3u);
+    EXPECT_STREQ(props[0].name.c_str(), "zeta");
+    EXPECT_EQ(token_texts(prop_tokens), (std::vector<std::string>{"Alpha=2", "beta=3", "zeta=1"}));
+
+    u_vector<player_prop_rec> players;
+    types_load_notok<player_prop_rec>()(players, "player_props", 0, "player_order");
+    std::vector<std::string> order;
+    for (const player_prop_rec& record : players)
+        order.push_back(record.name.c_str());
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
+// The number of records `Record`'s loader finds in the table, with tokens
+// sorted as the game asks.
+template <class Record>
+u32 loaded_size(const char* table, int sort_by_name)
+{
+    u_vector<Record> records;
+    u_tokens tokens;
+    types_load<Record>()(records, &tokens, table, sort_by_name);
+    return records.size();
+}
+
+TEST_F(config_tables, the_demo_tables_load_whole)
+{
+    u_vector<sound_type_rec> sounds;
+    types_load_notok<sound_type_rec>()(sounds, "sound_type", 0);
+    ASSERT_GE(sounds.size(), 23u) << "the squad memory reads the ranges at positions 20 to 22";
+    EXPECT_GT(sounds[22].range, sounds[20].range);
+
+    struct row {
+        const char* table;
+        u32 size;
+    };
+    const row rows[] = {
+        {"ehit_type", loaded_size<hit_type_rec>("ehit_type", 0)},
+        {"inner_shape_type", loaded_size<inner_shape_type_rec>("inner_shape_type", 0)},
+        {"shape_type", loaded_size<shape_type_rec>("shape_type", 0)},
+        {"behaviour_type", loaded_size<behaviour_type_rec>("behaviour_type", 0)},
+        {"net_props", loaded_size<net_prop_rec>("net_props", 1)},
+        {"player_props", loaded_size<player_prop_rec>("player_props", 0)},
+        {"damage_handle_presets", loaded_size<damage_handle_rec>("damage_handle_presets", 0)},
+        {"hud_particles_type", loaded_size<hud_particles_type_rec>("hud_particles_type", 0)},
+        {"achievements_icons", loaded_size<achievement_icon_rec>("achievements_icons", 0)},
+        {"dlc_tokens", loaded_size<user_data_rec>("dlc_tokens", 0)},
+        {"location_types", loaded_size<user_data_rec>("location_types", 1)},
+        {"action_types", loaded_size<user_data_rec>("action_types", 1)},
+    };
+    for (const row& each : rows)
+        EXPECT_GE(each.size, 2u) << each.table;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
 TEST_F(config_tables, the_game_data_section_holds_the_presets)
