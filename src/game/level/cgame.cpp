@@ -12,6 +12,7 @@
 #include "game/game_actions.h"
 #include "game/level/hit_stats.h"
 #include "game/level/igame_level.h"
+#include "game/level/type_tokens.h"
 #include "game/player/cplayer.h"
 #include "game/ugame_libinit.h"
 #include "network/net_core.h"
@@ -163,20 +164,38 @@ void cgame::on_app_start()
 
 void cgame::load_type_tables()
 {
+    types_load<sound_type_rec>()(m_sound_types, &m_sound_type_tokens, "sound_type", 0);
+    types_load<hit_type_rec>()(m_hit_types, &m_hit_type_tokens, "ehit_type", 0);
+    extend_hit_type_tokens(m_hit_type_tokens, m_hit_type_tokens_ext);
     types_load<user_data_rec>()(m_interest_types, &m_interest_type_tokens, "interest_type", 0);
+    types_load_notok<inner_shape_type_rec>()(m_inner_shape_types, "inner_shape_type", 0);
+    types_load<shape_type_rec>()(m_shape_types, &m_shape_type_tokens, "shape_type", 0);
+    types_load<behaviour_type_rec>()(m_behaviour_types, &m_behaviour_type_tokens, "behaviour_type", 0);
+    types_load<net_prop_rec>()(m_net_props, &m_net_prop_tokens, "net_props", 1);
+    types_load_notok<player_prop_rec>()(m_player_props, "player_props", 0);
+    types_load<damage_handle_rec>()(m_damage_handles, &m_damage_handle_tokens, "damage_handle_presets", 0);
     types_load<user_data_rec>()(m_ammo_types, &m_ammo_type_tokens, "ammo_type", 0);
     types_load<user_data_rec>()(m_zone_types, &m_zone_type_tokens, "zone_type", 0);
+    types_load<hud_particles_type_rec>()(m_hud_particles_types, &m_hud_particles_type_tokens, "hud_particles_type", 0);
+    extend_hud_particles_tokens(m_hud_particles_type_tokens, m_hud_particles_type_tokens_ext);
+    types_load<achievement_icon_rec>()(m_achievement_icons, &m_achievement_icon_tokens, "achievements_icons", 0);
     types_load<user_data_rec>()(m_dlc_infos, &m_dlc_tokens, "dlc_tokens", 0);
 }
 
 void cgame::load_late_type_tables()
 {
+    types_load<achievement_type_rec>()(m_achievement_types, &m_achievement_tokens, "achievement_types", 1);
     types_load<user_data_rec>()(m_location_types, &m_location_tokens, "location_types", 1);
     types_load<user_data_rec>()(m_action_types, &m_action_tokens, "action_types", 1);
 }
 
 void cgame::on_app_end()
 {
+    m_sound_types.release();
+    m_sound_type_tokens.release();
+    m_hit_types.release();
+    m_hit_type_tokens.release();
+    m_hit_type_tokens_ext.release();
     igame::on_app_end();
 }
 

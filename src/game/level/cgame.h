@@ -18,7 +18,11 @@
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
+#include "game/level/achievement_type_rec.h"
+#include "game/level/behaviour_type_rec.h"
 #include "game/level/igame.h"
+#include "game/level/net_prop_rec.h"
+#include "game/level/sound_type_rec.h"
 #include "game/level/types_load.h"
 #include "game/level/user_data_rec.h"
 #include "vEdiroz/objects/object_factory.h"
@@ -147,8 +151,36 @@ public:
     const u_vector16<vs::itrigger_die_info::die_info>& die_infos() const { return m_die_infos; }
     const u_vector16<vs::itrigger_die_info::kill_info>& kill_infos() const { return m_kill_infos; }
 
+    using sound_type_rec = ::sound_type_rec;
+    using hit_type_rec = ::hit_type_rec;
+    using inner_shape_type_rec = ::inner_shape_type_rec;
+    using shape_type_rec = ::shape_type_rec;
+    using behaviour_type_rec = ::behaviour_type_rec;
+    using damage_handle_rec = ::damage_handle_rec;
+    using net_prop_rec = ::net_prop_rec;
+    using player_prop_rec = ::player_prop_rec;
+    using achievement_icon_rec = ::achievement_icon_rec;
+    using achievement_type_rec = ::achievement_type_rec;
+
     // ---- type tables, loaded by on_app_start ----
     // Each list ends with a nameless token.
+    const u_token* sound_type_tokens() const { return m_sound_type_tokens.data(); }
+    const u_token* hit_type_tokens() const { return m_hit_type_tokens.data(); }
+    // The hit types with {"any", 255} before the terminator.
+    const u_token* hit_type_tokens_ext() const { return m_hit_type_tokens_ext.data(); }
+    const u_token* shape_type_tokens() const { return m_shape_type_tokens.data(); }
+    const u_token* behaviour_type_tokens() const { return m_behaviour_type_tokens.data(); }
+    // Sorted by name.
+    const u_token* net_prop_tokens() const { return m_net_prop_tokens.data(); }
+    const u_token* damage_handle_tokens() const { return m_damage_handle_tokens.data(); }
+    const u_token* hud_particles_type_tokens() const { return m_hud_particles_type_tokens.data(); }
+    // {"All", 255}, {"Controlled", 254}, then the hud particle types.
+    const u_token* hud_particles_type_tokens_ext() const { return m_hud_particles_type_tokens_ext.data(); }
+    const u_token* achievements_icons_tokens() const { return m_achievement_icon_tokens.data(); }
+    // Sorted by name.
+    const u_token* achievement_tokens() const { return m_achievement_tokens.data(); }
+    const u_vector<player_prop_rec>& player_props() const { return m_player_props; }
+    const u_vector<inner_shape_type_rec>& inner_shape_types() const { return m_inner_shape_types; }
     const u_token* interest_type_tokens() const { return m_interest_type_tokens.data(); }
     const u_token* ammo_type_tokens() const { return m_ammo_type_tokens.data(); }
     const u_token* zone_type_tokens() const { return m_zone_type_tokens.data(); }
@@ -169,6 +201,28 @@ private:
     void load_late_type_tables();
 
     std::atomic<s32> m_frame_end_count{0};
+    u_vector<sound_type_rec> m_sound_types;
+    u_tokens m_sound_type_tokens;
+    u_vector<hit_type_rec> m_hit_types;
+    u_tokens m_hit_type_tokens;
+    u_tokens m_hit_type_tokens_ext;
+    u_vector<inner_shape_type_rec> m_inner_shape_types;
+    u_vector<shape_type_rec> m_shape_types;
+    u_tokens m_shape_type_tokens;
+    u_vector<behaviour_type_rec> m_behaviour_types;
+    u_tokens m_behaviour_type_tokens;
+    u_vector<net_prop_rec> m_net_props;
+    u_tokens m_net_prop_tokens;
+    u_vector<player_prop_rec> m_player_props;
+    u_vector<damage_handle_rec> m_damage_handles;
+    u_tokens m_damage_handle_tokens;
+    u_vector<hud_particles_type_rec> m_hud_particles_types;
+    u_tokens m_hud_particles_type_tokens;
+    u_tokens m_hud_particles_type_tokens_ext;
+    u_vector<achievement_icon_rec> m_achievement_icons;
+    u_tokens m_achievement_icon_tokens;
+    u_vector<achievement_type_rec> m_achievement_types;
+    u_tokens m_achievement_tokens;
     u_vector<user_data_rec> m_interest_types;
     u_tokens m_interest_type_tokens;
     u_vector<user_data_rec> m_ammo_types;

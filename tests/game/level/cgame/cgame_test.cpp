@@ -26,7 +26,7 @@
 #include "package_writer.h"
 #include "support/engine_environment.h"
 #include "support/log_capture.h"
-#include "table_writers.h"
+#include "type_record_writers.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
@@ -48,24 +48,15 @@ const char* const level_files[] = {
     "content\\maps\\Tuvo\\l21_epilogue\\level",
 };
 
-// A package holding the level folders and a configuration file with a few
-// type tables.
+// A package holding the level folders and a configuration file with the
+// demo type tables.
 bool write_content(const std::string& root)
 {
     std::vector<vfx::content_file> files;
     for (const char* path : level_files)
         files.push_back({path, {1, 2, 3}, false});
     vfx::chunk_file config;
-    const auto table = [&config](const char* name, const std::vector<vfx::user_data_record>& records) {
-        config.chunk(vfx::config_chunk_id(std::string("content\\scripts\\") + name + ".bin"),
-                     vfx::user_data_table(name, records));
-    };
-    table("interest_type", {{"seen", 1}, {"heard", 3}});
-    table("ammo_type", {{"ammo_545", 20}, {"ammo_shells", 21}});
-    table("zone_type", {{"water", 4}});
-    table("dlc_tokens", {{"base", 0}, {"ranger", 1}});
-    table("location_types", {{"tunnel", 1}, {"station", 2}});
-    table("action_types", {{"stealth", 5}, {"kill", 6}});
+    vfx::add_demo_type_tables(config);
     files.push_back({"content\\config.bin", config.get(), true});
     vfx::package_writer writer(root);
     return writer.write_base({{"content0", {}, files}});
@@ -513,16 +504,30 @@ TEST_F(cgame_test, start_up_loads_the_type_tables_and_the_weapon_class_list)
             out.push_back(std::string(tokens->name) + "=" + std::to_string(tokens->value));
         return out;
     };
-    EXPECT_EQ(names(game.interest_type_tokens()), (std::vector<std::string>{"seen=1", "heard=3"}));
-    EXPECT_EQ(names(game.ammo_type_tokens()), (std::vector<std::string>{"ammo_545=20", "ammo_shells=21"}));
-    EXPECT_EQ(names(game.zone_type_tokens()), (std::vector<std::string>{"water=4"}));
-    EXPECT_EQ(names(game.dlc_tokens()), (std::vector<std::string>{"base=0", "ranger=1"}));
-    EXPECT_EQ(names(game.location_tokens()), (std::vector<std::string>{"station=2", "tunnel=1"}));
-    EXPECT_EQ(names(game.action_tokens()), (std::vector<std::string>{"kill=6", "stealth=5"}));
+    using list = std::vector<std::string>;
+    EXPECT_EQ(names(game.hit_type_tokens_ext()), (list{"bullet=0", "explosion=1", "fall=2", "melee=3", "any=255"}));
+    EXPECT_EQ(names(game.hud_particles_type_tokens_ext()), (list{"All=255", "Controlled=254", "rain=0", "blood=1"}));
+    EXPECT_EQ(names(game.interest_type_tokens()), (list{"look=0", "search=1", "guard=2"}));
+    EXPECT_EQ(names(game.shape_type_tokens()), (list{"human=0", "monster=1", "vehicle=2"}));
+    EXPECT_EQ(names(game.net_prop_tokens()), (list{"kills=0", "notes=1", "team=2"}));
+    EXPECT_EQ(names(game.damage_handle_tokens()), (list{"human=0", "heavy=1"}));
+    EXPECT_EQ(names(game.ammo_type_tokens()), (list{"pistol=0", "rifle=1", "shotgun=2"}));
+    EXPECT_EQ(names(game.zone_type_tokens()), (list{"common=0", "radiation=1", "fire=2"}));
+    EXPECT_EQ(names(game.achievements_icons_tokens()), (list{"first_blood=0", "explorer=1"}));
+    EXPECT_EQ(names(game.dlc_tokens()), (list{"base=0", "tower_pack=1"}));
+    EXPECT_EQ(names(game.achievement_tokens()), (list{"explorer=1", "first_blood=0"}));
+    EXPECT_EQ(names(game.location_tokens()), (list{"station=0", "surface=2", "tunnel=1"}));
+    EXPECT_EQ(names(game.action_tokens()), (list{"fight=1", "talk=2", "walk=0"}));
+    EXPECT_GE(names(game.sound_type_tokens()).size(), 23u);
+    EXPECT_EQ(game.inner_shape_types().size(), 2u);
+    EXPECT_EQ(game.player_props().size(), 2u);
+    EXPECT_EQ(game.behaviour_type_tokens()[0].name != nullptr, true);
     EXPECT_FALSE(game.weapon_classes().empty());
     EXPECT_TRUE(log.has("GameMTL init"));
     EXPECT_TRUE(log.has("GameBase init"));
     game.on_app_end();
+    EXPECT_EQ(game.sound_type_tokens(), nullptr);
+    EXPECT_EQ(game.hit_type_tokens_ext(), nullptr);
 }
 
 TEST_F(cgame_test, focus_changes_switch_vibration_unless_paused_and_gamepad_triggers_hear_the_mode)
