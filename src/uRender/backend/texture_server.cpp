@@ -72,6 +72,8 @@ server::server() : m_dxt1(false), m_dxt5(true) {}
 
 server::~server()
 {
+    wait_generate();
+    deliver_colorgrade(nullptr);
     cleanup();
     for (u8*& buffer : m_work_buffers)
         buffer = static_cast<u8*>(memory().main_realloc(buffer, 0, 16, texgen_tag));
