@@ -319,6 +319,24 @@ bytes sequence_file(bool cycled, const std::string& rate, const std::vector<std:
     return bytes(text.begin(), text.end());
 }
 
+bytes sky_coefficients_file(const float (&channels)[3][9])
+{
+    bytes out(sizeof(channels));
+    std::memcpy(out.data(), channels, sizeof(channels));
+    return out;
+}
+
+bytes colorgrade_file(const s32 (&shift)[3])
+{
+    bytes out(16 * 16 * 16 * 4, 128);
+    for (size_t at = 0; at < out.size(); at += 4)
+        for (size_t b = 0; b < 3; ++b)
+            out[at + b] = u8(std::clamp(128 + shift[b], 0, 255));
+    return out;
+}
+
+bytes lightmap_file(u32 edge, u8 value) { return bytes(size_t(edge) * edge, value); }
+
 bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>>& aliases)
 {
     return archive_bytes(0, [&aliases](u_archive& out) {

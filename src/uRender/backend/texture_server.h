@@ -105,6 +105,8 @@ public:
     // Once per engine frame (main thread): sky lighting, then the colour
     // tables that arrived, then the grading task (not during a video).
     void generate();
+    // What generate() does, whatever the frame number.
+    void generate_frame();
     void sph_update();
     // Waits for the grading task queued by generate().
     void wait_generate();

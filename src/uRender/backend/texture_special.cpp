@@ -54,7 +54,8 @@ public:
     void _decompress() override {}
     void commit() override
     {
-        if (m_written != m_expected && (m_written || m_extra))
+        // Nothing delivered: a missing file, which leaves the map as it was.
+        if ((m_written != m_expected || m_extra) && (m_written || m_extra))
             rlog("! light map '%s': %u bytes of %u", m_name.c_str(), m_written + m_extra, m_expected);
     }
 
@@ -272,6 +273,11 @@ void server::generate()
     if (engine.frame() == m_generated_frame)
         return;
     m_generated_frame = engine.frame();
+    generate_frame();
+}
+
+void server::generate_frame()
+{
     sph_update();
     wait_generate();
     install_colorgrade();
