@@ -609,6 +609,20 @@ void table_seeds(seed_folder& seeds)
 
 } // namespace
 
+// A small cube with four levels, in pieces that split the header and end
+// a face exactly; one seed with a target of one level.
+void cubemap_seeds(seed_folder& seeds)
+{
+    std::vector<vfx::rgba_image> faces;
+    for (u32 face = 0; face < 6; ++face)
+        faces.push_back(vfx::pattern_image(8, 8, face + 1));
+    const bytes rgba = vfx::dds_cube_file(faces, vfx::dds_format::rgba32);
+    const bytes dxt = vfx::dds_cube_file(faces, vfx::dds_format::dxt1);
+    seeds.add("cubemap_pieces", joined({{3, 99, 0}, rgba}));
+    seeds.add("cubemap_pieces", joined({{3, 0xD3, 0x01}, rgba}));
+    seeds.add("cubemap_pieces", joined({{0, 47, 0}, dxt}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -634,6 +648,7 @@ int main(int argc, char** argv)
     restrictor_seeds(seeds);
     level_kind_seeds(seeds);
     table_seeds(seeds);
+    cubemap_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
