@@ -9,7 +9,6 @@
 #include "uRender/backend/cbuffer_manager.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/occlusion_query.h"
-#include "uRender/backend/rtexture.h"
 #include "uRender/backend/sceneglobals.h"
 #include "uRender/backend/ogl_buffer.h"
 #include "uRender/backend/ogl_tex.h"
@@ -69,7 +68,6 @@ void cbackend_OGL::hw_stop()
     m_sceneglobals = nullptr;
     m_default_shader.reset();
     m_base_dsv.reset();
-    m_base_dsv_texture.reset();
     m_vb.reset();
     m_ib.reset();
     m_quad_ib.reset();

@@ -40,7 +40,6 @@
 #include "uRender/backend/rshader.h"
 
 struct SDL_Window;
-class rtexture;
 
 // Set while the device waits for its effects behind the "plwait" video.
 extern std::atomic<bool> g_waiting_video;
@@ -319,7 +318,6 @@ private:
     u32 m_main_thread = 0;
     cvar_sceneglobals* m_sceneglobals = nullptr;
     fastdelegate::FastDelegate<void()> m_present_hook;
-    gtl::intrusive_ptr<rtexture> m_base_dsv_texture;
     // The hidden 1x1 window the main context sits on during a video.
     SDL_Window* m_park_window = nullptr;
     bool m_parked = false;

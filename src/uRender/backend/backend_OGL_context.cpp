@@ -169,9 +169,11 @@ void cbackend_OGL::create_device_objects()
 {
     cwindow& window = engine.window();
     window.resize(window.width(), window.height(), false);
-    m_base_dsv_texture = gres_texture()->create_texture("$base_dsv");
-    m_base_dsv_texture->allocate_rt(6, 1, 1, 1);
-    m_base_dsv = m_base_dsv_texture->device_texture();
+    // The server keeps the texture by its name; the device keeps the target.
+    const rtexture_ref depth = gres_texture()->create_texture("$base_dsv");
+    depth->allocate_rt(6, 1, 1, 1);
+    depth->set_flags(depth->flags() | rtexture::flag_bound_externally);
+    m_base_dsv = depth->device_texture();
 }
 
 void cbackend_OGL::create_default_shaders()

@@ -29,7 +29,7 @@ namespace urender {
 class crender : public server {
 public:
     // The back buffer's colour at every frame start.
-    static constexpr _vector clear_colour = {0, 0, 0, 1};
+    _vector clear_colour = {0, 0, 0, 1};
 
     // ---- start-up and frames ----
     void create() override;
