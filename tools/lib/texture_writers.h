@@ -131,7 +131,9 @@ bytes lightmap_file(u32 edge, u8 value);
 std::vector<std::string> demo_static_textures();
 // Writes the demo's textures below `folder` ("content/textures/..."): the
 // static ones as descriptions and DDS files, streamable ones with all their
-// slot files (plain and crunch), and "content/scripts/texture_aliases.bin".
+// slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its
+// ".dc" coefficients), the colour grade "content/cc/default.cc" and
+// "content/scripts/texture_aliases.bin".
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_textures(const std::string& folder);
 

@@ -186,7 +186,8 @@ public:
     // context. Null when no context can be made.
     video_context* video_context_create(u32 width, u32 height) override;
     // On the video thread before its first frame: the video context current
-    // on the window, the calling thread the owner, a vertex array of its own.
+    // on the window (swap interval 0), the calling thread the owner, a
+    // vertex array of its own.
     void video_context_enter(video_context* context);
     // On the video thread after its last frame: its vertex array deleted,
     // the context released, the previous owner restored.
@@ -305,7 +306,7 @@ private:
     // Steps of initialize.
     bool create_context();
     void apply_swap_interval(bool vsync);
-    bool check_driver();
+    void check_driver();
     void create_device_objects();
     void create_default_shaders();
     void start_resources();

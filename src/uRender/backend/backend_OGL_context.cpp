@@ -93,8 +93,7 @@ u32 cbackend_OGL::initialize()
     if (!create_context())
         start_failure(false);
     apply_swap_interval(!g_benchmark && (g_commonflags & vsync_flag) && !engine.window().windowed());
-    if (!check_driver())
-        start_failure(true);
+    check_driver();
     if (!hw_start())
         start_failure(true);
     g_render_settings.shader_platform = 7;
@@ -132,23 +131,23 @@ void cbackend_OGL::apply_swap_interval(bool vsync)
         SDL_GL_SetSwapInterval(0);
 }
 
-bool cbackend_OGL::check_driver()
+// A version below 4.0 leaves full screen first, so the message is seen.
+void cbackend_OGL::check_driver()
 {
     using get_string = const GLubyte* (*)(GLenum);
     auto read = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
     const char* version = read ? reinterpret_cast<const char*>(read(GL_VERSION)) : nullptr;
     if (!version_supported(version)) {
         rlog("! [render] OpenGL version: %s", version ? version : "(none)");
-        return false;
+        start_failure(true);
     }
     const char* vendor = reinterpret_cast<const char*>(read(GL_VENDOR));
     if (!vendor) {
         rlog("! [render] OpenGL vendor: (none)");
-        return false;
+        start_failure(false);
     }
     rlog("* [render] OpenGL %s, %s", version, vendor);
     m_vendor_workaround = ati_vendor(vendor) && !std::strstr(core.params(), "-no_ati_workarounds");
-    return true;
 }
 
 void cbackend_OGL::start_failure(bool leave_fullscreen)
@@ -328,6 +327,8 @@ void cbackend_OGL::video_context_enter(video_context* context)
         return;
     backend_hold hold(backend_lock);
     SDL_GL_MakeCurrent(engine.window().handle(), context->gl_context);
+    // The video thread presents as fast as its clock asks.
+    SDL_GL_SetSwapInterval(0);
     context->previous_owner = owner_thread();
     set_owner_thread(gtl::intrusive_base::current_thread_id());
     glGenVertexArrays(1, &context->vertex_array);
