@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,19 +52,14 @@ u64 engine_ms()
     return elapsed * 1000 / SDL_GetPerformanceFrequency();
 }
 
-// The first number of a version string and the one after its dot.
-bool read_major_minor(const char* text, u32& major, u32& minor)
+// The major number of "major.minor...": both numbers must be there.
+bool read_major(const char* text, u32& major)
 {
     char* end = nullptr;
-    const unsigned long a = std::strtoul(text, &end, 10);
-    if (end == text || *end != '.')
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || *end != '.' || !std::isdigit(static_cast<unsigned char>(end[1])))
         return false;
-    const char* second = end + 1;
-    const unsigned long b = std::strtoul(second, &end, 10);
-    if (end == second)
-        return false;
-    major = u32(a);
-    minor = u32(b);
+    major = u32(value);
     return true;
 }
 
@@ -73,10 +69,9 @@ namespace urender {
 
 bool cbackend_OGL::version_supported(const char* version)
 {
-    u32 major = 0, minor = 0;
-    if (!version || !read_major_minor(version, major, minor))
-        return false;
-    return major > 4 || (major == 4 && minor >= 0);
+    u32 major = 0;
+    return version && std::isdigit(static_cast<unsigned char>(version[0])) && read_major(version, major) &&
+           major >= 4;
 }
 
 bool cbackend_OGL::ati_vendor(const char* vendor)

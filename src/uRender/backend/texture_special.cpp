@@ -196,19 +196,13 @@ void server::load_skybox(const char* sky, const char* coefficients)
 
     sz_printf(path, sizeof(path), "%s%s.dc", textures_folder, coefficients ? coefficients : name);
     const str_shared interned(path);
-    u32 low = 0, high = m_sky_files.size();
-    while (low < high) {
-        const u32 middle = (low + high) / 2;
-        if (m_sky_files[middle].path < interned)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == m_sky_files.size() || !(m_sky_files[low].path == interned) || !m_sky_files[low].reader) {
+    const sky_file* found = std::lower_bound(m_sky_files.begin(), m_sky_files.end(), interned,
+                                             [](const sky_file& file, const str_shared& key) { return file.path < key; });
+    if (found == m_sky_files.end() || !(found->path == interned) || !found->reader) {
         rlog("!!A Cannot find dc file [%s]. Open and save texture!", path);
         return;
     }
-    vfs::ireader& file = *m_sky_files[low].reader;
+    vfs::ireader& file = *found->reader;
     file.seek(0);
     if (u64(file.size()) < sh_file_bytes) {
         rlog("!!A dc file [%s]: %u bytes of %u, coefficients left at 0", path, u32(file.size()), sh_file_bytes);
