@@ -102,8 +102,9 @@ public:
     // current table; false when "default" replaced the name. The bytes land
     // in a buffer of their own and are installed by the next generate().
     bool load_colorgrade(const char* name);
-    // Once per engine frame (main thread): sky lighting, then the colour
-    // tables that arrived, then the grading task (not during a video).
+    // Once per engine frame (main thread): sky lighting, the upload of the
+    // volume graded last, the colour tables that arrived, then the grading
+    // task (not during a video).
     void generate();
     // What generate() does, whatever the frame number.
     void generate_frame();
@@ -201,6 +202,9 @@ private:
     u32 m_generated_frame = 0xFFFFFFFF;
     // Set while the grading task runs; the tables change only while clear.
     std::atomic<bool> m_grading{false};
+    // A graded volume waits for its upload (written by the task before it
+    // clears m_grading, read by the main thread after).
+    bool m_grading_done = false;
     grading_inputs m_grading_inputs = {};
     // The table a colour-grade load delivered and the load it belongs to
     // (streaming thread to main thread).

@@ -274,6 +274,12 @@ void server::generate_frame()
 {
     sph_update();
     wait_generate();
+    if (m_grading_done) {
+        // The volume of the last task goes up here, on the thread that owns
+        // the context, before the next task writes the output again.
+        m_grading_done = false;
+        backend_OGL.load_surface_from_RAM(m_colorgrade.get(), 0, 0, m_work_buffers[0], colorgrade_bytes);
+    }
     install_colorgrade();
     if (g_render->is_video_playing() || !m_work_buffers[0] || !m_colorgrade)
         return;
@@ -303,7 +309,7 @@ void server::wait_generate()
 void server::generate_textures_task()
 {
     grade(m_grading_inputs, m_work_buffers[0]);
-    backend_OGL.load_surface_from_RAM(m_colorgrade.get(), 0, 0, m_work_buffers[0], colorgrade_bytes);
+    m_grading_done = true;
     m_grading.store(false, std::memory_order_release);
 }
 

@@ -104,8 +104,9 @@ TEST_F(special_textures, sky_coefficients_are_read_whole_short_files_leave_zeros
         for (u32 k = 0; k < 3; ++k)
             for (u32 j = 0; j < 9; ++j)
                 ASSERT_EQ(set.channel[k][j], c.read ? coefficient(k, j) : 0.0f) << c.name << " " << k << j;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.has(c.line)) << c.name;
+        }
         EXPECT_TRUE(log.has("* loading skybox + env + spec: content\\textures\\sky_a")) << c.name;
     }
     drain();
@@ -161,9 +162,18 @@ TEST_F(special_textures, colour_grade_tables_install_whole_tables_only)
         EXPECT_EQ(std::memcmp(textures.work_buffer(2), expected.data(), server::colorgrade_bytes), 0) << c.name;
         EXPECT_EQ(std::memcmp(textures.work_buffer(1), m_tables.at("default").data(), server::colorgrade_bytes), 0)
             << c.name << ": the table before becomes the previous one";
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.has(c.line)) << c.name;
+        }
     }
+    // The next frame uploads the volume the last task graded.
+    textures.generate_frame();
+    textures.wait_generate();
+    u32 size = 0;
+    const u8* volume = level0(textures.colorgrade_texture(), 0, size);
+    ASSERT_TRUE(volume);
+    ASSERT_EQ(size, server::colorgrade_bytes);
+    EXPECT_EQ(std::memcmp(volume, textures.work_buffer(0), size), 0);
 }
 
 TEST_F(special_textures, empty_names_load_the_default_grade_and_no_environment_map)
@@ -212,10 +222,11 @@ TEST_F(light_map, the_light_map_fills_its_texture_and_reports_other_sizes)
         // A short file's bytes land at the start; the rest keeps the map
         // loaded before.
         EXPECT_EQ(pixels[size - 1], c.value) << c.folder;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.has(c.line)) << c.folder;
-        else
+        } else {
             EXPECT_FALSE(log.has("! light map")) << c.folder;
+        }
     }
 }
 
