@@ -126,6 +126,21 @@ TEST_F(render_device, a_frame_clears_the_back_buffer_and_ends_on_the_device)
     rimpl.clear_colour = {0, 0, 0, 1};
 }
 
+TEST_F(render_device, frames_go_on_after_a_context_capture_and_count_down_the_memory_log)
+{
+    rimpl.capture_context();
+    engine.memory_log_countdown = 2;
+    rimpl.clear_colour = {0, 1, 0, 1};
+    rimpl.render(0);
+    EXPECT_EQ(engine.memory_log_countdown, 1u);
+    rimpl.render(0);
+    rimpl.render(0);
+    EXPECT_EQ(engine.memory_log_countdown, 0u) << "stays at 0";
+    EXPECT_EQ(probe.frames, 3);
+    EXPECT_EQ(probe.rgba[1], 255);
+    rimpl.clear_colour = {0, 0, 0, 1};
+}
+
 TEST_F(render_device, gamma_is_applied_when_it_changes_or_is_forced)
 {
     const float saved = r_gamma;
