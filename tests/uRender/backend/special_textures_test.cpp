@@ -7,6 +7,7 @@
 #include <map>
 
 #include "texture_server_fixture.h"
+#include "uRender/backend/dds_file.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
