@@ -34,6 +34,7 @@
 #include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/object_factory.h"
+#include "video_writer.h"
 
 namespace {
 
@@ -313,6 +314,26 @@ void shader_seeds(seed_folder& seeds)
     for (const urender::cache_effect& effect : file.effects)
         if (const auto blob = urender::write_effect_blob(file, effect))
             seeds.add("effect_blob", bytes(blob->data(), blob->data() + blob->size()));
+}
+
+// Small videos of every chroma layout, one with a foreign stream first and
+// one cut among its frames.
+void video_seeds(seed_folder& seeds)
+{
+    vfx::video_spec spec;
+    spec.width = 32;
+    spec.height = 32;
+    spec.frames = 2;
+    spec.colours = {{81, 90, 240}, {41, 240, 110}};
+    for (vfx::chroma_layout layout :
+         {vfx::chroma_layout::yuv420, vfx::chroma_layout::yuv422, vfx::chroma_layout::yuv444}) {
+        spec.layout = layout;
+        seeds.add("ogv_file", vfx::ogv_file(spec));
+    }
+    spec.foreign_stream_first = true;
+    const bytes two_streams = vfx::ogv_file(spec);
+    seeds.add("ogv_file", two_streams);
+    seeds.add("ogv_file", vfx::truncated(two_streams, two_streams.size() - 20));
 }
 
 void platform_seeds(seed_folder& seeds)
@@ -649,6 +670,7 @@ int main(int argc, char** argv)
     level_kind_seeds(seeds);
     table_seeds(seeds);
     cubemap_seeds(seeds);
+    video_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
