@@ -28,6 +28,12 @@ struct yuv {
     u8 v;
 };
 
+// Y, U and V of pure red, green and blue (BT.601, studio range): the
+// colours a test can check before and after the conversion to RGB.
+inline constexpr yuv yuv_red{81, 90, 240};
+inline constexpr yuv yuv_green{145, 54, 34};
+inline constexpr yuv yuv_blue{41, 240, 110};
+
 enum class chroma_layout { yuv420, yuv422, yuv444 };
 
 struct video_spec {

@@ -224,8 +224,10 @@ void video_decoder::pages_to_stream()
 
 int video_decoder::decode_frame(s64 n)
 {
-    if (!m_decoder)
+    if (!m_decoder) {
+        m_pictures[n % 2].ready.store(false, std::memory_order_release);
         return 0;
+    }
     while (m_packets < n) {
         ogg_packet packet;
         if (ogg_stream_packetout(&m_stream, &packet) > 0) {
@@ -239,12 +241,15 @@ int video_decoder::decode_frame(s64 n)
             ++m_packets;
             continue;
         }
-        if (file_exhausted())
+        if (file_exhausted()) {
+            m_pictures[n % 2].ready.store(false, std::memory_order_release);
             return 0;
+        }
         read_data();
         pages_to_stream();
     }
     keep_picture(m_pictures[n % 2]);
+    m_pictures[n % 2].ready.store(true, std::memory_order_release);
     return 1;
 }
 
@@ -308,7 +313,7 @@ void video_decoder::transfer_black(void* pixels, u32 pitch)
 bool video_decoder::render(video_context* context, const draw_hook& hook, bool final)
 {
     using fill = cbackend_base::video_fill_delegate;
-    const fill transfer = last_decode() == 1 && !final ? fill::bind<&video_decoder::transfer_frame>(this)
+    const fill transfer = frame_ready(m_frames_shown) && !final ? fill::bind<&video_decoder::transfer_frame>(this)
                                                        : fill::bind<&video_decoder::transfer_black>(this);
     return backend_mt.device()->video_render(context, transfer, hook);
 }
@@ -342,7 +347,7 @@ void video_decoder::decoding_thread(void*)
         if (m_stop_request.load(std::memory_order_acquire))
             break;
         const s64 n = m_frames_decoded.load(std::memory_order_relaxed) + 1;
-        m_last_decode.store(decode_frame(n), std::memory_order_release);
+        decode_frame(n);
         m_frames_decoded.store(n, std::memory_order_release);
         m_decoded.signal();
     }
@@ -380,7 +385,8 @@ void video_decoder::restart()
     rewind();
     m_frames_decoded.store(0, std::memory_order_release);
     m_frames_shown = 0;
-    m_last_decode.store(0, std::memory_order_release);
+    for (picture& p : m_pictures)
+        p.ready.store(false, std::memory_order_release);
     start_decompress();
 }
 

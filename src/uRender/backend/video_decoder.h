@@ -92,17 +92,22 @@ public:
     void transfer_frame(void* pixels, u32 pitch);
     void transfer_black(void* pixels, u32 pitch);
 
-    // One presentation through the device's video context: the picture (or
-    // black when the last decode found the end, or with `final`), then the
-    // draw hook. The device's answer: false ends the video.
+    // One presentation through the device's video context: the picture of
+    // frame (frames shown), black when its decode found the end of the
+    // stream or with `final`; then the draw hook. The device's answer: false
+    // ends the video.
     bool render(video_context* context, const draw_hook& hook, bool final);
 
     // ---- counters, for the video thread ----
     s64 frames_shown() const { return m_frames_shown; }
     void show_next_frame() { ++m_frames_shown; }
     s64 frames_decoded() const { return m_frames_decoded.load(std::memory_order_acquire); }
-    // 1 when the last decode produced a frame, 0 when it found the end.
-    int last_decode() const { return m_last_decode.load(std::memory_order_acquire); }
+    // Whether the decode of frame n (since the last rewind) produced a
+    // picture: false once the stream has ended. Each of the two buffers
+    // keeps the answer of its own frame, because the decoder may already
+    // have gone on to the next frame (and found the end) while frame n is
+    // shown.
+    bool frame_ready(s64 n) const { return m_pictures[n % 2].ready.load(std::memory_order_acquire); }
 
     // ---- the stream, once loaded ----
     u32 frame_width() const { return m_info.frame_width; }
@@ -112,10 +117,11 @@ public:
 
 private:
     // One decoded picture: the three planes, cut to the video texture,
-    // with their sizes and strides.
+    // with their sizes and strides, and whether its decode produced it.
     struct picture {
         th_ycbcr_buffer planes{};
         u_vector32<u8> bytes;
+        std::atomic<bool> ready{false};
     };
 
     bool parse_headers();
@@ -139,7 +145,6 @@ private:
     std::atomic<s64> m_frames_decoded{0};
     s64 m_frames_shown = 0;
     std::atomic<bool> m_decoding{false};
-    std::atomic<int> m_last_decode{0};
     vfs::db_file* m_file = nullptr;
     threading::semaphore m_decoded;
     threading::semaphore m_ready_to_decode;

@@ -70,9 +70,9 @@ protected:
     support::temp_folder folder;
 };
 
-const vfx::yuv red{81, 90, 240};
-const vfx::yuv green{145, 54, 34};
-const vfx::yuv blue{41, 240, 110};
+constexpr vfx::yuv red = vfx::yuv_red;
+constexpr vfx::yuv green = vfx::yuv_green;
+constexpr vfx::yuv blue = vfx::yuv_blue;
 
 struct layout_case {
     vfx::chroma_layout layout;
@@ -241,13 +241,13 @@ TEST_F(video_files, the_decoding_thread_stays_one_frame_ahead_and_restarts_from_
         EXPECT_TRUE(near(texture.at(3, 3), wanted));
     }
     decoder.decoder_finished_wait();
-    EXPECT_EQ(decoder.last_decode(), 0);
+    EXPECT_FALSE(decoder.frame_ready(4));
     decoder.restart();
     EXPECT_EQ(decoder.frames_decoded(), 0);
     EXPECT_EQ(decoder.frames_shown(), 0);
     decoder.decoder_ready2decode_signal(1);
     decoder.decoder_finished_wait();
-    EXPECT_EQ(decoder.last_decode(), 1);
+    EXPECT_TRUE(decoder.frame_ready(1));
     decoder.show_next_frame();
     decoder.transfer_frame(texture.texels.data(), pitch);
     EXPECT_TRUE(near(texture.at(3, 3), red));
