@@ -41,9 +41,6 @@
 
 struct SDL_Window;
 
-// Set while the device waits for its effects behind the "plwait" video.
-extern std::atomic<bool> g_waiting_video;
-
 namespace urender {
 
 class cvar_sceneglobals;
@@ -188,12 +185,22 @@ public:
     // On the video thread before its first frame: the video context current
     // on the window (swap interval 0), the calling thread the owner, a
     // vertex array of its own.
-    void video_context_enter(video_context* context);
+    void video_context_enter(video_context* context) override;
     // On the video thread after its last frame: its vertex array deleted,
     // the context released, the previous owner restored.
-    void video_context_leave(video_context* context);
+    void video_context_leave(video_context* context) override;
     // Any thread, after leave: the shader, the texture and the context go.
     void video_context_destroy(video_context* context) override;
+    // On the video thread (backend_OGL_video.cpp): fills the "$video"
+    // texture through `fill`, draws it over the back buffer with the
+    // "video" shader, calls `after` (subtitles) and presents the frame.
+    bool video_render(video_context* context, const video_fill_delegate& fill,
+                      const video_after_delegate& after) override;
+    // The aspect factor the video shader letterboxes with: the screen's
+    // aspect over the video's 16:9. 16:9 itself gives 0.9, as does every
+    // factor from 0.9 up: no bars; wider screens stay below 1, so that the
+    // factor remains the fraction of the depth value it travels in.
+    static float video_aspect_factor(float screen_aspect);
 
     // The start-up checks on the strings the driver reports.
     // True for "major.minor..." at least 4.0 (any number of digits).

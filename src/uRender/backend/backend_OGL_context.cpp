@@ -30,14 +30,13 @@
 #include "uRender/backend/rtexture.h"
 #include "uRender/backend/texture_server.h"
 #include "uRender/backend/video_context.h"
+#include "uRender/backend/video_player.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 
 using namespace gl;
-
-std::atomic<bool> g_waiting_video{false};
 
 namespace {
 
