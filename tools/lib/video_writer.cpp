@@ -1,9 +1,12 @@
 #include "video_writer.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
+
+#include "content_writers.h"
 
 namespace vfx {
 
@@ -148,6 +151,18 @@ bytes ogv_file(const video_spec& spec)
     th_encode_free(encoder);
     th_info_clear(&info);
     return written ? out : bytes{};
+}
+
+bool write_demo_videos(const std::string& bundle_folder)
+{
+    const std::filesystem::path root(bundle_folder);
+    video_spec legal;
+    legal.width = 320;
+    legal.height = 180;
+    legal.colours = {yuv_blue, {235, 128, 128}};
+    video_spec wait = legal;
+    wait.colours = {{16, 128, 128}, {60, 128, 128}};
+    return write_file(root / "Oska" / "legal.ogv", ogv_file(legal)) && write_file(root / "plwait.ogv", ogv_file(wait));
 }
 
 } // namespace vfx

@@ -15,6 +15,7 @@
 //
 // Tools code: single-threaded, standard containers.
 
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -51,5 +52,10 @@ struct video_spec {
 
 // The file's bytes; empty when the encoder refused the spec.
 bytes ogv_file(const video_spec& spec);
+
+// The demo's videos, loose files beside the packages in the program's
+// folder (videos are read outside the packages): "Oska/legal.ogv" and
+// "plwait.ogv". False when one could not be written.
+bool write_demo_videos(const std::string& bundle_folder);
 
 } // namespace vfx

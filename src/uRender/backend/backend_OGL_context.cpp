@@ -95,7 +95,7 @@ u32 cbackend_OGL::initialize()
     create_device_objects();
     create_default_shaders();
     if (std::strcmp(core.edition().c_str(), "Oska_Tuvo") != 0)
-        g_render->play_video("Oska\\legal");
+        g_render->play_video(nullptr);
     start_resources();
     precompile_effects();
     return 1;

@@ -275,7 +275,6 @@ void play_video_thread(void* argument)
 {
     auto* context = static_cast<urender::video_context*>(argument);
     s_context_lock.lock();
-    g_video_stopped.store(false, std::memory_order_release);
     queue_legal_notice_once();
     device().video_context_enter(context);
     video_path path;
@@ -300,6 +299,9 @@ void start_thread()
         s_taking = true;
         ++s_threads;
         g_video_playing.store(true, std::memory_order_release);
+        // Cleared here rather than when the thread starts: a stop made before
+        // then must not find the previous video's mark and do nothing.
+        g_video_stopped.store(false, std::memory_order_release);
     }
     urender::video_context* context = device().video_context_create(video_width, video_height);
     if (threading::spawn(u32(-1), threading::thread_body(play_video_thread), "video", 0, context))

@@ -28,8 +28,7 @@
 
 // Set from play_video until the video thread has ended.
 extern std::atomic<bool> g_video_playing;
-// Set by stop_video and skip_video; the video thread clears it when it
-// starts.
+// Set by stop_video and skip_video; cleared when a video thread starts.
 extern std::atomic<bool> g_video_stopped;
 // Asks the video thread to end its videos.
 extern std::atomic<bool> g_video_must_finish;

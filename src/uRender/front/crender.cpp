@@ -45,6 +45,9 @@ void crender::render(u32 presentation_mode)
     gres_texture()->update();
     if (is_video_playing())
         return;
+    // The first frame after a video that ended by itself takes back its
+    // pause; later frames find it stopped and do nothing.
+    stop_video();
     {
         threading::scoped_lock<threading::mutex> hold(backend_lock);
         backend_OGL.scene_begin();
