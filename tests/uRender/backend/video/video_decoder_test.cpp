@@ -112,8 +112,9 @@ TEST_F(video_files, every_chroma_layout_gives_the_frames_colours_in_order)
         EXPECT_EQ(decoder.decode_frame(4), 0);
         EXPECT_TRUE(texture.guard_intact());
         // Only the frame's area is written.
-        if (c.width < texture_width)
+        if (c.width < texture_width) {
             EXPECT_EQ(texture.at(decoder.frame_width(), 0), video_texture::canary);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
-// A video on the real device: the renderer starts on a 4:3 window (the legal
-// notice and the wait video come and go), then a video of known Y, U and V
+// A video on the real device: the renderer starts on a 4:3 window (the
+// demo's legal notice and wait video come and go: the device stops the wait
+// video it started, or the start-up would never end), then a video of known Y, U and V
 // plays with a sound that advances one frame per update. The game's
 // after-draw hook, run on the video thread, replays the frame and reads the
 // back buffer: the picture in RGB, black bars above and below.
@@ -95,6 +96,7 @@ protected:
         s_folder = new support::temp_folder;
         vfs::set_bundle_folder(s_folder->path().c_str());
         vfx::write_file(*s_folder / urender::shader_cache_file_name(0), vfx::shader_cache_file(vfx::engine_shader_cache(0)));
+        vfx::write_demo_videos(s_folder->path());
         engine.timing().initialize();
         engine.window().initialize(window_width, window_height, true, nullptr, nullptr);
         g_render = &rimpl;
