@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     check(decoder.frames_per_ms() > 0);
     constexpr u32 pitch = video_decoder::max_width * 4;
-    std::vector<u8> texture(size_t(pitch) * video_decoder::max_height);
+    static std::vector<u8> texture(size_t(pitch) * video_decoder::max_height);
     for (s64 n = 1; n <= 64 && decoder.decode_frame(n) == 1; ++n) {
         decoder.show_next_frame();
         decoder.transfer_frame(texture.data(), pitch);
