@@ -17,8 +17,10 @@ build_in "$build" vediroz vfx_pack demo_content
 
 # The package index lies beside the executable ("@bundle/").
 rm -rf "$build/demo"
-"$build/tools/demo_content" "$build/demo/tree"
+"$build/tools/demo_content" "$build/demo/tree" "$build/src"
 "$build/tools/vfx_pack" "$build/demo/tree" "$build/src"
+# The device reads the shader caches as plain files beside the packages.
+cp "$build"/demo/tree/shaders_*.ogl "$build/src/"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 mkdir -p "$build/demo/run"

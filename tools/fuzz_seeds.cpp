@@ -35,6 +35,7 @@
 #include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/object_factory.h"
+#include "video_writer.h"
 
 namespace {
 
@@ -314,6 +315,26 @@ void shader_seeds(seed_folder& seeds)
     for (const urender::cache_effect& effect : file.effects)
         if (const auto blob = urender::write_effect_blob(file, effect))
             seeds.add("effect_blob", bytes(blob->data(), blob->data() + blob->size()));
+}
+
+// Small videos of every chroma layout, one with a foreign stream first and
+// one cut among its frames.
+void video_seeds(seed_folder& seeds)
+{
+    vfx::video_spec spec;
+    spec.width = 32;
+    spec.height = 32;
+    spec.frames = 2;
+    spec.colours = {{81, 90, 240}, {41, 240, 110}};
+    for (vfx::chroma_layout layout :
+         {vfx::chroma_layout::yuv420, vfx::chroma_layout::yuv422, vfx::chroma_layout::yuv444}) {
+        spec.layout = layout;
+        seeds.add("ogv_file", vfx::ogv_file(spec));
+    }
+    spec.foreign_stream_first = true;
+    const bytes two_streams = vfx::ogv_file(spec);
+    seeds.add("ogv_file", two_streams);
+    seeds.add("ogv_file", vfx::truncated(two_streams, two_streams.size() - 20));
 }
 
 void platform_seeds(seed_folder& seeds)
@@ -647,6 +668,20 @@ void type_record_seeds(seed_folder& seeds)
 
 } // namespace
 
+// A small cube with four levels, in pieces that split the header and end
+// a face exactly; one seed with a target of one level.
+void cubemap_seeds(seed_folder& seeds)
+{
+    std::vector<vfx::rgba_image> faces;
+    for (u32 face = 0; face < 6; ++face)
+        faces.push_back(vfx::pattern_image(8, 8, face + 1));
+    const bytes rgba = vfx::dds_cube_file(faces, vfx::dds_format::rgba32);
+    const bytes dxt = vfx::dds_cube_file(faces, vfx::dds_format::dxt1);
+    seeds.add("cubemap_pieces", joined({{3, 99, 0}, rgba}));
+    seeds.add("cubemap_pieces", joined({{3, 0xD3, 0x01}, rgba}));
+    seeds.add("cubemap_pieces", joined({{0, 47, 0}, dxt}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -673,6 +708,8 @@ int main(int argc, char** argv)
     level_kind_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);
+    cubemap_seeds(seeds);
+    video_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -7,7 +7,8 @@
 // about.
 //
 // Threads: the engine calls it from the main thread (start-up, pause, the
-// loader) and from the timing's update.
+// loader) and from the timing's update; the video thread calls the video
+// operations, create and play while a video plays.
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -60,6 +61,20 @@ public:
     // A level starts; the map ended.
     virtual void on_level_start() {}
     virtual void on_map_end() {}
+
+    // ---- videos (the video thread) ----
+    // Speech and the videos' sounds in the current language.
+    virtual void apply_language() {}
+    // One update of the sounds, the listener at `position` looking along
+    // `direction` with `up` above; update_end_sync closes it.
+    virtual void update_begin(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up,
+                              bool flag)
+    {
+        (void)position, (void)direction, (void)up, (void)flag;
+    }
+    virtual void update_end_sync() {}
+    // A full-screen video plays (true) or no longer does (false).
+    virtual void video_playing(bool playing) { (void)playing; }
 };
 
 extern sound_manager* g_sound;

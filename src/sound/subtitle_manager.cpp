@@ -8,6 +8,8 @@ void create() {}
 void destroy() {}
 void retranslate() {}
 void clear() {}
+void clear_hint() {}
+void clear_subtitles() {}
 
 int adapt_key(int key)
 {

@@ -12,6 +12,7 @@
 
 #include "content_writers.h"
 #include "package_writer.h"
+#include "video_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ demo_install::demo_install(const std::string& program)
         m_error = "cannot copy the program: " + error.message();
         return;
     }
-    if (!write_demo_content(m_root + "/tree")) {
+    if (!write_demo_content(m_root + "/tree") || !write_demo_videos(m_root + "/bin")) {
         m_error = "cannot write the demo content";
         return;
     }

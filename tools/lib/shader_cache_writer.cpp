@@ -81,7 +81,7 @@ enum engine_shader : u16 {
     fs_color,
     vs_textured,
     fs_textured,
-    vs_fullscreen,
+    vs_video,
     fs_video,
     fs_samplers,
 };
@@ -91,7 +91,7 @@ std::vector<cache_shader_def> engine_shaders(u32 quality)
     return {
         {glsl_source("position.vert", quality), false}, {glsl_source("color.frag", quality), true},
         {glsl_source("textured.vert", quality), false}, {glsl_source("textured.frag", quality), true},
-        {glsl_source("fullscreen.vert", quality), false}, {glsl_source("video.frag", quality), true},
+        {glsl_source("video.vert", quality), false}, {glsl_source("video.frag", quality), true},
         {glsl_source("samplers.frag", quality), true},
     };
 }
@@ -169,7 +169,7 @@ std::vector<cache_effect_def> engine_effects()
     const cache_technique_def none = cache_technique_def{};
     return {
         {"_default", {colour_technique("normal", blend_opaque, ds_depth_lequal, cull_none)}},
-        {"video", {textured_technique("normal", vs_fullscreen, fs_video, {{"t_image", sampler_linear_wrap}})}},
+        {"video", {textured_technique("normal", vs_video, fs_video, {{"t_image", sampler_linear_wrap}})}},
         {"test_color",
          {
              colour_technique("opaque", blend_opaque, ds_none, cull_none),

@@ -116,7 +116,8 @@ enum cache_cull : u16 { cull_none, cull_back, cull_front };
 enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };
 
 // "_default" ("normal": one colour, "g_color"), "video" ("normal": the
-// texture "t_image" over the screen), and the test effects: "test_color"
+// texture "t_image" of Y, U and V as colour over the screen, letterboxed
+// on screens narrower than 16:9), and the test effects: "test_color"
 // (one colour, a technique per state: "opaque", "additive", "red_only",
 // "zpass", "depth_test", "depth_nowrite", "stencil_write", "stencil_test",
 // "cull_back", "cull_front"), "test_textured" ("normal": "t_base" at

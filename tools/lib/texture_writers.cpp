@@ -319,6 +319,24 @@ bytes sequence_file(bool cycled, const std::string& rate, const std::vector<std:
     return bytes(text.begin(), text.end());
 }
 
+bytes sky_coefficients_file(const float (&channels)[3][9])
+{
+    bytes out(sizeof(channels));
+    std::memcpy(out.data(), channels, sizeof(channels));
+    return out;
+}
+
+bytes colorgrade_file(const s32 (&shift)[3])
+{
+    bytes out(16 * 16 * 16 * 4, 128);
+    for (size_t at = 0; at < out.size(); at += 4)
+        for (size_t b = 0; b < 3; ++b)
+            out[at + b] = u8(std::clamp(128 + shift[b], 0, 255));
+    return out;
+}
+
+bytes lightmap_file(u32 edge, u8 value) { return bytes(size_t(edge) * edge, value); }
+
 bytes texture_aliases_file(const std::vector<std::pair<std::string, std::string>>& aliases)
 {
     return archive_bytes(0, [&aliases](u_archive& out) {
@@ -414,6 +432,28 @@ std::vector<std::string> demo_static_textures()
             "invalid",            "noise",               "fractal"};
 }
 
+namespace {
+
+// "sky/demo_clear": a cube of the sky's size, lighter faces above, and its
+// lighting coefficients (a blue constant term, a light from above).
+bool write_demo_sky(const std::filesystem::path& textures)
+{
+    const u32 colours[6] = {0xFF6080B0, 0xFF6080B0, 0xFFA0C0F0, 0xFF405060, 0xFF6080B0, 0xFF6080B0};
+    std::vector<rgba_image> faces;
+    for (u32 colour : colours)
+        faces.push_back(solid_image(1024, 1024, colour));
+    float coefficients[3][9] = {};
+    const float constant[3] = {0.4f, 0.5f, 0.7f};
+    for (u32 k = 0; k < 3; ++k) {
+        coefficients[k][0] = constant[k];
+        coefficients[k][1] = 0.3f;
+    }
+    return write_file(textures / "sky" / "demo_clear.dds", dds_cube_file(faces, dds_format::dxt5, 1)) &&
+           write_file(textures / "sky" / "demo_clear.dc", sky_coefficients_file(coefficients));
+}
+
+} // namespace
+
 bool write_demo_textures(const std::string& folder)
 {
     const std::filesystem::path root(folder);
@@ -444,7 +484,8 @@ bool write_demo_textures(const std::string& folder)
     for (const demo_streamed& t : streamed)
         if (!write_streamed(textures, t))
             return false;
-    return write_file(root / "content" / "scripts" / "texture_aliases.bin",
+    return write_demo_sky(textures) && write_file(root / "content" / "cc" / "default.cc", colorgrade_file({0, 0, 0})) &&
+           write_file(root / "content" / "scripts" / "texture_aliases.bin",
                       texture_aliases_file({{"demo\\stone", "demo\\rock"}}));
 }
 

@@ -14,6 +14,9 @@
 //   static_textures_file   the "render_static_textures" table of config.bin
 //   render_subst_file      the "render_subst_all" table of config.bin (the
 //                          shader manager's effect-name substitutions)
+//   sky_coefficients_file  ".dc" sky lighting coefficients
+//   colorgrade_file        ".cc" colour-grade tables
+//   lightmap_file          a level's "level.lmap_pc"
 //
 // Images are RGBA, 8 bits a channel, rows top to bottom. Compressed levels
 // hold ceil(w / 4) x ceil(h / 4) blocks of 8 (DXT1) or 16 (DXT5) bytes; a
@@ -111,13 +114,26 @@ bytes static_textures_file(const std::vector<std::string>& names);
 // (effect name as requested, effect name to use instead) records.
 bytes render_subst_file(const std::vector<std::pair<std::string, std::string>>& substitutions);
 
+// ---- special textures ----
+// ".dc": the sky lighting coefficients, nine floats for each of red, green
+// and blue (108 bytes).
+bytes sky_coefficients_file(const float (&channels)[3][9]);
+// ".cc": a colour-grade table, 16 x 16 x 16 texels of 4 bytes (x fastest),
+// stored as the offset from identity (128: none). `shift` is added to bytes
+// 0, 1 and 2 of every texel.
+bytes colorgrade_file(const s32 (&shift)[3]);
+// "level.lmap_pc": the light map, edge x edge bytes of one channel.
+bytes lightmap_file(u32 edge, u8 value);
+
 // ---- demo content ----
 // The textures loaded whole at start-up: the four streaming placeholders,
 // "invalid", "noise" and "fractal".
 std::vector<std::string> demo_static_textures();
 // Writes the demo's textures below `folder` ("content/textures/..."): the
 // static ones as descriptions and DDS files, streamable ones with all their
-// slot files (plain and crunch), and "content/scripts/texture_aliases.bin".
+// slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its
+// ".dc" coefficients), the colour grade "content/cc/default.cc" and
+// "content/scripts/texture_aliases.bin".
 // False, with a line on standard error, when a file cannot be written.
 bool write_demo_textures(const std::string& folder);
 

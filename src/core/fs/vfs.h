@@ -106,6 +106,9 @@ public:
     // bytes not read are zeroed.
     bool read(void* dst, u32 size);
 
+    // Back to the first byte; the next read loads its window again.
+    void rewind() { m_position = 0; }
+
     bool found() const { return m_found; }
     u32 size() const { return m_file_size; }
     u32 tell() const { return m_position; }

@@ -20,6 +20,8 @@
 // main thread, the loads themselves on the secondary thread; console
 // commands on the thread that runs their line.
 
+#include <atomic>
+
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -305,6 +307,14 @@ public:
     // met again inside its own expansion is refused ("!G").
     void vs_destroy_entity(const gtl::weak_ptr<uobject>& object);
 
+    // ---- full-screen videos: called on the video thread ----
+    // A video other than the legal notice begins (`outro`: an outro video)
+    // or the legal notice does (0; no subtitles are drawn over it).
+    virtual void on_draw_video_subtitles_begin(int outro) { (void)outro; }
+    // After each frame of a video other than the legal notice.
+    virtual void on_draw_video_subtitles() {}
+    virtual void on_draw_video_subtitles_end() {}
+
     // ---- the game-object base ----
     // Called by the level when it starts (main thread): the gamepad preset,
     // the sound, then waits, yielding, until the level object exists (stops
@@ -390,6 +400,9 @@ public:
         return float((random_state >> 16) & 0x7FFF) / 32767.0f;
     }
     u32 random_state = 0;
+    // Milliseconds into the playing video's sound; 0 while none plays.
+    // Written by the video thread.
+    std::atomic<u32> video_time{0};
 
 protected:
     // The steps of the serial machine. The base has no save data: a save

@@ -11,11 +11,20 @@
 // thread, on_frame in the game half.
 
 #include "core/strings/str_shared.h"
+#include "uRender/front/scene_inputs.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
 class cenvironment {
 public:
-    virtual ~cenvironment() = default;
+    // The renderer reads `scene` while the environment exists.
+    cenvironment() { urender::set_scene_environment(&scene); }
+    virtual ~cenvironment()
+    {
+        if (urender::scene_environment() == &scene)
+            urender::set_scene_environment(nullptr);
+    }
+    cenvironment(const cenvironment&) = delete;
+    cenvironment& operator=(const cenvironment&) = delete;
 
     // Whether a descriptor of that name exists (none while no descriptors
     // are loaded).
@@ -42,6 +51,8 @@ public:
     str_shared current;
     str_shared target;
     float blend = 0;
+    // The mixed descriptor's values as the renderer reads them.
+    urender::environment_state scene;
 };
 
 extern cenvironment* g_environment;

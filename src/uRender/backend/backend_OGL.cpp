@@ -9,6 +9,7 @@
 #include "uRender/backend/cbuffer_manager.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/occlusion_query.h"
+#include "uRender/backend/sceneglobals.h"
 #include "uRender/backend/ogl_buffer.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/backend/vertex_stream.h"
@@ -63,6 +64,10 @@ void cbackend_OGL::hw_stop()
 {
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     delayed_process();
+    delete m_sceneglobals;
+    m_sceneglobals = nullptr;
+    m_default_shader.reset();
+    m_base_dsv.reset();
     m_vb.reset();
     m_ib.reset();
     m_quad_ib.reset();

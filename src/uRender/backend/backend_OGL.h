@@ -37,8 +37,13 @@
 #include "uRender/backend/backend_base.h"
 #include "uRender/backend/ogl_resource.h"
 #include "uRender/backend/render_states.h"
+#include "uRender/backend/rshader.h"
+
+struct SDL_Window;
 
 namespace urender {
+
+class cvar_sceneglobals;
 
 class cbackend_OGL final : public cbackend_base {
 public:
@@ -152,6 +157,74 @@ public:
     void set_geometry(u32 declaration, ogl_buffer* vb, ogl_buffer* ib) override;
     void delayed_process() override;
 
+    // ---- context, start-up and frames (backend_OGL_context.cpp) ----
+    // The whole start-up on the engine's window (main thread, once): the
+    // context, the OpenGL 4.0 check, hw_start, the default shader, the
+    // start-up videos, the shader manager and texture server, then every
+    // cached effect linked while "plwait" plays. A context below 4.0, an
+    // unreadable version or vendor, or a missing entry point logs
+    // start_failure_text as a "!" line (and shows it in a box when a
+    // display exists) and ends the process with a non-zero status.
+    u32 initialize() override;
+    // After a display or window change: texture reset, swap interval from
+    // the renderer's vsync setting, supersampling, under backend_lock.
+    void capture_context(u32 ignored) override;
+    // Under backend_lock, at the start of each frame: the main context back
+    // on the window after a video, the dynamic stream from 0, the default
+    // shader, the scene constants.
+    bool scene_begin() override;
+    // The recorded end of a frame: gamma when changed, engine bookkeeping,
+    // the buffer swap.
+    void scene_end() override;
+    // Main thread: a context for the video thread that shares this one's
+    // objects, with the "$video" texture array and the "video" shader. The
+    // main context moves to a hidden 1x1 window (it links and uploads
+    // there) until the next scene_begin, leaving the window to the video
+    // context. Null when no context can be made.
+    video_context* video_context_create(u32 width, u32 height) override;
+    // On the video thread before its first frame: the video context current
+    // on the window (swap interval 0), the calling thread the owner, a
+    // vertex array of its own.
+    void video_context_enter(video_context* context) override;
+    // On the video thread after its last frame: its vertex array deleted,
+    // the context released, the previous owner restored.
+    void video_context_leave(video_context* context) override;
+    // Any thread, after leave: the shader, the texture and the context go.
+    void video_context_destroy(video_context* context) override;
+    // On the video thread (backend_OGL_video.cpp): fills the "$video"
+    // texture through `fill`, draws it over the back buffer with the
+    // "video" shader, calls `after` (subtitles) and presents the frame.
+    bool video_render(video_context* context, const video_fill_delegate& fill,
+                      const video_after_delegate& after) override;
+    // The aspect factor the video shader letterboxes with: the screen's
+    // aspect over the video's 16:9. 16:9 itself gives 0.9, as does every
+    // factor from 0.9 up: no bars; wider screens stay below 1, so that the
+    // factor remains the fraction of the depth value it travels in.
+    static float video_aspect_factor(float screen_aspect);
+
+    // The start-up checks on the strings the driver reports.
+    // True for "major.minor..." at least 4.0 (any number of digits).
+    static bool version_supported(const char* version);
+    // "ATI Technologies Inc." or a vendor that begins with "ATI ".
+    static bool ati_vendor(const char* vendor);
+    static constexpr const char* start_failure_title = "Velda: Halvern";
+    static constexpr const char* start_failure_text =
+        "OpenGL 4.0 or later has not been found. Please make sure that your video card and driver support "
+        "OpenGL 4.0";
+
+    bool vendor_workaround() const { return m_vendor_workaround; }
+    // The default shader selected at every scene begin ("_default").
+    rshader* default_shader() const { return m_default_shader.get(); }
+    // The gamma last applied to the display (0 before the first frame end).
+    float applied_gamma() const { return m_applied_gamma; }
+    // The main context sits on the hidden window while a video plays.
+    bool main_context_parked() const { return m_parked; }
+    // The scene constants (null before initialize).
+    cvar_sceneglobals* sceneglobals() const { return m_sceneglobals; }
+    // Runs at every frame end right before the swap, while the frame is
+    // still in the back buffer (screen captures); may be empty.
+    void set_present_hook(const fastdelegate::FastDelegate<void()>& hook) { m_present_hook = hook; }
+
     // ---- start-up ----
     // On the thread whose context is current: entry points, owner thread,
     // constant blocks, vertex array and declarations, framebuffer object,
@@ -237,6 +310,27 @@ private:
     buffer_ref create_buffer(u32 target, u32 size);
     buffer_ref create_filled(u32 target, u32 size, const void* data);
 
+    // Steps of initialize.
+    bool create_context();
+    void apply_swap_interval(bool vsync);
+    void check_driver();
+    void create_device_objects();
+    void create_default_shaders();
+    void start_resources();
+    void precompile_effects();
+    [[noreturn]] void start_failure(bool leave_fullscreen);
+    void apply_gamma();
+    void unpark_main_context();
+
+    void* m_context = nullptr;
+    u32 m_main_thread = 0;
+    cvar_sceneglobals* m_sceneglobals = nullptr;
+    fastdelegate::FastDelegate<void()> m_present_hook;
+    // The hidden 1x1 window the main context sits on during a video.
+    SDL_Window* m_park_window = nullptr;
+    bool m_parked = false;
+    float m_applied_gamma = 0;
+    rshader_ref m_default_shader;
     std::atomic<u32> m_owner{0};
     const technique_record* m_technique = nullptr;
     utextureset* m_textures = nullptr;

@@ -168,6 +168,10 @@ public:
     virtual bool scene_begin() { return true; }
     virtual void scene_end() {}
     virtual video_context* video_context_create(u32, u32) { return nullptr; }
+    // The video thread takes the video context before its first frame and
+    // gives it back after its last one.
+    virtual void video_context_enter(video_context*) {}
+    virtual void video_context_leave(video_context*) {}
     virtual void video_context_destroy(video_context*) {}
     virtual bool video_render(video_context*, const video_fill_delegate&, const video_after_delegate&)
     {

@@ -353,6 +353,9 @@ void server::fill_first_level(rtexture&, cslot& slot, const handle_def& descript
 
 void server::update()
 {
+    const s32 state = engine.state();
+    if (state == cengine::state_running || state == cengine::state_waiting)
+        generate();
     if (g_commonflags & commonflags::loading)
         return;
     shading_lock hold(global_shading_mutex);

@@ -1,5 +1,6 @@
 #include "uRender/backend/texture_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -52,16 +53,13 @@ void normalise(const char* name, char* out, u32 size)
 // or of the place it would go.
 u32 alias_position(const u_vector<textures::alias>& aliases, const str_shared& source, bool& found)
 {
-    u32 low = 0, high = aliases.size();
-    while (low < high) {
-        const u32 middle = (low + high) / 2;
-        if (aliases[middle].source < source)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    found = low < aliases.size() && aliases[low].source == source;
-    return low;
+    const textures::alias* first = aliases.begin();
+    const textures::alias* at = std::lower_bound(
+        first, first + aliases.size(), source,
+        [](const textures::alias& alias, const str_shared& key) { return alias.source < key; });
+    const u32 position = u32(at - first);
+    found = position < aliases.size() && at->source == source;
+    return position;
 }
 
 } // namespace
@@ -72,6 +70,8 @@ server::server() : m_dxt1(false), m_dxt5(true) {}
 
 server::~server()
 {
+    wait_generate();
+    deliver_colorgrade(nullptr);
     cleanup();
     for (u8*& buffer : m_work_buffers)
         buffer = static_cast<u8*>(memory().main_realloc(buffer, 0, 16, texgen_tag));

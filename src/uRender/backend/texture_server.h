@@ -19,6 +19,8 @@
 // it). The streaming threads never touch the server's lists; their
 // results are committed on the main thread.
 
+#include <atomic>
+
 #include "core/containers/u_vector.h"
 #include "core/fs/reader.h"
 #include "core/threading/mutex.h"
@@ -33,6 +35,9 @@ extern threading::mutex global_shading_mutex;
 extern u8 g_allow_unstreamed;
 
 namespace textures {
+
+// A colour-grade table on its way from the streaming thread.
+struct colorgrade_delivery;
 
 struct alias {
     str_shared source;
@@ -76,6 +81,71 @@ public:
     bool update_layer(layer& source, layer& target, float threshold);
     // Reads the level's "level.textures" (called at level load).
     void prefetch(const char* level_folder);
+
+    // ---- light map, sky, environment, colour grading (texture_special.cpp) ----
+    // Sky lighting coefficients: nine floats per colour channel (red, green,
+    // blue), as the ".dc" files store them.
+    struct sh_set {
+        float channel[3][9];
+    };
+    static constexpr u32 colorgrade_bytes = 16384;
+    // The bytes of one colour-grade table and of one ".dc" file.
+    static constexpr u32 sh_file_bytes = sizeof(sh_set);
+
+    // Streams "<folder>level.lmap_pc" into the light map.
+    void load_lmap(const char* level_folder);
+    // The sky cubes change places and the new sky streams into "$skybox2";
+    // the coefficients come from "<coefficients or sky>.dc" at once.
+    void load_skybox(const char* sky, const char* coefficients);
+    void load_envmap(const char* name);
+    // Streams "content\cc\<name>.cc" (empty or null: "default") as the
+    // current table; false when "default" replaced the name. The bytes land
+    // in a buffer of their own and are installed by the next generate().
+    bool load_colorgrade(const char* name);
+    // Once per engine frame (main thread): sky lighting, the upload of the
+    // volume graded last, the colour tables that arrived, then the grading
+    // task (not during a video).
+    void generate();
+    // What generate() does, whatever the frame number.
+    void generate_frame();
+    void sph_update();
+    // Waits for the grading task queued by generate().
+    void wait_generate();
+    // The grading of one volume, without the server (tests, the task).
+    struct grading_inputs {
+        const u8* previous;
+        const u8* current;
+        float blend;
+        float grey_weights[3];
+        float grey_amount;
+        float multiplier[3];
+        float offset[3];
+    };
+    static void grade(const grading_inputs& inputs, u8* out);
+
+    // A colour-grade table that arrived (main thread, from the load's commit).
+    void deliver_colorgrade(colorgrade_delivery* delivery);
+    // The level being loaded is the menu level: its sky cube is not loaded.
+    void set_menu_level(bool menu) { m_menu_level = menu; }
+
+    // The wanted environment map and its colour (the render front's).
+    void set_envmap(const char* name, const float colour[4]);
+    const str_shared& envmap_wanted() const { return m_envmap_wanted; }
+    const float* env_color() const { return m_env_color; }
+
+    const sh_set& sh_previous() const { return m_sh_previous; }
+    sh_set& sh_previous() { return m_sh_previous; }
+    const sh_set& sh_current() const { return m_sh_current; }
+    const sh_set& sh_output() const { return m_sh_output; }
+    float sky_level() const { return m_sky_level; }
+    const str_shared& colorgrade_name() const { return m_colorgrade_name; }
+    // The tables in use: 0 the graded output, 1 the previous, 2 the current.
+    const u8* work_buffer(u32 index) const { return m_work_buffers[index]; }
+    urender::ogl_tex* sky_texture() const { return m_sky.get(); }
+    urender::ogl_tex* sky2_texture() const { return m_sky2.get(); }
+    urender::ogl_tex* lmap_texture() const { return m_lmap.get(); }
+    urender::ogl_tex* env_texture() const { return m_env.get(); }
+    urender::ogl_tex* colorgrade_texture() const { return m_colorgrade.get(); }
 
     cache& dxt1() { return m_dxt1; }
     cache& dxt5() { return m_dxt5; }
@@ -122,6 +192,25 @@ private:
     const u8* m_prefetch = nullptr;
     bool m_prefetch_alpha = false;
     u32 m_unstreamed_pending = 0;
+
+    void generate_textures_task();
+    void install_colorgrade();
+    sh_set m_sh_previous = {};
+    sh_set m_sh_current = {};
+    sh_set m_sh_output = {};
+    float m_sky_level = 0;
+    u32 m_generated_frame = 0xFFFFFFFF;
+    // Set while the grading task runs; the tables change only while clear.
+    std::atomic<bool> m_grading{false};
+    // A graded volume waits for its upload (written by the task before it
+    // clears m_grading, read by the main thread after).
+    bool m_grading_done = false;
+    grading_inputs m_grading_inputs = {};
+    // The table a colour-grade load delivered and the load it belongs to
+    // (streaming thread to main thread).
+    colorgrade_delivery* m_delivery = nullptr;
+    u32 m_colorgrade_load = 0;
+    bool m_menu_level = false;
 };
 
 } // namespace textures

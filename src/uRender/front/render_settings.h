@@ -15,8 +15,19 @@ struct render_settings {
     u32 shader_platform = 7;
     u32 high_anisotropy = 0;
     u32 tessellation = 0;
+    // Vertical synchronisation wanted (the device's context capture).
+    u32 vsync = 0;
 };
 
 } // namespace urender
 
 extern urender::render_settings g_render_settings;
+
+// Console variables of the renderer that the backend reads: "r_gamma" (the
+// display gamma, 0.5 to 2), the near plane, the shadow LOD distance and the
+// light scales of the ambient and the sky lighting.
+extern float r_gamma;
+extern float r_near_plane;
+extern float rt_shlod_dist;
+extern float r_lumscale_ambient;
+extern float r_lumscale_ao;

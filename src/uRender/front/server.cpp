@@ -1,5 +1,7 @@
 #include "uRender/front/server.h"
 
+#include "uRender/front/crender.h"
+
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
 
@@ -15,7 +17,7 @@ urender::server* g_render = &no_renderer;
 s32 g_hack_black_title_screen = 1;
 bool force_gamma = false;
 
-void urender_libinit() {}
+void urender_libinit() { g_render = &rimpl; }
 
 namespace urender {
 

@@ -84,6 +84,9 @@ public:
     // The scheduler's pass begins: the renderer's own jobs of the previous
     // frame are done.
     virtual void update_sync() {}
+    // Queues a video of the playlist (an extension is dropped; "async" in
+    // the name lets the game run under it, "legal" makes it unskippable).
+    virtual void play_video(const char* name) { (void)name; }
     virtual bool is_video_playing() { return false; }
     // A video plays that the game keeps running under.
     virtual bool is_video_async() { return false; }
@@ -91,6 +94,8 @@ public:
     virtual void stop_video() {}
     // The fonts again, after a change of the string table.
     virtual void reload_fonts() {}
+    // A level's render data is read from its folder (ends with '\\').
+    virtual void level_load(const char* folder) { (void)folder; }
     // A level's objects are loaded (a level set-up or a quick load).
     virtual void level_postload() {}
     // The level's render data goes (a level's tear-down).

@@ -217,7 +217,10 @@ public:
     bool platform_service = false;
     bool benchmark_test = false;
     bool quick_load_parity = false;
+    // Set between the render device's scene begin and its frame end.
     bool scene = false;
+    // Frame ends until the memory usage is logged (0: none pending).
+    u32 memory_log_countdown = 0;
 
     // Warm-up frames: the renderer counts the first down per drawn frame.
     u32 warmup[2] = {0, 0};

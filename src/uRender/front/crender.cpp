@@ -1,0 +1,109 @@
+#include "uRender/front/crender.h"
+
+#include <cstring>
+
+#include "core/log/log.h"
+#include "core/u_core.h"
+#include "core/strings/sz.h"
+#include "uRender/backend/backend_OGL.h"
+#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/backend_replay.h"
+#include "uRender/backend/shader_manager.h"
+#include "uRender/backend/texture_server.h"
+#include "uRender/front/render_settings.h"
+
+urender::crender rimpl;
+
+namespace urender {
+
+void crender::create()
+{
+    if (m_created)
+        return;
+    backend_mt.start();
+    backend_mt.device()->initialize();
+    m_created = true;
+}
+
+void crender::destroy()
+{
+    if (!m_created)
+        return;
+    m_created = false;
+    gres_texture()->wait_generate();
+    backend_OGL.hw_stop();
+    backend_mt.stop();
+}
+
+// While a video plays the video thread owns the recorder: the frame only lets
+// the texture server work.
+void crender::render(u32 presentation_mode)
+{
+    (void)presentation_mode;
+    if (!m_created)
+        return;
+    gres_texture()->update();
+    if (is_video_playing())
+        return;
+    // The first frame after a video that ended by itself takes back its
+    // pause; later frames find it stopped and do nothing.
+    stop_video();
+    {
+        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        backend_OGL.scene_begin();
+    }
+    backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
+    backend_mt.clear_color(clear_colour);
+    backend_mt.call(backend_layer::call_delegate::bind<&cbackend_OGL::scene_end>(&backend_OGL));
+    backend_mt.kickoff(true);
+    ++m_frames;
+}
+
+void crender::capture_context()
+{
+    if (m_created)
+        backend_OGL.capture_context(0);
+}
+
+void crender::level_load(const char* folder)
+{
+    m_level_folder = str_shared(folder ? folder : "");
+    if (!m_created)
+        return;
+    const str_shared menu = core.menu_level();
+    gres_texture()->set_menu_level(menu.c_str()[0] && std::strstr(m_level_folder.c_str(), menu.c_str()));
+    gres_texture()->load_lmap(m_level_folder.c_str());
+    gres_texture()->prefetch(m_level_folder.c_str());
+}
+
+void crender::level_postload()
+{
+    if (!m_created)
+        return;
+    gres_shader()->cleanup(false, false);
+    gres_texture()->cleanup();
+}
+
+rtexture_ref crender::create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags)
+{
+    (void)flags;
+    rtexture_ref texture = gres_texture()->create_texture(name);
+    texture->allocate_rt(format, width, height, 1);
+    return texture;
+}
+
+rtexture_ref crender::create_texture_as_array(const char* name, u32 format, u32 width, u32 height, u32 layers,
+                                              const void* data)
+{
+    rtexture_ref texture = gres_texture()->create_texture(name);
+    texture->allocate(format, width, height, layers, data);
+    return texture;
+}
+
+void crender::set_envmap(const char* name, const float colour[4]) { gres_texture()->set_envmap(name, colour); }
+
+void crender::set_color_cube(const char* name) { gres_texture()->load_colorgrade(name); }
+
+u32 crender::quality_level() const { return g_render_settings.quality_level; }
+
+} // namespace urender
