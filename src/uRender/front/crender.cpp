@@ -5,6 +5,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "core/strings/sz.h"
+#include "game/level/igame.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_replay.h"
@@ -15,6 +16,17 @@
 urender::crender rimpl;
 
 namespace urender {
+
+namespace {
+
+// The renderer is one of the four parties that end the game's frame.
+void report_frame_end(const char* label)
+{
+    if (g_game)
+        g_game->on_frame_end(label);
+}
+
+} // namespace
 
 void crender::create()
 {
@@ -43,8 +55,10 @@ void crender::render(u32 presentation_mode)
     if (!m_created)
         return;
     gres_texture()->update();
-    if (is_video_playing())
+    if (is_video_playing()) {
+        report_frame_end("crender::render/V");
         return;
+    }
     // The first frame after a video that ended by itself takes back its
     // pause; later frames find it stopped and do nothing.
     stop_video();
@@ -57,6 +71,7 @@ void crender::render(u32 presentation_mode)
     backend_mt.call(backend_layer::call_delegate::bind<&cbackend_OGL::scene_end>(&backend_OGL));
     backend_mt.kickoff(true);
     ++m_frames;
+    report_frame_end("crender::render/2");
 }
 
 void crender::capture_context()
