@@ -194,7 +194,6 @@ void cbackend_OGL::start_resources()
 // during play.
 void cbackend_OGL::precompile_effects()
 {
-    const u64 start = SDL_GetPerformanceCounter();
     const u32 count = g_shader_cache.blob_count();
     bool started_wait = false;
     for (u32 i = 0; i < count; ++i) {
@@ -212,8 +211,6 @@ void cbackend_OGL::precompile_effects()
         blob->seek(0);
         gres_shader()->_cache_effect(name);
     }
-    const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
-    rlog("* [render] time: %4.1f secs for %d shaders", seconds, count);
     g_waiting_video.store(false, std::memory_order_release);
     // The wait video would otherwise play on for ever.
     if (started_wait)

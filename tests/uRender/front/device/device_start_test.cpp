@@ -98,7 +98,7 @@ TEST(device_start, a_driver_below_4_0_ends_the_process_with_a_line)
 TEST_F(render_device, start_up_names_its_steps)
 {
     for (const char* line : {"* [render] OpenGL 4.", "*** gres_shader()->hw_init", "*** gres_texture()->hw_init",
-                             "*** ...and resources", "secs for 0 shaders"})
+                             "*** ...and resources"})
         EXPECT_TRUE(started_with(line)) << line;
     EXPECT_EQ(backend_OGL.is_initialized(), 1u);
     EXPECT_TRUE(backend_OGL.has_context());
