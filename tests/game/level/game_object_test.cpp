@@ -14,7 +14,6 @@
 
 #include "content_writers.h"
 #include "core/archive/u_archive_storage.h"
-#include "game/hud/dialog_mode.h"
 #include "game/hud/ui_item.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
@@ -22,6 +21,7 @@
 #include "menu/menu_manager.h"
 #include "package_writer.h"
 #include "support/engine_environment.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
 #include "vEdiroz/console/console.h"
@@ -91,12 +91,6 @@ public:
     std::atomic<std::thread::id> frame_thread{};
 };
 
-class no_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
 class test_level final : public igame_level {
 public:
     const str_shared& name() const override { return level_name; }
@@ -106,7 +100,7 @@ public:
     str_shared level_name{"l01"};
 
 private:
-    no_dialog m_dialog;
+    support::quiet_dialog m_dialog;
 };
 
 class game_object : public ::testing::Test {

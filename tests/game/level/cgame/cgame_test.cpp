@@ -16,7 +16,6 @@
 #include "content_writers.h"
 #include "core/u_core.h"
 #include "game/game_actions.h"
-#include "game/hud/dialog_mode.h"
 #include "game/level/cgame.h"
 #include "game/level/hit_stats.h"
 #include "game/level/igame_level.h"
@@ -25,6 +24,7 @@
 #include "network/net_core.h"
 #include "package_writer.h"
 #include "support/engine_environment.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "type_record_writers.h"
 #include "uRender/front/server.h"
@@ -96,12 +96,6 @@ public:
     }
 };
 
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
 class alive_player final : public cplayer {
 public:
     bool is_alive() const override { return alive; }
@@ -122,7 +116,7 @@ public:
     int next_level_signals = 0;
 
 private:
-    quiet_dialog m_dialog;
+    support::quiet_dialog m_dialog;
 };
 
 // Takes a console command's place while it lives and records its lines.
