@@ -44,6 +44,14 @@ public:
     virtual iaction_play_sound* dcast_iaction_play_sound() { return nullptr; }
     virtual ilocker* dcast_ilocker() { return nullptr; }
     virtual const char* dbg_script() const { return ""; }
+
+    // The block type id the block was made under (vs_object_factory.h);
+    // invalid until its manager stamps it.
+    u32 block_clsid() const { return m_clsid; }
+    u32 block_clsid(u32 clsid) { return m_clsid = clsid; }
+
+private:
+    u32 m_clsid = 0xFFFFFFFFu;
 };
 
 class core {
