@@ -161,15 +161,22 @@ visual::object_factory<vs::block>& vs_object_factory();
 // Shut-down: deletes every manager and frees the table.
 void vs_object_factory_destroy();
 
-// Registers block class T under the id of `type_name` with its editor path
-// (null: none). The type name is interned with string type 2, so that a
-// block's type name can be found again from its id.
+// Makes the manager of one block class; a row of a registration table.
+using vs_manager_maker = visual::object_manager_i<vs::block>* (*)(u32 clsid, str_shared editor_path);
+
+template <class T>
+visual::object_manager_i<vs::block>* vs_make_manager(u32 clsid, str_shared editor_path)
+{
+    return new visual::object_manager<T, vs::block>(clsid, static_cast<str_shared&&>(editor_path));
+}
+
+// Registers the manager that `make` makes under the id of `type_name`, with
+// its editor path (null: none). The type name is interned with string
+// type 2, so that a block's type name can be found again from its id.
+void vs_register_block(const char* type_name, const char* editor_path, vs_manager_maker make);
+
 template <class T>
 void vs_register_block(const char* type_name, const char* editor_path)
 {
-    // Typed names are never reclaimed: the node outlives this handle.
-    const str_shared typed_name(type_name, str_shared::str_type(2));
-    str_shared path = editor_path ? str_shared(editor_path) : str_shared();
-    vs_object_factory().register_constructor(new visual::object_manager<T, vs::block>(
-        u_identifier_typed<2>(type_name).value(), static_cast<str_shared&&>(path)));
+    vs_register_block(type_name, editor_path, &vs_make_manager<T>);
 }
