@@ -17,16 +17,14 @@
 
 #include "core/containers/u_vector.h"
 #include "core/types.h"
-#include "vEdiroz/vs/vs_core.h"
-
-class u_archive;
+#include "vEdiroz/vs/vs_block.h"
 
 namespace vs {
 
 class opaque_block : public block {
 public:
-    void load_dynamic(u_archive& in, u16 version);
-    void save_dynamic(u_archive& out) const;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
 
     // The record lay in place and was not read.
     bool unreadable() const { return m_unreadable; }
