@@ -10,6 +10,13 @@
 #include <set>
 #include <string>
 
+#include "content_writers.h"
+#include "core/archive/archive_fixtures.h"
+#include "game/level/igame.h"
+#include "script_writer.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_register.h"
 
@@ -104,6 +111,50 @@ TEST_F(block_table, editor_paths_are_menu_entries_and_never_ids)
     // Blanks and capitals are part of the name.
     EXPECT_FALSE(make("triggers/any_player"));
     EXPECT_TRUE(make("triggers/any player"));
+}
+
+// A graph of block types whose classes are placeholders: their settings are
+// kept as read where the record's end is known, and never guessed at where
+// it is not.
+TEST_F(block_table, graphs_of_placeholder_blocks_keep_their_settings_or_are_refused)
+{
+    support::game_double game;
+    g_game = &game;
+    vfx::script_graph graph;
+    graph.blocks = {
+        {"logic/delay",
+         [](u_archive& out) {
+             out.w_fp32(0, "min", "fp32", 1.5f);
+             out.w_str(0, "name", "stringz", str_shared("wait"));
+         }},
+        {"triggers/generic", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+    };
+    struct form {
+        u8 options;
+        bool kept;
+    };
+    const form forms[] = {{0x00, true}, {0x01, true}, {0x10, false}, {0x11, false}};
+    for (const form& each : forms) {
+        const std::vector<u8> written =
+            vfx::archive_bytes(each.options, [&](u_archive& out) { vfx::write_script_graph(out, graph); });
+        support::log_capture log;
+        vs::core loaded;
+        {
+            archive_test::reading in(written);
+            EXPECT_EQ(loaded.load(*in, 0, true, false), each.kept) << int(each.options);
+        }
+        if (!each.kept) {
+            EXPECT_TRUE(loaded.blocks().empty());
+            EXPECT_TRUE(log.has("!G")) << int(each.options);
+            continue;
+        }
+        ASSERT_EQ(loaded.blocks().size(), 2u);
+        EXPECT_EQ(class_of(*loaded.blocks()[0]), class_of(vs::pending::delay()));
+        EXPECT_EQ(vfx::archive_bytes(each.options, [&](u_archive& out) { loaded.save(out, 0); }), written)
+            << int(each.options);
+        loaded.unload();
+    }
+    g_game = nullptr;
 }
 
 } // namespace
