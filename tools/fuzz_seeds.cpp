@@ -707,6 +707,29 @@ void script_graph_seeds(seed_folder& seeds)
         }
 }
 
+// Graphs of the game's block types whose classes keep their settings as
+// read, with a relay linked to them.
+void block_table_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    graph.blocks = {
+        {"fuzz/relay", [](u_archive& out) { out.w_u32(0, "tag", "u32", 1); }},
+        {"logic/delay",
+         [](u_archive& out) {
+             out.w_fp32(0, "min", "fp32", 1.5f);
+             out.w_str(0, "name", "stringz", str_shared("wait"));
+         }},
+        {"actions/gateway", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+    };
+    graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}};
+    for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -734,6 +757,7 @@ int main(int argc, char** argv)
     table_seeds(seeds);
     type_record_seeds(seeds);
     script_graph_seeds(seeds);
+    block_table_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     if (seeds.failed())
