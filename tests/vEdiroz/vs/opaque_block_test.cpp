@@ -61,40 +61,35 @@ void write_records(u_archive& out, const blocks& kept)
     out.w_u32(0, "after", "u32", 77);
 }
 
-TEST(opaque_block, records_in_chunks_are_written_back_unchanged)
+// Chunk records (of any encoding) come back unchanged, also from a clone;
+// in-place records fail the archive, so the field after them reads as 0.
+TEST(opaque_block, chunk_records_are_written_back_unchanged_and_in_place_ones_refused)
 {
-    for (u8 options : {u8(0x00), u8(0x01), u8(0x02), u8(0x20), u8(0x21)}) {
-        const bytes written = write_archive(options, write_family_records);
-        reading in(written);
-        u32 after = 0;
-        const blocks kept = read_records(*in, after);
-        EXPECT_FALSE(in->failed()) << int(options);
-        EXPECT_EQ(after, 77u) << int(options);
-        ASSERT_EQ(kept.size(), 2u) << int(options);
-        EXPECT_FALSE(kept[0]->unreadable());
-        EXPECT_EQ(kept[1]->block_clsid(), 0x1001u);
-
-        // A clone keeps the record too.
-        blocks copies;
-        for (const auto& block : kept)
-            copies.push_back(std::make_unique<vs::opaque_block>(*block));
-        EXPECT_EQ(write_archive(options, [&](u_archive& out) { write_records(out, copies); }), written)
-            << int(options);
-    }
-}
-
-TEST(opaque_block, in_place_records_fail_the_archive_rather_than_misread_it)
-{
-    for (u8 options : {u8(0x10), u8(0x11), u8(0x14), u8(0x30)}) {
-        const bytes written = write_archive(options, write_family_records);
+    struct form {
+        u8 options;
+        bool kept;
+    };
+    const form forms[] = {{0x00, true},  {0x01, true},  {0x02, true},  {0x20, true}, {0x21, true},
+                          {0x10, false}, {0x11, false}, {0x14, false}, {0x30, false}};
+    for (const form& each : forms) {
+        SCOPED_TRACE(int(each.options));
+        const bytes written = write_archive(each.options, write_family_records);
         reading in(written);
         u32 after = 1;
         const blocks kept = read_records(*in, after);
-        EXPECT_TRUE(in->failed()) << int(options);
-        EXPECT_EQ(after, 0u) << int(options);
-        ASSERT_EQ(kept.size(), 1u) << int(options);
-        EXPECT_TRUE(kept[0]->unreadable());
-        EXPECT_TRUE(kept[0]->record().empty());
+        EXPECT_EQ(in->failed(), !each.kept);
+        EXPECT_EQ(after, each.kept ? 77u : 0u);
+        ASSERT_EQ(kept.size(), each.kept ? 2u : 1u);
+        EXPECT_EQ(kept[0]->unreadable(), !each.kept);
+        if (!each.kept) {
+            EXPECT_TRUE(kept[0]->record().empty());
+            continue;
+        }
+        EXPECT_EQ(kept[1]->block_clsid(), 0x1001u);
+        blocks copies;
+        for (const auto& block : kept)
+            copies.push_back(std::make_unique<vs::opaque_block>(*block));
+        EXPECT_EQ(write_archive(each.options, [&](u_archive& out) { write_records(out, copies); }), written);
     }
 }
 
