@@ -35,6 +35,7 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/vs/vs_object_factory.h"
 
 namespace {
 
@@ -181,8 +182,11 @@ TEST_F(cgame_test, the_class_registry_makes_the_game_object_under_its_class_id)
     g_game = nullptr;
     const u32 class_id = class_id_of("G_PERSIS");
     const u32 static_id = 0xFFFFFFFF;
+    vs_object_factory_destroy();
     iconstructable* made = engine.factory_create(&class_id, &static_id);
     ASSERT_NE(made, nullptr);
+    // Making the game object fills the block registry.
+    EXPECT_NE(vs_object_factory().find(u_identifier("actions/gateway").value()), nullptr);
     ASSERT_NE(g_game, nullptr);
     auto* created = static_cast<cgame*>(g_game);
     EXPECT_EQ(made, static_cast<iconstructable*>(created));
