@@ -167,13 +167,7 @@ bool core::load_ref(const char* name, u_archive* archive, int context, bool link
         rlog("! script %s: no memory for an instance of [%s]", dbg_name(), name);
         return false;
     }
-    m_linked = false;
-    if (stay_unlinked)
-        return true;
-    if (link_now)
-        link(0u);
-    else
-        queue_link();
+    after_load(link_now, stay_unlinked);
     return true;
 }
 
