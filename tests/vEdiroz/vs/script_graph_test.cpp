@@ -21,6 +21,8 @@ namespace {
 
 using archive_test::reading;
 using vs_test::relay;
+using vs_test::relay_at;
+using vs_test::relay_block;
 using vs_test::trace;
 using vs_test::wide;
 using bytes = std::vector<u8>;
@@ -30,11 +32,6 @@ constexpr u8 chunks = 0;
 constexpr u8 in_place = archive_def::inline_sections;
 constexpr u8 tagged_chunks = archive_def::debug_info;
 constexpr u8 tagged_in_place = archive_def::debug_info | archive_def::inline_sections;
-
-vfx::script_block relay_block(u32 tag)
-{
-    return {relay::type, [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
-}
 
 bytes graph_bytes(u8 options, const vfx::script_graph& graph)
 {
@@ -49,11 +46,6 @@ bytes saved(u8 options, const vs::core& graph)
 std::vector<u32> key_values(const vs::core::key_list& keys)
 {
     return std::vector<u32>(keys.begin(), keys.end());
-}
-
-relay& relay_at(const vs::core& graph, u32 index)
-{
-    return *static_cast<relay*>(graph.blocks()[index]);
 }
 
 class script_graph : public ::testing::Test {

@@ -7,12 +7,14 @@
 //            passes the signal on through "out", then "alt"
 //   wide     `outputs` outputs (set before linking), no inputs
 //
-// A block's tag is its only setting (u32 "tag" after the position).
+// A block's tag is its only setting (u32 "tag" after the position);
+// relay_block(tag) is a relay's record for the script writer.
 
 #include <string>
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "script_writer.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"
 
@@ -85,6 +87,18 @@ public:
     u32 outputs = 1;
     vs::pin_output pins[300];
 };
+
+// A relay's record for the script writer.
+inline vfx::script_block relay_block(u32 tag)
+{
+    return {relay::type, [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
+}
+
+// The graph's block at `index`, which the test knows to be a relay.
+inline relay& relay_at(const vs::core& graph, u32 index)
+{
+    return *static_cast<relay*>(graph.blocks()[index]);
+}
 
 inline void register_test_blocks()
 {
