@@ -26,6 +26,7 @@
 #include "core/u_core.h"
 #include "package_writer.h"
 #include "platform/service/service.h"
+#include "script_writer.h"
 #include "shader_cache_writer.h"
 #include "static_data_writer.h"
 #include "table_writers.h"
@@ -682,6 +683,30 @@ void cubemap_seeds(seed_folder& seeds)
     seeds.add("cubemap_pieces", joined({{0, 47, 0}, dxt}));
 }
 
+void script_graph_seeds(seed_folder& seeds)
+{
+    const auto relay = [](u32 tag) {
+        return vfx::script_block{"fuzz/relay", [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
+    };
+    vfx::script_graph graph;
+    graph.blocks = {relay(1), relay(2), relay(3), {"", {}, true, 0x0BADF00Du}};
+    graph.links = {{0, 0, 1, 0}, {0, 1, 2, 0}, {1, 0, 2, 1}, {2, 1, 0, 0}, {0, 0, 3, 0}};
+    graph.groups = {{"group", 1}};
+    for (const u16 version : {u16(4), u16(9), u16(20)})
+        for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
+            graph.version = version;
+            graph.section_form = version == 9;
+            if (options == archive_def::inline_sections)
+                graph.blocks.pop_back();  // an unknown block in place refuses the graph
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                               })}));
+            seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+            if (options == archive_def::inline_sections)
+                graph.blocks.push_back({"", {}, true, 0x0BADF00Du});
+        }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -708,6 +733,7 @@ int main(int argc, char** argv)
     level_kind_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);
+    script_graph_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     if (seeds.failed())

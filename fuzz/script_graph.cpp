@@ -1,0 +1,151 @@
+// Arbitrary bytes as a script graph. The first byte picks the road: bit 0
+// clear, the bytes are an archive holding one graph record, loaded, linked
+// at once and signalled; bit 0 set, they are a shared script's chunk (an
+// archive with the section "script"), loaded as an unlinked prototype into
+// the shared-script cache and instanced. Loading must stay inside the
+// bytes; an accepted graph must save, its save must load again and save to
+// the same bytes, and unloading must leave nothing behind.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "fuzz_check.h"
+#include "vEdiroz/vs/vs_core.h"
+#include "vEdiroz/vs/vs_object_factory.h"
+
+namespace {
+
+// Two inputs, two outputs and one setting: "in" passes a signal on through
+// both outputs, so graphs with cycles reach the nesting limit.
+class fuzz_relay : public vs::block {
+public:
+    void load_dynamic(u_archive& in, u16 version) override
+    {
+        vs::block::load_dynamic(in, version);
+        tag = in.r_u32(0, "tag");
+    }
+    void save_dynamic(u_archive& out) const override
+    {
+        vs::block::save_dynamic(out);
+        out.w_u32(0, "tag", "u32", tag);
+    }
+    void pass()
+    {
+        out.signal();
+        alt.signal();
+    }
+    void stop() {}
+    void enumerate_input_pins(input_enumerator each) override
+    {
+        each(in, "in");
+        each(halt, "halt");
+    }
+    void enumerate_output_pins(output_enumerator each) override
+    {
+        each(out, "out");
+        each(alt, "alt");
+    }
+
+    vs::pin_input in{this, vs::on<&fuzz_relay::pass>{}};
+    vs::pin_input halt{this, vs::on<&fuzz_relay::stop>{}};
+    vs::pin_output out;
+    vs::pin_output alt;
+    u32 tag = 0;
+};
+
+const bool s_registered = [] {
+    vs_register_block<fuzz_relay>("fuzz/relay", nullptr);
+    return true;
+}();
+
+std::vector<u8> saved(const vs::core& graph)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        graph.save(*out, 0);
+    }
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+// An accepted graph saves, and its save reads back to the same bytes.
+void check_round_trip(const vs::core& graph)
+{
+    const std::vector<u8> first = saved(graph);
+    vs::core again;
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(first.data(), s32(first.size()))));
+        check(in && again.load(*in, 0, true, false));
+    }
+    check(again.blocks().size() == graph.blocks().size());
+    check(saved(again) == first);
+    again.unload();
+}
+
+void signal_every_output(const vs::core& graph)
+{
+    for (vs::block* item : graph.blocks()) {
+        vs::output_pins outputs;
+        vs::collect_outputs(*item, outputs);
+        for (vs::pin_output* output : outputs)
+            output->signal();
+    }
+}
+
+void graph_record(const gtl::intrusive_ptr<vfs::ireader>& reader)
+{
+    u_archive_ptr in = create_u_archive_stream(reader);
+    if (!in)
+        return;
+    vs::core graph;
+    if (!graph.load(*in, 0, true, false)) {
+        check(graph.blocks().empty());
+        return;
+    }
+    check(graph.linked());
+    signal_every_output(graph);
+    check_round_trip(graph);
+    graph.unload();
+    check(graph.blocks().empty());
+}
+
+void shared_script(const gtl::intrusive_ptr<vfs::ireader>& reader)
+{
+    u_archive_ptr in = create_u_archive_stream(reader);
+    u_archive_ptr script = in ? in->do_r_section(0, "script") : nullptr;
+    if (!script)
+        return;
+    auto* prototype = new vs::core;
+    if (!prototype->load(*script, 0, false, true)) {
+        delete prototype;
+        return;
+    }
+    check(!prototype->linked());
+    vs::refs().get(str_shared("fuzz")) = prototype;
+    vs::core instance;
+    check(instance.load_ref("fuzz", nullptr, 0, true, false));
+    check(instance.blocks().size() == prototype->blocks().size());
+    signal_every_output(instance);
+    check_round_trip(instance);
+    instance.unload();
+    vs::core::clear_refs();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
+    if (data[0] & 1)
+        shared_script(reader);
+    else
+        graph_record(reader);
+    return 0;
+}
