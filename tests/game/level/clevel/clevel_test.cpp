@@ -23,6 +23,7 @@
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
@@ -408,6 +409,85 @@ TEST_F(level_object, an_empty_spawn_list_still_finishes_the_load)
     EXPECT_TRUE(log.has("- load dynamic bin"));
     EXPECT_EQ(registry->size(), 0u);
     g_level = nullptr;  // the registry's tear-down must not delete it
+}
+
+} // namespace
+
+namespace {
+
+// Makes a model of every name asked for, so that a preview's models show.
+class named_model final : public urender::model {
+public:
+    explicit named_model(const str_shared& name) : m_name(name) {}
+    const str_shared& name() const override { return m_name; }
+    cskeleton* control() override { return nullptr; }
+
+private:
+    str_shared m_name;
+};
+
+class naming_render final : public urender::server {
+public:
+    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
+                                                    u32) override
+    {
+        return new named_model(name);
+    }
+};
+
+u_vector32<u8> byte_list(const vfx::bytes& bytes)
+{
+    u_vector32<u8> list;
+    for (u8 byte : bytes)
+        EXPECT_TRUE(list.push_back(byte));
+    return list;
+}
+
+TEST_F(level_object, weapon_previews_keep_their_spawn_data_and_the_models_of_an_object_that_is_gone_again)
+{
+    make_registry();
+    naming_render render;
+    urender::server* const previous = g_render;
+    g_render = &render;
+    vfx::entity_fields gun = crate(305, "gun");
+    gun.object.visual = "gun_model";
+    vfx::entity_fields scope = crate(306, "scope", 305);
+    scope.object.visual = "scope_model";
+    vfx::entity_fields unknown = crate(307, "nothing");
+    unknown.spawn.class_id = 0xDEADBEEF;
+    const vfx::bytes one = vfx::entity_records({gun});
+    const vfx::bytes list = vfx::entity_list({gun, scope});
+    const vfx::bytes no_object = vfx::entity_list({unknown});
+    const struct {
+        const char* what;
+        bool complex;
+        vfx::bytes bytes;
+        const char* model;
+        const char* logged;
+    } cases[] = {
+        {"no bytes", false, {}, nullptr, nullptr},
+        {"no bytes, list", true, {}, nullptr, nullptr},
+        {"one record", false, one, "gun_model", nullptr},
+        {"a list", true, list, "gun_model", nullptr},
+        {"a list that makes nothing", true, no_object, nullptr, "!G level weapon: its spawn list makes no object"},
+    };
+    for (const auto& c : cases) {
+        log_capture log;
+        clevel::spawn_preview preview;
+        const u_vector32<u8> bytes = byte_list(c.bytes);
+        if (c.complex)
+            clevel::load_spawn_cmplx(preview, bytes);
+        else
+            clevel::load_spawn(preview, bytes);
+        const auto& kept = c.complex ? preview.complex_spawn : preview.simple_spawn;
+        EXPECT_EQ(kept ? kept->size() : 0u, c.bytes.size()) << c.what;
+        EXPECT_EQ(c.complex ? preview.simple_spawn : preview.complex_spawn, nullptr) << c.what;
+        EXPECT_STREQ(preview.model ? preview.model->name().c_str() : "", c.model ? c.model : "") << c.what;
+        if (c.logged)
+            EXPECT_TRUE(log.has(c.logged)) << c.what;
+        EXPECT_EQ(registry->size(), 0u) << c.what << ": the preview objects are gone";
+    }
+    g_render = previous;
 }
 
 } // namespace
