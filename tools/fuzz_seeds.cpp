@@ -18,6 +18,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "level_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
@@ -685,11 +686,13 @@ void cubemap_seeds(seed_folder& seeds)
 
 void script_graph_seeds(seed_folder& seeds)
 {
-    const auto relay = [](u32 tag) {
-        return vfx::script_block{"fuzz/relay", [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
+    // The fuzz target's block: its setting is its number of inputs (low
+    // two bits) and outputs (next two).
+    const auto block = [](u8 pins) {
+        return vfx::script_block{"fuzz/block", [pins](u_archive& out) { out.w_u8(0, "pins", "u8", pins); }};
     };
     vfx::script_graph graph;
-    graph.blocks = {relay(1), relay(2), relay(3), {"", {}, true, 0x0BADF00Du}};
+    graph.blocks = {block(0x0A), block(0x06), block(0x09), {"", {}, true, 0x0BADF00Du}};
     graph.links = {{0, 0, 1, 0}, {0, 1, 2, 0}, {1, 0, 2, 1}, {2, 1, 0, 0}, {0, 0, 3, 0}};
     graph.groups = {{"group", 1}};
     for (const u16 version : {u16(4), u16(9), u16(20)})
@@ -708,12 +711,12 @@ void script_graph_seeds(seed_folder& seeds)
 }
 
 // Graphs of the game's block types whose classes keep their settings as
-// read, with a relay linked to them.
+// read, with a fuzz block (two inputs, two outputs) linked to them.
 void block_table_seeds(seed_folder& seeds)
 {
     vfx::script_graph graph;
     graph.blocks = {
-        {"fuzz/relay", [](u_archive& out) { out.w_u32(0, "tag", "u32", 1); }},
+        {"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x0A); }},
         {"logic/delay",
          [](u_archive& out) {
              out.w_fp32(0, "min", "fp32", 1.5f);
@@ -728,6 +731,22 @@ void block_table_seeds(seed_folder& seeds)
                                            })}));
         seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
     }
+}
+
+// The level file target's first byte chooses a spawn file (0) or a level
+// description (1).
+void level_file_seeds(seed_folder& seeds)
+{
+    const auto with_kind = [](u8 kind, const bytes& file) {
+        bytes seed{kind};
+        seed.insert(seed.end(), file.begin(), file.end());
+        return seed;
+    };
+    const bytes spawns = vfx::level_bin_data({}, vfx::demo_level_entities());
+    seeds.add("level_file", with_kind(0, vfx::level_file(spawns)));
+    seeds.add("level_file", with_kind(0, vfx::level_file(spawns, false)));
+    seeds.add("level_file", with_kind(1, vfx::level_description(7u, {{3, {1, 2, 3, 4}}})));
+    seeds.add("level_file", with_kind(1, vfx::level_description(std::nullopt)));
 }
 
 int main(int argc, char** argv)
@@ -760,6 +779,7 @@ int main(int argc, char** argv)
     block_table_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
+    level_file_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

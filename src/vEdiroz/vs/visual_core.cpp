@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/archive/u_archive.h"
+#include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
@@ -162,14 +163,20 @@ bool core<Block, Context>::load(u_archive& in, Context context, bool link_now, b
         unload();
         return false;
     }
+    after_load(link_now, stay_unlinked);
+    return true;
+}
+
+template <class Block, class Context>
+void core<Block, Context>::after_load(bool link_now, bool stay_unlinked)
+{
     m_linked = false;
     if (stay_unlinked)
-        return true;
+        return;
     if (link_now)
         link(0u);
     else
         queue_link();
-    return true;
 }
 
 template <class Block, class Context>
@@ -256,7 +263,8 @@ bool core<Block, Context>::load_ref(const char* name, u_archive*, Context contex
         rlog("!G script name too long: %.64s...", name ? name : "");
         return false;
     }
-    if (!engine.created())
+    // No file registry: no content to read scripts from.
+    if (!vfs::registry_exists())
         return false;
     u_archive_ptr archive = create_u_archive_stream(engine.load_config(path));
     if (!archive)

@@ -1,11 +1,14 @@
 #include "vEdiroz/vs/vs_core.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/vs_entity.h"
 #include "vEdiroz/vs/vs_object_factory.h"
 
 namespace vs {
@@ -167,13 +170,7 @@ bool core::load_ref(const char* name, u_archive* archive, int context, bool link
         rlog("! script %s: no memory for an instance of [%s]", dbg_name(), name);
         return false;
     }
-    m_linked = false;
-    if (stay_unlinked)
-        return true;
-    if (link_now)
-        link(0u);
-    else
-        queue_link();
+    after_load(link_now, stay_unlinked);
     return true;
 }
 
@@ -297,6 +294,51 @@ void core::link(const block* target)
     for (u32 i = 0; i < m_blocks.size(); ++i)
         if (m_blocks[i]->is_linked_to(target))
             m_blocks[i]->link();
+}
+
+void core::force_relink()
+{
+    struct changed {
+        block* item;
+        entity* reference;
+    };
+    u_hvector<changed, 1> references;
+    for (block* item : m_blocks)
+        if (entity* reference = item->dcast_entity(); reference && reference->need_update_cache()) {
+            reference->relink_mark(true);
+            if (!references.push_back({item, reference}))
+                reference->relink_mark(false);  // no room: left for the next refresh
+        }
+    u_hvector<block*, 16> dependants;
+    for (block* item : m_blocks)
+        for (const changed& each : references)
+            if (item->is_linked_to(each.item))
+                (void)dependants.push_back(item);  // a full list relinks fewer
+    std::sort(dependants.begin(), dependants.end());
+    const u32 unique = u32(std::unique(dependants.begin(), dependants.end()) - dependants.begin());
+    dependants.truncate(unique);
+
+    for (block* item : dependants)
+        item->unlink();
+    for (const changed& each : references) {
+        each.reference->relink_mark(false);
+        each.reference->do_update_cache();
+    }
+    for (block* item : dependants)
+        item->link();
+}
+
+void core::touch_entity_refs()
+{
+    const u32 now = engine.timing().engine_time();
+    if (now == m_last_touch)
+        return;
+    m_last_touch = now;
+    ++m_touch_depth;
+    for (u32 i = 0; i < m_blocks.size(); ++i)
+        if (entity* reference = m_blocks[i]->dcast_entity())
+            (void)reference->target_entity(nullptr, 0, 0);
+    --m_touch_depth;
 }
 
 // ---- links into one block ----------------------------------------------------
