@@ -19,6 +19,7 @@
 #include "game/level/ilevel_trigger.h"
 #include "game/level/level_file.h"
 #include "level_writer.h"
+#include "naming_render.h"
 #include "package_writer.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
@@ -415,26 +416,6 @@ TEST_F(level_object, an_empty_spawn_list_still_finishes_the_load)
 
 namespace {
 
-// Makes a model of every name asked for, so that a preview's models show.
-class named_model final : public urender::model {
-public:
-    explicit named_model(const str_shared& name) : m_name(name) {}
-    const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
-
-class naming_render final : public urender::server {
-public:
-    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
-                                                    u32) override
-    {
-        return new named_model(name);
-    }
-};
-
 u_vector32<u8> byte_list(const vfx::bytes& bytes)
 {
     u_vector32<u8> list;
@@ -446,7 +427,7 @@ u_vector32<u8> byte_list(const vfx::bytes& bytes)
 TEST_F(level_object, weapon_previews_keep_their_spawn_data_and_the_models_of_an_object_that_is_gone_again)
 {
     make_registry();
-    naming_render render;
+    vfx::naming_render render;
     urender::server* const previous = g_render;
     g_render = &render;
     vfx::entity_fields gun = crate(305, "gun");
