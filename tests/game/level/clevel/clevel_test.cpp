@@ -393,6 +393,40 @@ TEST_F(level_object, saved_spawn_files_load_again_into_the_same_objects_and_ids)
     EXPECT_EQ(registry->size(), 4u) << "the additional list was empty";
 }
 
+TEST_F(level_object, additional_records_spawn_until_the_data_ends)
+{
+    make_registry();
+    clevel level;
+    const auto records = [](const std::vector<vfx::entity_fields>& entities) {
+        return vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) {
+            out.w_u16(0, "version", "u16", vfx::entity_list_version);
+            for (const vfx::entity_fields& entity : entities)
+                vfx::write_entity(out, entity);
+        });
+    };
+    const vfx::bytes both = records({crate(50, "a"), crate(51, "b")});
+    // The data ends inside the second record's head.
+    const vfx::bytes cut(both.begin(), both.begin() + records({crate(50, "a")}).size() + 3);
+    const struct {
+        const char* what;
+        vfx::bytes data;
+        std::vector<std::string> objects;
+    } cases[] = {
+        {"parameters only", records({}), {}},
+        {"two records", both, {"50 65535 a 65535", "51 65535 b 65535"}},
+        {"cut in the second", cut, {"50 65535 a 65535"}},
+    };
+    for (const auto& c : cases) {
+        u_archive_ptr in = create_u_archive_stream(reader_over(c.data));
+        log_capture log;
+        level.load_add_dynamic(*in, 0);
+        registry->e_perform_deff_actions();
+        EXPECT_EQ(objects_of({50, 51}), c.objects) << c.what;
+        EXPECT_TRUE(log.has("- load save bin add")) << c.what;
+        registry->e_destroy();
+    }
+}
+
 TEST_F(level_object, an_empty_spawn_list_still_finishes_the_load)
 {
     make_registry();
