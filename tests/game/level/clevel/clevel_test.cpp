@@ -253,6 +253,32 @@ TEST_F(level_object, a_trigger_that_leaves_while_signalled_shortens_the_walk)
     EXPECT_EQ(second.signals, 1);
 }
 
+TEST_F(level_object, control_and_view_move_between_objects_with_their_hooks)
+{
+    struct probe final : uobject {
+        void init_control() override { calls += "+control "; }
+        void deinit_control() override { calls += "-control "; }
+        void init_view() override { calls += "+view "; }
+        void deinit_view() override { calls += "-view "; }
+        std::string calls;
+    };
+    clevel level;
+    probe first, second;
+    level.control_entity(&first);
+    level.control_entity(&first);
+    level.control_entity(&second);
+    level.control_entity(nullptr);
+    EXPECT_EQ(first.calls, "+control -control +control -control ") << "the same object is let go and taken again";
+    EXPECT_EQ(second.calls, "+control -control ");
+    EXPECT_EQ(level.controlled_entity(), nullptr);
+    first.calls.clear();
+    level.view_entity(&first);
+    level.view_entity(&second);
+    EXPECT_EQ(first.calls, "+view -view ");
+    EXPECT_EQ(level.viewed_entity(), &second);
+    level.view_entity(nullptr);
+}
+
 TEST_F(level_object, a_destroyed_level_leaves_no_hook_queued)
 {
     {
@@ -324,10 +350,11 @@ TEST(level_file, takes_a_packet_only_when_its_head_matches_and_checks_every_size
         log_capture log;
         const auto data_read = level_file::data_of(level_file::levl_magic, reader_over(c.file), nullptr, "test");
         EXPECT_EQ(data_text(data_read), c.data) << c.what;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.has(c.logged)) << c.what;
-        else
+        } else {
             EXPECT_FALSE(log.has("! level file")) << c.what;
+        }
     }
 }
 
@@ -498,8 +525,9 @@ TEST_F(level_object, weapon_previews_keep_their_spawn_data_and_the_models_of_an_
         EXPECT_EQ(kept ? kept->size() : 0u, c.bytes.size()) << c.what;
         EXPECT_EQ(c.complex ? preview.simple_spawn : preview.complex_spawn, nullptr) << c.what;
         EXPECT_STREQ(preview.model ? preview.model->name().c_str() : "", c.model ? c.model : "") << c.what;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.has(c.logged)) << c.what;
+        }
         EXPECT_EQ(registry->size(), 0u) << c.what << ": the preview objects are gone";
     }
     g_render = previous;
