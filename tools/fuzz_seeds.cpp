@@ -726,6 +726,29 @@ void level_file_seeds(seed_folder& seeds)
     seeds.add("level_file", with_kind(1, vfx::level_description(std::nullopt)));
 }
 
+// Graphs of the game's block types whose classes keep their settings as
+// read, with a fuzz block (one input, one output) linked to them.
+void block_table_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    graph.blocks = {
+        {"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }},
+        {"logic/delay",
+         [](u_archive& out) {
+             out.w_fp32(0, "min", "fp32", 1.5f);
+             out.w_str(0, "name", "stringz", str_shared("wait"));
+         }},
+        {"actions/gateway", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+    };
+    graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}};
+    for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -753,6 +776,7 @@ int main(int argc, char** argv)
     table_seeds(seeds);
     type_record_seeds(seeds);
     script_graph_seeds(seeds);
+    block_table_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);

@@ -345,7 +345,7 @@ TEST_F(script_graph, a_damaged_record_is_refused_and_never_misread)
         {"an unknown type in a chunk", after(unknown_type), false, "is not known, its block does nothing"},
         {"an unknown type in place",
          vfx::archive_bytes(in_place, [&](u_archive& out) { vfx::write_script_graph(out, unknown_type); }), true,
-         "cannot be passed over"},
+         "its settings cannot be read here"},
         {"65,536 blocks", count_65536, true, "more than 65535"},
         {"more links than bytes", links_beyond, true, "links, more than the record holds"},
         {"cut short", bytes(whole.begin(), whole.end() - 9), true, "damaged graph"},
