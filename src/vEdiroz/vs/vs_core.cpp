@@ -6,6 +6,7 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/vs_entity.h"
 #include "vEdiroz/vs/vs_object_factory.h"
 
 namespace vs {
@@ -297,6 +298,61 @@ void core::link(const block* target)
     for (u32 i = 0; i < m_blocks.size(); ++i)
         if (m_blocks[i]->is_linked_to(target))
             m_blocks[i]->link();
+}
+
+// ---- entity references whose targets changed ----------------------------------
+
+namespace {
+
+struct changed_reference {
+    block* item;
+    entity* supplier;
+};
+
+} // namespace
+
+void core::force_relink()
+{
+    u_hvector<changed_reference, 1> changed;
+    for (u32 i = 0; i < m_blocks.size(); ++i) {
+        entity* supplier = m_blocks[i]->dcast_entity();
+        if (!supplier || !supplier->need_update_cache())
+            continue;
+        if (!grown(changed.push_back({m_blocks[i], supplier}), "changed script references"))
+            break;
+        supplier->relink_mark(true);
+    }
+    if (changed.empty())
+        return;
+    // Each dependant once, however many changed references it uses.
+    u_vector<block*> dependants;
+    for (u32 i = 0; i < m_blocks.size(); ++i)
+        for (const changed_reference& each : changed)
+            if (m_blocks[i]->is_linked_to(each.item)) {
+                (void)grown(dependants.push_back(m_blocks[i]), "script reference dependants");
+                break;
+            }
+    for (block* each : dependants)
+        each->unlink();
+    for (const changed_reference& each : changed) {
+        each.supplier->relink_mark(false);
+        each.supplier->do_update_cache();
+    }
+    for (block* each : dependants)
+        each->link();
+}
+
+void core::touch_entity_refs()
+{
+    const u32 now = engine.timing().engine_time();
+    if (now == m_last_touch)
+        return;
+    m_last_touch = now;
+    ++m_touch_depth;
+    for (u32 i = 0; i < m_blocks.size(); ++i)
+        if (const entity* supplier = m_blocks[i]->dcast_entity())
+            (void)supplier->target_entity(nullptr, 0, 0);
+    --m_touch_depth;
 }
 
 // ---- links into one block ----------------------------------------------------
