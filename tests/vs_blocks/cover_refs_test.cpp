@@ -12,23 +12,14 @@
 namespace
 {
 
-vfx::bytes cover_record(const std::function<void(u_archive&)>& fields)
-{
-    return vfx::archive_bytes(0, [&](u_archive& out) {
-        out.w_u16(0, "posx", "u16", 0);
-        out.w_u16(0, "posy", "u16", 0);
-        fields(out);
-    });
-}
-
 vfx::bytes index_record(u16 index)
 {
-    return cover_record([=](u_archive& out) { out.w_cover_link(0, "target", "cover_link", index); });
+    return ref_test::block_record(vfx::cover_ref_block(index));
 }
 
 vfx::bytes name_record(const char* name)
 {
-    return cover_record([=](u_archive& out) { out.w_str(0, "name", "choose", str_shared(name)); });
+    return ref_test::block_record(vfx::cover_name_block(name));
 }
 
 template <class T>

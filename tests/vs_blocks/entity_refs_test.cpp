@@ -157,11 +157,7 @@ TEST_F(entity_refs, a_reference_to_a_destroyed_object_saves_none_and_stays_empty
     destroy(target);
 
     const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { ref.save_dynamic(out); });
-    EXPECT_EQ(saved, vfx::archive_bytes(0, [](u_archive& out) {
-                  out.w_u16(0, "posx", "u16", 0);
-                  out.w_u16(0, "posy", "u16", 0);
-                  out.w_entity_link(0, "target", "entity_link", 0xFFFF);
-              }));
+    EXPECT_EQ(saved, ref_test::block_record(vfx::entity_ref_block(0xFFFF)));
     auto again = spawn(300, "again");
     EXPECT_EQ(ref.get_target_entity(nullptr).get(), nullptr);
     ref.e_set_target(0xFFFF);
@@ -183,6 +179,7 @@ TEST_F(entity_refs, settings_travel_through_level_data)
         const vs::block& written;
         vs::block* read;
         vfx::bytes expected;
+        vfx::script_block writer;
     };
     // The options byte of a plain archive, then the editor position.
     auto with_position = [](std::initializer_list<u8> fields) {
@@ -191,14 +188,15 @@ TEST_F(entity_refs, settings_travel_through_level_data)
         return out;
     };
     row rows[] = {
-        {ref, new vs::entity_ref, with_position({0x34, 0x12})},
-        {player, new vs::entity_player_self, with_position({2})},
-        {labeled, new vs::entity_labeled, with_position({'m', 'a', 'r', 'k', 0})},
-        {add(graph_of(nullptr), new vs::entity_self), new vs::entity_self, with_position({})},
+        {ref, new vs::entity_ref, with_position({0x34, 0x12}), vfx::entity_ref_block(0x1234)},
+        {player, new vs::entity_player_self, with_position({2}), vfx::player_block("entities/entity player self", 2)},
+        {labeled, new vs::entity_labeled, with_position({'m', 'a', 'r', 'k', 0}), vfx::labeled_block("mark")},
+        {add(graph_of(nullptr), new vs::entity_self), new vs::entity_self, with_position({}), {"entities/entity self", {}}},
     };
     for (row& each : rows) {
         const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { each.written.save_dynamic(out); });
         EXPECT_EQ(saved, each.expected);
+        EXPECT_EQ(ref_test::block_record(each.writer), each.expected) << each.writer.type;
         u_archive_ptr in = ref_test::reader_of(saved);
         each.read->load_dynamic(*in, 20);
         EXPECT_FALSE(in->failed());
@@ -229,10 +227,7 @@ TEST_F(entity_refs, damaged_settings_keep_the_defaults)
     };
     for (const row& each : rows) {
         support::log_capture log;
-        vfx::bytes data = vfx::archive_bytes(0, [](u_archive& out) {
-            out.w_u16(0, "posx", "u16", 0);
-            out.w_u16(0, "posy", "u16", 0);
-        });
+        vfx::bytes data = ref_test::block_record({"position only", {}});
         data.insert(data.end(), each.fields.begin(), each.fields.end());
         std::unique_ptr<vs::block> made(each.make());
         made->load_dynamic(*ref_test::reader_of(data), 20);

@@ -25,6 +25,7 @@
 #include "ai/cover/ucover.h"
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
+#include "script_writer.h"
 #include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
@@ -49,6 +50,12 @@ inline std::string name_of(const gtl::weak_ptr<uobject>& object)
 inline u_archive_ptr reader_of(const vfx::bytes& data)
 {
     return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+}
+
+// A block's own fields as a graph record holds them, in a plain archive.
+inline vfx::bytes block_record(const vfx::script_block& block)
+{
+    return vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_block_fields(out, block); });
 }
 
 // ---- the world ----

@@ -166,18 +166,8 @@ TEST_F(target_queries, covers_and_evaluators_are_counted_among_their_own_kind_or
     auto& user = add(graph, new ref_test::target_user);
     auto& by_index = add(graph, new vs::cover_ref);
     auto& by_name = add(graph, new vs::cover_name);
-    auto by_index_data = vfx::archive_bytes(0, [](u_archive& out) {
-        out.w_u16(0, "posx", "u16", 0);
-        out.w_u16(0, "posy", "u16", 0);
-        out.w_cover_link(0, "target", "cover_link", 1);
-    });
-    auto by_name_data = vfx::archive_bytes(0, [](u_archive& out) {
-        out.w_u16(0, "posx", "u16", 0);
-        out.w_u16(0, "posy", "u16", 0);
-        out.w_str(0, "name", "choose", str_shared("north"));
-    });
-    by_index.load_dynamic(*ref_test::reader_of(by_index_data), 20);
-    by_name.load_dynamic(*ref_test::reader_of(by_name_data), 20);
+    by_index.load_dynamic(*ref_test::reader_of(ref_test::block_record(vfx::cover_ref_block(1))), 20);
+    by_name.load_dynamic(*ref_test::reader_of(ref_test::block_record(vfx::cover_name_block("north"))), 20);
     link(user.target, by_index);
     link(user.target, ref_to(graph, *target));
     link(user.target, by_name);
