@@ -18,46 +18,50 @@
 
 namespace {
 
-// Two inputs, two outputs and one setting: "in" passes a signal on through
-// both outputs, so graphs with cycles reach the nesting limit.
-class fuzz_relay : public vs::block {
+// A block whose pins are its setting: "pins" holds the number of inputs
+// (low two bits) and of outputs (next two bits). Every input passes a
+// signal on through every output, so graphs with cycles reach the nesting
+// limit.
+class fuzz_block : public vs::block {
 public:
     void load_dynamic(u_archive& in, u16 version) override
     {
         vs::block::load_dynamic(in, version);
-        tag = in.r_u32(0, "tag");
+        pins = in.r_u8(0, "pins");
     }
     void save_dynamic(u_archive& out) const override
     {
         vs::block::save_dynamic(out);
-        out.w_u32(0, "tag", "u32", tag);
+        out.w_u8(0, "pins", "u8", pins);
     }
     void pass()
     {
-        out.signal();
-        alt.signal();
+        for (u32 i = 0; i < output_count(); ++i)
+            outputs[i].signal();
     }
-    void stop() {}
     void enumerate_input_pins(input_enumerator each) override
     {
-        each(in, "in");
-        each(halt, "halt");
+        for (u32 i = 0; i < (pins & 3u); ++i)
+            each(inputs[i], "in");
     }
     void enumerate_output_pins(output_enumerator each) override
     {
-        each(out, "out");
-        each(alt, "alt");
+        for (u32 i = 0; i < output_count(); ++i)
+            each(outputs[i], "out");
     }
 
-    vs::pin_input in{this, vs::on<&fuzz_relay::pass>{}};
-    vs::pin_input halt{this, vs::on<&fuzz_relay::stop>{}};
-    vs::pin_output out;
-    vs::pin_output alt;
-    u32 tag = 0;
+    vs::pin_input inputs[3] = {{this, vs::on<&fuzz_block::pass>{}},
+                               {this, vs::on<&fuzz_block::pass>{}},
+                               {this, vs::on<&fuzz_block::pass>{}}};
+    vs::pin_output outputs[3];
+    u8 pins = 0;
+
+private:
+    u32 output_count() const { return (pins >> 2) & 3u; }
 };
 
 const bool s_registered = [] {
-    vs_register_block<fuzz_relay>("fuzz/relay", nullptr);
+    vs_register_block<fuzz_block>("fuzz/block", nullptr);
     return true;
 }();
 

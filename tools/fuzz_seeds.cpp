@@ -685,11 +685,13 @@ void cubemap_seeds(seed_folder& seeds)
 
 void script_graph_seeds(seed_folder& seeds)
 {
-    const auto relay = [](u32 tag) {
-        return vfx::script_block{"fuzz/relay", [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
+    // The fuzz target's block: its setting is its number of inputs (low
+    // two bits) and outputs (next two).
+    const auto block = [](u8 pins) {
+        return vfx::script_block{"fuzz/block", [pins](u_archive& out) { out.w_u8(0, "pins", "u8", pins); }};
     };
     vfx::script_graph graph;
-    graph.blocks = {relay(1), relay(2), relay(3), {"", {}, true, 0x0BADF00Du}};
+    graph.blocks = {block(0x0A), block(0x06), block(0x09), {"", {}, true, 0x0BADF00Du}};
     graph.links = {{0, 0, 1, 0}, {0, 1, 2, 0}, {1, 0, 2, 1}, {2, 1, 0, 0}, {0, 0, 3, 0}};
     graph.groups = {{"group", 1}};
     for (const u16 version : {u16(4), u16(9), u16(20)})

@@ -162,14 +162,20 @@ bool core<Block, Context>::load(u_archive& in, Context context, bool link_now, b
         unload();
         return false;
     }
+    after_load(link_now, stay_unlinked);
+    return true;
+}
+
+template <class Block, class Context>
+void core<Block, Context>::after_load(bool link_now, bool stay_unlinked)
+{
     m_linked = false;
     if (stay_unlinked)
-        return true;
+        return;
     if (link_now)
         link(0u);
     else
         queue_link();
-    return true;
 }
 
 template <class Block, class Context>

@@ -134,8 +134,9 @@ protected:
     virtual const char* dbg_name() const { return "unknown"; }
     // Deletes the blocks (after unload_dynamic) and releases both lists.
     void drop_blocks();
-    // Queues try_link on the game's link_callbacks.
-    void queue_link();
+    // A graph just filled: unlinked, then linked at once, queued for the
+    // next link step, or left alone.
+    void after_load(bool link_now, bool stay_unlinked);
 
     block_list m_blocks;
     record_list m_records;
@@ -147,6 +148,7 @@ private:
     void save_groups(u_archive& out) const;
     bool read_block_records(u_archive& blocks, u16 version, u32 stored_count, Context context);
     void read_link_records(u_archive& in);
+    void queue_link();
     void withdraw_callbacks();
 };
 

@@ -59,22 +59,27 @@ void pin_output::signal() const
         nesting.looping = false;
 }
 
+namespace {
+
+// Appends each pin the block enumerates; a full list keeps what it got.
+template <class Pin, class List>
+struct pin_collector {
+    void add(Pin& pin, const char*) { (void)pins->push_back(&pin); }
+    List* pins;
+};
+
+} // namespace
+
 void collect_inputs(block& item, input_pins& out)
 {
-    struct collector {
-        void add(pin_input& pin, const char*) { (void)pins->push_back(&pin); }  // a full list keeps what it got
-        input_pins* pins;
-    } each{&out};
-    item.enumerate_input_pins(block::input_enumerator::bind<&collector::add>(&each));
+    pin_collector<pin_input, input_pins> each{&out};
+    item.enumerate_input_pins(block::input_enumerator::bind<&pin_collector<pin_input, input_pins>::add>(&each));
 }
 
 void collect_outputs(block& item, output_pins& out)
 {
-    struct collector {
-        void add(pin_output& pin, const char*) { (void)pins->push_back(&pin); }  // a full list keeps what it got
-        output_pins* pins;
-    } each{&out};
-    item.enumerate_output_pins(block::output_enumerator::bind<&collector::add>(&each));
+    pin_collector<pin_output, output_pins> each{&out};
+    item.enumerate_output_pins(block::output_enumerator::bind<&pin_collector<pin_output, output_pins>::add>(&each));
 }
 
 u32 input_position(const input_pins& pins, const pin_input* pin)

@@ -1,5 +1,7 @@
 #include "vEdiroz/vs/vs_core.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "vEdiroz/engine/cengine.h"
@@ -168,13 +170,7 @@ bool core::load_ref(const char* name, u_archive* archive, int context, bool link
         rlog("! script %s: no memory for an instance of [%s]", dbg_name(), name);
         return false;
     }
-    m_linked = false;
-    if (stay_unlinked)
-        return true;
-    if (link_now)
-        link(0u);
-    else
-        queue_link();
+    after_load(link_now, stay_unlinked);
     return true;
 }
 
@@ -300,46 +296,36 @@ void core::link(const block* target)
             m_blocks[i]->link();
 }
 
-// ---- entity references whose targets changed ----------------------------------
-
-namespace {
-
-struct changed_reference {
-    block* item;
-    entity* supplier;
-};
-
-} // namespace
-
 void core::force_relink()
 {
-    u_hvector<changed_reference, 1> changed;
-    for (u32 i = 0; i < m_blocks.size(); ++i) {
-        entity* supplier = m_blocks[i]->dcast_entity();
-        if (!supplier || !supplier->need_update_cache())
-            continue;
-        if (!grown(changed.push_back({m_blocks[i], supplier}), "changed script references"))
-            break;
-        supplier->relink_mark(true);
+    struct changed {
+        block* item;
+        entity* reference;
+    };
+    u_hvector<changed, 1> references;
+    for (block* item : m_blocks)
+        if (entity* reference = item->dcast_entity(); reference && reference->need_update_cache()) {
+            reference->relink_mark(true);
+            if (!references.push_back({item, reference}))
+                reference->relink_mark(false);  // no room: left for the next refresh
+        }
+    u_hvector<block*, 16> dependants;
+    for (block* item : m_blocks)
+        for (const changed& each : references)
+            if (item->is_linked_to(each.item))
+                (void)dependants.push_back(item);  // a full list relinks fewer
+    std::sort(dependants.begin(), dependants.end());
+    const u32 unique = u32(std::unique(dependants.begin(), dependants.end()) - dependants.begin());
+    dependants.truncate(unique);
+
+    for (block* item : dependants)
+        item->unlink();
+    for (const changed& each : references) {
+        each.reference->relink_mark(false);
+        each.reference->do_update_cache();
     }
-    if (changed.empty())
-        return;
-    // Each dependant once, however many changed references it uses.
-    u_vector<block*> dependants;
-    for (u32 i = 0; i < m_blocks.size(); ++i)
-        for (const changed_reference& each : changed)
-            if (m_blocks[i]->is_linked_to(each.item)) {
-                (void)grown(dependants.push_back(m_blocks[i]), "script reference dependants");
-                break;
-            }
-    for (block* each : dependants)
-        each->unlink();
-    for (const changed_reference& each : changed) {
-        each.supplier->relink_mark(false);
-        each.supplier->do_update_cache();
-    }
-    for (block* each : dependants)
-        each->link();
+    for (block* item : dependants)
+        item->link();
 }
 
 void core::touch_entity_refs()
@@ -350,8 +336,8 @@ void core::touch_entity_refs()
     m_last_touch = now;
     ++m_touch_depth;
     for (u32 i = 0; i < m_blocks.size(); ++i)
-        if (const entity* supplier = m_blocks[i]->dcast_entity())
-            (void)supplier->target_entity(nullptr, 0, 0);
+        if (entity* reference = m_blocks[i]->dcast_entity())
+            (void)reference->target_entity(nullptr, 0, 0);
     --m_touch_depth;
 }
 

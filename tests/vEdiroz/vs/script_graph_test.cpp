@@ -20,7 +20,10 @@
 namespace {
 
 using archive_test::reading;
+using vs_test::counted;
 using vs_test::relay;
+using vs_test::relay_at;
+using vs_test::relay_block;
 using vs_test::trace;
 using vs_test::wide;
 using bytes = std::vector<u8>;
@@ -30,11 +33,6 @@ constexpr u8 chunks = 0;
 constexpr u8 in_place = archive_def::inline_sections;
 constexpr u8 tagged_chunks = archive_def::debug_info;
 constexpr u8 tagged_in_place = archive_def::debug_info | archive_def::inline_sections;
-
-vfx::script_block relay_block(u32 tag)
-{
-    return {relay::type, [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
-}
 
 bytes graph_bytes(u8 options, const vfx::script_graph& graph)
 {
@@ -49,11 +47,6 @@ bytes saved(u8 options, const vs::core& graph)
 std::vector<u32> key_values(const vs::core::key_list& keys)
 {
     return std::vector<u32>(keys.begin(), keys.end());
-}
-
-relay& relay_at(const vs::core& graph, u32 index)
-{
-    return *static_cast<relay*>(graph.blocks()[index]);
 }
 
 class script_graph : public ::testing::Test {
@@ -492,6 +485,86 @@ TEST_F(script_graph, a_link_that_no_key_can_name_stays_with_a_programmer_line)
     EXPECT_EQ(source->pins[299].size(), 1u);
     EXPECT_TRUE(log.has_error("!P script unknown"));
     graph.unload();
+}
+
+// ---- entity references ------------------------------------------------------------------
+
+// Blocks 0 and 1 are relays, 2 and 3 references: relay 0 uses both
+// references, relay 1 only the first; reference 2's output feeds relay 1.
+struct referencing : ::testing::Test {
+    void SetUp() override
+    {
+        vs_test::register_test_blocks();
+        for (u32 tag : {0u, 1u}) {
+            auto* item = new relay;
+            item->tag = tag;
+            EXPECT_TRUE(graph.add_block(item));
+        }
+        for (u32 tag : {2u, 3u}) {
+            auto* item = new counted;
+            item->tag = tag;
+            EXPECT_TRUE(graph.add_block(item));
+        }
+        EXPECT_TRUE(relay_at(graph, 0).out.link(&ref(2).connection));
+        EXPECT_TRUE(relay_at(graph, 0).alt.link(&ref(3).connection));
+        EXPECT_TRUE(relay_at(graph, 1).out.link(&ref(2).connection));
+        EXPECT_TRUE(ref(2).out.link(&relay_at(graph, 1).note_pin));
+        graph.unlink_flag();
+        graph.link(0u);
+        trace().clear();
+    }
+    void TearDown() override { graph.unload(); }
+
+    counted& ref(u32 index) const { return *static_cast<counted*>(graph.blocks()[index]); }
+    u32 events(const char* event) const
+    {
+        u32 count = 0;
+        for (const std::string& each : trace())
+            count += each == event;
+        return count;
+    }
+
+    vs::core graph;
+};
+
+TEST_F(referencing, changed_references_relink_each_dependant_once)
+{
+    ref(2).targets = 1;
+    ref(3).targets = 2;
+    graph.force_relink();
+    for (const char* event : {"0:unlink", "1:unlink", "0:link", "1:link"})
+        EXPECT_EQ(events(event), 1u) << event;
+    ASSERT_EQ(trace().size(), 4u);
+    EXPECT_EQ(trace()[0].substr(1), ":unlink");
+    EXPECT_EQ(trace()[1].substr(1), ":unlink");
+    EXPECT_EQ(ref(2).cache().size(), 1u);
+    EXPECT_EQ(ref(3).cache().size(), 2u);
+    EXPECT_FALSE(ref(2).relink_mark());
+
+    trace().clear();
+    graph.force_relink();
+    EXPECT_TRUE(trace().empty()) << "nothing changed since";
+}
+
+TEST_F(referencing, references_are_touched_once_per_engine_millisecond_and_unlinked_last)
+{
+    graph.touch_entity_refs();
+    const u32 first = ref(2).resolves;
+    EXPECT_GT(first, 0u);
+    graph.touch_entity_refs();
+    EXPECT_EQ(ref(2).resolves, first);
+    EXPECT_EQ(graph.touch_depth(), 0);
+
+    graph.unlink_all();
+    EXPECT_EQ(trace(), (strings{"0:unlink", "1:unlink", "0:unlink", "1:unlink", "2:unlink", "3:unlink"}));
+}
+
+TEST_F(referencing, a_link_from_a_reference_survives_the_disconnect_of_its_target)
+{
+    vs::core::key_list keys;
+    graph.disconnect(graph.blocks()[1], keys);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(ref(2).out.size(), 1u);
 }
 
 TEST_F(script_graph, the_first_start_and_stop_delegates_stay)

@@ -19,13 +19,10 @@
 namespace {
 
 using vs_test::relay;
+using vs_test::relay_at;
+using vs_test::relay_block;
 using vs_test::trace;
 using strings = std::vector<std::string>;
-
-vfx::script_block relay_block(u32 tag)
-{
-    return {relay::type, [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
-}
 
 vfx::script_graph doors()
 {
@@ -52,11 +49,6 @@ bool write_scripts(const std::string& root)
 }
 
 const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_scripts));
-
-relay& relay_at(const vs::core& graph, u32 index)
-{
-    return *static_cast<relay*>(graph.blocks()[index]);
-}
 
 class shared_scripts : public ::testing::Test {
 protected:
