@@ -90,28 +90,22 @@ entity::object_ref entity_parent::get_target_entity(pin_input*) const
     return owner ? owner->parent : entity::object_ref();
 }
 
-entity::object_ref entity_player_enemy::get_target_entity(pin_input*) const
+entity::object_ref entity_enemy::get_target_entity(pin_input*) const
 {
     const uobject* owner = self().get();
-    return owner ? owner->player_enemy() : entity::object_ref();
-}
-
-entity::object_ref entity_player_enemy_mp::get_target_entity(pin_input*) const
-{
-    const uobject* owner = self().get();
-    return owner ? owner->player_enemy_mp() : entity::object_ref();
-}
-
-entity::object_ref entity_npc_enemy::get_target_entity(pin_input*) const
-{
-    const uobject* owner = self().get();
-    return owner ? owner->npc_enemy() : entity::object_ref();
-}
-
-entity::object_ref entity_monster_enemy::get_target_entity(pin_input*) const
-{
-    const uobject* owner = self().get();
-    return owner ? owner->monster_enemy() : entity::object_ref();
+    if (!owner)
+        return {};
+    switch (m_kind) {
+    case kind::player:
+        return owner->player_enemy();
+    case kind::player_mp:
+        return owner->player_enemy_mp();
+    case kind::npc:
+        return owner->npc_enemy();
+    case kind::monster:
+        return owner->monster_enemy();
+    }
+    return {};
 }
 
 // ---- the player ----

@@ -73,28 +73,38 @@ public:
     object_ref get_target_entity(pin_input* pin) const override;
 };
 
-class entity_player_enemy : public entity_self {
+// The owner's current enemy of one kind.
+class entity_enemy : public entity_self {
 public:
+    enum class kind : u8 { player, player_mp, npc, monster };
+
+    explicit entity_enemy(kind which) : m_kind(which) {}
+
     using entity::get_target_entity;
     object_ref get_target_entity(pin_input* pin) const override;
+
+private:
+    kind m_kind;
 };
 
-class entity_player_enemy_mp : public entity_self {
+class entity_player_enemy : public entity_enemy {
 public:
-    using entity::get_target_entity;
-    object_ref get_target_entity(pin_input* pin) const override;
+    entity_player_enemy() : entity_enemy(kind::player) {}
 };
 
-class entity_npc_enemy : public entity_self {
+class entity_player_enemy_mp : public entity_enemy {
 public:
-    using entity::get_target_entity;
-    object_ref get_target_entity(pin_input* pin) const override;
+    entity_player_enemy_mp() : entity_enemy(kind::player_mp) {}
 };
 
-class entity_monster_enemy : public entity_self {
+class entity_npc_enemy : public entity_enemy {
 public:
-    using entity::get_target_entity;
-    object_ref get_target_entity(pin_input* pin) const override;
+    entity_npc_enemy() : entity_enemy(kind::npc) {}
+};
+
+class entity_monster_enemy : public entity_enemy {
+public:
+    entity_monster_enemy() : entity_enemy(kind::monster) {}
 };
 
 class entity_player : public entity_t<ref> {

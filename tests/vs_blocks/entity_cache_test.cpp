@@ -42,13 +42,11 @@ protected:
 TEST_F(entity_cache, changed_targets_relink_the_users_which_release_the_old_ones_first)
 {
     auto owner = spawn(300, "owner");
-    auto first = spawn(301, "first", "mark");
-    adopt(*owner, *first);
+    auto first = spawn_child(*owner, 301, "first", "mark");
     build(owner.get(), "mark");
     EXPECT_EQ(user->journal, (journal{"attach first"}));
 
-    auto second = spawn(302, "second", "mark");
-    adopt(*owner, *second);
+    auto second = spawn_child(*owner, 302, "second", "mark");
     user->journal.clear();
     EXPECT_EQ(user->targets(1), (journal{"first"}));   // the world changed, the cache did not
     EXPECT_EQ(user->targets(), (journal{"first", "second"}));
@@ -59,11 +57,9 @@ TEST_F(entity_cache, changed_targets_relink_the_users_which_release_the_old_ones
 TEST_F(entity_cache, only_the_count_and_the_first_target_tell_that_the_cache_is_stale)
 {
     auto owner = spawn(300, "owner");
-    auto first = spawn(301, "first", "mark");
-    auto second = spawn(302, "second", "mark");
-    auto third = spawn(303, "third");
-    for (uobject* child : {first.get(), second.get(), third.get()})
-        adopt(*owner, *child);
+    auto first = spawn_child(*owner, 301, "first", "mark");
+    auto second = spawn_child(*owner, 302, "second", "mark");
+    auto third = spawn_child(*owner, 303, "third");
     build(owner.get(), "mark");
     EXPECT_FALSE(labeled->need_update_cache());
 
@@ -90,8 +86,7 @@ TEST_F(entity_cache, an_index_beyond_the_cache_grows_it)
 TEST_F(entity_cache, no_relinking_while_every_entity_is_destroyed)
 {
     auto owner = spawn(300, "owner");
-    auto first = spawn(301, "first", "mark");
-    adopt(*owner, *first);
+    auto first = spawn_child(*owner, 301, "first", "mark");
     build(owner.get(), "mark");
     user->journal.clear();
     first->tag = str_shared();
@@ -105,10 +100,8 @@ TEST_F(entity_cache, no_relinking_while_every_entity_is_destroyed)
 TEST_F(entity_cache, the_cache_travels_in_save_games_with_dead_entries_as_none)
 {
     auto owner = spawn(300, "owner");
-    auto first = spawn(0x0102, "first", "mark");
-    auto second = spawn(0x0304, "second", "mark");
-    adopt(*owner, *first);
-    adopt(*owner, *second);
+    auto first = spawn_child(*owner, 0x0102, "first", "mark");
+    auto second = spawn_child(*owner, 0x0304, "second", "mark");
     build(owner.get(), "mark");
     destroy(first);
 
@@ -143,10 +136,8 @@ TEST_F(entity_cache, a_damaged_cache_record_leaves_the_cache_empty)
 TEST_F(entity_cache, a_user_of_two_changed_references_is_relinked_once)
 {
     auto owner = spawn(300, "owner");
-    auto first = spawn(301, "first", "a");
-    auto second = spawn(302, "second", "b");
-    adopt(*owner, *first);
-    adopt(*owner, *second);
+    auto first = spawn_child(*owner, 301, "first", "a");
+    auto second = spawn_child(*owner, 302, "second", "b");
     build(owner.get(), "a");
     auto& other = add(*labeled->graph(), new vs::entity_labeled);
     other.label = str_shared("b");
@@ -172,10 +163,8 @@ TEST_F(entity_cache, references_are_refreshed_once_per_engine_millisecond)
     engine.timing().initialize();
     engine.timing().update();
     auto owner = spawn(300, "owner");
-    auto first = spawn(301, "first", "mark");
-    auto second = spawn(302, "second");
-    adopt(*owner, *first);
-    adopt(*owner, *second);
+    auto first = spawn_child(*owner, 301, "first", "mark");
+    auto second = spawn_child(*owner, 302, "second");
     build(owner.get(), "mark");
     vs::core& graph = *labeled->graph();
 

@@ -38,14 +38,11 @@ protected:
 TEST_F(entity_refs, each_kind_finds_its_objects_from_the_owner)
 {
     auto holder = spawn(300, "holder");
-    auto owner = spawn(301, "owner", "mark");
-    auto first = spawn(302, "first");
-    auto nested = spawn(303, "nested", "mark");
+    auto owner = spawn_child(*holder, 301, "owner", "mark");
+    auto first = spawn_child(*owner, 302, "first");
+    auto nested = spawn_child(*first, 303, "nested", "mark");
     auto outside = spawn(304, "outside", "mark");
     auto hero = spawn(305, "hero");
-    adopt(*holder, *owner);
-    adopt(*owner, *first);
-    adopt(*first, *nested);
     the_level.the_player = hero.get();
     std::vector<ref_test::object_ptr> enemies;
     for (int kind = 0; kind < 4; ++kind) {
@@ -184,7 +181,8 @@ TEST_F(entity_refs, settings_travel_through_level_data)
     // The options byte of a plain archive, then the editor position.
     auto with_position = [](std::initializer_list<u8> fields) {
         vfx::bytes out{0, 0, 0, 0, 0};
-        out.insert(out.end(), fields);
+        for (u8 byte : fields)
+            out.push_back(byte);
         return out;
     };
     row rows[] = {

@@ -226,6 +226,13 @@ protected:
     {
         child.set_parent(uobject::object_ref(&parent), parent_context{});
     }
+    // A new object made a child of `parent`.
+    object_ptr spawn_child(uobject& parent, u16 id, const char* name, const char* tag = nullptr)
+    {
+        object_ptr made = spawn(id, name, tag);
+        adopt(parent, *made);
+        return made;
+    }
     void destroy(object_ptr& item)
     {
         registry->e_unregister(uobject::object_ref(item.get()), 0);

@@ -89,9 +89,8 @@ protected:
 TEST_F(target_queries, a_router_is_one_target_the_first_behind_its_route)
 {
     auto owner = spawn(300, "owner", "mark");
-    auto child = spawn(301, "child", "mark");
+    auto child = spawn_child(*owner, 301, "child", "mark");
     auto a = spawn(302, "a");
-    adopt(*owner, *child);
     vs::core& graph = graph_of(owner.get());
     auto& user = add(graph, new ref_test::target_user);
     auto& route = add(graph, new ref_test::router);
