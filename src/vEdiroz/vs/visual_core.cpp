@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/archive/u_archive.h"
+#include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
@@ -262,7 +263,8 @@ bool core<Block, Context>::load_ref(const char* name, u_archive*, Context contex
         rlog("!G script name too long: %.64s...", name ? name : "");
         return false;
     }
-    if (!engine.created())
+    // No file registry: no content to read scripts from.
+    if (!vfs::registry_exists())
         return false;
     u_archive_ptr archive = create_u_archive_stream(engine.load_config(path));
     if (!archive)
