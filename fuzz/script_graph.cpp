@@ -6,11 +6,11 @@
 // bytes; an accepted graph must save, its save must load again and save to
 // the same bytes, and unloading must leave nothing behind.
 //
-// The entity and cover reference blocks are registered beside the fuzz
-// block: every output of a graph is asked for its targets and covers, and
-// on the first road with bit 1 set the bytes after the graph record are
-// the blocks' save-game state, read block by block; read state must save
-// and read back to the same bytes.
+// Every block type of the game is registered beside the fuzz block. Every
+// output of a graph is asked for its targets and covers, and on the first
+// road with bit 1 set the bytes after the graph record are the blocks'
+// save-game state, read block by block; read state must save and read back
+// to the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +21,8 @@
 #include "fuzz_check.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"
-#include "vs_blocks/cover_refs.h"
-#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/target_ref.h"
+#include "vs_blocks/vs_register.h"
 
 namespace {
 
@@ -69,22 +68,10 @@ private:
     u32 output_count() const { return (pins >> 2) & 3u; }
 };
 
+// Every block type of the game, and the fuzz block.
 const bool s_registered = [] {
+    vs_register();
     vs_register_block<fuzz_block>("fuzz/block", nullptr);
-    vs_register_block<vs::entity_ref>("entities/entity ref", nullptr);
-    vs_register_block<vs::entity_level_player>("entities/entity level player", nullptr);
-    vs_register_block<vs::entity_self>("entities/entity self", nullptr);
-    vs_register_block<vs::entity_parent>("entities/entity parent", nullptr);
-    vs_register_block<vs::entity_player>("entities/entity player", nullptr);
-    vs_register_block<vs::entity_player_self>("entities/entity player self", nullptr);
-    vs_register_block<vs::entity_self_not_player>("entities/entity self not player", nullptr);
-    vs_register_block<vs::entity_labeled>("entities/entity labeled", nullptr);
-    vs_register_block<vs::entity_player_enemy>("entities/player_enemy", nullptr);
-    vs_register_block<vs::entity_player_enemy_mp>("entities/player_enemy_mp", nullptr);
-    vs_register_block<vs::entity_npc_enemy>("entities/npc_enemy", nullptr);
-    vs_register_block<vs::entity_monster_enemy>("entities/monster_enemy", nullptr);
-    vs_register_block<vs::cover_ref>("covers/ref", nullptr);
-    vs_register_block<vs::cover_name>("covers/covers name", nullptr);
     return true;
 }();
 

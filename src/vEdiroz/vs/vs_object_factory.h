@@ -81,15 +81,11 @@ public:
     }
 };
 
-// The sorted (type id, manager) table.
+// The (type id, manager) table, sorted by id. The ids are a vector of their
+// own beside the managers, so a lookup searches 4-byte keys.
 template <class Block>
 class object_factory {
 public:
-    struct entry {
-        u32 clsid;
-        object_manager_i<Block>* manager;
-    };
-
     object_factory() = default;
     ~object_factory() { destroy(); }
     object_factory(const object_factory&) = delete;
@@ -101,56 +97,66 @@ public:
     // deleted and false returned. Nothing is logged.
     bool register_constructor(object_manager_i<Block>* manager)
     {
-        const u32 at = lower_bound(manager->clsid());
-        if ((at < m_entries.size() && m_entries[at].clsid == manager->clsid()) ||
-            !m_entries.insert(at, entry{manager->clsid(), manager})) {
-            delete manager;
-            return false;
+        const u32 clsid = manager->clsid();
+        const u32 at = lower_bound(clsid);
+        const bool present = at < m_ids.size() && m_ids[at] == clsid;
+        if (!present && m_ids.insert(at, clsid)) {
+            if (m_managers.insert(at, manager))
+                return true;
+            m_ids.erase(at);
         }
-        return true;
+        delete manager;
+        return false;
     }
 
     // The manager registered under `clsid`, or null.
     const object_manager_i<Block>* find(u32 clsid) const
     {
         const u32 at = lower_bound(clsid);
-        return at < m_entries.size() && m_entries[at].clsid == clsid ? m_entries[at].manager : nullptr;
+        return at < m_ids.size() && m_ids[at] == clsid ? m_managers[at] : nullptr;
     }
 
     // Room for `count` entries at once (a hint: registration checks its own
     // growth); past two thirds of the cap each growth would take one entry.
-    void reserve(u32 count) { (void)m_entries.reserve(count); }
+    void reserve(u32 count)
+    {
+        (void)m_ids.reserve(count);
+        (void)m_managers.reserve(count);
+    }
 
-    u32 size() const { return m_entries.size(); }
-    // In ascending id order.
-    const u_vector<entry>& entries() const { return m_entries; }
+    u32 size() const { return m_ids.size(); }
+    // The registered ids in ascending order.
+    const u_vector<u32>& ids() const { return m_ids; }
 
     // Deletes every manager and frees the table.
     void destroy()
     {
-        for (entry& each : m_entries)
-            delete each.manager;
-        m_entries.release();
+        for (object_manager_i<Block>* manager : m_managers)
+            delete manager;
+        m_managers.release();
+        m_ids.release();
     }
 
 private:
-    // The first position whose id is not below `clsid`. The halving loop
-    // has no data-dependent branch, so its probes pipeline.
+    // The first position whose id is not below `clsid`. The halving step
+    // is arithmetic, not a branch: graph files ask for ids in no order a
+    // branch predictor could learn.
     u32 lower_bound(u32 clsid) const
     {
-        const entry* first = m_entries.data();
-        u32 length = m_entries.size();
+        const u32* first = m_ids.data();
+        u32 length = m_ids.size();
         if (length == 0)
             return 0;
         while (length > 1) {
             const u32 half = length / 2;
-            first = first[half - 1].clsid < clsid ? first + half : first;
+            first += half & (0u - u32(first[half - 1] < clsid));
             length -= half;
         }
-        return u32(first - m_entries.data()) + (first->clsid < clsid ? 1 : 0);
+        return u32(first - m_ids.data()) + (*first < clsid ? 1 : 0);
     }
 
-    u_vector<entry> m_entries;
+    u_vector<u32> m_ids;
+    u_vector<object_manager_i<Block>*> m_managers;
 };
 
 } // namespace visual
@@ -161,15 +167,22 @@ visual::object_factory<vs::block>& vs_object_factory();
 // Shut-down: deletes every manager and frees the table.
 void vs_object_factory_destroy();
 
-// Registers block class T under the id of `type_name` with its editor path
-// (null: none). The type name is interned with string type 2, so that a
-// block's type name can be found again from its id.
+// Makes the manager of one block class; a row of a registration table.
+using vs_manager_maker = visual::object_manager_i<vs::block>* (*)(u32 clsid, str_shared editor_path);
+
+template <class T>
+visual::object_manager_i<vs::block>* vs_make_manager(u32 clsid, str_shared editor_path)
+{
+    return new visual::object_manager<T, vs::block>(clsid, static_cast<str_shared&&>(editor_path));
+}
+
+// Registers the manager that `make` makes under the id of `type_name`, with
+// its editor path (null: none). The type name is interned with string
+// type 2, so that a block's type name can be found again from its id.
+void vs_register_block(const char* type_name, const char* editor_path, vs_manager_maker make);
+
 template <class T>
 void vs_register_block(const char* type_name, const char* editor_path)
 {
-    // Typed names are never reclaimed: the node outlives this handle.
-    const str_shared typed_name(type_name, str_shared::str_type(2));
-    str_shared path = editor_path ? str_shared(editor_path) : str_shared();
-    vs_object_factory().register_constructor(new visual::object_manager<T, vs::block>(
-        u_identifier_typed<2>(type_name).value(), static_cast<str_shared&&>(path)));
+    vs_register_block(type_name, editor_path, &vs_make_manager<T>);
 }

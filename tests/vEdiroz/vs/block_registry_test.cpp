@@ -61,7 +61,7 @@ TEST_F(block_registry, ids_sort_as_unsigned_numbers_and_the_first_manager_stays)
     ASSERT_EQ(table.size(), ids.size());
     const std::vector<u32> sorted = {0, 5, 12, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu};
     for (u32 i = 0; i < sorted.size(); ++i)
-        EXPECT_EQ(table.entries()[i].clsid, sorted[i]);
+        EXPECT_EQ(table.ids()[i], sorted[i]);
     for (u32 i = 0; i < ids.size(); ++i)
         EXPECT_EQ(table.find(ids[i]), managers[i]);
     for (u32 absent : {1u, 6u, 0x7FFFFFFEu, 0x80000001u, 0xFFFFFFFFu})
@@ -110,7 +110,7 @@ TEST_F(block_registry, the_table_holds_at_most_65535_types_and_destroy_empties_i
 
     table.destroy();
     EXPECT_EQ(table.size(), 0u);
-    EXPECT_EQ(table.entries().capacity(), 0u);
+    EXPECT_EQ(table.ids().capacity(), 0u);
     EXPECT_EQ(table.find(0), nullptr);
 }
 
