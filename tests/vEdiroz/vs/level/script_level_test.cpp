@@ -3,7 +3,9 @@
 // the packed "content\config.bin". The graphs are linked once the level
 // runs, signals run through the links in order, the two instances are
 // apart, each graph saves again to the bytes it was written as, and the
-// level's tear-down empties the shared-script cache.
+// level's tear-down empties the shared-script cache. Graphs of reference
+// blocks, one on an object attached to another, reach the level's objects
+// and keep them in their save-game state.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@
 #include "vEdiroz/objects/uobject_t.h"
 #include "vEdiroz/objects/uobject_vs.h"
 #include "vEdiroz/vs/test_blocks.h"
+#include "vs_blocks/entity_refs.h"
+#include "vs_blocks/reference_world.h"
+#include "vs_blocks/vs_register.h"
 
 namespace {
 
@@ -156,6 +161,70 @@ TEST_F(script_level, graphs_of_a_level_link_run_apart_and_save_as_written)
 
     registry->disconnect();
     EXPECT_TRUE(vs::refs().empty());
+}
+
+// ---- reference blocks ----
+
+constexpr char target_user_type[] = "tests/target user";
+
+// A user block (block 0) whose target output leads to each reference.
+vfx::script_graph users_of(const std::vector<vfx::script_block>& references)
+{
+    vfx::script_graph graph;
+    graph.blocks = {{target_user_type, {}}};
+    graph.blocks.insert(graph.blocks.end(), references.begin(), references.end());
+    for (s16 i = 1; i < s16(graph.blocks.size()); ++i)
+        graph.links.push_back({0, 0, i, 0});
+    return graph;
+}
+
+TEST_F(script_level, reference_blocks_reach_the_objects_of_the_level_and_keep_them_in_saves)
+{
+    static const bool registered = [] {
+        vs_register();
+        vs_register_block<ref_test::target_user>(target_user_type, nullptr);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const float at[3] = {0, 0, 0};
+    const vfx::script_graph on_logic = users_of({vfx::entity_ref_block(301), {"entities/entity self", {}}});
+    const vfx::script_graph on_lamp = users_of({{"entities/entity parent", {}}, vfx::labeled_block("nothing")});
+    vfx::entity_fields logic = vfx::script_holder_entity(300, "logic", at);
+    logic.object.graph = [&](u_archive& out) { vfx::write_script_graph(out, on_logic); };
+    vfx::entity_fields lamp = vfx::script_holder_entity(302, "lamp", at);
+    lamp.spawn.parent_id = 300;
+    lamp.object.graph = [&](u_archive& out) { vfx::write_script_graph(out, on_lamp); };
+    level_game.files[std::string("content\\maps\\") + level_name + "\\level.bin"] =
+        vfx::entity_list({logic, vfx::script_holder_entity(301, "crate", at), lamp});
+    load_level();
+    level_game.on_frame();
+
+    vs::core* logic_graph = graph_of("logic");
+    vs::core* lamp_graph = graph_of("lamp");
+    ASSERT_NE(logic_graph, nullptr);
+    ASSERT_NE(lamp_graph, nullptr);
+    const auto user_of = [](vs::core& graph) -> ref_test::target_user& {
+        return static_cast<ref_test::target_user&>(*graph.blocks()[0]);
+    };
+    EXPECT_EQ(user_of(*logic_graph).journal, (strings{"attach crate", "attach logic"}));
+    EXPECT_EQ(user_of(*lamp_graph).journal, (strings{"attach logic"}));
+
+    const vs::block& crate_ref = *logic_graph->blocks()[1];
+    const vfx::bytes state = vfx::archive_bytes(0, [&](u_archive& out) { crate_ref.save_active(out); });
+    EXPECT_EQ(state, (vfx::bytes{0, 1, 0, 0, 0, 0x2D, 0x01}));
+    vs::entity_ref restored;
+    restored.load_active(*ref_test::reader_of(state), 30);
+    ASSERT_EQ(restored.cache().size(), 1u);
+    EXPECT_EQ(ref_test::name_of(restored.cache()[0]), "crate");
+
+    const auto saved = [](const vs::core& graph) {
+        return vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) { graph.save(out, 0); });
+    };
+    const auto written = [](const vfx::script_graph& graph) {
+        return vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) { vfx::write_script_graph(out, graph); });
+    };
+    EXPECT_EQ(saved(*logic_graph), written(on_logic));
+    EXPECT_EQ(saved(*lamp_graph), written(on_lamp));
 }
 
 } // namespace
