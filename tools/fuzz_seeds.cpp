@@ -708,6 +708,28 @@ void script_graph_seeds(seed_folder& seeds)
             if (options == archive_def::inline_sections)
                 graph.blocks.push_back({"", {}, true, 0x0BADF00Du});
         }
+
+    // The reference blocks behind one output, then their save-game state
+    // (a target cache each) after the graph record.
+    vfx::script_graph references;
+    references.blocks = {block(0x04),
+                         vfx::entity_ref_block(5),
+                         vfx::labeled_block("mark"),
+                         vfx::player_block("entities/entity player", 1),
+                         {"entities/entity self", {}},
+                         vfx::cover_ref_block(0),
+                         vfx::cover_name_block("door")};
+    for (s16 target = 1; target < s16(references.blocks.size()); ++target)
+        references.links.push_back({0, 0, target, 0});
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, references);
+                                               for (u16 cached : {1, 2, 0, 1}) {
+                                                   out.w_u32(0, "_old_result_size", "u32", cached);
+                                                   for (u16 i = 0; i < cached; ++i)
+                                                       out.w_entity_link(0, "_old_result", "entity_link", u16(5 + i));
+                                               }
+                                           })}));
 }
 
 // The level file target's first byte chooses a spawn file (0) or a level
