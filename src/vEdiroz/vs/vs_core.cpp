@@ -87,6 +87,15 @@ void core::save(u_archive& out, int context, bool flag) const
     container::save(out, save_version, context, flag);
 }
 
+bool core::load(u_archive& in, int context, bool link_now, bool stay_unlinked)
+{
+    m_unknown_blocks = 0;
+    const bool loaded = container::load(in, context, link_now, stay_unlinked);
+    if (m_unknown_blocks > 1)
+        rlog("!G script %s: %u blocks of unknown types do nothing", dbg_name(), m_unknown_blocks);
+    return loaded;
+}
+
 block* core::load_block(u_archive& in, u16 version, int)
 {
     const u32 id = read_clsid(in, version);
@@ -96,7 +105,8 @@ block* core::load_block(u_archive& in, u16 version, int)
     } else {
         // The opaque block keeps a record it can step over and fails the
         // archive on one it cannot; the graph is then refused.
-        rlog("!G script %s: block type %08X is not known, its block does nothing", dbg_name(), id);
+        if (m_unknown_blocks++ == 0)
+            rlog("!G script %s: block type %08X is not known, its block does nothing", dbg_name(), id);
         item = new opaque_block;
         item->block_clsid(id);
     }

@@ -373,6 +373,22 @@ TEST_F(script_graph, a_damaged_record_is_refused_and_never_misread)
     }
 }
 
+TEST_F(script_graph, blocks_of_unknown_types_are_reported_in_two_lines_however_many)
+{
+    vfx::script_graph unknown;
+    for (u32 i = 0; i < 40; ++i)
+        unknown.blocks.push_back({"", {}, true, 0x0BAD0000u + i});
+    support::log_capture log;
+    vs::core graph;
+    ASSERT_TRUE(load(graph, graph_bytes(chunks, unknown)));
+    EXPECT_EQ(graph.blocks().size(), 40u);
+    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_TRUE(log.has_error("block type 0BAD0000 is not known"));
+    EXPECT_TRUE(log.has_error("40 blocks of unknown types do nothing"));
+    EXPECT_EQ(saved(chunks, graph), graph_bytes(chunks, unknown)) << "their records are kept";
+    graph.unload();
+}
+
 // ---- linking --------------------------------------------------------------------------
 
 TEST_F(script_graph, linking_unlinks_parents_and_links_every_block_once_reading_unlinked_meanwhile)
