@@ -4,6 +4,8 @@
 
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "game/hud/igame_hud.h"
+#include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -14,6 +16,11 @@ const str_shared& user_pause_reason()
     return reason;
 }
 
+igame_hud* game_hud()
+{
+    return g_game ? g_game->hud : nullptr;
+}
+
 } // namespace
 
 bool clevel::load_static(const str_shared& level)
@@ -21,6 +28,10 @@ bool clevel::load_static(const str_shared& level)
     engine.loader_log("preload");
     if (!igame_level::load_static(level))
         return false;
+    if (igame_hud* hud = game_hud()) {
+        hud->full_reset();
+        hud->on_map();
+    }
     engine.loader_log("hud");
     engine.loader_log("PhysX: data loading");
     engine.loader_log("bullets");
@@ -42,6 +53,8 @@ void clevel::name(const char* level)
 void clevel::on_start(bool reset)
 {
     igame_level::on_start(reset);
+    if (igame_hud* hud = game_hud())
+        hud->on_map();
 }
 
 void clevel::unload()

@@ -147,7 +147,18 @@ void clevel::save_spawns_bin(u_archive& out, u32 chunk) const
 
 void clevel::load_add_dynamic(u_archive& in, u32 chunk)
 {
-    (void)in, (void)chunk;
+    (void)chunk;
+    u16 version = entities_core::list_version;
+    entities_core::e_load_params(in, version);
+    while (g_entities && in.unread() > 0 && !in.failed()) {
+        const s32 unread = in.unread();
+        g_entities->e_spawn(version, in, 0, 0, entities_core::no_id);
+        // A record that could not be read at all ends the list.
+        if (in.unread() >= unread)
+            break;
+    }
+    on_load();
+    engine.loader_log("load save bin add");
 }
 
 void clevel::load_add_active(u_archive& in, u16 version, u32 chunk)
