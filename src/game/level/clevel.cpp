@@ -45,11 +45,6 @@ bool clevel::load_static(const str_shared& level)
     return true;
 }
 
-void clevel::name(const char* level)
-{
-    igame_level::name(level);
-}
-
 void clevel::on_start(bool reset)
 {
     igame_level::on_start(reset);
@@ -62,16 +57,6 @@ void clevel::unload()
     engine.loader_log("PhysX: cleanup");
     unload_type_tables();
     igame_level::unload();
-}
-
-void clevel::unload_dynamic()
-{
-    igame_level::unload_dynamic();
-}
-
-void clevel::on_frame()
-{
-    igame_level::on_frame();
 }
 
 void clevel::on_map_end()
