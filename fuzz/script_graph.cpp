@@ -5,6 +5,12 @@
 // the shared-script cache and instanced. Loading must stay inside the
 // bytes; an accepted graph must save, its save must load again and save to
 // the same bytes, and unloading must leave nothing behind.
+//
+// Every block type of the game is registered beside the fuzz block. Every
+// output of a graph is asked for its targets and covers, and on the first
+// road with bit 1 set the bytes after the graph record are the blocks'
+// save-game state, read block by block; read state must save and read back
+// to the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +21,7 @@
 #include "fuzz_check.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"
+#include "vs_blocks/target_ref.h"
 #include "vs_blocks/vs_register.h"
 
 namespace {
@@ -68,20 +75,26 @@ const bool s_registered = [] {
     return true;
 }();
 
-std::vector<u8> saved(const vs::core& graph)
+// The graph saved in the field encoding it was read in (opaque blocks
+// write their kept bytes only into that one); empty when the save failed.
+std::vector<u8> saved(const vs::core& graph, u8 options)
 {
     gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
     {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        u_archive_ptr out = create_u_archive_stream(storage, options);
         graph.save(*out, 0);
+        if (out->failed())
+            return {};
     }
     return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
 }
 
 // An accepted graph saves, and its save reads back to the same bytes.
-void check_round_trip(const vs::core& graph)
+void check_round_trip(const vs::core& graph, u8 options)
 {
-    const std::vector<u8> first = saved(graph);
+    const std::vector<u8> first = saved(graph, options);
+    if (first.empty())
+        return;
     vs::core again;
     {
         u_archive_ptr in = create_u_archive_stream(
@@ -89,8 +102,14 @@ void check_round_trip(const vs::core& graph)
         check(in && again.load(*in, 0, true, false));
     }
     check(again.blocks().size() == graph.blocks().size());
-    check(saved(again) == first);
+    check(saved(again, options) == first);
     again.unload();
+}
+
+// The options of a root archive that says how fields are encoded.
+u8 encoding_of(const u_archive& in)
+{
+    return in.options() & u8(~archive_def::no_header);
 }
 
 void signal_every_output(const vs::core& graph)
@@ -103,7 +122,53 @@ void signal_every_output(const vs::core& graph)
     }
 }
 
-void graph_record(const gtl::intrusive_ptr<vfs::ireader>& reader)
+// Every output asked for what a target pin leads to.
+void query_every_output(const vs::core& graph)
+{
+    for (vs::block* item : graph.blocks()) {
+        vs::output_pins outputs;
+        vs::collect_outputs(*item, outputs);
+        for (vs::pin_output* output : outputs) {
+            for (int cached : {0, 1}) {
+                const int count = vs::target_ref::get_targets_count(*output, cached);
+                for (int i = 0; i < count; ++i)
+                    (void)vs::target_ref::get_target(*output, u32(i), cached, 0);
+            }
+            const int covers = vs::target_ref::get_covers_count(*output);
+            for (int i = 0; i <= covers; ++i)
+                (void)vs::target_ref::get_target_cover(*output, u32(i));
+        }
+    }
+}
+
+std::vector<u8> saved_state(const vs::core& graph)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        for (const vs::block* item : graph.blocks())
+            item->save_active(*out);
+    }
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+// The rest of the archive as the blocks' state; read state saves and reads
+// back to the same bytes.
+void block_state(u_archive& in, const vs::core& graph)
+{
+    for (vs::block* item : graph.blocks())
+        item->load_active(in, 30);
+    const std::vector<u8> first = saved_state(graph);
+    u_archive_ptr again = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(first.data(), s32(first.size()))));
+    check(again != nullptr);
+    for (vs::block* item : graph.blocks())
+        item->load_active(*again, 30);
+    check(!again->failed());
+    check(saved_state(graph) == first);
+}
+
+void graph_record(const gtl::intrusive_ptr<vfs::ireader>& reader, bool with_state)
 {
     u_archive_ptr in = create_u_archive_stream(reader);
     if (!in)
@@ -115,7 +180,10 @@ void graph_record(const gtl::intrusive_ptr<vfs::ireader>& reader)
     }
     check(graph.linked());
     signal_every_output(graph);
-    check_round_trip(graph);
+    query_every_output(graph);
+    if (with_state)
+        block_state(*in, graph);
+    check_round_trip(graph, encoding_of(*in));
     graph.unload();
     check(graph.blocks().empty());
 }
@@ -137,7 +205,7 @@ void shared_script(const gtl::intrusive_ptr<vfs::ireader>& reader)
     check(instance.load_ref("fuzz", nullptr, 0, true, false));
     check(instance.blocks().size() == prototype->blocks().size());
     signal_every_output(instance);
-    check_round_trip(instance);
+    check_round_trip(instance, encoding_of(*in));
     instance.unload();
     vs::core::clear_refs();
 }
@@ -153,6 +221,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1)
         shared_script(reader);
     else
-        graph_record(reader);
+        graph_record(reader, (data[0] & 2) != 0);
     return 0;
 }

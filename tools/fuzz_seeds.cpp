@@ -708,29 +708,28 @@ void script_graph_seeds(seed_folder& seeds)
             if (options == archive_def::inline_sections)
                 graph.blocks.push_back({"", {}, true, 0x0BADF00Du});
         }
-}
 
-// Graphs of the game's block types whose classes keep their settings as
-// read, with a fuzz block (two inputs, two outputs) linked to them.
-void block_table_seeds(seed_folder& seeds)
-{
-    vfx::script_graph graph;
-    graph.blocks = {
-        {"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x0A); }},
-        {"logic/delay",
-         [](u_archive& out) {
-             out.w_fp32(0, "min", "fp32", 1.5f);
-             out.w_str(0, "name", "stringz", str_shared("wait"));
-         }},
-        {"actions/gateway", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
-    };
-    graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}};
-    for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
-        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
-                                               vfx::write_script_graph(out, graph);
+    // The reference blocks behind one output, then their save-game state
+    // (a target cache each) after the graph record.
+    vfx::script_graph references;
+    references.blocks = {block(0x04),
+                         vfx::entity_ref_block(5),
+                         vfx::labeled_block("mark"),
+                         vfx::player_block("entities/entity player", 1),
+                         {"entities/entity self", {}},
+                         vfx::cover_ref_block(0),
+                         vfx::cover_name_block("door")};
+    for (s16 target = 1; target < s16(references.blocks.size()); ++target)
+        references.links.push_back({0, 0, target, 0});
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, references);
+                                               for (u16 cached : {1, 2, 0, 1}) {
+                                                   out.w_u32(0, "_old_result_size", "u32", cached);
+                                                   for (u16 i = 0; i < cached; ++i)
+                                                       out.w_entity_link(0, "_old_result", "entity_link", u16(5 + i));
+                                               }
                                            })}));
-        seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
-    }
 }
 
 // The level file target's first byte chooses a spawn file (0), a level
@@ -752,6 +751,29 @@ void level_file_seeds(seed_folder& seeds)
                                           for (const vfx::entity_fields& entity : vfx::demo_level_entities())
                                               vfx::write_entity(out, entity);
                                       })));
+}
+
+// Graphs of the game's block types whose classes keep their settings as
+// read, with a fuzz block (one input, one output) linked to them.
+void block_table_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    graph.blocks = {
+        {"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }},
+        {"logic/delay",
+         [](u_archive& out) {
+             out.w_fp32(0, "min", "fp32", 1.5f);
+             out.w_str(0, "name", "stringz", str_shared("wait"));
+         }},
+        {"actions/gateway", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+    };
+    graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}};
+    for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+    }
 }
 
 int main(int argc, char** argv)

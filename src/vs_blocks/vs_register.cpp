@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "vs_blocks/cover_refs.h"
+#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
 
 namespace vs::block_table {
@@ -186,14 +188,14 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_arahind_state>("triggers/arahind state", "triggers/monster/arahind state"),
         row<pending::trigger_group_role>("triggers/group role", "triggers/monster/group role"),
         row<pending::trigger_watchman_group>("triggers/watchman group", "triggers/monster/watchman group"),
-        row<pending::entity_ref>("entities/entity ref", "entities/ref"),
-        row<pending::entity_self>("entities/entity self", "entities/self[E]"),
-        row<pending::entity_player_self>("entities/entity player self", "entities/player self[W]"),
-        row<pending::entity_self_not_player>("entities/entity self not player", "entities/self not player"),
-        row<pending::entity_parent>("entities/entity parent", "entities/parent"),
-        row<pending::entity_player>("entities/entity player", "entities/player"),
-        row<pending::entity_level_player>("entities/entity level player", "entities/player on start"),
-        row<pending::entity_labeled>("entities/entity labeled", "entities/labeled"),
+        row<entity_ref>("entities/entity ref", "entities/ref"),
+        row<entity_self>("entities/entity self", "entities/self[E]"),
+        row<entity_player_self>("entities/entity player self", "entities/player self[W]"),
+        row<entity_self_not_player>("entities/entity self not player", "entities/self not player"),
+        row<entity_parent>("entities/entity parent", "entities/parent"),
+        row<entity_player>("entities/entity player", "entities/player"),
+        row<entity_level_player>("entities/entity level player", "entities/player on start"),
+        row<entity_labeled>("entities/entity labeled", "entities/labeled"),
         row<pending::entity_user>("entities/entity user", "entities/user"),
         row<pending::entity_name>("entities/entity name", "entities/name"),
         row<pending::entity_kulemet>("entities/entity kulemet", "entities/kulemet"),
@@ -583,15 +585,15 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_bullet_ex>("trade/bullet exchange", none),
         row<pending::trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
         row<pending::trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),
-        row<pending::entity_player_enemy>("entities/player_enemy", "scripts/entities/player enemy"),
-        row<pending::entity_player_enemy_mp>("entities/player_enemy_mp", "scripts/entities/player enemy mp"),
-        row<pending::entity_npc_enemy>("entities/npc_enemy", "scripts/entities/npc enemy"),
-        row<pending::entity_monster_enemy>("entities/monster_enemy", "scripts/entities/monster enemy"),
+        row<entity_player_enemy>("entities/player_enemy", "scripts/entities/player enemy"),
+        row<entity_player_enemy_mp>("entities/player_enemy_mp", "scripts/entities/player enemy mp"),
+        row<entity_npc_enemy>("entities/npc_enemy", "scripts/entities/npc enemy"),
+        row<entity_monster_enemy>("entities/monster_enemy", "scripts/entities/monster enemy"),
         row<pending::entity_mp_group_enemy>("entities/mp_group_enemy", "scripts/entities/mp group enemy"),
         row<pending::entity_movement_hitter>("entities/movement_hitter", "scripts/entities/movement pusher"),
         row<pending::entity_killer>("entities/killer", "scripts/entities/killer"),
-        row<pending::cover_ref>("covers/ref", same),
-        row<pending::cover_name>("covers/covers name", "covers/name"),
+        row<cover_ref>("covers/ref", same),
+        row<cover_name>("covers/covers name", "covers/name"),
         row<pending::best_cover_ref>("covers/best_cover_ref", "covers/best"),
         // Network.
         row<pending::action_net_respawn>("actions/net/respawn", same),

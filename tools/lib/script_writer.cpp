@@ -27,10 +27,7 @@ void write_block(u_archive& out, u16 version, const script_block& block)
         out.w_str(0, "clsid", "stringz", str_shared(block.type.c_str(), 2));
     else
         out.w_u32(0, "clsid", "u32", block.raw_id ? block.id : block_type_id(block.type));
-    out.w_u16(0, "posx", "u16", 0);
-    out.w_u16(0, "posy", "u16", 0);
-    if (block.settings)
-        block.settings(out);
+    write_block_fields(out, block);
 }
 
 void write_blocks(u_archive& out, const script_graph& graph)
@@ -69,6 +66,42 @@ void write_script_graph(u_archive& out, const script_graph& graph)
         const script_link& link = graph.links[i];
         out.w_vec4s16(0, std::to_string(i).c_str(), "vec4s16", {link.source, link.output, link.target, link.input});
     }
+}
+
+void write_block_fields(u_archive& out, const script_block& block)
+{
+    out.w_u16(0, "posx", "u16", 0);
+    out.w_u16(0, "posy", "u16", 0);
+    if (block.settings)
+        block.settings(out);
+}
+
+script_block entity_ref_block(u16 id, bool level_player)
+{
+    return {level_player ? "entities/entity level player" : "entities/entity ref",
+            [id](u_archive& out) { out.w_entity_link(0, "target", "entity_link", id); }};
+}
+
+script_block player_block(const std::string& type, u8 team)
+{
+    return {type, [team](u_archive& out) { out.w_u8(0, "team", "u8", team); }};
+}
+
+script_block labeled_block(const std::string& label)
+{
+    return {"entities/entity labeled",
+            [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label.c_str())); }};
+}
+
+script_block cover_ref_block(u16 index)
+{
+    return {"covers/ref", [index](u_archive& out) { out.w_cover_link(0, "target", "cover_link", index); }};
+}
+
+script_block cover_name_block(const std::string& name)
+{
+    return {"covers/covers name",
+            [name](u_archive& out) { out.w_str(0, "name", "choose", str_shared(name.c_str())); }};
 }
 
 u32 script_chunk_id(const std::string& name)

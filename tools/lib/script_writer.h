@@ -61,6 +61,22 @@ struct script_graph {
 u32 block_type_id(const std::string& type);
 
 void write_script_graph(u_archive& out, const script_graph& graph);
+// One block's own fields as its record holds them: "posx", "posy" (zeros),
+// then its settings.
+void write_block_fields(u_archive& out, const script_block& block);
+
+// ---- reference blocks ----
+// "entities/entity ref" (or "entities/entity level player") naming an
+// entity id ("target", 0xFFFF for none).
+script_block entity_ref_block(u16 id, bool level_player = false);
+// "entities/entity player", "entities/entity player self" or
+// "entities/entity self not player" with its "team".
+script_block player_block(const std::string& type, u8 team);
+script_block labeled_block(const std::string& label);
+// "covers/ref" naming a cover index ("target", 0xFFFF for none).
+script_block cover_ref_block(u16 index);
+// "covers/covers name" with its "name" (tagged "choose").
+script_block cover_name_block(const std::string& name);
 
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);

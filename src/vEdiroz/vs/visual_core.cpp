@@ -233,6 +233,9 @@ bool core<Block, Context>::read_block_records(u_archive& blocks, u16 version, u3
         if (!item)
             return false;
         (void)m_blocks.push_back(item);  // room reserved above
+        // A stored count the data cannot back ends with the data.
+        if (record->failed())
+            return false;
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_entity.h"
 #include "vEdiroz/vs/vs_object_factory.h"
+#include "vEdiroz/vs/vs_opaque_block.h"
 
 namespace vs {
 
@@ -46,12 +47,12 @@ const visual::object_manager_i<block>* manager_of(u32 id)
 
 // A copy of the prototype's block made by its class's manager. Prototypes
 // are only filled by load_block, where every block whose type has no
-// manager is a placeholder: such a block is copied as one.
+// manager is an opaque block: such a block is copied as one.
 block* clone_of(const block& prototype)
 {
     if (const visual::object_manager_i<block>* manager = manager_of(prototype.block_clsid()))
         return manager->clone_instance(&prototype);
-    return new block(prototype);
+    return new opaque_block(static_cast<const opaque_block&>(prototype));
 }
 
 } // namespace
@@ -86,19 +87,27 @@ void core::save(u_archive& out, int context, bool flag) const
     container::save(out, save_version, context, flag);
 }
 
+bool core::load(u_archive& in, int context, bool link_now, bool stay_unlinked)
+{
+    m_unknown_blocks = 0;
+    const bool loaded = container::load(in, context, link_now, stay_unlinked);
+    if (m_unknown_blocks > 1)
+        rlog("!G script %s: %u blocks of unknown types do nothing", dbg_name(), m_unknown_blocks);
+    return loaded;
+}
+
 block* core::load_block(u_archive& in, u16 version, int)
 {
     const u32 id = read_clsid(in, version);
     block* item = nullptr;
     if (const visual::object_manager_i<block>* manager = manager_of(id)) {
         item = manager->object_instance();
-    } else if (in.options() & (archive_def::no_header | archive_def::inline_sections)) {
-        // The record lies in place: where it ends is not known.
-        rlog("!G script %s: block type %08X is not known and its record cannot be passed over", dbg_name(), id);
-        return nullptr;
     } else {
-        rlog("!G script %s: block type %08X is not known, its block does nothing", dbg_name(), id);
-        item = new block;
+        // The opaque block keeps a record it can step over and fails the
+        // archive on one it cannot; the graph is then refused.
+        if (m_unknown_blocks++ == 0)
+            rlog("!G script %s: block type %08X is not known, its block does nothing", dbg_name(), id);
+        item = new opaque_block;
         item->block_clsid(id);
     }
     if (!item)

@@ -72,7 +72,9 @@ public:
     void name(const str_shared&) {}
 
     // ---- files ----
-    using container::load;
+    // The container's load; a graph with blocks of unknown types names the
+    // first and counts the rest, in one line each.
+    bool load(u_archive& in, int context, bool link_now, bool stay_unlinked) override;
     using container::save;
     // The graph record at the archive's position, written with version 20.
     virtual void save(u_archive& out, int context, bool = false) const;
@@ -151,6 +153,8 @@ private:
     // The script a shared prototype was read from, for log lines.
     str_shared m_script;
     u32 m_last_touch = no_touch;
+    // Blocks of unknown types met by the load in progress.
+    u32 m_unknown_blocks = 0;
     s32 m_touch_depth = 0;
 };
 

@@ -345,7 +345,7 @@ TEST_F(script_graph, a_damaged_record_is_refused_and_never_misread)
         {"an unknown type in a chunk", after(unknown_type), false, "is not known, its block does nothing"},
         {"an unknown type in place",
          vfx::archive_bytes(in_place, [&](u_archive& out) { vfx::write_script_graph(out, unknown_type); }), true,
-         "cannot be passed over"},
+         "its settings cannot be read here"},
         {"65,536 blocks", count_65536, true, "more than 65535"},
         {"more links than bytes", links_beyond, true, "links, more than the record holds"},
         {"cut short", bytes(whole.begin(), whole.end() - 9), true, "damaged graph"},
@@ -371,6 +371,22 @@ TEST_F(script_graph, a_damaged_record_is_refused_and_never_misread)
         EXPECT_EQ(in->r_u32(0, "after"), 0xA5A5A5A5u);
         graph.unload();
     }
+}
+
+TEST_F(script_graph, blocks_of_unknown_types_are_reported_in_two_lines_however_many)
+{
+    vfx::script_graph unknown;
+    for (u32 i = 0; i < 40; ++i)
+        unknown.blocks.push_back({"", {}, true, 0x0BAD0000u + i});
+    support::log_capture log;
+    vs::core graph;
+    ASSERT_TRUE(load(graph, graph_bytes(chunks, unknown)));
+    EXPECT_EQ(graph.blocks().size(), 40u);
+    EXPECT_EQ(log.lines().size(), 2u);
+    EXPECT_TRUE(log.has_error("block type 0BAD0000 is not known"));
+    EXPECT_TRUE(log.has_error("40 blocks of unknown types do nothing"));
+    EXPECT_EQ(saved(chunks, graph), graph_bytes(chunks, unknown)) << "their records are kept";
+    graph.unload();
 }
 
 // ---- linking --------------------------------------------------------------------------
