@@ -1,0 +1,67 @@
+#include "game/level/clevel.h"
+
+#include <cstring>
+
+#include "core/log/log.h"
+#include "core/u_core.h"
+#include "game/hud/igame_hud.h"
+#include "game/level/igame.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+const str_shared& user_pause_reason()
+{
+    static const str_shared reason("level_user_pause");
+    return reason;
+}
+
+igame_hud* game_hud()
+{
+    return g_game ? g_game->hud : nullptr;
+}
+
+} // namespace
+
+bool clevel::load_static(const str_shared& level)
+{
+    engine.loader_log("preload");
+    if (!igame_level::load_static(level))
+        return false;
+    if (igame_hud* hud = game_hud()) {
+        hud->full_reset();
+        hud->on_map();
+    }
+    engine.loader_log("hud");
+    engine.loader_log("PhysX: data loading");
+    engine.loader_log("bullets");
+    engine.loader_log("speeches");
+    load_type_tables();
+    if (std::strcmp(name().c_str(), empty_level_name) == 0)
+        name("");
+    trace_only_flag = 1;
+    load_weapon_tables();
+    trace_only_flag = 0;
+    return true;
+}
+
+void clevel::on_start(bool reset)
+{
+    igame_level::on_start(reset);
+    if (igame_hud* hud = game_hud())
+        hud->on_map();
+}
+
+void clevel::unload()
+{
+    engine.loader_log("PhysX: cleanup");
+    unload_type_tables();
+    igame_level::unload();
+}
+
+void clevel::on_map_end()
+{
+    if (user_pause)
+        engine.pop_pause(user_pause_reason(), 1);
+    user_pause = 0;
+}
