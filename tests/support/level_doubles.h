@@ -130,6 +130,20 @@ public:
     void deactivate() override {}
 };
 
+// A running level that only names its player.
+class player_level final : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    uobject* player() const override { return the_player; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+    uobject* the_player = nullptr;
+
+private:
+    quiet_dialog m_dialog;
+};
+
 // An owning reader over a copy of the bytes, as whole-file reads give.
 inline gtl::intrusive_ptr<vfs::ireader> owning_reader(const u8* data, size_t size)
 {

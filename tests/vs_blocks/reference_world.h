@@ -74,18 +74,6 @@ public:
 using object = uobject_t<world_object, 0, 25>;
 using object_ptr = gtl::intrusive_ptr<object>;
 
-class level final : public igame_level {
-public:
-    const str_shared& name() const override { return str_shared::empty; }
-    uobject* controlled_entity() const override { return nullptr; }
-    uobject* player() const override { return the_player; }
-    dialog_mode& dialog() override { return m_dialog; }
-
-    uobject* the_player = nullptr;
-
-private:
-    support::quiet_dialog m_dialog;
-};
 
 class network final : public net_core {
 public:
@@ -261,7 +249,7 @@ protected:
     }
     static void link(vs::pin_output& out, vs::block& to) { EXPECT_TRUE(out.link(&input_of(to))); }
 
-    level the_level;
+    support::player_level the_level;
     network the_network;
 
 private:

@@ -95,7 +95,7 @@ void entity::load_active(u_archive& in, u16 version)
     (void)m_cache.resize(0);
     const u32 count = in.r_u32(0, "_old_result_size");
     // Each entry holds at least its u16 id.
-    if (in.failed() || count > 0xFFFF || u64(count) * sizeof(u16) > u64(in.unread()) || !resize_cache(count)) {
+    if (in.failed() || count > 0xFFFF || s64(count) * s64(sizeof(u16)) > s64(in.unread()) || !resize_cache(count)) {
         rlog("!G script [%s]: damaged target cache (%u entries), left empty", me()->dbg_script(), count);
         return;
     }

@@ -8,25 +8,11 @@
 
 #include "core/u_core.h"
 #include "entity_list_fixture.h"
-#include "game/level/igame_level.h"
+#include "support/level_doubles.h"
 
 namespace {
 
 using namespace list_test;
-using object_test::quiet_dialog;
-
-class running_level : public igame_level {
-public:
-    const str_shared& name() const override { return str_shared::empty; }
-    uobject* controlled_entity() const override { return nullptr; }
-    uobject* player() const override { return the_player; }
-    dialog_mode& dialog() override { return m_dialog; }
-
-    uobject* the_player = nullptr;
-
-private:
-    quiet_dialog m_dialog;
-};
 
 using entity_lists = list_fixture;
 
@@ -163,7 +149,7 @@ TEST_F(entity_lists, the_running_player_is_refused_until_everything_goes)
     log_capture log;
     load(vfx::entity_list({entity(1, "player"), entity(300, "gun", 1), entity(301, "hands")}));
     static_cast<listed*>(find(301))->hands = true;
-    running_level level;
+    support::player_level level;
     level.the_player = find(1);
     level.frames = 5;
     g_level = &level;
