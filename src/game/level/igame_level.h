@@ -13,6 +13,8 @@
 // the secondary thread while the main thread waits for the loader; the
 // engine's serial half and console commands read it between halves.
 
+#include <atomic>
+
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -103,31 +105,43 @@ public:
     // afterwards.
     virtual void unload() {}
 
-    // ---- zones (igame_level_zones.cpp), game thread ----
+    // ---- zones and use flags (igame_level_zones.cpp) ----
     // The level keeps the typed zones (type not 0) and the level-wide zone
-    // triggers as plain pointers: a zone unregisters when it leaves the
-    // world, a trigger before it goes.
+    // triggers as plain pointers, each at most once, in registration order:
+    // a zone unregisters when it leaves the world, a trigger before it goes.
+    // Registration, notices and checks run on the caller's thread (the game
+    // thread, or the loading thread) and take no lock.
     //
-    // Appends a typed zone, first removing earlier entries of it (true when
-    // there were some); an untyped zone is ignored.
-    bool register_zone(uobject_zone* zone);
-    // Removes every entry of the zone; true when there was one.
-    bool unregister_zone(uobject_zone* zone);
-    void register_trigger(vs::itrigger_zone* trigger);
-    void unregister_trigger(vs::itrigger_zone* trigger);
+    // Appends a typed zone (a trigger of a non-zero zone type), first
+    // removing earlier entries of it: true when there were some. A null
+    // pointer or type 0 is refused (false, nothing registered).
+    bool register_zone(const uobject_zone* zone);
+    bool register_trigger(vs::itrigger_zone* trigger);
+    // Remove every entry; true when there was one.
+    bool unregister_zone(const uobject_zone* zone);
+    bool unregister_trigger(vs::itrigger_zone* trigger);
     // Every level-wide trigger of the type hears the object enter (leave),
     // in registration order; a trigger may unregister meanwhile.
-    void process_triggers_enter(const gtl::weak_ptr<uobject>& object, u8 type);
-    void process_triggers_leave(const gtl::weak_ptr<uobject>& object, u8 type);
+    void process_triggers_enter(const gtl::weak_ptr<uobject>& object, u8 type) const;
+    void process_triggers_leave(const gtl::weak_ptr<uobject>& object, u8 type) const;
     // Whether the object is inside any registered zone of the type.
     bool process_zone_check(const gtl::weak_ptr<uobject>& object, u8 type) const;
-    // Gives a zone a new type; false when the object is no zone.
+    // Gives a living zone a new type; false when the object is dead or no
+    // zone.
     bool change_zone_type(const gtl::weak_ptr<uobject>& zone, u8 type);
-    // The zone's contact count of the object; 0 when either is missing.
-    int check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const;
+    // Whether the living object is inside the living zone.
+    bool check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const;
 
-    u_vector<uobject_zone*> typed_zones;
+    // The use-flag pass, on one task-pool worker per frame: lets about 100
+    // objects of the entity registry (children counted) refresh their use
+    // flags, going on where the last pass stopped and wrapping at the end.
+    // Objects reached from it must not take the registry's table lock.
+    void mt_update_use();
+
+    u_vector<const uobject_zone*> typed_zones;
     u_vector<vs::itrigger_zone*> zone_triggers;
+    // Where the next use-flag pass starts (an index into the registry).
+    u32 use_cursor = 0;
 
     // The level's frame (game half) and serial step (main thread).
     virtual void on_frame() {}
@@ -145,12 +159,23 @@ public:
     u_vector<itrigger_autosave_info*> autosave_info_triggers;
     // Frames the level has run since its start.
     u32 frames = 0;
-    // The engine frame from which the player's use checks run again (set
-    // when the player object changes parent).
-    u32 use_check_frame = 0;
+    // The use-refresh threshold: objects whose use flags were refreshed
+    // before it refresh them again in the coming use-flag passes. Any thread
+    // sets it to the engine frame plus 5 when how objects may be used
+    // changed (the player changed parent, ...); a pass reads it once.
+    std::atomic<u32> use_check_frame{0};
     // Set by the game while it moves the player to the next level; read by
     // the player carry-over.
     bool level_change = false;
 };
 
 extern igame_level* g_level;
+
+// The use-flag pass's step: a living object and then its children, depth
+// first, refresh their use flags against the threshold; each counts in
+// `visited`. Empty references and dead objects are stepped over.
+void try_update_use_flags(const gtl::weak_ptr<uobject>& object, u32 threshold, u32& visited);
+// Whether the object or one of its holders up the parent chain is an NPC
+// friendly to `other` (a dead link ends the chain). In a network game only
+// when `force` is set.
+bool friend_npc_test(const gtl::weak_ptr<uobject>& object, uobject* other, int force);
