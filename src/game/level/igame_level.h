@@ -21,6 +21,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_factory.h"
 
 class dialog_mode;
@@ -28,6 +29,9 @@ class itrigger_autosave_info;
 class u_archive;
 class uobject;
 class uobject_zone;
+namespace ucover {
+class cover;
+}
 namespace vs {
 class itrigger_zone;
 }
@@ -142,6 +146,26 @@ public:
     u_vector<vs::itrigger_zone*> zone_triggers;
     // Where the next use-flag pass starts (an index into the registry).
     u32 use_cursor = 0;
+
+    // ---- serial clones (level_serial_clones.cpp) ----
+    // Copies of an object with everything attached, made in two steps.
+    // add_serial_clone (the game code's thread) reserves the copies' ids
+    // (count runs of the source's tree, holder as parent) and queues them
+    // with the network core; nothing on a client. The first copy goes to the
+    // holder when place_at_holder is set and the holder lives, else to the
+    // source.
+    void add_serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& holder, u32 count,
+                          int clone_flag, int place_at_holder);
+    // The network core's serial step carries a request out: copies the items'
+    // sources under their reserved ids (sources and clones filled in step),
+    // hands each copy its source's base id and puts the first copy at the
+    // placing object, else at the cover. A request whose place and cover are
+    // both gone, or whose list is malformed (runs, markers, ids not
+    // reserved: "!"), makes no copy and gives its reserved ids back.
+    void do_serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& place,
+                         const gtl::weak_ptr<ucover::cover>& cover, u_vector<entities_core::clone_item>& items,
+                         u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones,
+                         int clone_flag) const;
 
     // The level's frame (game half) and serial step (main thread).
     virtual void on_frame() {}

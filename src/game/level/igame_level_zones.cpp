@@ -1,5 +1,6 @@
 #include "core/containers/u_hvector.h"
 #include "game/level/igame_level.h"
+#include "game/level/level_objects.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -47,15 +48,9 @@ void for_each_trigger_of(const u_vector<vs::itrigger_zone*>& triggers, u8 type, 
             call(*trigger);
 }
 
-uobject* living(const gtl::weak_ptr<uobject>& ref)
-{
-    uobject* object = ref.get();
-    return object && object->is_alive() ? object : nullptr;
-}
-
 uobject_zone* living_zone(const gtl::weak_ptr<uobject>& ref)
 {
-    uobject* object = living(ref);
+    uobject* object = living_object(ref);
     return object ? object->dcast_uobject_zone() : nullptr;
 }
 
@@ -127,14 +122,14 @@ bool igame_level::change_zone_type(const gtl::weak_ptr<uobject>& zone, u8 type)
 bool igame_level::check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const
 {
     const uobject_zone* found = living_zone(zone);
-    return found && living(object) && found->is_in_zone(object) != 0;
+    return found && living_object(object) && found->is_in_zone(object) != 0;
 }
 
 // ---- use flags ----------------------------------------------------------------------
 
 void try_update_use_flags(const gtl::weak_ptr<uobject>& object, u32 threshold, u32& visited)
 {
-    uobject* found = living(object);
+    uobject* found = living_object(object);
     if (!found)
         return;
     ++visited;

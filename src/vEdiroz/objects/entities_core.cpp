@@ -146,6 +146,11 @@ entities_core::object_ref entities_core::e_find_simple(u16 id)
     return object_ref(m_table[at].object.get());
 }
 
+bool entities_core::e_id_reserved(u16 id)
+{
+    return id != no_id && !e_find_simple(id).get();
+}
+
 entities_core::object_ref entities_core::e_find(const str_shared& name)
 {
     threading::owner_spin_lock::holder hold(table_lock());

@@ -345,6 +345,10 @@ public:
     void e_clone_prepare(uobject& source, u_vector<clone_item>& items, u16 parent_clone_id);
     // On the host: gives the reserved ids back.
     void e_clone_unprepare(const u_vector<clone_item>& items);
+    // Whether the id is held for a prepared copy: taken from the registry's
+    // ids (a registry that draws none takes every id as asked) and held by
+    // no registered object.
+    virtual bool e_id_reserved(u16 id);
     // Performs prepared copies, popping the items: each copy takes its
     // item's id and its parent's copy as parent, and each group's copies
     // correct their links with the group's id map. A source that is gone
