@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ai/cover.h"
+#include "ai/cover/ucover.h"
 #include "core/log/log.h"
 #include "game/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"

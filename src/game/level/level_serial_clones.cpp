@@ -7,7 +7,7 @@
 // run a later item of that run (children come before their parent, the
 // run's root last).
 
-#include "ai/cover.h"
+#include "ai/cover/ucover.h"
 #include "core/containers/u_map.h"
 #include "core/log/log.h"
 #include "game/level/igame_level.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ai/cover.h"
+#include "ai/cover/ucover.h"
 #include "vEdiroz/objects/entity_list_fixture.h"
 
 namespace {
