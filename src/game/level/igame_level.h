@@ -21,6 +21,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/level/level_sound_events.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_factory.h"
 
@@ -74,8 +75,16 @@ public:
     virtual s32 load_state() const { return 5; }
     // The level is loading the profile's data.
     virtual bool loading_profile_data() const { return false; }
-    // The game half waits for the sounds the level started.
-    virtual void sound_wait() {}
+    // ---- sound events (level_sound_events.h) ----
+    // The level's sound step, once per game frame on the secondary thread:
+    // delivers the notices of the last frame, hands the sound system's new
+    // events to workers, runs the end callbacks and starts the listener
+    // update.
+    virtual void sound_wait();
+    void sound_event_dispatch() { sound_events.dispatch(); }
+    // The notices of one event; task-pool workers.
+    void sound_event_register(const usound::event& event) { sound_events.register_event(event); }
+    level_sound_events sound_events;
     // Plays a particle effect that the level owns, at `where` with an
     // initial velocity; `owner`, `name` and `flags` describe who asked.
     virtual void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
