@@ -21,6 +21,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/level/level_overlays.h"
 #include "game/level/level_sound_events.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_factory.h"
@@ -155,6 +156,11 @@ public:
     u_vector<vs::itrigger_zone*> zone_triggers;
     // Where the next use-flag pass starts (an index into the registry).
     u32 use_cursor = 0;
+
+    // ---- cheat render overlays (level_overlays.h) ----
+    // Models drawn for a while at objects (lamp and laser rays, bullet event
+    // models); drawn by the level's forward pass.
+    level_overlays overlays;
 
     // ---- serial clones (level_serial_clones.cpp) ----
     // Copies of an object with everything attached, made in two steps.

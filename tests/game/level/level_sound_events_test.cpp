@@ -10,6 +10,7 @@
 
 #include "game/world/level_environment.h"
 #include "sound_doubles.h"
+#include "test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/registry_fixture.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 using namespace sound_test;
 using hearer_ptr = gtl::intrusive_ptr<hearer>;
-
-struct ms_clock final : timing_host {
-    u64 counter() override { return now; }
-    u64 frequency() override { return 1000; }
-    u64 now = 1;
-};
 
 class level_sounds : public ::testing::Test {
 protected:
@@ -201,9 +196,7 @@ TEST_F(level_sounds, hearers_are_found_through_their_holders_and_dead_ones_hear_
 
 TEST_F(level_sounds, events_wait_until_due)
 {
-    ms_clock clock;
-    engine.timing().set_host(&clock);
-    engine.timing().initialize();
+    level_test::manual_clock clock;
     const u32 now = engine.timing().engine_time();
     auto listener = make_hearer(1);
     sounds.report(point_event(0, {0, 0, 0}, now + 100));
@@ -211,16 +204,13 @@ TEST_F(level_sounds, events_wait_until_due)
         step();
         EXPECT_EQ(level.sound_events.events_deferred(), 1u);
     }
-    clock.now += 100;
-    engine.timing().update();
+    clock.advance(100);
     ASSERT_GE(engine.timing().engine_time(), now + 100);
     step();
     EXPECT_EQ(level.sound_events.events_deferred(), 0u);
     EXPECT_TRUE(listener->heard_list.empty());
     step();
     EXPECT_EQ(listener->heard_list.size(), 1u);
-    engine.timing().set_host(nullptr);
-    engine.timing().initialize();
 }
 
 struct end_counter {
