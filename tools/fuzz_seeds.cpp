@@ -18,6 +18,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "level_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
@@ -682,6 +683,22 @@ void cubemap_seeds(seed_folder& seeds)
     seeds.add("cubemap_pieces", joined({{0, 47, 0}, dxt}));
 }
 
+// The level file target's first byte chooses a spawn file (0) or a level
+// description (1).
+void level_file_seeds(seed_folder& seeds)
+{
+    const auto with_kind = [](u8 kind, const bytes& file) {
+        bytes seed{kind};
+        seed.insert(seed.end(), file.begin(), file.end());
+        return seed;
+    };
+    const bytes spawns = vfx::level_bin_data({}, vfx::demo_level_entities());
+    seeds.add("level_file", with_kind(0, vfx::level_file(spawns)));
+    seeds.add("level_file", with_kind(0, vfx::level_file(spawns, false)));
+    seeds.add("level_file", with_kind(1, vfx::level_description(7u, {{3, {1, 2, 3, 4}}})));
+    seeds.add("level_file", with_kind(1, vfx::level_description(std::nullopt)));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -710,6 +727,7 @@ int main(int argc, char** argv)
     type_record_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
+    level_file_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -143,9 +143,9 @@ void igame_level::mt_update_use()
     if (!g_entities)
         return;
     constexpr u32 budget = 100;
-    const u32 threshold = take_use_threshold(use_check_frame);
+    const u32 threshold = take_use_threshold(use_refresh_threshold);
     u32 visited = 0;
-    use_cursor = g_entities->e_walk(use_cursor, [&](uobject* object) {
+    use_refresh_cursor = g_entities->e_walk(use_refresh_cursor, [&](uobject* object) {
         try_update_use_flags(gtl::weak_ptr<uobject>(object), threshold, visited);
         return visited < budget;
     });

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "game/level/igame_level.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/object_math.h"
@@ -62,6 +63,11 @@ void apply_fade(cheat_render& entry, u32 now)
 }
 
 } // namespace
+
+void igame_level::on_render_forward(gather_context& context)
+{
+    overlays.render(context);
+}
 
 void level_overlays::add_cheat_render(const object_ref& object, const model_ptr& model, const _vector& position,
                                       const _matrix& orientation, float radius, u32 duration, u32 key, bool fade)
@@ -127,7 +133,7 @@ void level_overlays::remove_cheat_render(const object_ref& object, u32 key)
         }
 }
 
-void level_overlays::render(urender::gather_context& context)
+void level_overlays::render(gather_context& context)
 {
     {
         threading::scoped_lock<threading::spin_lock> hold(m_lock);

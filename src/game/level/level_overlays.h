@@ -64,7 +64,7 @@ public:
     void remove_cheat_render(const object_ref& object, u32 key);
 
     // The overlays' part of the forward pass.
-    void render(urender::gather_context& context);
+    void render(gather_context& context);
 
     // A copy of the live overlay of (key, model, object); false when none.
     bool find(const object_ref& object, const model_ptr& model, u32 key, cheat_render& out);

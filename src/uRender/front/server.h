@@ -19,14 +19,14 @@
 #include "uRender/front/texture.h"
 #include "uRender/models/model.h"
 
+// What the renderer gathers for a frame; the renderer's own.
+class gather_context;
+
 namespace uspatial {
 class collider;
 }
 
 namespace urender {
-
-// What the renderer gathers for a frame; the renderer's own.
-struct gather_context;
 
 // The fade of a model drawn on its own for a while (the level's overlays):
 // two 16-bit fade values, 65535 fully shown to 0 gone, and whether they

@@ -38,7 +38,7 @@ struct drawn {
 
 class drawing_render final : public urender::server {
 public:
-    void add_model(urender::gather_context&, const matrix_43T& transform, const gtl::intrusive_ptr<urender::model>& m,
+    void add_model(gather_context&, const matrix_43T& transform, const gtl::intrusive_ptr<urender::model>& m,
                    bool all_planes, bool hud_mark, const urender::model_fade& fade) override
     {
         EXPECT_TRUE(all_planes);
@@ -72,11 +72,11 @@ protected:
         overlays.render(*context());
         return render.draws.size();
     }
-    static urender::gather_context* context()
+    static gather_context* context()
     {
         // The double never looks inside the context.
         alignas(16) static char storage[16];
-        return reinterpret_cast<urender::gather_context*>(storage);
+        return reinterpret_cast<gather_context*>(storage);
     }
     void add(float x, u32 duration, u32 key = 1, bool fade = false)
     {

@@ -181,7 +181,7 @@ TEST_F(use_pass, children_count_and_dead_objects_do_not)
 TEST_F(use_pass, a_single_entry_is_visited_once_and_an_empty_registry_not_at_all)
 {
     level.mt_update_use();
-    EXPECT_EQ(level.use_cursor, 0u);
+    EXPECT_EQ(level.use_refresh_cursor, 0u);
     make(1);
     EXPECT_EQ(pass(), (strings{"0-0"}));
     EXPECT_EQ(objects[0]->thresholds.size(), 1u);
@@ -191,13 +191,13 @@ TEST_F(use_pass, a_threshold_left_20_seconds_behind_becomes_the_engine_time)
 {
     make(1);
     const u32 now = engine.timing().engine_time();
-    level.use_check_frame = 5;
+    level.use_refresh_threshold = 5;
     pass();
     EXPECT_EQ(objects[0]->thresholds, std::vector<u32>{5});  // the pass itself uses the old one
-    EXPECT_EQ(level.use_check_frame.load(), now);
-    level.use_check_frame = now - 100;
+    EXPECT_EQ(level.use_refresh_threshold.load(), now);
+    level.use_refresh_threshold = now - 100;
     pass();
-    EXPECT_EQ(level.use_check_frame.load(), now - 100);
+    EXPECT_EQ(level.use_refresh_threshold.load(), now - 100);
 }
 
 TEST_F(level_zones, friendly_npcs_are_found_up_the_holder_chain)
