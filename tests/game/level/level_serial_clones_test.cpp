@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/cover/ucover.h"
+#include "network_doubles.h"
 #include "vEdiroz/objects/entity_list_fixture.h"
 
 namespace {
@@ -14,21 +15,7 @@ namespace {
 using namespace list_test;
 using object_ref = entities_core::object_ref;
 using clone_item = entities_core::clone_item;
-
-// The host (index 0) or a client; keeps a copy of every item list it queues.
-class clone_network final : public net_core {
-public:
-    s32 local_player_index() const override { return player_index; }
-    bool is_client() const override { return player_index > 0; }
-    void send_clone(const object_ref& source, u_vector<clone_item>& items, const object_ref& place,
-                    const gtl::weak_ptr<ucover::cover>& cover, const object_ref& holder, int clone_flag) override
-    {
-        sent.emplace_back(items.begin(), items.end());
-        net_core::send_clone(source, items, place, cover, holder, clone_flag);
-    }
-    std::vector<std::vector<clone_item>> sent;
-    s32 player_index = 0;
-};
+using level_test::clone_network;
 
 vfx::entity_fields at(vfx::entity_fields fields, float x)
 {
