@@ -47,12 +47,9 @@ vfx::entity_fields entity(u16 id, u16 parent)
 
 void spawn_objects(entities_server& registry)
 {
-    const vfx::bytes records = vfx::entity_records({entity(300, 0xFFFF), entity(301, 300), entity(302, 301),
-                                                    entity(400, 0xFFFF)});
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(records.data(), s32(records.size())));
-    u_archive_ptr in = create_u_archive_stream(reader);
-    for (int i = 0; in && i < 4; ++i)
-        registry.e_spawn(entities_core::list_version, *in, 1, 0, 0xFFFF);
+    entity_fuzz::spawn_records(
+        registry, vfx::entity_records({entity(300, 0xFFFF), entity(301, 300), entity(302, 301), entity(400, 0xFFFF)}),
+        4);
     registry.e_perform_deff_actions();
 }
 

@@ -116,9 +116,11 @@ TEST_F(serial_clones, a_request_without_place_or_cover_gives_its_ids_back)
     registry->e_unregister(ref(400), 0);  // the placing object goes before the serial step
     network.update_serial();
     EXPECT_EQ(registry->size(), 3u);
-    for (u16 id : ids)
-        if (id != 0xFFFF)
+    for (u16 id : ids) {
+        if (id != 0xFFFF) {
             EXPECT_FALSE(registry->e_id_reserved(id)) << id;
+        }
+    }
 
     // With a cover the copies are made there.
     gtl::intrusive_ptr<ucover::cover> cover(new ucover::cover);
@@ -164,9 +166,11 @@ TEST_F(serial_clones, malformed_lists_are_refused_and_their_reserved_ids_given_b
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         log_capture log;
-        for (u16 id : {r0, r1, r2})
-            if (!registry->e_id_reserved(id))
+        for (u16 id : {r0, r1, r2}) {
+            if (!registry->e_id_reserved(id)) {
                 ASSERT_EQ(registry->id_check(id), id);
+            }
+        }
         u_vector<clone_item> items;
         for (const clone_item& item : r.items)
             ASSERT_TRUE(items.push_back(item));
