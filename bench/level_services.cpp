@@ -1,9 +1,10 @@
 // Level services on their per-frame paths: one use-flag pass over a registry
 // of 10,000 entities (about a hundred refreshed, under the table lock)
-// against a bare loop over a hundred objects (expected within 3x, the
-// registry's lock and reference counting being the difference); and 100
-// overlays refreshed and drawn each frame (each refresh a frustum test and a
-// search of the live list, expected well under a microsecond an overlay).
+// against a bare loop of a hundred virtual calls (the pass takes a weak
+// reference to each object and walks its children: expected a few
+// microseconds a frame, some twenty times the bare loop); and 100 overlays
+// refreshed and drawn each frame (each refresh a frustum test and a search
+// of the live list, expected well under a microsecond an overlay).
 
 #include <benchmark/benchmark.h>
 
