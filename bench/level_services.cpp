@@ -12,6 +12,7 @@
 
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
+#include "naming_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
@@ -78,19 +79,10 @@ void hundred_virtual_calls_baseline(benchmark::State& state)
 }
 BENCHMARK(hundred_virtual_calls_baseline);
 
-class plain_model final : public urender::model {
-public:
-    const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
-
 void hundred_overlays_a_frame(benchmark::State& state)
 {
     level_overlays overlays;
-    gtl::intrusive_ptr<plain_model> model(new plain_model);
+    gtl::intrusive_ptr<vfx::named_model> model(new vfx::named_model(str_shared("ray")));
     std::vector<gtl::intrusive_ptr<refreshing>> owners;
     for (u32 i = 0; i < 100; ++i)
         owners.emplace_back(new refreshing);

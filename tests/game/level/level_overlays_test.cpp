@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/level/level_overlays.h"
+#include "naming_render.h"
 #include "test_clock.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
@@ -19,15 +20,6 @@ namespace {
 using overlay_owner = registry_test::object_ptr;
 using cheat_render = level_overlays::cheat_render;
 using object_math::axis_lengths;
-
-class test_model final : public urender::model {
-public:
-    const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
 
 struct drawn {
     const urender::model* model;
@@ -54,9 +46,9 @@ protected:
     {
         previous = g_render;
         g_render = &render;
-        model = new test_model;
+        model = new vfx::named_model(str_shared("ray"));
         model->bounding_box = {{-1, -1, -1, 0}, {1, 1, 1, 0}};
-        other_model = new test_model;
+        other_model = new vfx::named_model(str_shared("beam"));
         owner = overlay_owner(new registry_test::object);
     }
     void TearDown() override
@@ -91,7 +83,7 @@ protected:
     level_test::manual_clock clock;
     drawing_render render;
     urender::server* previous = nullptr;
-    gtl::intrusive_ptr<test_model> model, other_model;
+    gtl::intrusive_ptr<vfx::named_model> model, other_model;
     overlay_owner owner;
     level_overlays overlays;
 };
