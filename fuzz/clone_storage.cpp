@@ -20,10 +20,7 @@ void spawn_parent(entities_server& registry)
     vfx::entity_fields holder;
     holder.spawn = {.class_id = CLSID_ENTITY, .id = parent_id};
     holder.object = {.name = "holder", .visual = "holder"};
-    const vfx::bytes record = vfx::entity_records({holder});
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(record.data(), s32(record.size())));
-    if (u_archive_ptr in = create_u_archive_stream(reader))
-        registry.e_spawn(entities_core::list_version, *in, 1, 0, 0xFFFF);
+    entity_fuzz::spawn_records(registry, vfx::entity_records({holder}), 1);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 // end the deferred actions run, everything is destroyed and the managers'
 // static data dropped, so that no input sees what the one before left.
 
+#include <vector>
+
+#include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "naming_render.h"
 #include "uRender/front/server.h"
@@ -13,6 +16,16 @@
 #include "vEdiroz/objects/uobject.h"
 
 namespace entity_fuzz {
+
+// Spawns `count` entity records lying back to back in the bytes, as a
+// level's, into the registry.
+inline void spawn_records(entities_server& registry, const std::vector<u8>& records, u32 count)
+{
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(records.data(), s32(records.size())));
+    u_archive_ptr in = create_u_archive_stream(reader);
+    for (u32 i = 0; in && i < count; ++i)
+        registry.e_spawn(entities_core::list_version, *in, 1, 0, 0xFFFF);
+}
 
 class session {
 public:

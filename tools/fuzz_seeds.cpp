@@ -776,6 +776,24 @@ void block_table_seeds(seed_folder& seeds)
     }
 }
 
+// A control byte, then items of three u16 that pick from the target's ids:
+// 0-2 the source tree, 3 the holder, 4-6 the ids reserved for its copy,
+// 7 the marker.
+void serial_clone_seeds(seed_folder& seeds)
+{
+    const auto items = [](u8 control, std::initializer_list<u16> picks) {
+        bytes seed{control};
+        for (u16 pick : picks) {
+            seed.push_back(u8(pick));
+            seed.push_back(u8(pick >> 8));
+        }
+        return seed;
+    };
+    seeds.add("serial_clone_list", items(1, {2, 4, 5, 1, 5, 6, 0, 6, 3}));
+    seeds.add("serial_clone_list", items(2, {2, 4, 5, 1, 5, 6, 0, 6, 3, 7, 7, 7, 0, 4, 3}));
+    seeds.add("serial_clone_list", items(5, {7, 7, 7, 2, 4, 0x8123, 0, 6, 3}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -807,6 +825,7 @@ int main(int argc, char** argv)
     cubemap_seeds(seeds);
     video_seeds(seeds);
     level_file_seeds(seeds);
+    serial_clone_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

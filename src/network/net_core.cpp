@@ -1,5 +1,10 @@
 #include "network/net_core.h"
 
+#include <utility>
+
+#include "ai/cover/ucover.h"
+#include "core/log/log.h"
+#include "game/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 net_core* unet = nullptr;
@@ -20,4 +25,55 @@ void net_core::relevant_unregister(const gtl::weak_ptr<uobject>& ref)
 {
     if (uobject* object = ref.get())
         object->object_flags &= ~object_flag::net_registered;
+}
+
+void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<entities_core::clone_item>& items,
+                          const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
+                          const gtl::weak_ptr<uobject>& holder, int clone_flag)
+{
+    if (is_client())
+        return;
+    clone_event event{source, place, cover, holder, std::move(items), clone_flag};
+    threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
+    if (!m_clones.push_back(std::move(event))) {
+        rlog("! net: the clone queue is full, a clone of %u objects is dropped", event.items.size());
+        if (g_entities)
+            g_entities->e_clone_unprepare(event.items);
+    }
+}
+
+void net_core::apply_clones()
+{
+    u_vector<clone_event> events;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
+        std::swap(events, m_clones);
+    }
+    for (clone_event& event : events) {
+        if (g_level) {
+            u_vector<gtl::weak_ptr<uobject>> sources, clones;
+            g_level->do_serial_clone(event.source, event.place, event.cover, event.items, sources, clones,
+                                     event.clone_flag);
+        } else if (g_entities) {
+            g_entities->e_clone_unprepare(event.items);
+        }
+    }
+}
+
+u32 net_core::clones_queued()
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
+    return m_clones.size();
+}
+
+void net_core::clear_events()
+{
+    u_vector<clone_event> events;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
+        std::swap(events, m_clones);
+    }
+    if (g_entities)
+        for (const clone_event& event : events)
+            g_entities->e_clone_unprepare(event.items);
 }

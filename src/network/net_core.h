@@ -7,20 +7,26 @@
 //
 // Threads: the serial half and the loader call them on the main thread.
 
+#include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
+#include "vEdiroz/objects/entities_core.h"
 
 struct hit_info;
 class net_player;
 class uobject;
+namespace ucover {
+class cover;
+}
 
 class net_core {
 public:
     virtual ~net_core() = default;
 
-    // The serial half's network work.
-    virtual void update_serial() {}
+    // The serial half's network work: applies the queued clone events.
+    virtual void update_serial() { apply_clones(); }
     // After each frame of a network game.
     virtual void update_net_input() {}
     // A map load starts.
@@ -51,8 +57,9 @@ public:
     {
         (void)object, (void)property, (void)bit, (void)value;
     }
-    // Drops the events not yet handled (a level's tear-down).
-    virtual void clear_events() {}
+    // Drops the events not yet handled (a level's tear-down); queued
+    // clones give their reserved ids back first.
+    virtual void clear_events();
 
     // The network player record of a game object, or null: outside a
     // network game the local record when the object is the level's player;
@@ -113,6 +120,34 @@ public:
         (void)target, (void)h, (void)final;
         return 0;
     }
+
+    // ---- clones -------------------------------------------------------------
+    // A request for copies: the prepared items (entities_core::e_clone_prepare
+    // runs, separated by marker items), where the first copy goes (the
+    // placing object, else the cover) and under whom.
+    struct clone_event {
+        gtl::weak_ptr<uobject> source;
+        gtl::weak_ptr<uobject> place;
+        gtl::weak_ptr<ucover::cover> cover;
+        gtl::weak_ptr<uobject> holder;
+        u_vector<entities_core::clone_item> items;
+        int clone_flag = 0;
+    };
+    // Takes the items over (leaving `items` empty) and queues the clone
+    // event, applied at the next serial step; on a client nothing happens.
+    // Any thread of the game.
+    virtual void send_clone(const gtl::weak_ptr<uobject>& source, u_vector<entities_core::clone_item>& items,
+                            const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
+                            const gtl::weak_ptr<uobject>& holder, int clone_flag);
+    // Applies the queued clone events in order through the level's
+    // do_serial_clone; without a level their ids go back. Main thread,
+    // serial step.
+    void apply_clones();
+    u32 clones_queued();
+
+private:
+    threading::spin_lock m_clone_lock;
+    u_vector<clone_event> m_clones;
 };
 
 extern net_core* unet;

@@ -13,6 +13,7 @@
 // secondary thread after a map or quick load.
 
 #include "core/math/vector.h"
+#include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "vEdiroz/objects/u_link.h"
 
@@ -79,6 +80,19 @@ public:
     virtual void remove(uspatial::entity& entry, u8 reason) { (void)entry, (void)reason; }
     // The entry's sphere has left its recorded box: file it anew.
     virtual void move(uspatial::entity& entry) { (void)entry; }
+
+    using entity_receiver = fastdelegate::FastDelegate<bool(uspatial::entity*)>;
+    // Hands `receiver` every entry with all bits of `mask` in its query mask
+    // whose sphere's box meets the box [centre - half, centre + half]; its
+    // answer does not stop the query. With flags bit 1 (2) nothing is
+    // visited. Any thread; the receiver runs under the database's read
+    // access and must not insert, remove or commit. The default files no
+    // entries and finds none.
+    virtual void q_box(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& centre,
+                       const _vec3<float>& half)
+    {
+        (void)receiver, (void)flags, (void)mask, (void)centre, (void)half;
+    }
 };
 
 extern uSpatialDB* g_spatial_space;

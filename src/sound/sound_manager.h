@@ -10,9 +10,11 @@
 // loader) and from the timing's update; the video thread calls the video
 // operations, create and play while a video plays.
 
+#include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "sound/sound.h"
+#include "sound/sound_event.h"
 
 namespace usound {
 
@@ -72,7 +74,24 @@ public:
     {
         (void)position, (void)direction, (void)up, (void)flag;
     }
-    virtual void update_end_sync() {}
+    // Swaps the caller's lists (either may be null) with the sound events
+    // and the end callbacks of finished sounds gathered since the last
+    // call; what the caller's lists held goes back to the sound system. The
+    // default gathers nothing.
+    virtual void update_end_sync(u_vector<usound::event>* events = nullptr,
+                                 u_vector<serializable_callback>* end_callbacks = nullptr)
+    {
+        if (events)
+            events->clear();
+        if (end_callbacks)
+            end_callbacks->clear();
+    }
+    // The distance from `from_point` in sector `from` to `to_point` in
+    // sector `to` through the sector graph, at most `max_distance`. The
+    // default, without a sector graph, is the straight distance.
+    virtual float virtual_distance_approximate(u16 from, u16 to, const _vec3<float>& from_point,
+                                               const _vec3<float>& to_point, float max_distance, float factor,
+                                               bool flag);
     // A full-screen video plays (true) or no longer does (false).
     virtual void video_playing(bool playing) { (void)playing; }
 };

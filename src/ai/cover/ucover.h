@@ -17,6 +17,8 @@
 // threads that run scripts and AI, with no lock.
 
 #include "core/containers/u_vector.h"
+#include "core/math/constants.h"
+#include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -32,12 +34,16 @@ public:
     static constexpr u8 named_flag = 0x80;
 
     bool named() const { return (allowed_actions & named_flag) != 0; }
+    // The world transform at which something is put at the cover (a copy
+    // placed there by the level's serial clones).
+    _matrix create_xform() const { return xform; }
     // The cover's display name; covers carry none in the game.
     const str_shared& debug_name() const { return str_shared::empty; }
 
     // Equal to the cover's position in the manager's table.
     u16 cover_id = no_id;
     u8 allowed_actions = 0;
+    _matrix xform = m4f_identity;
 };
 
 class manager {

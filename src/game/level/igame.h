@@ -128,6 +128,14 @@ public:
         return 0xFFFFFFFF;
     }
 
+    // The range in metres of the sound type at the position in the game's
+    // sound type table; 0 for a position the table lacks. Any thread.
+    virtual float sound_range(u32 position) const
+    {
+        (void)position;
+        return 0;
+    }
+
     // ---- the engine's frame ----
     // Start-up, main thread: the HUD, the main menu, the environment.
     virtual void on_app_start();

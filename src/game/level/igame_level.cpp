@@ -142,9 +142,10 @@ void igame_level::loading_profile_data(bool loading)
 
 void igame_level::on_start(bool reset)
 {
-    (void)reset;
     frames = 0;
     frames_since_load = 0;
+    if (reset)
+        mental.reset();
 }
 
 void igame_level::on_frame()

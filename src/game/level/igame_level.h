@@ -22,6 +22,8 @@
 // the concrete level implements have do-nothing bodies here, so that a
 // stand-in level overrides only what it is asked about.
 
+#include <atomic>
+
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
@@ -29,11 +31,14 @@
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
+#include "game/level/level_mental_manager.h"
+#include "game/level/level_overlays.h"
 #include "game/level/level_params.h"
 #include "game/level/level_particles.h"
 #include "game/level/level_signal_bus.h"
 #include "game/level/level_sound_events.h"
 #include "vEdiroz/input/receiver.h"
+#include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_factory.h"
 
 class dialog_mode;
@@ -44,6 +49,9 @@ class u_archive;
 class uobject;
 class uobject_zone;
 struct engine_camera;
+namespace ucover {
+class cover;
+}
 namespace vfs {
 class ireader;
 class istorage;
@@ -141,7 +149,8 @@ public:
     virtual void save_add_dynamic(u_archive& out, u32 chunk) { (void)out, (void)chunk; }
     virtual void save_add_active(u_archive& out, u32 chunk) { (void)out, (void)chunk; }
     // The renderer's hooks while it gathers a frame (main thread).
-    virtual void on_render_forward(gather_context& context) { (void)context; }
+    // The level's forward pass; the base draws the overlays (its last step).
+    virtual void on_render_forward(gather_context& context);
     virtual void on_render_hud_forward(gather_context& context) { (void)context; }
     virtual void on_render_hud(gather_context& context, const engine_camera& camera) { (void)context, (void)camera; }
     virtual void on_render_hud_wms(const engine_camera& camera) { (void)camera; }
@@ -200,8 +209,15 @@ public:
     virtual const str_shared& next_level() const { return params.next_level; }
     // Running frames since the level started: greater than 4 once it runs.
     virtual s32 load_state() const { return s32(frames); }
-    // The game half waits for the sounds the level started.
-    virtual void sound_wait() {}
+    // ---- sound events (level_sound_events.h) ----
+    // The level's sound step, once per game frame on the secondary thread:
+    // delivers the notices of the last frame, hands the sound system's new
+    // events to workers, runs the end callbacks and starts the listener
+    // update.
+    virtual void sound_wait();
+    void sound_event_dispatch() { sound_events.dispatch(); }
+    // The notices of one event; task-pool workers.
+    void sound_event_register(const usound::event& event) { sound_events.register_event(event); }
     // Plays a particle effect that the level owns, at `where` with an
     // initial velocity; `owner`, `name` and `flags` describe who asked.
     virtual void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
@@ -242,31 +258,58 @@ public:
     // The map ends (before unload_dynamic and unload).
     virtual void on_map_end() {}
 
-    // ---- zones (igame_level_zones.cpp), game thread ----
+    // ---- zones and use flags (igame_level_zones.cpp) ----
     // The level keeps the typed zones (type not 0) and the level-wide zone
-    // triggers as plain pointers: a zone unregisters when it leaves the
-    // world, a trigger before it goes.
+    // triggers as plain pointers, each at most once, in registration order:
+    // a zone unregisters when it leaves the world, a trigger before it goes.
+    // Registration, notices and checks run on the caller's thread (the game
+    // thread, or the loading thread) and take no lock.
     //
-    // Appends a typed zone, first removing earlier entries of it (true when
-    // there were some); an untyped zone is ignored.
-    bool register_zone(uobject_zone* zone);
-    // Removes every entry of the zone; true when there was one.
-    bool unregister_zone(uobject_zone* zone);
-    void register_trigger(vs::itrigger_zone* trigger);
-    void unregister_trigger(vs::itrigger_zone* trigger);
+    // Appends a typed zone (a trigger of a non-zero zone type), first
+    // removing earlier entries of it: true when there were some. A null
+    // pointer or type 0 is refused (false, nothing registered).
+    bool register_zone(const uobject_zone* zone);
+    bool register_trigger(vs::itrigger_zone* trigger);
+    // Remove every entry; true when there was one.
+    bool unregister_zone(const uobject_zone* zone);
+    bool unregister_trigger(vs::itrigger_zone* trigger);
     // Every level-wide trigger of the type hears the object enter (leave),
     // in registration order; a trigger may unregister meanwhile.
-    void process_triggers_enter(const gtl::weak_ptr<uobject>& object, u8 type);
-    void process_triggers_leave(const gtl::weak_ptr<uobject>& object, u8 type);
+    void process_triggers_enter(const gtl::weak_ptr<uobject>& object, u8 type) const;
+    void process_triggers_leave(const gtl::weak_ptr<uobject>& object, u8 type) const;
     // Whether the object is inside any registered zone of the type.
     bool process_zone_check(const gtl::weak_ptr<uobject>& object, u8 type) const;
-    // Gives a zone a new type; false when the object is no zone.
+    // Gives a living zone a new type; false when the object is dead or no
+    // zone.
     bool change_zone_type(const gtl::weak_ptr<uobject>& zone, u8 type);
-    // The zone's contact count of the object; 0 when either is missing.
-    int check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const;
-    // The use-flag pass over the entity table (task pool), queued by
-    // on_frame once the level has started.
+    // Whether the living object is inside the living zone.
+    bool check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const;
+
+    // The use-flag pass, on one task-pool worker per frame: lets about 100
+    // objects of the entity registry (children counted) refresh their use
+    // flags, going on where the last pass stopped and wrapping at the end.
+    // Objects reached from it must not take the registry's table lock.
     void mt_update_use();
+
+    // ---- serial clones (level_serial_clones.cpp) ----
+    // Copies of an object with everything attached, made in two steps.
+    // add_serial_clone (the game code's thread) reserves the copies' ids
+    // (count runs of the source's tree, holder as parent) and queues them
+    // with the network core; nothing on a client. The first copy goes to the
+    // holder when place_at_holder is set and the holder lives, else to the
+    // source.
+    void add_serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& holder, u32 count,
+                          int clone_flag, int place_at_holder);
+    // The network core's serial step carries a request out: copies the items'
+    // sources under their reserved ids (sources and clones filled in step),
+    // hands each copy its source's base id and puts the first copy at the
+    // placing object, else at the cover. A request whose place and cover are
+    // both gone, or whose list is malformed (runs, markers, ids not
+    // reserved: "!"), makes no copy and gives its reserved ids back.
+    void do_serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& place,
+                         const gtl::weak_ptr<ucover::cover>& cover, u_vector<entities_core::clone_item>& items,
+                         u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones,
+                         int clone_flag) const;
 
     // ---- members, in the level's order ----
     // The level's weapon items' static-data ids, each at most once.
@@ -286,11 +329,16 @@ public:
     // the player carry-over.
     bool level_change = false;
     u8 profile_loading = 0;
-    // The use-flag refresh: the next entity table index and the threshold.
+    // The use-flag refresh: where the next pass starts (an index into the
+    // entity registry) and the threshold: objects whose use flags were
+    // refreshed before it refresh them again in the coming passes. Any
+    // thread sets the threshold to the engine frame plus 5 when how objects
+    // may be used changed (an object's parent changed, the player loaded,
+    // ...); a pass reads it once.
     u32 use_refresh_cursor = 0;
-    u32 use_refresh_threshold = 0;
+    std::atomic<u32> use_refresh_threshold{0};
     u_vector<vs::itrigger_zone*> zone_triggers;
-    u_vector<uobject_zone*> typed_zones;
+    u_vector<const uobject_zone*> typed_zones;
     // The listener lists of level-wide script triggers, in the level's
     // order. Each trigger adds itself when created or linked and removes
     // itself when unlinked or destroyed; the level only calls them.
@@ -320,9 +368,12 @@ public:
     u32 occlusion_stamp = no_occlusion_stamp;
     level_particles particles;
     level_signal_bus signals;
-    // The engine frame from which the player's use checks run again (set
-    // when the player object changes parent).
-    u32 use_check_frame = 0;
+    // ---- services (after the level's members) ----
+    // Models drawn for a while at objects (level_overlays.h).
+    level_overlays overlays;
+    // The level-wide mental state of the NPCs (level_mental_manager.h);
+    // reset by on_start(true).
+    level_mental_manager mental;
 
 private:
     // Signals each trigger of the list; the count is read again after each
@@ -331,3 +382,12 @@ private:
 };
 
 extern igame_level* g_level;
+
+// The use-flag pass's step: a living object and then its children, depth
+// first, refresh their use flags against the threshold; each counts in
+// `visited`. Empty references and dead objects are stepped over.
+void try_update_use_flags(const gtl::weak_ptr<uobject>& object, u32 threshold, u32& visited);
+// Whether the object or one of its holders up the parent chain is an NPC
+// friendly to `other` (a dead link ends the chain). In a network game only
+// when `force` is set.
+bool friend_npc_test(const gtl::weak_ptr<uobject>& object, uobject* other, int force);

@@ -1,13 +1,18 @@
-#include "game/level/igame_level.h"
-
 #include "core/containers/u_hvector.h"
+#include "game/level/igame_level.h"
+#include "game/level/level_objects.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/objects/uobject_zone.h"
 #include "vs_blocks/itrigger_zone.h"
 
 namespace {
 
-template <class T>
-bool erase_entries(u_vector<T*>& list, const T* item)
+// Shifts the later entries down and looks at the freed place again, so that
+// every occurrence goes.
+template <class T, class U>
+bool erase_entries(u_vector<T*>& list, const U* item)
 {
     bool found = false;
     for (u32 i = 0; i < list.size();) {
@@ -19,6 +24,14 @@ bool erase_entries(u_vector<T*>& list, const T* item)
         }
     }
     return found;
+}
+
+template <class T>
+bool move_to_end(u_vector<T*>& list, T* item, const char* what)
+{
+    const bool removed = erase_entries(list, item);
+    (void)grown(list.push_back(item), what);
+    return removed;
 }
 
 // Triggers may register or unregister from inside their calls: the event
@@ -35,45 +48,63 @@ void for_each_trigger_of(const u_vector<vs::itrigger_zone*>& triggers, u8 type, 
             call(*trigger);
 }
 
+uobject_zone* living_zone(const gtl::weak_ptr<uobject>& ref)
+{
+    uobject* object = living_object(ref);
+    return object ? object->dcast_uobject_zone() : nullptr;
+}
+
+// The threshold T of a pass over the registry. A stored frame number that
+// the engine time has run more than 20 s past becomes that time: larger than
+// any frame number, it refreshes every object on each visit from then on.
+u32 take_use_threshold(std::atomic<u32>& stored)
+{
+    const u32 threshold = stored.load(std::memory_order_relaxed);
+    const u32 now = engine.timing().engine_time();
+    if (u64(now) > u64(threshold) + 20000)
+        stored.store(now, std::memory_order_relaxed);
+    return threshold;
+}
+
 } // namespace
 
-bool igame_level::register_zone(uobject_zone* zone)
+bool igame_level::register_zone(const uobject_zone* zone)
 {
     if (!zone || zone->zone_type() == 0)
         return false;
-    const bool removed = erase_entries(typed_zones, zone);
-    (void)grown(typed_zones.push_back(zone), "level typed zones");
-    return removed;
+    return move_to_end(typed_zones, zone, "level typed zones");
 }
 
-bool igame_level::unregister_zone(uobject_zone* zone)
+bool igame_level::unregister_zone(const uobject_zone* zone)
 {
     return erase_entries(typed_zones, zone);
 }
 
-void igame_level::register_trigger(vs::itrigger_zone* trigger)
+bool igame_level::register_trigger(vs::itrigger_zone* trigger)
 {
-    (void)grown(zone_triggers.push_back(trigger), "level zone triggers");
+    if (!trigger || trigger->zone_type() == 0)
+        return false;
+    return move_to_end(zone_triggers, trigger, "level zone triggers");
 }
 
-void igame_level::unregister_trigger(vs::itrigger_zone* trigger)
+bool igame_level::unregister_trigger(vs::itrigger_zone* trigger)
 {
-    erase_entries(zone_triggers, trigger);
+    return erase_entries(zone_triggers, trigger);
 }
 
-void igame_level::process_triggers_enter(const gtl::weak_ptr<uobject>& object, u8 type)
+void igame_level::process_triggers_enter(const gtl::weak_ptr<uobject>& object, u8 type) const
 {
     for_each_trigger_of(zone_triggers, type, [&](vs::itrigger_zone& trigger) { trigger.on_enter(object); });
 }
 
-void igame_level::process_triggers_leave(const gtl::weak_ptr<uobject>& object, u8 type)
+void igame_level::process_triggers_leave(const gtl::weak_ptr<uobject>& object, u8 type) const
 {
     for_each_trigger_of(zone_triggers, type, [&](vs::itrigger_zone& trigger) { trigger.on_leave(object); });
 }
 
 bool igame_level::process_zone_check(const gtl::weak_ptr<uobject>& object, u8 type) const
 {
-    for (uobject_zone* zone : typed_zones)
+    for (const uobject_zone* zone : typed_zones)
         if (zone->zone_type() == type && zone->is_in_zone(object) != 0)
             return true;
     return false;
@@ -81,19 +112,54 @@ bool igame_level::process_zone_check(const gtl::weak_ptr<uobject>& object, u8 ty
 
 bool igame_level::change_zone_type(const gtl::weak_ptr<uobject>& zone, u8 type)
 {
-    uobject* object = zone.get();
-    uobject_zone* as_zone = object ? object->dcast_uobject_zone() : nullptr;
-    if (!as_zone)
+    uobject_zone* found = living_zone(zone);
+    if (!found)
         return false;
-    as_zone->zone_type(type);
+    found->zone_type(type);
     return true;
 }
 
-int igame_level::check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const
+bool igame_level::check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl::weak_ptr<uobject>& object) const
 {
-    uobject* found = zone.get();
-    uobject_zone* as_zone = found ? found->dcast_uobject_zone() : nullptr;
-    return as_zone && object.get() ? as_zone->is_in_zone(object) : 0;
+    const uobject_zone* found = living_zone(zone);
+    return found && living_object(object) && found->is_in_zone(object) != 0;
 }
 
-void igame_level::mt_update_use() {}
+// ---- use flags ----------------------------------------------------------------------
+
+void try_update_use_flags(const gtl::weak_ptr<uobject>& object, u32 threshold, u32& visited)
+{
+    uobject* found = living_object(object);
+    if (!found)
+        return;
+    ++visited;
+    found->try_update_use_flags(threshold);
+    for (const gtl::weak_ptr<uobject>& child : found->children)
+        try_update_use_flags(child, threshold, visited);
+}
+
+void igame_level::mt_update_use()
+{
+    if (!g_entities)
+        return;
+    constexpr u32 budget = 100;
+    const u32 threshold = take_use_threshold(use_refresh_threshold);
+    u32 visited = 0;
+    use_refresh_cursor = g_entities->e_walk(use_refresh_cursor, [&](uobject* object) {
+        try_update_use_flags(gtl::weak_ptr<uobject>(object), threshold, visited);
+        return visited < budget;
+    });
+}
+
+bool friend_npc_test(const gtl::weak_ptr<uobject>& object, uobject* other, int force)
+{
+    if (force == 0 && engine.network_mode != 0)
+        return false;
+    for (uobject* link = object.get(); link; link = link->parent.get()) {
+        if (!link->is_alive())
+            return false;
+        if (link->dcast_base_npc() && link->is_friend(other))
+            return true;
+    }
+    return false;
+}

@@ -19,11 +19,22 @@
 #include "uRender/front/texture.h"
 #include "uRender/models/model.h"
 
+// What the renderer gathers for a frame; the renderer's own.
+class gather_context;
+
 namespace uspatial {
 class collider;
 }
 
 namespace urender {
+
+// The fade of a model drawn on its own for a while (the level's overlays):
+// two 16-bit fade values, 65535 fully shown to 0 gone, and whether they
+// apply.
+struct model_fade {
+    u16 value[2] = {0, 0};
+    bool enabled = false;
+};
 
 class server {
 public:
@@ -47,6 +58,14 @@ public:
     {
         (void)name;
         return nullptr;
+    }
+    // Adds the model, at the transform, to the frame being gathered; the
+    // level passes true, false for its overlays (tested against no plane,
+    // not a HUD model). The default draws nothing.
+    virtual void add_model(gather_context& context, const matrix_43T& transform, const gtl::intrusive_ptr<model>& model,
+                           bool all_planes, bool hud_mark, const model_fade& fade)
+    {
+        (void)context, (void)transform, (void)model, (void)all_planes, (void)hud_mark, (void)fade;
     }
     // The sector that holds the point (w: a radius around it); 0xFFFF when
     // none. The collider keeps the candidates the search met.

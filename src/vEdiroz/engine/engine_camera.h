@@ -10,8 +10,9 @@
 
 struct engine_camera {
     _vector position = {0, 0, 0, 1};
-    // The view direction.
+    // The view direction and the view's up axis.
     _vector direction = {0, 0, 1, 0};
+    _vector up = {0, 1, 0, 0};
     frustum view;
     // The current field of view, in degrees.
     float fov = 50.625f;

@@ -85,7 +85,7 @@ u32 entities_core::lower_bound(u16 id) const
 
 u32 entities_core::size()
 {
-    threading::owner_spin_lock::holder hold(m_table_lock);
+    threading::owner_spin_lock::holder hold(table_lock());
     return m_table.size();
 }
 
@@ -95,7 +95,7 @@ bool entities_core::e_register(const object_ref& object, u16 id)
     if (!living)
         return false;
     living->id = id;
-    threading::owner_spin_lock::holder hold(m_table_lock);
+    threading::owner_spin_lock::holder hold(table_lock());
     const u32 at = lower_bound(id);
     if (at < m_table.size() && m_table[at].id == id)
         return false;
@@ -117,7 +117,7 @@ bool entities_core::e_unregister(const object_ref& object, int keep_loaded)
         return false;
     object_ptr dropped;
     {
-        threading::owner_spin_lock::holder hold(m_table_lock);
+        threading::owner_spin_lock::holder hold(table_lock());
         // Objects without an id share the last key: look for this one.
         u32 at = lower_bound(doomed->id);
         while (at < m_table.size() && m_table[at].id == doomed->id && m_table[at].object != doomed)
@@ -139,16 +139,21 @@ entities_core::object_ref entities_core::e_find(u16 id, const guid*)
 
 entities_core::object_ref entities_core::e_find_simple(u16 id)
 {
-    threading::owner_spin_lock::holder hold(m_table_lock);
+    threading::owner_spin_lock::holder hold(table_lock());
     const u32 at = lower_bound(id);
     if (at == m_table.size() || m_table[at].id != id)
         return {};
     return object_ref(m_table[at].object.get());
 }
 
+bool entities_core::e_id_reserved(u16 id)
+{
+    return id != no_id && !e_find_simple(id).get();
+}
+
 entities_core::object_ref entities_core::e_find(const str_shared& name)
 {
-    threading::owner_spin_lock::holder hold(m_table_lock);
+    threading::owner_spin_lock::holder hold(table_lock());
     for (const entry& each : m_table) {
         uobject* object = each.object.get();
         if (object->name() == name && !(object->object_flags & object_flag::clone))

@@ -38,6 +38,7 @@
 // reference first.
 
 #include <atomic>
+#include <cassert>
 
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
@@ -344,6 +345,10 @@ public:
     void e_clone_prepare(uobject& source, u_vector<clone_item>& items, u16 parent_clone_id);
     // On the host: gives the reserved ids back.
     void e_clone_unprepare(const u_vector<clone_item>& items);
+    // Whether the id is held for a prepared copy: taken from the registry's
+    // ids (a registry that draws none takes every id as asked) and held by
+    // no registered object.
+    virtual bool e_id_reserved(u16 id);
     // Performs prepared copies, popping the items: each copy takes its
     // item's id and its parent's copy as parent, and each group's copies
     // correct their links with the group's id map. A source that is gone
@@ -380,6 +385,30 @@ public:
     }
     // Entries in the table.
     u32 size();
+    // Calls visit(object) for the table's entries from `cursor` on (limited
+    // to the last entry), wrapping after the last, until visit answers false
+    // or the walk is back where it began; answers where the next walk
+    // starts. An empty table visits nothing. The walk holds the table lock:
+    // nothing that visit reaches may take it (asserted in debug builds),
+    // since the re-entrant lock would let it change the table under the walk.
+    template <class Visit>
+    u32 e_walk(u32 cursor, Visit&& visit)
+    {
+        threading::owner_spin_lock::holder hold(table_lock());
+        const u32 n = m_table.size();
+        if (n == 0)
+            return cursor;
+        const u32 start = cursor < n ? cursor : n - 1;
+        u32 at = start;
+        m_walker.store(gtl::intrusive_base::current_thread_id(), std::memory_order_relaxed);
+        bool more = true;
+        do {
+            more = visit(m_table[at].object.get());
+            at = at + 1 < n ? at + 1 : 0;
+        } while (more && at != start);
+        m_walker.store(0, std::memory_order_relaxed);
+        return at;
+    }
 
     // ---- deferred requests: queueing ------------------------------------
     // Each copies its arguments into a record at the end of its queue and
@@ -494,6 +523,13 @@ private:
     };
 
     u32 lower_bound(u16 id) const;
+    // The table lock, for everything but e_walk's visitor.
+    threading::owner_spin_lock& table_lock()
+    {
+        assert(m_walker.load(std::memory_order_relaxed) != gtl::intrusive_base::current_thread_id() &&
+               "the table lock is taken from inside e_walk");
+        return m_table_lock;
+    }
     void help_pool();
     void queue_death_job();
     void run_death_job();
@@ -512,6 +548,8 @@ private:
     // saved under it).
     threading::owner_spin_lock m_table_lock;
     u_vector<entry> m_table;
+    // The thread inside e_walk's visitor, 0 when none.
+    std::atomic<u32> m_walker{0};
 
     threading::owner_spin_lock m_physics_lock;
     implement::request_queue<hit_info> m_hits;

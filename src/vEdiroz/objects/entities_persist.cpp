@@ -85,7 +85,7 @@ void entities_core::e_save(uobject& object, u_archive& record)
 void entities_core::e_save(u_archive& list)
 {
     e_save_params(list);
-    threading::owner_spin_lock::holder hold(m_table_lock);
+    threading::owner_spin_lock::holder hold(table_lock());
     u32 count = 0;
     for (const entry& each : m_table)
         count += each.object->is_dynamic() ? 0 : 1;

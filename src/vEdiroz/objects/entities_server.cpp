@@ -53,6 +53,12 @@ void entities_server::id_free(u16 id)
         m_general_ids.release(id - player_ids);
 }
 
+bool entities_server::e_id_reserved(u16 id)
+{
+    return id >= player_ids && id < player_ids + general_ids && !m_general_ids.is_free(id - player_ids) &&
+           !e_find_simple(id).get();
+}
+
 // ---- saved callbacks' targets ------------------------------------------------------
 
 namespace {

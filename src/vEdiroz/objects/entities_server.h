@@ -48,6 +48,8 @@ public:
     // when all 256 are taken or `wanted` is not a player id.
     u16 id_check_player(u16 wanted);
     void id_free(u16 id);
+    // An ordinary id that is taken and held by no registered object.
+    bool e_id_reserved(u16 id) override;
 
     const str_shared& level_name() const { return m_level_name; }
 

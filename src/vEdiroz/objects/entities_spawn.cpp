@@ -43,7 +43,7 @@ void entities_core::e_append_no_id(const object_ref& object)
     uobject* living = object.get();
     if (!living)
         return;
-    threading::owner_spin_lock::holder hold(m_table_lock);
+    threading::owner_spin_lock::holder hold(table_lock());
     if (!m_table.push_back(entry{no_id, object_ptr(living)}))
         rlog("! entities: the table is full, %s is not kept", living->name().c_str());
 }
@@ -126,7 +126,7 @@ void entities_core::e_destroy()
         help_pool();
     u_vector<object_ref> all;
     {
-        threading::owner_spin_lock::holder hold(m_table_lock);
+        threading::owner_spin_lock::holder hold(table_lock());
         if (!all.reserve(m_table.size()))
             rlog("! entities: no memory to destroy every object");
         for (const entry& each : m_table)

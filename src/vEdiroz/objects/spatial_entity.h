@@ -8,6 +8,7 @@
 #include "physics/spatial_entity.h"
 
 class renderable;
+class sound_receiver;
 class uobject;
 
 class spatial_entity : public uspatial::entity {
@@ -20,7 +21,7 @@ public:
     void spatial_move() override;
 
     virtual uobject* dcast_uobject() { return nullptr; }
-    virtual void* dcast_sound_receiver() { return nullptr; }
+    virtual sound_receiver* dcast_sound_receiver() { return nullptr; }
     virtual renderable* dcast_renderable() { return nullptr; }
     virtual void* dcast_light() { return nullptr; }
     virtual void* dcast_editable() { return nullptr; }

@@ -75,7 +75,7 @@ uobject::object_ref uobject::set_parent(const object_ref& new_parent, const pare
         update_once();
     att_bone_id = no_bone;
     if (g_level && g_level->player() == this)
-        g_level->use_check_frame = engine.frame() + 5;
+        g_level->use_refresh_threshold.store(engine.frame() + 5, std::memory_order_relaxed);
     update_use_flags_rs();
     return old;
 }

@@ -264,8 +264,9 @@ TEST_F(zones_proxies, type_changes_move_objects_between_level_triggers_and_regis
     auto zone = make_holder<zone_object>(300, "zone");
     auto a = make_target(301, "a");
     zone_listener three("t3", 3), five("t5", 5), none("t0", 0);
-    for (zone_listener* each : {&three, &five, &none})
-        level.register_trigger(each);
+    for (zone_listener* each : {&three, &five})
+        EXPECT_FALSE(level.register_trigger(each));
+    EXPECT_FALSE(level.register_trigger(&none));  // untyped: never registered
 
     zone->zone_type(3);
     EXPECT_EQ(level.typed_zones.size(), 1u);
@@ -278,7 +279,7 @@ TEST_F(zones_proxies, type_changes_move_objects_between_level_triggers_and_regis
     zone->zone_type(0);
     EXPECT_TRUE(level.typed_zones.empty());
     EXPECT_FALSE(level.process_zone_check(uobject::object_ref(a.get()), 5));
-    EXPECT_EQ(journal(), (strings{"t3 enter a", "t3 leave a", "t5 enter a", "t5 leave a", "t0 enter a"}));
+    EXPECT_EQ(journal(), (strings{"t3 enter a", "t3 leave a", "t5 enter a", "t5 leave a"}));
 
     // Registering again replaces the earlier entry.
     zone->zone_type(4);

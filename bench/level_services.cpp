@@ -1,0 +1,103 @@
+// Level services on their per-frame paths: one use-flag pass over a registry
+// of 10,000 entities (about a hundred refreshed, under the table lock)
+// against a bare loop of a hundred virtual calls (the pass takes a weak
+// reference to each object and walks its children: expected a few
+// microseconds a frame, some twenty times the bare loop); and 100 overlays
+// refreshed and drawn each frame (each refresh a frustum test and a search
+// of the live list, expected well under a microsecond an overlay).
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "game/hud/dialog_mode.h"
+#include "game/level/igame_level.h"
+#include "naming_render.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+constexpr u32 object_count = 10000;
+
+class refreshing final : public uobject {
+public:
+    void try_update_use_flags(u32 threshold) override { seen += threshold & 1; }
+    u32 seen = 0;
+};
+
+class quiet_dialog final : public dialog_mode {
+public:
+    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
+    void deactivate() override {}
+};
+
+class bench_level final : public igame_level {
+public:
+    dialog_mode& dialog() override { return m_dialog; }
+
+private:
+    quiet_dialog m_dialog;
+};
+
+struct filled_registry {
+    filled_registry()
+    {
+        g_entities = &registry;
+        for (u32 i = 0; i < object_count; ++i) {
+            gtl::intrusive_ptr<refreshing> object(new refreshing);
+            (void)registry.e_register(object.get(), u16(256 + i));
+            objects.push_back(object);
+        }
+    }
+    ~filled_registry() { g_entities = nullptr; }
+
+    entities_server registry;
+    std::vector<gtl::intrusive_ptr<refreshing>> objects;
+};
+
+void use_pass(benchmark::State& state)
+{
+    filled_registry world;
+    bench_level level;
+    for (auto _ : state)
+        level.mt_update_use();
+    benchmark::DoNotOptimize(level.use_refresh_cursor);
+}
+BENCHMARK(use_pass);
+
+void hundred_virtual_calls_baseline(benchmark::State& state)
+{
+    filled_registry world;
+    u32 at = 0;
+    for (auto _ : state) {
+        for (u32 i = 0; i < 100; ++i)
+            world.objects[(at + i) % object_count]->try_update_use_flags(7);
+        at = (at + 100) % object_count;
+    }
+}
+BENCHMARK(hundred_virtual_calls_baseline);
+
+void hundred_overlays_a_frame(benchmark::State& state)
+{
+    level_overlays overlays;
+    gtl::intrusive_ptr<vfx::named_model> model(new vfx::named_model(str_shared("ray")));
+    std::vector<gtl::intrusive_ptr<refreshing>> owners;
+    for (u32 i = 0; i < 100; ++i)
+        owners.emplace_back(new refreshing);
+    alignas(16) static char context[16];
+    for (auto _ : state) {
+        for (u32 i = 0; i < 100; ++i)
+            overlays.add_cheat_render(gtl::weak_ptr<uobject>(owners[i].get()), model, _vector{float(i), 0, 0, 1},
+                                      _matrix{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 1.0f,
+                                      100000, 0, true);
+        overlays.render(*reinterpret_cast<gather_context*>(context));
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(hundred_overlays_a_frame);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#pragma once
+// base_npc: the body of every NPC (humans and monsters), as the level sees
+// it. Only the flags of its spawn data are here yet; the NPC bodies fill in
+// the rest (hearing, brains, movement).
+//
+// Threads: the thread that updates the NPC; the flags are read by the
+// level's mental manager from the threads that report mental states.
+
+#include "vEdiroz/objects/centity.h"
+
+// The bits of base_npc::npc_flags ("base_npc_flags").
+namespace base_npc_flag {
+// The NPC takes part in the level's mental state.
+inline constexpr u32 level_mental = 1u << 0;
+} // namespace base_npc_flag
+
+class base_npc : public centity {
+public:
+    base_npc* dcast_base_npc() override { return this; }
+
+    // "base_npc_flags" of the spawn data.
+    u32 npc_flags = base_npc_flag::level_mental;
+};
