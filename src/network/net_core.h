@@ -7,6 +7,8 @@
 //
 // Threads: the serial half and the loader call them on the main thread.
 
+#include <atomic>
+
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -17,6 +19,13 @@ class uobject;
 class net_core {
 public:
     virtual ~net_core() = default;
+
+    // The engine's multiplayer mode: 0 in single play. Set by the loading
+    // screen's map description before a level loads; the level reads its
+    // multiplayer tables by it (3 is a multiplayer mode without level
+    // weapon tables).
+    static void mp(s32 mode) { s_mp_mode.store(mode, std::memory_order_relaxed); }
+    static s32 mp() { return s_mp_mode.load(std::memory_order_relaxed); }
 
     // The serial half's network work.
     virtual void update_serial() {}
@@ -104,6 +113,9 @@ public:
         (void)target, (void)h, (void)final;
         return 0;
     }
+
+private:
+    inline static std::atomic<s32> s_mp_mode{0};
 };
 
 extern net_core* unet;
