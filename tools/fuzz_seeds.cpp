@@ -18,6 +18,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "level_table_writers.h"
 #include "level_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -667,6 +668,39 @@ void type_record_seeds(seed_folder& seeds)
     }
 }
 
+// The level's tables (control byte: the record type in bits 0-1, the
+// multiplayer mode in bits 2-3, as fuzz/level_tables.cpp reads them),
+// plain and tagged; level weapons with a stored spawn of one crate.
+void level_table_seeds(seed_folder& seeds)
+{
+    const auto add = [&](u8 kind, u8 mode, const bytes& table) {
+        seeds.add("level_tables", joined({{u8(kind | mode << 2)}, table}));
+    };
+    vfx::entity_fields crate;
+    crate.spawn = {.class_id = class_id_of("STATICPROP"), .id = 300};
+    crate.object.visual = "crate";
+    crate.is_static = true;
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        const vfx::suit_type_record suit{"suit", 1, "body", "", "arms", "", "timer", 0.5f, {1, 2, 3, 4, 5, 6, 0}, {}};
+        add(0, 0, vfx::records_table<vfx::suit_type_record>("table", {suit}, vfx::write_suit_type, options));
+        vfx::mp_class_record cls;
+        cls.suit = suit;
+        cls.ammo = {{"pistol", 10}, {"rifle", 20}};
+        cls.immunities = {{3, 0.5f}, {20, 0.1f}};
+        cls.rank_weapons[0] = {{3, 30, 1}, {1, 10, 0}};
+        add(1, 1, vfx::records_table<vfx::mp_class_record>("table", {cls}, vfx::write_mp_class, options));
+        add(2, 0, vfx::records_table<vfx::wpn_data_record>("table", {{1, 2, false, {}, {}, false, false}},
+                                                           vfx::write_wpn_data, options));
+        add(2, 1, vfx::records_table<vfx::wpn_data_record>(
+                      "table",
+                      {{1, 2, true, vfx::entity_records({crate}), vfx::entity_list({crate}), true, true},
+                       {2, 1, true, {}, {}, false, false}},
+                      vfx::write_wpn_data, options));
+        add(3, 0, vfx::records_table<vfx::weapon_diff_record>("table", {{1, 100, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+                                                              vfx::write_weapon_diff, options));
+    }
+}
+
 } // namespace
 
 // A small cube with four levels, in pieces that split the header and end
@@ -713,6 +747,7 @@ int main(int argc, char** argv)
     memory();
     seed_folder seeds(argv[1]);
     archive_seeds(seeds);
+    level_table_seeds(seeds);
     dlc_seeds(seeds);
     timer_queue_seeds(seeds);
     callback_list_seeds(seeds);
