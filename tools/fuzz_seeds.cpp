@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "core/archive/u_archive.h"
@@ -701,6 +703,38 @@ void level_table_seeds(seed_folder& seeds)
     }
 }
 
+// The level's own records (control byte: the reader in bits 0-1, as
+// fuzz/level_state.cpp reads them), plain and tagged.
+void level_state_seeds(seed_folder& seeds)
+{
+    const auto add = [&](u8 reader, u8 options, const std::function<void(u_archive&)>& write) {
+        seeds.add("level_state", joined({{reader}, archive_bytes(options, write)}));
+    };
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(0x10)}) {
+        add(0, options, [](u_archive& out) {
+            vfx::write_level_startup(out, {"intro", "sky", {1, 1, 1, 1}, "grade", 0.5f, 200, "l02", "theme",
+                                           {300, 0xFFFF}, 3});
+        });
+        add(1, options, [](u_archive& out) {
+            vfx::write_level_items(out, {300}, 0);
+            for (const char* key : {"environment", "envmap"})
+                out.w_str(0, key, "stringz", str_shared("day"));
+            out.w_color_vec4f(0, "envmap_factor", "color, vec4f", {1, 1, 1, 1});
+            out.w_str(0, "track", "stringz", str_shared("t"));
+            out.w_fp32(0, "dao_base", "fp32", 0.5f);
+            out.w_fp32(0, "view_distance", "fp32", 100);
+            for (const char* key : {"next_level", "back_music", "color_cube"})
+                out.w_str(0, key, "stringz", str_shared(key));
+        });
+        add(2, options, [](u_archive& out) { vfx::write_input_state(out, 0x21, {5, 6}); });
+        add(3, options, [](u_archive& out) {
+            auto rows = out.w_array(0, "long_particles", "rec_%04d", 2);
+            vfx::write_particle_info(**rows->next(), {.name = "fire", .parent = 300, .color = 0xFF00FF00});
+            vfx::write_particle_info(**rows->next(), {.name = "smoke", .locator = "top"});
+        });
+    }
+}
+
 } // namespace
 
 // A small cube with four levels, in pieces that split the header and end
@@ -748,6 +782,7 @@ int main(int argc, char** argv)
     seed_folder seeds(argv[1]);
     archive_seeds(seeds);
     level_table_seeds(seeds);
+    level_state_seeds(seeds);
     dlc_seeds(seeds);
     timer_queue_seeds(seeds);
     callback_list_seeds(seeds);
