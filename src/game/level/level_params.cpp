@@ -7,6 +7,8 @@
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"
+#include "game/level/igame.h"
+#include "game/level/level_particles.h"
 #include "game/player/camera_manager.h"
 #include "game/world/environment.h"
 #include "sound/sound_manager.h"
@@ -275,4 +277,25 @@ void load_input_state(u_archive& in, u16, int& state, u_vector<int>& bindings)
 {
     state = in.r_s32(0, "state");
     in.r_s32_array(0, "bindings", bindings);
+}
+
+// ---- the level's share of a saved game ----------------------------------------------------
+
+void save_level_active(u_archive& out, level_particles& particles)
+{
+    engine.timing().save_active(out);
+    if (g_game)
+        g_game->save_active(out);
+    save_input_state(out);
+    particles.save_long_particles(out);
+}
+
+void load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings,
+                       level_particles& particles)
+{
+    engine.timing().load_active(in, version);
+    if (g_game)
+        g_game->load_active(in, version);
+    load_input_state(in, version, input_state, bindings);
+    particles.load_long_particles(in);
 }

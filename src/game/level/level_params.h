@@ -16,6 +16,7 @@
 #include "core/types.h"
 #include "vEdiroz/objects/u_link.h"
 
+class level_particles;
 class u_archive;
 class uobject;
 
@@ -105,3 +106,12 @@ void save_input_state(u_archive& out);
 void load_input_state(u_archive& in, u16 version, int& state, u_vector<int>& bindings);
 // The actions (not 0) bound to the keys that are down, in key order.
 void prepare_bindings(u_vector<int>& bindings);
+
+// The level's share of a saved game, before the concrete level's own
+// parts: the engine timing with its timer queue, the game's active state,
+// the input state and the long-lived effects ("long_particles").
+// Loading hands the input state to the caller and plays the saved effects
+// again. Secondary thread, during a save or a load.
+void save_level_active(u_archive& out, level_particles& particles);
+void load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings,
+                       level_particles& particles);

@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "entity_list_writer.h"
+#include "game/level/level_params.h"
 #include "game/level/level_particles.h"
 #include "particles/system_def.h"
 #include "support/level_doubles.h"
@@ -294,6 +295,28 @@ TEST_F(level_particle_rings, saved_games_keep_the_living_long_effects)
     EXPECT_FALSE(first.parent.get());
     EXPECT_EQ(rings->record(level_particles::long_lived, 3).name, str_shared("long4"));
     EXPECT_EQ(rings->record(level_particles::long_lived, 3).v.z, 4.0f);
+}
+
+TEST_F(level_particle_rings, the_level_share_of_a_saved_game_reads_back_in_its_order)
+{
+    rings->play_particles(at_origin, {0, 0, 0}, str_shared("long_glow"), {}, str_shared(), 0);
+    run_jobs();
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        save_level_active(*out, *rings);
+        out->w_u32(0, "after", "u32", 0xC0FFEE);
+    }
+    archive_test_reading in(vfx::bytes(storage->begin(), storage->begin() + storage->size()));
+    rings.emplace();
+    int state = -1;
+    u_vector<int> bindings;
+    load_level_active(*in.archive, 30, state, bindings, *rings);
+    EXPECT_EQ(state, 0);
+    EXPECT_TRUE(bindings.empty());
+    EXPECT_EQ(rings->count(level_particles::long_lived), 1u);
+    EXPECT_EQ(in.archive->r_u32(0, "after"), 0xC0FFEEu) << "every part read to its end";
+    EXPECT_FALSE(in.archive->failed());
 }
 
 } // namespace level_particles_test
