@@ -760,7 +760,7 @@ void level_file_seeds(seed_folder& seeds)
         seed.insert(seed.end(), file.begin(), file.end());
         return seed;
     };
-    const bytes spawns = vfx::level_bin_data({}, vfx::demo_level_entities());
+    const bytes spawns = vfx::level_bin_data(vfx::level_startup(), vfx::demo_level_entities());
     seeds.add("level_file", with_kind(0, vfx::level_file(spawns)));
     seeds.add("level_file", with_kind(0, vfx::level_file(spawns, false)));
     seeds.add("level_file", with_kind(1, vfx::level_description(7u, {{3, {1, 2, 3, 4}}})));

@@ -42,6 +42,11 @@ void write_level_startup(u_archive& out, const level_startup_record& record)
     write_level_items(*startup, record.items, record.bought_filters);
 }
 
+std::function<void(u_archive&)> level_startup(const level_startup_record& record)
+{
+    return [record](u_archive& out) { write_level_startup(out, record); };
+}
+
 void write_particle_info(u_archive& out, const particle_info_record& record)
 {
     matrix_43T pose;

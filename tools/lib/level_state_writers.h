@@ -12,6 +12,7 @@
 // field tags (each name of the startup record tagged "choose").
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct particle_info_record {
 };
 
 void write_level_startup(u_archive& out, const level_startup_record& record);
+// The same as a writer to hand on (level_writer.h's level_bin_data): every
+// "level.bin" begins with its "startup" record.
+std::function<void(u_archive&)> level_startup(const level_startup_record& record = {});
 void write_level_items(u_archive& out, const std::vector<u16>& items, u8 bought_filters);
 void write_particle_info(u_archive& out, const particle_info_record& record);
 // `count` is written as the bindings' count (their number when ~0u).

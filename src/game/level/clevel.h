@@ -14,6 +14,7 @@
 #include "core/types.h"
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
+#include "game/level/level_tables.h"
 
 namespace urender {
 class model;
@@ -61,7 +62,18 @@ public:
     // Pops the user pause when it was set, then clears the flag.
     void on_map_end() override;
 
+    // ---- the level's parameters and its share of saved games
+    // (clevel_params.cpp) ----
+    // The "startup" record; save_level writes it in the section "startup"
+    // where load_level looks for it.
+    void load_level(u_archive& in) override;
+    void save_level(u_archive& out) const override;
+    void load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings) override;
+    void save_level_active(u_archive& out) const override;
+
     // ---- the level's tables (clevel_tables.cpp) ----
+    // Null, with a "!P" line, for an index out of range.
+    const mp_class_type_rec* mp_class_type(u32 index) const override { return tables.mp_class_type(index); }
     // The suit and multiplayer class tables (load_static's steps 7 and 8).
     void load_type_tables();
     // The level weapon tables (modes other than 0 and 3) and the
@@ -81,6 +93,9 @@ public:
     // leave the storage and no models ("!G").
     static void load_spawn_cmplx(spawn_preview& record, const u_vector32<u8>& bytes);
 
+    // Suit types, classes, level weapons and interface weapons with their
+    // queries.
+    level_tables tables;
     // Set while the weapon tables build their preview objects.
     u32 trace_only_flag = 0;
     // Set when the level pushed the user pause; on_map_end pops it.

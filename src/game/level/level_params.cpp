@@ -147,7 +147,7 @@ void level_params::load_active(u_archive& in)
     trade.bought_count = in.r_u8(0, "bought_filters_count");
 }
 
-void level_params::save_active(u_archive& out)
+void level_params::save_active(u_archive& out) const
 {
     write_items(out, items);
     out.w_u8(0, "bought_filters_count", "u8", trade.bought_count);
@@ -169,7 +169,7 @@ void level_params::load(u_archive& in)
     color_cube = in.r_str(0, "color_cube");
 }
 
-void level_params::save(u_archive& out)
+void level_params::save(u_archive& out) const
 {
     write_items(out, items);
     out.w_str(0, "environment", "stringz", environment);
@@ -211,7 +211,7 @@ void level_params::load_startup(u_archive& level)
     load_active(*in);
 }
 
-void level_params::save_startup(u_archive& out)
+void level_params::save_startup(u_archive& out) const
 {
     if (g_environment)
         g_environment->save_dynamic(out);
@@ -281,7 +281,7 @@ void load_input_state(u_archive& in, u16, int& state, u_vector<int>& bindings)
 
 // ---- the level's share of a saved game ----------------------------------------------------
 
-void save_level_active(u_archive& out, level_particles& particles)
+void save_level_active(u_archive& out, const level_particles& particles)
 {
     engine.timing().save_active(out);
     if (g_game)

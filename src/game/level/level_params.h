@@ -49,7 +49,8 @@ struct level_params {
     float view_distance = 0;
     float dao_base = 0;
     // The weapon items that belong to the level ("weapon_items_link").
-    u_vector<u_link> items;
+    // Mutable: resolving a link while saving only fills its cache.
+    mutable u_vector<u_link> items;
     trade_context trade;
 
     level_params() = default;
@@ -63,7 +64,7 @@ struct level_params {
     // list's limit or the end of the data.
     void load_active(u_archive& in);
     // Each link that resolves is written with the object's current id.
-    void save_active(u_archive& out);
+    void save_active(u_archive& out) const;
 
     // Appends a link to the object (0xFFFF for an empty or dead one) and
     // hides the object: level items stay out of sight until taken.
@@ -80,7 +81,7 @@ struct level_params {
     // "envmap", "envmap_factor", "track", "dao_base", "view_distance",
     // "next_level", "back_music", "color_cube".
     void load(u_archive& in);
-    void save(u_archive& out);
+    void save(u_archive& out) const;
 
     // The "startup" record of the level's spawn file: the environment's
     // own record, "track", "envmap", "envmap_factor", "color_cube",
@@ -91,7 +92,7 @@ struct level_params {
     // load_startup finds the section "startup" in `level`; save_startup
     // writes where it is handed, so its caller opens that section.
     void load_startup(u_archive& level);
-    void save_startup(u_archive& out);
+    void save_startup(u_archive& out) const;
 
     // Pushes the parameters into the running systems; an environment name
     // without a descriptor logs "!G" and leaves the environment as it is.
@@ -112,6 +113,6 @@ void prepare_bindings(u_vector<int>& bindings);
 // the input state and the long-lived effects ("long_particles").
 // Loading hands the input state to the caller and plays the saved effects
 // again. Secondary thread, during a save or a load.
-void save_level_active(u_archive& out, level_particles& particles);
+void save_level_active(u_archive& out, const level_particles& particles);
 void load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings,
                        level_particles& particles);

@@ -257,7 +257,7 @@ void level_particles::free_particles_mt()
 
 // ---- saved games ------------------------------------------------------------------
 
-void level_particles::save_long_particles(u_archive& out)
+void level_particles::save_long_particles(u_archive& out) const
 {
     const buffer_lock hold(m_buffer_lock);
     const ring& buffer = m_rings[long_lived];

@@ -99,7 +99,7 @@ public:
 
     // The long-lived effects whose particles object lives, oldest first, as
     // the array "long_particles".
-    void save_long_particles(u_archive& out);
+    void save_long_particles(u_archive& out) const;
     // Plays every saved long-lived effect again, with an unlimited life.
     void load_long_particles(u_archive& in);
 
@@ -133,7 +133,7 @@ private:
     void start_slot(slot& target);
     void cancel_jobs();
 
-    threading::spin_lock m_buffer_lock;
+    mutable threading::spin_lock m_buffer_lock;
     ring m_rings[buffer_count];
     threading::spin_lock m_free_lock;
     u_vector<free_particles_info> m_free;

@@ -4,6 +4,7 @@
 #include "animation/cskeleton.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ struct ammo_types_scope {
 
 } // namespace
 
-void level_tables::load(const u_token* ammo_types)
+void level_tables::load_type_tables(const u_token* ammo_types)
 {
     types_load<suit_type_rec>()(m_suit_types, &m_suit_type_tokens, "suit_type", 0);
+    engine.loader_log("suit_types");
     {
         const ammo_types_scope scope(ammo_types);
         const char* file = net_core::mp() != 0 ? "mp_class_type_mp" : "mp_class_type_sgl";
@@ -42,6 +44,11 @@ void level_tables::load(const u_token* ammo_types)
     }
     if (!grown(m_mp_class_type_tokens.insert(0, u_token{"none", no_class}), "class tokens"))
         m_mp_class_type_tokens.release();
+    engine.loader_log("mp_class_types");
+}
+
+void level_tables::load_weapon_tables()
+{
     const s32 mode = net_core::mp();
     for (u32 sub = 0; sub < mp_class_type_rec::subclass_count; ++sub) {
         m_weapons[sub].release();

@@ -43,11 +43,14 @@ public:
     // The class token that stands for no class.
     static constexpr u32 no_class = 255;
 
-    // Reads every table again, in the level's order: suit types, classes,
-    // the level weapon tables, the user-interface weapons. `ammo_types`
-    // (the game's "ammo_type" tokens, terminated; null for none) are the
-    // ammunition types a class limits.
-    void load(const u_token* ammo_types);
+    // The suit types, then the classes, each closing its loading phase
+    // ("suit_types", "mp_class_types"). `ammo_types` (the game's
+    // "ammo_type" tokens, terminated; null for none) are the ammunition
+    // types a class limits.
+    void load_type_tables(const u_token* ammo_types);
+    // The level weapon tables (their records spawn preview objects), then
+    // the user-interface weapons.
+    void load_weapon_tables();
     // Drops every table.
     void unload();
 

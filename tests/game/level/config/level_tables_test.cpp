@@ -62,7 +62,8 @@ protected:
     void load(s32 mode)
     {
         net_core::mp(mode);
-        tables.load(ammo);
+        tables.load_type_tables(ammo);
+        tables.load_weapon_tables();
     }
 
     const u_token ammo[2] = {{"pistol", 0}, {nullptr, 0}};
