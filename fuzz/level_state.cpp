@@ -16,24 +16,19 @@
 #include "fuzz_check.h"
 #include "game/level/level_params.h"
 #include "game/level/level_particles.h"
+#include "saved_again.h"
 
 namespace {
 
-void check_saved_again(level_params& params)
+void check_saved_again(const level_params& params)
 {
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        params.save(*out);
-    }
-    if (storage->failed())
-        return;
-    level_params again;
-    if (u_archive_ptr in = create_u_archive_stream(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), storage->size()))))
-        again.load(*in);
-    check(again.items.size() == params.items.size());
-    check(std::strcmp(again.color_cube.c_str(), params.color_cube.c_str()) == 0);
+    saved_again([&](u_archive& out) { params.save(out); },
+                [&](const u_archive_ptr& in) {
+                    level_params again;
+                    again.load(*in);
+                    check(again.items.size() == params.items.size());
+                    check(std::strcmp(again.color_cube.c_str(), params.color_cube.c_str()) == 0);
+                });
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "game/level/level_table_recs.h"
 #include "game/level/types_load.h"
 #include "network/net_core.h"
+#include "saved_again.h"
 
 namespace {
 
@@ -48,32 +49,13 @@ bool record_holds(const weapon_diff_data& r)
 }
 
 template <class Record>
-void load_archive(u_vector<Record>& table, const gtl::intrusive_ptr<vfs::ireader>& reader)
-{
-    if (u_archive_ptr in = create_u_archive_stream(reader))
-        types_loader_saver<Record>{"table"}.load(table, in);
-}
-
-template <class Record>
 void load_table(const gtl::intrusive_ptr<vfs::ireader>& reader)
 {
     u_vector<Record> table;
-    load_archive(table, reader);
+    load_fuzz_table(table, reader);
     for (const Record& record : table)
         check(record_holds(record));
-
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        auto rows = out->w_array(0, "table", "rec_%04d", table.size());
-        for (const Record& record : table)
-            record.save(**rows->next());
-    }
-    if (storage->failed())
-        return;
-    u_vector<Record> again;
-    load_archive(again, gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), storage->size())));
-    check(again.size() == table.size());
+    check_saved_table(table);
 }
 
 } // namespace

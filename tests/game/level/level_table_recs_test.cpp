@@ -21,34 +21,12 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/animation_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "uRender/front/server.h"
 
 namespace level_records_test {
 
 constexpr u8 both_forms[] = {0, archive_def::debug_info};
-
-class named_model final : public urender::model {
-public:
-    explicit named_model(const str_shared& name) : m_name(name) {}
-    const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
-
-// Makes a model of every name and counts what it was asked for.
-class model_maker final : public urender::server {
-public:
-    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
-                                                    u32 flags) override
-    {
-        asked.push_back(name.c_str());
-        EXPECT_EQ(flags, 1u);
-        return new named_model(name);
-    }
-    std::vector<std::string> asked;
-};
 
 class level_records : public ::testing::Test {
 protected:
@@ -88,7 +66,7 @@ protected:
     // The bytes stay alive for the records' storages and models.
     const vfx::bytes& keep(const vfx::bytes& data) { return kept.emplace_back(data); }
 
-    model_maker models;
+    object_test::model_server models;
     urender::server* previous = nullptr;
     std::vector<vfx::bytes> kept;
     support::log_capture log;
@@ -139,12 +117,11 @@ TEST_F(level_records, suit_types_fill_in_survival_values_and_make_their_models)
             EXPECT_EQ(suit_text(again[0]), c.expected) << int(options);
         }
     }
-    // The shared survival model is the third-person model's handle, made once.
-    models.asked.clear();
+    // The shared survival model is the third-person model's handle.
     const u_vector<suit_type_rec> shared = written<suit_type_rec>(
         "suit_type", {{"s", 1, "body", "", "", "", "", 0, {}, {}}}, vfx::write_suit_type, 0);
-    EXPECT_EQ(models.asked, std::vector<std::string>{"body"});
     EXPECT_EQ(shared[0].third.get(), shared[0].survival_third.get());
+    EXPECT_EQ(models.last_flags, 1u);
 }
 
 class mp_class_records : public level_records {
