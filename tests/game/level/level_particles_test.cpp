@@ -161,8 +161,9 @@ TEST_F(level_particle_rings, only_known_effects_in_view_or_long_lived_are_made)
         rings->play_particles(*c.pose, {0, 0, 0}, str_shared(c.name), {}, str_shared(), 0);
         run_jobs();
         EXPECT_EQ(rings->count(c.buffer), c.made) << c.name;
-        if (c.made)
+        if (c.made) {
             EXPECT_NE(playing(c.buffer, 0), nullptr) << c.name;
+        }
     }
 }
 

@@ -379,13 +379,15 @@ TEST(suit_hud_models, targets_take_the_control_kind_of_their_source)
         object_test::test_player* kept = target->bones.player.get();
         level_tables::update_suit_hud_model(model_ptr(source.get()), model_ptr(target.get()));
         EXPECT_EQ(target->bones.current(), c.result) << int(c.source) << int(c.target);
-        if (kept)
+        if (kept) {
             EXPECT_EQ(target->bones.player.get(), kept) << "an animated control is kept";
+        }
         // An animated pair's sequences follow the source's precache.
-        if (c.source == k::animated && c.result == k::animated)
+        if (c.source == k::animated && c.result == k::animated) {
             EXPECT_EQ(target->bones.player->sequence.precache_followed, &source->bones.player->sequence);
-        else if (target->bones.player)
+        } else if (target->bones.player) {
             EXPECT_EQ(target->bones.player->sequence.precache_followed, nullptr);
+        }
     }
     // No model, or a model without a skeleton, changes nothing.
     level_tables::update_suit_hud_model(model_ptr(), model_ptr(new skeleton_model(k::none)));
