@@ -41,7 +41,7 @@ bool record_holds(const mp_class_type_rec& r)
 bool record_holds(const wpn_data& r)
 {
     const s32 mode = net_core::mp();
-    return (mode != 0 && mode != 3) || (!r.simple_spawn && !r.complex_spawn);
+    return (mode != 0 && mode != 3) || (!r.preview.simple_spawn && !r.preview.complex_spawn);
 }
 bool record_holds(const weapon_diff_data& r)
 {

@@ -16,21 +16,11 @@
 #include "game/level/igame_level.h"
 #include "game/level/level_tables.h"
 
-namespace urender {
-class model;
-}
-
 class clevel : public igame_level {
 public:
-    // What a level weapon record keeps of its "spawn_info" and
-    // "spawn_info_ex" bytes: the spawn data and the models of the object
-    // they make (the record's preview), counted.
-    struct spawn_preview {
-        gtl::intrusive_ptr<vfs::istorage> simple_spawn;
-        gtl::intrusive_ptr<vfs::istorage> complex_spawn;
-        gtl::intrusive_ptr<urender::model> model;
-        gtl::intrusive_ptr<urender::model> hud_model;
-    };
+    // What a level weapon record keeps of its stored spawns
+    // (level_table_recs.h).
+    using spawn_preview = ::spawn_preview;
 
     clevel() = default;
     ~clevel() override = default;
@@ -82,6 +72,10 @@ public:
     // Empties the suit and class tables (unload).
     void unload_type_tables();
 
+    // Suit types, classes, level weapons and interface weapons with their
+    // queries.
+    level_tables tables;
+
     // ---- level weapon previews (clevel_spawns.cpp), inside load_static ----
     // One spawn record ("spawn_info"): the bytes become the record's simple
     // spawn storage; a temporary object made from them gives its model and
@@ -93,9 +87,6 @@ public:
     // leave the storage and no models ("!G").
     static void load_spawn_cmplx(spawn_preview& record, const u_vector32<u8>& bytes);
 
-    // Suit types, classes, level weapons and interface weapons with their
-    // queries.
-    level_tables tables;
     // Set while the weapon tables build their preview objects.
     u32 trace_only_flag = 0;
     // Set when the level pushed the user pause; on_map_end pops it.

@@ -6,12 +6,11 @@
 #include "core/archive/u_archive.h"
 #include "core/containers/shell_sort.h"
 #include "core/log/log.h"
+#include "game/level/clevel.h"
 #include "game/level/record_defaults.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -128,82 +127,9 @@ void write_spawn(u_archive& out, const char* key, const storage_ptr& spawn)
         out.w_u8_array(0, key, "u8_array", nullptr, 0);
 }
 
-void keep_models(wpn_data& record, const uobject& object)
-{
-    record.model = object.model;
-    record.hud_model = object.hud_model();
-}
-
-// The temporary object goes before the next record is read.
-void destroy_now(const gtl::weak_ptr<uobject>& object)
-{
-    g_entities->e_destroy_net(object);
-    g_entities->e_garbage_collect();
-}
-
-// Reads one spawn record (simple) or a whole spawn list (complex) from
-// the storage and gives the record the first object's models.
-void spawn_models(wpn_data& record, const storage_ptr& storage, bool complex)
-{
-    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(storage->begin(), storage->size()));
-    u_archive_ptr in = create_u_archive_stream(reader);
-    if (!in)
-        return;
-    if (!complex) {
-        const gtl::weak_ptr<uobject> object = g_entities->e_spawn(entities_core::list_version, *in, 0, 0, 0xFFFF);
-        if (const uobject* made = object.get()) {
-            keep_models(record, *made);
-            destroy_now(object);
-        }
-        return;
-    }
-    u16 version = entities_core::list_version;
-    entities_core::e_load_params(*in, version);
-    u_vector<gtl::weak_ptr<uobject>> made;
-    if (auto rows = in->r_array(0, "entities", "rec_%04d"); rows && rows->count() > 0)
-        g_entities->e_load_recursive(version, made, *rows, 1);
-    g_entities->e_perform_deff_actions();
-    const uobject* first = made.empty() ? nullptr : made[0].get();
-    if (!first) {
-        rlog("!G level weapon %u: its complex spawn makes no object; the weapon has no models", record.id);
-        return;
-    }
-    keep_models(record, *first);
-    destroy_now(made[0]);
-}
-
-void load_spawn_as(wpn_data& record, const u_vector32<u8>& bytes, storage_ptr wpn_data::*slot, bool complex)
-{
-    if (bytes.empty())
-        return;
-    record.*slot = convert_vector_to_storage(bytes);
-    if (!(record.*slot) || (record.*slot)->size() == 0)
-        return;
-    spawn_models(record, record.*slot, complex);
-}
-
 } // namespace
 
 const u_token* mp_class_type_rec::ammo_types = nullptr;
-
-storage_ptr convert_vector_to_storage(const u_vector32<u8>& bytes)
-{
-    storage_ptr storage(new vfs::istorage);
-    storage->w(bytes.data(), bytes.size());
-    if (storage->failed())
-        return storage_ptr();
-    return storage;
-}
-
-void load_spawn(wpn_data& record, const u_vector32<u8>& bytes)
-{
-    load_spawn_as(record, bytes, &wpn_data::simple_spawn, false);
-}
-
-void load_spawn_cmplx(wpn_data& record, const u_vector32<u8>& bytes)
-{
-    load_spawn_as(record, bytes, &wpn_data::complex_spawn, true);
-}
 
 void suit_type_rec::load(u_archive& in)
 {
@@ -333,9 +259,9 @@ void wpn_data::load(u_archive& in)
         return;
     engine.serialization = 2;
     if (in.do_r_section(0, "spawn_info"))
-        load_spawn(*this, simple);
+        clevel::load_spawn(preview, simple);
     if (in.do_r_section(0, "spawn_info_ex"))
-        load_spawn_cmplx(*this, complex);
+        clevel::load_spawn_cmplx(preview, complex);
     engine.serialization = 0;
 }
 
@@ -345,8 +271,8 @@ void wpn_data::save(u_archive& out) const
     out.w_u32(0, "spawn_cnt", "u32", spawn_cnt);
     if (!weapon_tables_mode())
         return;
-    write_spawn(out, "spawn_smpl", simple_spawn);
-    write_spawn(out, "spawn_cmlx", complex_spawn);
+    write_spawn(out, "spawn_smpl", preview.simple_spawn);
+    write_spawn(out, "spawn_cmlx", preview.complex_spawn);
 }
 
 void weapon_diff_data::load(u_archive& in)

@@ -131,10 +131,20 @@ struct mp_class_type_rec : suit_type_rec {
     void save(u_archive& out) const;
 };
 
+// What a level weapon keeps of its stored spawns: the bytes of the simple
+// (one record) and the complex (a spawn list) spawn and the models of the
+// object they make, its preview (clevel::load_spawn, load_spawn_cmplx).
+struct spawn_preview {
+    storage_ptr simple_spawn;
+    storage_ptr complex_spawn;
+    model_ptr model;
+    model_ptr hud_model;
+};
+
 // One weapon of a level weapon table (multiplayer modes other than 0 and
 // 3): its id within the subclass table, its spawn count and the stored
-// spawn of the weapon object, simple and complex, with the two models of
-// the object it makes. Key and name are not in the file: 0 and empty.
+// spawn of the weapon object with its preview. Key and name are not in the
+// file: 0 and empty.
 //
 // File order: "id", "spawn_cnt" (u32); in those modes also the byte arrays
 // "spawn_smpl" and "spawn_cmlx", then the sections "spawn_info" and
@@ -144,10 +154,7 @@ struct wpn_data {
     str_shared name;
     u32 id = 0;
     u32 spawn_cnt = 0;
-    storage_ptr simple_spawn;
-    storage_ptr complex_spawn;
-    model_ptr model;
-    model_ptr hud_model;
+    spawn_preview preview;
 
     void load(u_archive& in);
     // The spawns only in those modes; an absent one as an empty array.
@@ -178,17 +185,3 @@ struct weapon_diff_data {
 
     static bool less(const weapon_diff_data& a, const weapon_diff_data& b) { return a.id < b.id; }
 };
-
-// The stored spawn readers of a level weapon record (the sections
-// "spawn_info" and "spawn_info_ex"): an empty byte list changes nothing;
-// otherwise the bytes become the record's simple (complex) spawn storage
-// and, when they hold data, a temporary object made from them (one record;
-// for the complex form a whole spawn list, whose first object counts)
-// gives the record its model and hud model and is destroyed again. Complex
-// data that makes no object keeps the storage and no models ("!G").
-void load_spawn(wpn_data& record, const u_vector32<u8>& bytes);
-void load_spawn_cmplx(wpn_data& record, const u_vector32<u8>& bytes);
-
-// A memory storage holding a copy of the bytes; null when it cannot be
-// made.
-storage_ptr convert_vector_to_storage(const u_vector32<u8>& bytes);

@@ -139,9 +139,9 @@ bool level_tables::get_weapon_data(wpn_subclass sub, u32 id, storage_ptr* simple
         if (record.id != id)
             continue;
         if (simple)
-            *simple = record.simple_spawn;
+            *simple = record.preview.simple_spawn;
         if (complex)
-            *complex = record.complex_spawn;
+            *complex = record.preview.complex_spawn;
         if (count)
             *count = record.spawn_cnt;
         return true;

@@ -279,17 +279,17 @@ TEST_F(weapon_records, spawns_are_read_only_in_modes_with_level_weapons)
         ASSERT_EQ(weapons.size(), 1u);
         EXPECT_EQ(weapons[0].id, 5u);
         EXPECT_EQ(weapons[0].spawn_cnt, 2u);
-        EXPECT_FALSE(weapons[0].simple_spawn);
+        EXPECT_FALSE(weapons[0].preview.simple_spawn);
     }
     net_core::mp(1);
     const u_vector<wpn_data> weapons = written<wpn_data>("w", {with_spawn}, vfx::write_wpn_data, 0);
     ASSERT_EQ(weapons.size(), 1u);
     const wpn_data& gun = weapons[0];
-    ASSERT_TRUE(gun.simple_spawn);
-    EXPECT_EQ(u32(gun.simple_spawn->size()), u32(with_spawn.spawn_smpl.size()));
-    ASSERT_TRUE(gun.model);
-    EXPECT_EQ(gun.model->name(), str_shared("gun"));
-    EXPECT_FALSE(gun.complex_spawn);
+    ASSERT_TRUE(gun.preview.simple_spawn);
+    EXPECT_EQ(u32(gun.preview.simple_spawn->size()), u32(with_spawn.spawn_smpl.size()));
+    ASSERT_TRUE(gun.preview.model);
+    EXPECT_EQ(gun.preview.model->name(), str_shared("gun"));
+    EXPECT_FALSE(gun.preview.complex_spawn);
     EXPECT_EQ(objects(), 0u) << "the temporary object is gone";
     EXPECT_EQ(engine.serialization, 0);
 
@@ -297,8 +297,8 @@ TEST_F(weapon_records, spawns_are_read_only_in_modes_with_level_weapons)
     // written, so what is read again makes no object.
     const u_vector<wpn_data> again = saved_and_read("w", weapons, 0);
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_FALSE(again[0].simple_spawn);
-    EXPECT_FALSE(again[0].model);
+    EXPECT_FALSE(again[0].preview.simple_spawn);
+    EXPECT_FALSE(again[0].preview.model);
 }
 
 TEST_F(weapon_records, complex_spawns_take_the_first_object_or_keep_only_their_bytes)
@@ -324,11 +324,11 @@ TEST_F(weapon_records, complex_spawns_take_the_first_object_or_keep_only_their_b
         const u_vector<wpn_data> weapons =
             written<wpn_data>("w", {{9, 1, true, c.simple, c.complex, true, true}}, vfx::write_wpn_data, 0);
         ASSERT_EQ(weapons.size(), 1u) << c.what;
-        EXPECT_EQ(bool(weapons[0].simple_spawn), c.simple_kept) << c.what;
-        EXPECT_EQ(bool(weapons[0].complex_spawn), c.complex_kept) << c.what;
-        EXPECT_EQ(std::string(weapons[0].model ? weapons[0].model->name().c_str() : "-"), c.model ? c.model : "-")
-            << c.what;
-        EXPECT_EQ(log.has("!G level weapon 9: its complex spawn makes no object"), c.no_object_line) << c.what;
+        EXPECT_EQ(bool(weapons[0].preview.simple_spawn), c.simple_kept) << c.what;
+        EXPECT_EQ(bool(weapons[0].preview.complex_spawn), c.complex_kept) << c.what;
+        const model_ptr& model = weapons[0].preview.model;
+        EXPECT_EQ(std::string(model ? model->name().c_str() : "-"), c.model ? c.model : "-") << c.what;
+        EXPECT_EQ(log.has("!G level weapon: its spawn list makes no object"), c.no_object_line) << c.what;
         EXPECT_EQ(objects(), 0u) << c.what;
     }
 }
