@@ -17,6 +17,7 @@
 #include "game/level/net_prop_rec.h"
 #include "game/level/sound_type_rec.h"
 #include "game/level/types_load.h"
+#include "saved_again.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -44,36 +45,11 @@ bool record_holds(const player_prop_rec& record)
 }
 
 template <class Record>
-void load_archive(u_vector<Record>& table, const gtl::intrusive_ptr<vfs::ireader>& reader)
-{
-    if (u_archive_ptr in = create_u_archive_stream(reader))
-        types_loader_saver<Record>{"table"}.load(table, in);
-}
-
-// Every record through its own save, then loaded again.
-template <class Record>
-void check_saved_table(const u_vector<Record>& table)
-{
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        auto rows = out->w_array(0, "table", "rec_%04d", table.size());
-        for (const Record& record : table)
-            record.save(**rows->next());
-    }
-    if (storage->failed())
-        return;
-    u_vector<Record> again;
-    load_archive(again, gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
-    check(again.size() == table.size());
-}
-
-template <class Record>
 void load_table(const gtl::intrusive_ptr<vfs::ireader>& reader, int sort_by_name)
 {
     u_vector<Record> table;
     u_tokens tokens;
-    load_archive(table, reader);
+    load_fuzz_table(table, reader);
     _shell_sort(table.data(), table.size(), [](const Record& a, const Record& b) { return Record::less(a, b); });
     create_tokens(table, tokens, sort_by_name);
 

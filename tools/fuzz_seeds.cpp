@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "level_state_writers.h"
+#include "level_table_writers.h"
 #include "level_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -668,6 +671,71 @@ void type_record_seeds(seed_folder& seeds)
     }
 }
 
+// The level's tables (control byte: the record type in bits 0-1, the
+// multiplayer mode in bits 2-3, as fuzz/level_tables.cpp reads them),
+// plain and tagged; level weapons with a stored spawn of one crate.
+void level_table_seeds(seed_folder& seeds)
+{
+    const auto add = [&](u8 kind, u8 mode, const bytes& table) {
+        seeds.add("level_tables", joined({{u8(kind | mode << 2)}, table}));
+    };
+    vfx::entity_fields crate;
+    crate.spawn = {.class_id = class_id_of("STATICPROP"), .id = 300};
+    crate.object.visual = "crate";
+    crate.is_static = true;
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        const vfx::suit_type_record suit{"suit", 1, "body", "", "arms", "", "timer", 0.5f, {1, 2, 3, 4, 5, 6, 0}, {}};
+        add(0, 0, vfx::records_table<vfx::suit_type_record>("table", {suit}, vfx::write_suit_type, options));
+        vfx::mp_class_record cls;
+        cls.suit = suit;
+        cls.ammo = {{"pistol", 10}, {"rifle", 20}};
+        cls.immunities = {{3, 0.5f}, {20, 0.1f}};
+        cls.rank_weapons[0] = {{3, 30, 1}, {1, 10, 0}};
+        add(1, 1, vfx::records_table<vfx::mp_class_record>("table", {cls}, vfx::write_mp_class, options));
+        add(2, 0, vfx::records_table<vfx::wpn_data_record>("table", {{1, 2, false, {}, {}, false, false}},
+                                                           vfx::write_wpn_data, options));
+        add(2, 1, vfx::records_table<vfx::wpn_data_record>(
+                      "table",
+                      {{1, 2, true, vfx::entity_records({crate}), vfx::entity_list({crate}), true, true},
+                       {2, 1, true, {}, {}, false, false}},
+                      vfx::write_wpn_data, options));
+        add(3, 0, vfx::records_table<vfx::weapon_diff_record>("table", {{1, 100, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9}}},
+                                                              vfx::write_weapon_diff, options));
+    }
+}
+
+// The level's own records (control byte: the reader in bits 0-1, as
+// fuzz/level_state.cpp reads them), plain and tagged.
+void level_state_seeds(seed_folder& seeds)
+{
+    const auto add = [&](u8 reader, u8 options, const std::function<void(u_archive&)>& write) {
+        seeds.add("level_state", joined({{reader}, archive_bytes(options, write)}));
+    };
+    for (u8 options : {u8(0), u8(archive_def::debug_info), u8(0x10)}) {
+        add(0, options, [](u_archive& out) {
+            vfx::write_level_startup(out, {"intro", "sky", {1, 1, 1, 1}, "grade", 0.5f, 200, "l02", "theme",
+                                           {300, 0xFFFF}, 3});
+        });
+        add(1, options, [](u_archive& out) {
+            vfx::write_level_items(out, {300}, 0);
+            for (const char* key : {"environment", "envmap"})
+                out.w_str(0, key, "stringz", str_shared("day"));
+            out.w_color_vec4f(0, "envmap_factor", "color, vec4f", {1, 1, 1, 1});
+            out.w_str(0, "track", "stringz", str_shared("t"));
+            out.w_fp32(0, "dao_base", "fp32", 0.5f);
+            out.w_fp32(0, "view_distance", "fp32", 100);
+            for (const char* key : {"next_level", "back_music", "color_cube"})
+                out.w_str(0, key, "stringz", str_shared(key));
+        });
+        add(2, options, [](u_archive& out) { vfx::write_input_state(out, 0x21, {5, 6}); });
+        add(3, options, [](u_archive& out) {
+            auto rows = out.w_array(0, "long_particles", "rec_%04d", 2);
+            vfx::write_particle_info(**rows->next(), {.name = "fire", .parent = 300, .color = 0xFF00FF00});
+            vfx::write_particle_info(**rows->next(), {.name = "smoke", .locator = "top"});
+        });
+    }
+}
+
 } // namespace
 
 // A small cube with four levels, in pieces that split the header and end
@@ -741,7 +809,7 @@ void level_file_seeds(seed_folder& seeds)
         seed.insert(seed.end(), file.begin(), file.end());
         return seed;
     };
-    const bytes spawns = vfx::level_bin_data({}, vfx::demo_level_entities());
+    const bytes spawns = vfx::level_bin_data(vfx::level_startup(), vfx::demo_level_entities());
     seeds.add("level_file", with_kind(0, vfx::level_file(spawns)));
     seeds.add("level_file", with_kind(0, vfx::level_file(spawns, false)));
     seeds.add("level_file", with_kind(1, vfx::level_description(7u, {{3, {1, 2, 3, 4}}})));
@@ -803,6 +871,8 @@ int main(int argc, char** argv)
     memory();
     seed_folder seeds(argv[1]);
     archive_seeds(seeds);
+    level_table_seeds(seeds);
+    level_state_seeds(seeds);
     dlc_seeds(seeds);
     timer_queue_seeds(seeds);
     callback_list_seeds(seeds);

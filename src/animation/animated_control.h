@@ -55,7 +55,12 @@ struct blend {
 
 // The sequence player of a direct player (its uskeleton::skeleton_adv),
 // made by try_skeleton_adv and destroyed with the direct player.
-class skeleton_sequence : public uskeleton::skeleton_adv {};
+class skeleton_sequence : public uskeleton::skeleton_adv {
+public:
+    // Makes this sequence's motion precache follow `other`'s (the suits'
+    // first-person models follow the arms in use).
+    virtual void precache_synchronize(uskeleton::skeleton_adv* other) { (void)other; }
+};
 
 class animated_control {
 public:

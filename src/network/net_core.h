@@ -7,6 +7,8 @@
 //
 // Threads: the serial half and the loader call them on the main thread.
 
+#include <atomic>
+
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
@@ -24,6 +26,13 @@ class cover;
 class net_core {
 public:
     virtual ~net_core() = default;
+
+    // The engine's multiplayer mode: 0 in single play. Set by the loading
+    // screen's map description before a level loads; the level reads its
+    // multiplayer tables by it (3 is a multiplayer mode without level
+    // weapon tables).
+    static void mp(s32 mode) { s_mp_mode.store(mode, std::memory_order_relaxed); }
+    static s32 mp() { return s_mp_mode.load(std::memory_order_relaxed); }
 
     // The serial half's network work: applies the queued clone events.
     virtual void update_serial() { apply_clones(); }
@@ -148,6 +157,7 @@ public:
 private:
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
+    inline static std::atomic<s32> s_mp_mode{0};
 };
 
 extern net_core* unet;

@@ -13,6 +13,7 @@
 namespace upapi {
 
 struct modif_def;
+struct system_def;
 
 class particle_manager {
 public:
@@ -27,6 +28,12 @@ public:
     }
     // The modifier definition of a name, or null.
     virtual modif_def* find_modif(const str_shared& name)
+    {
+        (void)name;
+        return nullptr;
+    }
+    // The particle system definition of a name, or null. Any thread.
+    virtual const system_def* find_system(const str_shared& name)
     {
         (void)name;
         return nullptr;

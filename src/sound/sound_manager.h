@@ -56,6 +56,13 @@ public:
     // A map load starts (true) or ends (false).
     virtual void loader(bool loading) { (void)loading; }
     virtual void hold_music(bool hold) { (void)hold; }
+    // Starts the named background music (the three values are the level's
+    // mix: 0.5, 0.5, 0.25); the getter answers the music playing.
+    virtual void background_music(const str_shared& name, float volume, float fade_in, float fade_out)
+    {
+        (void)name, (void)volume, (void)fade_in, (void)fade_out;
+    }
+    virtual str_shared background_music() const { return str_shared(); }
     // The game's time scale: the pitch follows it.
     virtual void logical_freq(float scale) { (void)scale; }
     // Silences (or restores) every sound, while the window is inactive.

@@ -2,6 +2,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
+#include "level_state_writers.h"
 #include "static_data_writer.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/entities_core.h"
@@ -99,7 +100,7 @@ std::vector<entity_fields> demo_level_entities()
 bool write_demo_level(const std::filesystem::path& tree)
 {
     return write_level(tree, demo_level_name,
-                       {.occlusion_stamp = 1, .spawn_data = level_bin_data({}, demo_level_entities())});
+                       {.occlusion_stamp = 1, .spawn_data = level_bin_data(level_startup({.view_distance = 150}), demo_level_entities())});
 }
 
 } // namespace vfx

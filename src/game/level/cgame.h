@@ -186,7 +186,7 @@ public:
     const u_vector<player_prop_rec>& player_props() const { return m_player_props; }
     const u_vector<inner_shape_type_rec>& inner_shape_types() const { return m_inner_shape_types; }
     const u_token* interest_type_tokens() const { return m_interest_type_tokens.data(); }
-    const u_token* ammo_type_tokens() const { return m_ammo_type_tokens.data(); }
+    const u_token* ammo_type_tokens() const override { return m_ammo_type_tokens.data(); }
     const u_token* zone_type_tokens() const { return m_zone_type_tokens.data(); }
     const u_token* dlc_tokens() const { return m_dlc_tokens.data(); }
     // Sorted by name.

@@ -14,22 +14,13 @@
 #include "core/types.h"
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
-
-namespace urender {
-class model;
-}
+#include "game/level/level_tables.h"
 
 class clevel : public igame_level {
 public:
-    // What a level weapon record keeps of its "spawn_info" and
-    // "spawn_info_ex" bytes: the spawn data and the models of the object
-    // they make (the record's preview), counted.
-    struct spawn_preview {
-        gtl::intrusive_ptr<vfs::istorage> simple_spawn;
-        gtl::intrusive_ptr<vfs::istorage> complex_spawn;
-        gtl::intrusive_ptr<urender::model> model;
-        gtl::intrusive_ptr<urender::model> hud_model;
-    };
+    // What a level weapon record keeps of its stored spawns
+    // (level_table_recs.h).
+    using spawn_preview = ::spawn_preview;
 
     clevel() = default;
     ~clevel() override = default;
@@ -61,7 +52,18 @@ public:
     // Pops the user pause when it was set, then clears the flag.
     void on_map_end() override;
 
+    // ---- the level's parameters and its share of saved games
+    // (clevel_params.cpp) ----
+    // The "startup" record; save_level writes it in the section "startup"
+    // where load_level looks for it.
+    void load_level(u_archive& in) override;
+    void save_level(u_archive& out) const override;
+    void load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings) override;
+    void save_level_active(u_archive& out) const override;
+
     // ---- the level's tables (clevel_tables.cpp) ----
+    // Null, with a "!P" line, for an index out of range.
+    const mp_class_type_rec* mp_class_type(u32 index) const override { return tables.mp_class_type(index); }
     // The suit and multiplayer class tables (load_static's steps 7 and 8).
     void load_type_tables();
     // The level weapon tables (modes other than 0 and 3) and the
@@ -69,6 +71,10 @@ public:
     void load_weapon_tables();
     // Empties the suit and class tables (unload).
     void unload_type_tables();
+
+    // Suit types, classes, level weapons and interface weapons with their
+    // queries.
+    level_tables tables;
 
     // ---- level weapon previews (clevel_spawns.cpp), inside load_static ----
     // One spawn record ("spawn_info"): the bytes become the record's simple

@@ -122,6 +122,9 @@ public:
 
     // The inner shape type of a game shape type, from the game's type
     // tables; 0xFFFFFFFF when the game has none.
+    // The game's ammunition type tokens (terminated), which the level's
+    // class table limits; null while the game has none.
+    virtual const u_token* ammo_type_tokens() const { return nullptr; }
     virtual u32 shape_type_inner_type(u32 shape_type) const
     {
         (void)shape_type;

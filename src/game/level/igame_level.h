@@ -61,11 +61,7 @@ class block;
 class itrigger_zone;
 }
 
-// A multiplayer class: the damage factor of each hit type it lists.
-struct mp_class {
-    const float* hit_factors = nullptr;
-    u32 hit_types = 0;
-};
+struct mp_class_type_rec;
 
 class igame_level : public iconstructable, public uinput::receiver {
 public:
@@ -165,7 +161,7 @@ public:
     }
     // ---- multiplayer classes and level weapons (the concrete level) ----
     // The multiplayer class of the index; null for none.
-    virtual const mp_class* mp_class_type(u32 index) const
+    virtual const mp_class_type_rec* mp_class_type(u32 index) const
     {
         (void)index;
         return nullptr;
@@ -218,13 +214,27 @@ public:
     void sound_event_dispatch() { sound_events.dispatch(); }
     // The notices of one event; task-pool workers.
     void sound_event_register(const usound::event& event) { sound_events.register_event(event); }
-    // Plays a particle effect that the level owns, at `where` with an
-    // initial velocity; `owner`, `name` and `flags` describe who asked.
+    // Plays a particle effect that the level owns (level_particles.h): at
+    // `where` with the vector `velocity`, attached to `parent` at `locator`
+    // when both are given, tinted by `color`. Any thread.
     virtual void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
-                                const gtl::weak_ptr<uobject>& owner, const str_shared& name, u32 flags)
+                                const gtl::weak_ptr<uobject>& parent, const str_shared& locator, u32 color)
     {
-        (void)where, (void)velocity, (void)effect, (void)owner, (void)name, (void)flags;
+        particles.play_particles(where, velocity, effect, parent, locator, color);
     }
+    // Plays a ready particle model at `m` (a burning fuse). Any thread.
+    void free_particles(const _matrix& m, const gtl::intrusive_ptr<urender::model>& model)
+    {
+        particles.free_particles(m, model);
+    }
+
+    // ---- the level's items (level_params.h) ----
+    void init_item(const gtl::weak_ptr<uobject>& item) { params.add_item(item); }
+    // Any level item's living object has static data of that id.
+    bool item_available(u_identifier_typed<1> id) { return params.item_available(id.value()); }
+    // Appends the id unless it is there already.
+    void add_weapon_item(u_identifier_typed<1> id);
+    void on_do_items() { weapon_item_ids.release(); }
 
     // The occlusion stamp of a level description (chunk 11's first u32), or
     // no_occlusion_stamp when the chunk is missing or too short.

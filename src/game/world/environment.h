@@ -11,8 +11,11 @@
 // thread, on_frame in the game half.
 
 #include "core/strings/str_shared.h"
+#include "core/types.h"
 #include "uRender/front/scene_inputs.h"
 #include "vEdiroz/objects/serializable_callback.h"
+
+class u_archive;
 
 class cenvironment {
 public:
@@ -40,6 +43,12 @@ public:
         (void)name, (void)blend_seconds, (void)force, (void)done;
     }
 
+    // Its record at the head of a level's "startup" record.
+    virtual void load_dynamic(u_archive& archive) { (void)archive; }
+    virtual void save_dynamic(u_archive& archive) const { (void)archive; }
+    // Blends the colour grading to the cube over `blend_ms` (0: at once).
+    virtual void set_color_cube(const str_shared& name, u32 blend_ms) { (void)name, (void)blend_ms; }
+
     // The descriptors of the content (application start and end).
     virtual void load() {}
     virtual void unload() {}
@@ -51,6 +60,11 @@ public:
     str_shared current;
     str_shared target;
     float blend = 0;
+    // A colour-cube change under way: from, to, and its end (engine ms);
+    // both names empty when none is.
+    str_shared cube_source;
+    str_shared cube_target;
+    u32 cube_end_time = 0;
     // The mixed descriptor's values as the renderer reads them.
     urender::environment_state scene;
 };

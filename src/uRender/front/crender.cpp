@@ -117,6 +117,19 @@ rtexture_ref crender::create_texture_as_array(const char* name, u32 format, u32 
 
 void crender::set_envmap(const char* name, const float colour[4]) { gres_texture()->set_envmap(name, colour); }
 
+void crender::set_envmap(const str_shared& name, const _vec4<float>& factor)
+{
+    m_envmap = name;
+    m_envmap_factor = factor;
+    set_envmap(name.c_str(), &factor.x);
+}
+
+void crender::get_envmap(str_shared& name, _vec4<float>& factor) const
+{
+    name = m_envmap;
+    factor = m_envmap_factor;
+}
+
 void crender::set_color_cube(const char* name) { gres_texture()->load_colorgrade(name); }
 
 u32 crender::quality_level() const { return g_render_settings.quality_level; }

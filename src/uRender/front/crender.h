@@ -54,6 +54,8 @@ public:
     rtexture_ref create_texture_as_array(const char* name, u32 format, u32 width, u32 height, u32 layers,
                                          const void* data);
     void set_envmap(const char* name, const float colour[4]);
+    void set_envmap(const str_shared& name, const _vec4<float>& factor) override;
+    void get_envmap(str_shared& name, _vec4<float>& factor) const override;
     void set_color_cube(const char* name);
     u32 quality_level() const;
     // Non-zero while stereo rendering is on (never, yet).
@@ -69,6 +71,8 @@ private:
     bool m_created = false;
     u32 m_frames = 0;
     str_shared m_level_folder;
+    str_shared m_envmap;
+    _vec4<float> m_envmap_factor = {0, 0, 0, 0};
 };
 
 } // namespace urender

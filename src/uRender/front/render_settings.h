@@ -31,3 +31,6 @@ extern float r_near_plane;
 extern float rt_shlod_dist;
 extern float r_lumscale_ambient;
 extern float r_lumscale_ao;
+// "r_view_distance": how far the view reaches (m), 1 to 10000; the level
+// sets it from its parameters.
+extern float r_view_distance;

@@ -12,6 +12,7 @@
 // the map loader); resources may be asked for on any thread.
 
 #include "core/fs/reader.h"
+#include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "uRender/front/font.h"
@@ -67,6 +68,16 @@ public:
     {
         (void)context, (void)transform, (void)model, (void)all_planes, (void)hud_mark, (void)fade;
     }
+    // The level's environment map and the factor (a colour) it is drawn
+    // with; get answers what was set last.
+    virtual void set_envmap(const str_shared& name, const _vec4<float>& factor) { (void)name, (void)factor; }
+    virtual void get_envmap(str_shared& name, _vec4<float>& factor) const
+    {
+        name = str_shared();
+        factor = {0, 0, 0, 0};
+    }
+    // The ambient-occlusion base value of the level.
+    virtual void set_dao_base(float value) { (void)value; }
     // The sector that holds the point (w: a radius around it); 0xFFFF when
     // none. The collider keeps the candidates the search met.
     virtual u16 get_sector_at_position(uspatial::collider& collider, const _vector& point)

@@ -13,6 +13,7 @@
 #include "core/math/constants.h"
 #include "game/hud/hud_manager.h"
 #include "game/level/igame_level.h"
+#include "game/level/level_table_recs.h"
 #include "game/player/cplayer.h"
 #include "game/world/game_material.h"
 #include "network/net_core.h"
@@ -114,10 +115,10 @@ void centity::process_hit(hit_info& h)
     if (vs_immunities(u8(h.type), immunity)) {
         h.power *= immunity;
     } else if (self_player && mp_class_type() != 0xFFFFFFFF && (h.type < 100 || h.type > 254) && g_level) {
-        // Only types the class lists have a factor of their own.
-        const mp_class* cls = g_level->mp_class_type(mp_class_type());
-        if (cls && h.type < cls->hit_types)
-            h.power *= cls->hit_factors[h.type];
+        // The class's damage factor of the hit type.
+        const mp_class_type_rec* cls = g_level->mp_class_type(mp_class_type());
+        if (cls && h.type < mp_class_type_rec::hit_type_count)
+            h.power *= cls->immunities[h.type];
     }
     if (self_player)
         if (const uobject* initiator = h.initiator.get(); initiator && initiator->is_alive() && is_friend(initiator))

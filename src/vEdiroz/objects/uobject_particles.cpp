@@ -174,6 +174,8 @@ u32 uobject_particles::update_type() const
 void uobject_particles::update_state(u32 time)
 {
     if (rparticles::effect* control = running_effect(model)) {
+        if (stop_request.exchange(false, std::memory_order_relaxed))
+            control->stop(1);
         control->move(urender::to_43T(xform), {0, 0, 0}, object_math::axis_lengths(xform));
         control->update(parent.get() ? 0 : 1);
         if (!control->playing()) {

@@ -15,6 +15,8 @@
 // under the object's update lock); the life-time callback and the
 // destruction run on the game thread.
 
+#include <atomic>
+
 #include "vEdiroz/objects/uobject.h"
 
 class uobject_particles : public uobject {
@@ -57,6 +59,9 @@ public:
     // particle object only (a damaged save may name another kind's object).
     static void life_time_call(void* target);
 
+    // Set from any thread (the level retiring the effect): the effect stops
+    // emitting at the next state update; its particles live on.
+    std::atomic<bool> stop_request{false};
     // Milliseconds from the moment it was last set; below 1: no limit.
     s32 life_time = -1;
     // Engine time the life-time callback is due; no_expiry: none pending.

@@ -101,6 +101,7 @@ public:
 
     // The sequence on a channel ended by itself.
     void finish(u32 channel) { blends.erase(channel); }
+    void precache_synchronize(uskeleton::skeleton_adv* other) override { precache_followed = other; }
 
     struct fade {
         u32 channel;
@@ -114,6 +115,7 @@ public:
     bool refuse = false;
     int updates = 0;
     const uskeleton::param_values* last_params = nullptr;
+    uskeleton::skeleton_adv* precache_followed = nullptr;
 };
 
 class test_player final : public animated_control {

@@ -18,6 +18,7 @@
 #include "game/level/igame.h"
 #include "game/level/ilevel_trigger.h"
 #include "game/level/level_file.h"
+#include "level_state_writers.h"
 #include "level_writer.h"
 #include "naming_render.h"
 #include "package_writer.h"
@@ -50,7 +51,7 @@ vfx::content_file level_content(const std::string& level, const char* file, cons
 
 bool write_level_content(const std::string& root)
 {
-    const vfx::bytes spawns = vfx::level_bin_data({}, l01_objects);
+    const vfx::bytes spawns = vfx::level_bin_data(vfx::level_startup(), l01_objects);
     const std::vector<vfx::content_file> files = {
         level_content("l01", "level", vfx::level_description(0x1234u, {{3, {1, 2, 3}}})),
         level_content("l01", "level.bin", vfx::level_file(spawns)),
@@ -459,7 +460,7 @@ TEST_F(level_object, an_empty_spawn_list_still_finishes_the_load)
     make_registry();
     clevel level;
     g_level = &level;
-    const vfx::bytes empty = vfx::level_bin_data({}, {});
+    const vfx::bytes empty = vfx::level_bin_data(vfx::level_startup(), {});
     u_archive_ptr in = create_u_archive_stream(reader_over(empty));
     core.load_progress.store(10);
     level.frames_since_load = 3;

@@ -18,6 +18,7 @@
 #include "game/level/net_prop_rec.h"
 #include "game/level/sound_type_rec.h"
 #include "game/level/types_load.h"
+#include "level_tables_fixture.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
 #include "type_record_writers.h"
@@ -84,8 +85,18 @@ vfx::content_file config_file()
                                                              vfx::write_player_prop));
     // After the tables above: where both name one file, theirs is found first.
     vfx::add_demo_type_tables(config);
+    add_level_table_chunks(config);
     return {"content\\config.bin", config.get(), true};
 }
+
+} // namespace
+
+vfx::content_file level_tables_config_file()
+{
+    return config_file();
+}
+
+namespace {
 
 class config_tables : public package_test::content_root {
 protected:

@@ -1,0 +1,77 @@
+// The level's own records in level data and saved games. The first byte
+// picks the reader (low two bits): the "startup" record of a spawn file,
+// the stand-alone parameter record, the input state, or the saved
+// long-lived effects; the rest is the archive. Readers must stay inside
+// the bytes and keep their lists within what the data holds; what the
+// parameters' own save writes must load again.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "entity_fuzz.h"
+#include "fuzz_check.h"
+#include "game/level/level_params.h"
+#include "game/level/level_particles.h"
+#include "saved_again.h"
+
+namespace {
+
+void check_saved_again(const level_params& params)
+{
+    saved_again([&](u_archive& out) { params.save(out); },
+                [&](const u_archive_ptr& in) {
+                    level_params again;
+                    again.load(*in);
+                    check(again.items.size() == params.items.size());
+                    check(std::strcmp(again.color_cube.c_str(), params.color_cube.c_str()) == 0);
+                });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const u8 control = data[0];
+    std::vector<uint8_t> bytes(data + 1, data + size);
+    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
+    entity_fuzz::session session;
+    u_archive_ptr in = create_u_archive_stream(reader);
+    if (!in)
+        return 0;
+    // Each stored link or binding takes at least two bytes.
+    const u32 most = u32(bytes.size() / 2);
+    switch (control & 3) {
+    case 0: {
+        level_params params;
+        params.load_startup(*in);
+        check(params.items.size() <= most);
+        break;
+    }
+    case 1: {
+        level_params params;
+        params.load(*in);
+        check(params.items.size() <= most);
+        check_saved_again(params);
+        break;
+    }
+    case 2: {
+        int state = 0;
+        u_vector<int> bindings;
+        load_input_state(*in, 30, state, bindings);
+        check(bindings.size() <= most);
+        break;
+    }
+    case 3: {
+        level_particles particles;
+        particles.load_long_particles(*in);
+        break;
+    }
+    }
+    return 0;
+}

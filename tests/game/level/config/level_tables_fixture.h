@@ -1,0 +1,10 @@
+#pragma once
+// The one "content\config.bin" of this binary (the engine keeps the file
+// open for the process): every table the tests here read.
+
+#include "content_writers.h"
+
+// The level's tables, added to the configuration file.
+void add_level_table_chunks(vfx::chunk_file& config);
+// The whole configuration file.
+vfx::content_file level_tables_config_file();
