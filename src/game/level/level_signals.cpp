@@ -2,8 +2,11 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
+#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/objects/u_link.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/objects/uobject_proxy.h"
+#include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace {
@@ -130,6 +133,36 @@ void level_signals::close_dispatch()
         rlog("! level signals: no room to add %u subscriptions made during a signal", m_pending.size());
         m_pending.clear();
     }
+}
+
+// ---- signals from the network ----
+
+namespace {
+
+vs::core* graph_of(u16 entity, u16 graph_index)
+{
+    uobject* owner = g_entities ? g_entities->e_find(entity).get() : nullptr;
+    if (!owner)
+        return nullptr;
+    vs_callback_list graphs;
+    owner->enum_vs(graphs);
+    return graph_index < graphs.size() ? graphs[graph_index].graph : nullptr;
+}
+
+} // namespace
+
+void level_signals::signal_received(u32 id, u16 entity, const str_shared& name, u16 graph_index, int scope)
+{
+    vs::core* sender = nullptr;
+    if (entity != uobject_link_base::no_id) {
+        sender = graph_of(entity, graph_index);
+        if (!sender) {
+            rlog("! level signals: signal %08x names script graph %u of entity %u '%s', which is not here; dropped",
+                 id, graph_index, entity, name.c_str());
+            return;
+        }
+    }
+    signal(id, sender, scope);
 }
 
 // ---- scope ----

@@ -79,6 +79,15 @@ public:
     // the null name); another name with the same CRC is not reached.
     void signal(u32 id, vs::core* sender, int scope);
 
+    // A signal raised by id on another machine of a network game, its
+    // sending graph named by graph reference: the owning entity's id (no_id:
+    // no sending graph), that entity's name (for messages only) and the
+    // graph's place in the entity's list of graphs. A reference that names
+    // no graph here (the entity is gone, or has no such graph) drops the
+    // signal with a "!" line: peers may lag behind, so this is no error of
+    // ours. Main thread (the network core's queues).
+    void signal_received(u32 id, u16 entity, const str_shared& name, u16 graph_index, int scope);
+
     // The table as it stands, in calling order per name. Tests and tools.
     const u_vector<subscription>& table() const { return m_table.m_items; }
     u32 pending() const { return m_pending.size(); }

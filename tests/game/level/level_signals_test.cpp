@@ -360,4 +360,35 @@ TEST_F(signal_scope, a_signal_reaches_only_the_subscribers_in_scope)
     }
 }
 
+TEST_F(signal_scope, a_signal_from_the_network_finds_its_sender_or_is_dropped_with_a_message)
+{
+    level_signals bus;
+    vs::core child_graph(child.get(), -1), stranger_graph(stranger.get(), -1);
+    child->vs_graph = &child_graph;
+    listener at_child("child"), at_stranger("stranger");
+    bus.subscribe(str_shared("alarm"), at_child.handler(), &child_graph);
+    bus.subscribe(str_shared("alarm"), at_stranger.handler(), &stranger_graph);
+    struct case_ {
+        u16 entity;
+        u16 graph_index;
+        strings expected;
+        bool dropped;
+    };
+    const case_ cases[] = {
+        {301, 0, {"child"}, false},
+        {uobject_link_base::no_id, 0, {"stranger", "child"}, false},
+        {399, 0, {}, true}, // no such entity
+        {301, 1, {}, true}, // no such graph
+        {303, 0, {}, true}, // the entity has no graph
+    };
+    for (const case_& each : cases) {
+        support::log_capture log;
+        heard().clear();
+        bus.signal_received(str_shared("alarm").crc(), each.entity, str_shared("sender"), each.graph_index, 0);
+        EXPECT_EQ(heard(), each.expected) << each.entity;
+        EXPECT_EQ(log.has_error("'sender', which is not here; dropped"), each.dropped) << each.entity;
+    }
+    child->vs_graph = nullptr;
+}
+
 } // namespace signal_bus_test
