@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/level/level_signals.h"
+#include "game/level/level_signal_bus.h"
 #include "thread_clock.h"
 
 namespace {
@@ -27,7 +27,7 @@ struct alignas(8) target {
     u64 calls = 0;
 };
 
-using entry = std::pair<str_shared, level_signals::handler>;
+using entry = std::pair<str_shared, level_signal_bus::handler>;
 
 str_shared name_of(u32 n)
 {
@@ -42,7 +42,7 @@ struct setup {
         for (u32 n = 0; n < name_count; ++n) {
             names.push_back(name_of(n));
             for (u32 k = 0; k < per_name; ++k) {
-                const auto call = level_signals::handler::bind<&target::run>(&targets[n * per_name + k]);
+                const auto call = level_signal_bus::handler::bind<&target::run>(&targets[n * per_name + k]);
                 bus.subscribe(names.back(), call, nullptr);
                 plain.emplace_back(names.back(), call);
             }
@@ -63,7 +63,7 @@ struct setup {
 
     std::vector<target> targets;
     std::vector<str_shared> names;
-    level_signals bus;
+    level_signal_bus bus;
     std::vector<entry> plain;
 };
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "game/level/level_signals.h"
+#include "game/level/level_signal_bus.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/uobject_proxy.h"
@@ -82,7 +82,7 @@ struct world {
 };
 
 world* s_world = nullptr;
-level_signals* s_bus = nullptr;
+level_signal_bus* s_bus = nullptr;
 input s_input;
 int s_depth = 0;
 
@@ -98,7 +98,7 @@ struct listener {
         step();
         --s_depth;
     }
-    level_signals::handler handler() { return level_signals::handler::bind<&listener::on_signal>(this); }
+    level_signal_bus::handler handler() { return level_signal_bus::handler::bind<&listener::on_signal>(this); }
 };
 listener s_listeners[listener_count];
 
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static world made;
     s_world = &made;
-    level_signals bus;
+    level_signal_bus bus;
     s_bus = &bus;
     s_input = {data, size};
     while (s_input.left > 0) {

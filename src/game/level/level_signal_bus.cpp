@@ -1,4 +1,4 @@
-#include "game/level/level_signals.h"
+#include "game/level/level_signal_bus.h"
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-bool blank(const level_signals::subscription& entry)
+bool blank(const level_signal_bus::subscription& entry)
 {
     return entry.second.call.empty();
 }
@@ -23,18 +23,18 @@ void refuse(const str_shared& name)
 
 } // namespace
 
-u32 level_signals::first_of(const str_shared& name) const
+u32 level_signal_bus::first_of(const str_shared& name) const
 {
     return lower_bound_index(table().data(), table().size(),
                              [&](const subscription& entry) { return entry.first < name; });
 }
 
-bool level_signals::holds_name(u32 at, const str_shared& name) const
+bool level_signal_bus::holds_name(u32 at, const str_shared& name) const
 {
     return at < table().size() && table()[at].first == name;
 }
 
-void level_signals::subscribe(const str_shared& name, const handler& call, vs::core* owner)
+void level_signal_bus::subscribe(const str_shared& name, const handler& call, vs::core* owner)
 {
     threading::owner_spin_lock::holder hold(m_lock);
     if (table().size() + m_pending.size() >= max_subscriptions) {
@@ -47,7 +47,7 @@ void level_signals::subscribe(const str_shared& name, const handler& call, vs::c
         refuse(name);
 }
 
-bool level_signals::unsubscribe(const str_shared& name, const handler& call)
+bool level_signal_bus::unsubscribe(const str_shared& name, const handler& call)
 {
     threading::owner_spin_lock::holder hold(m_lock);
     for (u32 at = first_of(name); holds_name(at, name); ++at) {
@@ -66,7 +66,7 @@ bool level_signals::unsubscribe(const str_shared& name, const handler& call)
 
 // A handler subscribed during the running dispatch is still in the pending
 // list; its block may be on the way out, so it must not be merged later.
-bool level_signals::drop_pending(const str_shared& name, const handler& call)
+bool level_signal_bus::drop_pending(const str_shared& name, const handler& call)
 {
     for (u32 at = 0; at < m_pending.size(); ++at) {
         const subscription& entry = m_pending.begin()[at];
@@ -78,7 +78,7 @@ bool level_signals::drop_pending(const str_shared& name, const handler& call)
     return false;
 }
 
-void level_signals::signal(const str_shared& name, vs::core* sender, int scope)
+void level_signal_bus::signal(const str_shared& name, vs::core* sender, int scope)
 {
     threading::owner_spin_lock::holder hold(m_lock);
     const u32 first = first_of(name);
@@ -86,7 +86,7 @@ void level_signals::signal(const str_shared& name, vs::core* sender, int scope)
         signal_impl(first, name, sender, scope);
 }
 
-void level_signals::signal(u32 id, vs::core* sender, int scope)
+void level_signal_bus::signal(u32 id, vs::core* sender, int scope)
 {
     threading::owner_spin_lock::holder hold(m_lock);
     for (u32 at = 0; at < table().size(); ++at) {
@@ -101,7 +101,7 @@ void level_signals::signal(u32 id, vs::core* sender, int scope)
 // Runs under the lock. Nothing is inserted into or erased from the table
 // until the outermost dispatch ends, so the range stays fixed; an entry may
 // be blanked meanwhile, so the handler is copied before it is called.
-void level_signals::signal_impl(u32 first, const str_shared& name, vs::core* sender, int scope)
+void level_signal_bus::signal_impl(u32 first, const str_shared& name, vs::core* sender, int scope)
 {
     const u32 end = table().size();
     ++m_depth;
@@ -114,7 +114,7 @@ void level_signals::signal_impl(u32 first, const str_shared& name, vs::core* sen
         close_dispatch();
 }
 
-void level_signals::close_dispatch()
+void level_signal_bus::close_dispatch()
 {
     if (m_blanks) {
         u32 kept = 0;
@@ -151,7 +151,7 @@ vs::core* graph_of(u16 entity, u16 graph_index)
 
 } // namespace
 
-void level_signals::signal_received(u32 id, u16 entity, const str_shared& name, u16 graph_index, int scope)
+void level_signal_bus::signal_received(u32 id, u16 entity, const str_shared& name, u16 graph_index, int scope)
 {
     vs::core* sender = nullptr;
     if (entity != uobject_link_base::no_id) {

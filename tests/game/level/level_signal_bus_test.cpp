@@ -2,7 +2,7 @@
 // removals made while a signal runs, raising by id, the scope rule through
 // attachment and proxies, the room limit and the lock between threads.
 
-#include "game/level/level_signals.h"
+#include "game/level/level_signal_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ struct listener {
         if (hook)
             hook();
     }
-    level_signals::handler handler() { return level_signals::handler::bind<&listener::on_signal>(this); }
+    level_signal_bus::handler handler() { return level_signal_bus::handler::bind<&listener::on_signal>(this); }
 
     std::string tag;
     std::function<void()> hook;
@@ -63,12 +63,12 @@ protected:
     {
         const str_shared key(name);
         strings tags;
-        for (const level_signals::subscription& entry : bus.table())
+        for (const level_signal_bus::subscription& entry : bus.table())
             if (entry.first == key)
                 tags.push_back(find_tag(entry.second.call));
         return tags;
     }
-    std::string find_tag(const level_signals::handler& call)
+    std::string find_tag(const level_signal_bus::handler& call)
     {
         for (listener* each : all)
             if (each->handler() == call)
@@ -76,7 +76,7 @@ protected:
         return "?";
     }
 
-    level_signals bus;
+    level_signal_bus bus;
     listener h1{"h1"}, h2{"h2"}, h3{"h3"}, h4{"h4"};
     std::vector<listener*> all{&h1, &h2, &h3, &h4};
 };
@@ -202,7 +202,7 @@ TEST_F(signal_bus, a_subscription_beyond_the_room_is_dropped_with_a_message)
     subscribe("door", h1);
     // Two signals of half the room each: one pending list of the whole room
     // would spend its time regrowing by one entry at a time near the limit.
-    constexpr u32 half = level_signals::max_subscriptions / 2;
+    constexpr u32 half = level_signal_bus::max_subscriptions / 2;
     h1.hook = [&] {
         for (u32 i = 0; i < half; ++i)
             subscribe("door", h2);
@@ -213,11 +213,11 @@ TEST_F(signal_bus, a_subscription_beyond_the_room_is_dropped_with_a_message)
     EXPECT_EQ(bus.table().size(), 2 + half);
     raise("door");
     EXPECT_TRUE(log.has_error("no room for a subscription to 'lamp'"));
-    EXPECT_EQ(bus.table().size(), level_signals::max_subscriptions);
+    EXPECT_EQ(bus.table().size(), level_signal_bus::max_subscriptions);
     log.clear();
     subscribe("lamp", h4);
     EXPECT_TRUE(log.has_error("no room"));
-    EXPECT_EQ(bus.table().size(), level_signals::max_subscriptions);
+    EXPECT_EQ(bus.table().size(), level_signal_bus::max_subscriptions);
 }
 
 TEST_F(signal_bus, other_threads_wait_while_one_signals)
@@ -337,7 +337,7 @@ TEST_F(signal_scope, proxies_that_list_each_other_end_the_search)
 
 TEST_F(signal_scope, a_signal_reaches_only_the_subscribers_in_scope)
 {
-    level_signals bus;
+    level_signal_bus bus;
     vs::core child_graph(child.get(), -1), grandchild_graph(grandchild.get(), -1), stranger_graph(stranger.get(), -1);
     listener at_child("child"), at_grandchild("grandchild"), at_stranger("stranger");
     bus.subscribe(str_shared("alarm"), at_child.handler(), &child_graph);
@@ -362,7 +362,7 @@ TEST_F(signal_scope, a_signal_reaches_only_the_subscribers_in_scope)
 
 TEST_F(signal_scope, a_signal_from_the_network_finds_its_sender_or_is_dropped_with_a_message)
 {
-    level_signals bus;
+    level_signal_bus bus;
     vs::core child_graph(child.get(), -1), stranger_graph(stranger.get(), -1);
     child->vs_graph = &child_graph;
     listener at_child("child"), at_stranger("stranger");

@@ -1,6 +1,6 @@
 #pragma once
-// level_signals: the level's signal bus. Script graphs of different objects
-// talk through named signals: a block subscribes a handler to a name on
+// level_signal_bus: the level's bus of named signals. Script graphs of
+// different objects talk through it: a block subscribes a handler to a name on
 // behalf of its graph; a block, a menu handler or the network raises the
 // name (or its 32-bit id, the CRC-32 of the name), naming the sending graph
 // and a scope, and every subscriber of the name whose graph is in scope is
@@ -48,7 +48,7 @@ namespace vs {
 class core;
 }
 
-class level_signals {
+class level_signal_bus {
 public:
     using handler = fastdelegate::FastDelegate0<void>;
 
@@ -63,9 +63,9 @@ public:
     // together; one more is dropped with a "!" line.
     static constexpr u32 max_subscriptions = u_vector<subscription>::max_count;
 
-    level_signals() = default;
-    level_signals(const level_signals&) = delete;
-    level_signals& operator=(const level_signals&) = delete;
+    level_signal_bus() = default;
+    level_signal_bus(const level_signal_bus&) = delete;
+    level_signal_bus& operator=(const level_signal_bus&) = delete;
 
     void subscribe(const str_shared& name, const handler& call, vs::core* owner);
     // Removes the first subscription of the name whose handler equals
