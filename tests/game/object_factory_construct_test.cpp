@@ -23,7 +23,7 @@ namespace {
 using namespace engine_test;
 using package_test::content_root;
 
-const u32 singletons[] = {class_id_of("G_LEVEL "), class_id_of("HUD_MNGR"), class_id_of("CAM_TRACK")};
+const u32 singletons[] = {class_id_of("HUD_MNGR"), class_id_of("CAM_TRACK")};
 const u32 hand_held[] = {CLSID_WEAPON_AK74, CLSID_WEAPON_AK_74, CLSID_WEAPON, CLSID_WEAPON_DYNAMITE,
                          CLSID_WEAPON_CLAYMORE, CLSID_NIGHTVISION, CLSID_PLAYER_MAP};
 const u32 without_manager[] = {CLSID_BREAKABLE_OBJECT, CLSID_WEAPON_MAG, CLSID_WEAPON_HELLBREATH_SHOCK,
@@ -96,6 +96,15 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
             ASSERT_NE(game, nullptr) << "the game object";
             EXPECT_EQ(game->dcast_uobject(), nullptr);
             engine.factory_destroy(game);
+            continue;
+        }
+        if (entry.class_id == class_id_of("G_LEVEL ")) {
+            const u32 no_static = 0xFFFFFFFF;
+            iconstructable* level = engine.factory_create(&entry.class_id, &no_static);
+            ASSERT_NE(level, nullptr) << "the level object";
+            EXPECT_NE(level->dcast_igame_level(), nullptr);
+            EXPECT_EQ(level->dcast_uobject(), nullptr);
+            engine.factory_destroy(level);
             continue;
         }
         uobject* object = make(entry.class_id, 1);

@@ -26,14 +26,14 @@ TEST(program, configuration_ending_in_quit_shuts_down_cleanly)
     EXPECT_NE(log.find("* initialization finished in"), std::string::npos) << log;
 }
 
-// Until the game library makes levels, the demo's map stops at the level
-// class with one "!" line; the loader still ends (its pause is taken back)
-// and the program quits cleanly.
-TEST(program, the_demo_map_stops_at_the_level_class_and_the_loader_ends)
+// A level without its description is not built: the set-up says so with a
+// "!" line, the loader still ends (its pause is taken back) and the program
+// quits cleanly.
+TEST(program, a_map_without_description_is_not_built_and_the_loader_ends)
 {
     vfx::demo_install install(VEDIROZ_PROGRAM);
     ASSERT_TRUE(install.ready()) << install.error();
-    const pid_t child = install.start({});
+    const pid_t child = install.start({"-map", "nowhere"});
     const char* const loader_ended = "POP PAUSE - REASON [loader]";
     for (int tick = 0; tick < 1200 && install.output().find(loader_ended) == std::string::npos; ++tick)
         usleep(50000);
@@ -41,11 +41,12 @@ TEST(program, the_demo_map_stops_at_the_level_class_and_the_loader_ends)
     EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
     const std::string log = install.output();
     const size_t setup = log.find("- connect\n");
-    const size_t stop = log.find("! map_setup: the level class \"G_LEVEL \" makes no level, 'Oska\\000' is not set up");
+    const size_t stop = log.find("! map_setup: the level 'nowhere' cannot be loaded");
     ASSERT_NE(setup, std::string::npos) << log;
     ASSERT_NE(stop, std::string::npos) << log;
     EXPECT_LT(setup, stop);
-    EXPECT_EQ(log.find("G_LEVEL", log.find('\n', stop)), std::string::npos) << "one line names the level class";
+    EXPECT_NE(log.find("! level: the description 'content\\maps\\nowhere\\level' cannot be read"), std::string::npos)
+        << log;
     EXPECT_LT(stop, log.find("* [loader] map loaded in")) << log;
     EXPECT_LT(stop, log.find(loader_ended)) << log;
 }

@@ -156,11 +156,12 @@ public:
     void view_entity(uobject* object) override { m_viewed = object; }
     dialog_mode& dialog() override { return m_dialog; }
 
-    void load_static(const str_shared& name) override
+    bool load_static(const str_shared& name) override
     {
         note(std::string("level load_static ") + name.c_str());
         m_name = name;
         m_folder = str_shared((std::string("content\\maps\\") + name.c_str() + "\\").c_str());
+        return true;
     }
     // Each present file's list, with stored ids.
     void load_dynamic_bin(u_archive* main, u_archive* additional) override

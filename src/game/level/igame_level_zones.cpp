@@ -95,3 +95,5 @@ int igame_level::check_obj_in_zone(const gtl::weak_ptr<uobject>& zone, const gtl
     uobject_zone* as_zone = found ? found->dcast_uobject_zone() : nullptr;
     return as_zone && object.get() ? as_zone->is_in_zone(object) : 0;
 }
+
+void igame_level::mt_update_use() {}

@@ -5,7 +5,8 @@
 // placeholder.
 
 #include "game/level/cgame.h"
+#include "game/level/clevel.h"
 #include "vEdiroz/objects/object_managers.h"
 
-using clevel_kind = unbuilt_singleton;
+using clevel_kind = clevel;
 using cgame_kind = cgame;

@@ -149,7 +149,11 @@ void entities_server::map_setup(const char* map, const char* save_name)
         return;
     g_skeleton->mpf_begin();
     g_skeleton->mpf_clear_as_models();
-    g_level->load_static(level);
+    if (!g_level->load_static(level)) {
+        rlog("! map_setup: the level '%s' cannot be loaded", level.c_str());
+        disconnect();
+        return;
+    }
     set_load_progress(34);
 
     const bool from_save = save && save[0] != 0;

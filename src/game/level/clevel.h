@@ -1,0 +1,74 @@
+#pragma once
+// The game's level object, made by the class registry under "G_LEVEL " in
+// the entity registry's level set-up (see igame_level.h). To the base it
+// adds the level's static load steps, its spawn files ("level.bin" and
+// "level.add.bin"), the per-level tables with their queries
+// (clevel_tables.cpp) and the frame and render hooks the engine calls.
+//
+// Threads: load_static and the spawn files run in the level set-up on the
+// secondary thread while the engine loads; on_frame in the game half;
+// on_serial and the render hooks on the main thread.
+
+#include "core/types.h"
+#include "game/hud/dialog_mode.h"
+#include "game/level/igame_level.h"
+
+class clevel : public igame_level {
+public:
+    clevel() = default;
+    ~clevel() override = default;
+
+    // ---- this level's slots ----
+    void unload() override;
+    void unload_dynamic() override;
+    // The level description (the base), then the level's tables. False when
+    // the description cannot be read: the level is not built.
+    bool load_static(const str_shared& level) override;
+    // Without a saved game: the "startup" record of `main`, then the spawn
+    // lists of both files (either null when missing).
+    void load_dynamic_bin(u_archive* main, u_archive* additional) override;
+    u32 trace_only() const override { return trace_only_flag; }
+    // The mirror of load_dynamic_bin: every lasting object into `main`, an
+    // empty list into `additional`.
+    void save_dynamic_bin(u_archive& main, u_archive& additional) override;
+    void on_frame() override;
+    // Spawns every record of a spawn list; each loaded object's base id
+    // becomes its id.
+    void load_spawns_bin(u_archive& in) override;
+    void load_add_dynamic(u_archive& in, u32 chunk) override;
+    void load_add_active(u_archive& in, u16 version, u32 chunk) override;
+    void save_spawns_bin(u_archive& out, u32 chunk) const override;
+    void save_add_dynamic(u_archive& out, u32 chunk) override;
+    void save_add_active(u_archive& out, u32 chunk) override;
+    void name(const char* level) override;
+    void on_start(bool reset) override;
+    using igame_level::name;
+
+    dialog_mode& dialog() override { return m_dialog; }
+    // Pops the user pause when it was set, then clears the flag.
+    void on_map_end() override;
+
+    // ---- the level's tables (clevel_tables.cpp) ----
+    // The suit and multiplayer class tables (load_static's steps 7 and 8).
+    void load_type_tables();
+    // The level weapon tables (modes other than 0 and 3) and the
+    // user-interface weapon table, while trace_only is set.
+    void load_weapon_tables();
+    // Empties the suit and class tables (unload).
+    void unload_type_tables();
+
+    // Set while the weapon tables build their preview objects.
+    u32 trace_only_flag = 0;
+    // Set when the level pushed the user pause; on_map_end pops it.
+    u8 user_pause = 0;
+
+private:
+    // Until the HUD builds its dialog: a dialog that shows nothing.
+    class unbuilt_dialog final : public dialog_mode {
+    public:
+        void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
+        void deactivate() override {}
+    };
+
+    unbuilt_dialog m_dialog;
+};

@@ -1,0 +1,102 @@
+// The level's spawn files: "level.bin" (the "startup" record, then the
+// spawn list) and "level.add.bin" (a further spawn list), read in the level
+// set-up of a level without a saved game. Every object carries, beside its
+// id, a base id: its identity in the level's spawn data, which saves name.
+
+#include <atomic>
+
+#include "core/archive/u_archive.h"
+#include "core/log/log.h"
+#include "core/u_core.h"
+#include "game/level/clevel.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+// The loading progress value the level set-up also sets at its milestones.
+void raise_load_progress(u32 amount)
+{
+    core.load_progress.fetch_add(amount, std::memory_order_relaxed);
+}
+
+// Serialisation mode 2 and the engine's load flag while spawn lists are
+// walked; both restored on every way out.
+class spawn_list_mode {
+public:
+    spawn_list_mode() { engine.serialization = 2; }
+    ~spawn_list_mode() { engine.serialization = 0; }
+    spawn_list_mode(const spawn_list_mode&) = delete;
+    spawn_list_mode& operator=(const spawn_list_mode&) = delete;
+};
+
+} // namespace
+
+void clevel::load_dynamic_bin(u_archive* main, u_archive* additional)
+{
+    if (main)
+        load_level(*main);
+    raise_load_progress(7);
+    if (main)
+        load_spawns_bin(*main);
+    if (additional)
+        load_spawns_bin(*additional);
+}
+
+void clevel::save_dynamic_bin(u_archive& main, u_archive& additional)
+{
+    save_level(main);
+    save_spawns_bin(main, 0xFFFFFFFF);
+    save_spawns_bin(additional, 0);
+}
+
+void clevel::load_spawns_bin(u_archive& in)
+{
+    u_vector<entities_core::object_ref> loaded;
+    {
+        spawn_list_mode mode;
+        u16 version = entities_core::list_version;
+        entities_core::e_load_params(in, version);
+        auto records = in.r_array(0, "entities", "rec_%04d");
+        if (records && records->count() != 0 && g_entities)
+            g_entities->e_load_recursive(version, loaded, *records, 0);
+    }
+    raise_load_progress(14);
+    for (const entities_core::object_ref& ref : loaded)
+        if (uobject* object = ref.get())
+            object->base_id = object->id;
+    on_load();
+    engine.loader_log("load dynamic bin");
+}
+
+void clevel::save_spawns_bin(u_archive& out, u32 chunk) const
+{
+    spawn_list_mode mode;
+    if (chunk == 0xFFFFFFFF && g_entities) {
+        g_entities->e_save(out);
+        return;
+    }
+    entities_core::e_save_params(out);
+    out.w_array(0, "entities", "rec_%04d", 0);
+}
+
+void clevel::load_add_dynamic(u_archive& in, u32 chunk)
+{
+    (void)in, (void)chunk;
+}
+
+void clevel::load_add_active(u_archive& in, u16 version, u32 chunk)
+{
+    (void)in, (void)version, (void)chunk;
+}
+
+void clevel::save_add_dynamic(u_archive& out, u32 chunk)
+{
+    (void)out, (void)chunk;
+}
+
+void clevel::save_add_active(u_archive& out, u32 chunk)
+{
+    (void)out, (void)chunk;
+}

@@ -1,0 +1,259 @@
+#include "game/level/igame_level.h"
+
+#include <cstdio>
+
+#include "core/fs/reader.h"
+#include "core/fs/vfs.h"
+#include "core/log/log.h"
+#include "core/memory/u_memory.h"
+#include "game/hud/igame_hud.h"
+#include "game/level/igame.h"
+#include "game/level/ilevel_trigger.h"
+#include "game/player/camera_manager.h"
+#include "menu/menu_manager.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/input/input.h"
+#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+const bool s_level_targets_registered =
+    serializable_calltarget_registry_instance().append(
+        "igame_level:do_process_on_loadgame",
+        serializable_callback::function_of<&igame_level::do_process_on_loadgame>()) &&
+    serializable_calltarget_registry_instance().append(
+        "igame_level:do_process_on_startgame",
+        serializable_callback::function_of<&igame_level::do_process_on_startgame>()) &&
+    serializable_calltarget_registry_instance().append(
+        "igame_level:do_process_on_level_begin",
+        serializable_callback::function_of<&igame_level::do_process_on_level_begin>()) &&
+    serializable_calltarget_registry_instance().append(
+        "igame_level:apply_weapon_items", serializable_callback::function_of<&igame_level::apply_weapon_items>());
+
+// Nothing reads it; it exists for the console's listing.
+uconsole::c_int s_debug_sound("debug_sound", 0, 0, 1, 0);
+
+template <auto Method>
+serializable_callback level_hook(igame_level* level)
+{
+    return serializable_callback::bind<Method>(level, 0);
+}
+
+// The level's description file: "level" of the level folder.
+gtl::intrusive_ptr<vfs::ireader> open_level_file(const str_shared& folder, const char* file)
+{
+    char path[512];
+    const int length = std::snprintf(path, sizeof path, "%s%s", folder.c_str(), file);
+    if (length < 0 || size_t(length) >= sizeof path)
+        return nullptr;
+    return vfs::ropen(path);
+}
+
+} // namespace
+
+igame_level::igame_level() : level_folder(maps_folder) {}
+
+igame_level::~igame_level()
+{
+    if (!g_game)
+        return;
+    g_game->frame_callbacks.remove(level_hook<&igame_level::do_process_on_loadgame>(this));
+    g_game->frame_callbacks.remove(level_hook<&igame_level::do_process_on_startgame>(this));
+    g_game->frame_callbacks.remove(level_hook<&igame_level::do_process_on_level_begin>(this));
+}
+
+void igame_level::name(const char* level)
+{
+    level_name = level && level[0] ? str_shared(level) : str_shared();
+    if (level_name.size() == 0) {
+        level_folder = str_shared(maps_folder);
+        return;
+    }
+    char folder[512];
+    const int length = std::snprintf(folder, sizeof folder, "%s%s\\", maps_folder, level_name.c_str());
+    if (length < 0 || size_t(length) >= sizeof folder) {
+        rlog("! level: the name '%s' is too long for a level folder", level_name.c_str());
+        level_name = str_shared();
+        level_folder = str_shared(maps_folder);
+        return;
+    }
+    level_folder = str_shared(folder);
+}
+
+bool igame_level::load_static(const str_shared& level)
+{
+    name(level.c_str());
+    rlog("loading %s%s", level_folder.c_str(), level_desc_name);
+    gtl::intrusive_ptr<vfs::ireader> description = open_level_file(level_folder, level_desc_name);
+    if (!description) {
+        rlog("! level: the description '%s%s' cannot be read; the level '%s' is not loaded", level_folder.c_str(),
+             level_desc_name, level_name.c_str());
+        return false;
+    }
+    u32 stamp = no_occlusion_stamp;
+    occlusion_stamp = description->chunk_find(occlusion_chunk) >= sizeof stamp ? description->r_u32() : stamp;
+    engine.loader_log("level-desc");
+    if (g_render)
+        g_render->level_load(level_folder.c_str());
+    description = nullptr;
+    engine.loader_log("render-misc");
+    engine.loader_log("decals");
+    if (g_input)
+        g_input->capture(this, 0);
+    engine.loader_log("l-env");
+    engine.loader_log("v-env");
+    engine.loader_log("l-occ");
+    return true;
+}
+
+void igame_level::unload()
+{
+    engine.scheduler().commit_sync();
+    if (g_input)
+        g_input->release(this);
+    name("");
+}
+
+void igame_level::unload_dynamic()
+{
+    loaded_from_save = 0;
+    mainmenu()->deactivate_all();
+    if (g_game && g_game->cameras)
+        g_game->cameras->stop_tracks();
+    if (g_game)
+        g_game->disable_save(false);
+    engine.timing().reset_slowmo(1);
+    weapon_item_ids.clear(true);
+}
+
+void igame_level::loading_profile_data(bool loading)
+{
+    profile_loading = loading ? 1 : 0;
+    if (!loading)
+        on_profile_changed();
+}
+
+void igame_level::on_start(bool reset)
+{
+    (void)reset;
+    frames = 0;
+    frames_since_load = 0;
+}
+
+void igame_level::on_frame()
+{
+    const s32 state = engine.state();
+    if (state == cengine::state_running || state == cengine::state_quick_loading) {
+        ++frames;
+        ++frames_since_load;
+    }
+    if (frames == start_frame)
+        process_on_startgame();
+    if (frames == begin_frame)
+        process_on_level_begin();
+    if (frames_since_load == start_frame)
+        process_on_loadgame();
+    if (frames >= start_frame && g_entities && g_entities->size() != 0)
+        engine.pool().add(fastdelegate::MakeDelegate<&igame_level::mt_update_use>(this));
+}
+
+void igame_level::control_entity(uobject* object)
+{
+    if (controlled)
+        controlled->deinit_control();
+    controlled = object;
+    if (object)
+        object->init_control();
+}
+
+void igame_level::view_entity(uobject* object)
+{
+    if (viewed) {
+        viewed->deinit_view();
+        if (g_game && g_game->hud)
+            g_game->hud->stop_all_hud_particles(0xff, false);
+        if (g_game && g_game->cameras)
+            g_game->cameras->stop_tracks();
+        if (params.track.size() != 0)
+            camera_manager::play_track(params.track, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
+    }
+    viewed = object;
+    if (object)
+        object->init_view();
+}
+
+// ---- hooks ----------------------------------------------------------------------
+
+void igame_level::signal_all(const u_vector<ilevel_trigger*>& triggers)
+{
+    for (u32 i = 0; i < triggers.size(); ++i)
+        triggers[i]->signal();
+}
+
+void igame_level::do_process_on_startgame()
+{
+    if (g_game)
+        g_game->on_level_start();
+    if (!loaded_from_save)
+        signal_all(level_start_triggers);
+    memory().log_usage(true);
+}
+
+void igame_level::do_process_on_loadgame()
+{
+    if (!loaded_from_save || (g_game && g_game->serial_state == igame::serial_load_active))
+        return;
+    signal_all(game_loaded_triggers);
+}
+
+void igame_level::do_process_on_level_begin()
+{
+    if (g_game)
+        g_game->on_level_begin();
+}
+
+void igame_level::process_on_startgame()
+{
+    if (g_game)
+        g_game->frame_callbacks.add(level_hook<&igame_level::do_process_on_startgame>(this));
+}
+
+void igame_level::process_on_loadgame()
+{
+    if (g_game)
+        g_game->frame_callbacks.add(level_hook<&igame_level::do_process_on_loadgame>(this));
+}
+
+void igame_level::process_on_level_begin()
+{
+    if (g_game)
+        g_game->frame_callbacks.add(level_hook<&igame_level::do_process_on_level_begin>(this));
+}
+
+void igame_level::process_on_next_level()
+{
+    signal_all(level_next_triggers);
+}
+
+void igame_level::process_play_video()
+{
+    signal_all(play_video_triggers);
+}
+
+void igame_level::process_stop_video()
+{
+    signal_all(stop_video_triggers);
+}
+
+void igame_level::process_any_input()
+{
+    signal_all(any_input_triggers);
+}
+
+void igame_level::process_game_difficulty()
+{
+    signal_all(difficulty_triggers);
+}
