@@ -3,8 +3,9 @@
 # release mode, and runs it headless.
 #
 # Without arguments the program starts on the demo content and loads the
-# demo map; once the map loader has ended it is asked to terminate, as a
-# person closing the window would, and shuts down cleanly. Arguments are
+# demo level "000"; once the loader says the map is loaded and frames have
+# run for a while, it is asked to terminate, as a person closing the window
+# would, and must shut down cleanly (status 0) within a time limit. Arguments are
 # passed to the program instead (for example: -cfg my.cfg).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,11 +37,28 @@ export XDG_DATA_HOME="$build/demo/data"
 log="$build/demo/run/vediroz.log"
 "$build/src/vediroz" -map 000 > >(tee "$log") 2>&1 &
 program=$!
-loader_ended='POP PAUSE - REASON \[loader\]'
+# The demo level loads, its frames run for a while, then the program is
+# asked to end and must do so cleanly (status 0) within the time limit.
+loaded='\* \[loader\] map loaded in'
 for _ in $(seq 1200); do
-    grep -q "$loader_ended" "$log" 2>/dev/null && break
+    grep -q "$loaded" "$log" 2>/dev/null && break
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
 done
+if ! grep -q "$loaded" "$log" 2>/dev/null; then
+    echo "run.sh: the demo map did not load" >&2
+    kill -KILL "$program" 2>/dev/null || true
+    exit 1
+fi
+sleep 3
 kill -TERM "$program" 2>/dev/null || true
+for _ in $(seq 600); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$program" 2>/dev/null; then
+    echo "run.sh: the program did not end within 60 seconds of the termination request" >&2
+    kill -KILL "$program" 2>/dev/null || true
+    exit 1
+fi
 wait "$program"

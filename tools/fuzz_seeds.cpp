@@ -18,6 +18,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "level_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
@@ -26,6 +27,7 @@
 #include "core/u_core.h"
 #include "package_writer.h"
 #include "platform/service/service.h"
+#include "script_writer.h"
 #include "shader_cache_writer.h"
 #include "static_data_writer.h"
 #include "table_writers.h"
@@ -682,6 +684,93 @@ void cubemap_seeds(seed_folder& seeds)
     seeds.add("cubemap_pieces", joined({{0, 47, 0}, dxt}));
 }
 
+void script_graph_seeds(seed_folder& seeds)
+{
+    // The fuzz target's block: its setting is its number of inputs (low
+    // two bits) and outputs (next two).
+    const auto block = [](u8 pins) {
+        return vfx::script_block{"fuzz/block", [pins](u_archive& out) { out.w_u8(0, "pins", "u8", pins); }};
+    };
+    vfx::script_graph graph;
+    graph.blocks = {block(0x0A), block(0x06), block(0x09), {"", {}, true, 0x0BADF00Du}};
+    graph.links = {{0, 0, 1, 0}, {0, 1, 2, 0}, {1, 0, 2, 1}, {2, 1, 0, 0}, {0, 0, 3, 0}};
+    graph.groups = {{"group", 1}};
+    for (const u16 version : {u16(4), u16(9), u16(20)})
+        for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
+            graph.version = version;
+            graph.section_form = version == 9;
+            if (options == archive_def::inline_sections)
+                graph.blocks.pop_back();  // an unknown block in place refuses the graph
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                               })}));
+            seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+            if (options == archive_def::inline_sections)
+                graph.blocks.push_back({"", {}, true, 0x0BADF00Du});
+        }
+
+    // The reference blocks behind one output, then their save-game state
+    // (a target cache each) after the graph record.
+    vfx::script_graph references;
+    references.blocks = {block(0x04),
+                         vfx::entity_ref_block(5),
+                         vfx::labeled_block("mark"),
+                         vfx::player_block("entities/entity player", 1),
+                         {"entities/entity self", {}},
+                         vfx::cover_ref_block(0),
+                         vfx::cover_name_block("door")};
+    for (s16 target = 1; target < s16(references.blocks.size()); ++target)
+        references.links.push_back({0, 0, target, 0});
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, references);
+                                               for (u16 cached : {1, 2, 0, 1}) {
+                                                   out.w_u32(0, "_old_result_size", "u32", cached);
+                                                   for (u16 i = 0; i < cached; ++i)
+                                                       out.w_entity_link(0, "_old_result", "entity_link", u16(5 + i));
+                                               }
+                                           })}));
+}
+
+// The level file target's first byte chooses a spawn file (0) or a level
+// description (1).
+void level_file_seeds(seed_folder& seeds)
+{
+    const auto with_kind = [](u8 kind, const bytes& file) {
+        bytes seed{kind};
+        seed.insert(seed.end(), file.begin(), file.end());
+        return seed;
+    };
+    const bytes spawns = vfx::level_bin_data({}, vfx::demo_level_entities());
+    seeds.add("level_file", with_kind(0, vfx::level_file(spawns)));
+    seeds.add("level_file", with_kind(0, vfx::level_file(spawns, false)));
+    seeds.add("level_file", with_kind(1, vfx::level_description(7u, {{3, {1, 2, 3, 4}}})));
+    seeds.add("level_file", with_kind(1, vfx::level_description(std::nullopt)));
+}
+
+// Graphs of the game's block types whose classes keep their settings as
+// read, with a fuzz block (one input, one output) linked to them.
+void block_table_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    graph.blocks = {
+        {"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }},
+        {"logic/delay",
+         [](u_archive& out) {
+             out.w_fp32(0, "min", "fp32", 1.5f);
+             out.w_str(0, "name", "stringz", str_shared("wait"));
+         }},
+        {"actions/gateway", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+    };
+    graph.links = {{0, 0, 1, 0}, {2, 0, 0, 0}};
+    for (const u8 options : {u8(0), u8(archive_def::inline_sections), u8(archive_def::debug_info)}) {
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x01}, vfx::shared_script(graph, options)}));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -708,8 +797,11 @@ int main(int argc, char** argv)
     level_kind_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);
+    script_graph_seeds(seeds);
+    block_table_seeds(seeds);
     cubemap_seeds(seeds);
     video_seeds(seeds);
+    level_file_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -12,6 +12,7 @@
 #include "core/types.h"
 
 struct hit_info;
+class net_player;
 class uobject;
 
 class net_core {
@@ -53,6 +54,14 @@ public:
     // Drops the events not yet handled (a level's tear-down).
     virtual void clear_events() {}
 
+    // The network player record of a game object, or null: outside a
+    // network game the local record when the object is the level's player;
+    // in a network game the record whose entity id is the object's.
+    virtual const net_player* find_player(const gtl::weak_ptr<uobject>& object) const
+    {
+        (void)object;
+        return nullptr;
+    }
     // The slot of the network player whose object it is; 0xFFFFFFFF when
     // the object is no network player's.
     virtual u32 find_player_idx(const gtl::weak_ptr<uobject>& object) const

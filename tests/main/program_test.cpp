@@ -51,6 +51,31 @@ TEST(program, a_map_without_description_is_not_built_and_the_loader_ends)
     EXPECT_LT(stop, log.find(loader_ended)) << log;
 }
 
+// The demo's level "000" loads through the real loader: its description,
+// its spawn list; frames run, and a termination request ends the program
+// cleanly.
+TEST(program, the_demo_level_loads_runs_and_ends_on_request)
+{
+    vfx::demo_install install(VEDIROZ_PROGRAM);
+    ASSERT_TRUE(install.ready()) << install.error();
+    const pid_t child = install.start({"-map", "000"});
+    const char* const loaded = "* [loader] map loaded in";
+    for (int tick = 0; tick < 1200 && install.output().find(loaded) == std::string::npos; ++tick)
+        usleep(50000);
+    usleep(1000000);
+    kill(child, SIGTERM);
+    EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
+    const std::string log = install.output();
+    const size_t description = log.find("loading content\\maps\\Oska\\000\\level\n");
+    const size_t spawns = log.find("- load dynamic bin\n");
+    ASSERT_NE(description, std::string::npos) << log;
+    ASSERT_NE(spawns, std::string::npos) << log;
+    EXPECT_LT(description, spawns);
+    EXPECT_LT(spawns, log.find(loaded)) << log;
+    EXPECT_EQ(log.find("! map_setup"), std::string::npos) << log;
+    EXPECT_EQ(log.find("! level"), std::string::npos) << log;
+}
+
 TEST(program, termination_request_ends_the_frame_loop_cleanly)
 {
     vfx::demo_install install(VEDIROZ_PROGRAM);

@@ -1,6 +1,7 @@
-// Script targets: a proxy stands for its members, proxies inside proxies
-// are flattened, dead members are skipped, and a proxy inside its own
-// expansion is refused once instead of being expanded for ever.
+// Script targets: counting and fetching through routing blocks, proxies
+// standing for their members (flattened, dead members skipped, a proxy
+// inside its own expansion refused once), covers and evaluators behind a
+// target pin.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 
 #include "vEdiroz/objects/script_holder_doubles.h"
 #include "vEdiroz/objects/uobject_proxy.h"
+#include "reference_world.h"
+#include "vs_blocks/cover_refs.h"
+#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/target_ref.h"
 
 namespace
@@ -67,6 +71,114 @@ TEST_F(script_targets, a_proxy_inside_its_own_expansion_is_refused_once)
     EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
                             [](const std::string& line) { return line.rfind("!G ", 0) == 0; }),
               2); // itself, and back through the second
+}
+
+// ---- queries over a target pin ----
+
+class target_queries : public ref_test::world
+{
+protected:
+    vs::entity_ref& ref_to(vs::core& graph, const uobject& target)
+    {
+        auto& made = add(graph, new vs::entity_ref);
+        made.e_set_target(target.id);
+        return made;
+    }
+};
+
+TEST_F(target_queries, a_router_is_one_target_the_first_behind_its_route)
+{
+    auto owner = spawn(300, "owner", "mark");
+    auto child = spawn_child(*owner, 301, "child", "mark");
+    auto a = spawn(302, "a");
+    vs::core& graph = graph_of(owner.get());
+    auto& user = add(graph, new ref_test::target_user);
+    auto& route = add(graph, new ref_test::router);
+    auto& labeled = add(graph, new vs::entity_labeled);
+    labeled.label = str_shared("mark");
+    link(user.target, route);
+    link(user.target, ref_to(graph, *a));
+    link(route.out, labeled);
+    run(graph);
+    route.modes.clear();
+
+    EXPECT_EQ(vs::target_ref::get_targets_count(user.target, 0), 2);
+    EXPECT_EQ(route.modes, (std::vector<int>{1}));
+    EXPECT_EQ(ref_test::name_of(vs::target_ref::get_target(user.target, 0, 0, 0)), "owner");
+    EXPECT_EQ(ref_test::name_of(vs::target_ref::get_target(user.target, 1, 0, 0)), "a");
+    EXPECT_EQ(vs::target_ref::get_target(user.target, 2, 0, 0).get(), nullptr);
+    EXPECT_EQ(route.modes, (std::vector<int>{1, 0, 0, 0}));
+
+    // A router that routes nowhere stays one target that is empty; one that
+    // does not route is no target at all.
+    route.out.clear();
+    EXPECT_EQ(vs::target_ref::get_targets_count(user.target, 0), 2);
+    EXPECT_EQ(vs::target_ref::get_target(user.target, 0, 0, 0).get(), nullptr);
+    EXPECT_EQ(ref_test::name_of(vs::target_ref::get_target(user.target, 1, 0, 0)), "a");
+    route.routes = false;
+    EXPECT_EQ(vs::target_ref::get_targets_count(user.target, 0), 1);
+}
+
+TEST_F(target_queries, routers_in_a_loop_find_nothing_and_say_so)
+{
+    vs::core& graph = graph_of(nullptr);
+    auto& user = add(graph, new ref_test::target_user);
+    auto& first = add(graph, new ref_test::router);
+    auto& second = add(graph, new ref_test::router);
+    link(user.target, first);
+    link(first.out, second);
+    link(second.out, first);
+    support::log_capture log;
+
+    EXPECT_EQ(vs::target_ref::get_target(user.target, 0, 0, 0).get(), nullptr);
+    EXPECT_TRUE(log.has("!G script [unknown]: script targets routed in a loop"));
+}
+
+TEST_F(target_queries, handle_target_visits_the_living_targets_with_proxies_expanded)
+{
+    auto owner = spawn(300, "owner");
+    auto group = holder_test::registered<proxy_object>(*registry, 301, "group");
+    auto a = spawn(302, "a");
+    auto b = spawn(303, "b");
+    auto gone = spawn(304, "gone");
+    group->add_entity(uobject::object_ref(a.get()));
+    group->add_entity(uobject::object_ref(b.get()));
+    vs::core& graph = graph_of(owner.get());
+    auto& user = add(graph, new ref_test::target_user);
+    link(user.target, ref_to(graph, *group));
+    link(user.target, ref_to(graph, *gone));
+    link(user.target, add(graph, new vs::entity_self));
+    run(graph);
+    EXPECT_EQ(user.journal, (strings{"attach a", "attach b", "attach gone", "attach owner"}));
+    destroy(gone);
+
+    user.journal.clear();
+    user.target.handle_target(fastdelegate::MakeDelegate<&ref_test::target_user::attach>(&user), 0);
+    EXPECT_EQ(user.journal, (strings{"attach a", "attach b", "attach owner"}));
+}
+
+TEST_F(target_queries, covers_and_evaluators_are_counted_among_their_own_kind_or_among_all_links)
+{
+    ref_test::cover_table covers(3, {{"north", 2}});
+    auto target = spawn(300, "a");
+    vs::core& graph = graph_of(nullptr);
+    auto& user = add(graph, new ref_test::target_user);
+    auto& by_index = add(graph, new vs::cover_ref);
+    auto& by_name = add(graph, new vs::cover_name);
+    by_index.load_dynamic(*ref_test::reader_of(ref_test::block_record(vfx::cover_ref_block(1))), 20);
+    by_name.load_dynamic(*ref_test::reader_of(ref_test::block_record(vfx::cover_name_block("north"))), 20);
+    link(user.target, by_index);
+    link(user.target, ref_to(graph, *target));
+    link(user.target, by_name);
+    run(graph);
+
+    EXPECT_EQ(vs::target_ref::get_covers_count(user.target), 2);
+    EXPECT_EQ(vs::target_ref::get_target_cover(user.target, 0).get(), &covers[1]);
+    EXPECT_EQ(vs::target_ref::get_target_cover(user.target, 1).get(), &covers[2]);
+    EXPECT_EQ(vs::target_ref::get_target_cover(user.target, 2).get(), nullptr);
+    EXPECT_EQ(vs::target_ref::get_targets_count(user.target, 0), 1);
+    for (u32 index : {0u, 1u, 3u})
+        EXPECT_EQ(vs::target_ref::get_target_evaluator(user.target, index), nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "level_writer.h"
 #include "shader_cache_writer.h"
 #include "table_writers.h"
 #include "texture_writers.h"
@@ -153,6 +154,7 @@ bool write_demo_content(const std::string& folder)
     chunk_file config;
     config.chunk(config_chunk_id("content\\scripts\\language_type.bin"), language_table({{"us", 1, true}}));
     add_demo_type_tables(config);
+    add_demo_level_static_data(config);
     config.chunk(config_chunk_id("content\\scripts\\render_static_textures.bin"),
                  static_textures_file(demo_static_textures()));
     // The console's background asks for the user-interface effect, which the
@@ -167,7 +169,7 @@ bool write_demo_content(const std::string& folder)
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
-           write_demo_shaders(root);
+           write_demo_shaders(root) && write_demo_level(root);
 }
 
 } // namespace vfx

@@ -54,8 +54,11 @@ void write_object_spawn(u_archive& out, const object_spawn_fields& fields)
     out.w_u16(0, "dao_val", "u16", fields.dao_val);
     out.w_color_vec4f(0, "render_aux_val", "color, vec4f", {fields.aux[0], fields.aux[1], fields.aux[2], 0.0f});
     {
-        auto graphs = out.w_array(0, "vss_ver_6", "rec_%04d", fields.script_reference.empty() ? 0 : 1);
-        if (graphs && !fields.script_reference.empty())
+        const bool record = fields.graph || !fields.script_reference.empty();
+        auto graphs = out.w_array(0, "vss_ver_6", "rec_%04d", record ? 1 : 0);
+        if (graphs && fields.graph)
+            fields.graph(**graphs->next());
+        else if (graphs && record)
             (**graphs->next()).w_str(0, "reference", "stringz", str_shared(fields.script_reference.c_str()));
     }
     out.w_bool(0, "vs_active", "bool", true);

@@ -13,8 +13,8 @@
 // kinds write their own after them (later writers add them here):
 //
 //   spawn data: "name", "oflags", "sflags", the pose, "visual", "dao_val",
-//     "render_aux_val", the graph array ("vss_ver_6", no records here but a
-//     script reference's name),
+//     "render_aux_val", the graph array ("vss_ver_6": no record, the
+//     object's graph record or a script reference's name),
 //     "vs_active", "spatial_sector";
 //   state: "_props0" (id, base id), "_props1" (object flags), "vs" (the
 //     count of named graphs, none of them with a graph here), and, for a
@@ -67,6 +67,9 @@ struct object_spawn_fields {
     // A script reference's shared script: written as the one record of the
     // graph array when not empty.
     std::string script_reference = {};
+    // The object's own graph record (script_writer.h), written as the one
+    // record of the graph array when set, in place of a reference.
+    std::function<void(u_archive&)> graph = {};
 };
 
 struct object_state_fields {

@@ -21,6 +21,7 @@
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/entities_core.h"
+#include "vs_blocks/vs_register.h"
 
 namespace {
 
@@ -85,8 +86,6 @@ const char* get_svn_version_persist()
 {
     return cgame::version;
 }
-
-void vs_register() {}
 
 bool is_final_level(const str_shared& edition, const str_shared& level)
 {

@@ -244,9 +244,6 @@ private:
 // The build version; the same text as cgame::build_version.
 const char* get_svn_version_persist();
 
-// The script block registration; its rows come with the block tables.
-void vs_register();
-
 // Whether leaving `level` ends the edition's campaign (no player is carried
 // over): "Tuvo\l20_d6_defense" for "Tuvo", "Oska\l36_ostankino" for "Oska",
 // either for any other edition.

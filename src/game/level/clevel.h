@@ -9,12 +9,28 @@
 // secondary thread while the engine loads; on_frame in the game half;
 // on_serial and the render hooks on the main thread.
 
+#include "core/containers/u_vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
 
+namespace urender {
+class model;
+}
+
 class clevel : public igame_level {
 public:
+    // What a level weapon record keeps of its "spawn_info" and
+    // "spawn_info_ex" bytes: the spawn data and the models of the object
+    // they make (the record's preview), counted.
+    struct spawn_preview {
+        gtl::intrusive_ptr<vfs::istorage> simple_spawn;
+        gtl::intrusive_ptr<vfs::istorage> complex_spawn;
+        gtl::intrusive_ptr<urender::model> model;
+        gtl::intrusive_ptr<urender::model> hud_model;
+    };
+
     clevel() = default;
     ~clevel() override = default;
 
@@ -56,6 +72,17 @@ public:
     void load_weapon_tables();
     // Empties the suit and class tables (unload).
     void unload_type_tables();
+
+    // ---- level weapon previews (clevel_spawns.cpp), inside load_static ----
+    // One spawn record ("spawn_info"): the bytes become the record's simple
+    // spawn storage; a temporary object made from them gives its model and
+    // HUD model and is destroyed again. Empty bytes change nothing.
+    static void load_spawn(spawn_preview& record, const u_vector32<u8>& bytes);
+    // A whole spawn list ("spawn_info_ex"): the bytes become the complex
+    // spawn storage; the first object of the list gives the models, and
+    // every object made is destroyed again. Records that make no object
+    // leave the storage and no models ("!G").
+    static void load_spawn_cmplx(spawn_preview& record, const u_vector32<u8>& bytes);
 
     // Set while the weapon tables build their preview objects.
     u32 trace_only_flag = 0;

@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "core/archive/u_archive.h"
+#include "core/archive/u_archive_storage.h"
+#include "core/fs/storage.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/level/clevel.h"
@@ -31,7 +33,69 @@ public:
     spawn_list_mode& operator=(const spawn_list_mode&) = delete;
 };
 
+// A storage holding a copy of the bytes.
+gtl::intrusive_ptr<vfs::istorage> storage_of(const u_vector32<u8>& bytes)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    storage->w(bytes.data(), bytes.size());
+    return storage;
+}
+
+// The object gives the preview its models; null leaves none.
+void take_models(clevel::spawn_preview& record, uobject* object)
+{
+    record.model = object ? object->model : nullptr;
+    record.hud_model = object ? object->hud_model() : nullptr;
+}
+
+// The temporary object (with what hangs on it) goes before the next record
+// is read.
+void destroy_preview(const entities_core::object_ref& object)
+{
+    if (object.get())
+        g_entities->e_destroy_net(object);
+    g_entities->e_garbage_collect();
+}
+
 } // namespace
+
+void clevel::load_spawn(spawn_preview& record, const u_vector32<u8>& bytes)
+{
+    if (bytes.empty())
+        return;
+    record.simple_spawn = storage_of(bytes);
+    if (!g_entities)
+        return;
+    u_archive_storage_ptr in = create_u_archive_storage(record.simple_spawn, 0, 0x10, nullptr);
+    const entities_core::object_ref object =
+        in ? g_entities->e_spawn(entities_core::list_version, *in, 0, 0, entities_core::no_id) : nullptr;
+    if (!object.get())
+        rlog("!G level weapon: its spawn record makes no object; the weapon has no preview");
+    take_models(record, object.get());
+    destroy_preview(object);
+}
+
+void clevel::load_spawn_cmplx(spawn_preview& record, const u_vector32<u8>& bytes)
+{
+    if (bytes.empty())
+        return;
+    record.complex_spawn = storage_of(bytes);
+    if (!g_entities)
+        return;
+    u_vector<entities_core::object_ref> made;
+    if (u_archive_storage_ptr in = create_u_archive_storage(record.complex_spawn, 0, 0x10, nullptr)) {
+        u16 version = entities_core::list_version;
+        entities_core::e_load_params(*in, version);
+        if (auto records = in->r_array(0, "entities", "rec_%04d"))
+            g_entities->e_load_recursive(version, made, *records, 1);
+    }
+    g_entities->e_perform_deff_actions();
+    const entities_core::object_ref first = made.empty() ? entities_core::object_ref() : made[0];
+    if (!first.get())
+        rlog("!G level weapon: its spawn list makes no object; the weapon has no preview");
+    take_models(record, first.get());
+    destroy_preview(first);
+}
 
 void clevel::load_dynamic_bin(u_archive* main, u_archive* additional)
 {

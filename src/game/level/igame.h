@@ -200,8 +200,9 @@ public:
     virtual void maploader_mp(const str_shared& map) { (void)map; }
 
     // ---- a level's set-up and tear-down (entities_server), secondary thread ----
-    // A level's spawn file as an archive; null when it cannot be read.
-    virtual u_archive_ptr load_level_bin(const char* path) { (void)path; return nullptr; }
+    // A level's spawn file ("levl", level_file.h) from the content packages
+    // as an archive; null when it is missing (silently) or damaged (logged).
+    virtual u_archive_ptr load_level_bin(const char* path);
     // Flushes the physics world's queues and runs the registry's deferred
     // actions (e_perform_deff_actions); with `with_callbacks` then
     // frame_callbacks and link_callbacks, the flush and the actions once

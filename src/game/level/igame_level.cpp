@@ -93,8 +93,7 @@ bool igame_level::load_static(const str_shared& level)
              level_desc_name, level_name.c_str());
         return false;
     }
-    u32 stamp = no_occlusion_stamp;
-    occlusion_stamp = description->chunk_find(occlusion_chunk) >= sizeof stamp ? description->r_u32() : stamp;
+    occlusion_stamp = occlusion_stamp_of(*description);
     engine.loader_log("level-desc");
     if (g_render)
         g_render->level_load(level_folder.c_str());
@@ -107,6 +106,11 @@ bool igame_level::load_static(const str_shared& level)
     engine.loader_log("v-env");
     engine.loader_log("l-occ");
     return true;
+}
+
+u32 igame_level::occlusion_stamp_of(vfs::ireader& description)
+{
+    return description.chunk_find(occlusion_chunk) >= sizeof(u32) ? description.r_u32() : no_occlusion_stamp;
 }
 
 void igame_level::unload()

@@ -210,6 +210,10 @@ public:
         (void)where, (void)velocity, (void)effect, (void)owner, (void)name, (void)flags;
     }
 
+    // The occlusion stamp of a level description (chunk 11's first u32), or
+    // no_occlusion_stamp when the chunk is missing or too short.
+    static u32 occlusion_stamp_of(vfs::ireader& description);
+
     // ---- hooks ----
     // Frames since load back to 0 (the spawn loaders).
     void on_load() { frames_since_load = 0; }

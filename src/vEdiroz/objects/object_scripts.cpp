@@ -54,9 +54,7 @@ void create_vs(vs::core*& graph, uobject* owner)
 {
     if (graph)
         return;
-    graph = new vs::core(owner, -1);
-    if (owner)
-        graph->name(owner->name());
+    graph = new vs::core(owner);
 }
 
 void clear_vs_vs(vs::core*& graph)
@@ -148,8 +146,8 @@ void clear_vss(vs_callback_list& list, int deferred)
         list.erase(0u);
         if (!graph)
             continue;
-        if (deferred && graph->on_list_clear)
-            graph->on_list_clear(1);
+        if (deferred && !graph->on_stop().empty())
+            graph->on_stop()(1);
         unload_vs_vs(graph, deferred);
     }
 }

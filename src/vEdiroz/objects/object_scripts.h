@@ -25,9 +25,10 @@ namespace vs {
 class core;
 }
 
-// A new empty graph of the owner, named after it, when `graph` is null.
+// A new empty graph of the owner when `graph` is null.
 void create_vs(vs::core*& graph, uobject* owner);
-// Deletes the graph without unloading it; the pointer becomes null.
+// Deletes the graph (which unloads what it still holds); the pointer becomes
+// null.
 void clear_vs_vs(vs::core*& graph);
 // Unloads the graph, then deletes it now or, when `deferred`, through the
 // game's callback list; the pointer becomes null.

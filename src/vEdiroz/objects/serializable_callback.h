@@ -51,6 +51,10 @@ template <class C, class R>
 struct callback_method<R (C::*)()> {
     using object = C;
 };
+template <class C, class R>
+struct callback_method<R (C::*)() const> {
+    using object = C;
+};
 
 } // namespace implement
 

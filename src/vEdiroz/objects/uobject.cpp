@@ -96,8 +96,6 @@ uobject::~uobject()
 void uobject::name(const str_shared& value)
 {
     m_name = value;
-    if (vs_graph)
-        vs_graph->name(value);
 }
 
 // ---- defaults with a body ----------------------------------------------

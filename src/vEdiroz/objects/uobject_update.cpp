@@ -137,7 +137,7 @@ void uobject::update_state(u32)
 {
     update_uobjectstate_mt();
     if (vs_graph)
-        vs_graph->link(0);
+        vs_graph->link(0u);
 }
 
 void uobject::update_dependencies(u32)

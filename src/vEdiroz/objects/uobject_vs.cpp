@@ -23,7 +23,6 @@ void uobject_vs::load_dynamic(u_archive& in, u16 version)
             reference->load_script(in, version, graph);
         else
             graph->load(in, 0, false, false);
-        graph->name(name());
     }
     object_flags &= ~object_flag::visible;
     collidable(false);

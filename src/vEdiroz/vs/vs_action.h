@@ -3,8 +3,9 @@
 // asks an action to apply itself to one object (execute) or to withdraw
 // what it did there (execute_detach); proxies and zones use this to pass a
 // request on to their members and to take it back when an object leaves.
-// Whether the action's effect lasts until withdrawn (a looping sound, a
-// force) is fixed when the block is made.
+// An action set up to be deactivatable (it then has a "deactivate" input)
+// stays recorded on the proxies and zones it went through when withdrawn
+// from one object, so that the object gets it again when it comes back.
 //
 // The object model never owns an action: it belongs to its script graph.
 
@@ -18,7 +19,7 @@ namespace vs {
 
 class action : public block {
 public:
-    explicit action(bool lasting = false) : m_lasting(lasting ? 1 : 0) {}
+    explicit action(bool deactivatable = false) : m_deactivatable(deactivatable ? 1 : 0) {}
 
     action* dcast_action() override { return this; }
 
@@ -26,10 +27,10 @@ public:
     virtual void execute(const gtl::weak_ptr<uobject>& object) { (void)object; }
     virtual void execute_detach(const gtl::weak_ptr<uobject>& object) { (void)object; }
 
-    bool lasting() const { return m_lasting != 0; }
+    bool deactivatable() const { return m_deactivatable != 0; }
 
 private:
-    u8 m_lasting;
+    u8 m_deactivatable;
 };
 
 // The action behind a parameter interface's block; null for none.

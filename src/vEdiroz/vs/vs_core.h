@@ -1,107 +1,161 @@
 #pragma once
-// The visual scripts as the object model sees them: a graph (vs::core) of
-// blocks (vs::block) owned by a world object, and the lockers among the
-// blocks, whose state travels with the object's saved data.
+// vs::core: one running script graph. A world object owns its graph (the
+// object model makes it and loads it from the object's level data, or makes
+// it an instance of a shared script); shared scripts are cached as graphs
+// with no owner (vs::refs()).
 //
-// Only what the object model needs is here: naming, loading and saving a
-// graph, loading a shared script into it, linking it once, and its blocks
-// in order; the graph's contents and their execution come with the script
-// core. Loading a shared script goes through `ref_loader`, which the script
-// core installs; without it no shared script can be loaded.
+// Linking brings every block into its running state in three passes over
+// the blocks: unlink, parent, link; while the blocks link, the graph reads
+// as unlinked. Entity reference blocks (dcast_entity) and cover references
+// (dcast_cover) are unlinked after the other blocks. When a reference's
+// targets change, the blocks that depend on it (whose outputs are linked to
+// it) are unlinked and linked again (unlink(block), link(block),
+// force_relink).
 //
-// Threads: a graph belongs to its owner's thread (the game thread, or the
-// worker updating the owner's hierarchy, which links it).
+// Shared scripts: touch_ref reads the script "content\scripts\<name>.bin"
+// once into an unlinked prototype kept in vs::refs(); load_ref makes the
+// graph an instance of it, a clone of each prototype block (through the
+// block registry) and a copy of its link records, which then links like a
+// loaded graph. save_ref drops one prototype, clear_refs all of them (at a
+// level's tear-down).
+//
+// A connect key names one link into a block: bits 0-15 the source block's
+// index, 16-23 its output pin, 24-31 the target's input pin (0xFF when the
+// input is not among the target's pins). Blocks with more than 256 outputs
+// or 255 inputs cannot be keyed: disconnect leaves such links in place and
+// says so ("!P").
+//
+// Threads: no lock; see visual_core.h. The shared-script cache is used by
+// the thread that loads and tears down levels.
 
+#include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "vEdiroz/vs/visual_core.h"
+#include "vEdiroz/vs/vs_block.h"
 
-class u_archive;
 class uobject;
 
 namespace vs {
 
-class action;
-class iaction_play_sound;
-
-// A block with a named, saved lock state.
-class ilocker {
-public:
-    virtual ~ilocker() = default;
-    // The name the state is saved under; empty: not saved.
-    virtual const str_shared& explosed_name() const = 0;
-    virtual bool locked() const = 0;
-    virtual void locked(bool value) = 0;
+// A variable a graph exports: the block it lives in, its key and caption.
+struct exp_var {
+    u16 block = 0;
+    str_shared key;
+    str_shared caption;
 };
 
-class block {
-public:
-    virtual ~block() = default;
-    virtual block* dcast_block() { return this; }
-    // The action this block is; null for blocks that are no action.
-    virtual action* dcast_action() { return nullptr; }
-    virtual iaction_play_sound* dcast_iaction_play_sound() { return nullptr; }
-    virtual ilocker* dcast_ilocker() { return nullptr; }
-    virtual const char* dbg_script() const { return ""; }
-};
+using exp_var_list = u_vector<exp_var>;
 
-class core {
+class core : public visual::core<block, int> {
 public:
+    using container = visual::core<block, int>;
+    using start_delegate = fastdelegate::FastDelegate<void()>;
+    using stop_delegate = fastdelegate::FastDelegate<void(int)>;
+    using key_list = u_vector<u32>;
+
     // Loads the shared script `name` into the graph; false when it cannot.
+    // When set, it stands in for the shared-script cache (tests of the
+    // object model install one).
     using loader = bool (*)(core& graph, const char* name);
     static loader ref_loader;
 
-    core(uobject* owner, int owner_index);
-    core(const core&) = delete;
-    core& operator=(const core&) = delete;
-    // Deletes the blocks.
-    virtual ~core();
+    static constexpr u32 no_touch = 0xFFFFFFFFu;
 
-    const str_shared& name() const { return m_name; }
-    void name(const str_shared& value) { m_name = value; }
+    explicit core(uobject* owner = nullptr);
+    ~core() override;
+
     uobject* owner() const { return m_owner; }
-    // The owner's index for graphs of a list; -1 for an object's own graph.
-    int owner_index() const { return m_owner_index; }
+    // A graph keeps no name.
+    void name(const str_shared&) {}
 
-    // The graph's own data at the archive's position.
-    virtual bool load(u_archive& in, const int& version, bool, bool);
-    virtual void save(u_archive& out, int flag);
-    // The graph's state while playing (saves only). The blocks' states come
-    // with the block library; the graph itself keeps none yet.
+    // ---- files ----
+    using container::load;
+    using container::save;
+    // The graph record at the archive's position, written with version 20.
+    virtual void save(u_archive& out, int context, bool = false) const;
+    block* load_block(u_archive& in, u16 version, int context) override;
+    void save_block(u_archive& out, int context, const block& item) const override;
+    void save_group(u_archive& out, const visual::group& item) const override;
+    // Save-game state of the graph and its blocks; kept by the blocks.
     virtual void load_active(u_archive& in, u16 version) { (void)in, (void)version; }
-    virtual void save_active(u_archive& out) { (void)out; }
-    bool load_ref(const char* name);
-    // Drops the blocks' work and links; the graph stays until deleted.
-    virtual void unload();
-    // Links the graph once; nothing when it is linked.
-    void link(u32 flags);
-    bool linked() const { return m_linked; }
-    // Cleared: the next link links again.
-    void unlink_flag() { m_linked = false; }
-
-    // Deferred-call targets: destruction when it is safe, linking.
-    void try_destroy() { delete this; }
-    void try_link() { link(0); }
-
-    // Takes the block; false (logged) when the graph is full.
+    virtual void save_active(u_archive& out) const { (void)out; }
+    // Takes the block at the end of the list; false (logged, the block
+    // deleted) when the graph is full.
     bool add_block(block* item);
-    const u_vector<block*>& blocks() const { return m_blocks; }
 
-    // Drops the script core's references to objects; a level's tear-down.
-    // The core keeps none yet.
-    static void clear_refs() {}
+    // ---- shared scripts ----
+    // Makes the graph (expected empty) an instance of the shared script.
+    bool load_ref(const char* name, u_archive* archive = nullptr, int context = 0, bool link_now = false,
+                  bool stay_unlinked = false) override;
+    // Makes sure the prototype of `name` is cached; true when it is.
+    static bool touch_ref(const char* name, u_archive* archive = nullptr, int context = 0);
+    // Drops the cached prototype of `name`; nothing is written.
+    using container::save_ref;
+    void save_ref(const char* name, int context);
+    static void clear_refs();
 
-    // Called with 1 when a list of graphs is cleared with deferred
-    // destruction.
-    fastdelegate::FastDelegate<void(int)> on_list_clear;
+    // ---- linking ----
+    // Brings the graph into its running state, once (link(0u): a bare 0
+    // would also name a block).
+    void link(unsigned base) override;
+    void link_deps();
+    void link_all();
+    void unlink_all();
+    void unload() override;
+    // Unlink, or link, every block with an output linked to `target`.
+    void unlink(const block* target);
+    void link(const block* target);
+    // Relinks what depends on entity references whose targets changed.
+    void force_relink();
+    // Refreshes every entity reference once per engine millisecond.
+    void touch_entity_refs();
+    s32 touch_depth() const { return m_touch_depth; }
+
+    // ---- links into one block ----
+    // Removes every link into `target` from the blocks that are not
+    // references, appending a connect key for each.
+    void disconnect(const block* target, key_list& keys);
+    void connect(const block* target, const key_list& keys);
+
+    // ---- start and stop ----
+    // The first delegate set stays; later ones are ignored.
+    void set_on_start(const start_delegate& delegate);
+    void set_on_stop(const stop_delegate& delegate);
+    const start_delegate& on_start() const { return m_on_start; }
+    const stop_delegate& on_stop() const { return m_on_stop; }
+
+    // A saved callback of this name can be restored; it does nothing.
+    void trace_ref() {}
+
+    // ---- exported variables ----
+    // The array `name` of "rec_%04d" records: "key" and "caption" stringz,
+    // "blk" u16. Without the array the list is emptied.
+    static void load_exp_vars(u_archive& in, const char* name, exp_var_list& list);
+    static void save_exp_vars(u_archive& out, const char* name, const exp_var_list* list);
+
+protected:
+    const char* dbg_name() const override;
 
 private:
+    bool instance_of(const core& prototype);
+    void drop_blocks_from(u32 first);
+    // The entity reference or cover reference blocks.
+    static bool is_reference(block* item);
+
+    start_delegate m_on_start;
+    stop_delegate m_on_stop;
     uobject* m_owner;
-    int m_owner_index;
-    str_shared m_name;
-    u_vector<block*> m_blocks;
-    bool m_linked = false;
+    // The script a shared prototype was read from, for log lines.
+    str_shared m_script;
+    u32 m_last_touch = no_touch;
+    s32 m_touch_depth = 0;
 };
+
+// The shared-script cache: prototype graphs by script name (string type 0).
+using ref_cache = u_map<str_shared, core*>;
+ref_cache& refs();
 
 } // namespace vs

@@ -1,18 +1,20 @@
 #include "vEdiroz/vs/vs_object_factory.h"
 
-u_vector<vs_factory_entry*>& vs_object_factory()
+visual::object_factory<vs::block>& vs_object_factory()
 {
-    static u_vector<vs_factory_entry*> factory;
+    static visual::object_factory<vs::block> factory;
     return factory;
 }
 
 void vs_object_factory_destroy()
 {
-    u_vector<vs_factory_entry*>& factory = vs_object_factory();
-    for (vs_factory_entry*& entry : factory) {
-        vs_factory_entry* doomed = entry;
-        entry = nullptr;
-        delete doomed;
-    }
-    factory.release();
+    vs_object_factory().destroy();
+}
+
+void vs_register_block(const char* type_name, const char* editor_path, vs_manager_maker make)
+{
+    // Typed names are never reclaimed: the node outlives this handle.
+    const str_shared typed_name(type_name, str_shared::str_type(2));
+    vs_object_factory().register_constructor(
+        make(u_identifier_typed<2>(type_name).value(), editor_path ? str_shared(editor_path) : str_shared()));
 }

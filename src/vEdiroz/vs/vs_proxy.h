@@ -6,7 +6,7 @@
 // apply it again when the object comes back.
 //
 //   forwarder.record(member, act);        // after act.execute(member)
-//   forwarder.process_undo(leaving);      // withdraws; keeps lasting ones
+//   forwarder.process_undo(leaving);      // withdraws; keeps deactivatable ones
 //   forwarder.process_redo(returning);    // applies what is still recorded
 //   forwarder.pop_undo(&act);             // forgets the action everywhere
 //
@@ -62,7 +62,7 @@ public:
     // Erases every record of the action, keeping the order of the others.
     void pop_undo(const action* act);
     // execute_detach on the object for each of its records, in order; the
-    // records of actions that do not last are erased.
+    // records of actions that cannot be deactivated are erased.
     void process_undo(const object_ref& object);
     // execute on the object for each of its records, in order.
     void process_redo(const object_ref& object);

@@ -14,23 +14,49 @@
 #include "vEdiroz/objects/uobject_t.h"
 #include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
+#include "vEdiroz/vs/vs_object_factory.h"
 
 namespace {
 
 using thing = uobject_t<uobject, 1, 25>;
 using thing_ptr = gtl::intrusive_ptr<thing>;
 
+// A locker whose name and state are its settings, registered so that a
+// graph holding it saves and loads.
 class test_locker final : public vs::block, public vs::ilocker {
 public:
-    explicit test_locker(const char* name, bool state) : m_name(name), m_locked(state) {}
+    test_locker() = default;
+    test_locker(const char* name, bool state) : m_name(name), m_locked(state)
+    {
+        block_clsid(u_identifier_typed<2>(type).value());
+    }
     vs::ilocker* dcast_ilocker() override { return this; }
     const str_shared& explosed_name() const override { return m_name; }
     bool locked() const override { return m_locked; }
     void locked(bool value) override { m_locked = value; }
+    void load_dynamic(u_archive& in, u16 version) override
+    {
+        vs::block::load_dynamic(in, version);
+        m_name = in.r_str(0, "name");
+        m_locked = in.r_bool(0, "locked");
+    }
+    void save_dynamic(u_archive& out) const override
+    {
+        vs::block::save_dynamic(out);
+        out.w_str(0, "name", "stringz", m_name);
+        out.w_bool(0, "locked", "bool", m_locked);
+    }
+
+    static constexpr const char* type = "tests/locker";
 
 private:
     str_shared m_name;
-    bool m_locked;
+    bool m_locked = false;
+};
+
+struct plain_block : vs::block {
+    static constexpr const char* type = "tests/plain";
+    plain_block() { block_clsid(u_identifier_typed<2>(type).value()); }
 };
 
 // Counts deletions of graphs.
@@ -53,7 +79,7 @@ bool load_shared(vs::core& graph, const char* name)
     graph.add_block(new test_locker("front", true));
     graph.add_block(new test_locker("", true));
     graph.add_block(new test_locker("back", false));
-    graph.add_block(new vs::block);
+    graph.add_block(new plain_block);
     return true;
 }
 
@@ -75,6 +101,8 @@ protected:
     void SetUp() override
     {
         vs::core::ref_loader = &load_shared;
+        vs_register_block<test_locker>(test_locker::type, nullptr);
+        vs_register_block<plain_block>(plain_block::type, nullptr);
         counted_graph_log::shared_loads() = 0;
         owner = new thing;
         owner->name(str_shared("gate"));
@@ -111,7 +139,7 @@ TEST_F(scripts, a_graph_list_round_trips_with_its_locker_states)
                                                  out.w_bool(0, "r_dyn_state_exist", "bool", false); }),
                 "r", list[0].graph, list[0].ref, owner.get(), 1);
     ASSERT_NE(list[0].graph, nullptr);
-    EXPECT_EQ(list[0].graph->name(), str_shared("gate"));
+    EXPECT_EQ(list[0].graph->owner(), owner.get());
     locker_at(*list[0].graph, 0).locked(false);
     locker_at(*list[0].graph, 2).locked(true);
 
@@ -124,13 +152,12 @@ TEST_F(scripts, a_graph_list_round_trips_with_its_locker_states)
         EXPECT_EQ(loaded[0].name, str_shared("main"));
         EXPECT_EQ(loaded[0].ref, str_shared("doors"));
         ASSERT_NE(loaded[0].graph, nullptr);
-        // A clone loads the shared script afresh, then the locker states.
-        EXPECT_EQ(loaded[0].graph->blocks().size(), cloning ? 4u : 0u);
-        if (cloning) {
-            EXPECT_FALSE(locker_at(*loaded[0].graph, 0).locked());
-            EXPECT_TRUE(locker_at(*loaded[0].graph, 1).locked());
-            EXPECT_TRUE(locker_at(*loaded[0].graph, 2).locked());
-        }
+        // A clone loads the shared script afresh, anything else the graph
+        // saved with it; then the locker states.
+        ASSERT_EQ(loaded[0].graph->blocks().size(), 4u);
+        EXPECT_FALSE(locker_at(*loaded[0].graph, 0).locked());
+        EXPECT_TRUE(locker_at(*loaded[0].graph, 1).locked());
+        EXPECT_TRUE(locker_at(*loaded[0].graph, 2).locked());
         // An entry without a graph is saved without its reference.
         EXPECT_EQ(loaded[1].ref.size(), 0u);
         EXPECT_EQ(loaded[1].graph, nullptr);
@@ -188,9 +215,8 @@ TEST_F(scripts, an_object_without_graph_saves_none_and_lists_one_empty_entry)
     ASSERT_NE(graph, nullptr);
     clear_vs_vs(graph);
     EXPECT_EQ(graph, nullptr);
-    // Renaming the object renames its graph.
-    owner->name(str_shared("door"));
-    EXPECT_EQ(owner->vs_vs()->name(), str_shared("door"));
+    // The graph knows its owner, whose name its log lines carry.
+    EXPECT_EQ(owner->vs_vs()->owner(), owner.get());
 }
 
 TEST_F(scripts, deferred_destruction_empties_the_holder_and_deletes_once)
@@ -212,7 +238,7 @@ TEST_F(scripts, deferred_destruction_empties_the_holder_and_deletes_once)
     for (const char* name : {"a", "b"}) {
         vs::core* g = nullptr;
         create_vs(g, owner.get());
-        g->on_list_clear = fastdelegate::MakeDelegate<&listener::cleared>(&told);
+        g->set_on_stop(fastdelegate::MakeDelegate<&listener::cleared>(&told));
         ASSERT_TRUE(list.push_back(named_vs{str_shared(name), str_shared(), g}));
     }
     clear_vss(list, 1);

@@ -267,7 +267,7 @@ TEST_F(script_actions, a_relink_waits_on_the_game_list_and_goes_with_an_unload)
 {
     plain& o = object();
     vs::core* graph = o.vs_vs(1);
-    graph->link(0);
+    graph->link(0u);
     o.vs_relink();
     EXPECT_FALSE(graph->linked());
     game.link_callbacks.process();

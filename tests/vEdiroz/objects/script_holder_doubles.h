@@ -62,7 +62,7 @@ gtl::intrusive_ptr<T> registered(entities_core& registry, u16 id, const char* na
 // stops there.
 class sound_action final : public vs::action, public vs::iaction_play_sound {
 public:
-    explicit sound_action(bool lasting = false) : vs::action(lasting) {}
+    explicit sound_action(bool deactivatable = false) : vs::action(deactivatable) {}
     const vs::block* action_block() const override { return this; }
     void execute(const gtl::weak_ptr<uobject>& object) override
     {

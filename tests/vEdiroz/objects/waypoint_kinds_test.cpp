@@ -12,6 +12,7 @@
 #include "object_doubles.h"
 #include "physics_doubles.h"
 #include "physics/physics_shell.h"
+#include "script_writer.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/clsid.h"
@@ -78,7 +79,7 @@ TEST_F(level_kinds, script_objects_read_an_inline_graph_only_from_old_spawn_data
         u_archive_ptr in = round_trip([&](u_archive& out) {
             writer->uobject::save_dynamic(out);
             if (version <= uobject_vs::last_inline_graph_version)
-                out.w_u16(0, "blocks", "u16", 3);
+                vfx::write_script_graph(out, vfx::script_graph{});
             out.w_u16(0, "after", "u16", 0xBEEF);
         });
         gtl::intrusive_ptr<script_object> loaded = make<script_object>(401);
@@ -88,7 +89,7 @@ TEST_F(level_kinds, script_objects_read_an_inline_graph_only_from_old_spawn_data
         vs::core* graph = loaded->vs_vs();
         EXPECT_EQ(graph != nullptr, version <= uobject_vs::last_inline_graph_version);
         if (graph) {
-            EXPECT_EQ(graph->name(), loaded->name());
+            EXPECT_EQ(graph->owner(), loaded.get());
         }
         // The graph consumed exactly its own data.
         EXPECT_EQ(in->r_u16(0, "after"), 0xBEEF);
@@ -134,7 +135,7 @@ TEST_F(level_kinds, a_script_reference_is_kept_only_when_its_script_loads_into_t
 {
     const vs::core::loader previous = vs::core::ref_loader;
     vs::core::ref_loader = loads_only_known_scripts;
-    vs::core graph(nullptr, -1);
+    vs::core graph(nullptr);
     const struct {
         const char* name;
         bool with_graph;

@@ -1,0 +1,75 @@
+#pragma once
+// Covers: the points of a level where non-player characters take cover,
+// owned by the level's cover manager, the one process-wide
+// `ucover_manager`.
+//
+// Only what the script blocks ask of it is here yet: the cover table
+// (a cover's id is its position in it), the name table of the named
+// covers, and cover links, which find a cover again by its id. Loading the
+// tables from the level, the cover types, groups, links between covers,
+// locks and the searches come with the AI's cover work.
+//
+// Other objects hold covers only through weak pointers or cover links: a
+// cover dies when the manager drops it, and every weak pointer to it then
+// reads empty.
+//
+// Threads: the tables are filled while a level loads and read by the
+// threads that run scripts and AI, with no lock.
+
+#include "core/containers/u_vector.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+#include "vEdiroz/objects/u_link.h"
+
+namespace ucover {
+
+class cover : public gtl::intrusive_base {
+public:
+    static constexpr u16 no_id = 0xFFFF;
+    // The bit of allowed_actions that marks a cover whose name an editor
+    // may offer.
+    static constexpr u8 named_flag = 0x80;
+
+    bool named() const { return (allowed_actions & named_flag) != 0; }
+    // The cover's display name; covers carry none in the game.
+    const str_shared& debug_name() const { return str_shared::empty; }
+
+    // Equal to the cover's position in the manager's table.
+    u16 cover_id = no_id;
+    u8 allowed_actions = 0;
+};
+
+class manager {
+public:
+    struct named_id {
+        str_shared name;
+        u16 id = cover::no_id;   // no_id: the name stands for no cover
+    };
+
+    // The cover with the id, or empty: no_id and ids at or beyond the
+    // table's count find none.
+    gtl::weak_ptr<cover> find(u16 id);
+
+    // In id order. Growing the table makes new covers: weak pointers to the
+    // old ones read empty.
+    u_vector<cover> covers;
+    // In the level's order; lookups take the first entry of a name.
+    u_vector<named_id> names;
+};
+
+} // namespace ucover
+
+// Never null: a manager with empty tables until a level fills them.
+extern ucover::manager* ucover_manager;
+
+struct ucover_link_base {
+    static constexpr u16 no_id = ucover::cover::no_id;
+
+    // The cover with the id in ucover_manager; the identity is not compared.
+    static gtl::weak_ptr<ucover::cover> link(u16 id, const guid* identity);
+    static u16 id_of(const ucover::cover& item) { return item.cover_id; }
+};
+
+// A weak pointer to a cover that finds it again by its id.
+using cover_link = u_link_t<ucover_link_base, ucover::cover>;

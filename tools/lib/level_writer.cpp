@@ -1,0 +1,105 @@
+#include "level_writer.h"
+
+#include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
+#include "static_data_writer.h"
+#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/objects/entities_core.h"
+
+namespace vfx {
+
+bytes level_description(std::optional<u32> occlusion_stamp, const std::vector<std::pair<u32, bytes>>& chunks)
+{
+    chunk_file description;
+    if (occlusion_stamp) {
+        bytes stamp;
+        put_le32(stamp, *occlusion_stamp);
+        description.chunk(occlusion_stamp_chunk, stamp);
+    }
+    for (const auto& [id, data] : chunks)
+        description.chunk(id, data);
+    return description.get();
+}
+
+bytes level_file(const bytes& data, bool packed)
+{
+    bytes file;
+    put_le32(file, level_magic);
+    put_le32(file, u32(data.size()));
+    if (!packed) {
+        file.insert(file.end(), data.begin(), data.end());
+        return file;
+    }
+    bytes packet(compression::compress::lz4_max_dst_packet_size(u32(data.size())));
+    const u32 size = compression::compress::lz4(data.data(), packet.data(), u32(data.size()));
+    file.insert(file.end(), packet.begin(), packet.begin() + size);
+    return file;
+}
+
+bytes level_bin_data(const std::function<void(u_archive&)>& startup, const std::vector<entity_fields>& entities)
+{
+    return archive_bytes(entity_list_options, [&](u_archive& out) {
+        if (startup)
+            startup(out);
+        write_entity_list(out, entities);
+    });
+}
+
+bytes registry_spawn_list(entities_core& registry, const std::function<void(u_archive&)>& startup)
+{
+    return archive_bytes(entity_list_options, [&](u_archive& out) {
+        if (startup)
+            startup(out);
+        registry.e_save(out);
+    });
+}
+
+bool write_level(const std::filesystem::path& tree, const std::string& name, const level_files& files)
+{
+    std::filesystem::path folder = tree / "content" / "maps";
+    size_t from = 0;
+    for (size_t at = name.find('\\'); at != std::string::npos; from = at + 1, at = name.find('\\', from))
+        folder /= name.substr(from, at - from);
+    folder /= name.substr(from);
+    if (!write_file(folder / "level", level_description(files.occlusion_stamp)))
+        return false;
+    if (!files.spawn_data.empty() && !write_file(folder / "level.bin", level_file(files.spawn_data)))
+        return false;
+    return files.add_data.empty() || write_file(folder / "level.add.bin", level_file(files.add_data));
+}
+
+void add_demo_level_static_data(chunk_file& config)
+{
+    for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT"}) {
+        const u32 id = class_id_of(kind);
+        config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
+    }
+    const u32 puppet = class_id_of("ANIMSCRIPT");
+    config.chunk(static_data_chunk_id(puppet, puppet, 0),
+                 entity_static_data_record({.caption = "ANIMSCRIPT", .collideable = true}, {}));
+}
+
+std::vector<entity_fields> demo_level_entities()
+{
+    entity_fields effect;
+    effect.spawn = {.class_id = class_id_of("EFFECT"), .id = 3};
+    effect.object.name = "demo_effect";
+    effect.object.pose[3][1] = 2;
+    effect.is_effect = true;
+    anim_script_fields puppet;
+    puppet.active = true;
+    return {
+        static_prop_entity(1, "demo_prop", "", {0, 0, 0}, {}),
+        zone_entity(2, "demo_zone", {4, 0, 0}, {}, 1),
+        effect,
+        anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
+    };
+}
+
+bool write_demo_level(const std::filesystem::path& tree)
+{
+    return write_level(tree, demo_level_name,
+                       {.occlusion_stamp = 1, .spawn_data = level_bin_data({}, demo_level_entities())});
+}
+
+} // namespace vfx

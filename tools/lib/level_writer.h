@@ -1,0 +1,75 @@
+#pragma once
+// A level's files, as its folder "content\maps\<name>\" holds them:
+//
+//   "level"      the description: a chunk file; chunk 11 holds the u32
+//                occlusion stamp (a level without it has none)
+//   "level.bin"  a "levl" file (magic, raw size, one LZ4 packet) whose data
+//                is a tagged archive: the level's "startup" record, then the
+//                spawn list (the entity-list parameters and the array
+//                "entities")
+//
+//   vfx::level_files files{.occlusion_stamp = 7};
+//   files.spawn_data = vfx::level_bin_data({}, {vfx::static_prop_entity(...)});
+//   vfx::write_level(tree, "Oska\\000", files);
+//
+// Spawn lists come either field by field (entity_list_writer.h) or from the
+// objects a real registry made, saved with its own e_save
+// (registry_spawn_list), which tests use to hold the two against each
+// other.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content_writers.h"
+#include "entity_list_writer.h"
+
+class entities_core;
+
+namespace vfx {
+
+inline constexpr u32 level_magic = 0x6C76656C;  // "levl"
+inline constexpr u32 occlusion_stamp_chunk = 11;
+
+// The description's chunks: chunk 11 with the stamp when there is one, then
+// the others in order.
+bytes level_description(std::optional<u32> occlusion_stamp, const std::vector<std::pair<u32, bytes>>& chunks = {});
+
+// A "levl" file of the data: packed as one LZ4 packet, or raw (the layout
+// older writers used) when `packed` is false.
+bytes level_file(const bytes& data, bool packed = true);
+
+// The archive of "level.bin": the "startup" record that `startup` writes
+// (none when it is empty), then the spawn list of the entities.
+bytes level_bin_data(const std::function<void(u_archive&)>& startup, const std::vector<entity_fields>& entities);
+
+// The same with the spawn list the registry saves (e_save) of the objects it
+// holds.
+bytes registry_spawn_list(entities_core& registry, const std::function<void(u_archive&)>& startup = {});
+
+struct level_files {
+    std::optional<u32> occlusion_stamp = std::nullopt;
+    // The data of "level.bin"; no file when empty.
+    bytes spawn_data = {};
+    // The data of "level.add.bin"; no file when empty.
+    bytes add_data = {};
+};
+
+// Writes the level's files under <tree>/content/maps/<name>/ (a '\' in the
+// name separates folders). False, with a line on standard error, when a file
+// cannot be written.
+bool write_level(const std::filesystem::path& tree, const std::string& name, const level_files& files);
+
+// The demo's level "Oska\\000" (the menu level the program starts on): a
+// static prop, a typed zone, an effect object and an active animated-script
+// entity, which the level hands the player's control to. Its kinds' static
+// data go into the configuration file.
+inline constexpr const char* demo_level_name = "Oska\\000";
+void add_demo_level_static_data(chunk_file& config);
+std::vector<entity_fields> demo_level_entities();
+bool write_demo_level(const std::filesystem::path& tree);
+
+} // namespace vfx

@@ -1,0 +1,117 @@
+#include "script_writer.h"
+
+#include <cstdio>
+
+#include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
+
+namespace vfx {
+
+namespace {
+
+void write_groups(u_archive& out, const std::vector<script_group>& groups)
+{
+    auto records = out.w_array(0, "groups", "group_%d", u32(groups.size()));
+    for (const script_group& group : groups) {
+        u_archive& record = **records->next();
+        record.w_str(0, "name", "stringz", str_shared(group.name.c_str()));
+        record.w_vec4i(0, "position", "vec4i", {0, 0, 0, 0});
+        record.w_bool(0, "entity_ref_behaviour", "bool", false);
+        record.w_u32(0, "block_container", "u32", group.block_container);
+    }
+}
+
+void write_block(u_archive& out, u16 version, const script_block& block)
+{
+    if (version <= 4)
+        out.w_str(0, "clsid", "stringz", str_shared(block.type.c_str(), 2));
+    else
+        out.w_u32(0, "clsid", "u32", block.raw_id ? block.id : block_type_id(block.type));
+    write_block_fields(out, block);
+}
+
+void write_blocks(u_archive& out, const script_graph& graph)
+{
+    auto blocks = out.do_w_section(0, "blocks", "section");
+    blocks->w_u16(0, "version", "u16", graph.version);
+    const u32 count = u32(graph.blocks.size());
+    if (graph.section_form) {
+        blocks->w_u32(0, "block_count", "u32", count);
+        for (u32 i = 0; i < count; ++i) {
+            char name[24];
+            std::snprintf(name, sizeof name, "block_%u", i);
+            write_block(*blocks->do_w_section(0, name, "section"), graph.version, graph.blocks[i]);
+        }
+        return;
+    }
+    blocks->w_u32(0, "block_count", "u32", 0xFFFFFFFFu);
+    auto records = blocks->w_array_i(0, "block_%04d", count);
+    for (const script_block& block : graph.blocks)
+        write_block(**records->next(), graph.version, block);
+}
+
+} // namespace
+
+u32 block_type_id(const std::string& type)
+{
+    return compression::crc32(type.data(), type.size());
+}
+
+void write_script_graph(u_archive& out, const script_graph& graph)
+{
+    write_groups(out, graph.groups);
+    write_blocks(out, graph);
+    out.w_u32(0, "link_count", "u32", u32(graph.links.size()));
+    for (size_t i = 0; i < graph.links.size(); ++i) {
+        const script_link& link = graph.links[i];
+        out.w_vec4s16(0, std::to_string(i).c_str(), "vec4s16", {link.source, link.output, link.target, link.input});
+    }
+}
+
+void write_block_fields(u_archive& out, const script_block& block)
+{
+    out.w_u16(0, "posx", "u16", 0);
+    out.w_u16(0, "posy", "u16", 0);
+    if (block.settings)
+        block.settings(out);
+}
+
+script_block entity_ref_block(u16 id, bool level_player)
+{
+    return {level_player ? "entities/entity level player" : "entities/entity ref",
+            [id](u_archive& out) { out.w_entity_link(0, "target", "entity_link", id); }};
+}
+
+script_block player_block(const std::string& type, u8 team)
+{
+    return {type, [team](u_archive& out) { out.w_u8(0, "team", "u8", team); }};
+}
+
+script_block labeled_block(const std::string& label)
+{
+    return {"entities/entity labeled",
+            [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label.c_str())); }};
+}
+
+script_block cover_ref_block(u16 index)
+{
+    return {"covers/ref", [index](u_archive& out) { out.w_cover_link(0, "target", "cover_link", index); }};
+}
+
+script_block cover_name_block(const std::string& name)
+{
+    return {"covers/covers name",
+            [name](u_archive& out) { out.w_str(0, "name", "choose", str_shared(name.c_str())); }};
+}
+
+u32 script_chunk_id(const std::string& name)
+{
+    return config_chunk_id("content\\scripts\\" + name + ".bin");
+}
+
+bytes shared_script(const script_graph& graph, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_script_graph(*out.do_w_section(0, "script", "section"), graph); });
+}
+
+} // namespace vfx

@@ -1,0 +1,86 @@
+#pragma once
+// Script graphs as graph records and shared scripts, written field by field
+// (not through the engine's savers, so tests can hold one against the
+// other).
+//
+// A graph record: the "groups" array, the "blocks" section ("version",
+// "block_count", the block records), then "link_count" and the link
+// records named by their decimal index. Versions 0 to 4 name a block's type
+// ("clsid" stringz), later versions store its id (u32). The blocks are
+// written as the array "block_%04d" (as the engine saves them) or, with
+// `section_form`, as sections "block_%d" with their count.
+//
+//   vfx::script_graph graph;
+//   graph.blocks = {{"test/relay"}, {"test/relay"}};
+//   graph.links = {{0, 0, 1, 0}};
+//   vfx::write_script_graph(*out, graph);
+//
+// A shared script is a chunk of "content\config.bin" named by
+// script_chunk_id(name): an archive holding the section "script" with one
+// graph record.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content_writers.h"
+#include "core/types.h"
+
+class u_archive;
+
+namespace vfx {
+
+struct script_block {
+    // The block type name; its id is the CRC-32 of it.
+    std::string type;
+    // The block's settings after "posx" and "posy"; nothing when empty.
+    std::function<void(u_archive&)> settings;
+    // Stored instead of the name's id when set (an id nobody registered).
+    bool raw_id = false;
+    u32 id = 0;
+};
+
+struct script_link {
+    s16 source = 0, output = 0, target = 0, input = 0;
+};
+
+struct script_group {
+    std::string name;
+    u32 block_container = 0;
+};
+
+struct script_graph {
+    u16 version = 20;
+    std::vector<script_block> blocks;
+    std::vector<script_link> links;
+    std::vector<script_group> groups;
+    bool section_form = false;
+};
+
+// The block type id of a type name: the CRC-32 of its bytes.
+u32 block_type_id(const std::string& type);
+
+void write_script_graph(u_archive& out, const script_graph& graph);
+// One block's own fields as its record holds them: "posx", "posy" (zeros),
+// then its settings.
+void write_block_fields(u_archive& out, const script_block& block);
+
+// ---- reference blocks ----
+// "entities/entity ref" (or "entities/entity level player") naming an
+// entity id ("target", 0xFFFF for none).
+script_block entity_ref_block(u16 id, bool level_player = false);
+// "entities/entity player", "entities/entity player self" or
+// "entities/entity self not player" with its "team".
+script_block player_block(const std::string& type, u8 team);
+script_block labeled_block(const std::string& label);
+// "covers/ref" naming a cover index ("target", 0xFFFF for none).
+script_block cover_ref_block(u16 index);
+// "covers/covers name" with its "name" (tagged "choose").
+script_block cover_name_block(const std::string& name);
+
+// The config chunk id of the shared script `name`.
+u32 script_chunk_id(const std::string& name);
+// The chunk's bytes: a root archive of `options` with the section "script".
+bytes shared_script(const script_graph& graph, u8 options = 0);
+
+} // namespace vfx
