@@ -61,7 +61,7 @@ struct world {
             uobject* made = i == 3 ? static_cast<uobject*>(new proxy_object) : new plain;
             objects[i] = made;
             registry.e_register(made, u16(300 + i));
-            graphs[i] = new vs::core(made, -1);
+            graphs[i] = new vs::core(made);
             made->vs_graph = graphs[i];
         }
         objects[1]->set_parent(uobject::object_ref(objects[0].get()), parent_context{});

@@ -281,9 +281,8 @@ protected:
 
 TEST_F(signal_scope, scope_one_reaches_relatives_by_attachment_and_through_proxies)
 {
-    vs::core root_graph(root.get(), -1), child_graph(child.get(), -1), grandchild_graph(grandchild.get(), -1),
-        stranger_graph(stranger.get(), -1), member_graph(member.get(), -1), proxy_graph(proxy.get(), -1),
-        ownerless(nullptr, -1);
+    vs::core root_graph(root.get()), child_graph(child.get()), grandchild_graph(grandchild.get()),
+        stranger_graph(stranger.get()), member_graph(member.get()), proxy_graph(proxy.get()), ownerless;
     struct case_ {
         vs::core* graph;
         vs::core* sender;
@@ -338,7 +337,7 @@ TEST_F(signal_scope, proxies_that_list_each_other_end_the_search)
 TEST_F(signal_scope, a_signal_reaches_only_the_subscribers_in_scope)
 {
     level_signal_bus bus;
-    vs::core child_graph(child.get(), -1), grandchild_graph(grandchild.get(), -1), stranger_graph(stranger.get(), -1);
+    vs::core child_graph(child.get()), grandchild_graph(grandchild.get()), stranger_graph(stranger.get());
     listener at_child("child"), at_grandchild("grandchild"), at_stranger("stranger");
     bus.subscribe(str_shared("alarm"), at_child.handler(), &child_graph);
     bus.subscribe(str_shared("alarm"), at_grandchild.handler(), &grandchild_graph);
@@ -363,7 +362,7 @@ TEST_F(signal_scope, a_signal_reaches_only_the_subscribers_in_scope)
 TEST_F(signal_scope, a_signal_from_the_network_finds_its_sender_or_is_dropped_with_a_message)
 {
     level_signal_bus bus;
-    vs::core child_graph(child.get(), -1), stranger_graph(stranger.get(), -1);
+    vs::core child_graph(child.get()), stranger_graph(stranger.get());
     child->vs_graph = &child_graph;
     listener at_child("child"), at_stranger("stranger");
     bus.subscribe(str_shared("alarm"), at_child.handler(), &child_graph);
