@@ -5,6 +5,7 @@
 // static data dropped, so that no input sees what the one before left.
 
 #include "core/fs/reader.h"
+#include "naming_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
@@ -13,32 +14,13 @@
 
 namespace entity_fuzz {
 
-class named_model final : public urender::model {
-public:
-    explicit named_model(const str_shared& name) : m_name(name) {}
-    const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
-
-class naming_render final : public urender::server {
-public:
-    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
-                                                    u32) override
-    {
-        return new named_model(name);
-    }
-};
-
 class session {
 public:
     session()
     {
         static const bool registered = (object_factory_construct(), true);
         (void)registered;
-        static naming_render render;
+        static vfx::naming_render render;
         g_render = &render;
         engine.serialization = 2;
         g_entities = &registry;

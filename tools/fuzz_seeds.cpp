@@ -732,8 +732,8 @@ void script_graph_seeds(seed_folder& seeds)
                                            })}));
 }
 
-// The level file target's first byte chooses a spawn file (0) or a level
-// description (1).
+// The level file target's first byte chooses a spawn file (0), a level
+// description (1) or additional records (2).
 void level_file_seeds(seed_folder& seeds)
 {
     const auto with_kind = [](u8 kind, const bytes& file) {
@@ -746,6 +746,11 @@ void level_file_seeds(seed_folder& seeds)
     seeds.add("level_file", with_kind(0, vfx::level_file(spawns, false)));
     seeds.add("level_file", with_kind(1, vfx::level_description(7u, {{3, {1, 2, 3, 4}}})));
     seeds.add("level_file", with_kind(1, vfx::level_description(std::nullopt)));
+    seeds.add("level_file", with_kind(2, archive_bytes(vfx::entity_list_options, [](u_archive& out) {
+                                          out.w_u16(0, "version", "u16", vfx::entity_list_version);
+                                          for (const vfx::entity_fields& entity : vfx::demo_level_entities())
+                                              vfx::write_entity(out, entity);
+                                      })));
 }
 
 // Graphs of the game's block types whose classes keep their settings as

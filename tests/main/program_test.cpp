@@ -7,12 +7,29 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "demo_install.h"
 
 namespace {
+
+const char* const map_loaded = "* [loader] map loaded in";
+
+// Starts the program with the arguments, waits (at most a minute) for the
+// line in its output, lets it run `more_us` longer and asks it to end; its
+// exit status.
+int run_until(vfx::demo_install& install, const std::vector<std::string>& arguments, const char* line,
+              useconds_t more_us)
+{
+    const pid_t child = install.start(arguments);
+    for (int tick = 0; tick < 1200 && install.output().find(line) == std::string::npos; ++tick)
+        usleep(50000);
+    usleep(more_us);
+    kill(child, SIGTERM);
+    return vfx::wait_for_exit(child, 60);
+}
 
 TEST(program, configuration_ending_in_quit_shuts_down_cleanly)
 {
@@ -33,12 +50,8 @@ TEST(program, a_map_without_description_is_not_built_and_the_loader_ends)
 {
     vfx::demo_install install(VEDIROZ_PROGRAM);
     ASSERT_TRUE(install.ready()) << install.error();
-    const pid_t child = install.start({"-map", "nowhere"});
     const char* const loader_ended = "POP PAUSE - REASON [loader]";
-    for (int tick = 0; tick < 1200 && install.output().find(loader_ended) == std::string::npos; ++tick)
-        usleep(50000);
-    kill(child, SIGTERM);
-    EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
+    EXPECT_EQ(run_until(install, {"-map", "nowhere"}, map_loaded, 0), 0) << install.output();
     const std::string log = install.output();
     const size_t setup = log.find("- connect\n");
     const size_t stop = log.find("! map_setup: the level 'nowhere' cannot be loaded");
@@ -47,7 +60,7 @@ TEST(program, a_map_without_description_is_not_built_and_the_loader_ends)
     EXPECT_LT(setup, stop);
     EXPECT_NE(log.find("! level: the description 'content\\maps\\nowhere\\level' cannot be read"), std::string::npos)
         << log;
-    EXPECT_LT(stop, log.find("* [loader] map loaded in")) << log;
+    EXPECT_LT(stop, log.find(map_loaded)) << log;
     EXPECT_LT(stop, log.find(loader_ended)) << log;
 }
 
@@ -58,20 +71,14 @@ TEST(program, the_demo_level_loads_runs_and_ends_on_request)
 {
     vfx::demo_install install(VEDIROZ_PROGRAM);
     ASSERT_TRUE(install.ready()) << install.error();
-    const pid_t child = install.start({"-map", "000"});
-    const char* const loaded = "* [loader] map loaded in";
-    for (int tick = 0; tick < 1200 && install.output().find(loaded) == std::string::npos; ++tick)
-        usleep(50000);
-    usleep(1000000);
-    kill(child, SIGTERM);
-    EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
+    EXPECT_EQ(run_until(install, {"-map", "000"}, map_loaded, 1000000), 0) << install.output();
     const std::string log = install.output();
     const size_t description = log.find("loading content\\maps\\Oska\\000\\level\n");
     const size_t spawns = log.find("- load dynamic bin\n");
     ASSERT_NE(description, std::string::npos) << log;
     ASSERT_NE(spawns, std::string::npos) << log;
     EXPECT_LT(description, spawns);
-    EXPECT_LT(spawns, log.find(loaded)) << log;
+    EXPECT_LT(spawns, log.find(map_loaded)) << log;
     EXPECT_EQ(log.find("! map_setup"), std::string::npos) << log;
     EXPECT_EQ(log.find("! level"), std::string::npos) << log;
 }
@@ -80,13 +87,9 @@ TEST(program, termination_request_ends_the_frame_loop_cleanly)
 {
     vfx::demo_install install(VEDIROZ_PROGRAM);
     ASSERT_TRUE(install.ready()) << install.error();
-    const pid_t child = install.start({});
     // Until start-up has finished SDL has not yet turned the signal into an
     // event, so wait for the line that says so.
-    for (int tick = 0; tick < 1200 && install.output().find("initialization finished") == std::string::npos; ++tick)
-        usleep(50000);
-    kill(child, SIGTERM);
-    EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
+    EXPECT_EQ(run_until(install, {}, "initialization finished", 0), 0) << install.output();
     EXPECT_NE(install.output().find("^map 000"), std::string::npos) << install.output();
 }
 

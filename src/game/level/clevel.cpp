@@ -4,6 +4,8 @@
 
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "game/hud/igame_hud.h"
+#include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -14,6 +16,11 @@ const str_shared& user_pause_reason()
     return reason;
 }
 
+igame_hud* game_hud()
+{
+    return g_game ? g_game->hud : nullptr;
+}
+
 } // namespace
 
 bool clevel::load_static(const str_shared& level)
@@ -21,6 +28,10 @@ bool clevel::load_static(const str_shared& level)
     engine.loader_log("preload");
     if (!igame_level::load_static(level))
         return false;
+    if (igame_hud* hud = game_hud()) {
+        hud->full_reset();
+        hud->on_map();
+    }
     engine.loader_log("hud");
     engine.loader_log("PhysX: data loading");
     engine.loader_log("bullets");
@@ -34,14 +45,11 @@ bool clevel::load_static(const str_shared& level)
     return true;
 }
 
-void clevel::name(const char* level)
-{
-    igame_level::name(level);
-}
-
 void clevel::on_start(bool reset)
 {
     igame_level::on_start(reset);
+    if (igame_hud* hud = game_hud())
+        hud->on_map();
 }
 
 void clevel::unload()
@@ -49,16 +57,6 @@ void clevel::unload()
     engine.loader_log("PhysX: cleanup");
     unload_type_tables();
     igame_level::unload();
-}
-
-void clevel::unload_dynamic()
-{
-    igame_level::unload_dynamic();
-}
-
-void clevel::on_frame()
-{
-    igame_level::on_frame();
 }
 
 void clevel::on_map_end()

@@ -36,7 +36,6 @@ public:
 
     // ---- this level's slots ----
     void unload() override;
-    void unload_dynamic() override;
     // The level description (the base), then the level's tables. False when
     // the description cannot be read: the level is not built.
     bool load_static(const str_shared& level) override;
@@ -47,18 +46,16 @@ public:
     // The mirror of load_dynamic_bin: every lasting object into `main`, an
     // empty list into `additional`.
     void save_dynamic_bin(u_archive& main, u_archive& additional) override;
-    void on_frame() override;
     // Spawns every record of a spawn list; each loaded object's base id
     // becomes its id.
     void load_spawns_bin(u_archive& in) override;
+    // Additional records: the parameters, then records back to back until
+    // the data ends (the chunk is not used).
     void load_add_dynamic(u_archive& in, u32 chunk) override;
-    void load_add_active(u_archive& in, u16 version, u32 chunk) override;
+    // Every lasting object into the main list (chunk 0xFFFFFFFF, the chunk
+    // all objects answer); an empty list for any other chunk.
     void save_spawns_bin(u_archive& out, u32 chunk) const override;
-    void save_add_dynamic(u_archive& out, u32 chunk) override;
-    void save_add_active(u_archive& out, u32 chunk) override;
-    void name(const char* level) override;
     void on_start(bool reset) override;
-    using igame_level::name;
 
     dialog_mode& dialog() override { return m_dialog; }
     // Pops the user pause when it was set, then clears the flag.

@@ -23,8 +23,8 @@ void raise_load_progress(u32 amount)
     core.load_progress.fetch_add(amount, std::memory_order_relaxed);
 }
 
-// Serialisation mode 2 and the engine's load flag while spawn lists are
-// walked; both restored on every way out.
+// Serialisation mode 2 while spawn lists are walked, restored on every way
+// out.
 class spawn_list_mode {
 public:
     spawn_list_mode() { engine.serialization = 2; }
@@ -147,20 +147,16 @@ void clevel::save_spawns_bin(u_archive& out, u32 chunk) const
 
 void clevel::load_add_dynamic(u_archive& in, u32 chunk)
 {
-    (void)in, (void)chunk;
-}
-
-void clevel::load_add_active(u_archive& in, u16 version, u32 chunk)
-{
-    (void)in, (void)version, (void)chunk;
-}
-
-void clevel::save_add_dynamic(u_archive& out, u32 chunk)
-{
-    (void)out, (void)chunk;
-}
-
-void clevel::save_add_active(u_archive& out, u32 chunk)
-{
-    (void)out, (void)chunk;
+    (void)chunk;
+    u16 version = entities_core::list_version;
+    entities_core::e_load_params(in, version);
+    while (g_entities && in.unread() > 0 && !in.failed()) {
+        const s32 unread = in.unread();
+        g_entities->e_spawn(version, in, 0, 0, entities_core::no_id);
+        // A record that could not be read at all ends the list.
+        if (in.unread() >= unread)
+            break;
+    }
+    on_load();
+    engine.loader_log("load save bin add");
 }

@@ -19,6 +19,7 @@
 #include "game/level/ilevel_trigger.h"
 #include "game/level/level_file.h"
 #include "level_writer.h"
+#include "naming_render.h"
 #include "package_writer.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
@@ -252,6 +253,32 @@ TEST_F(level_object, a_trigger_that_leaves_while_signalled_shortens_the_walk)
     EXPECT_EQ(second.signals, 1);
 }
 
+TEST_F(level_object, control_and_view_move_between_objects_with_their_hooks)
+{
+    struct probe final : uobject {
+        void init_control() override { calls += "+control "; }
+        void deinit_control() override { calls += "-control "; }
+        void init_view() override { calls += "+view "; }
+        void deinit_view() override { calls += "-view "; }
+        std::string calls;
+    };
+    clevel level;
+    probe first, second;
+    level.control_entity(&first);
+    level.control_entity(&first);
+    level.control_entity(&second);
+    level.control_entity(nullptr);
+    EXPECT_EQ(first.calls, "+control -control +control -control ") << "the same object is let go and taken again";
+    EXPECT_EQ(second.calls, "+control -control ");
+    EXPECT_EQ(level.controlled_entity(), nullptr);
+    first.calls.clear();
+    level.view_entity(&first);
+    level.view_entity(&second);
+    EXPECT_EQ(first.calls, "+view -view ");
+    EXPECT_EQ(level.viewed_entity(), &second);
+    level.view_entity(nullptr);
+}
+
 TEST_F(level_object, a_destroyed_level_leaves_no_hook_queued)
 {
     {
@@ -323,10 +350,11 @@ TEST(level_file, takes_a_packet_only_when_its_head_matches_and_checks_every_size
         log_capture log;
         const auto data_read = level_file::data_of(level_file::levl_magic, reader_over(c.file), nullptr, "test");
         EXPECT_EQ(data_text(data_read), c.data) << c.what;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.has(c.logged)) << c.what;
-        else
+        } else {
             EXPECT_FALSE(log.has("! level file")) << c.what;
+        }
     }
 }
 
@@ -392,6 +420,40 @@ TEST_F(level_object, saved_spawn_files_load_again_into_the_same_objects_and_ids)
     EXPECT_EQ(registry->size(), 4u) << "the additional list was empty";
 }
 
+TEST_F(level_object, additional_records_spawn_until_the_data_ends)
+{
+    make_registry();
+    clevel level;
+    const auto records = [](const std::vector<vfx::entity_fields>& entities) {
+        return vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) {
+            out.w_u16(0, "version", "u16", vfx::entity_list_version);
+            for (const vfx::entity_fields& entity : entities)
+                vfx::write_entity(out, entity);
+        });
+    };
+    const vfx::bytes both = records({crate(50, "a"), crate(51, "b")});
+    // The data ends inside the second record's head.
+    const vfx::bytes cut(both.begin(), both.begin() + records({crate(50, "a")}).size() + 3);
+    const struct {
+        const char* what;
+        vfx::bytes data;
+        std::vector<std::string> objects;
+    } cases[] = {
+        {"parameters only", records({}), {}},
+        {"two records", both, {"50 65535 a 65535", "51 65535 b 65535"}},
+        {"cut in the second", cut, {"50 65535 a 65535"}},
+    };
+    for (const auto& c : cases) {
+        u_archive_ptr in = create_u_archive_stream(reader_over(c.data));
+        log_capture log;
+        level.load_add_dynamic(*in, 0);
+        registry->e_perform_deff_actions();
+        EXPECT_EQ(objects_of({50, 51}), c.objects) << c.what;
+        EXPECT_TRUE(log.has("- load save bin add")) << c.what;
+        registry->e_destroy();
+    }
+}
+
 TEST_F(level_object, an_empty_spawn_list_still_finishes_the_load)
 {
     make_registry();
@@ -415,26 +477,6 @@ TEST_F(level_object, an_empty_spawn_list_still_finishes_the_load)
 
 namespace {
 
-// Makes a model of every name asked for, so that a preview's models show.
-class named_model final : public urender::model {
-public:
-    explicit named_model(const str_shared& name) : m_name(name) {}
-    const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
-
-class naming_render final : public urender::server {
-public:
-    gtl::intrusive_ptr<urender::model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>&,
-                                                    u32) override
-    {
-        return new named_model(name);
-    }
-};
-
 u_vector32<u8> byte_list(const vfx::bytes& bytes)
 {
     u_vector32<u8> list;
@@ -446,7 +488,7 @@ u_vector32<u8> byte_list(const vfx::bytes& bytes)
 TEST_F(level_object, weapon_previews_keep_their_spawn_data_and_the_models_of_an_object_that_is_gone_again)
 {
     make_registry();
-    naming_render render;
+    vfx::naming_render render;
     urender::server* const previous = g_render;
     g_render = &render;
     vfx::entity_fields gun = crate(305, "gun");
@@ -483,8 +525,9 @@ TEST_F(level_object, weapon_previews_keep_their_spawn_data_and_the_models_of_an_
         EXPECT_EQ(kept ? kept->size() : 0u, c.bytes.size()) << c.what;
         EXPECT_EQ(c.complex ? preview.simple_spawn : preview.complex_spawn, nullptr) << c.what;
         EXPECT_STREQ(preview.model ? preview.model->name().c_str() : "", c.model ? c.model : "") << c.what;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.has(c.logged)) << c.what;
+        }
         EXPECT_EQ(registry->size(), 0u) << c.what << ": the preview objects are gone";
     }
     g_render = previous;
