@@ -286,6 +286,11 @@ public:
     u32 size() const { return m_batch.size(); }
     bool empty() const { return m_batch.empty(); }
     void clear() { m_batch.release(); }
+    // The collected entries, in the order pushed until a commit sorts them.
+    value_type* begin() { return m_batch.begin(); }
+    value_type* end() { return m_batch.end(); }
+    // Drops one collected entry, keeping the order of the others.
+    void erase(u32 index) { m_batch.erase(index); }
 
     template <int Unique, class Sorted>
     [[nodiscard]] bool commit(Sorted& target)

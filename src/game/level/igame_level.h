@@ -321,6 +321,19 @@ public:
                          u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones,
                          int clone_flag) const;
 
+    // ---- the signal bus (level_signal_bus.h), any thread ----
+    using signal_data = level_signal_bus::signal_data;
+    void subscribe(const str_shared& name, const level_signal_bus::handler& call, vs::core* owner)
+    {
+        signals.subscribe(name, call, owner);
+    }
+    bool unsubscribe(const str_shared& name, const level_signal_bus::handler& call)
+    {
+        return signals.unsubscribe(name, call);
+    }
+    void signal(const str_shared& name, vs::core* sender, int scope) { signals.signal(name, sender, scope); }
+    void signal(u32 id, vs::core* sender, int scope) { signals.signal(id, sender, scope); }
+
     // ---- members, in the level's order ----
     // The level's weapon items' static-data ids, each at most once.
     u_vector<u_identifier_typed<1>> weapon_item_ids;
