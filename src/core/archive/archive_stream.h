@@ -333,6 +333,38 @@ protected:
     }
 
 private:
+    friend class record_reader;
+    friend class record_writer;
+    struct recent_strings;
+
+    // ---- the cold paths of records (archive_record.h) ----------------------
+    // Each takes the record's cursor by value and hands back where it stands
+    // afterwards, so that the record's cursor never has to live in memory.
+    struct record_room {
+        u8* at;
+        u8* end;
+    };
+    // Room for `size` bytes at `at` (the storage grows); a failed storage
+    // leaves less.
+    record_room record_grow(u8* at, u32 size);
+    // Writes the bytes at `at` the way the storage writes any bytes.
+    record_room record_write(u8* at, const void* data, u32 size);
+    // Fails the archive for a field of `size` bytes at `at`; the end of the
+    // data, where every later read stands.
+    const u8* record_read_failed(const u8* at, u32 size);
+    struct record_text {
+        const str_shared* text;
+        const u8* at;
+        // The root's recent strings, which the read may have made.
+        const struct recent_strings* recent;
+    };
+    // The bare string at `at`, held by the archive (borrow_stringz).
+    record_text record_stringz(const u8* at, str_shared::str_type type);
+    const str_shared& record_crc_string(u32 crc, str_shared::str_type type)
+    {
+        return m_borrowed = str_shared::from_crc(crc, type);
+    }
+
     template <class T>
     T r_value(u64 key, const char* name, const char* type)
     {
@@ -388,7 +420,10 @@ private:
         if (has(archive_def::long_links)) [[unlikely]]
             w_long_link();
     }
-    // The 16 bytes after a link's id with long_links.
+    // The 16 bytes after a link's id with long_links (zeros when written).
+    struct long_link_bytes {
+        u8 bytes[16];
+    };
     void skip_long_link();
     void w_long_link();
     str_shared r_str_tagged(u64 key, str_shared::str_type type);
@@ -459,9 +494,8 @@ private:
     // The table is loaded from or written to this archive's stream.
     bool m_owns_table = false;
     bool m_failed = false;
-    // Recently read inline strings (archive_stream.cpp: recent_strings) of
-    // a root archive and its sections; made with the first one.
-    struct recent_strings;
+    // Recently read inline strings (archive_recent_strings.h) of a root
+    // archive and its sections; made with the first one.
     recent_strings* m_recent_strings = nullptr;
     // The last string read that is held nowhere else.
     str_shared m_borrowed;
