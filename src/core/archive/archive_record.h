@@ -49,7 +49,7 @@ public:
           m_at(archive.m_lane.pointer()),
           m_end(archive.m_lane.data() + archive.m_lane.size()),
           m_table(archive.m_table.get()),
-          m_recent(archive.root()->m_recent_strings),
+          m_recent(archive.m_table ? nullptr : archive.recent_strings_of_root()),
           m_options(archive.m_options)
     {
         uassert_msg(archive.is_reading(), "a record reader over a writing archive");

@@ -360,6 +360,11 @@ private:
     };
     // The bare string at `at`, held by the archive (borrow_stringz).
     record_text record_stringz(const u8* at, str_shared::str_type type);
+    // The recent strings of the root (a section reader's are its root's).
+    const recent_strings* recent_strings_of_root()
+    {
+        return m_parent ? root()->m_recent_strings : m_recent_strings;
+    }
     const str_shared& record_crc_string(u32 crc, str_shared::str_type type)
     {
         return m_borrowed = str_shared::from_crc(crc, type);
