@@ -42,7 +42,7 @@
 #include "core/archive/archive_recent_strings.h"
 #include "core/archive/archive_stream.h"
 
-class record_reader {
+class record_reader : public scalar_reads<record_reader> {
 public:
     explicit record_reader(archive_stream& archive)
         : m_archive(archive),
@@ -68,30 +68,6 @@ public:
         if (!direct()) [[unlikely]]
             m_archive.r_debug_info_impl(key, name, type);
     }
-    u8 r_u8(u64 key, const char* name) { return value<u8>(key, name, "u8"); }
-    u16 r_u16(u64 key, const char* name) { return value<u16>(key, name, "u16"); }
-    u32 r_u32(u64 key, const char* name) { return value<u32>(key, name, "u32"); }
-    s32 r_s32(u64 key, const char* name) { return value<s32>(key, name, "s32"); }
-    bool r_bool(u64 key, const char* name) { return value<u8>(key, name, "bool") != 0; }
-    u8 r_bool8(u64 key, const char* name) { return value<u8>(key, name, "bool8"); }
-    float r_fp32(u64 key, const char* name) { return value<float>(key, name, "fp32"); }
-    float r_angle(u64 key, const char* name) { return value<float>(key, name, "angle, fp32"); }
-    _vec2<float> r_vec2f(u64 key, const char* name) { return value<_vec2<float>>(key, name, "vec2f"); }
-    _vec3<float> r_vec3f(u64 key, const char* name) { return value<_vec3<float>>(key, name, "vec3f"); }
-    _vec4<float> r_vec4f(u64 key, const char* name) { return value<_vec4<float>>(key, name, "vec4f"); }
-    _vec2<float> r_ang2f(u64 key, const char* name) { return value<_vec2<float>>(key, name, "ang2f"); }
-    _vec3<float> r_ang3f(u64 key, const char* name) { return value<_vec3<float>>(key, name, "ang3f"); }
-    _vec3<s32> r_vec3i(u64 key, const char* name) { return value<_vec3<s32>>(key, name, "vec3i"); }
-    _vec4<s32> r_vec4i(u64 key, const char* name) { return value<_vec4<s32>>(key, name, "vec4i"); }
-    _vec4<s16> r_vec4s16(u64 key, const char* name) { return value<_vec4<s16>>(key, name, "vec4s16"); }
-    u32 r_color_u32(u64 key, const char* name) { return value<u32>(key, name, "color, u32"); }
-    _vec4<float> r_color_vec4f(u64 key, const char* name) { return value<_vec4<float>>(key, name, "color, vec4f"); }
-    u8 r_flags8(u64 key, const char* name) { return flags<u8>(key, name); }
-    u16 r_flags16(u64 key, const char* name) { return flags<u16>(key, name); }
-    u32 r_flags32(u64 key, const char* name) { return flags<u32>(key, name); }
-    matrix_43T r_pose_43T(u64 key, const char* name) { return value<matrix_43T>(key, name, "pose, matrix_43T"); }
-    archive_link r_entity_link(u64 key, const char* name) { return link(key, name, "entity_link, uobject_link"); }
-    archive_link r_cover_link(u64 key, const char* name) { return link(key, name, "cover_link, ucover_link"); }
 
     // As the archive's r_str and r_str_borrowed (the borrowed handle is held
     // by the archive until its next string read).
@@ -128,6 +104,8 @@ public:
     }
 
 private:
+    friend class scalar_reads<record_reader>;
+
     bool direct() const { return (m_options & archive_def::debug_info) == 0; }
     size_t left() const { return size_t(m_end - m_at); }
 
@@ -144,24 +122,25 @@ private:
         m_at += sizeof(T);
         return value;
     }
+    // The operations of scalar_reads.
     template <class T>
-    T value(u64 key, const char* name, const char* type)
+    T r_value(u64 key, const char* name, const char* type)
     {
         if (!direct()) [[unlikely]]
             return m_archive.r_value<T>(key, name, type);
         return take<T>();
     }
     template <class T>
-    T flags(u64 key, const char* name)
+    T r_flags(u64 key, const char* name)
     {
         if (!direct()) [[unlikely]]
             return m_archive.r_flags<T>(key, name);
         return take<T>();
     }
-    archive_link link(u64 key, const char* name, const char* type)
+    archive_link r_link(u64 key, const char* name, const char* type)
     {
         archive_link made;
-        made.id = value<u16>(key, name, type);
+        made.id = r_value<u16>(key, name, type);
         if (m_options & archive_def::long_links) [[unlikely]] {
             if (direct())
                 take<archive_stream::long_link_bytes>();
@@ -179,7 +158,7 @@ private:
     u8 m_options;
 };
 
-class record_writer {
+class record_writer : public scalar_writes<record_writer> {
 public:
     explicit record_writer(archive_stream& archive)
         : m_archive(archive),
@@ -204,43 +183,6 @@ public:
     {
         if (!direct()) [[unlikely]]
             m_archive.w_debug_info_impl(key, name, type);
-    }
-    // `type` is the field's type name for its debug tag (archive_stream.h).
-    void w_u8(u64, const char* name, const char* type, u8 v) { value(name, type, "u8", v); }
-    void w_u16(u64, const char* name, const char* type, u16 v) { value(name, type, "u16", v); }
-    void w_u32(u64, const char* name, const char* type, u32 v) { value(name, type, "u32", v); }
-    void w_s32(u64, const char* name, const char* type, s32 v) { value(name, type, "s32", v); }
-    void w_bool(u64, const char* name, const char* type, bool v) { value(name, type, "bool", u8(v ? 1 : 0)); }
-    void w_bool8_bits(u64, const char* name, const char* type, u8 bits) { value(name, type, "bool8", bits); }
-    void w_fp32(u64, const char* name, const char* type, float v) { value(name, type, "fp32", v); }
-    void w_angle(u64, const char* name, const char* type, float v) { value(name, type, "angle, fp32", v); }
-    void w_vec2f(u64, const char* name, const char* type, const _vec2<float>& v) { value(name, type, "vec2f", v); }
-    void w_vec3f(u64, const char* name, const char* type, const _vec3<float>& v) { value(name, type, "vec3f", v); }
-    void w_vec4f(u64, const char* name, const char* type, const _vec4<float>& v) { value(name, type, "vec4f", v); }
-    void w_ang2f(u64, const char* name, const char* type, const _vec2<float>& v) { value(name, type, "ang2f", v); }
-    void w_ang3f(u64, const char* name, const char* type, const _vec3<float>& v) { value(name, type, "ang3f", v); }
-    void w_vec3i(u64, const char* name, const char* type, const _vec3<s32>& v) { value(name, type, "vec3i", v); }
-    void w_vec4i(u64, const char* name, const char* type, const _vec4<s32>& v) { value(name, type, "vec4i", v); }
-    void w_vec4s16(u64, const char* name, const char* type, const _vec4<s16>& v) { value(name, type, "vec4s16", v); }
-    void w_color_u32(u64, const char* name, const char* type, u32 v) { value(name, type, "color, u32", v); }
-    void w_color_vec4f(u64, const char* name, const char* type, const _vec4<float>& v)
-    {
-        value(name, type, "color, vec4f", v);
-    }
-    void w_flags8(u64, const char* name, const char* type, u8 v) { flags(name, type, "flags8", "u8", v); }
-    void w_flags16(u64, const char* name, const char* type, u16 v) { flags(name, type, "flags16", "u16", v); }
-    void w_flags32(u64, const char* name, const char* type, u32 v) { flags(name, type, "flags32", "u32", v); }
-    void w_pose_43T(u64, const char* name, const char* type, const matrix_43T& pose)
-    {
-        value(name, type, "pose, matrix_43T", pose);
-    }
-    void w_entity_link(u64, const char* name, const char* type, u16 id)
-    {
-        link(name, type, "entity_link, uobject_link", id);
-    }
-    void w_cover_link(u64, const char* name, const char* type, u16 id)
-    {
-        link(name, type, "cover_link, ucover_link", id);
     }
 
     // As the archive's w_str: the text and its NUL, its index in the string
@@ -275,6 +217,8 @@ public:
     }
 
 private:
+    friend class scalar_writes<record_writer>;
+
     bool direct() const { return (m_options & archive_def::debug_info) == 0; }
     size_t room() const { return size_t(m_end - m_at); }
 
@@ -295,8 +239,9 @@ private:
         reinterpret_cast<at_any_address*>(m_at)->value = v;
         m_at += sizeof(T);
     }
+    // The operations of scalar_writes.
     template <class T>
-    void value(const char* name, const char* type, const char* own, const T& v)
+    void w_value(const char* name, const char* type, const char* own, const T& v)
     {
         if (!direct()) [[unlikely]]
             m_archive.w_value(name, type, own, v);
@@ -304,16 +249,16 @@ private:
             put(v);
     }
     template <class T>
-    void flags(const char* name, const char* type, const char* own, const char* word, T v)
+    void w_flags(const char* name, const char* type, const char* own, const char* word, T v)
     {
         if (!direct()) [[unlikely]]
             m_archive.w_flags(name, type, own, word, v);
         else
             put(v);
     }
-    void link(const char* name, const char* type, const char* own, u16 id)
+    void w_link(const char* name, const char* type, const char* own, u16 id)
     {
-        value(name, type, own, id);
+        w_value(name, type, own, id);
         if (m_options & archive_def::long_links) [[unlikely]] {
             if (direct())
                 put(archive_stream::long_link_bytes{});
