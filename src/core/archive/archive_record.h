@@ -21,6 +21,11 @@
 //       rec.w_vec3f(0, "position", "vec3f", position);
 //   }
 //
+// A record has the scalar fields (archive_scalar_fields.h), the string
+// fields r_str, r_str_borrowed and w_str, and the outer debug tags of typed
+// fields. Arrays, sections, _matrix poses, quantised writes and flag lists
+// go through the archive once the record has ended.
+//
 // Rules of use:
 // - A record is a local of the function that reads or writes its fields and
 //   is not handed to a function that is not inlined: its cursor would live
@@ -45,14 +50,13 @@
 class record_reader : public scalar_reads<record_reader> {
 public:
     explicit record_reader(archive_stream& archive)
-        : m_archive(archive),
+        : m_archive((uassert_msg(archive.is_reading(), "a record reader over a writing archive"), archive)),
           m_at(archive.m_lane.pointer()),
           m_end(archive.m_lane.data() + archive.m_lane.size()),
           m_table(archive.m_table.get()),
           m_recent(archive.m_table ? nullptr : archive.recent_strings_of_root()),
           m_options(archive.m_options)
     {
-        uassert_msg(archive.is_reading(), "a record reader over a writing archive");
     }
     ~record_reader()
     {
@@ -161,13 +165,12 @@ private:
 class record_writer : public scalar_writes<record_writer> {
 public:
     explicit record_writer(archive_stream& archive)
-        : m_archive(archive),
+        : m_archive((uassert_msg(archive.is_writing(), "a record writer over a reading archive"), archive)),
           m_at(archive.m_storage->cursor()),
           m_end(archive.m_storage->room_end()),
           m_table(archive.m_table.get()),
           m_options(archive.m_options)
     {
-        uassert_msg(archive.is_writing(), "a record writer over a reading archive");
         archive.assert_no_open_section();
     }
     ~record_writer()
