@@ -18,7 +18,9 @@
 // r_debug_info_impl first, and passes that type name to the write, which
 // then writes it as the outer tag (any type name other than the
 // operation's own). The scalar operations are inline: a test of the
-// debug_info bit, a copy of a few bytes and a cursor step.
+// debug_info bit, a copy of a few bytes and a cursor step. Hot loaders and
+// savers read and write a record's fields through a record_reader or
+// record_writer (archive_record.h), which keeps the cursor in registers.
 //
 // Strings are inline text with a NUL, or with string_table u32 indices into
 // the archive's archive_stable. A reading archive (with its sections) keeps
