@@ -7,13 +7,16 @@
 // "share_of_memcpy" its inverse, the archive's speed as a share of memcpy's.
 // The reads borrow each record's class name, as a loader that looks the
 // class up does; the "_kept" reads take a handle of their own, as one that
-// stores the name does.
+// stores the name does. The records are read and written through
+// record_reader and record_writer, as the hot loaders and savers do; the
+// "_fields" runs go field by field through the archive.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "core/archive/archive_record.h"
 #include "core/archive/u_archive.h"
 #include "thread_clock.h"
 
@@ -38,7 +41,11 @@ const std::vector<str_shared>& class_names()
     return names;
 }
 
-void save_record(u_archive& out, u32 i, const str_shared& name)
+// The fields of a record, written through a record_writer (the hot savers)
+// or field by field through the archive (Out = u_archive). Inlined, so that
+// the record stays a local of the function that uses it (archive_record.h).
+template <class Out>
+[[gnu::always_inline]] inline void save_fields(Out& out, u32 i, const str_shared& name)
 {
     out.w_u16(0, "id", "u16", u16(i));
     out.w_str(0, "class", "stringz", name);
@@ -50,10 +57,21 @@ void save_record(u_archive& out, u32 i, const str_shared& name)
     out.w_entity_link(0, "owner", "entity_link, uobject_link", u16(i * 7));
 }
 
+template <bool Record>
+void save_record(u_archive& out, u32 i, const str_shared& name)
+{
+    if constexpr (Record) {
+        record_writer rec(out);
+        save_fields(rec, i, name);
+    } else {
+        save_fields(out, i, name);
+    }
+}
+
 // A loader that looks the class name up borrows it; one that keeps it in
 // the object takes a handle of its own (two locked atomics).
-template <bool Keep>
-u32 load_record(u_archive& in)
+template <bool Keep, class In>
+[[gnu::always_inline]] inline u32 load_fields(In& in)
 {
     u32 sum = in.r_u16(0, "id");
     if constexpr (Keep)
@@ -69,12 +87,24 @@ u32 load_record(u_archive& in)
     return sum;
 }
 
+template <bool Record, bool Keep>
+u32 load_record(u_archive& in)
+{
+    if constexpr (Record) {
+        record_reader rec(in);
+        return load_fields<Keep>(rec);
+    } else {
+        return load_fields<Keep>(in);
+    }
+}
+
 // Records in an in-place array: 53 bytes each untagged, so about 16 MiB.
 u32 record_count()
 {
     return u32(target_bytes / 53);
 }
 
+template <bool Record>
 void save_all(const gtl::intrusive_ptr<vfs::istorage>& storage, u8 options, u32 count)
 {
     u_archive_ptr out = create_u_archive_stream(storage, options);
@@ -82,17 +112,17 @@ void save_all(const gtl::intrusive_ptr<vfs::istorage>& storage, u8 options, u32 
     const str_shared* names = class_names().data();
     const u32 name_count = class_names().size();
     for (u32 i = 0, name = 0; i < count; ++i, name = name + 1 == name_count ? 0 : name + 1)
-        save_record(**rows->next(), i, names[name]);
+        save_record<Record>(**rows->next(), i, names[name]);
 }
 
-template <bool Keep>
+template <bool Record, bool Keep>
 u32 load_all(const gtl::intrusive_ptr<vfs::ireader>& reader)
 {
     u_archive_ptr in = create_u_archive_stream(reader);
     u32 sum = 0;
     if (auto rows = in->r_array(0, "entities", nullptr))
         for (auto* row = rows->next(); *row; row = rows->next())
-            sum += load_record<Keep>(**row);
+            sum += load_record<Record, Keep>(**row);
     return sum;
 }
 
@@ -104,17 +134,18 @@ void report(benchmark::State& state, double archive_seconds, double memcpy_secon
     state.counters["MiB"] = double(bytes) / double(1 << 20);
 }
 
+template <bool Record>
 void write_archive(benchmark::State& state, u8 options)
 {
     const u32 count = record_count();
     gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    save_all(storage, options, count);
+    save_all<Record>(storage, options, count);
     const size_t bytes = size_t(storage->size());
     std::vector<u8> copy(bytes);
     double archive_time = 0, memcpy_time = 0;
     for (auto _ : state) {
         storage->reset();
-        archive_time += thread_time([&] { save_all(storage, options, count); });
+        archive_time += thread_time([&] { save_all<Record>(storage, options, count); });
         benchmark::DoNotOptimize(storage->begin());
         state.PauseTiming();
         memcpy_time += thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); });
@@ -124,18 +155,18 @@ void write_archive(benchmark::State& state, u8 options)
     report(state, archive_time, memcpy_time, bytes);
 }
 
-template <bool Keep>
+template <bool Record, bool Keep>
 void read_archive(benchmark::State& state, u8 options)
 {
     gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    save_all(storage, options, record_count());
+    save_all<Record>(storage, options, record_count());
     const size_t bytes = size_t(storage->size());
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(storage->begin(), storage->size()));
     std::vector<u8> copy(bytes);
     double archive_time = 0, memcpy_time = 0;
     for (auto _ : state) {
         u32 sum = 0;
-        archive_time += thread_time([&] { sum = load_all<Keep>(reader); });
+        archive_time += thread_time([&] { sum = load_all<Record, Keep>(reader); });
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
         memcpy_time += thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); });
@@ -145,12 +176,17 @@ void read_archive(benchmark::State& state, u8 options)
     report(state, archive_time, memcpy_time, bytes);
 }
 
-void BM_archive_write_untagged(benchmark::State& state) { write_archive(state, 0x10); }
-void BM_archive_write_string_table(benchmark::State& state) { write_archive(state, 0x34); }
-void BM_archive_read_untagged(benchmark::State& state) { read_archive<false>(state, 0x10); }
-void BM_archive_read_string_table(benchmark::State& state) { read_archive<false>(state, 0x34); }
-void BM_archive_read_untagged_kept(benchmark::State& state) { read_archive<true>(state, 0x10); }
-void BM_archive_read_string_table_kept(benchmark::State& state) { read_archive<true>(state, 0x34); }
+void BM_archive_write_untagged(benchmark::State& state) { write_archive<true>(state, 0x10); }
+void BM_archive_write_string_table(benchmark::State& state) { write_archive<true>(state, 0x34); }
+void BM_archive_read_untagged(benchmark::State& state) { read_archive<true, false>(state, 0x10); }
+void BM_archive_read_string_table(benchmark::State& state) { read_archive<true, false>(state, 0x34); }
+void BM_archive_read_untagged_kept(benchmark::State& state) { read_archive<true, true>(state, 0x10); }
+void BM_archive_read_string_table_kept(benchmark::State& state) { read_archive<true, true>(state, 0x34); }
+// The same records field by field through the archive.
+void BM_archive_fields_write_untagged(benchmark::State& state) { write_archive<false>(state, 0x10); }
+void BM_archive_fields_write_string_table(benchmark::State& state) { write_archive<false>(state, 0x34); }
+void BM_archive_fields_read_untagged(benchmark::State& state) { read_archive<false, false>(state, 0x10); }
+void BM_archive_fields_read_string_table(benchmark::State& state) { read_archive<false, false>(state, 0x34); }
 
 } // namespace
 
@@ -160,5 +196,9 @@ BENCHMARK(BM_archive_read_untagged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_archive_read_string_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_archive_read_untagged_kept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_archive_read_string_table_kept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_fields_write_untagged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_fields_write_string_table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_fields_read_untagged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_archive_fields_read_string_table)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -3,7 +3,8 @@
 // Each target fixes the options byte (its option mode) and hands in the
 // rest. The walk reads a selector byte from the archive itself and then the
 // field, section or array it names, so the fuzzer reaches every read
-// operation in any order. Every read must stay inside the bytes (the copy is
+// operation in any order; some selectors read a run of fields through a
+// record_reader. Every read must stay inside the bytes (the copy is
 // exactly as large as they are), the cursor must never pass the end, and
 // loops must end: a walk step reads at least its selector or finds the
 // archive failed or exhausted.
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/archive/archive_record.h"
 #include "core/archive/u_archive.h"
 
 namespace archive_fuzz {
@@ -46,9 +48,54 @@ inline void read_records(archive_ptr_t<archive_array_stream<u_archive>> rows, in
     }
 }
 
+inline u64 key_of(u8 selector)
+{
+    return (selector & 0x80) ? archive_def::key_crc : 0;
+}
+
+// The fields a record reads as the archive does; false for the others.
+template <class Fields>
+bool read_field(Fields& in, u8 selector)
+{
+    const u64 key = key_of(selector);
+    switch (selector % 32) {
+    case 0: in.r_u8(key, "f"); return true;
+    case 1: in.r_u16(key, "f"); return true;
+    case 2: in.r_u32(key, "f"); return true;
+    case 3: in.r_bool(key, "f"); return true;
+    case 6: in.r_vec4s16(key, "f"); return true;
+    case 7: in.r_flags32(key, "f"); return true;
+    case 9: in.r_pose_43T(key, "f"); return true;
+    case 10: in.r_entity_link(key, "f"); return true;
+    case 11: in.r_cover_link(key, "f"); return true;
+    case 15: in.r_str(key, "f", selector & 0x40 ? 4 : 0); return true;
+    case 24: in.r_vec4f(key, "f"); return true;
+    case 25: in.r_debug_info_impl(key, "f", "outer"); return true;
+    default: return false;
+    }
+}
+
+// A selector with 0x20 set that names a field a record reads starts a
+// record: that field and the next ones, each after its own selector, up to
+// fields_per_record or the first field a record does not read.
+inline bool read_record(u_archive& in, u8 selector)
+{
+    if (!(selector & 0x20))
+        return false;
+    record_reader rec(in);
+    if (!read_field(rec, selector))
+        return false;
+    for (u32 i = 1; i < fields_per_record; ++i)
+        if (!read_field(rec, rec.r_u8(0, "selector")))
+            break;
+    return true;
+}
+
 inline void read_one(u_archive& in, u8 selector, int depth)
 {
-    const u64 key = (selector & 0x80) ? archive_def::key_crc : 0;
+    if (read_record(in, selector))
+        return;
+    const u64 key = key_of(selector);
     char text[8];
     u_string<32> inline_text;
     str_shared shared;

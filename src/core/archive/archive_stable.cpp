@@ -28,11 +28,11 @@ archive_stable::~archive_stable()
 
 // ---- writing ---------------------------------------------------------------
 
-archive_stable::slot& archive_stable::find(const str_shared& text, u32 crc)
+archive_stable::slot& archive_stable::find(const str_shared& text)
 {
-    for (u32 at = home_of(crc, m_slot_shift);; at = (at + 1) & m_slot_mask) {
+    for (u32 at = home_of(text.identity(), m_slot_shift);; at = (at + 1) & m_slot_mask) {
         slot& candidate = m_slots[at];
-        if (candidate.index_1 == 0 || (candidate.crc == crc && m_written[candidate.index_1 - 1] == text))
+        if (candidate.index_1 == 0 || candidate.node == text.identity())
             return candidate;
     }
 }
@@ -46,12 +46,10 @@ bool archive_stable::grow_slots()
     memory().main_realloc(m_slots, 0, alignof(slot), "archive_stable");
     m_slots = static_cast<slot*>(block);
     m_slot_mask = count - 1;
-    m_slot_shift = u32(std::countl_zero(m_slot_mask));
+    m_slot_shift = 32 + u32(std::countl_zero(m_slot_mask));
     memset(m_slots, 0, size_t(count) * sizeof(slot));
-    for (u32 i = 0; i < m_written.size(); ++i) {
-        const u32 crc = m_written[i].crc();
-        find(m_written[i], crc) = slot{i + 1, crc};
-    }
+    for (u32 i = 0; i < m_written.size(); ++i)
+        find(m_written[i]) = slot{m_written[i].identity(), i + 1};
     return true;
 }
 
@@ -60,13 +58,12 @@ u32 archive_stable::write_probing(const str_shared& text)
     // At most half the slots in use keeps the probe runs short.
     if (m_written.size() >= (m_slots ? (m_slot_mask + 1) / 2 : 0) && !grow_slots())
         return 0xFFFFFFFFu;
-    const u32 crc = text.crc();
-    slot& found = find(text, crc);
+    slot& found = find(text);
     if (found.index_1 != 0)
         return found.index_1 - 1;
     if (!m_written.push_back(text))
         return 0xFFFFFFFFu;
-    found = slot{m_written.size(), crc};
+    found = slot{text.identity(), m_written.size()};
     return m_written.size() - 1;
 }
 

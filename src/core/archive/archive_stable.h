@@ -50,9 +50,8 @@ public:
     {
         // A string met before and found in its home slot, inline.
         if (m_slots) [[likely]] {
-            const u32 crc = text.crc();
-            const slot& home = m_slots[home_of(crc, m_slot_shift)];
-            if (home.index_1 != 0 && home.crc == crc && m_written[home.index_1 - 1] == text) [[likely]]
+            const slot& home = m_slots[home_of(text.identity(), m_slot_shift)];
+            if (home.node == text.identity() && home.index_1 != 0) [[likely]]
                 return home.index_1 - 1;
         }
         return write_probing(text);
@@ -84,24 +83,27 @@ public:
     u32 readable() const { return m_strings.size(); }
 
 private:
-    // A hash slot: 1 + the string's index (0 for a free slot), and the
-    // string's CRC, which rules out most other strings without a look at
-    // them.
+    // A hash slot: the string's node and 1 + its index (0 for a free slot).
+    // Strings are told apart by node, so the node is the whole key and a
+    // probe never looks at the string itself.
     struct slot {
+        const void* node;
         u32 index_1;
-        u32 crc;
     };
 
-    // Fibonacci hashing: the top bits of the CRC's product with 2^32 / phi,
-    // which every bit of the CRC reaches.
-    static u32 home_of(u32 crc, u32 shift) { return (crc * 0x9E3779B1u) >> shift; }
+    // Fibonacci hashing: the top bits of the node address's product with
+    // 2^64 / phi, which every bit of the address reaches.
+    static u32 home_of(const void* node, u32 shift)
+    {
+        return u32((u64(reinterpret_cast<uintptr_t>(node)) * 0x9E3779B97F4A7C15ull) >> shift);
+    }
 
     archive_stable() = default;
     // write() beyond the home slot: probes on, or adds the string.
     u32 write_probing(const str_shared& text);
     bool load(const u8* strings, u32 bytes, u32 count);
     // The slot of the text, or the free slot where it would go.
-    slot& find(const str_shared& text, u32 crc);
+    slot& find(const str_shared& text);
     // Doubles the slots (or makes the first ones) and hashes every string
     // written so far into them; false when no memory is left.
     bool grow_slots();
@@ -113,7 +115,7 @@ private:
     // Slots - 1; the slot count is a power of two, at least twice the
     // strings written.
     u32 m_slot_mask = 0;
-    // 32 - log2(slots): the hash keeps the product's top bits.
-    u32 m_slot_shift = 32;
+    // 64 - log2(slots): the hash keeps the product's top bits.
+    u32 m_slot_shift = 64;
     u_vector32<str_shared> m_strings;
 };

@@ -1,4 +1,5 @@
 #include "core/archive/archive_stream.h"
+#include "core/archive/archive_recent_strings.h"
 
 #include <bit>
 #include <cmath>
@@ -13,76 +14,6 @@
 
 using namespace archive_def;
 
-// The inline strings a reading archive read last, so that the names every
-// record repeats are found again without interning them (a CRC, the string
-// table's lock and a collection step): sets of four handles, the set chosen
-// by a hash of the text. Beside each handle lies its text's key: its length
-// and type and its first and last eight characters, which are the whole
-// text up to 16 characters, so that a probe rarely looks at a node. A full
-// set replaces its oldest handle.
-struct archive_stream::recent_strings {
-    static constexpr u32 sets = 64;
-    static constexpr u32 ways = 4;
-
-    struct key {
-        u64 head;
-        u64 tail;
-        // 0 for a free entry: empty texts are not kept.
-        u32 length;
-        u32 type;
-    };
-
-    // The key of a text of at least one character: its first and last
-    // eight characters (all of them, in `head` in the order they lie in,
-    // when it is shorter).
-    static key key_of(const char* text, u32 length, str_shared::str_type type)
-    {
-        key made{0, 0, length, type};
-        if (length >= 8) {
-            memcpy(&made.head, text, 8);
-            memcpy(&made.tail, text + length - 8, 8);
-        } else {
-            memcpy(&made.head, text, length);
-        }
-        return made;
-    }
-    // The set of a key: the top bits of a multiplicative hash, which every
-    // bit of the words reaches.
-    static u32 set_of(const key& k)
-    {
-        const u64 mixed = (k.head ^ (k.tail << 29 | k.tail >> 35) ^ k.length) * 0x9E3779B97F4A7C15ull;
-        return u32(mixed >> 58) & (sets - 1);
-    }
-    static u64 length_and_type(const key& k) { return u64(k.length) | u64(k.type) << 32; }
-
-    // The held string of the key's text (`text` is read only beyond 16
-    // characters), or null.
-    const str_shared* find(const key& k, u32 set, const char* text) const
-    {
-        const key* at = &keys[set * ways];
-        const u64 length_type = length_and_type(k);
-        // The ways whose key matches, found without a branch per way: which
-        // way holds a name is as good as random.
-        u32 matches = 0;
-        for (u32 way = 0; way < ways; ++way) {
-            const u64 differ =
-                (at[way].head ^ k.head) | (at[way].tail ^ k.tail) | (length_and_type(at[way]) ^ length_type);
-            matches |= u32(differ == 0) << way;
-        }
-        for (; matches; matches &= matches - 1) {
-            const str_shared& candidate = strings[set * ways + std::countr_zero(matches)];
-            // The key holds the whole of a text up to 16 characters.
-            if (k.length <= 16 || memcmp(candidate.c_str() + 8, text + 8, k.length - 16) == 0)
-                return &candidate;
-        }
-        return nullptr;
-    }
-
-    key keys[sets * ways] = {};
-    str_shared strings[sets * ways];
-    u8 oldest[sets] = {};
-};
-
 namespace {
 
 // The nearest of `steps` + 1 evenly spaced values from min to max.
@@ -96,15 +27,6 @@ u32 quantise(float value, float min, float max, u32 steps)
     return u32(std::lround(t * steps));
 }
 
-// A flag in the top bit of every zero byte of the word; the lowest flag is
-// that of the first zero byte (little-endian).
-u64 zero_bytes(u64 word)
-{
-    constexpr u64 ones = 0x0101010101010101ull;
-    constexpr u64 highs = 0x8080808080808080ull;
-    return (word - ones) & ~word & highs;
-}
-
 // The first NUL of the `size` bytes at `at`, or null. Names are short, so
 // whole words are tested here rather than by a call; the last few bytes go
 // to memchr.
@@ -114,7 +36,7 @@ const u8* find_nul(const u8* at, u32 size)
     for (; offset + 8 <= size; offset += 8) {
         u64 word;
         memcpy(&word, at + offset, 8);
-        if (const u64 zeros = zero_bytes(word))
+        if (const u64 zeros = archive_text::zero_bytes(word))
             return at + offset + std::countr_zero(zeros) / 8;
     }
     return static_cast<const u8*>(memchr(at + offset, 0, size - offset));
@@ -408,14 +330,13 @@ void archive_stream::w_fp32_q16(u64, const char* name, const char* type, float v
 
 void archive_stream::skip_long_link()
 {
-    u8 unused[16];
-    read_bytes(unused, sizeof(unused));
+    long_link_bytes unused;
+    read_bytes(&unused, sizeof(unused));
 }
 
 void archive_stream::w_long_link()
 {
-    const u8 unused[16] = {};
-    m_storage->w(unused, sizeof(unused));
+    m_storage->w_fixed(long_link_bytes{});
 }
 
 // ---- strings ---------------------------------------------------------------
@@ -509,20 +430,8 @@ const str_shared* archive_stream::take_recent(str_shared::str_type type)
     const recent_strings* recent = root()->m_recent_strings;
     if (!recent || unread() < 16)
         return nullptr;
-    const u8* at = m_lane.pointer();
-    u64 words[2];
-    memcpy(words, at, sizeof(words));
-    // Texts of 1 to 15 characters have their NUL among these 16 bytes.
-    const u64 zeros[2] = {zero_bytes(words[0]), zero_bytes(words[1])};
-    const u32 length = zeros[0] ? u32(std::countr_zero(zeros[0])) / 8 : 8 + u32(std::countr_zero(zeros[1])) / 8;
-    if (length == 0 || length >= 16)
-        return nullptr;
-    recent_strings::key key{words[0], 0, length, type};
-    if (length >= 8)
-        memcpy(&key.tail, at + length - 8, 8);
-    else
-        key.head &= (u64(1) << 8 * length) - 1;
-    const str_shared* known = recent->find(key, recent_strings::set_of(key), nullptr);
+    u32 length;
+    const str_shared* known = recent->find_at(m_lane.pointer(), type, length);
     if (known)
         m_lane.advance(s32(length) + 1);
     return known;
@@ -653,6 +562,36 @@ void archive_stream::w_str_tagged(u64 key, const char* name, const char* type, c
         m_storage->w_u32(text.crc());
     else
         w_stringz(key, text);
+}
+
+// ---- records ---------------------------------------------------------------
+
+archive_stream::record_room archive_stream::record_grow(u8* at, u32 size)
+{
+    m_storage->place_cursor(at);
+    m_storage->make_room(size);
+    return {m_storage->cursor(), m_storage->room_end()};
+}
+
+archive_stream::record_room archive_stream::record_write(u8* at, const void* data, u32 size)
+{
+    m_storage->place_cursor(at);
+    m_storage->w(data, size);
+    return {m_storage->cursor(), m_storage->room_end()};
+}
+
+const u8* archive_stream::record_read_failed(const u8* at, u32 size)
+{
+    m_lane.seek(s32(at - m_lane.data()));
+    read_failed(size);
+    return m_lane.pointer();
+}
+
+archive_stream::record_text archive_stream::record_stringz(const u8* at, str_shared::str_type type)
+{
+    m_lane.seek(s32(at - m_lane.data()));
+    const str_shared& text = borrow_stringz(type);
+    return {&text, m_lane.pointer(), root()->m_recent_strings};
 }
 
 // ---- debug tags ------------------------------------------------------------

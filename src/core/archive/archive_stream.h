@@ -18,7 +18,9 @@
 // r_debug_info_impl first, and passes that type name to the write, which
 // then writes it as the outer tag (any type name other than the
 // operation's own). The scalar operations are inline: a test of the
-// debug_info bit, a copy of a few bytes and a cursor step.
+// debug_info bit, a copy of a few bytes and a cursor step. Hot loaders and
+// savers read and write a record's fields through a record_reader or
+// record_writer (archive_record.h), which keeps the cursor in registers.
 //
 // Strings are inline text with a NUL, or with string_table u32 indices into
 // the archive's archive_stable. A reading archive (with its sections) keeps
@@ -47,6 +49,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/archive/archive_scalar_fields.h"
 #include "core/archive/archive_stable.h"
 #include "core/archive/archive_types.h"
 #include "core/containers/u_vector.h"
@@ -66,7 +69,9 @@ struct bool8_flag {
     bool value;
 };
 
-class archive_stream : public gtl::intrusive_base_pool {
+class archive_stream : public gtl::intrusive_base_pool,
+                       public scalar_reads<archive_stream>,
+                       public scalar_writes<archive_stream> {
 public:
     enum direction : u32 { reading = 0, writing = 1 };
 
@@ -125,97 +130,19 @@ public:
             w_tag(name, type);
     }
 
-    // ---- scalar reads ------------------------------------------------------
-    u8 r_u8(u64 key, const char* name) { return r_value<u8>(key, name, "u8"); }
-    u16 r_u16(u64 key, const char* name) { return r_value<u16>(key, name, "u16"); }
-    u32 r_u32(u64 key, const char* name) { return r_value<u32>(key, name, "u32"); }
-    s32 r_s32(u64 key, const char* name) { return r_value<s32>(key, name, "s32"); }
-    // Any non-zero byte is true.
-    bool r_bool(u64 key, const char* name) { return r_value<u8>(key, name, "bool") != 0; }
-    // Bit i holds flag i.
-    u8 r_bool8(u64 key, const char* name) { return r_value<u8>(key, name, "bool8"); }
-    float r_fp32(u64 key, const char* name) { return r_value<float>(key, name, "fp32"); }
-    float r_angle(u64 key, const char* name) { return r_value<float>(key, name, "angle, fp32"); }
-    _vec2<float> r_vec2f(u64 key, const char* name) { return r_value<_vec2<float>>(key, name, "vec2f"); }
-    _vec3<float> r_vec3f(u64 key, const char* name) { return r_value<_vec3<float>>(key, name, "vec3f"); }
-    _vec4<float> r_vec4f(u64 key, const char* name) { return r_value<_vec4<float>>(key, name, "vec4f"); }
-    _vec2<float> r_ang2f(u64 key, const char* name) { return r_value<_vec2<float>>(key, name, "ang2f"); }
-    _vec3<float> r_ang3f(u64 key, const char* name) { return r_value<_vec3<float>>(key, name, "ang3f"); }
-    _vec3<s32> r_vec3i(u64 key, const char* name) { return r_value<_vec3<s32>>(key, name, "vec3i"); }
-    _vec4<s32> r_vec4i(u64 key, const char* name) { return r_value<_vec4<s32>>(key, name, "vec4i"); }
-    _vec4<s16> r_vec4s16(u64 key, const char* name) { return r_value<_vec4<s16>>(key, name, "vec4s16"); }
-    u32 r_color_u32(u64 key, const char* name) { return r_value<u32>(key, name, "color, u32"); }
-    _vec4<float> r_color_vec4f(u64 key, const char* name)
-    {
-        return r_value<_vec4<float>>(key, name, "color, vec4f");
-    }
-    u8 r_flags8(u64 key, const char* name) { return r_flags<u8>(key, name); }
-    u16 r_flags16(u64 key, const char* name) { return r_flags<u16>(key, name); }
-    u32 r_flags32(u64 key, const char* name) { return r_flags<u32>(key, name); }
-    // Quantised floats: min + q * (max - min) / 255 (or / 65535), computed in
-    // double precision.
-    float r_fp32_q8(u64 key, const char* name, float min, float max)
-    {
-        return dequantise(r_value<u8>(key, name, "fp32_q8"), 255, min, max);
-    }
-    float r_fp32_q16(u64 key, const char* name, float min, float max)
-    {
-        return dequantise(r_value<u16>(key, name, "fp32_q16"), 65535, min, max);
-    }
+    // ---- fields the archive alone has --------------------------------------
+    // The scalar fields every loader uses are those of scalar_reads and
+    // scalar_writes (archive_scalar_fields.h), which records share.
+    //
     // The axis rows and the position, three floats each; the last column is
     // 0, 0, 0, 1.
     _matrix r_pose(u64 key, const char* name);
-    matrix_43T r_pose_43T(u64 key, const char* name) { return r_value<matrix_43T>(key, name, "pose, matrix_43T"); }
-    // A u16 id; with long_links the 16 bytes after it are skipped.
-    archive_link r_entity_link(u64 key, const char* name) { return r_link(key, name, "entity_link, uobject_link"); }
-    archive_link r_cover_link(u64 key, const char* name) { return r_link(key, name, "cover_link, ucover_link"); }
-
-    // ---- scalar writes -----------------------------------------------------
-    // `type` is the field's type name for its debug tag (see above).
-    void w_u8(u64, const char* name, const char* type, u8 value) { w_value(name, type, "u8", value); }
-    void w_u16(u64, const char* name, const char* type, u16 value) { w_value(name, type, "u16", value); }
-    void w_u32(u64, const char* name, const char* type, u32 value) { w_value(name, type, "u32", value); }
-    void w_s32(u64, const char* name, const char* type, s32 value) { w_value(name, type, "s32", value); }
-    void w_bool(u64, const char* name, const char* type, bool value) { w_value(name, type, "bool", u8(value ? 1 : 0)); }
     // Up to eight flags; bit i is set when flag i has a name and is true.
     void w_bool8(u64 key, const char* name, const char* type, std::initializer_list<bool8_flag> flags);
-    // The same field from a byte of bits kept elsewhere.
-    void w_bool8_bits(u64, const char* name, const char* type, u8 bits) { w_value(name, type, "bool8", bits); }
-    void w_fp32(u64, const char* name, const char* type, float value) { w_value(name, type, "fp32", value); }
-    void w_angle(u64, const char* name, const char* type, float value) { w_value(name, type, "angle, fp32", value); }
-    void w_vec2f(u64, const char* name, const char* type, const _vec2<float>& v) { w_value(name, type, "vec2f", v); }
-    void w_vec3f(u64, const char* name, const char* type, const _vec3<float>& v) { w_value(name, type, "vec3f", v); }
-    void w_vec4f(u64, const char* name, const char* type, const _vec4<float>& v) { w_value(name, type, "vec4f", v); }
-    void w_ang2f(u64, const char* name, const char* type, const _vec2<float>& v) { w_value(name, type, "ang2f", v); }
-    void w_ang3f(u64, const char* name, const char* type, const _vec3<float>& v) { w_value(name, type, "ang3f", v); }
-    void w_vec3i(u64, const char* name, const char* type, const _vec3<s32>& v) { w_value(name, type, "vec3i", v); }
-    void w_vec4i(u64, const char* name, const char* type, const _vec4<s32>& v) { w_value(name, type, "vec4i", v); }
-    void w_vec4s16(u64, const char* name, const char* type, const _vec4<s16>& v) { w_value(name, type, "vec4s16", v); }
-    void w_color_u32(u64, const char* name, const char* type, u32 value) { w_value(name, type, "color, u32", value); }
-    void w_color_vec4f(u64, const char* name, const char* type, const _vec4<float>& v)
-    {
-        w_value(name, type, "color, vec4f", v);
-    }
-    void w_flags8(u64, const char* name, const char* type, u8 value) { w_flags(name, type, "flags8", "u8", value); }
-    void w_flags16(u64, const char* name, const char* type, u16 value) { w_flags(name, type, "flags16", "u16", value); }
-    void w_flags32(u64, const char* name, const char* type, u32 value) { w_flags(name, type, "flags32", "u32", value); }
     // The nearest step of the range; values outside it are clamped.
     void w_fp32_q8(u64 key, const char* name, const char* type, float value, float min, float max);
     void w_fp32_q16(u64 key, const char* name, const char* type, float value, float min, float max);
     void w_pose(u64 key, const char* name, const char* type, const _matrix& pose);
-    void w_pose_43T(u64, const char* name, const char* type, const matrix_43T& pose)
-    {
-        w_value(name, type, "pose, matrix_43T", pose);
-    }
-    // With long_links 16 zero bytes follow the id.
-    void w_entity_link(u64 key, const char* name, const char* type, u16 id)
-    {
-        w_link(key, name, type, "entity_link, uobject_link", id);
-    }
-    void w_cover_link(u64 key, const char* name, const char* type, u16 id)
-    {
-        w_link(key, name, type, "cover_link, ucover_link", id);
-    }
 
     // ---- strings -----------------------------------------------------------
     // The bare string, no tag. The text is interned with `type`; a string
@@ -333,6 +260,45 @@ protected:
     }
 
 private:
+    friend class scalar_reads<archive_stream>;
+    friend class scalar_writes<archive_stream>;
+    friend class record_reader;
+    friend class record_writer;
+    struct recent_strings;
+
+    // ---- the cold paths of records (archive_record.h) ----------------------
+    // Each takes the record's cursor by value and hands back where it stands
+    // afterwards, so that the record's cursor never has to live in memory.
+    struct record_room {
+        u8* at;
+        u8* end;
+    };
+    // Room for `size` bytes at `at` (the storage grows); a failed storage
+    // leaves less.
+    record_room record_grow(u8* at, u32 size);
+    // Writes the bytes at `at` the way the storage writes any bytes.
+    record_room record_write(u8* at, const void* data, u32 size);
+    // Fails the archive for a field of `size` bytes at `at`; the end of the
+    // data, where every later read stands.
+    const u8* record_read_failed(const u8* at, u32 size);
+    struct record_text {
+        const str_shared* text;
+        const u8* at;
+        // The root's recent strings, which the read may have made.
+        const struct recent_strings* recent;
+    };
+    // The bare string at `at`, held by the archive (borrow_stringz).
+    record_text record_stringz(const u8* at, str_shared::str_type type);
+    // The recent strings of the root (a section reader's are its root's).
+    const recent_strings* recent_strings_of_root()
+    {
+        return m_parent ? root()->m_recent_strings : m_recent_strings;
+    }
+    const str_shared& record_crc_string(u32 crc, str_shared::str_type type)
+    {
+        return m_borrowed = str_shared::from_crc(crc, type);
+    }
+
     template <class T>
     T r_value(u64 key, const char* name, const char* type)
     {
@@ -369,10 +335,6 @@ private:
         if (!m_lane.r(dst, size)) [[unlikely]]
             read_failed(size);
     }
-    static float dequantise(u32 q, u32 steps, float min, float max)
-    {
-        return float(double(min) + double(q) * (double(max) - double(min)) / double(steps));
-    }
 
     archive_link r_link(u64 key, const char* name, const char* type)
     {
@@ -382,13 +344,16 @@ private:
             skip_long_link();
         return link;
     }
-    void w_link(u64, const char* name, const char* type, const char* own, u16 id)
+    void w_link(const char* name, const char* type, const char* own, u16 id)
     {
         w_value(name, type, own, id);
         if (has(archive_def::long_links)) [[unlikely]]
             w_long_link();
     }
-    // The 16 bytes after a link's id with long_links.
+    // The 16 bytes after a link's id with long_links (zeros when written).
+    struct long_link_bytes {
+        u8 bytes[16];
+    };
     void skip_long_link();
     void w_long_link();
     str_shared r_str_tagged(u64 key, str_shared::str_type type);
@@ -459,9 +424,8 @@ private:
     // The table is loaded from or written to this archive's stream.
     bool m_owns_table = false;
     bool m_failed = false;
-    // Recently read inline strings (archive_stream.cpp: recent_strings) of
-    // a root archive and its sections; made with the first one.
-    struct recent_strings;
+    // Recently read inline strings (archive_recent_strings.h) of a root
+    // archive and its sections; made with the first one.
     recent_strings* m_recent_strings = nullptr;
     // The last string read that is held nowhere else.
     str_shared m_borrowed;

@@ -186,6 +186,17 @@ public:
         this->m_cursor += size;
     }
 
+    // The write window of a record writer (archive_record.h), which keeps
+    // the cursor and the end of the room in registers while it stores a
+    // record's fields and hands the cursor back with place_cursor. The
+    // cursor placed lies between the buffer's start and room_end().
+    u8* cursor() const { return this->m_cursor; }
+    u8* room_end() const { return this->m_end; }
+    void place_cursor(u8* at) { this->m_cursor = at; }
+    // Room for `size` more bytes at the cursor, growing the buffer when
+    // needed; false when it cannot grow (the storage is then failed).
+    bool make_room(u32 size) { return size <= size_t(this->m_end - this->m_cursor) || this->grow_for(size); }
+
     // Appends the header {id, 0} and opens the chunk.
     void open_chunk(u32 id);
     // Closes the innermost open chunk: its size becomes the bytes written

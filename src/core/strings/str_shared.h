@@ -94,6 +94,10 @@ public:
     // error, leaves the handle unchanged.
     void sprintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // The node's address: the same for equal handles (null for a null
+    // handle), so a key for hashing handles by identity.
+    const void* identity() const { return m_node; }
+
     bool operator==(const str_shared& other) const { return m_node == other.m_node; }
     // Node address order: the order of maps and sets keyed by str_shared.
     bool operator<(const str_shared& other) const { return m_node < other.m_node; }

@@ -1,6 +1,7 @@
 // Golden images of bulk archives: a few hundred records with recurring,
 // typed, empty and null strings, written in every option mode the engine
-// and the content tools use, against images built field by field here.
+// and the content tools use, against images built field by field here; the
+// records go through the archive's own field operations and through records.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "archive_fixtures.h"
+#include "core/archive/archive_record.h"
 
 using namespace archive_test;
 using namespace archive_def;
@@ -50,7 +52,10 @@ record make_record(u32 i)
     return {u16(i * 3), {float(i), 0.5f, -float(i) * 2}, i * 2654435761u, (i % 3) == 0, u16(i % 17 == 0 ? 0xFFFF : i)};
 }
 
-void save_record(u_archive& out, u32 i)
+// The records go field by field through the archive (Fields = u_archive)
+// or through a record_writer; both must give the same image.
+template <class Fields>
+void save_fields(Fields& out, u32 i)
 {
     const record r = make_record(i);
     out.w_u16(0, "id", "u16", r.id);
@@ -61,13 +66,23 @@ void save_record(u_archive& out, u32 i)
     out.w_entity_link(0, "owner", "entity_link, uobject_link", r.owner);
 }
 
-void save_all(u_archive& out, const char* record_format)
+void save_record(u_archive& out, u32 i, bool through_record)
+{
+    if (through_record) {
+        record_writer rec(out);
+        save_fields(rec, i);
+    } else {
+        save_fields(out, i);
+    }
+}
+
+void save_all(u_archive& out, const char* record_format, bool through_record)
 {
     out.w_u32(0, "version", "u32", 12);
     {
         auto rows = out.w_array(0, "rows", record_format, record_count);
         for (u32 i = 0; i < record_count; ++i)
-            save_record(**rows->next(), i);
+            save_record(**rows->next(), i, through_record);
     }
     out.w_str(0, "tail", "stringz", str_shared("end"));
 }
@@ -179,6 +194,34 @@ bytes expected_image(u8 options, const char* record_format)
     return out.get();
 }
 
+template <class Fields>
+void check_fields(Fields& a, u32 i)
+{
+    const record r = make_record(i);
+    EXPECT_EQ(a.r_u16(0, "id"), r.id);
+    const str_shared written_name = class_handle(i);
+    const str_shared name = a.r_str(0, "class", written_name.type());
+    // Null and empty both read back as the empty text.
+    if (written_name.size()) {
+        EXPECT_EQ(name, written_name);
+    }
+    EXPECT_STREQ(name.c_str(), written_name.c_str());
+    EXPECT_EQ(a.r_vec3f(0, "position").z, r.position.z);
+    EXPECT_EQ(a.r_flags32(0, "flags"), r.flags);
+    EXPECT_EQ(a.r_bool(0, "active"), r.active);
+    EXPECT_EQ(a.r_entity_link(0, "owner").id, r.owner);
+}
+
+void check_record(u_archive& a, u32 i, bool through_record)
+{
+    if (through_record) {
+        record_reader rec(a);
+        check_fields(rec, i);
+    } else {
+        check_fields(a, i);
+    }
+}
+
 } // namespace
 
 TEST(archive_golden, bulk_records_in_every_option_mode)
@@ -193,35 +236,23 @@ TEST(archive_golden, bulk_records_in_every_option_mode)
     const mode modes[] = {{0x34, nullptr}, {0x30, nullptr}, {0x10, nullptr}, {0x14, nullptr},
                           {0x11, nullptr}, {0x15, "key_%.4d"}, {0x35, ""}};
     for (const mode& each : modes) {
-        SCOPED_TRACE(int(each.options));
-        const bytes written = write_archive(each.options, [&](u_archive& out) { save_all(out, each.record_format); });
-        const bytes expected = expected_image(each.options, each.record_format);
-        ASSERT_EQ(written.size(), expected.size());
-        EXPECT_TRUE(written == expected);
+        for (const bool through_record : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "options " << int(each.options) << (through_record ? ", records" : ""));
+            const bytes written = write_archive(
+                each.options, [&](u_archive& out) { save_all(out, each.record_format, through_record); });
+            const bytes expected = expected_image(each.options, each.record_format);
+            ASSERT_EQ(written.size(), expected.size());
+            EXPECT_TRUE(written == expected);
 
-        reading in(written);
-        EXPECT_EQ(in->r_u32(0, "version"), 12u);
-        u32 read = 0;
-        if (auto rows = in->r_array(0, "rows", each.record_format)) {
-            for (auto* row = rows->next(); *row; row = rows->next(), ++read) {
-                const record r = make_record(read);
-                u_archive& a = **row;
-                EXPECT_EQ(a.r_u16(0, "id"), r.id);
-                const str_shared written_name = class_handle(read);
-                const str_shared name = a.r_str(0, "class", written_name.type());
-                // Null and empty both read back as the empty text.
-                if (written_name.size()) {
-                    EXPECT_EQ(name, written_name);
-                }
-                EXPECT_STREQ(name.c_str(), written_name.c_str());
-                EXPECT_EQ(a.r_vec3f(0, "position").z, r.position.z);
-                EXPECT_EQ(a.r_flags32(0, "flags"), r.flags);
-                EXPECT_EQ(a.r_bool(0, "active"), r.active);
-                EXPECT_EQ(a.r_entity_link(0, "owner").id, r.owner);
-            }
+            reading in(written);
+            EXPECT_EQ(in->r_u32(0, "version"), 12u);
+            u32 read = 0;
+            if (auto rows = in->r_array(0, "rows", each.record_format))
+                for (auto* row = rows->next(); *row; row = rows->next(), ++read)
+                    check_record(**row, read, through_record);
+            EXPECT_EQ(read, record_count);
+            EXPECT_STREQ(in->r_str(0, "tail").c_str(), "end");
+            EXPECT_FALSE(in->failed());
         }
-        EXPECT_EQ(read, record_count);
-        EXPECT_STREQ(in->r_str(0, "tail").c_str(), "end");
-        EXPECT_FALSE(in->failed());
     }
 }

@@ -1,0 +1,278 @@
+#pragma once
+// Records: the fields of one record read or written with the archive's
+// cursor held by the record.
+//
+// Each field operation of an archive stores the archive's cursor to memory
+// and loads it again for the next field (a byte store may alias anything, so
+// the compiler cannot keep it in a register): a record of ten fields is a
+// serial chain of ten loads and stores. A record_reader or record_writer
+// takes the cursor and the end of the data (or of the writing room) for one
+// record and hands the cursor back when it is destroyed; in between, a field
+// is a compare, a copy and an add in registers. The field operations carry
+// the names and arguments of the archive's own and give the same bytes and
+// the same results, so a loader or saver moves onto a record by reading or
+// writing its fields through one:
+//
+//   void entity::save(u_archive& out) const
+//   {
+//       record_writer rec(out);
+//       rec.w_u16(0, "id", "u16", id);
+//       rec.w_str(0, "class", "stringz", class_name);
+//       rec.w_vec3f(0, "position", "vec3f", position);
+//   }
+//
+// A record has the scalar fields (archive_scalar_fields.h), the string
+// fields r_str, r_str_borrowed and w_str, and the outer debug tags of typed
+// fields. Arrays, sections, _matrix poses, quantised writes and flag lists
+// go through the archive once the record has ended.
+//
+// Rules of use:
+// - A record is a local of the function that reads or writes its fields and
+//   is not handed to a function that is not inlined: its cursor would live
+//   in memory again, which is all a record saves.
+// - While a record lives, its archive is not used (no field, section or
+//   array of it, nor of a section of it): end the record first (a block
+//   around it).
+// - With debug_info a record hands every field to the archive, which reads
+//   and writes the tags; every other option (string tables, key_crc, long
+//   links) the record stores itself.
+//
+// Bad input: as the archive's. A read that does not fit fails the archive
+// with its one "!" line; that field and every later one read as zeros and
+// empty strings. A write the storage cannot grow for is dropped, and the
+// storage reports failed.
+//
+// Threads: the archive's: one thread at a time.
+
+#include "core/archive/archive_recent_strings.h"
+#include "core/archive/archive_stream.h"
+
+class record_reader : public scalar_reads<record_reader> {
+public:
+    explicit record_reader(archive_stream& archive)
+        : m_archive((uassert_msg(archive.is_reading(), "a record reader over a writing archive"), archive)),
+          m_at(archive.m_lane.pointer()),
+          m_end(archive.m_lane.data() + archive.m_lane.size()),
+          m_table(archive.m_table.get()),
+          m_recent(archive.m_table ? nullptr : archive.recent_strings_of_root()),
+          m_options(archive.m_options)
+    {
+    }
+    ~record_reader()
+    {
+        if (direct())
+            m_archive.m_lane.seek(s32(m_at - m_archive.m_lane.data()));
+    }
+    record_reader(const record_reader&) = delete;
+    record_reader& operator=(const record_reader&) = delete;
+
+    // The outer tag of a type built on a field (archive_stream.h).
+    void r_debug_info_impl(u64 key, const char* name, const char* type)
+    {
+        if (!direct()) [[unlikely]]
+            m_archive.r_debug_info_impl(key, name, type);
+    }
+
+    // As the archive's r_str and r_str_borrowed (the borrowed handle is held
+    // by the archive until its next string read).
+    str_shared r_str(u64 key, const char* name, str_shared::str_type type = 0)
+    {
+        return r_str_borrowed(key, name, type);
+    }
+    const str_shared& r_str_borrowed(u64 key, const char* name, str_shared::str_type type = 0)
+    {
+        if (!direct()) [[unlikely]]
+            return m_archive.r_str_borrowed(key, name, type);
+        if (key & archive_def::key_crc) [[unlikely]]
+            return m_archive.record_crc_string(take<u32>(), type);
+        // Saves: an index into the table, of a string of the type asked for.
+        if (m_table && left() >= sizeof(u32)) {
+            u32 index;
+            memcpy(&index, m_at, sizeof(index));
+            if (const str_shared* text = m_table->at(index); text && text->type() == type) [[likely]] {
+                m_at += sizeof(index);
+                return *text;
+            }
+        } else if (m_recent && left() >= 16) {
+            // Clones and carried-over objects: a name read recently.
+            u32 length;
+            if (const str_shared* known = m_recent->find_at(m_at, type, length)) [[likely]] {
+                m_at += length + 1;
+                return *known;
+            }
+        }
+        const archive_stream::record_text got = m_archive.record_stringz(m_at, type);
+        m_at = got.at;
+        m_recent = got.recent;
+        return *got.text;
+    }
+
+private:
+    friend class scalar_reads<record_reader>;
+
+    bool direct() const { return (m_options & archive_def::debug_info) == 0; }
+    size_t left() const { return size_t(m_end - m_at); }
+
+    template <class T>
+    T take()
+    {
+        T value;
+        if (sizeof(T) > left()) [[unlikely]] {
+            m_at = m_archive.record_read_failed(m_at, sizeof(T));
+            memset(&value, 0, sizeof(T));
+            return value;
+        }
+        memcpy(&value, m_at, sizeof(T));
+        m_at += sizeof(T);
+        return value;
+    }
+    // The operations of scalar_reads.
+    template <class T>
+    T r_value(u64 key, const char* name, const char* type)
+    {
+        if (!direct()) [[unlikely]]
+            return m_archive.r_value<T>(key, name, type);
+        return take<T>();
+    }
+    template <class T>
+    T r_flags(u64 key, const char* name)
+    {
+        if (!direct()) [[unlikely]]
+            return m_archive.r_flags<T>(key, name);
+        return take<T>();
+    }
+    archive_link r_link(u64 key, const char* name, const char* type)
+    {
+        archive_link made;
+        made.id = r_value<u16>(key, name, type);
+        if (m_options & archive_def::long_links) [[unlikely]] {
+            if (direct())
+                take<archive_stream::long_link_bytes>();
+            else
+                m_archive.skip_long_link();
+        }
+        return made;
+    }
+
+    archive_stream& m_archive;
+    const u8* m_at;
+    const u8* m_end;
+    const archive_stable* m_table;
+    const archive_stream::recent_strings* m_recent;
+    u8 m_options;
+};
+
+class record_writer : public scalar_writes<record_writer> {
+public:
+    explicit record_writer(archive_stream& archive)
+        : m_archive((uassert_msg(archive.is_writing(), "a record writer over a reading archive"), archive)),
+          m_at(archive.m_storage->cursor()),
+          m_end(archive.m_storage->room_end()),
+          m_table(archive.m_table.get()),
+          m_options(archive.m_options)
+    {
+        archive.assert_no_open_section();
+    }
+    ~record_writer()
+    {
+        if (direct())
+            m_archive.m_storage->place_cursor(m_at);
+    }
+    record_writer(const record_writer&) = delete;
+    record_writer& operator=(const record_writer&) = delete;
+
+    // The outer tag of a type built on a field (archive_stream.h).
+    void w_debug_info_impl(u64 key, const char* name, const char* type)
+    {
+        if (!direct()) [[unlikely]]
+            m_archive.w_debug_info_impl(key, name, type);
+    }
+
+    // As the archive's w_str: the text and its NUL, its index in the string
+    // table, or with key_crc its CRC-32.
+    void w_str(u64 key, const char* name, const char* type, const str_shared& text)
+    {
+        if (!direct()) [[unlikely]] {
+            m_archive.w_str(key, name, type, text);
+            return;
+        }
+        if (key & archive_def::key_crc) [[unlikely]] {
+            put(text.crc());
+            return;
+        }
+        if (m_table) {
+            const u32 index = m_table->write(text);
+            if (index == 0xFFFFFFFFu) [[unlikely]]
+                m_archive.table_full();
+            put(index);
+            return;
+        }
+        // Names are short: up to 32 bytes are copied inline.
+        const u32 size = text.size() + 1;
+        if (size > 32 || size > room()) [[unlikely]] {
+            const archive_stream::record_room moved = m_archive.record_write(m_at, text.c_str(), size);
+            m_at = moved.at;
+            m_end = moved.end;
+            return;
+        }
+        vfs::copy_short(m_at, reinterpret_cast<const u8*>(text.c_str()), size);
+        m_at += size;
+    }
+
+private:
+    friend class scalar_writes<record_writer>;
+
+    bool direct() const { return (m_options & archive_def::debug_info) == 0; }
+    size_t room() const { return size_t(m_end - m_at); }
+
+    // Stored as its own type (see vfs::writer_base_t::w_fixed).
+    template <class T>
+    void put(const T& v)
+    {
+        struct [[gnu::packed]] at_any_address {
+            T value;
+        };
+        if (sizeof(T) > room()) [[unlikely]] {
+            const archive_stream::record_room grown = m_archive.record_grow(m_at, sizeof(T));
+            m_at = grown.at;
+            m_end = grown.end;
+            if (sizeof(T) > room())
+                return;
+        }
+        reinterpret_cast<at_any_address*>(m_at)->value = v;
+        m_at += sizeof(T);
+    }
+    // The operations of scalar_writes.
+    template <class T>
+    void w_value(const char* name, const char* type, const char* own, const T& v)
+    {
+        if (!direct()) [[unlikely]]
+            m_archive.w_value(name, type, own, v);
+        else
+            put(v);
+    }
+    template <class T>
+    void w_flags(const char* name, const char* type, const char* own, const char* word, T v)
+    {
+        if (!direct()) [[unlikely]]
+            m_archive.w_flags(name, type, own, word, v);
+        else
+            put(v);
+    }
+    void w_link(const char* name, const char* type, const char* own, u16 id)
+    {
+        w_value(name, type, own, id);
+        if (m_options & archive_def::long_links) [[unlikely]] {
+            if (direct())
+                put(archive_stream::long_link_bytes{});
+            else
+                m_archive.w_long_link();
+        }
+    }
+
+    archive_stream& m_archive;
+    u8* m_at;
+    u8* m_end;
+    archive_stable* m_table;
+    u8 m_options;
+};
