@@ -9,7 +9,7 @@
 //                "entities")
 //
 //   vfx::level_files files{.occlusion_stamp = 7};
-//   files.spawn_data = vfx::level_bin_data({}, {vfx::static_prop_entity(...)});
+//   files.spawn_data = vfx::level_bin_data(vfx::level_startup(), {vfx::static_prop_entity(...)});
 //   vfx::write_level(tree, "Oska\\000", files);
 //
 // Spawn lists come either field by field (entity_list_writer.h) or from the

@@ -16,6 +16,7 @@
 #include "game/level/igame_level.h"
 #include "game/level/network_doubles.h"
 #include "game/level/sound_doubles.h"
+#include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
 #include "physics/hit_trigger.h"
@@ -63,7 +64,7 @@ bool write_services_level(const std::string& root)
     entities.push_back(vfx::zone_entity(zone_id, "zone", {-100, 0, 0}, {}, zone_type));
     const std::vector<vfx::content_file> files = {
         {"content\\maps\\svc\\level", vfx::level_description(1u), false},
-        {"content\\maps\\svc\\level.bin", vfx::level_file(vfx::level_bin_data({}, entities)), false},
+        {"content\\maps\\svc\\level.bin", vfx::level_file(vfx::level_bin_data(vfx::level_startup(), entities)), false},
     };
     vfx::package_writer writer(root);
     return writer.write_base({{"content0", {"svc"}, files}});

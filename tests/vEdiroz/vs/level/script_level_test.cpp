@@ -17,6 +17,7 @@
 #include "entity_list_writer.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
+#include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
@@ -111,7 +112,7 @@ bool write_content(const std::string& root)
                                         std::pair{references_level, reference_objects()}}) {
         const std::string folder = std::string("content\\maps\\") + name + "\\";
         files.push_back({folder + "level", vfx::level_description(1u), false});
-        files.push_back({folder + "level.bin", vfx::level_file(vfx::level_bin_data({}, objects)), false});
+        files.push_back({folder + "level.bin", vfx::level_file(vfx::level_bin_data(vfx::level_startup(), objects)), false});
     }
     vfx::package_writer writer(root);
     return writer.write_base({{"content0", {level_name, references_level}, files}});
