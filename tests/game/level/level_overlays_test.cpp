@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/math/constants.h"
 #include "game/level/level_overlays.h"
 #include "naming_render.h"
 #include "test_clock.h"

@@ -3,6 +3,7 @@
 // open for the process): every table the tests here read.
 
 #include "content_writers.h"
+#include "package_writer.h"
 
 // The level's tables, added to the configuration file.
 void add_level_table_chunks(vfx::chunk_file& config);
