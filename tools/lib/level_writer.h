@@ -67,11 +67,11 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // The demo's level "Oska\\000" (the menu level the program starts on): a
 // static prop, a typed zone, an effect object and an active animated-script
 // entity, which the level hands the player's control to. Its kinds' static
-// data go into the configuration file. Script graphs of reference blocks:
-// "demo_logic" carries the level's own graph, "demo_lamp" (attached to it)
-// another, "demo_door" instances the shared script "demo_door" (its chunk
-// goes into the configuration file too) and the proxy "demo_group", which
-// lists the door, a graph of its own.
+// data and the shared script "demo_door" go into the configuration file.
+// Script graphs of reference blocks: "demo_logic" carries the level's own
+// graph, "demo_lamp" (attached to it) another, "demo_door" instances the
+// shared script, and the proxy "demo_group", which lists the door, carries
+// the script's blocks as a graph of its own.
 inline constexpr const char* demo_level_name = "Oska\\000";
 inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
 void add_demo_level_static_data(chunk_file& config);
