@@ -71,14 +71,46 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 
 void add_demo_level_static_data(chunk_file& config)
 {
-    for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT"}) {
+    for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
     const u32 puppet = class_id_of("ANIMSCRIPT");
     config.chunk(static_data_chunk_id(puppet, puppet, 0),
                  entity_static_data_record({.caption = "ANIMSCRIPT", .collideable = true}, {}));
+    config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
+
+script_graph demo_logic_graph()
+{
+    script_graph graph;
+    graph.blocks = {entity_ref_block(demo_door_id), {"entities/entity self", {}}, entity_ref_block(1)};
+    return graph;
+}
+
+script_graph demo_lamp_graph()
+{
+    script_graph graph;
+    graph.blocks = {{"entities/entity parent", {}}, entity_ref_block(demo_group_id)};
+    return graph;
+}
+
+script_graph demo_door_script()
+{
+    script_graph graph;
+    graph.blocks = {{"entities/entity self", {}}};
+    return graph;
+}
+
+namespace {
+
+entity_fields with_graph(entity_fields fields, script_graph (*graph)())
+{
+    fields.object.graph = [graph](u_archive& out) { write_script_graph(out, graph()); };
+    return fields;
+}
+
+} // namespace
 
 std::vector<entity_fields> demo_level_entities()
 {
@@ -89,11 +121,17 @@ std::vector<entity_fields> demo_level_entities()
     effect.is_effect = true;
     anim_script_fields puppet;
     puppet.active = true;
+    entity_fields lamp = with_graph(script_holder_entity(demo_lamp_id, "demo_lamp", {0, 2, 0}), demo_lamp_graph);
+    lamp.spawn.parent_id = demo_logic_id;
     return {
         static_prop_entity(1, "demo_prop", "", {0, 0, 0}, {}),
         zone_entity(2, "demo_zone", {4, 0, 0}, {}, 1),
         effect,
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
+        with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
+        lamp,
+        script_reference_entity(demo_door_id, "demo_door", {2, 0, 0}, "demo_door"),
+        with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
     };
 }
 

@@ -26,6 +26,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "script_writer.h"
 
 class entities_core;
 
@@ -66,9 +67,17 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // The demo's level "Oska\\000" (the menu level the program starts on): a
 // static prop, a typed zone, an effect object and an active animated-script
 // entity, which the level hands the player's control to. Its kinds' static
-// data go into the configuration file.
+// data and the shared script "demo_door" go into the configuration file.
+// Script graphs of reference blocks: "demo_logic" carries the level's own
+// graph, "demo_lamp" (attached to it) another, "demo_door" instances the
+// shared script, and the proxy "demo_group", which lists the door, carries
+// the script's blocks as a graph of its own.
 inline constexpr const char* demo_level_name = "Oska\\000";
+inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
 void add_demo_level_static_data(chunk_file& config);
+script_graph demo_logic_graph();
+script_graph demo_lamp_graph();
+script_graph demo_door_script();
 std::vector<entity_fields> demo_level_entities();
 bool write_demo_level(const std::filesystem::path& tree);
 

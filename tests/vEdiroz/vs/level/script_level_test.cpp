@@ -6,10 +6,14 @@
 // save again to the bytes they were written as, and the level's tear-down
 // empties the shared-script cache. Another: graphs of reference blocks, one
 // on an object attached to another, reach the level's objects and keep them
-// in their save-game state.
+// in their save-game state. The third is the demo level: its graphs resolve
+// their targets, keep them in saves and hear the level's signals within
+// their scope.
 //
 // The engine is created once for this binary over that content; its game
 // library registered the script-holding kinds.
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -107,15 +111,17 @@ bool write_content(const std::string& root)
 {
     vfx::chunk_file config;
     config.chunk(vfx::script_chunk_id("doors"), vfx::shared_script(doors()));
+    vfx::add_demo_level_static_data(config);
     std::vector<vfx::content_file> files = {{"content\\config.bin", config.get(), true}};
     for (const auto& [name, objects] : {std::pair{level_name, level_objects()},
-                                        std::pair{references_level, reference_objects()}}) {
+                                        std::pair{references_level, reference_objects()},
+                                        std::pair{vfx::demo_level_name, vfx::demo_level_entities()}}) {
         const std::string folder = std::string("content\\maps\\") + name + "\\";
         files.push_back({folder + "level", vfx::level_description(1u), false});
         files.push_back({folder + "level.bin", vfx::level_file(vfx::level_bin_data(vfx::level_startup(), objects)), false});
     }
     vfx::package_writer writer(root);
-    return writer.write_base({{"content0", {level_name, references_level}, files}});
+    return writer.write_base({{"content0", {level_name, references_level, vfx::demo_level_name}, files}});
 }
 
 // A graph's record as the engine saves it, and as the writer wrote it.
@@ -127,6 +133,57 @@ vfx::bytes saved_record(const vs::core& graph)
 vfx::bytes written_record(const vfx::script_graph& graph)
 {
     return vfx::archive_bytes(vfx::entity_list_options, [&](u_archive& out) { vfx::write_script_graph(out, graph); });
+}
+
+void register_reference_blocks()
+{
+    static const bool registered = [] {
+        vs_register();
+        vs_register_block<ref_test::target_user>(target_user_type, nullptr);
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+}
+
+// The objects a reference block supplies, by a fresh query.
+strings targets_of(const vs::block& block)
+{
+    const vs::entity& face = static_cast<const vs::entity_t<vs::ref>&>(block);
+    strings found;
+    for (u32 i = 0, count = face.target_entity_count(nullptr, 0); i < count; ++i)
+        found.push_back(ref_test::name_of(face.target_entity(nullptr, i, 0)));
+    return found;
+}
+
+// Hears one signal name on behalf of a graph, as the signal blocks do, and
+// notes its tag in the trace.
+class signal_listener {
+public:
+    signal_listener(const char* tag, vs::core* graph) : m_tag(tag)
+    {
+        g_level->subscribe(str_shared(signal_name), handler(), graph);
+    }
+    ~signal_listener() { g_level->unsubscribe(str_shared(signal_name), handler()); }
+    signal_listener(const signal_listener&) = delete;
+    signal_listener& operator=(const signal_listener&) = delete;
+
+    static constexpr char signal_name[] = "demo_ping";
+
+private:
+    level_signal_bus::handler handler() { return level_signal_bus::handler::bind<&signal_listener::heard>(this); }
+    void heard() { trace().push_back(m_tag); }
+
+    std::string m_tag;
+};
+
+// The tags that hear a raise from `sender` in `scope`, sorted.
+strings heard_from(vs::core* sender, int scope)
+{
+    trace().clear();
+    g_level->signal(str_shared(signal_listener::signal_name), sender, scope);
+    strings heard = trace();
+    std::sort(heard.begin(), heard.end());
+    return heard;
 }
 
 const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_content));
@@ -202,12 +259,7 @@ TEST_F(script_level, graphs_of_a_level_link_run_apart_and_save_as_written)
 
 TEST_F(script_level, reference_blocks_reach_the_objects_of_the_level_and_keep_them_in_saves)
 {
-    static const bool registered = [] {
-        vs_register();
-        vs_register_block<ref_test::target_user>(target_user_type, nullptr);
-        return true;
-    }();
-    ASSERT_TRUE(registered);
+    register_reference_blocks();
     registry.map_setup(references_level, nullptr);
     ASSERT_NE(g_level, nullptr);
     game.on_frame();
@@ -232,6 +284,59 @@ TEST_F(script_level, reference_blocks_reach_the_objects_of_the_level_and_keep_th
 
     EXPECT_EQ(saved_record(*logic_graph), written_record(on_logic()));
     EXPECT_EQ(saved_record(*lamp_graph), written_record(on_lamp()));
+}
+
+TEST_F(script_level, demo_level_graphs_resolve_their_targets_save_them_and_hear_signals_in_scope)
+{
+    register_reference_blocks();
+    registry.map_setup(vfx::demo_level_name, nullptr);
+    ASSERT_NE(g_level, nullptr);
+    game.on_frame();
+    vs::core* logic = graph_of("demo_logic");
+    vs::core* lamp = graph_of("demo_lamp");
+    vs::core* door = graph_of("demo_door");
+    vs::core* group = graph_of("demo_group");
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(logic->linked());
+    EXPECT_TRUE(door->linked());
+    EXPECT_EQ(vs::refs().size(), 1u);
+
+    const struct {
+        const char* object;
+        size_t block;
+        strings targets;
+    } references[] = {
+        {"demo_logic", 0, {"demo_door"}}, {"demo_logic", 1, {"demo_logic"}}, {"demo_logic", 2, {"demo_prop"}},
+        {"demo_lamp", 0, {"demo_logic"}},  {"demo_lamp", 1, {"demo_group"}},  {"demo_door", 0, {"demo_door"}},
+        {"demo_group", 0, {"demo_group"}},
+    };
+    for (const auto& reference : references)
+        EXPECT_EQ(targets_of(*graph_of(reference.object)->blocks()[reference.block]), reference.targets)
+            << reference.object << " block " << reference.block;
+
+    const vfx::bytes state = vfx::archive_bytes(0, [&](u_archive& out) { logic->blocks()[0]->save_active(out); });
+    EXPECT_EQ(state, (vfx::bytes{0, 1, 0, 0, 0, vfx::demo_door_id, 0}));
+    vs::entity_ref restored;
+    restored.load_active(*ref_test::reader_of(state), 30);
+    ASSERT_EQ(restored.cache().size(), 1u);
+    EXPECT_EQ(ref_test::name_of(restored.cache()[0]), "demo_door");
+    EXPECT_EQ(saved_record(*logic), written_record(vfx::demo_logic_graph()));
+    EXPECT_EQ(saved_record(*lamp), written_record(vfx::demo_lamp_graph()));
+    EXPECT_EQ(saved_record(*door), written_record(vfx::demo_door_script()));
+
+    // The lamp hangs on the logic object; the group lists the door.
+    const signal_listener hears_logic("logic", logic), hears_lamp("lamp", lamp), hears_door("door", door),
+        hears_group("group", group);
+    EXPECT_EQ(heard_from(nullptr, 0), (strings{"door", "group", "lamp", "logic"}));
+    EXPECT_EQ(heard_from(logic, 0), (strings{"logic"}));
+    EXPECT_EQ(heard_from(logic, 1), (strings{"lamp", "logic"}));
+    EXPECT_EQ(heard_from(lamp, 1), (strings{"lamp", "logic"}));
+    EXPECT_EQ(heard_from(door, 1), (strings{"door"}));
+    EXPECT_EQ(heard_from(group, 0), (strings{"group"}));
+    EXPECT_EQ(heard_from(group, 1), (strings{"door", "group"}));
 }
 
 } // namespace
