@@ -186,5 +186,5 @@ void uobject::play_free_particles(const str_shared& effect, const str_shared& po
     if (position_only)
         placed = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, placed.c};
     if (g_level)
-        g_level->play_particles(urender::to_43T(placed), lin_vel(), effect, object_ref(), str_shared(), 0);
+        g_level->play_particles(urender::to_43T(placed), lin_vel(), effect, gtl::weak_ptr<uobject>(), str_shared(), 0);
 }
