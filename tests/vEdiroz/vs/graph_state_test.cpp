@@ -15,10 +15,9 @@
 #include "core/archive/u_archive.h"
 #include "script_writer.h"
 #include "support/log_capture.h"
+#include "graph_owner.h"
 #include "test_blocks.h"
-#include "vEdiroz/objects/registry_fixture.h"
 #include "vEdiroz/objects/serializable_callback.h"
-#include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace {
@@ -58,19 +57,7 @@ vfx::script_block tagged(const char* type, u32 tag)
     return {type, [tag](u_archive& out) { out.w_u32(0, "tag", "u32", tag); }};
 }
 
-// A world object whose list of graphs a test sets.
-class listed : public registry_test::recorder {
-public:
-    void enum_vs(vs_callback_list& list) const override
-    {
-        for (vs::core* graph : graphs)
-            EXPECT_TRUE(list.push_back(named_vs{str_shared("_vs"), str_shared(), graph}));
-    }
-
-    std::vector<vs::core*> graphs;
-};
-using object = uobject_t<listed, 0, 25>;
-using object_ptr = gtl::intrusive_ptr<object>;
+using object_ptr = vs_test::graph_owner_ptr;
 
 class graph_state : public registry_test::registry_fixture {
 protected:
@@ -88,14 +75,6 @@ protected:
             graph->unload();
         m_graphs.clear();
         registry_fixture::TearDown();
-    }
-
-    object_ptr spawn_listed(u16 id, const char* name)
-    {
-        object_ptr made(new object);
-        made->name(str_shared(name));
-        EXPECT_TRUE(registry->e_register(made.get(), id));
-        return made;
     }
 
     // A graph of `owner` loaded from the script writer's record of `blocks`.
@@ -189,8 +168,8 @@ protected:
     void SetUp() override
     {
         graph_state::SetUp();
-        first = spawn_listed(12, "first");
-        second = spawn_listed(300, "second");
+        first = vs_test::spawn_graph_owner(*registry, 12, "first");
+        second = vs_test::spawn_graph_owner(*registry, 300, "second");
         first->graphs = {&three_blocks(first.get())};
         std::vector<vfx::script_block> five;
         for (u32 i = 0; i < 5; ++i)
