@@ -178,9 +178,13 @@ block* block::deserialize_saved(u16 entity, const str_shared& name, u16 graph, u
 
 void block::serialize(u_archive& out, const block* item)
 {
+    // What cannot be named is written as the reference to nothing, which
+    // reads back as null.
     icallback_targets::block_ref ref{not_listed, str_shared(), not_listed, not_listed};
-    if (!reference_of(item, ref))
+    if (item && !reference_of(item, ref)) {
         rlog("!G script block of %s cannot be referred to: its graph has no owner", item->dbg_script());
+        ref = {not_listed, str_shared(), not_listed, not_listed};
+    }
     write_block_ref(out, ref);
 }
 

@@ -266,6 +266,9 @@ TEST_F(references, graph_references_use_the_owners_list_and_unowned_graphs_have_
     vs::core& shared = three_blocks();
     EXPECT_FALSE(vs::core::serialize(&shared, entity, name, index));
     EXPECT_FALSE(vs::block::serialize(entity, name, index, index, shared.blocks()[0]));
+    support::log_capture log;
+    EXPECT_EQ(resolved(block_ref_of(shared.blocks()[0])), nullptr);
+    EXPECT_TRUE(log.has("!G script block of unknown cannot be referred to"));
 }
 
 TEST_F(references, while_the_player_is_carried_over_only_player_ids_resolve_and_the_rest_say_nothing)
