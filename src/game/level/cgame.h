@@ -119,6 +119,18 @@ public:
     void gamesave(const char* name) override;
     void notify_gamepad_mode(int mode) override;
 
+    // ---- the profile's files and level lists (cgame_profile.cpp) ----
+    // At the menu level: the configuration is read again and true; on any
+    // other level the checkpoint is kept (saved again when its file is
+    // unreadable, else the overwrite question is queued) and false.
+    bool start_profile_load() override;
+    bool profile_load_next() override;
+    // Rebuilds the checkpoint level, the opened levels and the damaged-file
+    // bits of menu_flags from the list (null: no files).
+    void on_profile_loaded(const u_vector<profile_file>* files) override;
+    void load_levels_source(const str_shared& level) override;
+    void enum_player_saves(u_vector<str_shared>& names) override;
+
     const char* build_version() const { return version; }
     // Adds `amount` to the money of the controlled player, if any.
     void get_gold(unsigned amount);

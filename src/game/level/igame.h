@@ -295,6 +295,24 @@ public:
     virtual const ui_item* storage_icon_item() const { return nullptr; }
     virtual const ui_item* storage_background_item() const { return nullptr; }
 
+    // ---- the profile's level lists (cgame_profile.cpp) ----
+    // Whether the chapter list offers `level`: a level the profile reached,
+    // or the edition's intro level once any level was reached, while it
+    // runs, or when a checkpoint exists. Level names compare without case.
+    bool is_level_open(const str_shared& level) const;
+    // Whether the menu's next load is a long one (the loading screen's
+    // choice): before the main menu was first shown, and afterwards when the
+    // profile has neither a checkpoint nor a reached level.
+    bool long_menu_load() const;
+    // Appends the name of every level of the content ("edition\\level", the
+    // folders below "content\\maps\\" that hold a "level" file, lower case).
+    static void enum_levels(u_vector16<str_shared>& out);
+    // The profile changed: the last checkpoint and the pending save are
+    // dropped (the game with saves overrides it).
+    virtual void on_profile_changed() {}
+    // Set by the first profile load that read the configuration.
+    bool profile_loaded = false;
+
     // ---- the console's game commands ----
     // With a level: the HUD's interface mode on or off, the in-level menu's
     // receiver takes (on) or releases (off) the input; then the console is
