@@ -110,10 +110,7 @@ public:
 
     void on_app_start() override;
     void on_app_end() override;
-    float sound_range(u32 position) const override
-    {
-        return position < m_sound_types.size() ? m_sound_types[position].range : 0.0f;
-    }
+    float sound_range(u32 position) const override;
     void on_map_end() override;
     void on_app_activate() override;
     void on_app_deactivate() override;

@@ -31,6 +31,14 @@ const Record* at_position(const u_vector<Record>& table, u32 position, const cha
     return nullptr;
 }
 
+// A field of the record at `position`, or `neutral` with the "!P" line.
+template <class Record, class Field>
+Field field_at(const u_vector<Record>& table, u32 position, const char* query, Field Record::*field, Field neutral)
+{
+    const Record* record = at_position(table, position, query);
+    return record ? record->*field : neutral;
+}
+
 bool empty_or_invalid(u32 class_id)
 {
     return class_id == 0 || class_id == not_found;
@@ -83,16 +91,19 @@ const inventory_item* context_item(const char* key)
 
 // ---- lookups by position ------------------------------------------------------------
 
+float cgame::sound_range(u32 position) const
+{
+    return field_at(m_sound_types, position, "sound_range", &sound_type_rec::range, 0.0f);
+}
+
 u32 cgame::sound_event_type(u32 position) const
 {
-    const sound_type_rec* record = at_position(m_sound_types, position, "sound_event_type");
-    return record ? record->type : 0;
+    return field_at(m_sound_types, position, "sound_event_type", &sound_type_rec::type, 0u);
 }
 
 u32 cgame::sound_feel2real(u32 position) const
 {
-    const sound_type_rec* record = at_position(m_sound_types, position, "sound_feel2real");
-    return record ? record->feel2real : 0;
+    return field_at(m_sound_types, position, "sound_feel2real", &sound_type_rec::feel2real, 0u);
 }
 
 const str_shared& cgame::sound_event_name(u32 position) const
@@ -103,8 +114,7 @@ const str_shared& cgame::sound_event_name(u32 position) const
 
 float cgame::inner_shape_type_radius(u32 position) const
 {
-    const inner_shape_type_rec* record = at_position(m_inner_shape_types, position, "inner_shape_type_radius");
-    return record ? record->radius : 0.0f;
+    return field_at(m_inner_shape_types, position, "inner_shape_type_radius", &inner_shape_type_rec::radius, 0.0f);
 }
 
 const str_shared& cgame::inner_shape_type_name(u32 position) const
@@ -115,8 +125,7 @@ const str_shared& cgame::inner_shape_type_name(u32 position) const
 
 u32 cgame::shape_type_inner_type(u32 position) const
 {
-    const shape_type_rec* record = at_position(m_shape_types, position, "shape_type_inner_type");
-    return record ? record->inner_type : not_found;
+    return field_at(m_shape_types, position, "shape_type_inner_type", &shape_type_rec::inner_type, not_found);
 }
 
 const float* cgame::behaviour_type(u32 position) const
@@ -132,8 +141,7 @@ const damage_handle_rec* cgame::damage_handle_preset(u32 position) const
 
 u32 cgame::achievement_trophy_id(u32 position) const
 {
-    const achievement_type_rec* record = at_position(m_achievement_types, position, "achievement_trophy_id");
-    return record ? record->trophy_id : 0;
+    return field_at(m_achievement_types, position, "achievement_trophy_id", &achievement_type_rec::trophy_id, 0u);
 }
 
 // ---- lookups by id ------------------------------------------------------------------

@@ -246,6 +246,7 @@ TEST_F(game_queries, lookups_by_position_answer_inside_the_table_and_log_beyond_
 {
     log_capture log;
     EXPECT_EQ(game.sound_event_name(1), str_shared("step_run"));
+    EXPECT_FLOAT_EQ(game.sound_range(1), 10.0f);
     EXPECT_EQ(game.sound_feel2real(3), 3u);
     EXPECT_EQ(game.sound_event_type(2), 2u);
     EXPECT_EQ(game.inner_shape_type_size(), 2u);
@@ -265,6 +266,7 @@ TEST_F(game_queries, lookups_by_position_answer_inside_the_table_and_log_beyond_
         bool neutral;
     };
     const beyond rows[] = {
+        {"sound_range", game.sound_range(24) == 0.0f},
         {"sound_event_type", game.sound_event_type(1000) == 0},
         {"sound_feel2real", game.sound_feel2real(24) == 0},
         {"sound_event_name", game.sound_event_name(0xFFFFFFFF).size() == 0},
