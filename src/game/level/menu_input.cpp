@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/hud/hud_manager.h"
@@ -81,7 +82,8 @@ menu_input::menu_input() : last_step_time(engine.timing().engine_time())
     if (!engine.created())
         return;
     char name[] = "content\\scripts\\joystick_delay.bin";
-    u_archive_ptr in = create_u_archive_stream(engine.load_config(name));
+    const gtl::intrusive_ptr<vfs::ireader> chunk = engine.load_config(name);
+    u_archive_ptr in = chunk->size() > 0 ? create_u_archive_stream(chunk) : nullptr;
     if (!in) {
         rlog("!G menu input: \"%s\" is missing or empty; the pad repeats every %u ms", pad_delay_chunk, pad_delay);
         return;
