@@ -18,8 +18,8 @@ public:
     // The menu cursor in window pixels, and in the 1024 x 768 design space.
     virtual _vec2<float> get_cursor_pos_i() const { return {0, 0}; }
     virtual _vec2<float> get_cursor_pos_p() const { return {0, 0}; }
-    // Moves the menu cursor by a mouse motion.
-    virtual void update_cursor_move(float dx, float dy) { (void)dx, (void)dy; }
+    // Moves the menu cursor by the mouse's latest motion.
+    virtual void update_cursor_move() {}
     // Enters (non-zero) or leaves the HUD's interface mode.
     virtual void ui_mode(int on) { (void)on; }
     // The factor of camera moves made by the menu cursor.

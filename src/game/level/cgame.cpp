@@ -279,6 +279,10 @@ void cgame::frame_end_work()
         bool had_input = false;
         if (g_input->update(&had_input) && had_input && g_level)
             g_level->process_any_input();
+        // A menu mode picks under the cursor once the input has moved it.
+        menu_input* menu = g_level ? g_level->menu_mode_input() : nullptr;
+        if (menu && menu->captured)
+            menu->mouse_update();
         if (g_entities)
             g_entities->update_output();
     }

@@ -9,6 +9,8 @@
 #include "game/hud/hud_manager.h"
 #include "game/level/igame_level.h"
 #include "game/level/input_actions.h"
+#include "game/npc/base_npc.h"
+#include "game/player/ccamera_base.h"
 #include "menu/mouse_vs_screen.h"
 #include "physics/physics_world.h"
 #include "sound/subtitle_manager.h"
@@ -197,12 +199,12 @@ void menu_input::r_on_key_release(int action, int key, int, int)
 
 // ---- mouse ------------------------------------------------------------------
 
-void menu_input::r_on_mouse_move(float dx, float dy, int, int)
+void menu_input::r_on_mouse_move(float, float, int, int)
 {
     if (gamepad_in_use())
         return;
     if (g_hud_manager)
-        g_hud_manager->update_cursor_move(dx, dy);
+        g_hud_manager->update_cursor_move();
     mouse_moved = 1;
 }
 
@@ -217,6 +219,25 @@ void menu_input::mouse_update()
         interest_time = 0;
         current->on_mouse_interest();
     }
+}
+
+void menu_input::camera_update(const _vec2<float>& mouse)
+{
+    uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
+    base_npc* body = controlled ? controlled->dcast_base_npc() : nullptr;
+    if (!body || !body->active_camera || !g_hud_manager)
+        return;
+    float dx = (previous_mouse.x - mouse.x) / 1024;
+    float dy = (previous_mouse.y - mouse.y) / 768;
+    // The cameras turn the other way round from the head.
+    float pitch = -body->head.x;
+    float yaw = -body->head.y;
+    const float roll = -body->head.z;
+    const float factor = g_hud_manager->camera_move_coef();
+    body->active_camera->update_yaw(yaw, dx, 0, factor);
+    body->active_camera->update_pitch(pitch, dy, 0, factor);
+    body->head_angles(-pitch, -yaw, -roll);
+    previous_mouse = mouse;
 }
 
 void menu_input::ray_from_mouse(_vec3<float>& origin, _vec3<float>& direction, const _vec2<int>& mouse) const

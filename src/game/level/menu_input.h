@@ -49,6 +49,10 @@ public:
     void r_on_capture() override;
     // Each frame of a menu mode: a moved mouse picks again.
     virtual void mouse_update();
+    // Turns the controlled NPC body's head through its active camera by the
+    // cursor's move since the last turn (`mouse` in the 1024 x 768 design
+    // space); nothing without such a body or without a HUD.
+    virtual void camera_update(const _vec2<float>& mouse);
 
     // A menu mode starts (the stick starts at rest) or ends.
     void capture_state();

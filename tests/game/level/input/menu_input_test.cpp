@@ -12,7 +12,10 @@
 #include "core/fs/reader.h"
 #include "core/u_core.h"
 #include "game/level/input_actions.h"
+#include "game/hud/hud_manager.h"
 #include "game/level/menu_input.h"
+#include "game/npc/base_npc.h"
+#include "game/player/ccamera_base.h"
 #include "input_doubles.h"
 #include "physics/physics_world.h"
 #include "support/log_capture.h"
@@ -24,6 +27,15 @@
 namespace {
 
 using input_test::strings;
+
+// A HUD with a fixed cursor that notes its interface modes.
+class cursor_hud final : public chudmanager {
+public:
+    _vec2<float> get_cursor_pos_i() const override { return {100, 200}; }
+    float camera_move_coef() const override { return 2; }
+    void ui_mode(int on) override { modes.push_back(on); }
+    std::vector<int> modes;
+};
 
 class menu_mode : public input_test::level_fixture {
 protected:
@@ -155,10 +167,14 @@ TEST_F(menu_mode, capture_holds_the_input_until_release_or_quit)
     EXPECT_FALSE(input.captured(&menu)) << "captured once";
     EXPECT_EQ(menu.captured, 0);
 
+    cursor_hud hud;
+    g_hud_manager = &hud;
     menu.capture_state();
     menu.r_on_key_press(input_action::quit, 16, 0, 0);
+    g_hud_manager = nullptr;
     EXPECT_EQ(log(), (strings{"t 38 1 player 0"}));
     EXPECT_FALSE(input.captured(&menu));
+    EXPECT_EQ(hud.modes, (std::vector<int>{0})) << "quit leaves the interface mode";
     menu.capture_state();
     EXPECT_TRUE(input.captured(&menu)) << "after quit the next menu mode captures again";
     menu.release_state();
@@ -249,6 +265,40 @@ TEST_F(menu_mode, a_moved_mouse_picks_once_and_the_old_interest_hears_its_end)
     menu.mouse_update();
     EXPECT_EQ(space.queries.size(), 3u) << "in gamepad mode the mouse does not move the cursor";
     g_spatial_space = previous;
+}
+
+class turning_camera final : public ccamera_base {
+public:
+    void update_pitch(float& angle, float& delta, float, float factor) override { angle += delta * factor; }
+    void update_yaw(float& angle, float& delta, float, float factor) override { angle += delta * factor; }
+};
+
+class npc_body final : public base_npc {};
+
+TEST_F(menu_mode, the_cursor_turns_a_controlled_bodys_head_through_its_camera)
+{
+    npc_body body;
+    turning_camera camera;
+    cursor_hud hud;
+    g_hud_manager = &hud;
+    level.control_entity(&body);
+    body.head = {0.1f, 0.2f, 0.3f};
+    menu.r_on_capture();
+    ASSERT_EQ(menu.previous_mouse.x, 100.0f);
+
+    menu.camera_update({0, 0});
+    EXPECT_EQ(menu.previous_mouse.x, 100.0f) << "a body without cameras does not turn";
+    body.active_camera = &camera;
+    // A quarter of the width left and half the height up.
+    menu.camera_update({100 - 256, 200 - 384});
+    EXPECT_FLOAT_EQ(body.head.x, -0.9f);
+    EXPECT_FLOAT_EQ(body.head.y, -0.3f);
+    EXPECT_FLOAT_EQ(body.head.z, 0.3f);
+    EXPECT_EQ(menu.previous_mouse.x, -156.0f);
+    g_hud_manager = nullptr;
+    menu.camera_update({0, 0});
+    EXPECT_FLOAT_EQ(body.head.y, -0.3f) << "no HUD, no turn";
+    level.control_entity(&player);
 }
 
 TEST(menu_pad_delay, the_delay_is_read_or_kept_with_a_line)
