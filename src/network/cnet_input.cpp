@@ -7,12 +7,17 @@ bool cnet_input::netinput_stage(const input_record& record)
 {
     if (m_staged.push_back(record))
         return true;
-    rlog("! input queue: the staging list is full; an input record is dropped");
+    // Nothing exports an object's queue while it is not the level's player:
+    // one line until the next export, not one per key.
+    if (!m_drop_reported)
+        rlog("! input queue: the staging list is full; input records are dropped until the next export");
+    m_drop_reported = true;
     return false;
 }
 
 void cnet_input::netinput_export(int)
 {
+    m_drop_reported = false;
     if (m_staged.empty())
         return;
     const u32 count = m_queued.size();

@@ -49,8 +49,8 @@ public:
     // Sticks (left x, y, right x, y) in [-1, 1], triggers as they come.
     virtual bool rcv_pad(float, float, float, float, float, float) { return false; }
 
-    // Appends a record to the staging list; false (with a "!" line) when the
-    // list cannot grow.
+    // Appends a record to the staging list; false when the list cannot grow
+    // (one "!" line until the next export).
     bool netinput_stage(const input_record& record);
     // Plays every record of the dispatch list that is due at the engine's
     // current time, in order, and removes it; records of unknown kinds are
@@ -67,4 +67,5 @@ private:
 
     u_vector<input_record> m_staged;
     u_vector<input_record> m_queued;
+    bool m_drop_reported = false;
 };

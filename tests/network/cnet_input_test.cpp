@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "network/cnet_input.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -71,6 +72,27 @@ TEST(cnet_input_queue, due_times_compare_across_the_clock_wrap)
     EXPECT_EQ(queue.played, (strings{"press 1 1 0 0"}));
     queue.netinput_dispatch(0x10);
     EXPECT_EQ(queue.played.size(), 2u);
+}
+
+TEST(cnet_input_queue, a_full_staging_list_drops_records_with_one_line_until_the_export)
+{
+    support::log_capture log;
+    playing_queue queue;
+    const cnet_input::input_record record = {1, 17, 0, 0, cnet_input::kind_hold};
+    u32 staged = 0;
+    while (staged < 100000 && queue.netinput_stage(record))
+        ++staged;
+    ASSERT_LT(staged, 100000u);
+    EXPECT_FALSE(queue.netinput_stage(record));
+    size_t lines = 0;
+    for (const std::string& line : log.lines())
+        lines += line.find("! input queue") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(queue.staged_input().size(), staged);
+
+    queue.netinput_export(0);
+    EXPECT_TRUE(queue.staged_input().empty());
+    EXPECT_TRUE(queue.netinput_stage(record));
 }
 
 } // namespace
