@@ -5,10 +5,9 @@
 
 bool cnet_input::netinput_stage(const input_record& record)
 {
-    if (m_staged.push_back(record))
+    if (m_staged.size() < max_staged && m_staged.push_back(record))
         return true;
-    // Nothing exports an object's queue while it is not the level's player:
-    // one line until the next export, not one per key.
+    // One line until the next export, not one per key.
     if (!m_drop_reported)
         rlog("! input queue: the staging list is full; input records are dropped until the next export");
     m_drop_reported = true;

@@ -49,8 +49,13 @@ public:
     // Sticks (left x, y, right x, y) in [-1, 1], triggers as they come.
     virtual bool rcv_pad(float, float, float, float, float, float) { return false; }
 
-    // Appends a record to the staging list; false when the list cannot grow
-    // (one "!" line until the next export).
+    // The most records staged between two exports: far more than a frame
+    // brings, and a bound for the queue of a controlled object that nothing
+    // exports (only the level's player is exported).
+    static constexpr u32 max_staged = 1024;
+
+    // Appends a record to the staging list; false when it holds max_staged
+    // records or cannot grow (one "!" line until the next export).
     bool netinput_stage(const input_record& record);
     // Plays every record of the dispatch list that is due at the engine's
     // current time, in order, and removes it; records of unknown kinds are

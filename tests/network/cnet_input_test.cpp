@@ -79,16 +79,15 @@ TEST(cnet_input_queue, a_full_staging_list_drops_records_with_one_line_until_the
     support::log_capture log;
     playing_queue queue;
     const cnet_input::input_record record = {1, 17, 0, 0, cnet_input::kind_hold};
-    u32 staged = 0;
-    while (staged < 100000 && queue.netinput_stage(record))
-        ++staged;
-    ASSERT_LT(staged, 100000u);
+    for (u32 i = 0; i < cnet_input::max_staged; ++i)
+        ASSERT_TRUE(queue.netinput_stage(record));
+    EXPECT_FALSE(queue.netinput_stage(record));
     EXPECT_FALSE(queue.netinput_stage(record));
     size_t lines = 0;
     for (const std::string& line : log.lines())
         lines += line.find("! input queue") != std::string::npos ? 1 : 0;
     EXPECT_EQ(lines, 1u);
-    EXPECT_EQ(queue.staged_input().size(), staged);
+    EXPECT_EQ(queue.staged_input().size(), cnet_input::max_staged);
 
     queue.netinput_export(0);
     EXPECT_TRUE(queue.staged_input().empty());
