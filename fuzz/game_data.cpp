@@ -1,7 +1,8 @@
 // Arbitrary bytes as the game data ("gamedata" of the configuration file):
-// the control presets and the four interface items. The reader must stay
-// inside the bytes and keep its defaults for whatever is missing; the first
-// byte is the archive's options byte. Whatever loaded must save again.
+// the control presets and the four interface items; and as the menus' pad
+// delay ("joystick_delay"). The readers must stay inside the bytes and keep
+// their defaults for whatever is missing; the first byte is the archive's
+// options byte. Whatever loaded must save again.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "core/archive/u_archive_storage.h"
 #include "game/hud/ui_item.h"
 #include "game/level/igame.h"
+#include "game/level/menu_input.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -33,5 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
     game_data.save(*out);
     check(!out->failed());
+
+    gtl::intrusive_ptr<vfs::ireader> delay_reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
+    u_archive_ptr delay_in = create_u_archive_stream(delay_reader);
+    if (delay_in) {
+        const u32 delay = menu_input::read_pad_delay(*delay_in, menu_input::default_pad_delay);
+        check(!delay_in->failed() || delay == menu_input::default_pad_delay);
+    }
     return 0;
 }

@@ -205,6 +205,17 @@ void game_data_seeds(seed_folder& seeds)
     seeds.add("game_data", vfx::gamedata_table(vfx::demo_control_presets(), item, 0x01));
 }
 
+// The menus' pad delay, read by the game-data target too: whole, tagged,
+// and cut inside the field.
+void joystick_delay_seeds(seed_folder& seeds)
+{
+    seeds.add("game_data", vfx::joystick_delay_table(200));
+    seeds.add("game_data", vfx::joystick_delay_table(350, 0x01));
+    bytes cut = vfx::joystick_delay_table(120);
+    cut.resize(cut.size() - 2);
+    seeds.add("game_data", cut);
+}
+
 void content_seeds(seed_folder& seeds)
 {
     const bytes lng = vfx::lng_file({{"menu_start", "Start"}, {"menu_quit", "Quit the game"}});
@@ -992,6 +1003,7 @@ int main(int argc, char** argv)
     timer_queue_seeds(seeds);
     callback_list_seeds(seeds);
     game_data_seeds(seeds);
+    joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);
     index_seeds(seeds);

@@ -93,6 +93,23 @@ public:
     {
         (void)receiver, (void)flags, (void)mask, (void)centre, (void)half;
     }
+
+    // A pick along a ray: the nearest entry with all bits of `mask` in its
+    // query mask that the ray meets within `range`, other than `skip`.
+    // `kind` selects the database's test. The default finds none.
+    struct ray_query {
+        _vec3<float> origin;
+        _vec3<float> direction;
+        float range;
+        u32 mask;
+        u32 kind;
+        const uspatial::entity* skip;
+    };
+    virtual uspatial::entity* ray_pick(const ray_query& query)
+    {
+        (void)query;
+        return nullptr;
+    }
 };
 
 extern uSpatialDB* g_spatial_space;

@@ -164,6 +164,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
                  render_subst_file({{"ui_base", "_default"}}));
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
+    config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},

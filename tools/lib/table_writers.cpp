@@ -142,4 +142,9 @@ bytes demo_gamedata_table()
     });
 }
 
+bytes joystick_delay_table(u32 delay, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { out.w_u32(0, "joystick_delay", "u32", delay); });
+}
+
 } // namespace vfx

@@ -15,6 +15,8 @@
 //                      one interface item (the record an item section holds)
 //   gamedata_table     "gamedata": the section "presets.controls_defaults",
 //                      then the four interface-item sections
+//   joystick_delay_table
+//                      "joystick_delay": the menus' pad repeat delay
 //
 // Options 0 gives the plain form the content uses; archive_def::debug_info
 // adds the field tags.
@@ -111,5 +113,8 @@ control_presets_record demo_control_presets();
 // The demo's game data: its presets and, in each interface-item section, a
 // 64 x 64 icon in the lower right corner named after the section.
 bytes demo_gamedata_table();
+
+// "joystick_delay": one u32 "joystick_delay", in milliseconds.
+bytes joystick_delay_table(u32 delay, u8 options = 0);
 
 } // namespace vfx

@@ -5,6 +5,8 @@
 //
 // Main thread.
 
+#include "core/math/vector.h"
+
 class chudmanager {
 public:
     virtual ~chudmanager() = default;
@@ -13,6 +15,15 @@ public:
     // Shows a hit mark of the kind for a hit of `power` dealt from
     // `distance`.
     virtual void show_hitmark(int kind, float distance, float power) { (void)kind, (void)distance, (void)power; }
+    // The menu cursor in window pixels, and in the 1024 x 768 design space.
+    virtual _vec2<float> get_cursor_pos_i() const { return {0, 0}; }
+    virtual _vec2<float> get_cursor_pos_p() const { return {0, 0}; }
+    // Moves the menu cursor by the mouse's latest motion.
+    virtual void update_cursor_move() {}
+    // Enters (non-zero) or leaves the HUD's interface mode.
+    virtual void ui_mode(int on) { (void)on; }
+    // The factor of camera moves made by the menu cursor.
+    virtual float camera_move_coef() const { return 1; }
 };
 
 extern chudmanager* g_hud_manager;

@@ -10,8 +10,10 @@
 #include "core/strings/sz.h"
 #include "core/u_core.h"
 #include "game/game_actions.h"
+#include "game/hud/hud_manager.h"
 #include "game/level/hit_stats.h"
 #include "game/level/igame_level.h"
+#include "game/level/menu_input.h"
 #include "game/level/type_tokens.h"
 #include "game/player/cplayer.h"
 #include "game/ugame_libinit.h"
@@ -283,6 +285,10 @@ void cgame::frame_end_work()
         bool had_input = false;
         if (g_input->update(&had_input) && had_input && g_level)
             g_level->process_any_input();
+        // A menu mode picks under the cursor once the input has moved it.
+        menu_input* menu = g_level ? g_level->menu_mode_input() : nullptr;
+        if (menu && menu->captured)
+            menu->mouse_update();
         if (g_entities)
             g_entities->update_output();
     }
@@ -290,10 +296,18 @@ void cgame::frame_end_work()
 
 // ---- the level ------------------------------------------------------------------------
 
-void cgame::menu_mode(bool)
+void cgame::menu_mode(bool on)
 {
     if (!g_level)
         return;
+    if (g_hud_manager)
+        g_hud_manager->ui_mode(on ? 1 : 0);
+    if (menu_input* input = g_level->menu_mode_input()) {
+        if (on)
+            input->capture_state();
+        else
+            input->release_state();
+    }
     console()->hide();
 }
 

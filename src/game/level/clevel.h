@@ -18,6 +18,8 @@
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
 #include "game/level/level_tables.h"
+#include "game/level/menu_input.h"
+#include "vs_blocks/level_input_triggers.h"
 
 class clevel : public igame_level {
 public:
@@ -143,6 +145,64 @@ public:
 
     mutable entities_save_stats save_stats_dynamic;
     mutable entities_save_stats save_stats_active;
+
+    // ---- input while the level runs (clevel_input.cpp; main thread) ----
+    // The level is the input manager's receiver from load_static to unload.
+    // The few keys that always act are handled here; every other key event
+    // becomes a record in the controlled object's input queue
+    // (cnet_input), while the level runs (frame 5 on) and the input gate
+    // lets it through: no camera track has disabled input, or the event is
+    // one the input manager made up (modifier bit 8), or a track allows use
+    // and the action is "use" or "rui".
+    void r_on_key_press(int action, int key, int modifiers, int resent) override;
+    void r_on_key_release(int action, int key, int modifiers, int resent) override;
+    void r_on_key_hold(int action, int key, int modifiers) override;
+    void r_on_mouse_move(float dx, float dy, int a, int b) override;
+    void r_on_pad(float lx, float ly, float rx, float ry, float lt, float rt) override;
+    // False for the actions "pause", "quit", "console" and "menu_enter" and
+    // for the key Escape.
+    bool r_filter_keys(int action, int key) const override;
+    // The pad's start button outside the menu level: the main menu.
+    bool process_special_keys(int action, int key, int modifiers, int resent) override;
+    bool on_key_connect_point(int action, u32 kind, int key, const gtl::weak_ptr<uobject>& object,
+                              int repeat) override;
+    void on_pad_connect_point(float& x, float& y, const gtl::weak_ptr<uobject>& object) override;
+    void on_changemenumap() override;
+    // A movement action's pad direction while held, else the state of the
+    // key bound to the action (0 without one).
+    u32 get_async_action_state(int action) const override;
+    // The menu-event triggers that check the event, chosen before the first
+    // is called.
+    void on_menu_event(umainmenu::emenu_events event, const gtl::weak_ptr<uobject>& object) override;
+    bool on_navi_key_connect_point(int action, u32 kind, int key);
+    void on_navi_pad_connect_point(float& x, float& y);
+    void on_menu_item_interest(const gtl::weak_ptr<uobject>& object, const gtl::weak_ptr<uobject>& item,
+                               bool flag) override;
+    void navi_object_select(const gtl::weak_ptr<uobject>& object, u32 index) override;
+    // A use message (mode 10 with the flag, 9 without) through the network
+    // core, when the object is alive.
+    void on_navi_item_interest(const gtl::weak_ptr<uobject>& object, const gtl::weak_ptr<uobject>& item,
+                               bool flag) override;
+    // The network core's delivery of that message.
+    void do_navi_item_interest(const gtl::weak_ptr<uobject>& object, const gtl::weak_ptr<uobject>& item,
+                               bool flag) override;
+    // One input-disabling span ends; the last makes the input manager send
+    // the keys still held again.
+    void enable_input() override;
+    menu_input* menu_mode_input() override { return &menu; }
+
+    // The pad directions of on_pad_connect_point.
+    enum pad_direction : u32 { pad_lstrafe, pad_rstrafe, pad_forward, pad_back, pad_direction_count };
+
+    // Not owned: the triggers add and remove themselves.
+    u_vector<vs::trigger_input*> input_triggers;
+    u_vector<vs::trigger_menu_event*> menu_event_triggers;
+    // 1 while the direction is held on the pad.
+    u8 pad_states[pad_direction_count] = {};
+    // Raised by camera tracks that take the player's control or allow use.
+    u32 input_disable = 0;
+    u32 input_allow = 0;
+    menu_input menu;
 
     // Set while the weapon tables build their preview objects.
     u32 trace_only_flag = 0;

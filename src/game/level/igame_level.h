@@ -38,6 +38,7 @@
 #include "game/level/save_data.h"
 #include "game/level/level_signal_bus.h"
 #include "game/level/level_sound_events.h"
+#include "menu/menu_events.h"
 #include "vEdiroz/input/receiver.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_factory.h"
@@ -46,6 +47,7 @@ class dialog_mode;
 class gather_context;
 class ilevel_trigger;
 class itrigger_autosave_info;
+class menu_input;
 class u_archive;
 class uobject;
 class uobject_zone;
@@ -60,6 +62,8 @@ class istorage;
 namespace vs {
 class block;
 class itrigger_zone;
+class trigger_navigation;
+class trigger_navi_use;
 }
 
 struct mp_class_type_rec;
@@ -159,9 +163,11 @@ public:
     virtual void on_serial() {}
     virtual void show_points_info() {}
     // ---- input (the concrete level) ----
-    virtual void process_special_keys(int action, int key, int shift_state, int resent)
+    // True when the key was one that always acts and has been handled.
+    virtual bool process_special_keys(int action, int key, int shift_state, int resent)
     {
         (void)action, (void)key, (void)shift_state, (void)resent;
+        return false;
     }
     // ---- multiplayer classes and level weapons (the concrete level) ----
     // The multiplayer class of the index; null for none.
@@ -184,6 +190,53 @@ public:
     void r_on_key_hold(int, int, int) override {}
     void r_on_mouse_move(float, float, int, int) override {}
     void r_on_pad(float, float, float, float, float, float) override {}
+
+    // ---- level input: what the player, the menus and the script triggers
+    // call (the concrete level, clevel_input.cpp; main thread) ----
+    // An action pressed (kind 1) or released (kind 2) for the input
+    // triggers; true when one handled it.
+    virtual bool on_key_connect_point(int action, u32 kind, int key, const gtl::weak_ptr<uobject>& object,
+                                      int repeat)
+    {
+        (void)action, (void)kind, (void)key, (void)object, (void)repeat;
+        return false;
+    }
+    // The pad's stick as the four movement actions.
+    virtual void on_pad_connect_point(float& x, float& y, const gtl::weak_ptr<uobject>& object)
+    {
+        (void)x, (void)y, (void)object;
+    }
+    // The player asks for the main menu.
+    virtual void on_changemenumap() {}
+    virtual u32 get_async_action_state(int action) const
+    {
+        (void)action;
+        return 0;
+    }
+    virtual void on_menu_event(umainmenu::emenu_events event, const gtl::weak_ptr<uobject>& object)
+    {
+        (void)event, (void)object;
+    }
+    virtual void on_menu_item_interest(const gtl::weak_ptr<uobject>& object, const gtl::weak_ptr<uobject>& item,
+                                       bool flag)
+    {
+        (void)object, (void)item, (void)flag;
+    }
+    virtual void navi_object_select(const gtl::weak_ptr<uobject>& object, u32 index) { (void)object, (void)index; }
+    virtual void on_navi_item_interest(const gtl::weak_ptr<uobject>& object, const gtl::weak_ptr<uobject>& item,
+                                       bool flag)
+    {
+        (void)object, (void)item, (void)flag;
+    }
+    virtual void do_navi_item_interest(const gtl::weak_ptr<uobject>& object, const gtl::weak_ptr<uobject>& item,
+                                       bool flag)
+    {
+        (void)object, (void)item, (void)flag;
+    }
+    // Gives back what an input-disabling camera track took.
+    virtual void enable_input() {}
+    // The level's menu-mode input; null for a level without one.
+    virtual menu_input* menu_mode_input() { return nullptr; }
 
     // ---- what stand-in levels answer differently ----
     // The level's name; empty when it has none.
@@ -381,8 +434,10 @@ public:
     u_vector<itrigger_autosave_info*> autosave_info_triggers;
     u_vector<ilevel_trigger*> any_input_triggers;
     u_vector<ilevel_trigger*> difficulty_triggers;
-    u_vector<ilevel_trigger*> navigation_triggers;
-    u_vector<ilevel_trigger*> navi_use_triggers;
+    // Navigation triggers (vs_blocks/level_input_triggers.h), walked by the
+    // concrete level's input.
+    u_vector<vs::trigger_navigation*> navigation_triggers;
+    u_vector<vs::trigger_navi_use*> navi_use_triggers;
     // Running frames since on_start (the shell's count) and since the last
     // on_start or on_load.
     u32 frames = 0;

@@ -6,7 +6,10 @@
 // Threads: the thread that updates the NPC; the flags are read by the
 // level's mental manager from the threads that report mental states.
 
+#include "core/math/vector.h"
 #include "vEdiroz/objects/centity.h"
+
+class ccamera_base;
 
 // The bits of base_npc::npc_flags ("base_npc_flags").
 namespace base_npc_flag {
@@ -20,4 +23,10 @@ public:
 
     // "base_npc_flags" of the spawn data.
     u32 npc_flags = base_npc_flag::level_mental;
+
+    // The head's three angles (pitch, yaw, roll), set all at once.
+    void head_angles(float pitch, float yaw, float roll) { head = {pitch, yaw, roll}; }
+    _vec3<float> head = {0, 0, 0};
+    // The body's camera in use; null for a body without cameras. Not owned.
+    ccamera_base* active_camera = nullptr;
 };

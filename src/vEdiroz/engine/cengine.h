@@ -189,6 +189,9 @@ public:
     void loader_execute_QL(const char* save_name, save_data* data, int arg);
     void loader_secondary_QL();
     void loader_finish();
+    // The player gives up the wait for the level's content: the waiting
+    // load goes back to the menu level (loader_execute answers false).
+    void loader_skip_wait();
     // Stops the current waiter, then starts `waiter` (null: none).
     void waiter(iwaiter* waiter);
     iwaiter* current_waiter() const { return m_waiter; }

@@ -335,6 +335,11 @@ void cengine::loader_log(const char* phase)
 
 // ---- the map load, main thread ---------------------------------------------------
 
+void cengine::loader_skip_wait()
+{
+    g_map_loader.download.cancel = true;
+}
+
 bool cengine::loader_execute(const char* map, int arg, int)
 {
     push_pause(reason_loader());

@@ -37,7 +37,6 @@ public:
     bool should_update_ik() const override { return true; }
     bool disable_ik_height_correction() const override { return ik::disable_ik_height_correction(); }
 
-    void netinput_export(int) override {}
     bool rcv_pad(float lx, float ly, float rx, float ry, float lt, float rt) override;
 
     // Restarts the graph. A saveable call target: "entity_as:on_gamebegin".
