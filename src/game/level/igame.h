@@ -349,9 +349,11 @@ public:
     // leaderboard button follows the client's readiness.
     void refresh_lb_menu_cb();
     void refresh_lb_menu() {}
-    // The call target "igame:serial_safe_save_zone_reached"; the save
-    // completes in the save issue's code.
-    void serial_safe_save_zone_reached() {}
+    // The call target "igame:serial_safe_save_zone_reached", five seconds
+    // after a checkpoint was packed; the game decides whether it stands.
+    virtual void serial_safe_save_zone_reached() {}
+    // Loads the named save in place, one serial step a frame (the game's).
+    virtual void gameload(const char* name) { (void)name; }
 
     // Owned; made by on_app_start through the class registry ("HUD_MNGR"),
     // null before and after, and when no HUD is built in.
