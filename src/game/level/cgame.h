@@ -291,8 +291,16 @@ private:
     void perform_load(save_data& record, const str_shared& name, int quick);
     // Reads a checked record into the level.
     void perform_load(const save_data& record, int quick);
+    // The running level restarted empty, then the record read into it.
+    void restart_and_load(const save_data& record, int quick);
+    // A save of another level: the level changes instead (checked console
+    // lines only).
+    void change_level_for(const str_shared& level, const str_shared& name);
+    // touch_save of a file, the caller holding the storage mutex.
+    bool touch_save_file(const char* name, gtl::intrusive_ptr<vfs::ireader>& reader, str_shared& level,
+                         int& is_player_file, bool* failed);
     void process_save_header();
-    bool save_load_dynamic();
+    void save_load_dynamic();
     // Ends a load that cannot go on: the pause popped, the game runs on.
     void fail_load();
     // The whole record unpacks and its prefix is accepted: nothing of the

@@ -11,6 +11,7 @@
 #include "core/fs/storage.h"
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
+#include "core/strings/u_identifier.h"
 #include "core/u_core.h"
 #include "game/level/cgame.h"
 #include "game/level/igame_level.h"
@@ -61,6 +62,21 @@ s32 milliseconds_since(u64 start)
 u32 text_crc(const str_shared& text)
 {
     return text.size() ? text.crc() : 0;
+}
+
+// Moves a packed record into `to`; `from` ends empty. Packed records hold
+// no task results.
+void take_packed(save_data& to, save_data& from)
+{
+    to.clear();
+    to.state = from.state;
+    to.header = std::move(from.header);
+    to.header_size = from.header_size;
+    to.dynamic = std::move(from.dynamic);
+    to.dynamic_size = from.dynamic_size;
+    to.active = std::move(from.active);
+    to.active_size = from.active_size;
+    from.clear();
 }
 
 bool controlled_alive()
@@ -176,7 +192,7 @@ void cgame::perform_save()
 int cgame::perform_save(save_data& out, int quick)
 {
     const bool deferred = g_entities && g_entities->deff_actions_pending();
-    const u32 events = single_player() && unet ? unet->clones_queued() : 0;
+    const u32 events = engine.network_mode == 0 && unet ? unet->clones_queued() : 0;
     if (deferred || events) {
         rlog("! cannot save @ time %d sec [def-act: %s] [net-evt: %s, %d]", s32(engine.timing().engine_time() / 1000),
              exist_or_none(deferred), exist_or_none(events != 0), s32(events));
@@ -186,7 +202,7 @@ int cgame::perform_save(save_data& out, int quick)
         return 0;
     const u64 start = SDL_GetPerformanceCounter();
     link_callbacks.process();
-    if (single_player() && unet)
+    if (engine.network_mode == 0 && unet)
         unet->update_serial();
     e_perform_defs(1);
     threading::taskpool& pool = engine.pool();
@@ -258,8 +274,7 @@ void cgame::serial_gamesave_complete(const str_shared& name)
     if (pending_save.state == save_data::state_packed) {
         threading::scoped_lock<threading::spin_lock> hold(last_checkpoint.lock);
         last_checkpoint.player = nullptr;
-        last_checkpoint.save.clear();
-        std::swap(last_checkpoint.save, pending_save);
+        take_packed(last_checkpoint.save, pending_save);
         last_checkpoint_level = g_level ? g_level->name() : str_shared();
     }
     pending_save.clear();
@@ -274,19 +289,27 @@ void cgame::save_last_cp(const str_shared& level, str_shared name)
     last_checkpoint_level = level;
     if (!name.size())
         name = get_save_name("auto_save");
-    threading::scoped_lock<threading::spin_lock> hold(last_checkpoint.lock);
-    if (last_checkpoint.player) {
-        const str_shared player_file = get_level_save_name(level);
-        if (player_file.size())
-            push_pending_wi(new save_content_wi(player_file, level, last_checkpoint.player, nullptr,
-                                                save_content_wi::mode_level_save),
-                            0);
-        push_pending_wi(
-            new save_content_wi(name, level, last_checkpoint.player, nullptr, save_content_wi::mode_checkpoint), 0);
-    } else if (last_checkpoint.save.state == save_data::state_packed) {
-        push_pending_wi(new save_content_wi(name, level, nullptr, nullptr, save_content_wi::mode_checkpoint_full), 0);
-    } else {
-        return;
+    // The items are made under the lock and queued after it: the queue asks
+    // save_data_ready, which takes the lock itself.
+    save_content_wi* items[2] = {};
+    {
+        threading::scoped_lock<threading::spin_lock> hold(last_checkpoint.lock);
+        if (last_checkpoint.player) {
+            const str_shared player_file = get_level_save_name(level);
+            if (player_file.size())
+                items[0] = new save_content_wi(player_file, level, last_checkpoint.player, nullptr,
+                                               save_content_wi::mode_level_save);
+            items[1] =
+                new save_content_wi(name, level, last_checkpoint.player, nullptr, save_content_wi::mode_checkpoint);
+        } else if (last_checkpoint.save.state == save_data::state_packed) {
+            items[1] = new save_content_wi(name, level, nullptr, nullptr, save_content_wi::mode_checkpoint_full);
+        } else {
+            return;
+        }
+    }
+    for (save_content_wi* item : items) {
+        if (item)
+            push_pending_wi(item, 0);
     }
     console()->execute_deferred("config_save");
 }

@@ -477,10 +477,11 @@ protected:
     virtual void save_load_active() {}
     virtual void clear_save() {}
 
-private:
-    void serial_step();
     // State 6 done: warm-up frames, a full flush, then the unpause.
     void finish_load();
+
+private:
+    void serial_step();
     void perform_deferred_actions();
 };
 
