@@ -78,7 +78,6 @@ gtl::intrusive_ptr<vfs::ireader> data_of(u32 magic, const gtl::intrusive_ptr<vfs
 
 u_archive_ptr igame::load_level_bin(const char* path)
 {
-    const gtl::intrusive_ptr<vfs::ireader> data =
-        level_file::data_of(level_file::levl_magic, vfs::ropen(path), nullptr, path);
-    return data ? create_u_archive_stream(data) : nullptr;
+    gtl::intrusive_ptr<vfs::ireader> data;
+    return load_bin(level_file::levl_magic, data, path, 0, nullptr) ? create_u_archive_stream(data) : nullptr;
 }

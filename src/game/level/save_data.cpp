@@ -130,7 +130,9 @@ bool pack_run(storage_run run, u8* buffer, u8* packet, u32& total, Take&& take)
         }
         first = false;
         take(packet, size);
-        threading::yield(1);
+        // Lets the other threads run; a sleep here would cost a millisecond
+        // per packet, more than packing it.
+        threading::yield(0);
     }
     return true;
 }
