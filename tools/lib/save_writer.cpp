@@ -28,6 +28,37 @@ size_t raw_size_at(u32 part)
     return 4 + part * 12;
 }
 
+// Where a file keeps the fields that damage changes.
+struct damaged_field {
+    size_t raw_size_at;  // the raw size that lies
+    u32 raw_size;        // its true value
+    size_t name_crc_at;  // a part name's CRC; 0: the file has none
+};
+
+void damage_file(bytes& file, save_damage damage, const damaged_field& field)
+{
+    switch (damage) {
+    case save_damage::none:
+        break;
+    case save_damage::wrong_magic:
+        file[0] ^= 0x20;
+        break;
+    case save_damage::wrong_part_crc:
+        if (field.name_crc_at)
+            file[field.name_crc_at] ^= 1;
+        break;
+    case save_damage::truncated_part:
+        file.resize(file.size() - 3);
+        break;
+    case save_damage::lying_raw_size:
+        overwrite_le32(file, field.raw_size_at, field.raw_size + 1);
+        break;
+    case save_damage::huge_raw_size:
+        overwrite_le32(file, field.raw_size_at, 0xFFFFFF00u);
+        break;
+    }
+}
+
 } // namespace
 
 bytes save_prefix(const std::string& level, const std::string& build, u16 version)
@@ -60,25 +91,10 @@ bytes save_file(const save_parts& parts, save_damage damage)
     for (const bytes& part : packed)
         file.insert(file.end(), part.begin(), part.end());
 
-    switch (damage) {
-    case save_damage::none:
-        break;
-    case save_damage::wrong_magic:
-        file[0] ^= 0x20;
-        break;
-    case save_damage::wrong_part_crc:
-        file[raw_size_at(1) + 4] ^= 1;
-        break;
-    case save_damage::truncated_part:
-        file.resize(file.size() - 3);
-        break;
-    case save_damage::lying_raw_size:
-        overwrite_le32(file, raw_size_at(last_filled), u32(raw[last_filled]->size() + 1));
-        break;
-    case save_damage::huge_raw_size:
-        overwrite_le32(file, raw_size_at(0), 0xFFFFFF00u);
-        break;
-    }
+    // A huge raw size goes to the header, a lying one to the last part with data.
+    const damaged_field field{raw_size_at(damage == save_damage::huge_raw_size ? 0 : last_filled),
+                              u32(raw[last_filled]->size()), raw_size_at(1) + 4};
+    damage_file(file, damage, field);
     return file;
 }
 
@@ -93,23 +109,7 @@ bytes player_file(const bytes& data, const std::string& build, save_damage damag
     const bytes packet = lz4_packet(data.data(), data.size());
     file.insert(file.end(), packet.begin(), packet.end());
 
-    switch (damage) {
-    case save_damage::none:
-    case save_damage::wrong_part_crc:
-        break;
-    case save_damage::wrong_magic:
-        file[0] ^= 0x20;
-        break;
-    case save_damage::truncated_part:
-        file.resize(file.size() - 3);
-        break;
-    case save_damage::lying_raw_size:
-        overwrite_le32(file, raw_at, u32(data.size() + 1));
-        break;
-    case save_damage::huge_raw_size:
-        overwrite_le32(file, raw_at, 0xFFFFFF00u);
-        break;
-    }
+    damage_file(file, damage, {raw_at, u32(data.size()), 0});
     return file;
 }
 
