@@ -341,6 +341,7 @@ void cgame::serial_gameload_cb(const str_shared& name, save_data& record, int qu
     rlog("*SL: igame::internal_load - %s", name.c_str());
     gtl::intrusive_ptr<vfs::ireader> file;
     if (!load_save_bin_inner(record, name.c_str(), 0, file)) {
+        rlog("! save '%s' cannot be read; not loaded", name.c_str());
         clear_save();
         fail_load();
         if (xbox_state::instance)

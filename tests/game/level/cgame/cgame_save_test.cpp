@@ -88,7 +88,8 @@ private:
     support::quiet_dialog m_dialog;
 };
 
-// Records the lines of one console command while it lives.
+// Records the lines of one console command while it lives; the command it
+// replaced is given its name back by the caller.
 class line_recorder final : public uconsole::command {
 public:
     explicit line_recorder(const char* name) : command(name, flag_enabled | flag_empty_arguments) {}
@@ -113,6 +114,8 @@ protected:
     {
         console()->execute_commit();
         drain_streamer();
+        engine.timing().queue().remove(
+            serializable_callback::bind<&igame::serial_safe_save_zone_reached>(&game, 0));
         g_level = nullptr;
         core.set_user_data_folder(m_saved_folder.c_str());
         while (!engine.pause_stack().empty())
@@ -273,8 +276,6 @@ TEST_F(game_save, a_checkpoint_is_built_packed_kept_and_queued_for_writing)
     EXPECT_EQ(game.last_checkpoint.save.state, save_data::state_packed);
     EXPECT_EQ(game.last_checkpoint_level, level.level_name);
     EXPECT_EQ(game.pending_save.state, save_data::state_empty);
-    engine.timing().queue().remove(serializable_callback::bind<&igame::serial_safe_save_zone_reached>(&game, 0));
-
     write_queue();
     EXPECT_TRUE(vfs::exist_safe("Oska_first"));
 }
@@ -405,9 +406,7 @@ TEST_F(game_save, a_save_loads_back_in_place_at_once_and_from_a_record)
     EXPECT_EQ(map, level.level_name);
     level.state = {};
     engine.set_state(cengine::state_loading);
-    log_capture flog;
     EXPECT_EQ(game.gameload_at_once(name, 0), 1);
-    for (auto& l : flog.lines()) fprintf(stderr, "LOG %s\n", l.c_str());
     engine.set_state(cengine::state_running);
     EXPECT_EQ(level.state, (level_state{11, 22, 33}));
     EXPECT_EQ(level.restarts, 3);  // a map set-up does not restart the level
@@ -465,6 +464,7 @@ TEST_F(game_save, a_refused_save_leaves_the_running_level_untouched)
 
 TEST_F(game_save, a_save_of_another_level_becomes_a_checked_level_change)
 {
+    uconsole::command* const real_change_map = console()->command_find("change_map");
     line_recorder change_map("change_map");
     level.state = {11, 22, 33};
     checkpoint("other");
@@ -484,6 +484,9 @@ TEST_F(game_save, a_save_of_another_level_becomes_a_checked_level_change)
     EXPECT_EQ(change_map.lines, (std::vector<std::string>{"change_map Oska\\l01_elsewhere",
                                                           "change_map Oska\\l02_market -save other"}));
     EXPECT_TRUE(engine.pause_stack().empty());
+    console()->command_remove(&change_map);
+    if (real_change_map)
+        console()->command_add(real_change_map);
 }
 
 TEST_F(game_save, continue_without_a_checkpoint_only_logs)
