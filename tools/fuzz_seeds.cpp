@@ -847,6 +847,18 @@ void save_file_seeds(seed_folder& seeds)
     seeds.add("player_file", with_control(0, vfx::player_file(prefix, "")));
 }
 
+// The game's checks before a load: a whole save, a newer one, a player file
+// and names that must not become paths or console lines.
+void save_load_seeds(seed_folder& seeds)
+{
+    const bytes header = vfx::save_header("Oska\\000", "PC_2013_05_14");
+    seeds.add("save_load", vfx::save_file({header, vfx::text_like_bytes(300), vfx::text_like_bytes(40)}));
+    seeds.add("save_load", vfx::save_file({vfx::save_header("Oska\\000", "PC_2013_05_14", 31), {}, {}}));
+    seeds.add("save_load", vfx::player_file(vfx::save_prefix("Oska\\000", "PC_2013_05_14"), ""));
+    for (const char* text : {"Oska\\000", "demo.1", "../x", "Oska\\000 -save x;quit"})
+        seeds.add("save_load", bytes(text, text + std::strlen(text)));
+}
+
 // Graphs of the game's block types whose classes keep their settings as
 // read, with a fuzz block (one input, one output) linked to them.
 void block_table_seeds(seed_folder& seeds)
@@ -923,6 +935,7 @@ int main(int argc, char** argv)
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
     save_file_seeds(seeds);
+    save_load_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

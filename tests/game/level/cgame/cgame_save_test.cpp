@@ -20,6 +20,7 @@
 #include "game/level/save_names.h"
 #include "game/level/save_queue.h"
 #include "game/player/cplayer.h"
+#include "save_writer.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -414,27 +415,14 @@ TEST_F(game_save, a_save_loads_back_in_place_at_once_and_from_a_record)
 }
 
 // Writes a save file of the running level with the version given, or with
-// its header cut.
+// a header that ends after the prefix.
 void write_save_file(const char* file, u16 version, bool cut_header)
 {
-    save_data data;
-    data.state = save_data::state_raw;
-    data.header = new vfs::istorage;
-    const str_shared level("Oska\\l02_market"), build(cgame::version);
-    data.header->w_u32(level.crc());
-    data.header->w_stringz(level);
-    data.header->w_u32(build.crc());
-    data.header->w_stringz(build);
-    data.header->w_u16(version);
-    if (!cut_header) {
-        for (const char* chunk : {"chunk_level_dynamic", "chunk_level_active"}) {
-            data.header->open_chunk(u_identifier(chunk).value());
-            data.header->close_chunk();
-        }
-    }
-    ASSERT_TRUE(data.compress_save());
+    const vfx::bytes header = cut_header ? vfx::save_prefix("Oska\\l02_market", cgame::version, version)
+                                         : vfx::save_header("Oska\\l02_market", cgame::version, version);
+    const vfx::bytes bytes = vfx::save_file({header, {}, {}});
     vfs::istorage out;
-    ASSERT_EQ(igame::save_save_bin(data, out), 1);
+    out.w(bytes.data(), u32(bytes.size()));
     ASSERT_TRUE(out.write(file, true));
 }
 
