@@ -171,7 +171,8 @@ public:
     // The level starts (true when a saved game was applied) or ends: both
     // frame counters back to 0.
     virtual void on_start(bool reset);
-    virtual bool patched() const { return false; }
+    // The number of patch base entries (the concrete level keeps them).
+    virtual u32 patched() const { return 0; }
 
     // ---- the input receiver: the concrete level handles input ----
     void r_on_key_press(int, int, int, int) override {}
