@@ -12,14 +12,6 @@ namespace level_file {
 
 namespace {
 
-// LZ4 cannot unpack more than 255 bytes from one packed byte; a raw size
-// beyond that for the packet's block is a damaged head.
-bool plausible_raw_size(u32 raw_size, u32 packet_size)
-{
-    const u64 block = packet_size - compression::lz4_packet_header_size;
-    return u64(raw_size) <= block * 255 + 16;
-}
-
 bool packet_fits(const vfs::ireader& file, u32 raw_size)
 {
     const u32 left = u32(file.elapsed());
@@ -32,7 +24,7 @@ bool packet_fits(const vfs::ireader& file, u32 raw_size)
 gtl::intrusive_ptr<vfs::ireader> unpack(const vfs::ireader& file, u32 raw_size, const char* name)
 {
     const u32 left = u32(file.elapsed());
-    if (!plausible_raw_size(raw_size, left)) {
+    if (raw_size > compression::decompress::lz4_max_unpacked_size(left - compression::lz4_packet_header_size)) {
         rlog("! level file '%s': a packet of %u bytes cannot hold %u bytes", name, left, raw_size);
         return nullptr;
     }
