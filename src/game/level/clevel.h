@@ -18,7 +18,6 @@
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
 #include "game/level/level_tables.h"
-#include "game/level/task_result.h"
 
 class clevel : public igame_level {
 public:
@@ -128,7 +127,7 @@ public:
     static bool is_backing_store_item(uobject& object);
     // Saves every object into `out`, one task_result per job in job order,
     // and logs the counters. The first argument is not read.
-    void save_spawns_active_bin(const u32* unused, u_vector<task_result>& out) const;
+    void save_spawns_active_bin(const u32* unused, u_vector<task_result>& out) const override;
     // One save job: the table entries from `start`, at most 128.
     void mt_save_entities_dyn_act(u32 start, const u_vector32<uobject*>& table) const;
     // Appends a full record {base id, length, bytes}, counted as "failed".
