@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/fs/compression.h"
+#include "entity_list_writer.h"
 
 namespace vfx {
 
@@ -81,6 +82,29 @@ bytes dynamic_chunk(const std::vector<bytes>& records, u16 version)
     bytes image{save_record_options};
     append(image, raw_chunk(archive_data_chunk, data));
     return raw_chunk(sub_chunk_dynamic_id(), image);
+}
+
+std::vector<sample_patch_entry> sample_patch_base()
+{
+    const auto image = [](const std::function<void(u_archive&)>& write) {
+        return archive_bytes(save_record_options, write);
+    };
+    const entity_fields point = ai_point_entity(300, "point", {0, 0, 0}, {});
+    const entity_fields holder = script_holder_entity(301, "holder", {1, 0, 0});
+    return {
+        {300, image([&](u_archive& out) { write_entity(out, point); }), {}},
+        {301, image([&](u_archive& out) { write_entity(out, holder); }),
+         image([](u_archive& out) { write_object_state(out, {.id = 301, .base_id = 301}); })},
+    };
+}
+
+bytes save_chunks_input(const bytes& dynamic, const bytes& active)
+{
+    bytes out;
+    put_le32(out, u32(dynamic.size()));
+    append(out, dynamic);
+    append(out, active);
+    return out;
 }
 
 bytes active_chunk(const std::vector<bytes>& records)

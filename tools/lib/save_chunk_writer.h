@@ -16,6 +16,7 @@
 //   vfx::bytes part = vfx::dynamic_chunk({vfx::full_record(40, image), vfx::skip_record(41)});
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "content_writers.h"
@@ -42,5 +43,19 @@ bytes dynamic_chunk(const std::vector<bytes>& records, u16 version = 30);
 bytes active_chunk(const std::vector<bytes>& records);
 // {id, size, data} as any chunk.
 bytes raw_chunk(u32 id, const bytes& data);
+
+// A small patch base for fuzzing and its seeds: an AI point (base id 300,
+// no active state) and a script holder (301, with an active copy), each
+// entry's blocks archive images of the options 0x30.
+struct sample_patch_entry {
+    u16 key;
+    bytes dynamic;
+    bytes active;
+};
+std::vector<sample_patch_entry> sample_patch_base();
+
+// A fuzz input of the save chunk readers: the u32 size of the dynamic part,
+// the dynamic part, then the active part.
+bytes save_chunks_input(const bytes& dynamic, const bytes& active);
 
 } // namespace vfx

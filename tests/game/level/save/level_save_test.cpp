@@ -481,45 +481,75 @@ TEST_F(level_save, active_records_reach_their_objects_and_pass_over_the_missing_
 
 // ---- the demo level ---------------------------------------------------------------------
 
-TEST_F(level_save, the_demo_level_saved_and_rebuilt_gives_every_object_back_byte_for_byte)
+// The ids of the registry's objects with their spawn record and active data.
+std::map<u16, std::pair<bytes, bytes>> images_of_every_object()
+{
+    std::vector<uobject*> objects;
+    g_entities->e_walk(0, [&](uobject* object) {
+        objects.push_back(object);
+        return true;
+    });
+    std::map<u16, std::pair<bytes, bytes>> images;
+    for (uobject* object : objects)
+        images[object->id] = {record_image(*object), active_image(*object)};
+    return images;
+}
+
+// The save file of the level's objects: packed, written and read back.
+bytes save_file_of(u_vector<task_result>& results)
+{
+    save_data raw;
+    raw.state = save_data::state_raw;
+    raw.header = new vfs::istorage;
+    raw.header->w_stringz("demo");
+    raw.header_size = u32(raw.header->size());
+    for (const task_result& job : results) {
+        raw.dynamic_size += u32(job.dynamic->size());
+        raw.active_size += u32(job.active->size());
+        EXPECT_TRUE(raw.task_results.push_back(job));
+    }
+    EXPECT_TRUE(raw.compress_save());
+    gtl::intrusive_ptr<vfs::istorage> file(new vfs::istorage);
+    EXPECT_EQ(igame::save_save_bin(raw, *file), 1);
+    return support::storage_bytes(*file);
+}
+
+bytes part_bytes(const gtl::intrusive_ptr<vfs::istorage>& part, u32 size)
+{
+    return part ? bytes(part->begin(), part->begin() + size) : bytes();
+}
+
+TEST_F(level_save, the_demo_level_saved_to_a_file_and_rebuilt_gives_every_object_back_byte_for_byte)
 {
     g_level = nullptr;
     registry->map_setup(vfx::demo_level_name, nullptr);
     clevel* demo = static_cast<clevel*>(g_level);
     ASSERT_NE(demo, nullptr);
     ASSERT_GT(demo->patched(), 0u) << "the set-up builds the patch base; the demo has skipped objects";
-
-    std::map<u16, std::pair<bytes, bytes>> before;
-    registry->e_walk(0, [&](uobject* object) {
-        before[object->id] = {};
-        return true;
-    });
-    for (auto& [id, images] : before)
-        images = {record_image(*find(id)), active_image(*find(id))};
+    const std::map<u16, std::pair<bytes, bytes>> before = images_of_every_object();
 
     u_vector<task_result> results;
     demo->save_spawns_active_bin(nullptr, results);
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_GT(demo->save_stats_dynamic.zero, 0);
-    const bytes dynamic = support::storage_bytes(*results[0].dynamic);
-    const bytes active = support::storage_bytes(*results[0].active);
+    EXPECT_EQ(demo->save_stats_dynamic.zero, s32(demo->patched()));
+    const bytes file = save_file_of(results);
     registry->e_destroy();
     ASSERT_EQ(registry->size(), 0u);
 
+    save_data packed, loaded;
+    ASSERT_EQ(igame::load_save_bin(packed, *reader_over(file), 0), 1);
+    ASSERT_TRUE(loaded.decompress(packed));
+    const bytes dynamic = part_bytes(loaded.dynamic, loaded.dynamic_size);
+    const bytes active = part_bytes(loaded.active, loaded.active_size);
     demo->load_spawns_bin_dynamic(nullptr, *reader_over(dynamic));
     registry->e_perform_deff_actions();
     demo->load_spawns_bin_active(*reader_over(active), entities_core::list_version);
-    std::map<u16, std::pair<bytes, bytes>> after;
-    registry->e_walk(0, [&](uobject* object) {
-        after[object->id] = {};
-        return true;
-    });
-    for (auto& [id, images] : after)
-        images = {record_image(*find(id)), active_image(*find(id))};
+
+    const std::map<u16, std::pair<bytes, bytes>> after = images_of_every_object();
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [id, images] : before) {
-        EXPECT_EQ(after[id].first, images.first) << "spawn record of " << id;
-        EXPECT_EQ(after[id].second, images.second) << "active data of " << id;
+        ASSERT_EQ(after.count(id), 1u) << id;
+        EXPECT_EQ(after.at(id).first, images.first) << "spawn record of " << id;
+        EXPECT_EQ(after.at(id).second, images.second) << "active data of " << id;
     }
 }
 
