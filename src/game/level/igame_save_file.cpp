@@ -175,13 +175,18 @@ int igame::load_save_bin(save_data& data, vfs::ireader& in, int header_only)
     part_entry entries[part_count];
     if (!read_preamble(in, entries))
         return 0;
+    gtl::intrusive_ptr<vfs::istorage> parts[part_count];
+    const u32 wanted = header_only ? 1 : part_count;
+    for (u32 i = 0; i < wanted; ++i)
+        if (!save_pack::load_data_part(in, entries[i].packed_size, parts[i]))
+            return 0;
     data.header_size = entries[0].raw_size;
     data.dynamic_size = entries[1].raw_size;
     data.active_size = entries[2].raw_size;
-    save_pack::load_data_part(in, entries[0].packed_size, data.header);
+    data.header = parts[0];
     if (!header_only) {
-        save_pack::load_data_part(in, entries[1].packed_size, data.dynamic);
-        save_pack::load_data_part(in, entries[2].packed_size, data.active);
+        data.dynamic = parts[1];
+        data.active = parts[2];
     }
     data.state = save_data::state_packed;
     return 1;

@@ -62,6 +62,11 @@ gtl::intrusive_ptr<vfs::ireader> data_of(u32 magic, const gtl::intrusive_ptr<vfs
     const u32 raw_size = file->r_u32();
     if (packet_fits(*file, raw_size))
         return unpack(*file, raw_size, name);
+    if (magic == artm_magic) {
+        // Player files were always packed: a packet that does not match is damage.
+        rlog("! level file '%s': its packet does not match its size %u", name, raw_size);
+        return nullptr;
+    }
     if (u32(file->elapsed()) < raw_size) {
         rlog("! level file '%s': %d bytes of data where %u are due", name, file->elapsed(), raw_size);
         return nullptr;

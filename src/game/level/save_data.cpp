@@ -233,14 +233,17 @@ bool compress_array(const gtl::intrusive_ptr<vfs::istorage>* first, u32 stride, 
     return true;
 }
 
-void load_data_part(vfs::ireader& in, u32 size, gtl::intrusive_ptr<vfs::istorage>& out)
+bool load_data_part(vfs::ireader& in, u32 size, gtl::intrusive_ptr<vfs::istorage>& out)
 {
-    if (!out)
-        out = new vfs::istorage;
-    out->reset();
-    out->w(in.pointer(), size);
-    out->place_cursor(out->begin());
-    in.advance(s32(size));
+    // The storage takes the block as its buffer, with the slack it keeps.
+    scratch block(size + vfs::storage_base::slack, "load_data_part");
+    if (!block.get()) {
+        rlog("! save: no memory for a part of %u bytes", size);
+        return false;
+    }
+    in.r(block.get(), size);
+    out = new vfs::istorage(block.release(), s32(size));
+    return true;
 }
 
 void save_data_part(vfs::istorage& out, const gtl::intrusive_ptr<vfs::istorage>& part)

@@ -119,10 +119,11 @@ bool decompress(const void* data, u32 packed_size, gtl::intrusive_ptr<vfs::istor
 bool compress_array(const gtl::intrusive_ptr<vfs::istorage>* first, u32 stride, u32 count,
                     gtl::intrusive_ptr<vfs::istorage>& out, u32& raw_size);
 
-// `out` (made when null) holds exactly the next `size` bytes of `in`, its
+// `out` becomes a new storage of exactly the next `size` bytes of `in`, its
 // cursor at its start; `in` moves past them. The caller has checked that
-// `in` holds them.
-void load_data_part(vfs::ireader& in, u32 size, gtl::intrusive_ptr<vfs::istorage>& out);
+// `in` holds them (a size at most INT32_MAX). False ("!", `out` untouched)
+// when memory runs out.
+bool load_data_part(vfs::ireader& in, u32 size, gtl::intrusive_ptr<vfs::istorage>& out);
 // Appends the whole of `part` (nothing for null) to `out`.
 void save_data_part(vfs::istorage& out, const gtl::intrusive_ptr<vfs::istorage>& part);
 
