@@ -19,6 +19,7 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "save_chunk_writer.h"
+#include "sound/sound_manager.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
@@ -477,6 +478,37 @@ TEST_F(level_save, active_records_reach_their_objects_and_pass_over_the_missing_
             EXPECT_FALSE(log.has("!G level save")) << c.what;
         registry->e_destroy();
     }
+}
+
+// ---- the level's active chunk ----------------------------------------------------------
+
+// Keeps one u32 with the level's active data.
+class remembering_sound final : public sound_manager {
+public:
+    void level_save_active(u_archive& out) override { out.w_u32(0, "sound", "u32", kept); }
+    void level_load_active(u_archive& in) override { kept = in.r_u32(0, "sound"); }
+    u32 kept = 0;
+};
+
+TEST_F(level_save, the_level_active_data_carries_the_sound_system_part_after_the_level_own)
+{
+    remembering_sound sound;
+    sound_manager* const previous = g_sound;
+    g_sound = &sound;
+    sound.kept = 0x50D;
+    const bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) {
+        level.save_level_active(out);
+        out.w_u32(0, "after", "u32", 0xC0FFEE);
+    });
+    sound.kept = 0;
+    u_archive_ptr in = create_u_archive_stream(reader_over(saved));
+    int state = -1;
+    u_vector<int> bindings;
+    level.load_level_active(*in, entities_core::list_version, state, bindings);
+    g_sound = previous;
+    EXPECT_EQ(sound.kept, 0x50Du);
+    EXPECT_EQ(in->r_u32(0, "after"), 0xC0FFEEu) << "every part read to its end";
+    EXPECT_FALSE(in->failed());
 }
 
 // ---- the demo level ---------------------------------------------------------------------
