@@ -129,7 +129,7 @@ public:
     // and logs the counters. The first argument is not read.
     void save_spawns_active_bin(const u32* unused, u_vector<task_result>& out) const override;
     // One save job: the table entries from `start`, at most 128.
-    void mt_save_entities_dyn_act(u32 start, const u_vector32<uobject*>& table) const;
+    void mt_save_entities_dyn_act(u32 start, const u_vector32<entities_core::object_ref>& table) const;
     // Appends a full record {base id, length, bytes}, counted as "failed".
     static void mt_save_delta(entities_save_stats& stats, vfs::istorage& out, u16 base_id, const void* bytes,
                               u32 length);

@@ -62,15 +62,18 @@ gtl::intrusive_ptr<vfs::istorage> reserved_storage(u32 bytes)
 
 // The entity table as it stands, in table order. The table does not change
 // while the level saves; the walk itself holds the table lock, so the
-// objects are listed first and saved afterwards.
-u_vector32<uobject*> entity_table()
+// objects are listed first and saved afterwards. Listing them as weak
+// references makes every object's shared part here, on one thread: a job
+// holding an object's owner lock then never waits for another object's
+// lock to make one.
+u_vector32<entities_core::object_ref> entity_table()
 {
-    u_vector32<uobject*> table;
+    u_vector32<entities_core::object_ref> table;
     if (!g_entities)
         return table;
     (void)table.reserve(g_entities->size());
     g_entities->e_walk(0, [&](uobject* object) {
-        grown(table.push_back(object), "level save: entity table");
+        grown(table.push_back(entities_core::object_ref(object)), "level save: entity table");
         return true;
     });
     return table;
@@ -117,7 +120,7 @@ void add_job_stats(clevel::entities_save_stats& total, const clevel::entities_sa
 // One job of the parallel save: where its slice of the table starts.
 struct save_job {
     const clevel* level;
-    const u_vector32<uobject*>* table;
+    const u_vector32<entities_core::object_ref>* table;
     u32 start;
 
     void run() { level->mt_save_entities_dyn_act(start, *table); }
@@ -273,7 +276,8 @@ void clevel::create_patch_base()
     const gtl::intrusive_ptr<vfs::istorage> dynamic = reserved_storage(patch_reserve);
     const gtl::intrusive_ptr<vfs::istorage> active = reserved_storage(patch_reserve);
     s32 bytes = 0, objects = 0;
-    for (uobject* object : entity_table()) {
+    for (const entities_core::object_ref& ref : entity_table()) {
+        uobject* object = ref.get();
         if (!object || object->is_dynamic())
             continue;
         object->base_id = object->id;
@@ -304,7 +308,7 @@ void clevel::mt_save_delta(entities_save_stats& stats, vfs::istorage& out, u16 b
     ++stats.failed;
 }
 
-void clevel::mt_save_entities_dyn_act(u32 start, const u_vector32<uobject*>& table) const
+void clevel::mt_save_entities_dyn_act(u32 start, const u_vector32<entities_core::object_ref>& table) const
 {
     const gtl::intrusive_ptr<vfs::istorage> scratch = reserved_storage(job_reserve);
     const gtl::intrusive_ptr<vfs::istorage> dynamic = reserved_storage(job_reserve);
@@ -320,7 +324,7 @@ void clevel::mt_save_entities_dyn_act(u32 start, const u_vector32<uobject*>& tab
             entities_core::e_save_params(*params);
         const u32 end = start + save_job_entries < table.size() ? start + save_job_entries : table.size();
         for (u32 i = start; i < end; ++i) {
-            uobject* object = table[i];
+            uobject* object = table[i].get();
             if (!object || !object_takes_part(*object))
                 continue;
             const bool whole =
@@ -364,7 +368,7 @@ void clevel::save_spawns_active_bin(const u32* unused, u_vector<task_result>& ou
     save_stats_dynamic = {};
     save_stats_active = {};
     m_save_results = &out;
-    const u_vector32<uobject*> table = entity_table();
+    const u_vector32<entities_core::object_ref> table = entity_table();
     const u32 jobs = (table.size() + save_job_entries - 1) / save_job_entries;
     out.clear();
     u_vector32<save_job> work;
