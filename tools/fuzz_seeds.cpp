@@ -31,6 +31,7 @@
 #include "package_writer.h"
 #include "platform/service/service.h"
 #include "save_writer.h"
+#include "save_chunk_writer.h"
 #include "script_writer.h"
 #include "shader_cache_writer.h"
 #include "static_data_writer.h"
@@ -859,6 +860,25 @@ void save_load_seeds(seed_folder& seeds)
         seeds.add("save_load", bytes(text, text + std::strlen(text)));
 }
 
+// Both parts of a saved game's object chunks against the sample patch base:
+// whole records of the patch base's images, skip records, active records.
+void save_chunk_seeds(seed_folder& seeds)
+{
+    const auto twice = [](bytes part) {
+        const bytes once = part;
+        part.insert(part.end(), once.begin(), once.end());
+        return part;
+    };
+    const std::vector<vfx::sample_patch_entry> base = vfx::sample_patch_base();
+    const bytes dynamic = vfx::dynamic_chunk({vfx::full_record(310, base[1].dynamic), vfx::skip_record(300),
+                                              vfx::skip_record(301, 320), vfx::skip_record(99)});
+    const bytes active = vfx::active_chunk({vfx::active_record(301, 310, base[1].active),
+                                            vfx::active_record(320, 301, std::nullopt)});
+    seeds.add("save_chunks", vfx::save_chunks_input(dynamic, active));
+    seeds.add("save_chunks", vfx::save_chunks_input(twice(dynamic), vfx::active_chunk({})));
+    seeds.add("save_chunks", vfx::save_chunks_input(vfx::dynamic_chunk({}), active));
+}
+
 // Graphs of the game's block types whose classes keep their settings as
 // read, with a fuzz block (one input, one output) linked to them.
 void block_table_seeds(seed_folder& seeds)
@@ -936,6 +956,7 @@ int main(int argc, char** argv)
     serial_clone_seeds(seeds);
     save_file_seeds(seeds);
     save_load_seeds(seeds);
+    save_chunk_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -16,6 +16,8 @@
 #include "sound/sound.h"
 #include "sound/sound_event.h"
 
+class u_archive;
+
 namespace usound {
 
 // The sizes the engine starts the manager with.
@@ -101,6 +103,12 @@ public:
                                                bool flag);
     // A full-screen video plays (true) or no longer does (false).
     virtual void video_playing(bool playing) { (void)playing; }
+
+    // ---- saved games ----
+    // The sound system's part of the level's active data (the level writes
+    // and reads it after its own); the default keeps nothing.
+    virtual void level_save_active(u_archive& out) { (void)out; }
+    virtual void level_load_active(u_archive& in) { (void)in; }
 };
 
 extern sound_manager* g_sound;

@@ -55,6 +55,7 @@ void clevel::on_start(bool reset)
 void clevel::unload()
 {
     engine.loader_log("PhysX: cleanup");
+    clear_patch_base();
     unload_type_tables();
     igame_level::unload();
 }

@@ -9,8 +9,11 @@
 // secondary thread while the engine loads; on_frame in the game half;
 // on_serial and the render hooks on the main thread.
 
+#include <atomic>
+
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/hud/dialog_mode.h"
 #include "game/level/igame_level.h"
@@ -87,12 +90,72 @@ public:
     // leave the storage and no models ("!G").
     static void load_spawn_cmplx(spawn_preview& record, const u_vector32<u8>& bytes);
 
+    // ---- saved games: the objects' chunks and the patch base (clevel_save.cpp) ----
+    // A save writes every object of the entity table into per-job chunks
+    // "sub_chunk_dynamic" and "sub_chunk_active", one job per 128 table
+    // entries, whole or as a skip record naming its patch base entry
+    // (level_patcher.h). Saving runs on the thread that builds the save with
+    // the table not changing, its jobs on the task pool; loading on the
+    // thread that loads the game.
+    struct entities_save_stats {
+        s32 impossible = 0;
+        s32 failed = 0;
+        s32 success = 0;
+        s32 zero = 0;
+        s32 bytes = 0;
+    };
+    // Table entries per save job.
+    static constexpr u32 save_job_entries = 128;
+    // A skip record's length word: bit 31, and bit 30 when the object's id
+    // follows (an object with an explicit id).
+    static constexpr u32 skip_record = 0x80000000u;
+    static constexpr u32 skip_record_with_id = 0xC0000000u;
+
+    // Empties the patch base.
+    void clear_patch_base() override;
+    // Copies the spawn record and active data of every object a save leaves
+    // out into the patch base; every non-dynamic object's base id becomes
+    // its id. The end of the map set-up.
+    void create_patch_base() override;
+    u32 patched() const override;
+    // No active state, or restored from the patch base ("sflags" bit 1)
+    // without an explicit id.
+    static bool skip_save(uobject& object);
+    // The object is the player or has it attached below, at any depth.
+    static bool player_in_hierrarhy(uobject& object);
+    // A weapon item attached to nothing.
+    static bool is_backing_store_item(uobject& object);
+    // Saves every object into `out`, one task_result per job in job order,
+    // and logs the counters. The first argument is not read.
+    void save_spawns_active_bin(const u32* unused, u_vector<task_result>& out) const override;
+    // One save job: the table entries from `start`, at most 128.
+    void mt_save_entities_dyn_act(u32 start, const u_vector32<entities_core::object_ref>& table) const;
+    // Appends a full record {base id, length, bytes}, counted as "failed".
+    static void mt_save_delta(entities_save_stats& stats, vfs::istorage& out, u16 base_id, const void* bytes,
+                              u32 length);
+    // Rebuilds the objects from a save's dynamic part; the first argument is
+    // not read. A record or chunk that does not fit its data stops the
+    // walk ("!G"); what was rebuilt stays.
+    void load_spawns_bin_dynamic(const u32* unused, vfs::ireader& in) override;
+    // Hands a save's active part to the objects; a record naming no object
+    // is passed over.
+    void load_spawns_bin_active(vfs::ireader& in, u16 version) override;
+
+    mutable entities_save_stats save_stats_dynamic;
+    mutable entities_save_stats save_stats_active;
+
     // Set while the weapon tables build their preview objects.
     u32 trace_only_flag = 0;
     // Set when the level pushed the user pause; on_map_end pops it.
     u8 user_pause = 0;
 
 private:
+    // Guards the result list slots and the counters while jobs finish.
+    mutable threading::spin_lock m_save_lock;
+    mutable std::atomic<u32> m_save_pending{0};
+    // The list of the save being built; null between saves.
+    mutable u_vector<task_result>* m_save_results = nullptr;
+
     // Until the HUD builds its dialog: a dialog that shows nothing.
     class unbuilt_dialog final : public dialog_mode {
     public:

@@ -1,5 +1,7 @@
+#include "ai/brain_group_storage.h"
 #include "core/archive/u_archive.h"
 #include "game/level/clevel.h"
+#include "sound/sound_manager.h"
 
 void clevel::load_level(u_archive& in)
 {
@@ -14,11 +16,15 @@ void clevel::save_level(u_archive& out) const
 void clevel::load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings)
 {
     ::load_level_active(in, version, input_state, bindings, particles);
+    group_storage().load_active(in, version);
+    g_sound->level_load_active(in);
 }
 
 void clevel::save_level_active(u_archive& out) const
 {
     ::save_level_active(out, particles);
+    group_storage().save_active(out);
+    g_sound->level_save_active(out);
 }
 
 void igame_level::add_weapon_item(u_identifier_typed<1> id)

@@ -138,12 +138,9 @@ public:
     virtual void load_spawns_bin(u_archive& in) { (void)in; }
     virtual void load_spawns_bin_dynamic(const u32* base_ids, vfs::ireader& in) { (void)base_ids, (void)in; }
     virtual void load_spawns_bin_active(vfs::ireader& in, u16 version) { (void)in, (void)version; }
-    // Every object's dynamic and active data into `out`, one task result per
-    // save job; the first argument is not read.
-    virtual void save_spawns_active_bin(const u32* unused, u_vector16<task_result>& out) const
-    {
-        (void)unused, (void)out;
-    }
+    // The level's parallel object save, one result per job (the concrete
+    // level; clevel.h). The first argument is not read.
+    virtual void save_spawns_active_bin(const u32* unused, u_vector<task_result>& out) const { (void)unused, (void)out; }
     virtual void load_add_dynamic(u_archive& in, u32 chunk) { (void)in, (void)chunk; }
     virtual void load_add_active(u_archive& in, u16 version, u32 chunk) { (void)in, (void)version, (void)chunk; }
     virtual void save_level(u_archive& out) const { (void)out; }
@@ -178,7 +175,8 @@ public:
     // The level starts (true when a saved game was applied) or ends: both
     // frame counters back to 0.
     virtual void on_start(bool reset);
-    virtual bool patched() const { return false; }
+    // The number of patch base entries (the concrete level keeps them).
+    virtual u32 patched() const { return 0; }
 
     // ---- the input receiver: the concrete level handles input ----
     void r_on_key_press(int, int, int, int) override {}

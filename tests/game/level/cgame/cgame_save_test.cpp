@@ -66,7 +66,7 @@ public:
     {
         input_state = s32(in.r_u32(0, "active"));
     }
-    void save_spawns_active_bin(const u32*, u_vector16<task_result>& out) const override
+    void save_spawns_active_bin(const u32*, u_vector<task_result>& out) const override
     {
         task_result& result = *out.emplace_back();
         result.dynamic = new vfs::istorage;
