@@ -477,6 +477,30 @@ TEST_F(game_save, a_save_of_another_level_becomes_a_checked_level_change)
         console()->command_add(real_change_map);
 }
 
+TEST_F(game_save, the_map_set_up_resolves_auto_save_through_the_last_checkpoint)
+{
+    str_shared map;
+    const char* none = nullptr;
+    EXPECT_FALSE(game.check_save(map, none, 1));
+    const char* unknown = "nothing_here";
+    EXPECT_FALSE(game.check_save(map, unknown, 0));
+    EXPECT_EQ(unknown, nullptr);
+
+    // A packed checkpoint is loaded by name.
+    checkpoint("auto_save");
+    const char* name = "auto_save";
+    EXPECT_TRUE(game.check_save(map, name, 1));
+    EXPECT_STREQ(name, "auto_save");
+    EXPECT_EQ(map, level.level_name);
+
+    // A carried player starts the level fresh, with that player.
+    game.save_player(str_shared("Oska\\l03_next"));
+    name = "auto_save";
+    EXPECT_FALSE(game.check_save(map, name, 1));
+    EXPECT_EQ(name, nullptr);
+    EXPECT_STREQ(map.c_str(), "Oska\\l03_next");
+}
+
 TEST_F(game_save, continue_without_a_checkpoint_only_logs)
 {
     log_capture log;
