@@ -248,12 +248,6 @@ bool load_data_part(vfs::ireader& in, u32 size, gtl::intrusive_ptr<vfs::istorage
     return true;
 }
 
-void save_data_part(vfs::istorage& out, const gtl::intrusive_ptr<vfs::istorage>& part)
-{
-    if (part)
-        out.w(part->begin(), u32(part->size()));
-}
-
 } // namespace save_pack
 
 save_data::save_data() = default;
@@ -337,6 +331,10 @@ bool save_data::decompress()
 bool save_data::decompress(const save_data& other)
 {
     clear();
+    if (other.state != state_packed) {
+        rlog("!P save: only a packed save can be unpacked (state %d)", other.state);
+        return false;
+    }
     if (decompress_header(other) && decompress_dynamic(other) && decompress_active(other))
         return true;
     clear();

@@ -102,8 +102,8 @@ inline constexpr u32 stream_reserve = 0x80000;
 u32 compress(const void* data, u32 size, gtl::intrusive_ptr<vfs::istorage>& out);
 
 // Unpacks `packed_size` bytes at `data` into exactly `raw_size` bytes: one
-// packet (`stream` false) or a run of packets with history. `out` (made
-// when null) then holds exactly the raw bytes, its cursor after them.
+// packet (`stream` false) or a run of packets with history. `out` becomes
+// a new storage of exactly the raw bytes, its cursor after them.
 // False, logged with `part` and `out` untouched, when the raw size is more
 // than the packed bytes can give, memory runs out, a packet is damaged or
 // the packets do not give exactly `raw_size` bytes.
@@ -114,8 +114,8 @@ bool decompress(const void* data, u32 packed_size, gtl::intrusive_ptr<vfs::istor
 // `first` (null and empty ones contribute nothing), as one LZ4 stream
 // appended to `out` (made when null): a counting pass sizes `out`, a
 // writing pass fills it, so appending never reallocates. `raw_size`
-// becomes the total input; returned as well. False ("!") when memory runs
-// out; `out` is then emptied.
+// becomes the total input. False ("!") when memory runs out; `out` is then
+// emptied.
 bool compress_array(const gtl::intrusive_ptr<vfs::istorage>* first, u32 stride, u32 count,
                     gtl::intrusive_ptr<vfs::istorage>& out, u32& raw_size);
 
@@ -124,7 +124,5 @@ bool compress_array(const gtl::intrusive_ptr<vfs::istorage>* first, u32 stride, 
 // `in` holds them (a size at most INT32_MAX). False ("!", `out` untouched)
 // when memory runs out.
 bool load_data_part(vfs::ireader& in, u32 size, gtl::intrusive_ptr<vfs::istorage>& out);
-// Appends the whole of `part` (nothing for null) to `out`.
-void save_data_part(vfs::istorage& out, const gtl::intrusive_ptr<vfs::istorage>& part);
 
 } // namespace save_pack

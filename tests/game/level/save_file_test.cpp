@@ -266,6 +266,50 @@ TEST(save_file, only_raw_saves_pack_and_only_packed_saves_unpack_or_write)
     EXPECT_EQ(data.header, nullptr);
 }
 
+// A file whose writes fail after the first `room` bytes.
+class save_file_full_disk final : public vfs::iwriter {
+public:
+    explicit save_file_full_disk(u32 room) : m_room(room) {}
+    bool valid() const override { return true; }
+    bool seek(u32) override { return false; }
+    u32 tell() override { return m_written; }
+    bool w(const void*, u32 size) override
+    {
+        if (m_written + size > m_room)
+            return false;
+        m_written += size;
+        return true;
+    }
+    bool close() override { return true; }
+
+private:
+    u32 m_room;
+    u32 m_written = 0;
+};
+
+TEST(save_file, a_failed_write_is_not_reported_as_written)
+{
+    support::log_capture log;
+    const bytes file = vfx::save_file({vfx::save_prefix("l", "b"), part_bytes(900, 1), part_bytes(90, 2)});
+    vfs::ireader in(file.data(), s32(file.size()));
+    save_data data;
+    ASSERT_EQ(igame::load_save_bin(data, in, 0), 1);
+    for (const u32 room : {0u, 40u, u32(file.size()) - 1}) {
+        gtl::intrusive_ptr<vfs::iwriter> out(new save_file_full_disk(room));
+        EXPECT_EQ(igame::save_save_bin(data, *out), 0) << room;
+    }
+    gtl::intrusive_ptr<vfs::iwriter> out(new save_file_full_disk(u32(file.size())));
+    EXPECT_EQ(igame::save_save_bin(data, *out), 1);
+    const std::string line = "*compressed* " + std::to_string(file.size()) + " bytes (0 kb)";
+    EXPECT_TRUE(log.has(line.c_str()));
+    EXPECT_TRUE(log.has_error("was not written"));
+
+    vfs::istorage player;
+    player.w_u32(7);
+    out = new save_file_full_disk(4);
+    EXPECT_EQ(igame::save_player_bin(player, *out), 0);
+}
+
 // ---- files of the user data folder ----
 
 class save_file_game final : public igame {
