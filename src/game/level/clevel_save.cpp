@@ -23,7 +23,6 @@
 #include "core/log/log.h"
 #include "core/strings/u_identifier.h"
 #include "core/threading/fastdelegate.h"
-#include "core/threading/thread.h"
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
 #include "vEdiroz/engine/cengine.h"
@@ -32,14 +31,14 @@
 
 namespace {
 
-constexpr u8 record_options = 0x30;
+constexpr u8 chunk_record_options = 0x30;
 // Memory storages of the patch base and of a save job start this large.
-constexpr u32 patch_reserve = 0x4000;
-constexpr u32 job_reserve = 4096;
-constexpr u32 skip_bit = 0x80000000u;
-constexpr u32 explicit_id_bit = 0x40000000u;
+constexpr u32 patch_storage_reserve = 0x4000;
+constexpr u32 job_storage_reserve = 4096;
+constexpr u32 skip_record_bit = 0x80000000u;
+constexpr u32 skip_record_id_bit = 0x40000000u;
 // A full record's head: base id and length.
-constexpr s32 record_head = 6;
+constexpr s32 full_record_head = 6;
 
 u32 sub_chunk_dynamic()
 {
@@ -66,7 +65,7 @@ gtl::intrusive_ptr<vfs::istorage> reserved_storage(u32 bytes)
 // references makes every object's shared part here, on one thread: a job
 // holding an object's owner lock then never waits for another object's
 // lock to make one.
-u_vector32<entities_core::object_ref> entity_table()
+u_vector32<entities_core::object_ref> entity_table_now()
 {
     u_vector32<entities_core::object_ref> table;
     if (!g_entities)
@@ -81,16 +80,16 @@ u_vector32<entities_core::object_ref> entity_table()
 
 // Starts the storage again and writes one archive image into it.
 template <class Write>
-void write_image(const gtl::intrusive_ptr<vfs::istorage>& storage, Write&& write)
+void write_record_image(const gtl::intrusive_ptr<vfs::istorage>& storage, Write&& write)
 {
     storage->reset();
-    u_archive_ptr out = create_u_archive_stream(storage, record_options);
+    u_archive_ptr out = create_u_archive_stream(storage, chunk_record_options);
     if (out)
         write(*out);
 }
 
 // A reading archive over `size` bytes at `bytes`, or null for none.
-u_archive_ptr image_reader(const u8* bytes, u32 size)
+u_archive_ptr record_image_reader(const u8* bytes, u32 size)
 {
     if (!bytes || size == 0)
         return nullptr;
@@ -102,7 +101,7 @@ bool object_takes_part(const uobject& object)
     return object.save_chunk() == 0xFFFFFFFFu && !object.is_dynamic();
 }
 
-bool has_explicit_id(const uobject& object)
+bool carries_explicit_id(const uobject& object)
 {
     return (object.object_flags & object_flag::clone) != 0;
 }
@@ -118,7 +117,7 @@ void add_job_stats(clevel::entities_save_stats& total, const clevel::entities_sa
 }
 
 // One job of the parallel save: where its slice of the table starts.
-struct save_job {
+struct object_save_job {
     const clevel* level;
     const u_vector32<entities_core::object_ref>* table;
     u32 start;
@@ -127,7 +126,7 @@ struct save_job {
 };
 
 // Whether `size` more bytes lie in the lane; logs when they do not.
-bool record_fits(const vfs::reader_base& lane, u32 size, const char* part)
+bool chunk_holds(const vfs::reader_base& lane, u32 size, const char* part)
 {
     if (size <= u32(lane.elapsed()))
         return true;
@@ -158,22 +157,22 @@ void take_base_id(const entities_core::object_ref& made, u16 base_id)
 // base id and length); false when the walk must stop.
 bool load_dynamic_record(vfs::reader_base& lane, u16 version, u16 base_id, u32 length)
 {
-    if (!(length & skip_bit)) {
-        if (!record_fits(lane, length, "dynamic"))
+    if (!(length & skip_record_bit)) {
+        if (!chunk_holds(lane, length, "dynamic"))
             return false;
-        if (u_archive_ptr record = image_reader(lane.pointer(), length))
+        if (u_archive_ptr record = record_image_reader(lane.pointer(), length))
             take_base_id(g_entities->e_spawn(version, *record, 0, 0, entities_core::no_id), base_id);
         lane.advance(s32(length));
         return true;
     }
     u16 id = entities_core::no_id;
-    if (length & explicit_id_bit) {
-        if (!record_fits(lane, sizeof(u16), "dynamic"))
+    if (length & skip_record_id_bit) {
+        if (!chunk_holds(lane, sizeof(u16), "dynamic"))
             return false;
         id = lane.r_u16();
     }
     const level_patcher::entry* base = patcher.find(base_id);
-    if (u_archive_ptr record = base ? image_reader(base->dynamic, base->dynamic_size) : nullptr)
+    if (u_archive_ptr record = base ? record_image_reader(base->dynamic, base->dynamic_size) : nullptr)
         take_base_id(g_entities->e_spawn(version, *record, 0, 0, id), base_id);
     return true;
 }
@@ -181,7 +180,7 @@ bool load_dynamic_record(vfs::reader_base& lane, u16 version, u16 base_id, u32 l
 // The records of one dynamic chunk; false when the walk must stop.
 bool load_dynamic_chunk(const vfs::reader_base& chunk)
 {
-    u_archive_ptr in = image_reader(chunk.data(), u32(chunk.size()));
+    u_archive_ptr in = record_image_reader(chunk.data(), u32(chunk.size()));
     u16 version = entities_core::list_version;
     if (!in || !entities_core::e_load_params(*in, version) || in->failed()) {
         rlog("!G level save: a \"sub_chunk_dynamic\" chunk has no entity parameters; the rest is not read");
@@ -189,7 +188,7 @@ bool load_dynamic_chunk(const vfs::reader_base& chunk)
     }
     vfs::reader_base lane = in->lane();
     while (!lane.eof()) {
-        if (!record_fits(lane, record_head, "dynamic"))
+        if (!chunk_holds(lane, full_record_head, "dynamic"))
             return false;
         const u16 base_id = lane.r_u16();
         const u32 length = lane.r_u32();
@@ -203,7 +202,7 @@ void load_active_from(uobject* object, const u8* bytes, u32 size, u16 version)
 {
     if (!object)
         return;
-    if (u_archive_ptr in = image_reader(bytes, size))
+    if (u_archive_ptr in = record_image_reader(bytes, size))
         object->load_active(*in, version);
 }
 
@@ -211,19 +210,19 @@ void load_active_from(uobject* object, const u8* bytes, u32 size, u16 version)
 bool load_active_chunk(vfs::reader_base& lane, u16 version)
 {
     while (!lane.eof()) {
-        if (!record_fits(lane, 2 * sizeof(u16) + sizeof(u32), "active"))
+        if (!chunk_holds(lane, 2 * sizeof(u16) + sizeof(u32), "active"))
             return false;
         const u16 id = lane.r_u16();
         const u16 base_id = lane.r_u16();
         const u32 length = lane.r_u32();
         uobject* object = g_entities->e_find_simple(id).get();
-        if (length & skip_bit) {
+        if (length & skip_record_bit) {
             const level_patcher::entry* base = patcher.find(base_id);
             if (base)
                 load_active_from(object, base->active, base->active_size, version);
             continue;
         }
-        if (!record_fits(lane, length, "active"))
+        if (!chunk_holds(lane, length, "active"))
             return false;
         load_active_from(object, lane.pointer(), length, version);
         lane.advance(s32(length));
@@ -238,7 +237,7 @@ bool load_active_chunk(vfs::reader_base& lane, u16 version)
 bool clevel::skip_save(uobject& object)
 {
     return !object.has_active_state() ||
-           ((object.object_flags & object_flag::keep_in_save_base) && !has_explicit_id(object));
+           ((object.object_flags & object_flag::keep_in_save_base) && !carries_explicit_id(object));
 }
 
 bool clevel::player_in_hierrarhy(uobject& object)
@@ -273,20 +272,20 @@ void clevel::create_patch_base()
     engine.serialization = 2;
     rlog("* patcher-begin (state %d)", int(engine.serialization));
     const auto started = std::chrono::steady_clock::now();
-    const gtl::intrusive_ptr<vfs::istorage> dynamic = reserved_storage(patch_reserve);
-    const gtl::intrusive_ptr<vfs::istorage> active = reserved_storage(patch_reserve);
+    const gtl::intrusive_ptr<vfs::istorage> dynamic = reserved_storage(patch_storage_reserve);
+    const gtl::intrusive_ptr<vfs::istorage> active = reserved_storage(patch_storage_reserve);
     s32 bytes = 0, objects = 0;
-    for (const entities_core::object_ref& ref : entity_table()) {
+    for (const entities_core::object_ref& ref : entity_table_now()) {
         uobject* object = ref.get();
         if (!object || object->is_dynamic())
             continue;
         object->base_id = object->id;
         if (!skip_save(*object))
             continue;
-        write_image(dynamic, [&](u_archive& out) { g_entities->e_save(*object, out); });
+        write_record_image(dynamic, [&](u_archive& out) { g_entities->e_save(*object, out); });
         active->reset();
         if (object->has_active_state())
-            write_image(active, [&](u_archive& out) { object->save_active(out); });
+            write_record_image(active, [&](u_archive& out) { object->save_active(out); });
         patcher.initialize(object->id, dynamic->begin(), u32(dynamic->size()), active->begin(), u32(active->size()));
         bytes += dynamic->size() + active->size();
         ++objects;
@@ -310,16 +309,16 @@ void clevel::mt_save_delta(entities_save_stats& stats, vfs::istorage& out, u16 b
 
 void clevel::mt_save_entities_dyn_act(u32 start, const u_vector32<entities_core::object_ref>& table) const
 {
-    const gtl::intrusive_ptr<vfs::istorage> scratch = reserved_storage(job_reserve);
-    const gtl::intrusive_ptr<vfs::istorage> dynamic = reserved_storage(job_reserve);
-    const gtl::intrusive_ptr<vfs::istorage> active = reserved_storage(job_reserve);
+    const gtl::intrusive_ptr<vfs::istorage> scratch = reserved_storage(job_storage_reserve);
+    const gtl::intrusive_ptr<vfs::istorage> dynamic = reserved_storage(job_storage_reserve);
+    const gtl::intrusive_ptr<vfs::istorage> active = reserved_storage(job_storage_reserve);
     dynamic->open_chunk(sub_chunk_dynamic());
     active->open_chunk(sub_chunk_active());
     entities_save_stats dynamic_stats, active_stats;
     {
         // The records go into the data chunk of this archive, after the
         // parameters; it closes when the archive goes.
-        u_archive_ptr params = create_u_archive_stream(dynamic, record_options);
+        u_archive_ptr params = create_u_archive_stream(dynamic, chunk_record_options);
         if (params)
             entities_core::e_save_params(*params);
         const u32 end = start + save_job_entries < table.size() ? start + save_job_entries : table.size();
@@ -333,7 +332,7 @@ void clevel::mt_save_entities_dyn_act(u32 start, const u_vector32<entities_core:
                 rlog("*save-skip*: %s", object->name().c_str());
                 ++dynamic_stats.zero;
                 dynamic->w_u16(object->base_id);
-                if (has_explicit_id(*object)) {
+                if (carries_explicit_id(*object)) {
                     dynamic->w_u32(skip_record_with_id);
                     dynamic->w_u16(object->id);
                 } else {
@@ -342,11 +341,11 @@ void clevel::mt_save_entities_dyn_act(u32 start, const u_vector32<entities_core:
                 continue;
             }
             gtl::intrusive_base::owner_lock hold(*object);
-            write_image(scratch, [&](u_archive& out) { g_entities->e_save(*object, out); });
+            write_record_image(scratch, [&](u_archive& out) { g_entities->e_save(*object, out); });
             mt_save_delta(dynamic_stats, *dynamic, object->base_id, scratch->begin(), u32(scratch->size()));
             if (object->has_active_state()) {
                 active->w_u16(object->id);
-                write_image(scratch, [&](u_archive& out) { object->save_active(out); });
+                write_record_image(scratch, [&](u_archive& out) { object->save_active(out); });
                 mt_save_delta(active_stats, *active, object->base_id, scratch->begin(), u32(scratch->size()));
             }
         }
@@ -368,10 +367,10 @@ void clevel::save_spawns_active_bin(const u32* unused, u_vector<task_result>& ou
     save_stats_dynamic = {};
     save_stats_active = {};
     m_save_results = &out;
-    const u_vector32<entities_core::object_ref> table = entity_table();
+    const u_vector32<entities_core::object_ref> table = entity_table_now();
     const u32 jobs = (table.size() + save_job_entries - 1) / save_job_entries;
     out.clear();
-    u_vector32<save_job> work;
+    u_vector32<object_save_job> work;
     if (!grown(out.resize(jobs + 10), "level save: results") || !grown(work.resize(jobs), "level save: jobs")) {
         m_save_results = nullptr;
         out.clear();
@@ -382,16 +381,12 @@ void clevel::save_spawns_active_bin(const u32* unused, u_vector<task_result>& ou
     for (u32 k = 0; k < jobs; ++k) {
         work[k] = {this, &table, k * save_job_entries};
         m_save_pending.fetch_add(1, std::memory_order_acq_rel);
-        pool.add(fastdelegate::MakeDelegate<&save_job::run>(&work[k]));
+        pool.add(fastdelegate::MakeDelegate<&object_save_job::run>(&work[k]));
     }
-    while (m_save_pending.load(std::memory_order_acquire) != 0) {
-        if (pool.queued())
-            pool.execute_nrm();
-        else if (pool.queued_separate())
-            pool.execute_sep();
-        else
-            threading::yield(0);
-    }
+    // The saving thread runs queued jobs (this save's among them) while
+    // it waits, rather than sleeping.
+    while (m_save_pending.load(std::memory_order_acquire) != 0)
+        pool.help();
     m_save_results = nullptr;
     grown(out.resize(jobs), "level save: results");
     rlog("*spawns* --dyn-- %d bytes", save_stats_dynamic.bytes);

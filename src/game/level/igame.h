@@ -403,59 +403,6 @@ public:
     };
     checkpoint last_checkpoint;
 
-    // ---- save files (igame_save_file.cpp) ----
-    // The file layouts are in save_data.h and level_file.h. Readers take
-    // files from outside: a damaged file fails its read with a "!" line and
-    // leaves the record unchanged. Any thread; the record is the caller's.
-    //
-    // Writes a packed record (state 2) as a save file: the 40-byte preamble
-    // ("DEZP", then raw size, part-name CRC-32 and packed size of "header",
-    // "dynamic", "active"), then the packed parts; logs "*compressed*". 1 on
-    // success; 0 for a record that is not packed or a write that failed.
-    static int save_save_bin(const save_data& data, vfs::iwriter& out);
-    static int save_save_bin(const save_data& data, vfs::istorage& out);
-    // Reads a save file into the record (state 2, the three raw sizes, the
-    // packed header part, and unless `header_only` the packed dynamic and
-    // active parts). 0 when the magic or a part-name CRC differs or the file
-    // is shorter than its preamble says.
-    static int load_save_bin(save_data& data, vfs::ireader& in, int header_only);
-    // The same from the user-data file `name` (checksummed); `reader` is
-    // left holding the file. 0 also when there is no such file.
-    static int load_save_bin_inner(save_data& data, const char* name, int header_only,
-                                   gtl::intrusive_ptr<vfs::ireader>& reader);
-    static int load_save_bin(save_data& data, const char* name, int header_only);
-    // Opens the "levl"/"artm" file `name` (the user data folder with
-    // `user_folder`, else the content packages) and replaces `reader` with
-    // a reader at its data (level_file::data_of; `build`: the file holds a
-    // build text). 1 on success; 0, `reader` untouched, when the file is
-    // missing or damaged.
-    static int load_bin(u32 magic, gtl::intrusive_ptr<vfs::ireader>& reader, const char* name, int user_folder,
-                        const char* build);
-    // Appends magic, the text and its NUL (when given), the raw size (when
-    // not 0) and `size` data bytes. 0 without a storage.
-    static int save_bin(u32 magic, u32 raw_size, const void* data, u32 size, vfs::istorage* out, const char* text);
-    // The player data as an "artm" file: the build text of the core (when
-    // it has one), the raw size and one LZ4 packet. 0 for empty player
-    // data (never written: its file would lack the raw size) or a failed
-    // write.
-    static int save_player_bin(const vfs::istorage& player, vfs::iwriter& out);
-    static int save_player_bin(const vfs::istorage& player, vfs::istorage& out);
-    // Writes the last checkpoint's packed save under its lock; 1 when there
-    // was one and it was written. `hide_message`: hides the engine's
-    // on-screen message afterwards.
-    int save_long_save(vfs::iwriter& out, bool hide_message);
-    int save_long_save(vfs::istorage& out, bool hide_message);
-
-    // The last checkpoint: the packed save and the player storage that a
-    // "continue" and the checkpoint files come from. Guarded by its lock,
-    // taken by the saving code, the storage thread's writes and the loader.
-    struct checkpoint {
-        threading::spin_lock lock;
-        gtl::intrusive_ptr<vfs::istorage> player;
-        save_data save;
-    };
-    checkpoint last_checkpoint;
-
     // Owned; made by on_app_start through the class registry ("HUD_MNGR"),
     // null before and after, and when no HUD is built in.
     igame_hud* hud = nullptr;
