@@ -8,11 +8,13 @@
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
-// (exit status 0 when every object was equal).
+// (exit status 0 when every object was equal). Only "!" lines of the log
+// are shown; DEMO_SAVE_LOG=1 in the environment shows every line.
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/storage.h"
+#include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/level/igame.h"
@@ -35,7 +38,7 @@ namespace {
 // A quiet run: only the lines the demo wants a person to see.
 void log_errors(const char* line)
 {
-    if (line[0] == '!')
+    if (line[0] == '!' || std::getenv("DEMO_SAVE_LOG"))
         log_write_escaped(stderr, line);
 }
 
@@ -88,14 +91,35 @@ level_snapshot snapshot()
     return states;
 }
 
+// One frame, and what the parts not built yet will do in it: the
+// renderer's frame commits the streaming server's finished items (the
+// packing of a save among them) and counts a warm-up frame down, and the
+// loading screen's end lifts the loader's pause.
+void frame()
+{
+    vediroz_frame();
+    if (g_streamer)
+        g_streamer->commit(2);
+    if (engine.warmup[0] > 0)
+        --engine.warmup[0];
+    if (engine.state() == cengine::state_running) {
+        for (const str_shared& reason : engine.pause_stack()) {
+            if (reason == str_shared("loader")) {
+                engine.pop_pause(reason);
+                break;
+            }
+        }
+    }
+}
+
 // Runs frames until `done` answers true; false after `limit` frames.
 template <class Done>
 bool frames_until(Done done, int limit)
 {
-    for (int frame = 0; frame < limit; ++frame) {
+    for (int count = 0; count < limit; ++count) {
         if (done())
             return true;
-        vediroz_frame();
+        frame();
         SDL_Delay(1);
     }
     return done();
@@ -156,7 +180,9 @@ int run()
     std::printf("demo_save: '%s' written, %zu objects saved\n", file.c_str(), saved.size());
     console()->execute("gameload demo");
     if (!frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
-        std::printf("demo_save: the load did not finish\n");
+        std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
+                    "warm-up %u)\n",
+                    engine.state(), g_game->serial_state, engine.pause_stack().size(), engine.warmup[0]);
         return 1;
     }
     const int differences = compare(saved, snapshot());

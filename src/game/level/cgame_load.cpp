@@ -14,6 +14,7 @@
 
 #include "animation/skeleton_manager.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/os_file.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/log/log.h"
@@ -22,6 +23,7 @@
 #include "vEdiroz/services/leaderboard.h"
 #include "game/level/cgame.h"
 #include "game/level/igame_level.h"
+#include "game/level/level_file.h"
 #include "game/level/save_names.h"
 #include "physics/physics_world.h"
 #include "sound/sound_manager.h"
@@ -86,6 +88,14 @@ bool next_chunk_fits(vfs::ireader& in, const char* name)
 {
     vfs::reader_base chunk;
     return in.chunk_try_open_at_current_position(u_identifier(name).value(), chunk);
+}
+
+// The user-data file begins with the player files' magic: it is read as
+// one (a save file is not, and is not logged as a damaged player file).
+bool is_player_file_named(const char* name)
+{
+    const gtl::intrusive_ptr<vfs::ireader> file = vfs::ropen_safe(name, true);
+    return file && file->elapsed() >= s32(sizeof(u32)) && file->r_u32() == level_file::artm_magic;
 }
 
 // The part of a full save name after the edition's "<edition>_".
@@ -156,7 +166,7 @@ bool cgame::touch_save_file(const char* name, gtl::intrusive_ptr<vfs::ireader>& 
     }
     bool accepted = false;
     gtl::intrusive_ptr<vfs::ireader> player;
-    if (load_player_bin(player, str_shared(name))) {
+    if (is_player_file_named(name) && load_player_bin(player, str_shared(name))) {
         is_player_file = 1;
         const s32 start = player->tell();
         accepted = prefix_accepted(*player, level);
