@@ -15,10 +15,12 @@
 #include "core/archive/u_archive.h"
 #include "game/level/achievement_type_rec.h"
 #include "game/level/behaviour_type_rec.h"
+#include "game/level/diary_level_rec.h"
 #include "game/level/net_prop_rec.h"
 #include "game/level/sound_type_rec.h"
 #include "game/level/type_tokens.h"
 #include "game/level/types_load.h"
+#include "game/level/weapon_table_recs.h"
 #include "type_record_writers.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -133,6 +135,39 @@ std::string fields(const player_prop_rec& r)
 {
     return std::string(r.name.c_str()) + "#" + std::to_string(r.id) + " " + names(r.bit_names) + " " +
            std::to_string(r.bit_tokens.size());
+}
+
+std::string fields(const class_icon_rec& r)
+{
+    return head(r) + " " + r.icon.texture.c_str() + " " + number(r.icon.rect.width) + " " + r.screen_name.c_str();
+}
+std::string fields(const weapon_info_rec& r)
+{
+    return head(r) + " " + r.icon.texture.c_str() + "/" + r.bw_icon.texture.c_str() + " " +
+           std::to_string(r.second_id) + " " + r.description.c_str() + "/" + r.long_description.c_str() + " " +
+           std::to_string(r.cost) + "/" + std::to_string(r.mp_cost) + " " + std::to_string(r.attach_group) + " " +
+           std::to_string(r.attach_prop);
+}
+std::string fields(const weapon_attach_rec& r)
+{
+    std::string text = head(r) + " " + std::to_string(r.wpn_id) + " {";
+    for (const weapon_attach_rec::attach& pair : r.attaches)
+        text += std::to_string(pair.att_id) + ":" + std::to_string(pair.mask) + ",";
+    return text + "}";
+}
+std::string fields(const trade_preset_rec& r)
+{
+    std::string text = head(r) + " " + std::to_string(r.weapon_group) + "/" + std::to_string(r.weapon_id) + " ";
+    for (u16 value : r.presets)
+        text += std::to_string(value) + ",";
+    return text;
+}
+std::string fields(const diary_level_rec& r)
+{
+    std::string text = head(r) + " " + r.title.c_str() + "/" + r.chapter_title.c_str() + "/" + r.text.c_str() + " {";
+    for (const diary_level_entry& entry : r.entries)
+        text += std::to_string(entry.id) + ":" + entry.text.c_str() + ",";
+    return text + "}";
 }
 
 template <class Record>
@@ -328,6 +363,49 @@ TEST(type_records, languages_take_two_bits_of_their_props_byte)
     }
 }
 
+TEST(type_records, weapon_and_diary_records_read_every_field_in_file_order)
+{
+    vfx::ui_item_record icon;
+    icon.texture = "ui_weapons";
+    icon.window_rect = {0, 0, 30, 40};
+    vfx::ui_item_record bw = icon;
+    bw.texture = "ui_bw";
+    const std::vector<u16> presets = {1, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 65535};
+    for (u8 options : both_forms) {
+        EXPECT_EQ(all_fields(written_records<class_icon_rec>(
+                      "class_icons", std::vector<vfx::class_icon_record>{{"ranger", 4, icon, "class_ranger"}},
+                      vfx::write_class_icon, options)),
+                  (std::vector<std::string>{"ranger#4 ui_weapons 30 class_ranger"}));
+        EXPECT_EQ(all_fields(written_records<weapon_info_rec>(
+                      "weapon_icons",
+                      std::vector<vfx::weapon_info_record>{{"rifle", 2, icon, bw, 77, "d", "ld", 101, 50, 255, 9},
+                                                           {"knife", 3, {}, {}, 0, "", "", 0, 0, 0, 0}},
+                      vfx::write_weapon_info, options)),
+                  (std::vector<std::string>{"rifle#2 ui_weapons/ui_bw 77 d/ld 101/50 255 9", "knife#3 / 0 / 0/0 0 0"}));
+        // Records without a head: id 0 and no name, whatever else they hold.
+        EXPECT_EQ(all_fields(written_records<weapon_attach_rec>(
+                      "weapon_attaches",
+                      std::vector<vfx::weapon_attach_record>{{2, {{1, 4}, {9, 0xFFFFFFFFu}}}, {3, {}}},
+                      vfx::write_weapon_attach, options)),
+                  (std::vector<std::string>{"#0 2 {1:4,9:4294967295,}", "#0 3 {}"}));
+        std::string expected = "#0 1/200 ";
+        for (u16 value : presets)
+            expected += std::to_string(value) + ",";
+        EXPECT_EQ(all_fields(written_records<trade_preset_rec>(
+                      "trade_presets", std::vector<vfx::trade_preset_record>{{1, 200, presets}},
+                      vfx::write_trade_preset, options)),
+                  (std::vector<std::string>{expected}));
+        // More notes than the record holds inside itself, in file order.
+        EXPECT_EQ(all_fields(written_records<diary_level_rec>(
+                      "levels",
+                      std::vector<vfx::diary_level_record>{
+                          {"Oska\\000", 5, "t", "c", "x", {{3, "c"}, {1, "a"}, {2, "b"}}}, {"l2", 6, "", "", "", {}}},
+                      vfx::write_diary_level, options)),
+                  (std::vector<std::string>{"Oska\\000#5 t/c/x {3:c,1:a,2:b,}", "l2#6 // {}"}));
+    }
+}
+
 // ---- a record cut short ----------------------------------------------------
 
 // Loads one record from the first `keep` bytes of an archive holding it
@@ -367,6 +445,28 @@ TEST(type_records, a_record_cut_short_keeps_its_defaults)
     EXPECT_EQ(fields(cut_record<hud_particles_type_rec>(
                   [](u_archive& out) { vfx::write_hud_particles_type(out, {"name", 5, 1, "wipe"}); }, 12)),
               fields(hud_particles_type_rec{}));
+    EXPECT_EQ(fields(cut_record<class_icon_rec>(
+                  [](u_archive& out) { vfx::write_class_icon(out, {"name", 5, {}, "screen"}); }, keep)),
+              fields(class_icon_rec{}));
+    EXPECT_EQ(fields(cut_record<weapon_info_rec>(
+                  [](u_archive& out) {
+                      vfx::write_weapon_info(out, {"name", 5, {}, {}, 1, "d", "l", 2, 3, 4, 5});
+                  },
+                  keep)),
+              fields(weapon_info_rec{}));
+    // Cut inside the last attachment and the last note: nothing of the
+    // record stays, not even the elements read whole.
+    const auto attach = [](u_archive& out) { vfx::write_weapon_attach(out, {2, {{1, 4}, {2, 8}}}); };
+    EXPECT_EQ(fields(cut_record<weapon_attach_rec>(attach, vfx::archive_bytes(0, attach).size() - 2)),
+              fields(weapon_attach_rec{}));
+    EXPECT_EQ(fields(cut_record<trade_preset_rec>(
+                  [](u_archive& out) { vfx::write_trade_preset(out, {1, 2, {3, 4}}); }, 20)),
+              fields(trade_preset_rec{}));
+    const auto diary = [](u_archive& out) {
+        vfx::write_diary_level(out, {"name", 5, "t", "c", "x", {{1, "a"}, {2, "b"}, {3, "c"}}});
+    };
+    EXPECT_EQ(fields(cut_record<diary_level_rec>(diary, vfx::archive_bytes(0, diary).size() - 1)),
+              fields(diary_level_rec{}));
 }
 
 // ---- a record's own save ---------------------------------------------------
@@ -456,6 +556,25 @@ TEST(type_records, each_record_saved_by_itself_reads_back_equal)
             expect_round_trip<player_prop_rec>("player_props",
                                                std::vector<vfx::player_prop_record>{{"p", {"a", "b"}}, {"q", {}}},
                                                vfx::write_player_prop, true);
+        },
+        [] {
+            vfx::ui_item_record icon;
+            icon.texture = "ui_classes";
+            expect_round_trip<class_icon_rec>("class_icons",
+                                              std::vector<vfx::class_icon_record>{{"a", 1, icon, "screen"}},
+                                              vfx::write_class_icon, true);
+            expect_round_trip<weapon_info_rec>(
+                "weapon_icons", std::vector<vfx::weapon_info_record>{{"w", 2, icon, {}, 7, "d", "l", 1, 2, 3, 4}},
+                vfx::write_weapon_info, true);
+            expect_round_trip<weapon_attach_rec>("weapon_attaches",
+                                                 std::vector<vfx::weapon_attach_record>{{2, {{1, 4}}}, {3, {}}},
+                                                 vfx::write_weapon_attach, true);
+            expect_round_trip<trade_preset_rec>("trade_presets",
+                                                std::vector<vfx::trade_preset_record>{{1, 2, {0, 5}}},
+                                                vfx::write_trade_preset, true);
+            expect_round_trip<diary_level_rec>(
+                "levels", std::vector<vfx::diary_level_record>{{"l", 1, "t", "c", "x", {{1, "a"}, {2, "b"}, {3, "c"}}}},
+                vfx::write_diary_level, true);
         },
         [] {
             expect_round_trip<user_data_rec>("dlc_tokens", std::vector<vfx::user_data_record>{{"base", 0}, {"", 4}},
