@@ -5,8 +5,11 @@
 # Without arguments the program starts on the demo content and loads the
 # demo level "000"; once the loader says the map is loaded and frames have
 # run for a while, it is asked to terminate, as a person closing the window
-# would, and must shut down cleanly (status 0) within a time limit. Arguments are
-# passed to the program instead (for example: -cfg my.cfg).
+# would, and must shut down cleanly (status 0) within a time limit. Then
+# tools/demo_save runs the engine once more on the same content: it saves the
+# demo level by console lines, loads the save back in place and reports
+# whether every object came back as it was saved. Arguments are passed to
+# the program instead (for example: -cfg my.cfg).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib.sh"
@@ -14,7 +17,7 @@ source "$root/scripts/lib.sh"
 
 build=$release_dir
 configure_release
-build_in "$build" vediroz vfx_pack demo_content
+build_in "$build" vediroz vfx_pack demo_content demo_save
 
 # The package index lies beside the executable ("@bundle/").
 rm -rf "$build/demo"
@@ -62,3 +65,14 @@ if kill -0 "$program" 2>/dev/null; then
     exit 1
 fi
 wait "$program"
+
+# A save of the demo level and its load in place, with a user data folder of
+# its own (the save file lands there).
+export XDG_DATA_HOME="$build/demo/save_data"
+rm -rf "$XDG_DATA_HOME"
+mkdir -p "$build/demo/save_run"
+cd "$build/demo/save_run"
+if ! timeout 600 "$build/tools/demo_save" "$build/src"; then
+    echo "run.sh: the demo save did not load back as it was saved" >&2
+    exit 1
+fi

@@ -883,6 +883,18 @@ void save_file_seeds(seed_folder& seeds)
     seeds.add("player_file", with_control(0, vfx::player_file(prefix, "")));
 }
 
+// The game's checks before a load: a whole save, a newer one, a player file
+// and names that must not become paths or console lines.
+void save_load_seeds(seed_folder& seeds)
+{
+    const bytes header = vfx::save_header("Oska\\000", "PC_2013_05_14");
+    seeds.add("save_load", vfx::save_file({header, vfx::text_like_bytes(300), vfx::text_like_bytes(40)}));
+    seeds.add("save_load", vfx::save_file({vfx::save_header("Oska\\000", "PC_2013_05_14", 31), {}, {}}));
+    seeds.add("save_load", vfx::player_file(vfx::save_prefix("Oska\\000", "PC_2013_05_14"), ""));
+    for (const char* text : {"Oska\\000", "demo.1", "../x", "Oska\\000 -save x;quit"})
+        seeds.add("save_load", bytes(text, text + std::strlen(text)));
+}
+
 // Both parts of a saved game's object chunks against the sample patch base:
 // whole records of the patch base's images, skip records, active records.
 void save_chunk_seeds(seed_folder& seeds)
@@ -1027,6 +1039,7 @@ int main(int argc, char** argv)
     graph_state_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);
+    save_load_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -1,6 +1,7 @@
 #include "save_writer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/fs/compression.h"
 #include "package_writer.h"
@@ -69,6 +70,20 @@ bytes save_prefix(const std::string& level, const std::string& build, u16 versio
     put_le32(out, text_crc(build));
     put_stringz(out, build);
     put_le16(out, version);
+    return out;
+}
+
+bytes save_header(const std::string& level, const std::string& build, u16 version, const bytes& level_dynamic,
+                  const bytes& level_active)
+{
+    bytes out = save_prefix(level, build, version);
+    const std::pair<const char*, const bytes*> chunks[] = {{"chunk_level_dynamic", &level_dynamic},
+                                                           {"chunk_level_active", &level_active}};
+    for (const auto& [name, data] : chunks) {
+        put_le32(out, compression::crc32(name, std::strlen(name)));
+        put_le32(out, u32(data->size()));
+        out.insert(out.end(), data->begin(), data->end());
+    }
     return out;
 }
 

@@ -44,6 +44,12 @@ enum class save_damage {
 // build (each CRC 0 for an empty text), then the u16 format version.
 bytes save_prefix(const std::string& level, const std::string& build, u16 version = 30);
 
+// A save's header part: the prefix, then the chunks "chunk_level_dynamic"
+// and "chunk_level_active" (u32 CRC-32 of the name, u32 size) holding the
+// given bytes.
+bytes save_header(const std::string& level, const std::string& build, u16 version = 30,
+                  const bytes& level_dynamic = {}, const bytes& level_active = {});
+
 bytes save_file(const save_parts& parts, save_damage damage = save_damage::none);
 
 // A player file of `data` (normally a save prefix and the player's chunk);

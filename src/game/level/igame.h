@@ -385,9 +385,11 @@ public:
     // leaderboard button follows the client's readiness.
     void refresh_lb_menu_cb();
     void refresh_lb_menu() {}
-    // The call target "igame:serial_safe_save_zone_reached"; the save
-    // completes in the save issue's code.
-    void serial_safe_save_zone_reached() {}
+    // The call target "igame:serial_safe_save_zone_reached", five seconds
+    // after a checkpoint was packed; the game decides whether it stands.
+    virtual void serial_safe_save_zone_reached() {}
+    // Loads the named save in place, one serial step a frame (the game's).
+    virtual void gameload(const char* name) { (void)name; }
 
     // ---- save files (igame_save_file.cpp) ----
     // The file layouts are in save_data.h and level_file.h. Readers take
@@ -516,10 +518,11 @@ protected:
     virtual void save_load_active() {}
     virtual void clear_save() {}
 
-private:
-    void serial_step();
     // State 6 done: warm-up frames, a full flush, then the unpause.
     void finish_load();
+
+private:
+    void serial_step();
     void perform_deferred_actions();
 };
 

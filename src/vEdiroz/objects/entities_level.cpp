@@ -183,14 +183,18 @@ bool entities_server::create_level(const str_shared& level)
     return true;
 }
 
-// A save at once, else the level's spawn files; false (the profile state
-// told) when the save cannot be loaded.
+// The level's spawn files, then a save at once over them; false (the
+// profile state told) when the save cannot be loaded.
 bool entities_server::load_objects(const str_shared& level, const char* save)
 {
-    if (!save) {
-        load_level_files();
+    load_level_files();
+    if (!save)
         return true;
-    }
+    // A save names the objects it leaves out only by their patch base entry,
+    // which the level's own spawn files fill: the base is taken from them,
+    // then their objects make way for the save's.
+    g_level->create_patch_base();
+    e_destroy();
     if (g_game && g_game->gameload_at_once(save, 0))
         return true;
     rlog("! map_setup: the save '%s' of '%s' cannot be loaded", save, level.c_str());

@@ -256,6 +256,11 @@ TEST_F(level_setup, a_save_that_cannot_be_loaded_ends_the_set_up_at_34)
     registry->map_setup("Tuvo\\l02", "broken");
     EXPECT_EQ(core.load_progress.load(), 34u);
     EXPECT_EQ(journal().back(), "game gameload_at_once broken");
+    // The save's skipped objects come from the patch base: it is taken from
+    // the spawn files before the save is read.
+    const std::vector<std::string> before_load(journal().end() - 3, journal().end() - 1);
+    EXPECT_EQ(before_load, (std::vector<std::string>{"level load_dynamic_bin", "level create_patch_base"}));
+    EXPECT_EQ(registry->size(), 0u) << "the spawn files' objects made way for the save's";
     EXPECT_FALSE(log.has("- motions"));
     EXPECT_TRUE(log.has("! map_setup: the save 'broken' of 'Tuvo\\l02' cannot be loaded"));
     EXPECT_TRUE(profile.find_state_flag(xbox_state::xstate_return_to_menu_corrupt_save));
