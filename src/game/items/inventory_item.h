@@ -13,4 +13,7 @@ public:
     // Bit 6 of the item's "flags0" spawn byte.
     virtual bool can_take() const = 0;
     virtual u32 units() const = 0;
+    // Resets the carried state (in the hands, in use) before the item's
+    // active data is saved with a player moving to the next level.
+    virtual void nl_reset() {}
 };
