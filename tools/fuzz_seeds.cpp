@@ -29,6 +29,7 @@
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
 #include "package_writer.h"
+#include "player_data_writer.h"
 #include "platform/service/service.h"
 #include "script_writer.h"
 #include "shader_cache_writer.h"
@@ -862,6 +863,23 @@ void serial_clone_seeds(seed_folder& seeds)
     seeds.add("serial_clone_list", items(5, {7, 7, 7, 2, 4, 0x8123, 0, 6, 3}));
 }
 
+void player_carry_seeds(seed_folder& seeds)
+{
+    const auto carried = [](u16 id, u16 parent, const char* name) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_ENTITY, .id = id, .parent_id = parent};
+        fields.object = {.name = name, .visual = "crate"};
+        return fields;
+    };
+    vfx::player_data_fields data{.entities = {carried(3, 0xFFFF, "player"), carried(4, 3, "gun"),
+                                              carried(300, 3, "bag"), carried(301, 300, "strap")}};
+    data.states = std::vector<vfx::carried_state>{{.object = {.id = 3}}, {.object = {.id = 4}},
+                                                  {.object = {.id = 300}}, {.object = {.id = 301}}};
+    seeds.add("player_carry", vfx::player_data_chunk(data));
+    data.states = std::nullopt;
+    seeds.add("player_carry", vfx::player_data_chunk(data));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -896,6 +914,7 @@ int main(int argc, char** argv)
     video_seeds(seeds);
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
+    player_carry_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

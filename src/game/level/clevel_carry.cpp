@@ -12,6 +12,7 @@
 #include "game/level/clevel.h"
 #include "game/level/igame.h"
 #include "game/player/cplayer.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -33,6 +34,12 @@ void flush_deferred_work(int with_callbacks)
     else if (g_entities)
         g_entities->e_perform_deff_actions();
 }
+
+// Carried data is save data: old records name their classes by string.
+struct save_data_reading {
+    save_data_reading() { engine.serialization = 2; }
+    ~save_data_reading() { engine.serialization = 0; }
+};
 
 cplayer* as_player(uobject* object)
 {
@@ -142,6 +149,7 @@ void clevel::save_player_data(vfs::istorage& out, int active, const u_vector<obj
 
 int clevel::player_load(vfs::ireader& in, int active)
 {
+    const save_data_reading mode;
     const gtl::intrusive_ptr<vfs::ireader> chunk =
         in.chunk_try_open_at_current_position(str_shared(player_data_chunk_name).crc());
     const char* fault = chunk ? carried_archive_fault(chunk) : "no player data chunk is there";
