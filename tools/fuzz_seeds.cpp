@@ -672,6 +672,30 @@ void type_record_seeds(seed_folder& seeds)
     }
 }
 
+// The weapon, class icon, trade preset and diary records (control bytes 13
+// to 17 of fuzz/type_table.cpp), plain and tagged.
+void weapon_table_seeds(seed_folder& seeds)
+{
+    const auto add = [&](u8 kind, const bytes& table) { seeds.add("type_table", joined({{kind}, table})); };
+    vfx::ui_item_record icon;
+    icon.texture = "ui_weapons";
+    icon.window_rect = {1, 2, 30, 40};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        add(13, vfx::records_table<vfx::class_icon_record>("table", {{"stalker", 2, icon, "class_stalker"}},
+                                                           vfx::write_class_icon, options));
+        add(14, vfx::records_table<vfx::weapon_info_record>(
+                    "table", {{"rifle", 2, icon, {}, 7, "desc", "long", 101, 50, 1, 9}}, vfx::write_weapon_info,
+                    options));
+        add(15, vfx::records_table<vfx::weapon_attach_record>("table", {{2, {{1, 4}, {2, 8}}}, {3, {}}},
+                                                              vfx::write_weapon_attach, options));
+        add(16, vfx::records_table<vfx::trade_preset_record>("table", {{1, 2, {1, 0, 3}}}, vfx::write_trade_preset,
+                                                             options));
+        add(17, vfx::records_table<vfx::diary_level_record>(
+                    "table", {{"Oska\\000", 1, "t", "c", "x", {{1, "a"}, {2, "b"}, {3, "c"}}}},
+                    vfx::write_diary_level, options));
+    }
+}
+
 // The level's tables (control byte: the record type in bits 0-1, the
 // multiplayer mode in bits 2-3, as fuzz/level_tables.cpp reads them),
 // plain and tagged; level weapons with a stored spawn of one crate.
@@ -908,6 +932,7 @@ int main(int argc, char** argv)
     level_kind_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);
+    weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
     cubemap_seeds(seeds);

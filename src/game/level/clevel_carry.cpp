@@ -55,7 +55,7 @@ void collect_carried(cplayer& player, u_vector<object_ref>& list)
         return;
     entities_core::e_collect_recursive_player(player, found, 1);
     entities_core::e_collect_recursive_player(player, found, 0);
-    if (inventory* items = player.get_inventory())
+    if (inventory* items = player.player_inventory())
         items->attach_list(found);
     for (const object_ref& ref : found) {
         const uobject* object = ref.get();
@@ -185,7 +185,7 @@ int clevel::player_load(vfs::ireader& in, int active)
         rlog("! player_load: the carried data made no player; the level has none");
         return 0;
     }
-    if (inventory* items = player->get_inventory())
+    if (inventory* items = player->player_inventory())
         items->set_attach_list(list);
     if (placed)
         player->force_transform(where, 0);

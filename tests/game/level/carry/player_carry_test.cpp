@@ -34,11 +34,9 @@ using object_ref = gtl::weak_ptr<uobject>;
 constexpr u32 traveller_class = 0x7E571031u;
 constexpr u32 medkit_class = 0x7E571032u;
 
-// A player that takes control when it loads, carries an inventory and keeps
-// its ammunition in its active data.
-class traveller_kind : public cplayer, public inventory {
+// An inventory that holds the items it is given.
+class item_list final : public inventory {
 public:
-    inventory* get_inventory() override { return this; }
     void attach_list(u_vector<object_ref>& out) const override
     {
         for (const object_ref& item : items)
@@ -51,6 +49,15 @@ public:
             if (ref.get() && ref.get()->dcast_inventory_item())
                 EXPECT_TRUE(items.push_back(ref));
     }
+
+    u_vector<object_ref> items;
+};
+
+// A player that takes control when it loads, carries an inventory and keeps
+// its ammunition in its active data.
+class traveller_kind : public cplayer {
+public:
+    inventory* player_inventory() const override { return &pack; }
     void load_dynamic(u_archive& in, u16 version) override
     {
         cplayer::load_dynamic(in, version);
@@ -75,7 +82,7 @@ public:
     }
     void on_player_load() override { ++player_loads; }
 
-    u_vector<object_ref> items;
+    mutable item_list pack;
     u32 ammo = 0;
     bool alive = true;
     int first_reset_answer = 1;
@@ -262,7 +269,7 @@ TEST_F(player_carry, the_player_reaches_the_next_level_with_what_it_carries_wher
     auto* kit = static_cast<medkit_kind*>(named("medkit")->dcast_inventory_item());
     ASSERT_NE(kit, nullptr);
     kit->in_hands = true;
-    ASSERT_TRUE(player->items.push_back(object_ref(named("medkit"))));
+    ASSERT_TRUE(player->pack.items.push_back(object_ref(named("medkit"))));
     player->ammo = 17;
     g_level->level_change = true;
     game.pending_player = saved_player(1);
@@ -284,8 +291,8 @@ TEST_F(player_carry, the_player_reaches_the_next_level_with_what_it_carries_wher
     EXPECT_EQ(carried->xform.c.z, market_spot[2]);
     EXPECT_EQ(carried->ammo, 17u);
     EXPECT_EQ(carried->player_loads, 1);
-    ASSERT_EQ(carried->items.size(), 1u);
-    uobject* carried_kit = carried->items[0].get();
+    ASSERT_EQ(carried->pack.items.size(), 1u);
+    uobject* carried_kit = carried->pack.items[0].get();
     EXPECT_STREQ(carried_kit->name().c_str(), "medkit");
     EXPECT_FALSE(static_cast<medkit_kind*>(carried_kit->dcast_inventory_item())->in_hands) << "put down first";
     EXPECT_EQ(named("box"), nullptr) << "what lay about stayed behind";
@@ -301,7 +308,7 @@ TEST_F(player_carry, the_list_puts_player_ids_first_then_ordinary_ids_then_the_i
     registry->map_setup("000", nullptr);
     traveller_kind* player = controlled_traveller();
     ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(player->items.push_back(object_ref(named("medkit"))));
+    ASSERT_TRUE(player->pack.items.push_back(object_ref(named("medkit"))));
     const gtl::intrusive_ptr<vfs::istorage> data = saved_player(0);
     EXPECT_EQ(record_ids(*data), (std::vector<u16>{3, 4, 5, 300, 301, 310}));
     EXPECT_TRUE(player->resets.empty()) << "no level change";
