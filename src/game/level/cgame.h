@@ -382,6 +382,11 @@ const char* get_svn_version_persist();
 // either for any other edition.
 bool is_final_level(const str_shared& edition, const str_shared& level);
 
+// Whether `level` is the edition's intro level, which the chapter list
+// offers before any other: "Oska\\l00_intro" for "Oska", "Tuvo\\l00_intro_1"
+// for "Tuvo", either for any other edition; compared without case.
+bool is_intro_level(const str_shared& edition, const str_shared& level);
+
 // The free class-id tests: the id of a name in the NPC or the weapon list.
 bool is_npc(const u_identifier_typed<1>& id);
 bool is_weapon(const u_identifier_typed<1>& id);

@@ -1,0 +1,145 @@
+// The game's lists of a profile: the content's levels, the levels the
+// chapter list offers, whether the menu's load is a long one and the levels
+// recorded as reached.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/u_core.h"
+#include "game/level/cgame.h"
+#include "game/level/igame_level.h"
+#include "support/level_doubles.h"
+#include "vEdiroz/console/engine_commands.h"
+
+namespace {
+
+// A level that only has a name.
+class named_level final : public igame_level {
+public:
+    const str_shared& name() const override { return running; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+    str_shared running;
+
+private:
+    support::quiet_dialog m_dialog;
+};
+
+std::vector<std::string> texts_of(const u_vector<str_shared>& names)
+{
+    std::vector<std::string> texts;
+    for (const str_shared& name : names)
+        texts.push_back(name.c_str());
+    return texts;
+}
+
+class profile_lists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core.choose_edition();
+        g_level = nullptr;
+    }
+    void TearDown() override { g_level = nullptr; }
+
+    cgame game;
+    named_level level;
+};
+
+TEST_F(profile_lists, the_levels_are_the_content_folders_that_hold_a_level_file)
+{
+    u_vector16<str_shared> levels;
+    igame::enum_levels(levels);
+    std::vector<std::string> names;
+    for (const str_shared& level : levels)
+        names.push_back(level.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"oska\\000", "oska\\l02_market", "oska\\l36_ostankino",
+                                               "tuvo\\l20_d6_defense", "tuvo\\l21_epilogue"}));
+}
+
+TEST(profile_intro, each_edition_has_its_intro_level_and_the_combined_one_both)
+{
+    const struct {
+        const char* edition;
+        const char* level;
+        bool intro;
+    } cases[] = {
+        {"Oska", "Oska\\l00_intro", true},       {"Oska", "oska\\L00_INTRO", true},
+        {"Oska", "Tuvo\\l00_intro_1", false},    {"Tuvo", "Tuvo\\l00_intro_1", true},
+        {"Tuvo", "Oska\\l00_intro", false},      {"Oska_Tuvo", "Oska\\l00_intro", true},
+        {"Oska_Tuvo", "Tuvo\\l00_intro_1", true}, {"", "Tuvo\\l00_intro_1", true},
+        {"Oska", "Oska\\l01_hunter", false},     {"Oska", "Oska\\l00_intro\\x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_intro_level(str_shared(c.edition), str_shared(c.level)), c.intro)
+            << c.edition << " " << c.level;
+}
+
+TEST_F(profile_lists, a_level_is_open_when_reached_and_the_intro_once_the_profile_has_begun)
+{
+    ASSERT_STREQ(core.edition().c_str(), "Oska");
+    const struct {
+        const char* what;
+        std::vector<const char*> opened;
+        const char* checkpoint;
+        const char* running;
+        const char* level;
+        bool open;
+    } cases[] = {
+        {"fresh profile", {}, "", nullptr, "Oska\\l00_intro", false},
+        {"fresh profile, the intro runs", {}, "", "oska\\l00_intro", "Oska\\l00_intro", true},
+        {"fresh profile, another level runs", {}, "", "Oska\\000", "Oska\\l00_intro", false},
+        {"a checkpoint exists", {}, "Oska\\l02_market", nullptr, "Oska\\l00_intro", true},
+        {"a level was reached", {"Oska\\l02_market"}, "", nullptr, "Oska\\l00_intro", true},
+        {"the reached level", {"Oska\\l02_market"}, "", nullptr, "oska\\l02_market", true},
+        {"a level not reached", {"Oska\\l02_market"}, "Oska\\l02_market", nullptr, "Oska\\l36_ostankino", false},
+        {"the other edition's intro", {"Oska\\l02_market"}, "", nullptr, "Tuvo\\l00_intro_1", false},
+        {"the other edition's intro, reached", {"Tuvo\\l00_intro_1"}, "", nullptr, "Tuvo\\l00_intro_1", true},
+    };
+    for (const auto& c : cases) {
+        game.opened_levels.clear();
+        for (const char* name : c.opened)
+            ASSERT_TRUE(game.opened_levels.push_back(str_shared(name)));
+        game.last_checkpoint_level = str_shared(c.checkpoint);
+        level.running = str_shared(c.running ? c.running : "");
+        g_level = c.running ? &level : nullptr;
+        EXPECT_EQ(game.is_level_open(str_shared(c.level)), c.open) << c.what;
+    }
+}
+
+TEST_F(profile_lists, the_menu_load_is_long_before_the_menu_was_shown_and_for_a_profile_without_progress)
+{
+    const struct {
+        const char* what;
+        bool menu_shown;
+        const char* checkpoint;
+        bool reached;
+        bool long_load;
+    } cases[] = {
+        {"menu not shown yet", false, "Oska\\l02_market", true, true},
+        {"a checkpoint", true, "Oska\\l02_market", false, false},
+        {"a checkpoint and reached levels", true, "Oska\\l02_market", true, false},
+        {"reached levels only", true, "", true, false},
+        {"nothing", true, "", false, true},
+    };
+    for (const auto& c : cases) {
+        game.menu_flags = c.menu_shown ? 0 : igame::menu_not_shown;
+        game.last_checkpoint_level = str_shared(c.checkpoint);
+        game.opened_levels.clear();
+        if (c.reached)
+            ASSERT_TRUE(game.opened_levels.push_back(str_shared("Oska\\l02_market")));
+        EXPECT_EQ(game.long_menu_load(), c.long_load) << c.what;
+    }
+}
+
+TEST_F(profile_lists, a_written_player_file_records_its_level_once)
+{
+    for (const char* level : {"Oska\\l02_market", "", "Oska\\l36_ostankino", "oska\\L02_MARKET"})
+        game.load_levels_source(str_shared(level));
+    game.load_levels_source(menu_level_name());
+    EXPECT_EQ(texts_of(game.opened_levels), (std::vector<std::string>{"Oska\\l02_market", "Oska\\l36_ostankino"}));
+}
+
+} // namespace
