@@ -153,8 +153,10 @@ bool cgame::start_profile_load()
 
 bool cgame::profile_load_next()
 {
-    if (xbox_state::instance)
+    if (xbox_state::instance) {
+        xbox_state::instance->clear_pending_achievements();
         xbox_state::instance->sync_achievements();
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "game/level/cgame.h"
 #include "game/level/igame_level.h"
 #include "support/level_doubles.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 
 namespace {
@@ -140,6 +141,54 @@ TEST_F(profile_lists, a_written_player_file_records_its_level_once)
         game.load_levels_source(str_shared(level));
     game.load_levels_source(menu_level_name());
     EXPECT_EQ(texts_of(game.opened_levels), (std::vector<std::string>{"Oska\\l02_market", "Oska\\l36_ostankino"}));
+}
+
+TEST_F(profile_lists, the_profile_load_reads_the_configuration_only_at_the_menu_level)
+{
+    level.running = menu_level_name();
+    g_level = &level;
+    EXPECT_TRUE(game.start_profile_load());
+    EXPECT_TRUE(game.profile_loaded);
+    EXPECT_TRUE(level.loading_profile_data());
+    EXPECT_TRUE(game.profile_load_next());
+
+    level.loading_profile_data(false);
+    game.profile_loaded = false;
+    level.running = str_shared("Oska\\l02_market");
+    EXPECT_FALSE(game.start_profile_load());
+    EXPECT_FALSE(game.profile_loaded);
+    EXPECT_FALSE(level.loading_profile_data());
+}
+
+TEST_F(profile_lists, a_loaded_profile_marks_an_unreadable_configuration_and_starts_its_lists_afresh)
+{
+    g_level = &level;
+    const str_shared config(console()->config_name());
+    const struct {
+        const char* what;
+        std::vector<igame::profile_file> files;
+        bool null_list;
+        bool damaged;
+    } cases[] = {
+        {"no list", {}, true, false},
+        {"no configuration", {{.name = str_shared("other.cfg"), .check = 0}}, false, false},
+        {"readable", {{.name = config, .check = 1}}, false, false},
+        {"unreadable", {{.name = config, .check = 0}}, false, true},
+    };
+    for (const auto& c : cases) {
+        game.menu_flags = igame::problem_user_config | igame::problem_auto_save | 7;
+        game.last_checkpoint_level = str_shared("Oska\\l02_market");
+        ASSERT_TRUE(game.opened_levels.push_back(str_shared("Oska\\l02_market")));
+        level.loading_profile_data(true);
+        u_vector<igame::profile_file> files;
+        for (const igame::profile_file& file : c.files)
+            ASSERT_TRUE(files.push_back(file));
+        game.on_profile_loaded(c.null_list ? nullptr : &files);
+        EXPECT_EQ(game.menu_flags, c.damaged ? igame::problem_user_config : 0) << c.what;
+        EXPECT_EQ(game.last_checkpoint_level.size(), 0u) << c.what;
+        EXPECT_TRUE(game.opened_levels.empty()) << c.what;
+        EXPECT_FALSE(level.loading_profile_data()) << c.what;
+    }
 }
 
 } // namespace
