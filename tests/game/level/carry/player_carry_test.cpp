@@ -45,9 +45,11 @@ public:
     void set_attach_list(const u_vector<object_ref>& list) override
     {
         items.clear();
-        for (const object_ref& ref : list)
-            if (ref.get() && ref.get()->dcast_inventory_item())
+        for (const object_ref& ref : list) {
+            if (ref.get() && ref.get()->dcast_inventory_item()) {
                 EXPECT_TRUE(items.push_back(ref));
+            }
+        }
     }
 
     u_vector<object_ref> items;
@@ -216,9 +218,15 @@ protected:
     static std::string tree_of(const uobject& object)
     {
         std::string names;
-        for (const object_ref& ref : object.children)
-            if (const uobject* child = ref.get())
-                names += std::string(child->name().c_str()) + (child->children.empty() ? "" : "(" + tree_of(*child) + ")") + " ";
+        for (const object_ref& ref : object.children) {
+            const uobject* child = ref.get();
+            if (!child)
+                continue;
+            names.append(child->name().c_str());
+            if (!child->children.empty())
+                names.append("(").append(tree_of(*child)).append(")");
+            names.append(" ");
+        }
         return names;
     }
     // The player data of the running level's traveller.

@@ -36,6 +36,14 @@ std::vector<std::string> texts_of(const u_vector<str_shared>& names)
     return texts;
 }
 
+igame::profile_file listed(const str_shared& name, s32 check)
+{
+    igame::profile_file file;
+    file.name = name;
+    file.check = check;
+    return file;
+}
+
 class profile_lists : public ::testing::Test {
 protected:
     void SetUp() override
@@ -129,8 +137,9 @@ TEST_F(profile_lists, the_menu_load_is_long_before_the_menu_was_shown_and_for_a_
         game.menu_flags = c.menu_shown ? 0 : igame::menu_not_shown;
         game.last_checkpoint_level = str_shared(c.checkpoint);
         game.opened_levels.clear();
-        if (c.reached)
+        if (c.reached) {
             ASSERT_TRUE(game.opened_levels.push_back(str_shared("Oska\\l02_market")));
+        }
         EXPECT_EQ(game.long_menu_load(), c.long_load) << c.what;
     }
 }
@@ -171,9 +180,9 @@ TEST_F(profile_lists, a_loaded_profile_marks_an_unreadable_configuration_and_sta
         bool damaged;
     } cases[] = {
         {"no list", {}, true, false},
-        {"no configuration", {{.name = str_shared("other.cfg"), .check = 0}}, false, false},
-        {"readable", {{.name = config, .check = 1}}, false, false},
-        {"unreadable", {{.name = config, .check = 0}}, false, true},
+        {"no configuration", {listed(str_shared("other.cfg"), 0)}, false, false},
+        {"readable", {listed(config, 1)}, false, false},
+        {"unreadable", {listed(config, 0)}, false, true},
     };
     for (const auto& c : cases) {
         game.menu_flags = igame::problem_user_config | igame::problem_auto_save | 7;
