@@ -31,6 +31,7 @@
 #include "package_writer.h"
 #include "player_data_writer.h"
 #include "platform/service/service.h"
+#include "save_writer.h"
 #include "script_writer.h"
 #include "shader_cache_writer.h"
 #include "static_data_writer.h"
@@ -846,6 +847,31 @@ void level_file_seeds(seed_folder& seeds)
                                       })));
 }
 
+// Save and player files, good and damaged, behind the targets' control
+// byte (bit 0: header only, or a build text).
+void save_file_seeds(seed_folder& seeds)
+{
+    const auto with_control = [](u8 control, const bytes& file) {
+        bytes seed{control};
+        seed.insert(seed.end(), file.begin(), file.end());
+        return seed;
+    };
+    const bytes prefix = vfx::save_prefix("Oska\\000", "PC_1");
+    const vfx::save_parts small{prefix, vfx::text_like_bytes(3000), vfx::text_like_bytes(500)};
+    const vfx::save_parts two_packets{prefix, vfx::text_like_bytes(0x30000 + 900), {}};
+    const vfx::save_damage damages[] = {vfx::save_damage::none,          vfx::save_damage::wrong_magic,
+                                        vfx::save_damage::wrong_part_crc, vfx::save_damage::truncated_part,
+                                        vfx::save_damage::lying_raw_size, vfx::save_damage::huge_raw_size};
+    for (const vfx::save_damage damage : damages) {
+        seeds.add("save_file", with_control(0, vfx::save_file(small, damage)));
+        seeds.add("player_file", with_control(1, vfx::player_file(prefix, "PC_1", damage)));
+    }
+    seeds.add("save_file", with_control(1, vfx::save_file(small)));
+    seeds.add("save_file", with_control(0, vfx::save_file({prefix, {}, {}})));
+    seeds.add("save_file", with_control(0, vfx::save_file(two_packets)));
+    seeds.add("player_file", with_control(0, vfx::player_file(prefix, "")));
+}
+
 // Graphs of the game's block types whose classes keep their settings as
 // read, with a fuzz block (one input, one output) linked to them.
 void block_table_seeds(seed_folder& seeds)
@@ -885,6 +911,18 @@ void serial_clone_seeds(seed_folder& seeds)
     seeds.add("serial_clone_list", items(1, {2, 4, 5, 1, 5, 6, 0, 6, 3}));
     seeds.add("serial_clone_list", items(2, {2, 4, 5, 1, 5, 6, 0, 6, 3, 7, 7, 7, 0, 4, 3}));
     seeds.add("serial_clone_list", items(5, {7, 7, 7, 2, 4, 0x8123, 0, 6, 3}));
+}
+
+// The game's checks before a load: a whole save, a newer one, a player file
+// and names that must not become paths or console lines.
+void save_load_seeds(seed_folder& seeds)
+{
+    const bytes header = vfx::save_header("Oska\\000", "PC_2013_05_14");
+    seeds.add("save_load", vfx::save_file({header, vfx::text_like_bytes(300), vfx::text_like_bytes(40)}));
+    seeds.add("save_load", vfx::save_file({vfx::save_header("Oska\\000", "PC_2013_05_14", 31), {}, {}}));
+    seeds.add("save_load", vfx::player_file(vfx::save_prefix("Oska\\000", "PC_2013_05_14"), ""));
+    for (const char* text : {"Oska\\000", "demo.1", "../x", "Oska\\000 -save x;quit"})
+        seeds.add("save_load", bytes(text, text + std::strlen(text)));
 }
 
 void player_carry_seeds(seed_folder& seeds)
@@ -940,6 +978,8 @@ int main(int argc, char** argv)
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
     player_carry_seeds(seeds);
+    save_file_seeds(seeds);
+    save_load_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

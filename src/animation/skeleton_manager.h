@@ -26,6 +26,8 @@ public:
     // on_disconnect.
     virtual void mpf_begin() {}
     virtual void mpf_clear_as_models() {}
+    // Drops the prefetch list (a saved game's objects were loaded).
+    virtual void mpf_clear() {}
     virtual void mpf_request_int() {}
     virtual void clean_unused() {}
     virtual void mpf_prefetch_begin(bool wait) { (void)wait; }

@@ -31,6 +31,10 @@ public:
     virtual void on_frame() {}
     // Runs the world's pending command queues at once.
     virtual void flush_queues() {}
+    // A saved game is loaded in place: the current scene is dropped and made
+    // again, empty.
+    virtual void cleanup_cur_scene(bool keep_static, bool keep_materials) { (void)keep_static, (void)keep_materials; }
+    virtual void load_cur_scene(bool with_static) { (void)with_static; }
     // One step right after a load, so that bodies rest before the first frame.
     virtual void perform_one_simulation_step() {}
     // The scheduler's objects have been updated.

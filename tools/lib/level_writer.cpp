@@ -1,8 +1,8 @@
 #include "level_writer.h"
 
 #include "core/archive/u_archive.h"
-#include "core/fs/compression.h"
 #include "level_state_writers.h"
+#include "package_writer.h"
 #include "static_data_writer.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/entities_core.h"
@@ -31,9 +31,8 @@ bytes level_file(const bytes& data, bool packed)
         file.insert(file.end(), data.begin(), data.end());
         return file;
     }
-    bytes packet(compression::compress::lz4_max_dst_packet_size(u32(data.size())));
-    const u32 size = compression::compress::lz4(data.data(), packet.data(), u32(data.size()));
-    file.insert(file.end(), packet.begin(), packet.begin() + size);
+    const bytes packet = lz4_packet(data.data(), data.size());
+    file.insert(file.end(), packet.begin(), packet.end());
     return file;
 }
 

@@ -292,7 +292,7 @@ bool build_index(const index_layout& layout, index_kind kind, folder_set& tree, 
     return true;
 }
 
-std::vector<u8> pack_lz4(const u8* data, size_t size)
+std::vector<u8> pack_lz4(const u8* data, size_t size, u32 later_block)
 {
     std::vector<u8> out;
     if (size == 0)
@@ -302,7 +302,7 @@ std::vector<u8> pack_lz4(const u8* data, size_t size)
     // where the stream compressor expects them; slide() is not needed.
     if (!stream.create(const_cast<u8*>(data)))
         return out;
-    const u32 block = compression::lz4_package_block_size;
+    u32 block = compression::lz4_package_block_size;
     std::vector<u8> packet(compression::lz4_output_packet_size());
     for (size_t done = 0; done < size;) {
         const u32 count = u32(std::min<size_t>(block, size - done));
@@ -311,8 +311,17 @@ std::vector<u8> pack_lz4(const u8* data, size_t size)
             return {};
         out.insert(out.end(), packet.begin(), packet.begin() + packet_size);
         done += count;
+        block = std::min(later_block, compression::lz4_package_block_size);
     }
     return out;
+}
+
+std::vector<u8> lz4_packet(const u8* data, size_t size)
+{
+    static const u8 nothing = 0;
+    std::vector<u8> packet(compression::compress::lz4_max_dst_packet_size(u32(size)));
+    packet.resize(compression::compress::lz4(size ? data : &nothing, packet.data(), u32(size)));
+    return packet;
 }
 
 // ---- package files --------------------------------------------------------------

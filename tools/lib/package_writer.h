@@ -74,8 +74,11 @@ bool build_index(const index_layout& layout, index_kind kind, folder_set& tree, 
 
 // The LZ4 packets of `size` bytes: 196,608 unpacked bytes per packet (the
 // last one holds the rest), the 64 KiB dictionary carried from packet to
-// packet. Empty for empty input.
-std::vector<u8> pack_lz4(const u8* data, size_t size);
+// packet. Empty for empty input. Save streams cut every packet after the
+// first at `later_block` bytes.
+std::vector<u8> pack_lz4(const u8* data, size_t size, u32 later_block = 0x30000);
+// One LZ4 packet of the bytes, without a dictionary (one for empty input).
+std::vector<u8> lz4_packet(const u8* data, size_t size);
 
 struct content_file {
     std::string path;

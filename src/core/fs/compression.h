@@ -125,6 +125,11 @@ u32 lz4(const void* packet, void* dst, u32 size, u32 src_size);
 // last 65,536 are used). A block that refers further back fails.
 u32 lz4_packet(const void* packet, void* dst, u32 size, u32 src_size, u32 dict_size);
 
+// The most bytes that `packed_size` bytes of LZ4 packets can unpack to (a
+// packed byte gives at most 255): a larger size claimed by a header or a
+// file is damage, refused before anything is allocated for it.
+constexpr u64 lz4_max_unpacked_size(u64 packed_size) { return packed_size * 255 + 16; }
+
 // The header's packet size and unpacked size, unchecked; the caller must
 // have the 8 header bytes.
 s32 lz4_src_packet_size(const void* packet);

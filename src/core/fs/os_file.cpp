@@ -132,13 +132,27 @@ bundle_state& bundle()
 
 // ---- user-folder paths -----------------------------------------------------
 
-// out = user data folder + name; false for a null or empty name, for a name
-// with a ".." step (the safe calls never leave the user data folder) and,
-// logged, for a path that does not fit.
+// A name that stays inside the user data folder: no ".." step, no ':', no
+// control character, not starting with '/' or '~'. Inner '/' stay allowed:
+// the platform service keeps its files in a folder of its own there.
+bool user_name_allowed(const char* name)
+{
+    if (!name || !name[0] || name[0] == '/' || name[0] == '~' || vfs::has_parent_step(name))
+        return false;
+    for (const char* at = name; *at; ++at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c == 0x7F || c == ':')
+            return false;
+    }
+    return true;
+}
+
+// out = user data folder + name; false for a name that would leave the user
+// data folder (user_name_allowed) and, logged, for a path that does not fit.
 bool user_path(char (&out)[vfs::long_path_size], const char* name)
 {
     out[0] = 0;
-    if (!name || !name[0] || vfs::has_parent_step(name))
+    if (!user_name_allowed(name))
         return false;
     const char* folder = core.user_data_folder();
     if (!folder[0]) {
@@ -698,7 +712,7 @@ gtl::intrusive_ptr<iwriter> wopen_safe(const char* name, bool crc)
 {
     char path[long_path_size];
     if (!user_path(path, name)) {
-        if (name && has_parent_step(name))
+        if (name && name[0] && !user_name_allowed(name))
             rlog("! '%s' leads out of the user data folder: not written", name);
         return nullptr;
     }

@@ -318,13 +318,6 @@ void cgame::on_next_level(const char* level)
     g_level->level_change = false;
 }
 
-void cgame::gamesave(const char* name)
-{
-    if (save_disabled)
-        return;
-    igame::gamesave(name);
-}
-
 void cgame::notify_gamepad_mode(int mode)
 {
     for (vs::itrigger_gamepad* trigger : gamepad_triggers)

@@ -22,6 +22,7 @@
 #include "game/level/behaviour_type_rec.h"
 #include "game/level/igame.h"
 #include "game/level/net_prop_rec.h"
+#include "game/level/save_queue.h"
 #include "game/level/sound_type_rec.h"
 #include "game/level/types_load.h"
 #include "game/level/user_data_rec.h"
@@ -124,8 +125,6 @@ public:
 
     void menu_mode(bool on) override;
     void on_next_level(const char* level) override;
-    void save_player(const str_shared&) override {}
-    void save_only_player(const str_shared&) override {}
     void gamesave(const char* name) override;
     void notify_gamepad_mode(int mode) override;
 
@@ -140,6 +139,9 @@ public:
     void on_profile_loaded(const u_vector<profile_file>* files) override;
     void load_levels_source(const str_shared& level) override;
     void enum_player_saves(u_vector<str_shared>& names) override;
+    // The last checkpoint and the pending save are dropped, as cancel_save
+    // drops them (a save being packed is dropped when its packing ends).
+    void on_profile_changed() override;
 
     const char* build_version() const { return version; }
     // Adds `amount` to the money of the controlled player, if any.
@@ -310,8 +312,129 @@ public:
     // selects the newest note. The id of the note a script added last, -1.
     mutable s32 diary_show_request = 0;
     mutable s32 diary_added_note = -1;
+    // ---- saving and loading games (cgame_save.cpp, cgame_load.cpp) ----
+    // The road of a checkpoint: gamesave (main thread) asks, perform_save
+    // builds the raw save on the secondary thread between two game frames, a
+    // streaming item packs it, five seconds later it becomes the last
+    // checkpoint and its files are queued (save_last_cp). Loads go in place
+    // (gameload, one serial step a frame), at once on the loader's thread
+    // (gameload_at_once, while a map or a quick load runs) or from the map
+    // set-up (check_save). Every save name goes through save_names.h.
+    //
+    // The save prefix, in front of every header and player file: CRC-32 and
+    // text of the level, CRC-32 and text of the build, u16 version.
+    static constexpr u16 save_version_current = 30;
+    static void save_init(vfs::istorage& out, const str_shared& level);
+    // True when both texts match their CRC-32s (the version is only
+    // returned); false for a short or damaged prefix.
+    static bool load_init(vfs::ireader& in, str_shared& level, str_shared& build, u16& version);
+    // The prefix reads, names `level` and its version is at most 30.
+    static bool check_player(vfs::ireader& in, const str_shared& level);
+
+    // Skipped (logged) while another save is between request and write.
+    void perform_save() override;
+    // Builds a raw save into `out`: 1, or 0 while deferred actions or
+    // network events wait (logged; the caller tries again).
+    int perform_save(save_data& out, int quick);
+    // The two halves of the packing item: pack pending_save (any thread),
+    // then take the result in (main thread).
+    void serial_gamesave_compress0();
+    void serial_gamesave_compress1();
+    void serial_safe_save_zone_reached() override;
+    void save_last_cp(const str_shared& level, str_shared name) override;
+    str_shared get_save_name(const char* name) override;
+    str_shared get_level_save_name(const str_shared& level) override;
+    void push_pending_wi(save_content_wi* item, int replace) override;
+    save_content_wi* pop_pending_wi() override;
+    // The last checkpoint holds a packed save; `size` its file size.
+    bool save_data_ready(u32& size) override;
+    void save_player(const str_shared& level) override;
+    void save_only_player(const str_shared& level) override;
+    // The carried player's storage; the last checkpoint's save makes room.
+    void assign_player_storage(const gtl::intrusive_ptr<vfs::istorage>& storage);
+    void save_data_storage(const gtl::intrusive_ptr<vfs::istorage>& storage) override
+    {
+        assign_player_storage(storage);
+    }
+    void cancel_save() override;
+
+    void gameload(const char* name) override;
+    int gameload_at_once(const char* name, int quick) override;
+    int gameload_at_once(const save_data& data, int quick) override;
+    void gameload_at_once_start();
+    int gameload_at_once_finish();
+    void continue_game() override;
+    bool check_save(str_shared& level, const char*& name, int use_checkpoint) override;
+    bool check_last_cp(str_shared& level, const char*& name);
+    // Unpacks the record's header and accepts its prefix; `level` its level.
+    bool touch_save(const save_data& data, str_shared& level);
+    // A player file or a save file of that name: accepted, its level, and
+    // whether it is a player file (then `reader` holds its data). `failed`:
+    // set when the file was there but refused.
+    bool touch_save(const char* name, gtl::intrusive_ptr<vfs::ireader>& reader, str_shared& level,
+                    int& is_player_file, int log_flag, bool* failed);
+    // The profile list's check of a file.
+    bool touch_save(const str_shared& name, str_shared& map_name, s32& player_data, bool checkpoint) override;
+    void load_player(vfs::istorage& data) override;
+    // Whether the player data was read (false keeps the level's player).
+    bool load_player_checked(vfs::istorage& data);
+    void set_save_header(const save_data& data);
+
+    // ---- the save and load state ----
+    // The save being built and packed; a packing item owns it while
+    // m_packing is set.
+    save_data pending_save;
+    // The save being read back, part by part.
+    save_data loaded_save;
+    gtl::intrusive_ptr<vfs::ireader> header_reader;
+    u_archive_ptr active_archive;
+    str_shared save_level_name;
+    str_shared save_build_version;
+    u16 save_version = 0xFFFF;
+
+protected:
+    void serial_gamesave_complete(const str_shared& name) override;
+    void serial_gameload(const str_shared& name, int quick) override;
+    void save_load_active() override;
+    void clear_save() override;
 
 private:
+    // ---- loading (cgame_load.cpp) ----
+    void serial_gameload_cb(const str_shared& name, save_data& record, int quick);
+    void serial_gameload_new(const str_shared& name, int quick);
+    void serial_gameload_new_cb(const str_shared& name, int quick);
+    // A load of the named record: checked, turned into a level change for
+    // another level, else the level restarted in place and the record read.
+    void perform_load(save_data& record, const str_shared& name, int quick);
+    // Reads a checked record into the level.
+    void perform_load(const save_data& record, int quick);
+    // The running level restarted empty, then the record read into it.
+    void restart_and_load(const save_data& record, int quick);
+    // A save of another level: the level changes instead (checked console
+    // lines only).
+    void change_level_for(const str_shared& level, const str_shared& name);
+    // touch_save of a file, the caller holding the storage mutex.
+    bool touch_save_file(const char* name, gtl::intrusive_ptr<vfs::ireader>& reader, str_shared& level,
+                         int& is_player_file, bool* failed);
+    void process_save_header();
+    void save_load_dynamic();
+    // Ends a load that cannot go on: the pause popped, the game runs on.
+    void fail_load();
+    // The whole record unpacks and its prefix is accepted: nothing of the
+    // running level is touched before this holds.
+    bool save_loadable(const save_data& record, str_shared& level);
+
+    // ---- the save queue and packing (cgame_save.cpp) ----
+    save_queue m_pending_writes;
+    // Set from queuing the packing item until its commit; no new save is
+    // built into pending_save meanwhile.
+    std::atomic<bool> m_packing{false};
+    // cancel_save came while the record was being packed: its commit drops it.
+    std::atomic<bool> m_drop_packed{false};
+    // The unpacked header of the loaded save, which header_reader reads.
+    gtl::intrusive_ptr<vfs::istorage> m_loaded_header;
+    gtl::intrusive_ptr<vfs::istorage> m_loaded_active;
+
     // The task-pool job queued by the fourth party of a frame.
     void frame_end_work();
     // The type tables, in their loading order: those before the weapon

@@ -191,6 +191,11 @@ void cgame::on_profile_loaded(const u_vector<profile_file>* files)
     notify_autosave_info(state && state->guest());
 }
 
+void cgame::on_profile_changed()
+{
+    cancel_save();
+}
+
 void cgame::load_levels_source(const str_shared& level)
 {
     if (level.size() == 0 || level == menu_level_name() || holds_level(opened_levels, level))

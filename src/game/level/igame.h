@@ -30,12 +30,14 @@
 #include "core/types.h"
 #include "game/level/callback_manager.h"
 #include "game/level/control_presets.h"
+#include "game/level/save_data.h"
 #include "game/world/environment.h"
 #include "vEdiroz/input/receiver.h"
 
 namespace vfs {
 class ireader;
 class istorage;
+class iwriter;
 }
 namespace vs {
 class core;
@@ -47,7 +49,6 @@ class igame_hud;
 class save_content_wi;
 class ui_item;
 class uobject;
-struct save_data;
 
 class igame {
 public:
@@ -229,12 +230,9 @@ public:
     str_shared r_vs_ref_impl(u64, const str_shared& name, vs::core* graph);
     // Reads the player data of the profile's file `name` into `out`; false
     // when there is none. The caller holds the profile state's io_lock and
-    // has opened the storage.
-    virtual bool load_player_bin(gtl::intrusive_ptr<vfs::ireader>& out, const str_shared& name)
-    {
-        (void)out, (void)name;
-        return false;
-    }
+    // has opened the storage. The base reads the "artm" file from the user
+    // data folder (load_bin).
+    virtual bool load_player_bin(gtl::intrusive_ptr<vfs::ireader>& out, const str_shared& name);
     // Loads the carried-over player data into the level.
     virtual void load_player(vfs::istorage& data) { (void)data; }
     // The save data now lives in `storage`: what it held is dropped.
@@ -249,20 +247,17 @@ public:
     // Called on the calling thread of the save or enumeration: the main
     // thread, or the streaming server's IO thread for queued saves and the
     // profile enumeration. A game without saves keeps the defaults: nothing
-    // is ready, written, listed or readable.
+    // is ready or listed, and without a checkpoint nothing is written.
     //
     // The save data is ready (its state 2); `size` becomes its filesize.
     virtual bool save_data_ready(u32& size) { size = 0; return false; }
     // Records the level in the profile's list of opened levels.
     virtual void load_levels_source(const str_shared& level) { (void)level; }
-    // The full game save, and the player data of `source`, into `out`;
-    // false when nothing could be produced.
-    virtual bool save_long_save(vfs::istorage& out) { (void)out; return false; }
-    virtual bool save_player_bin(vfs::istorage* source, vfs::istorage& out)
-    {
-        (void)source, (void)out;
-        return false;
-    }
+    // The full game save (the base: the last checkpoint's packed save), and
+    // the player data of `source` as an "artm" file, into `out`; false when
+    // nothing could be produced.
+    virtual bool save_long_save(vfs::istorage& out);
+    virtual bool save_player_bin(vfs::istorage* source, vfs::istorage& out);
     // Appends the level-save names of the installed editions.
     virtual void enum_player_saves(u_vector<str_shared>& names) { (void)names; }
     // The file name of a named save ("auto_save" when `name` is empty).
@@ -282,7 +277,7 @@ public:
         return false;
     }
     // Deletes the save file (the file layer's safe delete).
-    virtual void delete_save(const str_shared& name) { (void)name; }
+    virtual void delete_save(const str_shared& name);
     // Starts a profile load; true when the profile's files are to be
     // listed now (at the menu level).
     virtual bool start_profile_load() { return false; }
@@ -390,9 +385,64 @@ public:
     // leaderboard button follows the client's readiness.
     void refresh_lb_menu_cb();
     void refresh_lb_menu() {}
-    // The call target "igame:serial_safe_save_zone_reached"; the save
-    // completes in the save issue's code.
-    void serial_safe_save_zone_reached() {}
+    // The call target "igame:serial_safe_save_zone_reached", five seconds
+    // after a checkpoint was packed; the game decides whether it stands.
+    virtual void serial_safe_save_zone_reached() {}
+    // Loads the named save in place, one serial step a frame (the game's).
+    virtual void gameload(const char* name) { (void)name; }
+
+    // ---- save files (igame_save_file.cpp) ----
+    // The file layouts are in save_data.h and level_file.h. Readers take
+    // files from outside: a damaged file fails its read with a "!" line and
+    // leaves the record unchanged. Any thread; the record is the caller's.
+    //
+    // Writes a packed record (state 2) as a save file: the 40-byte preamble
+    // ("DEZP", then raw size, part-name CRC-32 and packed size of "header",
+    // "dynamic", "active"), then the packed parts; logs "*compressed*". 1 on
+    // success; 0 for a record that is not packed or a write that failed.
+    static int save_save_bin(const save_data& data, vfs::iwriter& out);
+    static int save_save_bin(const save_data& data, vfs::istorage& out);
+    // Reads a save file into the record (state 2, the three raw sizes, the
+    // packed header part, and unless `header_only` the packed dynamic and
+    // active parts). 0 when the magic or a part-name CRC differs or the file
+    // is shorter than its preamble says.
+    static int load_save_bin(save_data& data, vfs::ireader& in, int header_only);
+    // The same from the user-data file `name` (checksummed); `reader` is
+    // left holding the file. 0 also when there is no such file.
+    static int load_save_bin_inner(save_data& data, const char* name, int header_only,
+                                   gtl::intrusive_ptr<vfs::ireader>& reader);
+    static int load_save_bin(save_data& data, const char* name, int header_only);
+    // Opens the "levl"/"artm" file `name` (the user data folder with
+    // `user_folder`, else the content packages) and replaces `reader` with
+    // a reader at its data (level_file::data_of; `build`: the file holds a
+    // build text). 1 on success; 0, `reader` untouched, when the file is
+    // missing or damaged.
+    static int load_bin(u32 magic, gtl::intrusive_ptr<vfs::ireader>& reader, const char* name, int user_folder,
+                        const char* build);
+    // Appends magic, the text and its NUL (when given), the raw size (when
+    // not 0) and `size` data bytes. 0 without a storage.
+    static int save_bin(u32 magic, u32 raw_size, const void* data, u32 size, vfs::istorage* out, const char* text);
+    // The player data as an "artm" file: the build text of the core (when
+    // it has one), the raw size and one LZ4 packet. 0 for empty player
+    // data (never written: its file would lack the raw size) or a failed
+    // write.
+    static int save_player_bin(const vfs::istorage& player, vfs::iwriter& out);
+    static int save_player_bin(const vfs::istorage& player, vfs::istorage& out);
+    // Writes the last checkpoint's packed save under its lock; 1 when there
+    // was one and it was written. `hide_message`: hides the engine's
+    // on-screen message afterwards.
+    int save_long_save(vfs::iwriter& out, bool hide_message);
+    int save_long_save(vfs::istorage& out, bool hide_message);
+
+    // The last checkpoint: the packed save and the player storage that a
+    // "continue" and the checkpoint files come from. Guarded by its lock,
+    // taken by the saving code, the storage thread's writes and the loader.
+    struct checkpoint {
+        threading::spin_lock lock;
+        gtl::intrusive_ptr<vfs::istorage> player;
+        save_data save;
+    };
+    checkpoint last_checkpoint;
 
     // Owned; made by on_app_start through the class registry ("HUD_MNGR"),
     // null before and after, and when no HUD is built in.
@@ -468,10 +518,11 @@ protected:
     virtual void save_load_active() {}
     virtual void clear_save() {}
 
-private:
-    void serial_step();
     // State 6 done: warm-up frames, a full flush, then the unpause.
     void finish_load();
+
+private:
+    void serial_step();
     void perform_deferred_actions();
 };
 

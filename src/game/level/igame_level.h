@@ -35,6 +35,7 @@
 #include "game/level/level_overlays.h"
 #include "game/level/level_params.h"
 #include "game/level/level_particles.h"
+#include "game/level/save_data.h"
 #include "game/level/level_signal_bus.h"
 #include "game/level/level_sound_events.h"
 #include "vEdiroz/input/receiver.h"
@@ -145,6 +146,12 @@ public:
     virtual void load_spawns_bin(u_archive& in) { (void)in; }
     virtual void load_spawns_bin_dynamic(const u32* base_ids, vfs::ireader& in) { (void)base_ids, (void)in; }
     virtual void load_spawns_bin_active(vfs::ireader& in, u16 version) { (void)in, (void)version; }
+    // Every object's dynamic and active data into `out`, one task result per
+    // save job; the first argument is not read.
+    virtual void save_spawns_active_bin(const u32* unused, u_vector16<task_result>& out) const
+    {
+        (void)unused, (void)out;
+    }
     virtual void load_add_dynamic(u_archive& in, u32 chunk) { (void)in, (void)chunk; }
     virtual void load_add_active(u_archive& in, u16 version, u32 chunk) { (void)in, (void)version, (void)chunk; }
     virtual void save_level(u_archive& out) const { (void)out; }

@@ -12,14 +12,6 @@ namespace level_file {
 
 namespace {
 
-// LZ4 cannot unpack more than 255 bytes from one packed byte; a raw size
-// beyond that for the packet's block is a damaged head.
-bool plausible_raw_size(u32 raw_size, u32 packet_size)
-{
-    const u64 block = packet_size - compression::lz4_packet_header_size;
-    return u64(raw_size) <= block * 255 + 16;
-}
-
 bool packet_fits(const vfs::ireader& file, u32 raw_size)
 {
     const u32 left = u32(file.elapsed());
@@ -32,7 +24,7 @@ bool packet_fits(const vfs::ireader& file, u32 raw_size)
 gtl::intrusive_ptr<vfs::ireader> unpack(const vfs::ireader& file, u32 raw_size, const char* name)
 {
     const u32 left = u32(file.elapsed());
-    if (!plausible_raw_size(raw_size, left)) {
+    if (raw_size > compression::decompress::lz4_max_unpacked_size(left - compression::lz4_packet_header_size)) {
         rlog("! level file '%s': a packet of %u bytes cannot hold %u bytes", name, left, raw_size);
         return nullptr;
     }
@@ -70,6 +62,11 @@ gtl::intrusive_ptr<vfs::ireader> data_of(u32 magic, const gtl::intrusive_ptr<vfs
     const u32 raw_size = file->r_u32();
     if (packet_fits(*file, raw_size))
         return unpack(*file, raw_size, name);
+    if (magic == artm_magic) {
+        // Player files were always packed: a packet that does not match is damage.
+        rlog("! level file '%s': its packet does not match its size %u", name, raw_size);
+        return nullptr;
+    }
     if (u32(file->elapsed()) < raw_size) {
         rlog("! level file '%s': %d bytes of data where %u are due", name, file->elapsed(), raw_size);
         return nullptr;
@@ -81,7 +78,6 @@ gtl::intrusive_ptr<vfs::ireader> data_of(u32 magic, const gtl::intrusive_ptr<vfs
 
 u_archive_ptr igame::load_level_bin(const char* path)
 {
-    const gtl::intrusive_ptr<vfs::ireader> data =
-        level_file::data_of(level_file::levl_magic, vfs::ropen(path), nullptr, path);
-    return data ? create_u_archive_stream(data) : nullptr;
+    gtl::intrusive_ptr<vfs::ireader> data;
+    return load_bin(level_file::levl_magic, data, path, 0, nullptr) ? create_u_archive_stream(data) : nullptr;
 }

@@ -10,7 +10,8 @@
 // The writers always pack. A reader takes the data for a packet only when
 // the packet's head matches it (its packed size is exactly the bytes left
 // and its raw size the file's), and for raw bytes otherwise, when at least
-// the raw size is there. Files come from outside: every size is checked
+// the raw size is there; player files have no raw form (their writers never
+// made one), so there a packet that does not match is damage. Files come from outside: every size is checked
 // against the bytes really there, and a damaged file gives a "!" line and
 // no data, never a read beyond its end.
 

@@ -445,6 +445,11 @@ public:
     void e_perform_deff_actions();
     void perform_deff_actions();
     void e_clone_post() { perform_deff_actions_serial(); }
+    // Requests wait for their pass; a save does not start meanwhile.
+    bool deff_actions_pending() const
+    {
+        return m_serial_pending.load(std::memory_order_acquire) || m_physics_pending.load(std::memory_order_acquire);
+    }
 
     // ---- serial-job count --------------------------------------------------
     // Takes the claim alone, running queued jobs while shares are held.

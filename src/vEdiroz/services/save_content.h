@@ -94,6 +94,9 @@ public:
 
     // The answer of the last write (false before any).
     bool written() const { return m_written; }
+    const str_shared& file_name() const { return m_file_name; }
+    const str_shared& level_name() const { return m_level_name; }
+    s32 mode() const { return m_mode; }
 
 private:
     str_shared m_file_name;

@@ -224,7 +224,8 @@ TEST_F(safe_file, names_that_climb_out_of_the_user_folder_are_refused)
     ASSERT_TRUE(save("inside.sav", false, payload));
     const bytes outside = fs_test::text_bytes("not the user's");
     fs_test::write_file(m_temp / "outside.sav", outside);
-    for (const char* name : {"../outside.sav", "saves/../../outside.sav", "../user/inside.sav", ".."}) {
+    for (const char* name : {"../outside.sav", "saves/../../outside.sav", "../user/inside.sav", "..", "/outside.sav",
+                             "~/outside.sav", "c:outside.sav", "inside\x01.sav", "inside.sav\n"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(vfs::wopen_safe(name, false));
         bytes read;

@@ -1,0 +1,46 @@
+#pragma once
+// The game's queue of save work items waiting for their storage: the
+// player files and checkpoint saves that save_last_cp queues, and the
+// configuration save. The platform state pops one item per frame while a
+// level runs and hands it to the streaming server.
+//
+// Oldest first. The queue owns its items until pop hands one over. A fifth
+// item never pushes an unrelated older one out: the usual four are only a
+// size, and losing a queued write would lose the save it carries; an older
+// item is dropped only for a newer one that writes the same file (or, with
+// `replace`, one of the same kind). Main thread.
+
+#include "core/containers/u_vector.h"
+#include "core/types.h"
+
+class save_content_wi;
+
+class save_queue {
+public:
+    static constexpr u32 usual_size = 4;
+
+    save_queue() = default;
+    ~save_queue() { clear(); }
+    save_queue(const save_queue&) = delete;
+    save_queue& operator=(const save_queue&) = delete;
+
+    // Takes the item (made with new). With `replace`, first deletes every
+    // queued item of its kind.
+    void push(save_content_wi* item, bool replace);
+    // The last ready item, taken off the queue; null when none is ready.
+    save_content_wi* pop();
+    // Asks every item whether it is ready, deletes those that say they are
+    // to be dropped; the index of the last ready item, or -1.
+    s32 update();
+    void clear();
+
+    u32 size() const { return m_items.size(); }
+    const save_content_wi* at(u32 index) const { return m_items[index]; }
+
+private:
+    // Deletes the queued items that match; true when one did.
+    template <class Match>
+    bool drop_if(Match match);
+
+    u_vector<save_content_wi*> m_items;
+};
