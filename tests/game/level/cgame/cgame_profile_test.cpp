@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fs/storage.h"
 #include "core/u_core.h"
 #include "game/level/cgame.h"
 #include "game/level/igame_level.h"
@@ -36,11 +37,12 @@ std::vector<std::string> texts_of(const u_vector<str_shared>& names)
     return texts;
 }
 
-igame::profile_file listed(const str_shared& name, s32 check)
+igame::profile_file listed(const str_shared& name, s32 check, const char* level = "")
 {
     igame::profile_file file;
     file.name = name;
     file.check = check;
+    file.map_name = str_shared(level);
     return file;
 }
 
@@ -198,6 +200,55 @@ TEST_F(profile_lists, a_loaded_profile_marks_an_unreadable_configuration_and_sta
         EXPECT_TRUE(game.opened_levels.empty()) << c.what;
         EXPECT_FALSE(level.loading_profile_data()) << c.what;
     }
+}
+
+TEST_F(profile_lists, a_loaded_profile_takes_the_checkpoint_and_the_reached_levels_and_counts_damaged_files)
+{
+    g_level = &level;
+    const str_shared checkpoint = game.get_save_name("auto_save");
+    ASSERT_STREQ(checkpoint.c_str(), "Oska_auto_save");
+    const auto player_file = [&](const char* level_name) { return game.get_level_save_name(str_shared(level_name)); };
+    const struct {
+        const char* what;
+        std::vector<igame::profile_file> files;
+        u8 flags;
+        const char* checkpoint_level;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {"a fresh profile", {}, 0, "", {}},
+        {"a checkpoint and a reached level",
+         {listed(checkpoint, 1, "Oska\\l02_market"), listed(player_file("oska\\l02_market"), 1, "Oska\\l02_market")},
+         0,
+         "Oska\\l02_market",
+         {"Oska\\l02_market"}},
+        {"damaged checkpoint and player files",
+         {listed(checkpoint, 0, "Oska\\l02_market"), listed(player_file("oska\\l36_ostankino"), 0),
+          listed(player_file("tuvo\\l20_d6_defense"), 0), listed(player_file("oska\\000"), 1, "Oska\\000")},
+         u8(igame::problem_auto_save | 2),
+         "",
+         {"Oska\\000"}},
+        {"player files of levels the content lacks", {listed(player_file("oska\\l99_gone"), 0)}, 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        game.menu_flags = 0;
+        game.last_checkpoint.player = new vfs::istorage;
+        u_vector<igame::profile_file> files;
+        for (const igame::profile_file& file : c.files)
+            ASSERT_TRUE(files.push_back(file));
+        game.on_profile_loaded(&files);
+        EXPECT_EQ(game.last_checkpoint.player.get(), nullptr) << c.what << ": the old profile's checkpoint is dropped";
+        EXPECT_EQ(game.menu_flags, c.flags) << c.what;
+        EXPECT_STREQ(game.last_checkpoint_level.c_str(), c.checkpoint_level) << c.what;
+        EXPECT_EQ(texts_of(game.opened_levels), c.opened) << c.what;
+    }
+}
+
+TEST_F(profile_lists, the_player_saves_are_those_of_the_edition_and_its_final_file)
+{
+    u_vector<str_shared> names;
+    game.enum_player_saves(names);
+    EXPECT_EQ(texts_of(names), (std::vector<std::string>{"oska_000.player", "oska_l02_market.player",
+                                                         "oska_l36_ostankino.player", "Oska_final.player"}));
 }
 
 } // namespace
