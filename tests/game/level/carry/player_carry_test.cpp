@@ -13,6 +13,7 @@
 #include "core/fs/storage.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item.h"
+#include "game/level/cgame.h"
 #include "game/level/clevel.h"
 #include "game/level/igame.h"
 #include "game/player/cplayer.h"
@@ -309,6 +310,30 @@ TEST_F(player_carry, the_player_reaches_the_next_level_with_what_it_carries_wher
     EXPECT_EQ(stall->id, 300);
     EXPECT_LT(named("bag")->id, entities_core::player_ids) << "the bag's id was taken: it moved to a player id";
     EXPECT_EQ(named("strap")->parent.get(), named("bag"));
+}
+
+TEST_F(player_carry, the_game_carries_its_player_from_save_player_to_the_next_set_up)
+{
+    cgame real_game;
+    registry->map_setup("000", nullptr);
+    traveller_kind* player = controlled_traveller();
+    ASSERT_NE(player, nullptr);
+    player->ammo = 23;
+    real_game.save_player(str_shared("l02_market"));
+    ASSERT_NE(real_game.pending_player.get(), nullptr);
+
+    log_capture log;
+    registry->map_setup("l02_market", nullptr);
+    EXPECT_FALSE(log.has("#!")) << "the prefix names the level";
+    traveller_kind* carried = controlled_traveller();
+    ASSERT_NE(carried, nullptr);
+    EXPECT_STREQ(carried->name().c_str(), "traveller");
+    EXPECT_EQ(carried->ammo, 23u);
+    EXPECT_EQ(carried->xform.c.x, market_spot[0]);
+    EXPECT_EQ(tree_of(*carried), "gun(knife ) bag(strap ) ");
+    EXPECT_EQ(real_game.pending_player.get(), nullptr) << "the set-up took it";
+    registry->disconnect();
+    g_game = &game;
 }
 
 TEST_F(player_carry, the_list_puts_player_ids_first_then_ordinary_ids_then_the_inventory)
