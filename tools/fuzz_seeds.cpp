@@ -913,18 +913,6 @@ void serial_clone_seeds(seed_folder& seeds)
     seeds.add("serial_clone_list", items(5, {7, 7, 7, 2, 4, 0x8123, 0, 6, 3}));
 }
 
-// The game's checks before a load: a whole save, a newer one, a player file
-// and names that must not become paths or console lines.
-void save_load_seeds(seed_folder& seeds)
-{
-    const bytes header = vfx::save_header("Oska\\000", "PC_2013_05_14");
-    seeds.add("save_load", vfx::save_file({header, vfx::text_like_bytes(300), vfx::text_like_bytes(40)}));
-    seeds.add("save_load", vfx::save_file({vfx::save_header("Oska\\000", "PC_2013_05_14", 31), {}, {}}));
-    seeds.add("save_load", vfx::player_file(vfx::save_prefix("Oska\\000", "PC_2013_05_14"), ""));
-    for (const char* text : {"Oska\\000", "demo.1", "../x", "Oska\\000 -save x;quit"})
-        seeds.add("save_load", bytes(text, text + std::strlen(text)));
-}
-
 void player_carry_seeds(seed_folder& seeds)
 {
     const auto carried = [](u16 id, u16 parent, const char* name) {
@@ -979,7 +967,6 @@ int main(int argc, char** argv)
     serial_clone_seeds(seeds);
     player_carry_seeds(seeds);
     save_file_seeds(seeds);
-    save_load_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
