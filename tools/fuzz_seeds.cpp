@@ -29,6 +29,7 @@
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
 #include "package_writer.h"
+#include "player_data_writer.h"
 #include "platform/service/service.h"
 #include "save_writer.h"
 #include "save_chunk_writer.h"
@@ -955,6 +956,23 @@ void serial_clone_seeds(seed_folder& seeds)
     seeds.add("serial_clone_list", items(5, {7, 7, 7, 2, 4, 0x8123, 0, 6, 3}));
 }
 
+void player_carry_seeds(seed_folder& seeds)
+{
+    const auto carried = [](u16 id, u16 parent, const char* name) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_ENTITY, .id = id, .parent_id = parent};
+        fields.object = {.name = name, .visual = "crate"};
+        return fields;
+    };
+    vfx::player_data_fields data{.entities = {carried(3, 0xFFFF, "player"), carried(4, 3, "gun"),
+                                              carried(300, 3, "bag"), carried(301, 300, "strap")}};
+    data.states = std::vector<vfx::carried_state>{{.object = {.id = 3}}, {.object = {.id = 4}},
+                                                  {.object = {.id = 300}}, {.object = {.id = 301}}};
+    seeds.add("player_carry", vfx::player_data_chunk(data));
+    data.states = std::nullopt;
+    seeds.add("player_carry", vfx::player_data_chunk(data));
+}
+
 // Saved script state for fuzz/graph_state.cpp: each graph's state as its
 // blocks keep it, and block references with callbacks aimed at the
 // world's blocks by the block library's codes.
@@ -1040,6 +1058,7 @@ int main(int argc, char** argv)
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
+    player_carry_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

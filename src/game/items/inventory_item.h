@@ -27,4 +27,7 @@ public:
     virtual weapon_ammo* dcast_weapon_ammo() { return nullptr; }
     virtual arrow* dcast_arrow() { return nullptr; }
     virtual dynamite* dcast_dynamite() { return nullptr; }
+    // Resets the carried state (in the hands, in use) before the item's
+    // active data is saved with a player moving to the next level.
+    virtual void nl_reset() {}
 };

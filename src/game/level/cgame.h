@@ -136,6 +136,9 @@ public:
     void on_profile_loaded(const u_vector<profile_file>* files) override;
     void load_levels_source(const str_shared& level) override;
     void enum_player_saves(u_vector<str_shared>& names) override;
+    // The last checkpoint and the pending save are dropped, as cancel_save
+    // drops them (a save being packed is dropped when its packing ends).
+    void on_profile_changed() override;
 
     const char* build_version() const { return version; }
     // Adds `amount` to the money of the controlled player, if any.
@@ -300,6 +303,7 @@ protected:
     void save_load_active() override;
     void clear_save() override;
 
+public:
     // ---- queries over the type tables (cgame_queries.cpp, cgame_weapon_tables.cpp, object_link.cpp) ----
     // Every query only reads. A position beyond its table gives the neutral
     // answer (0, 0xFFFFFFFF, the empty name, null) with a "!P" line; a
@@ -499,6 +503,11 @@ const char* get_svn_version_persist();
 // over): "Tuvo\l20_d6_defense" for "Tuvo", "Oska\l36_ostankino" for "Oska",
 // either for any other edition.
 bool is_final_level(const str_shared& edition, const str_shared& level);
+
+// Whether `level` is the edition's intro level, which the chapter list
+// offers before any other: "Oska\\l00_intro" for "Oska", "Tuvo\\l00_intro_1"
+// for "Tuvo", either for any other edition; compared without case.
+bool is_intro_level(const str_shared& edition, const str_shared& level);
 
 // The free class-id tests: the id of a name in the NPC or the weapon list.
 bool is_npc(const u_identifier_typed<1>& id);

@@ -39,21 +39,9 @@ bool holds_level(const u_vector<str_shared>& levels, const str_shared& level)
     return false;
 }
 
-bool is_edition(const char* edition)
+bool is_edition(const str_shared& edition, const char* name)
 {
-    return strcmp(core.edition().c_str(), edition) == 0;
-}
-
-// The edition's intro level; with both editions (or none known) either.
-bool is_intro_level(const str_shared& level)
-{
-    const bool oska = same_level(level, oska_intro);
-    const bool tuvo = same_level(level, tuvo_intro);
-    if (!core.combined() && is_edition(oska_edition))
-        return oska;
-    if (!core.combined() && is_edition(tuvo_edition))
-        return tuvo;
-    return oska || tuvo;
+    return strcmp(edition.c_str(), name) == 0;
 }
 
 bool running_level(const str_shared& level)
@@ -89,13 +77,24 @@ void count_level_files(igame& game, const u_vector<igame::profile_file>* files)
 
 } // namespace
 
+bool is_intro_level(const str_shared& edition, const str_shared& level)
+{
+    const bool oska = same_level(level, oska_intro);
+    const bool tuvo = same_level(level, tuvo_intro);
+    if (is_edition(edition, oska_edition))
+        return oska;
+    if (is_edition(edition, tuvo_edition))
+        return tuvo;
+    return oska || tuvo;
+}
+
 // ---- the level lists ----------------------------------------------------------------
 
 bool igame::is_level_open(const str_shared& level) const
 {
     if (holds_level(opened_levels, level))
         return true;
-    if (!is_intro_level(level))
+    if (!is_intro_level(core.edition(), level))
         return false;
     if (!opened_levels.empty())
         return true;
@@ -154,8 +153,10 @@ bool cgame::start_profile_load()
 
 bool cgame::profile_load_next()
 {
-    if (xbox_state::instance)
+    if (xbox_state::instance) {
+        xbox_state::instance->clear_pending_achievements();
         xbox_state::instance->sync_achievements();
+    }
     return true;
 }
 
@@ -190,6 +191,11 @@ void cgame::on_profile_loaded(const u_vector<profile_file>* files)
     notify_autosave_info(state && state->guest());
 }
 
+void cgame::on_profile_changed()
+{
+    cancel_save();
+}
+
 void cgame::load_levels_source(const str_shared& level)
 {
     if (level.size() == 0 || level == menu_level_name() || holds_level(opened_levels, level))
@@ -207,8 +213,8 @@ void cgame::enum_player_saves(u_vector<str_shared>& names)
         if (*edition && strcasestr(name.c_str(), edition) && !grown(names.push_back(name), "player saves"))
             return;
     }
-    if (core.combined() || is_edition(oska_edition))
+    if (core.combined() || is_edition(core.edition(), oska_edition))
         grown(names.push_back(get_level_save_name(str_shared(oska_final))), "player saves");
-    if (core.combined() || is_edition(tuvo_edition))
+    if (core.combined() || is_edition(core.edition(), tuvo_edition))
         grown(names.push_back(get_level_save_name(str_shared(tuvo_final))), "player saves");
 }

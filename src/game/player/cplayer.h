@@ -49,4 +49,15 @@ public:
     // The object the player would use or pick up now (kept by the pickup
     // update); empty when there is none.
     gtl::weak_ptr<uobject> use_target;
+
+    // ---- carried to the next level ----
+    // Before the player is saved for a level change: 1 when the hands,
+    // knife, torch and timer are attached to the player as they should be,
+    // 2 when something is not (each fault logged "!G nextlevel: "); with
+    // `fix` the player is detached from what carries it and the items are
+    // attached again.
+    virtual int nl_player_resets(int fix) { (void)fix; return 1; }
+    // After the player was rebuilt from carried data in a new level: the
+    // body's physics and capsule.
+    virtual void on_player_load() {}
 };

@@ -77,7 +77,11 @@ public:
     void load_spawns_bin_dynamic(const u32*, vfs::ireader& in) override { state.dynamic = in.r_u32(); }
     void load_spawns_bin_active(vfs::ireader& in, u16) override { state.active = in.r_u32(); }
     void player_save(vfs::istorage& out, int) override { out.w_u32(state.dynamic); }
-    void player_load(vfs::ireader& in, int) override { carried = in.r_u32(); }
+    int player_load(vfs::ireader& in, int) override
+    {
+        carried = in.r_u32();
+        return 1;
+    }
 
     str_shared level_name{"Oska\\l02_market"};
     level_state state;
