@@ -82,7 +82,9 @@ void place_words(const char* text, urender::font* font, const _vec4<float>& rect
         pen += width + m.letter_width;
         p = end;
     }
-    close_line(pen > 0 ? pen - m.letter_width : 0);
+    // A text without words takes no line.
+    if (!out.empty())
+        close_line(pen > 0 ? pen - m.letter_width : 0);
 }
 
 _vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<float>& rect, float line_spacing,
