@@ -1,5 +1,5 @@
 // Arbitrary bytes as a type table's archive. The first byte picks the
-// record type (low four bits) and whether the tokens are sorted by name
+// record type (low five bits) and whether the tokens are sorted by name
 // (bit 7); the rest is the archive of the table "table". Loading must stay
 // inside the bytes; the table must come out sorted, every record must hold
 // what its loader promises, and its token list must end with exactly one
@@ -14,9 +14,11 @@
 #include "fuzz_check.h"
 #include "game/level/achievement_type_rec.h"
 #include "game/level/behaviour_type_rec.h"
+#include "game/level/diary_level_rec.h"
 #include "game/level/net_prop_rec.h"
 #include "game/level/sound_type_rec.h"
 #include "game/level/types_load.h"
+#include "game/level/weapon_table_recs.h"
 #include "saved_again.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -42,6 +44,16 @@ bool record_holds(const player_prop_rec& record)
 {
     return record.id == player_prop_rec::shared_id && record.bit_names.size() == prop_bit_count &&
            record.bit_tokens.empty();
+}
+
+// The two tables without a head in their files.
+bool record_holds(const weapon_attach_rec& record)
+{
+    return record.id == 0 && record.name.size() == 0;
+}
+bool record_holds(const trade_preset_rec& record)
+{
+    return record.id == 0 && record.name.size() == 0;
 }
 
 template <class Record>
@@ -75,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data + 1, data + size);
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
     const int sort_by_name = control & 0x80;
-    switch (control & 0x0F) {
+    switch (control & 0x1F) {
     case 0: load_table<user_data_rec>(reader, sort_by_name); break;
     case 1: load_table<language_type_rec>(reader, sort_by_name); break;
     case 2: load_table<sound_type_rec>(reader, sort_by_name); break;
@@ -89,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 10: load_table<net_prop_rec>(reader, sort_by_name); break;
     case 11: load_table<player_prop_rec>(reader, sort_by_name); break;
     case 12: load_table<achievement_icon_rec>(reader, sort_by_name); break;
+    case 13: load_table<class_icon_rec>(reader, sort_by_name); break;
+    case 14: load_table<weapon_info_rec>(reader, sort_by_name); break;
+    case 15: load_table<weapon_attach_rec>(reader, sort_by_name); break;
+    case 16: load_table<trade_preset_rec>(reader, sort_by_name); break;
+    case 17: load_table<diary_level_rec>(reader, sort_by_name); break;
     }
     return 0;
 }

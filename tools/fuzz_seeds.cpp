@@ -30,6 +30,7 @@
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
 #include "package_writer.h"
+#include "player_data_writer.h"
 #include "platform/service/service.h"
 #include "script_writer.h"
 #include "shader_cache_writer.h"
@@ -672,6 +673,30 @@ void type_record_seeds(seed_folder& seeds)
     }
 }
 
+// The weapon, class icon, trade preset and diary records (control bytes 13
+// to 17 of fuzz/type_table.cpp), plain and tagged.
+void weapon_table_seeds(seed_folder& seeds)
+{
+    const auto add = [&](u8 kind, const bytes& table) { seeds.add("type_table", joined({{kind}, table})); };
+    vfx::ui_item_record icon;
+    icon.texture = "ui_weapons";
+    icon.window_rect = {1, 2, 30, 40};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        add(13, vfx::records_table<vfx::class_icon_record>("table", {{"stalker", 2, icon, "class_stalker"}},
+                                                           vfx::write_class_icon, options));
+        add(14, vfx::records_table<vfx::weapon_info_record>(
+                    "table", {{"rifle", 2, icon, {}, 7, "desc", "long", 101, 50, 1, 9}}, vfx::write_weapon_info,
+                    options));
+        add(15, vfx::records_table<vfx::weapon_attach_record>("table", {{2, {{1, 4}, {2, 8}}}, {3, {}}},
+                                                              vfx::write_weapon_attach, options));
+        add(16, vfx::records_table<vfx::trade_preset_record>("table", {{1, 2, {1, 0, 3}}}, vfx::write_trade_preset,
+                                                             options));
+        add(17, vfx::records_table<vfx::diary_level_record>(
+                    "table", {{"Oska\\000", 1, "t", "c", "x", {{1, "a"}, {2, "b"}, {3, "c"}}}},
+                    vfx::write_diary_level, options));
+    }
+}
+
 // The level's tables (control byte: the record type in bits 0-1, the
 // multiplayer mode in bits 2-3, as fuzz/level_tables.cpp reads them),
 // plain and tagged; level weapons with a stored spawn of one crate.
@@ -875,6 +900,23 @@ void loading_screen_seeds(seed_folder& seeds)
     }
 }
 
+void player_carry_seeds(seed_folder& seeds)
+{
+    const auto carried = [](u16 id, u16 parent, const char* name) {
+        vfx::entity_fields fields;
+        fields.spawn = {.class_id = CLSID_ENTITY, .id = id, .parent_id = parent};
+        fields.object = {.name = name, .visual = "crate"};
+        return fields;
+    };
+    vfx::player_data_fields data{.entities = {carried(3, 0xFFFF, "player"), carried(4, 3, "gun"),
+                                              carried(300, 3, "bag"), carried(301, 300, "strap")}};
+    data.states = std::vector<vfx::carried_state>{{.object = {.id = 3}}, {.object = {.id = 4}},
+                                                  {.object = {.id = 300}}, {.object = {.id = 301}}};
+    seeds.add("player_carry", vfx::player_data_chunk(data));
+    data.states = std::nullopt;
+    seeds.add("player_carry", vfx::player_data_chunk(data));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -903,6 +945,7 @@ int main(int argc, char** argv)
     level_kind_seeds(seeds);
     table_seeds(seeds);
     type_record_seeds(seeds);
+    weapon_table_seeds(seeds);
     script_graph_seeds(seeds);
     block_table_seeds(seeds);
     cubemap_seeds(seeds);
@@ -910,6 +953,7 @@ int main(int argc, char** argv)
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
     loading_screen_seeds(seeds);
+    player_carry_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

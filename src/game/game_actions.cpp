@@ -85,3 +85,52 @@ const u_token game_actions[game_action_count + 1] = {
     {"retranslate", 90},
     {nullptr, 0},
 };
+
+const u_token key_bindings[key_binding_count + 1] = {
+    {"UK_0", 11},          {"UK_1", 2},             {"UK_2", 3},            {"UK_3", 4},
+    {"UK_4", 5},           {"UK_5", 6},             {"UK_6", 7},            {"UK_7", 8},
+    {"UK_8", 9},           {"UK_9", 10},            {"UK_MINUS", 12},       {"UK_EQUALS", 13},
+    {"UK_BACK", 14},       {"UK_TAB", 15},          {"UK_Q", 16},           {"UK_W", 17},
+    {"UK_E", 18},          {"UK_R", 19},            {"UK_T", 20},           {"UK_Y", 21},
+    {"UK_U", 22},          {"UK_I", 23},            {"UK_O", 24},           {"UK_P", 25},
+    {"UK_LBRACKET", 26},   {"UK_RBRACKET", 27},     {"UK_RETURN", 28},      {"UK_A", 30},
+    {"UK_S", 31},          {"UK_D", 32},            {"UK_F", 33},           {"UK_G", 34},
+    {"UK_H", 35},          {"UK_J", 36},            {"UK_K", 37},           {"UK_L", 38},
+    {"UK_SEMICOLON", 39},  {"UK_APOSTROPHE", 40},   {"UK_GRAVE", 41},       {"UK_BACKSLASH", 43},
+    {"UK_Z", 44},          {"UK_X", 45},            {"UK_C", 46},           {"UK_V", 47},
+    {"UK_B", 48},          {"UK_N", 49},            {"UK_M", 50},           {"UK_COMMA", 51},
+    {"UK_PERIOD", 52},     {"UK_SLASH", 53},        {"UK_NUMPADSTAR", 55},  {"UK_SPACE", 57},
+    {"UK_F1", 59},         {"UK_F2", 60},           {"UK_F3", 61},          {"UK_F4", 62},
+    {"UK_F5", 63},         {"UK_F6", 64},           {"UK_F7", 65},          {"UK_F8", 66},
+    {"UK_F9", 67},         {"UK_F10", 68},          {"UK_NUMPAD7", 71},     {"UK_NUMPAD8", 72},
+    {"UK_NUMPAD9", 73},    {"UK_NUMPADMINUS", 74},  {"UK_NUMPAD4", 75},     {"UK_NUMPAD5", 76},
+    {"UK_NUMPAD6", 77},    {"UK_NUMPADPLUS", 78},   {"UK_NUMPAD1", 79},     {"UK_NUMPAD2", 80},
+    {"UK_NUMPAD3", 81},    {"UK_NUMPAD0", 82},      {"UK_NUMPADPERIOD", 83}, {"UK_F11", 87},
+    {"UK_F12", 88},        {"UK_F13", 100},         {"UK_F14", 101},        {"UK_F15", 102},
+    {"UK_NUMPADENTER", 156}, {"UK_MUTE", 160},      {"UK_PLAYPAUSE", 162},  {"UK_MEDIASTOP", 164},
+    {"UK_VOLUMEDOWN", 174}, {"UK_VOLUMEUP", 176},   {"UK_WEBHOME", 178},    {"UK_NUMPADCOMMA", 179},
+    {"UK_NUMPADSLASH", 181}, {"UK_PAUSE", 197},     {"UK_HOME", 199},       {"UK_UPARROW", 200},
+    {"UK_PGUP", 201},      {"UK_LEFTARROW", 203},   {"UK_RIGHTARROW", 205}, {"UK_END", 207},
+    {"UK_DOWNARROW", 208}, {"UK_PGDN", 209},        {"UK_INSERT", 210},     {"UK_DELETE", 211},
+    {"UK_WEBSEARCH", 229}, {"UK_WEBFAVORITES", 230}, {"UK_WEBREFRESH", 231}, {"UK_WEBSTOP", 232},
+    {"UK_WEBFORWARD", 233}, {"UK_WEBBACK", 234},    {"UK_MAIL", 236},       {"UK_MEDIASELECT", 237},
+    {"UK_BACKSPACE", 14},  {"UK_CAPSLOCK", 58},     {"UK_MOUSE_0", 240},    {"UK_MOUSE_1", 241},
+    {"UK_MOUSE_2", 242},   {"UK_MOUSE_3", 243},     {"UK_MOUSE_4", 244},    {"UK_MOUSE_5", 245},
+    {"UK_MOUSE_6", 246},   {"UK_MOUSE_7", 247},     {nullptr, 0},
+};
+
+const user_property xuser_properties_list[xuser_property_count + 1] = {
+    {0x10000001, 4, "VICTORY_POINTS"},     {0x10000002, 4, "MAX_VICTORY_POINTS"},
+    {0x10000003, 4, "MIN_VICTORY_POINTS"}, {0x10000004, 4, "CLEAN_JAIL_BREAK"},
+    {0x10000005, 4, "TRUE_SPARTAN"},       {0x10000006, 4, "SURVIVALIST"},
+    {0x20000007, 8, "LEADERBOARD_SCORE"},  {0x20000008, 8, "LEADERBOARD_TIME"},
+    {0, 0, nullptr},
+};
+
+const char* token_name(const u_token* list, int code)
+{
+    for (const u_token* token = list; token && token->name; ++token)
+        if (token->value == u32(code))
+            return token->name;
+    return "";
+}

@@ -1,12 +1,14 @@
 #include "game/ugame_libinit.h"
 
 #include "core/log/log.h"
+#include "game/game_actions.h"
 #include "vEdiroz/input/input_commands.h"
 #include "vEdiroz/objects/object_factory.h"
 
 void ugame_libinit()
 {
     rlog("*** ugame_libinit");
+    engine_properties = xuser_properties_list;
     cmd_register_commands();
     cmd_register_input();
     object_factory_construct();

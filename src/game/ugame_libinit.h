@@ -29,7 +29,8 @@
 
 class engine_timing;
 
-// Logs "*** ugame_libinit", registers the game's console commands, then the
+// Logs "*** ugame_libinit", hands the engine the platform user properties
+// (engine_properties), registers the game's console commands, then the
 // binding commands. (The object managers of the class registry are
 // registered by the object model.)
 void ugame_libinit();

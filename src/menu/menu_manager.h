@@ -18,11 +18,16 @@
 #include "sound/credits.h"
 
 class uobject;
+namespace umainmenu {
+class ui_list_box;
+}
 
 // A control of a main-menu page.
 class ui_control {
 public:
     virtual ~ui_control() = default;
+    // The control as a list box, or null.
+    virtual umainmenu::ui_list_box* dcast_ui_list_box() { return nullptr; }
     // Enables or disables the control.
     virtual void enabled(bool on) { (void)on; }
 };

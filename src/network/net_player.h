@@ -1,10 +1,11 @@
 #pragma once
 // net_player: one player's record in the network core's player table.
 //
-// Only the record's flags word is here yet, with the team it carries; the
-// name, the properties, the connection and its states come with the
-// network subsystem.
+// Only the record's flags word, with the team it carries, and its property
+// values are here yet; the name, the connection and its states come with
+// the network subsystem.
 
+#include "core/containers/u_vector.h"
 #include "core/types.h"
 
 class net_player {
@@ -24,4 +25,6 @@ public:
     // Bits 0-7 ping, 8-15 connection counter, 16-18 connection state,
     // 19-20 team, 21 spawn flag.
     u32 flags = 0;
+    // The values of the network properties, by property position.
+    u_vector16<s32> props;
 };

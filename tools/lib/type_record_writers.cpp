@@ -166,7 +166,85 @@ void write_player_prop(u_archive& out, const player_prop_record& record)
     put_bit_names(out, record.bit_names);
 }
 
+void write_class_icon(u_archive& out, const class_icon_record& record)
+{
+    put_head(out, record.name, record.id);
+    write_ui_item_record(*out.do_w_section(0, "icon", "section"), record.icon);
+    put_string(out, "screen_name", "stringz", record.screen_name);
+}
+
+void write_weapon_info(u_archive& out, const weapon_info_record& record)
+{
+    put_head(out, record.name, record.id);
+    write_ui_item_record(*out.do_w_section(0, "icon", "section"), record.icon);
+    write_ui_item_record(*out.do_w_section(0, "bw_icon", "section"), record.bw_icon);
+    out.w_u32(0, "id", "u32", record.second_id);
+    put_string(out, "description", "choose", record.description);
+    put_string(out, "long_description", "choose", record.long_description);
+    out.w_u32(0, "cost", "u32", record.cost);
+    out.w_u32(0, "mp_cost", "u32", record.mp_cost);
+    out.w_u8(0, "attach_group", "u8", record.attach_group);
+    out.w_u32(0, "attach_prop", "u32", record.attach_prop);
+}
+
+void write_weapon_attach(u_archive& out, const weapon_attach_record& record)
+{
+    out.w_u32(0, "wpn_id", "u32", record.wpn_id);
+    auto rows = out.w_array(0, "attaches", "rec_%04d", u32(record.attaches.size()));
+    for (const auto& [att_id, mask] : record.attaches) {
+        u_archive& row = **rows->next();
+        row.w_u32(0, "att_id", "u32", att_id);
+        row.w_u32(0, "mask", "u32", mask);
+    }
+}
+
+void write_trade_preset(u_archive& out, const trade_preset_record& record)
+{
+    out.w_u8(0, "weapon_group", "u8", record.weapon_group);
+    out.w_u8(0, "weapon_id", "u8", record.weapon_id);
+    for (u32 i = 0; i < 32; ++i)
+        out.w_u16(0, numbered("preset", i + 1).c_str(), "u16", i < record.presets.size() ? record.presets[i] : 0);
+}
+
+void write_diary_level(u_archive& out, const diary_level_record& record)
+{
+    put_head(out, record.name, record.id);
+    put_string(out, "title", "choose", record.title);
+    put_string(out, "chapter_title", "choose", record.chapter_title);
+    put_string(out, "text", "choose", record.text);
+    auto rows = out.w_array(0, "entries", "rec_%04d", u32(record.entries.size()));
+    for (const auto& [id, text] : record.entries) {
+        u_archive& row = **rows->next();
+        row.w_u32(0, "id", "u32", id);
+        put_string(row, "text", "choose", text);
+    }
+}
+
 namespace {
+
+// Weapons 1 to 3: a pistol, a rifle and a shotgun.
+std::vector<weapon_info_record> demo_weapon_infos()
+{
+    ui_item_record icon;
+    icon.texture = "ui_weapons";
+    icon.texture_rect = {0, 0, 128, 64};
+    icon.window_rect = {0, 0, 128, 64};
+    ui_item_record bw = icon;
+    bw.texture = "ui_weapons_bw";
+    return {{"pistol", 1, icon, bw, 101, "wpn_pistol_desc", "wpn_pistol_long", 100, 50, 0, 10},
+            {"rifle", 2, icon, bw, 102, "wpn_rifle_desc", "wpn_rifle_long", 250, 120, 1, 11},
+            {"shotgun", 3, icon, bw, 103, "wpn_shotgun_desc", "wpn_shotgun_long", 180, 90, 1, 12}};
+}
+
+// Both editions' diaries: two levels, the first with two notes (network
+// properties 1 and 2), the second with one (property 1).
+std::vector<diary_level_record> demo_diary(const std::string& edition)
+{
+    return {{edition + "\\000", 0, "diary_000_title", "diary_000_chapter", "diary_000_text",
+             {{1, "diary_000_note_1"}, {2, "diary_000_note_2"}}},
+            {edition + "\\l02_market", 1, "diary_l02_title", "diary_l02_chapter", "diary_l02_text",
+             {{1, "diary_l02_note_1"}}}};
+}
 
 std::vector<sound_type_record> demo_sound_types()
 {
@@ -193,6 +271,29 @@ std::vector<behaviour_type_record> demo_behaviour_types()
     bold.values[0] = 0.25f;
     bold.values[behaviour_angle_index] = 1.0471976f;
     return {careful, bold};
+}
+
+} // namespace
+
+namespace {
+
+template <class Add>
+void add_demo_weapon_tables(const Add& add)
+{
+    ui_item_record icon;
+    icon.texture = "ui_classes";
+    icon.texture_rect = {0, 0, 64, 64};
+    icon.window_rect = {0, 0, 64, 64};
+    add("class_icons", records_table<class_icon_record>(
+                           "class_icons", {{"stalker", 1, icon, "class_stalker"}, {"ranger", 2, icon, "class_ranger"}},
+                           write_class_icon));
+    add("weapon_icons", records_table("weapon_icons", demo_weapon_infos(), write_weapon_info));
+    add("weapon_attaches", records_table<weapon_attach_record>(
+                               "weapon_attaches", {{2, {{1, 0x1}, {2, 0x2}}}, {3, {{1, 0x4}}}}, write_weapon_attach));
+    add("trade_presets", records_table<trade_preset_record>(
+                             "trade_presets", {{0, 1, {1, 1}}, {1, 2, {0, 1}}, {1, 3, {1, 0, 1}}}, write_trade_preset));
+    add("diary_Oska", records_table("levels", demo_diary("Oska"), write_diary_level));
+    add("diary_Tuvo", records_table("levels", demo_diary("Tuvo"), write_diary_level));
 }
 
 } // namespace
@@ -247,6 +348,7 @@ void add_demo_type_tables(chunk_file& config)
                                  write_achievement_type));
     add("location_types", user_data_table("location_types", {{"station", 0}, {"tunnel", 1}, {"surface", 2}}));
     add("action_types", user_data_table("action_types", {{"walk", 0}, {"fight", 1}, {"talk", 2}}));
+    add_demo_weapon_tables(add);
 }
 
 } // namespace vfx

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content_writers.h"
@@ -122,6 +123,61 @@ struct player_prop_record {
     std::vector<std::string> bit_names;
 };
 
+// The weapon tables: "class_icons", "weapon_icons" (the head, the icons,
+// the second id, the two description choice strings, the prices, the
+// attachment group and property), "weapon_attaches" and "trade_presets"
+// (no head).
+struct class_icon_record {
+    std::string name;
+    u32 id;
+    ui_item_record icon;
+    std::string screen_name;
+};
+
+struct weapon_info_record {
+    std::string name;
+    u32 id;
+    ui_item_record icon;
+    ui_item_record bw_icon;
+    u32 second_id;
+    std::string description;
+    std::string long_description;
+    u32 cost;
+    u32 mp_cost;
+    u8 attach_group;
+    u32 attach_prop;
+};
+
+struct weapon_attach_record {
+    u32 wpn_id;
+    // {att_id, mask}
+    std::vector<std::pair<u32, u32>> attaches;
+};
+
+// Missing presets are 0.
+struct trade_preset_record {
+    u8 weapon_group;
+    u8 weapon_id;
+    std::vector<u16> presets;
+};
+
+// One level of a diary table ("levels"): the head, the three choice
+// strings, then the notes {id, text}.
+struct diary_level_record {
+    std::string name;
+    u32 id;
+    std::string title;
+    std::string chapter_title;
+    std::string text;
+    std::vector<std::pair<u32, std::string>> entries;
+};
+
+void write_class_icon(u_archive& out, const class_icon_record& record);
+void write_weapon_info(u_archive& out, const weapon_info_record& record);
+void write_weapon_attach(u_archive& out, const weapon_attach_record& record);
+void write_trade_preset(u_archive& out, const trade_preset_record& record);
+void write_diary_level(u_archive& out, const diary_level_record& record);
+
 void write_sound_type(u_archive& out, const sound_type_record& record);
 void write_hit_type(u_archive& out, const hit_type_record& record);
 void write_inner_shape_type(u_archive& out, const inner_shape_type_record& record);
@@ -135,7 +191,8 @@ void write_net_prop(u_archive& out, const net_prop_record& record);
 void write_player_prop(u_archive& out, const player_prop_record& record);
 
 // The demo's type tables, each a few records (23 sound types, so that the
-// positions the AI's squad memory reads exist), added to `config`.
+// positions the AI's squad memory reads exist; the weapon, class icon,
+// trade preset and both diary tables), added to `config`.
 void add_demo_type_tables(chunk_file& config);
 
 } // namespace vfx

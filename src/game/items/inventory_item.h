@@ -1,11 +1,18 @@
 #pragma once
 // inventory_item: the inventory side of an item object
 // (uobject::dcast_inventory_item), as the entity carrying the item sees it:
-// whether the item may be taken and how many units it holds. Taking,
-// captions and network use go through the item's world-object operations.
-// The inventory subsystem fills the rest in.
+// whether the item may be taken and how many units it holds, its display
+// class and the kinds of item it may be. Taking, captions and network use
+// go through the item's world-object operations. The inventory subsystem
+// fills the rest in.
 
+#include "core/strings/str_shared.h"
 #include "core/types.h"
+
+class arrow;
+class dynamite;
+class weapon_ammo;
+class weapon_magazined;
 
 class inventory_item {
 public:
@@ -13,4 +20,14 @@ public:
     // Bit 6 of the item's "flags0" spawn byte.
     virtual bool can_take() const = 0;
     virtual u32 units() const = 0;
+    // The item's display class: a string-table key that hints show.
+    virtual const str_shared& hr_class() const { return str_shared::empty; }
+    // The item as that kind, or null.
+    virtual weapon_magazined* dcast_weapon_magazined() { return nullptr; }
+    virtual weapon_ammo* dcast_weapon_ammo() { return nullptr; }
+    virtual arrow* dcast_arrow() { return nullptr; }
+    virtual dynamite* dcast_dynamite() { return nullptr; }
+    // Resets the carried state (in the hands, in use) before the item's
+    // active data is saved with a player moving to the next level.
+    virtual void nl_reset() {}
 };

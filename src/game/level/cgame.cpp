@@ -179,6 +179,10 @@ void cgame::load_type_tables()
     types_load<hud_particles_type_rec>()(m_hud_particles_types, &m_hud_particles_type_tokens, "hud_particles_type", 0);
     extend_hud_particles_tokens(m_hud_particles_type_tokens, m_hud_particles_type_tokens_ext);
     types_load<achievement_icon_rec>()(m_achievement_icons, &m_achievement_icon_tokens, "achievements_icons", 0);
+    types_load<class_icon_rec>()(m_class_icons, &m_class_icon_tokens, "class_icons", 0);
+    types_load<weapon_info_rec>()(m_weapon_infos, &m_weapon_info_tokens, "weapon_icons", 0);
+    types_load_notok<weapon_attach_rec>()(m_weapon_attaches, "weapon_attaches", 0);
+    types_load_notok<trade_preset_rec>()(m_trade_presets, "trade_presets", 0);
     types_load<user_data_rec>()(m_dlc_infos, &m_dlc_tokens, "dlc_tokens", 0);
 }
 
@@ -187,6 +191,8 @@ void cgame::load_late_type_tables()
     types_load<achievement_type_rec>()(m_achievement_types, &m_achievement_tokens, "achievement_types", 1);
     types_load<user_data_rec>()(m_location_types, &m_location_tokens, "location_types", 1);
     types_load<user_data_rec>()(m_action_types, &m_action_tokens, "action_types", 1);
+    types_load_notok<diary_level_rec>()(m_diary_first, "levels", 0, "diary_Oska");
+    types_load_notok<diary_level_rec>()(m_diary_second, "levels", 0, "diary_Tuvo");
 }
 
 void cgame::on_app_end()

@@ -28,6 +28,16 @@
 #include "game/level/types_load.h"
 #include "game/level/user_data_rec.h"
 #include "vEdiroz/objects/object_factory.h"
+// The query block's types.
+#include "core/strings/choose.h"
+#include "game/game_actions.h"
+#include "game/level/diary_level_rec.h"
+#include "game/level/weapon_table_recs.h"
+#include "menu/locale.h"
+
+namespace umainmenu {
+class ui_menu;
+}
 
 class hit_stats;
 
@@ -121,6 +131,18 @@ public:
     void gamesave(const char* name) override;
     void notify_gamepad_mode(int mode) override;
 
+    // ---- the profile's files and level lists (cgame_profile.cpp) ----
+    // At the menu level: the configuration is read again and true; on any
+    // other level the checkpoint is kept (saved again when its file is
+    // unreadable, else the overwrite question is queued) and false.
+    bool start_profile_load() override;
+    bool profile_load_next() override;
+    // Rebuilds the checkpoint level, the opened levels and the damaged-file
+    // bits of menu_flags from the list (null: no files).
+    void on_profile_loaded(const u_vector<profile_file>* files) override;
+    void load_levels_source(const str_shared& level) override;
+    void enum_player_saves(u_vector<str_shared>& names) override;
+
     const char* build_version() const { return version; }
     // Adds `amount` to the money of the controlled player, if any.
     void get_gold(unsigned amount);
@@ -183,17 +205,17 @@ public:
     // {"All", 255}, {"Controlled", 254}, then the hud particle types.
     const u_token* hud_particles_type_tokens_ext() const { return m_hud_particles_type_tokens_ext.data(); }
     const u_token* achievements_icons_tokens() const { return m_achievement_icon_tokens.data(); }
-    // Sorted by name.
-    const u_token* achievement_tokens() const { return m_achievement_tokens.data(); }
+    // Sorted by name; null while the table holds no record.
+    const u_token* achievement_tokens() const { return first_named(m_achievement_tokens); }
     const u_vector<player_prop_rec>& player_props() const { return m_player_props; }
     const u_vector<inner_shape_type_rec>& inner_shape_types() const { return m_inner_shape_types; }
     const u_token* interest_type_tokens() const { return m_interest_type_tokens.data(); }
     const u_token* ammo_type_tokens() const override { return m_ammo_type_tokens.data(); }
     const u_token* zone_type_tokens() const { return m_zone_type_tokens.data(); }
     const u_token* dlc_tokens() const { return m_dlc_tokens.data(); }
-    // Sorted by name.
-    const u_token* location_tokens() const { return m_location_tokens.data(); }
-    const u_token* action_tokens() const { return m_action_tokens.data(); }
+    // Sorted by name; null while the table holds no record.
+    const u_token* location_tokens() const { return first_named(m_location_tokens); }
+    const u_token* action_tokens() const { return first_named(m_action_tokens); }
 
     // Calls of on_frame_end since the last serial step.
     s32 frame_end_count() const { return m_frame_end_count.load(); }
@@ -243,6 +265,98 @@ public:
     maploader_data_ex mapldr;
     maploader_state loading;
     ext_particles loader_particles;
+    // ---- queries over the type tables (cgame_queries.cpp, cgame_weapon_tables.cpp, object_link.cpp) ----
+    // Every query only reads. A position beyond its table gives the neutral
+    // answer (0, 0xFFFFFFFF, the empty name, null) with a "!P" line; a
+    // lookup by id or name that finds nothing gives it silently.
+    using class_icon_rec = ::class_icon_rec;
+    using weapon_info_rec = ::weapon_info_rec;
+    using weapon_attach_rec = ::weapon_attach_rec;
+    using trade_preset_rec = ::trade_preset_rec;
+
+    const u_token* class_icons_tokens() const { return m_class_icon_tokens.data(); }
+    const u_token* weapon_icons_tokens() const { return m_weapon_info_tokens.data(); }
+    // Nothing fills this list.
+    const u_token* trade_presets_tokens() const { return nullptr; }
+
+    u32 sound_event_type(u32 position) const;
+    u32 sound_feel2real(u32 position) const;
+    const str_shared& sound_event_name(u32 position) const;
+    u32 inner_shape_type_size() const { return m_inner_shape_types.size(); }
+    float inner_shape_type_radius(u32 position) const;
+    const str_shared& inner_shape_type_name(u32 position) const;
+    u32 shape_type_inner_type(u32 position) const override;
+    // The first of the record's 25 values.
+    const float* behaviour_type(u32 position) const;
+    const damage_handle_rec* damage_handle_preset(u32 position) const;
+    u32 achievement_trophy_id(u32 position) const;
+    const u_vector<trade_preset_rec>& get_trade_presets() const { return m_trade_presets; }
+
+    const str_shared& hit_type_name(u32 id) const;
+    bool hit_type_blood(u32 id) const;
+    const hud_particles_type_rec* hud_particles_type(u32 id) const;
+    // The low byte of the id of the first type wiped by `particles`; 255.
+    u8 is_wipe_particles(const str_shared& particles) const;
+
+    // The compact weapon id of a class (0 for the empty and the invalid
+    // class), 0xFFFFFFFF for a class outside the list; and back, the
+    // invalid id for an index no entry has.
+    u32 weapon_id(const u_identifier_typed<1>& class_id) const;
+    u_identifier_typed<1> weapon_by_id(u32 index) const;
+
+    // The network properties: the records' count minus one (0 for an empty
+    // table), so that the persistent restore leaves the last one out.
+    u32 net_prop_count() const { return m_net_props.empty() ? 0 : m_net_props.size() - 1; }
+    str_shared net_prop_name(u32 position) const;
+    bool net_prop_persistent(u32 position, int& def_value) const;
+    bool net_prop_bitwise(u32 position, const str_shared** bit_names, const u_token** bit_tokens) const;
+    // Whether `value` is allowed; corrects it when not (the range clamps it
+    // with a "!NET PROP" line, the allowed values put the default).
+    bool net_prop_value_check(u32 position, int& value, int unused) const;
+    bool player_prop_bitwise(const char* name, const str_shared** bit_names, const u_token** bit_tokens) const;
+
+    const user_property* find_property(const char* name) const;
+    const char* key_name(int code) const { return token_name(key_bindings, code); }
+    const char* action_name(int code) const { return token_name(game_actions, code); }
+    // "active_item", "use_item" or "use_ammo": the string-table key of the
+    // item the hint names, as a locale; false (the locale unchanged)
+    // without a level, a controlled object or such an item.
+    bool get_context_text(const char* key, locale& text) const;
+    void ammo_types_fill_chooser(const choose::pattern* pattern, u_vector<choose::item>& items) const;
+
+    // ---- the weapon tables ----
+    const ui_item* get_class_icon(u32 key) const;
+    const str_shared& get_class_name(u32 key) const;
+    u32 find_weapon_index(u32 key) const;
+    u32 get_attach_prop(u32 key) const;
+    u32 get_weapon_ui_type(u32 key) const;
+    const ui_item* get_weapon_icon(u32 key, bool bw) const;
+    const str_shared& get_weapon_desc(u32 key) const;
+    const str_shared& get_weapon_longdesc(u32 key) const;
+    // The mask of attachment `att_id` on weapon `wpn_id` from the first
+    // record of that weapon; false (mask 0) when it has none.
+    bool weapon_attach_mask(u32 wpn_id, u32 att_id, u32& mask) const;
+    s32 get_item_cost(u32 key, u8 unused, int coefficients, bool ammo) override;
+    s32 get_weapon_cost(u32 key, u8 unused, int coefficients) { return get_item_cost(key, unused, coefficients, false); }
+    s32 get_ammo_cost(u32 key, u8 unused, int coefficients) { return get_item_cost(key, unused, coefficients, true); }
+    // Appends the weapons that trade preset `preset` (0..31) offers.
+    void get_weapon_trade_data(u_vector<weapon_trade_data>& list, u32 preset) const;
+
+    // ---- object links ----
+    bool prepare_physic_link(cphysics_shell*& shell, const str_shared& bone_a, u16& bone_index_a,
+                             gtl::weak_ptr<uobject>& a, const str_shared& bone_b, u16& bone_index_b,
+                             gtl::weak_ptr<uobject>& b, const char* format) override;
+
+    // ---- the diary ----
+    // The diary table of an edition: "Tuvo" the second, any other the first.
+    const u_vector<diary_level_rec>& diary_levels(const str_shared& edition) const;
+    // Fills the page's "list_box" with the open levels of the running
+    // edition and their notes.
+    void fill_diary_menu(umainmenu::ui_menu* page) const;
+    // Set to 1 by the script action that opens the diary: the next filling
+    // selects the newest note. The id of the note a script added last, -1.
+    mutable s32 diary_show_request = 0;
+    mutable s32 diary_added_note = -1;
 
 private:
     // The task-pool job queued by the fourth party of a frame.
@@ -302,6 +416,20 @@ private:
     u_vector<user_data_rec> m_action_types;
     u_tokens m_action_tokens;
     mutable u_vector16<clsid_rec> m_weapon_classes;
+    // ---- the weapon tables and the diary (cgame_weapon_tables.cpp, cgame_queries.cpp) ----
+    static const u_token* first_named(const u_tokens& tokens)
+    {
+        return tokens.empty() || !tokens[0].name ? nullptr : tokens.data();
+    }
+    const weapon_info_rec* find_weapon_info(u32 key) const;
+    u_vector<class_icon_rec> m_class_icons;
+    u_tokens m_class_icon_tokens;
+    u_vector<weapon_info_rec> m_weapon_infos;
+    u_tokens m_weapon_info_tokens;
+    u_vector<weapon_attach_rec> m_weapon_attaches;
+    u_vector<trade_preset_rec> m_trade_presets;
+    u_vector<diary_level_rec> m_diary_first;
+    u_vector<diary_level_rec> m_diary_second;
     u32 m_die_info_time_limit = 0;
     u_vector16<vs::itrigger_die_info::die_info> m_die_infos;
     u_vector16<vs::itrigger_die_info::kill_info> m_kill_infos;
@@ -314,6 +442,11 @@ const char* get_svn_version_persist();
 // over): "Tuvo\l20_d6_defense" for "Tuvo", "Oska\l36_ostankino" for "Oska",
 // either for any other edition.
 bool is_final_level(const str_shared& edition, const str_shared& level);
+
+// Whether `level` is the edition's intro level, which the chapter list
+// offers before any other: "Oska\\l00_intro" for "Oska", "Tuvo\\l00_intro_1"
+// for "Tuvo", either for any other edition; compared without case.
+bool is_intro_level(const str_shared& edition, const str_shared& level);
 
 // The free class-id tests: the id of a name in the NPC or the weapon list.
 bool is_npc(const u_identifier_typed<1>& id);

@@ -29,13 +29,6 @@ constexpr float minimum_fade_seconds = 0.1f;
 const subtitle_manager::font_id screen_fonts[] = {subtitle_manager::font_regular, subtitle_manager::font_typewriter,
                                                   subtitle_manager::font_symbols, subtitle_manager::font_menu};
 
-// The main-menu level loads for a long time on its first visit; until the
-// profile's lists say so, no load counts as long.
-bool long_menu_load()
-{
-    return false;
-}
-
 bool fully_resident(const urender::texture_ptr& texture)
 {
     if (!texture)

@@ -61,6 +61,20 @@ public:
     void load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings) override;
     void save_level_active(u_archive& out) const override;
 
+    // ---- the player carried to the next level (clevel_carry.cpp), secondary thread ----
+    using object_ref = gtl::weak_ptr<uobject>;
+    // Nothing is written ("!") without a living player.
+    void player_save(vfs::istorage& out, int active) override;
+    // The chunk is checked (id, sizes, version, the array "entities") before
+    // the level's player is destroyed: a damaged one keeps it ("#!", 0). A
+    // chunk that leaves no player in the level answers 0 ("!").
+    int player_load(vfs::ireader& in, int active) override;
+    // The chunk `chunk_id` of the objects of `list`, in list order.
+    static void save_player_data(vfs::istorage& out, int active, const u_vector<object_ref>& list, u32 chunk_id);
+    // Each "active_state" element into the object at the same place of the
+    // list, while only player ids resolve.
+    static void load_player_active(u_archive& in, const u_vector<object_ref>& list);
+
     // ---- the level's tables (clevel_tables.cpp) ----
     // Null, with a "!P" line, for an index out of range.
     const mp_class_type_rec* mp_class_type(u32 index) const override { return tables.mp_class_type(index); }

@@ -43,6 +43,7 @@ class core;
 }
 class camera_manager;
 struct engine_camera;
+class cphysics_shell;
 class cleaderboard;
 class igame_hud;
 class save_content_wi;
@@ -331,6 +332,46 @@ public:
     // storage is accessed; null: none.
     virtual const ui_item* storage_icon_item() const { return nullptr; }
     virtual const ui_item* storage_background_item() const { return nullptr; }
+
+    // ---- the profile's level lists (cgame_profile.cpp) ----
+    // Whether the chapter list offers `level`: a level the profile reached,
+    // or the edition's intro level once any level was reached, while it
+    // runs, or when a checkpoint exists. Level names compare without case.
+    bool is_level_open(const str_shared& level) const;
+    // Whether the menu's next load is a long one (the loading screen's
+    // choice): before the main menu was first shown, and afterwards when the
+    // profile has neither a checkpoint nor a reached level.
+    bool long_menu_load() const;
+    // Appends the name of every level of the content ("edition\\level", the
+    // folders below "content\\maps\\" that hold a "level" file, lower case).
+    static void enum_levels(u_vector16<str_shared>& out);
+    // The profile changed: the last checkpoint and the pending save are
+    // dropped (the game with saves overrides it).
+    virtual void on_profile_changed() {}
+    // Set by the first profile load that read the configuration.
+    bool profile_loaded = false;
+
+    // ---- prices and object links (the game's weapon tables, the link action) ----
+    // The price of the weapon `key` (`ammo` false) or of its ammunition, with
+    // the difficulty's and the level's trade factors when `coefficients` is
+    // not 0; 0 for a weapon the game does not know. The byte is not used.
+    virtual s32 get_item_cost(u32 key, u8 unused, int coefficients, bool ammo)
+    {
+        (void)key, (void)unused, (void)coefficients, (void)ammo;
+        return 0;
+    }
+    // Whether objects `a` and `b` can be joined, each with its bone (an
+    // empty name: none); on true `shell` is the shell to join on, both bone
+    // indexes are set and `a` and `b` may have changed places. A refusal
+    // logs its reason, then `format` with the object's name.
+    virtual bool prepare_physic_link(cphysics_shell*& shell, const str_shared& bone_a, u16& bone_index_a,
+                                     gtl::weak_ptr<uobject>& a, const str_shared& bone_b, u16& bone_index_b,
+                                     gtl::weak_ptr<uobject>& b, const char* format)
+    {
+        (void)shell, (void)bone_a, (void)bone_index_a, (void)a, (void)bone_b, (void)bone_index_b, (void)b;
+        (void)format;
+        return false;
+    }
 
     // ---- the console's game commands ----
     // With a level: the HUD's interface mode on or off, the in-level menu's

@@ -117,8 +117,16 @@ public:
     // Non-zero while the level's tables build their preview objects.
     virtual u32 trace_only() const { return 0; }
     virtual void save_dynamic_bin(u_archive& main, u_archive& additional) { (void)main, (void)additional; }
-    virtual void player_save(vfs::istorage& out, int flags) { (void)out, (void)flags; }
-    virtual void player_load(vfs::ireader& in, int flags) { (void)in, (void)flags; }
+    // The player carried to the next level (the concrete level): writes
+    // the player data chunk (with the objects' active data when `active`),
+    // or reads one at the reader's position in place of the level's player;
+    // 1 when a player stands in the level afterwards.
+    virtual void player_save(vfs::istorage& out, int active) { (void)out, (void)active; }
+    virtual int player_load(vfs::ireader& in, int active)
+    {
+        (void)in, (void)active;
+        return 0;
+    }
     virtual void on_profile_changed() {}
     // Sets the profile loading flag; clearing it tells on_profile_changed.
     virtual void loading_profile_data(bool loading);

@@ -18,3 +18,13 @@ struct user_data_rec {
     // The order of a loaded table: ascending id, as unsigned numbers.
     static bool less(const user_data_rec& a, const user_data_rec& b) { return a.id < b.id; }
 };
+
+// The first record of `table` (from its start) whose id is `id`, or null.
+template <class Table>
+auto find_by_id(const Table& table, u32 id) -> decltype(&*table.begin())
+{
+    for (const auto& record : table)
+        if (record.id == id)
+            return &record;
+    return nullptr;
+}

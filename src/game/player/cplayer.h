@@ -1,11 +1,14 @@
 #pragma once
 // The player: the world object the user controls.
 //
-// Only what the engine shell and the gameplay entities need of the player
-// is here yet: its virtual cast and the balance values of the current
-// difficulty. The player subsystem fills in the rest.
+// Only what the engine shell, the gameplay entities and the game's queries
+// need of the player is here yet: its virtual cast, the balance values of
+// the current difficulty, its use target and its inventory. The player
+// subsystem fills in the rest.
 
 #include "vEdiroz/objects/uobject.h"
+
+class inventory;
 
 class cplayer : public uobject {
 public:
@@ -23,4 +26,38 @@ public:
     virtual void money_change(u32 amount, u8 flag) { (void)amount, (void)flag; }
     // Whether the current difficulty's record has its ranger flag.
     virtual bool ranger_difficulty() const { return false; }
+
+    // The parts of a difficulty's balance record that prices read: the base
+    // of the filter price growth and the weapon and ammunition price
+    // factors, unsigned fixed point with 7 fraction bits (128 is 1).
+    struct balance_set_rec {
+        float filters_cost_mod = 1.0f;
+        u16 weapon_cost = 128;
+        u16 ammo_cost = 128;
+    };
+    // The current difficulty, a position in the active balance set list.
+    virtual u8 difficulty_id() const { return 0; }
+    // The active balance set list's record of a difficulty; null when the
+    // list has none.
+    virtual const balance_set_rec* balance_set(u8 difficulty) const
+    {
+        (void)difficulty;
+        return nullptr;
+    }
+    virtual ::inventory* player_inventory() const { return nullptr; }
+
+    // The object the player would use or pick up now (kept by the pickup
+    // update); empty when there is none.
+    gtl::weak_ptr<uobject> use_target;
+
+    // ---- carried to the next level ----
+    // Before the player is saved for a level change: 1 when the hands,
+    // knife, torch and timer are attached to the player as they should be,
+    // 2 when something is not (each fault logged "!G nextlevel: "); with
+    // `fix` the player is detached from what carries it and the items are
+    // attached again.
+    virtual int nl_player_resets(int fix) { (void)fix; return 1; }
+    // After the player was rebuilt from carried data in a new level: the
+    // body's physics and capsule.
+    virtual void on_player_load() {}
 };

@@ -148,6 +148,12 @@ public:
     // The configuration's "xbox_state_data" line restores the set.
     u_set<u16, u16>& achievements() { return m_achievements; }
     u32 pending_achievement_count() const { return m_pending_names[0].size(); }
+    // Forgets the achievements not yet sent (a new profile loads).
+    void clear_pending_achievements()
+    {
+        m_pending_names[0].clear();
+        m_pending_names[1].clear();
+    }
 
     // Properties (main thread).
     bool set_property(u32 id, s32 value);

@@ -283,8 +283,9 @@ TEST_F(loading_screen, the_typewriter_pays_one_letter_for_a_line_break)
         while ((renderer.texts.size() < 2 || renderer.texts[1] != "cd") && frames < 20) {
             frame(16);
             ++frames;
-            if (renderer.texts.size() >= 2 && renderer.texts[1] == "c")
+            if (renderer.texts.size() >= 2 && renderer.texts[1] == "c") {
                 EXPECT_EQ(game.loading.typing_done, 1u) << "the last unit was reached";
+            }
         }
         EXPECT_EQ(game.loading.letters_shown, r.letters_to_finish) << r.screen;
         ASSERT_GE(renderer.texts.size(), 2u);

@@ -220,26 +220,39 @@ private:
     s32 m_black = 0;
 };
 
+// The menu level's first visit is a long load: the screen stays up after
+// the end and fades out on its own.
 TEST_F(screen_load, the_menu_level_screen_shows_its_label_and_ends_without_a_key)
 {
-    support::log_capture log;
     ASSERT_TRUE(engine.loader_execute(vfx::demo_level_name, 0));
     EXPECT_EQ(engine.state(), cengine::state_waiting);
     EXPECT_EQ(engine.current_waiter(), &any_key_waiter);
     EXPECT_STREQ(game.mapldr.name.c_str(), vfx::demo_level_name);
+    EXPECT_STREQ(game.mapldr.technique.c_str(), "no_map_menu");
     EXPECT_EQ(game.loaderdata.hints.count, 2u);
     wait_frames(12);
     EXPECT_EQ(engine.state(), cengine::state_running) << "no key press asked for";
     EXPECT_EQ(game.loading.begun, 0u);
+    EXPECT_EQ(engine.warmup[0], 0u) << "a long menu load asks for no warm-up frames";
 
     ASSERT_FALSE(render.frames.empty());
-    // Without a picture there is no background quad.
-    for (const auto& frame : render.frames)
-        EXPECT_EQ(frame.color, 0u);
-    for (const auto& frame : render.frames)
+    for (const auto& frame : render.frames) {
         EXPECT_TRUE(shows(frame, "$demo_caption"));
-    for (const auto& frame : render.frames)
-        EXPECT_FALSE(shows(frame, "$press_any_key_to_continue"));
+        // Without a picture there is no background quad.
+        EXPECT_EQ(frame.color, 0u);
+    }
+    EXPECT_TRUE(shows(render.frames.front(), "$loading"));
+
+    ASSERT_TRUE(game.maploader_need_draw_for_menu_level());
+    int fade_frames = 0;
+    while (game.loading.long_menu_screen && fade_frames < 20) {
+        render.now += frame_ms;
+        engine.timing().update();
+        game.maploader_draw_for_menu_level(engine.camera());
+        ++fade_frames;
+    }
+    // The 0.5 s fade: a first call that starts it, then five of 100 ms.
+    EXPECT_EQ(fade_frames, 6);
 }
 
 TEST_F(screen_load, a_screen_that_asks_for_a_key_fades_in_types_its_text_and_holds_the_waiter)

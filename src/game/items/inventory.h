@@ -1,0 +1,37 @@
+#pragma once
+// inventory: the items an entity carries, as the game's hints and the
+// player carry-over ask about them. The inventory subsystem fills the rest
+// in; until then an inventory holds nothing and takes nothing.
+//
+// Threads: the game thread, or the level set-up on the secondary thread.
+
+#include "core/containers/u_vector.h"
+#include "core/memory/intrusive_ptr.h"
+#include "core/types.h"
+
+class inventory_item;
+class uobject;
+
+class inventory {
+public:
+    virtual ~inventory() = default;
+    // The first carried item with the static-data key, or null.
+    virtual inventory_item* get_item_sdata_key(int key, int unused) const
+    {
+        (void)key, (void)unused;
+        return nullptr;
+    }
+    // How many of the item are carried.
+    virtual u32 how_much(const inventory_item* item, int units, int a, int b, u32 c,
+                         const inventory_item* other = nullptr) const
+    {
+        (void)item, (void)units, (void)a, (void)b, (void)c, (void)other;
+        return 0;
+    }
+    // Appends the items attached to the owner.
+    virtual void attach_list(u_vector<gtl::weak_ptr<uobject>>& out) const { (void)out; }
+    // Takes the owner's carried items from `list` (objects of every kind:
+    // the items are those with an inventory side) and destroys the items it
+    // held that the list no longer names.
+    virtual void set_attach_list(const u_vector<gtl::weak_ptr<uobject>>& list) { (void)list; }
+};
