@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "core/u_core.h"
+#include "menu/menu_manager.h"
+#include "sound/sound_manager.h"
 #include "game/level/cgame.h"
 #include "support/log_capture.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/waiter.h"
 
 namespace loading_screen_test {
 
@@ -118,6 +121,21 @@ public:
     int quads = 0;
 };
 
+// Every play starts: the handle gets a feedback the test may finish.
+class playing_sounds final : public sound_manager {
+public:
+    struct started {
+        u32 flags;
+        u32 delay;
+    };
+    void play(usound::sound& sound, const usound::play_params& params) override
+    {
+        sound.feedback = new usound::play_feedback(params);
+        plays.push_back({params.flags, params.delay});
+    }
+    std::vector<started> plays;
+};
+
 class clock final : public timing_host {
 public:
     u64 counter() override { return now; }
@@ -131,6 +149,8 @@ protected:
     {
         m_previous = g_render;
         g_render = &renderer;
+        m_previous_sound = g_sound;
+        g_sound = &sounds;
         subtitle_manager::create();
         engine.timing().set_host(&time);
         engine.timing().initialize();
@@ -147,6 +167,7 @@ protected:
         engine.timing().set_host(nullptr);
         subtitle_manager::destroy();
         g_render = m_previous;
+        g_sound = m_previous_sound;
     }
     // One rendered frame `ms` after the last.
     void frame(u32 ms)
@@ -160,11 +181,13 @@ protected:
     }
 
     screen_renderer renderer;
+    playing_sounds sounds;
     clock time;
     cgame game;
 
 private:
     urender::server* m_previous = nullptr;
+    sound_manager* m_previous_sound = nullptr;
     s32 m_black_title = 0;
 };
 
@@ -336,6 +359,70 @@ TEST_F(loading_screen, a_hint_count_of_zero_shows_no_hint)
     for (const std::string& line : log_capture::lines())
         reports += line.find("quick-load hints have a count of 0") != std::string::npos;
     EXPECT_EQ(reports, 1);
+}
+
+TEST_F(loading_screen, music_restarts_while_loading_and_the_voice_plays_once_after_a_second)
+{
+    game.maploader_begin(str_shared("plain_screen"), 0);
+    game.maploader_play_music();
+    EXPECT_TRUE(sounds.plays.empty()) << "a music volume of 0 means no music";
+
+    game.mapldr.music_volume = 0.5f;
+    game.maploader_play_music();
+    game.maploader_play_music();
+    ASSERT_EQ(sounds.plays.size(), 1u) << "not again while it plays";
+    EXPECT_EQ(sounds.plays[0].flags, 0x4BBu);
+    EXPECT_EQ(game.mapldr.music.feedback->volume(), 0.5f);
+    game.mapldr.music.feedback->finish();
+    game.maploader_play_music();
+    EXPECT_EQ(sounds.plays.size(), 2u) << "again once it ended";
+    game.mapldr.music.feedback->finish();
+    engine.set_state(cengine::state_running);
+    game.maploader_play_music();
+    EXPECT_EQ(sounds.plays.size(), 2u) << "not while the level runs";
+    engine.set_state(cengine::state_loading);
+
+    sounds.plays.clear();
+    game.mapldr.voice_volume = 1;
+    game.mapldr.voice_delay = 250;
+    game.loading.screen_time = 0.9f;
+    game.maploader_play_voice();
+    EXPECT_TRUE(sounds.plays.empty()) << "not before a second";
+    game.loading.screen_time = 1.0f;
+    game.maploader_play_voice();
+    game.maploader_play_voice();
+    ASSERT_EQ(sounds.plays.size(), 1u);
+    EXPECT_EQ(sounds.plays[0].flags, 0x4AAu);
+    EXPECT_EQ(sounds.plays[0].delay, 250u);
+    int warm = 0;
+    game.maploader_end(warm);
+    game.maploader_reset_voice_played();
+    game.maploader_play_voice();
+    EXPECT_EQ(sounds.plays.size(), 1u) << "the end silences the voice until a description is read";
+}
+
+TEST_F(loading_screen, the_video_overlay_shows_the_skip_hint_until_its_deadline)
+{
+    game.maploader_begin(str_shared("plain_screen"), 0);
+    auto* hint_font = static_cast<recording_font*>(subtitle_manager::font(subtitle_manager::font_regular2));
+    ASSERT_NE(hint_font, nullptr);
+
+    game.on_draw_video_subtitles_begin(1);
+    EXPECT_TRUE(umainmenu::menu_manager::instance()->credits.active());
+    const u32 now = engine.timing().uptime_now();
+    g_skip_video_time = now + 5000;
+    game.on_draw_video_subtitles();
+    ASSERT_FALSE(renderer.texts.empty());
+    EXPECT_EQ(renderer.texts.back(), "video_skip_hint");
+    EXPECT_EQ(hint_font->color >> 24, 0u) << "outside a level a screen without a key press hides it";
+
+    renderer.texts.clear();
+    g_skip_video_time = now;
+    game.on_draw_video_subtitles();
+    EXPECT_TRUE(renderer.texts.empty()) << "the deadline has passed";
+    game.on_draw_video_subtitles_begin(0);
+    EXPECT_FALSE(umainmenu::menu_manager::instance()->credits.active());
+    g_skip_video_time = 0;
 }
 
 } // namespace loading_screen_test
