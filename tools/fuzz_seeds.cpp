@@ -917,6 +917,51 @@ void player_carry_seeds(seed_folder& seeds)
     seeds.add("player_carry", vfx::player_data_chunk(data));
 }
 
+// Saved script state for fuzz/graph_state.cpp: each graph's state as its
+// blocks keep it, and block references with callbacks aimed at the
+// world's blocks by the block library's codes.
+void graph_state_seeds(seed_folder& seeds)
+{
+    const auto state = [](u_archive& out, u32 value) {
+        out.w_u32(0, "value", "u32", value);
+        out.w_str(0, "text", "stringz", str_shared("kept"));
+    };
+    seeds.add("graph_state", joined({{0x00}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 3);
+                                         state(out, 1);
+                                         state(out, 2);
+                                     })}));
+    seeds.add("graph_state", joined({{0x08}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 2);
+                                         state(out, 3);
+                                     })}));
+    seeds.add("graph_state", joined({{0x10}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 5);
+                                         state(out, 4);
+                                         state(out, 5);
+                                         state(out, 6);
+                                     })}));
+    const auto reference = [](u_archive& out, u16 entity, const char* name, u16 graph, u16 block) {
+        out.w_u16(0, "entity", "u16", entity);
+        out.w_str(0, "name", "stringz", str_shared(name));
+        out.w_u16(0, "idx", "u16", graph);
+        out.w_u16(0, "block", "u16", block);
+    };
+    for (u8 mode : {u8(0x01), u8(0x03), u8(0x05)}) {
+        seeds.add("graph_state", joined({{mode}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_bool(0, "has_data", "bool", true);
+                                             reference(out, 300, "second", 1, 3);
+                                             out.w_u8(0, "type", "u8", 1);
+                                             reference(out, 300, "second", 0, 0);
+                                             out.w_u32(0, "code", "u32", crc32_of("hfs_text_splash:on_finish"));
+                                             out.w_bool(0, "has_data", "bool", false);
+                                             out.w_u8(0, "type", "u8", 1);
+                                             reference(out, 12, "first", 0, 2);
+                                             out.w_u32(0, "code", "u32", crc32_of("trigger_die:on_begin"));
+                                         })}));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -954,6 +999,7 @@ int main(int argc, char** argv)
     serial_clone_seeds(seeds);
     loading_screen_seeds(seeds);
     player_carry_seeds(seeds);
+    graph_state_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -5,6 +5,11 @@
 // graph that holds one keeps its data unchanged, or is refused where the
 // data cannot be passed over; it has no pins and does nothing.
 //
+// The placeholders of blocks that hand the engine saveable callbacks carry
+// the methods those callbacks name (call_targets.cpp), doing nothing, so
+// that saved codes resolve before the families land; the virtual ones are
+// reached through the block's call slots.
+//
 // They stand in a namespace of their own because some of these names are
 // already the object model's listener interfaces (vs::trigger_die and
 // kin). When a family lands, its classes replace their lines here and its
@@ -34,11 +39,17 @@ class trigger_ae final : public opaque_block {};
 class trigger_ce final : public opaque_block {};
 class trigger_attach final : public opaque_block {};
 class trigger_hit final : public opaque_block {};
-class trigger_die final : public opaque_block {};
+class trigger_die final : public opaque_block {
+public:
+    void on_begin() {}
+};
 class trigger_use final : public opaque_block {};
 class trigger_use_bomb final : public opaque_block {};
 class trigger_on_use final : public opaque_block {};
-class trigger_interest final : public opaque_block {};
+class trigger_interest final : public opaque_block {
+public:
+    void trigger() {}
+};
 class trigger_velocity final : public opaque_block {};
 class trigger_after_cloned final : public opaque_block {};
 class trigger_collision final : public opaque_block {};
@@ -50,7 +61,15 @@ class trigger_play_video final : public opaque_block {};
 class trigger_stop_video final : public opaque_block {};
 class trigger_level_next final : public opaque_block {};
 class trigger_game_type final : public opaque_block {};
-class trigger_level_mental final : public opaque_block {};
+class trigger_level_mental final : public opaque_block {
+public:
+    void signal() {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::activate)
+            signal();
+    }
+};
 class trigger_load_noavailable final : public opaque_block {};
 class trigger_continue_noavailable final : public opaque_block {};
 class trigger_autosave_info final : public opaque_block {};
@@ -71,12 +90,30 @@ class trigger_cover_invalid final : public opaque_block {};
 class trigger_gasmask final : public opaque_block {};
 class trigger_nightvision final : public opaque_block {};
 class trigger_input final : public opaque_block {};
-class trigger_milestone final : public opaque_block {};
-class trigger_god_mode final : public opaque_block {};
-class trigger_active_item final : public opaque_block {};
-class trigger_player_busy final : public opaque_block {};
-class trigger_weapon_taking final : public opaque_block {};
-class trigger_gasmask_clear final : public opaque_block {};
+class trigger_milestone final : public opaque_block {
+public:
+    void on_check() {}
+};
+class trigger_god_mode final : public opaque_block {
+public:
+    void on_check() {}
+};
+class trigger_active_item final : public opaque_block {
+public:
+    void on_check() {}
+};
+class trigger_player_busy final : public opaque_block {
+public:
+    void on_check() {}
+};
+class trigger_weapon_taking final : public opaque_block {
+public:
+    void on_check() {}
+};
+class trigger_gasmask_clear final : public opaque_block {
+public:
+    void on_check() {}
+};
 class trigger_is_fire final : public opaque_block {};
 class trigger_in_flames final : public opaque_block {};
 class trigger_charger final : public opaque_block {};
@@ -110,14 +147,25 @@ class trigger_payback final : public opaque_block {};
 class trigger_nemesis final : public opaque_block {};
 class trigger_net_base_used final : public opaque_block {};
 class trigger_property_player final : public opaque_block {};
-class trigger_npc_state final : public opaque_block {};
+class trigger_npc_state final : public opaque_block {
+public:
+    void do_trigger() {}
+};
 class trigger_npc_threat final : public opaque_block {};
 class trigger_npc_enemy final : public opaque_block {};
 class trigger_enemy_is_close final : public opaque_block {};
 class trigger_auto_interest final : public opaque_block {};
 class trigger_movement_hit final : public opaque_block {};
 class trigger_pathfind_enemy final : public opaque_block {};
-class trigger_npc_pass_cover final : public opaque_block {};
+class trigger_npc_pass_cover final : public opaque_block {
+public:
+    void signal() {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::activate)
+            signal();
+    }
+};
 class trigger_npc_begin_end_dialog final : public opaque_block {};
 class trigger_zombie final : public opaque_block {};
 class trigger_ameba_zombie final : public opaque_block {};
@@ -140,7 +188,15 @@ class trigger_ammo_spend final : public opaque_block {};
 class trigger_mouse_interest final : public opaque_block {};
 class trigger_dialog_start final : public opaque_block {};
 class trigger_debug_input final : public opaque_block {};
-class hfs_text_splash final : public opaque_block {};
+class hfs_text_splash final : public opaque_block {
+public:
+    void on_finish() {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::finish)
+            on_finish();
+    }
+};
 class trigger_gamepad_input final : public opaque_block {};
 class trigger_menu_event final : public opaque_block {};
 class trigger_game_difficulty_check final : public opaque_block {};
@@ -169,7 +225,10 @@ class trigger_librarian_state final : public opaque_block {};
 class trigger_lian_state final : public opaque_block {};
 class trigger_aqua_male final : public opaque_block {};
 class trigger_aqua_female final : public opaque_block {};
-class trigger_arahind_state final : public opaque_block {};
+class trigger_arahind_state final : public opaque_block {
+public:
+    void do_light_end() {}
+};
 class trigger_group_role final : public opaque_block {};
 class trigger_watchman_group final : public opaque_block {};
 class entity_user final : public opaque_block {};
@@ -235,7 +294,11 @@ class action_pause final : public opaque_block {};
 class action_measure_fps final : public opaque_block {};
 class action_start_cut_scene final : public opaque_block {};
 class action_end_cut_scene final : public opaque_block {};
-class action_cut_scene final : public opaque_block {};
+class action_cut_scene final : public opaque_block {
+public:
+    void on_activate_input() {}
+    void on_deactivate_input() {}
+};
 class action_quick_save final : public opaque_block {};
 class action_quick_load final : public opaque_block {};
 class action_game_context final : public opaque_block {};
@@ -248,7 +311,18 @@ class action_leaderboard final : public opaque_block {};
 class action_capture_video final : public opaque_block {};
 class action_show_menu final : public opaque_block {};
 class action_show_death_menu final : public opaque_block {};
-class action_screen_texture_change final : public opaque_block {};
+class action_screen_texture_change final : public opaque_block {
+public:
+    void on_activate() {}
+    void on_deactivate() {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::activate)
+            on_activate();
+        if (slot == call_slot::deactivate)
+            on_deactivate();
+    }
+};
 class action_object_texture_change final : public opaque_block {};
 class action_water_blend final : public opaque_block {};
 class action_water_move final : public opaque_block {};
@@ -293,15 +367,30 @@ class action_take_cover final : public opaque_block {};
 class action_no_combat final : public opaque_block {};
 class action_set_turn_options final : public opaque_block {};
 class action_check_threat final : public opaque_block {};
-class action_goto_target final : public opaque_block {};
-class action_fallback final : public opaque_block {};
+class action_goto_target final : public opaque_block {
+public:
+    void on_failed() {}
+};
+class action_fallback final : public opaque_block {
+public:
+    void on_failed() {}
+};
 class action_unlock_cover final : public opaque_block {};
-class action_find_cover final : public opaque_block {};
+class action_find_cover final : public opaque_block {
+public:
+    void on_cover_failed() const {}
+};
 class action_set_interest_old final : public opaque_block {};
-class action_set_interest final : public opaque_block {};
+class action_set_interest final : public opaque_block {
+public:
+    void on_success() const {}
+};
 class action_set_speech_groups final : public opaque_block {};
 class action_play_dialog final : public opaque_block {};
-class action_play_path final : public opaque_block {};
+class action_play_path final : public opaque_block {
+public:
+    void on_failed() const {}
+};
 class action_play_patrol_path final : public opaque_block {};
 class action_play_cover_path final : public opaque_block {};
 class action_play_cover_path_ex final : public opaque_block {};
@@ -328,7 +417,10 @@ class action_fall final : public opaque_block {};
 class action_dispersion_props final : public opaque_block {};
 class action_wounded final : public opaque_block {};
 class action_check_movement final : public opaque_block {};
-class action_set_hide_cover final : public opaque_block {};
+class action_set_hide_cover final : public opaque_block {
+public:
+    void on_reached() {}
+};
 class action_lock_vs final : public opaque_block {};
 class action_clear_flinch final : public opaque_block {};
 class action_remove_from_level_mental final : public opaque_block {};
@@ -360,8 +452,19 @@ class action_group_behaviour_params final : public opaque_block {};
 class action_pathfind_collision final : public opaque_block {};
 class action_ziruver_female_action final : public opaque_block {};
 class action_ziruver_female_state final : public opaque_block {};
-class action_ziruver_female_anchor final : public opaque_block {};
-class action_ziruver_female_sleep final : public opaque_block {};
+class action_ziruver_female_anchor final : public opaque_block {
+public:
+    void on_failed() const {}
+};
+class action_ziruver_female_sleep final : public opaque_block {
+public:
+    void on_end() const {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::end)
+            on_end();
+    }
+};
 class action_watchman_get_reinforcements final : public opaque_block {};
 class action_demon_ragdoll final : public opaque_block {};
 class action_monster_passive final : public opaque_block {};
@@ -383,7 +486,10 @@ class action_hide_hands final : public opaque_block {};
 class action_show_subj final : public opaque_block {};
 class action_hide_subj final : public opaque_block {};
 class action_in_flames final : public opaque_block {};
-class action_civil_mode final : public opaque_block {};
+class action_civil_mode final : public opaque_block {
+public:
+    void on_finished() const {}
+};
 class action_doctor final : public opaque_block {};
 class action_unlimited_ammo final : public opaque_block {};
 class action_rnd_ctrls final : public opaque_block {};
@@ -467,7 +573,15 @@ class action_zone_type final : public opaque_block {};
 class action_show_bone final : public opaque_block {};
 class action_howl final : public opaque_block {};
 class action_throw_dynamite final : public opaque_block {};
-class action_throw_grenade final : public opaque_block {};
+class action_throw_grenade final : public opaque_block {
+public:
+    void on_throw_fail() const {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::finish)
+            on_throw_fail();
+    }
+};
 class action_turn_light final : public opaque_block {};
 class action_turn_ladder final : public opaque_block {};
 class action_play_hud_particles final : public opaque_block {};
@@ -503,7 +617,15 @@ class vs_cover_evaluator_mp_near final : public opaque_block {};
 class vs_cover_evaluator_mp_far final : public opaque_block {};
 class vs_cover_evaluator_mp_dm final : public opaque_block {};
 class vs_cover_evaluator_mp_equidistant final : public opaque_block {};
-class action_dialog final : public opaque_block {};
+class action_dialog final : public opaque_block {
+public:
+    void on_activate_no_choice() {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::finish)
+            on_activate_no_choice();
+    }
+};
 class action_hint final : public opaque_block {};
 class action_menu_mode final : public opaque_block {};
 class action_add_diary final : public opaque_block {};
@@ -524,7 +646,18 @@ class kulemet_one_shot final : public opaque_block {};
 class kulemet_lock_target final : public opaque_block {};
 class hfs_set_boss final : public opaque_block {};
 class action_camera_lock final : public opaque_block {};
-class action_attach_camera final : public opaque_block {};
+class action_attach_camera final : public opaque_block {
+public:
+    void on_attach_end() const {}
+    void on_detach_end() const {}
+    void on_call_slot(call_slot slot) override
+    {
+        if (slot == call_slot::finish)
+            on_attach_end();
+        if (slot == call_slot::detach_end)
+            on_detach_end();
+    }
+};
 class trade_test_weapon final : public opaque_block {};
 class trade_purge_slot final : public opaque_block {};
 class trade_take_item final : public opaque_block {};

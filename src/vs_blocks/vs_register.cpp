@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "vs_blocks/call_targets.h"
 #include "vs_blocks/cover_refs.h"
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
@@ -653,6 +654,9 @@ std::span<const vs_block_row> vs_block_rows()
 
 void vs_register()
 {
+    // The call targets register themselves before main; naming them keeps
+    // their unit in every program that registers the blocks.
+    (void)vs_call_target_rows();
     vs_object_factory().reserve(vs_object_factory().size() + u32(vs_block_rows().size()));
     for (const vs_block_row& each : vs_block_rows())
         vs_register_block(each.type_name, each.editor_path, each.make);

@@ -4,6 +4,7 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/vs_core.h"
 
 bool entities_server::e_unregister(const object_ref& object, int keep_loaded)
 {
@@ -64,8 +65,8 @@ bool entities_server::e_id_reserved(u16 id)
 namespace {
 
 // World objects are named by name and entity id and found again by id, as
-// entities_core::e_find finds them; script blocks have no saved form until
-// the scripts name them.
+// entities_core::e_find finds them; script blocks by their block reference
+// (vs::block::serialize), resolved as a save's references are.
 class object_callback_targets final : public icallback_targets {
 public:
     bool object_identity(const void* object, str_shared& name, u16& entity) override
@@ -85,8 +86,15 @@ public:
         // object dies.
         return static_cast<void*>(g_entities->e_find(entity).get());
     }
-    bool block_identity(const void*, block_ref&) override { return false; }
-    void* find_block(const block_ref&) override { return nullptr; }
+    bool block_identity(const void* block, block_ref& ref) override
+    {
+        return vs::block::serialize(ref.entity, ref.name, ref.idx, ref.block, static_cast<const vs::block*>(block));
+    }
+    void* find_block(const block_ref& ref) override
+    {
+        return vs::block::deserialize_saved(ref.entity, ref.name, ref.idx, ref.block, 0);
+    }
+    u32 block_type(const void* block) override { return static_cast<const vs::block*>(block)->block_clsid(); }
 };
 
 object_callback_targets s_callback_targets;

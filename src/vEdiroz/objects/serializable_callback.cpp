@@ -11,9 +11,9 @@ icallback_targets* g_callback_targets = nullptr;
 // ---- registry ---------------------------------------------------------------
 
 bool callback_registry::append(const char* name, serializable_callback::function_type function,
-                               serializable_callback_type kind)
+                               serializable_callback_type kind, u32 target_type)
 {
-    if (!m_entries.push_back(entry{compression::crc32(name, strlen(name)), function, kind})) {
+    if (!m_entries.push_back(entry{compression::crc32(name, strlen(name)), function, kind, target_type})) {
         rlog("! callback registry full: '%s' is not saveable", name);
         return false;
     }
@@ -36,10 +36,12 @@ serializable_callback::function_type callback_registry::function(u32 code) const
     return nullptr;
 }
 
-bool callback_registry::valid(serializable_callback::function_type function, serializable_callback_type kind) const
+bool callback_registry::valid(serializable_callback::function_type function, serializable_callback_type kind,
+                               u32 target_type) const
 {
     for (const entry& each : m_entries)
-        if (each.function == function && each.kind == kind)
+        if (each.function == function && each.kind == kind &&
+            (each.target_type == any_type || each.target_type == target_type))
             return true;
     return false;
 }
@@ -62,14 +64,6 @@ void write_type(u_archive& archive, serializable_callback_type type)
 void write_code(u_archive& archive, serializable_callback::function_type function)
 {
     archive.w_u32(0, "code", "u32", serializable_calltarget_registry_instance().code(function));
-}
-
-void write_block_fields(u_archive& archive, const icallback_targets::block_ref& ref)
-{
-    archive.w_u16(0, "entity", "u16", ref.entity);
-    archive.w_str(0, "name", "stringz", ref.name);
-    archive.w_u16(0, "idx", "u16", ref.idx);
-    archive.w_u16(0, "block", "u16", ref.block);
 }
 
 void save_object(u_archive& archive, const serializable_callback& callback)
@@ -96,7 +90,7 @@ void save_block(u_archive& archive, const serializable_callback& callback)
         return;
     }
     write_type(archive, serializable_callback::kind_block);
-    write_block_fields(archive, ref);
+    write_block_ref(archive, ref);
     write_code(archive, callback.function());
 }
 
@@ -118,16 +112,30 @@ void save_block_ref(u_archive& archive, const void* block)
     icallback_targets::block_ref ref{0xFFFF, str_shared(), 0xFFFF, 0xFFFF};
     if (block && g_callback_targets && !g_callback_targets->block_identity(block, ref))
         ref = {0xFFFF, str_shared(), 0xFFFF, 0xFFFF};
-    write_block_fields(archive, ref);
+    write_block_ref(archive, ref);
 }
 
-void* load_block_ref(u_archive& archive)
+void write_block_ref(u_archive& archive, const icallback_targets::block_ref& ref)
+{
+    archive.w_u16(0, "entity", "u16", ref.entity);
+    archive.w_str(0, "name", "stringz", ref.name);
+    archive.w_u16(0, "idx", "u16", ref.idx);
+    archive.w_u16(0, "block", "u16", ref.block);
+}
+
+icallback_targets::block_ref read_block_ref(u_archive& archive)
 {
     icallback_targets::block_ref ref;
     ref.entity = archive.r_u16(0, "entity");
     ref.name = archive.r_str(0, "name");
     ref.idx = archive.r_u16(0, "idx");
     ref.block = archive.r_u16(0, "block");
+    return ref;
+}
+
+void* load_block_ref(u_archive& archive)
+{
+    const icallback_targets::block_ref ref = read_block_ref(archive);
     if (archive.failed() || ref.block == 0xFFFF)
         return nullptr;
     return g_callback_targets ? g_callback_targets->find_block(ref) : nullptr;
@@ -168,9 +176,11 @@ void serializable_callback::deserialize(u_archive& archive, const char*, seriali
     }
     const callback_registry& registry = serializable_calltarget_registry_instance();
     const function_type function = registry.function(archive.r_u32(0, "code"));
+    const u32 target_type =
+        type == kind_block && target ? g_callback_targets->block_type(target) : callback_registry::any_type;
     // A target or code that is gone would be a call through null, and a
     // method of another kind of target a call on the wrong class: the
     // callback stays empty instead, and its holder drops it.
-    if (target && function && registry.valid(function, type) && !archive.failed())
+    if (target && function && registry.valid(function, type, target_type) && !archive.failed())
         *callback = serializable_callback(target, target_marks, function);
 }

@@ -99,7 +99,7 @@ public:
     }
     // The function word of `Method`, for registration and comparison.
     template <auto Method>
-    static function_type function_of()
+    static constexpr function_type function_of()
     {
         return &invoke<Method>;
     }
@@ -163,27 +163,35 @@ public:
 class callback_registry {
 public:
     static constexpr u32 no_code = 0xFFFFFFFFu;
+    // A method of every target of its kind.
+    static constexpr u32 any_type = 0xFFFFFFFFu;
 
     // Adds the CRC-32 of `name` (its bytes without the NUL) with the
     // function, a method of targets of `kind` (kind_object: world objects,
     // kind_block: script blocks; kind_plain: saved by code but never
-    // restored). True, so that a static initialiser can hold the result;
-    // false (logged) when the registry cannot grow.
+    // restored) and, for a method of one block class, of blocks of that
+    // type id only (icallback_targets::block_type). True, so that a static
+    // initialiser can hold the result; false (logged) when the registry
+    // cannot grow.
     bool append(const char* name, serializable_callback::function_type function,
-                serializable_callback_type kind = serializable_callback::kind_plain);
+                serializable_callback_type kind = serializable_callback::kind_plain, u32 target_type = any_type);
     // The code of the first entry with the function, or no_code.
     u32 code(serializable_callback::function_type function) const;
     // The function of the first entry with the code, or null.
     serializable_callback::function_type function(u32 code) const;
-    // Whether a loaded callback of the kind may call the function: it was
-    // registered as a method of that kind of target.
-    bool valid(serializable_callback::function_type function, serializable_callback_type kind) const;
+    // Whether a loaded callback of the kind, aimed at a target of the type,
+    // may call the function: it was registered as a method of that kind of
+    // target, for any type or for that one. A save cannot make one block
+    // class's method run on a block of another.
+    bool valid(serializable_callback::function_type function, serializable_callback_type kind,
+               u32 target_type = any_type) const;
 
 private:
     struct entry {
         u32 code;
         serializable_callback::function_type function;
         serializable_callback_type kind;
+        u32 target_type;
     };
     u_vector<entry> m_entries;
 };
@@ -215,6 +223,13 @@ public:
     virtual bool block_identity(const void* block, block_ref& ref) = 0;
     // The block the reference names, or null.
     virtual void* find_block(const block_ref& ref) = 0;
+    // The block's type id, which registrations for one block class are
+    // checked against; any_type when the lookup does not know it.
+    virtual u32 block_type(const void* block)
+    {
+        (void)block;
+        return callback_registry::any_type;
+    }
 
 protected:
     ~icallback_targets() = default;
@@ -228,3 +243,6 @@ extern icallback_targets* g_callback_targets;
 // null; reading answers the block the reference names, or null.
 void save_block_ref(u_archive& archive, const void* block);
 void* load_block_ref(u_archive& archive);
+// The four fields of a block reference as they stand.
+void write_block_ref(u_archive& archive, const icallback_targets::block_ref& ref);
+icallback_targets::block_ref read_block_ref(u_archive& archive);

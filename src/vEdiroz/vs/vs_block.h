@@ -155,6 +155,24 @@ public:
     virtual void locked(bool value) = 0;
 };
 
+// Call slots: the virtual operations that saved callbacks name by place
+// rather than by class. One saved code stands for a slot, and the block a
+// callback is restored onto answers it with its own method (a grenade
+// throw's slot `finish` is its throw failure, a text splash's its end), so
+// callbacks of different classes may share a code. Families answer the
+// slots in on_call_slot.
+enum class call_slot : u8 {
+    activate,    // an action's activation, a trigger's signal
+    deactivate,  // an action's deactivation
+    end,         // an action's end step
+    finish,      // the first operation of a family's own
+    detach_end,  // the second
+};
+
+// The block's handler of one call slot, as a saved callback's function.
+template <call_slot Slot>
+void call_slot_target(void* target);
+
 // The base of every script block. Blocks are made by the block registry,
 // which stamps their type id; their graph owns them.
 class block {
@@ -267,10 +285,39 @@ public:
     // "unknown" without one.
     const char* dbg_script() const;
 
+    // ---- call slots ----
+    // Runs the block's method of the slot; the base has none.
+    virtual void on_call_slot(call_slot slot) { (void)slot; }
+
+    // ---- references in saves and messages (vs_references.cpp) ----
+    // A block is referred to by its graph's reference (vs::core::serialize)
+    // and its position in the graph (0xFFFF when it is not listed there).
+    // In an archive: bool "has_data" (false for a null block: nothing
+    // follows), u16 "entity", stringz "name", u16 "idx", u16 "block"; the
+    // name arguments are not written. A reference read from an archive that
+    // names nothing gives null with one "!G" line (none when `quiet`); the
+    // four-value form stops the program instead, unless `quiet`.
+    static void serialize(u_archive& out, const char* name, const block* item);
+    static void serialize(u_archive& out, const block* item);
+    static void deserialize(u_archive& in, const char* name, block*& item, int quiet);
+    static void deserialize(u_archive& in, block*& item, int quiet);
+    // False, the values untouched, for a block whose graph has no owner.
+    static bool serialize(u16& entity, str_shared& name, u16& graph, u16& index, const block* item);
+    static void deserialize(u16 entity, const str_shared& name, u16 graph, u16 index, block*& item, int quiet);
+    // The four values as read from outside data: null and one "!G" line
+    // (none when `quiet`) when they name nothing.
+    static block* deserialize_saved(u16 entity, const str_shared& name, u16 graph, u16 index, int quiet);
+
 private:
     core* m_parent = nullptr;
     u32 m_clsid = invalid_clsid;
 };
+
+template <call_slot Slot>
+void call_slot_target(void* target)
+{
+    static_cast<block*>(target)->on_call_slot(Slot);
+}
 
 // Pin lists as the graph collects them: 32 pins fit without the heap.
 using input_pins = u_hvector<pin_input*, 32>;

@@ -81,9 +81,12 @@ public:
     block* load_block(u_archive& in, u16 version, int context) override;
     void save_block(u_archive& out, int context, const block& item) const override;
     void save_group(u_archive& out, const visual::group& item) const override;
-    // Save-game state of the graph and its blocks; kept by the blocks.
-    virtual void load_active(u_archive& in, u16 version) { (void)in, (void)version; }
-    virtual void save_active(u_archive& out) const { (void)out; }
+    // Save-game state of the graph (vs_references.cpp): u32 "blocks", the
+    // block count, then each block's own state in index order. Loading
+    // detaches the triggers while their state is replaced; a record of
+    // another block count ("!G") fills the blocks both have and stops.
+    virtual void load_active(u_archive& in, u16 version);
+    virtual void save_active(u_archive& out) const;
     // Takes the block at the end of the list; false (logged, the block
     // deleted) when the graph is full.
     bool add_block(block* item);
@@ -137,6 +140,21 @@ public:
     // "blk" u16. Without the array the list is emptied.
     static void load_exp_vars(u_archive& in, const char* name, exp_var_list& list);
     static void save_exp_vars(u_archive& out, const char* name, const exp_var_list* list);
+
+    // ---- references in saves and messages (vs_references.cpp) ----
+    // A graph is referred to by its owner's entity (vs_parent()): the
+    // entity's id, its name (for messages only) and the graph's position in
+    // the entity's list of graphs (enum_vs; 0xFFFF when not listed). False
+    // for a graph with no owner, which cannot be referred to.
+    static bool serialize(const core* graph, u16& entity, str_shared& name, u16& index);
+    // The graph a reference names, or null. While the registry loads the
+    // carried-over player, entities of 256 and more give null without a
+    // word. Otherwise a reference that names nothing stops the program
+    // (a programmer's error), unless `quiet`.
+    static core* deserialize(u16 entity, const str_shared& name, u16 index, int quiet);
+    // The same for a reference read from outside data: one "!G" line
+    // instead of the stop.
+    static core* deserialize_saved(u16 entity, const str_shared& name, u16 index, int quiet);
 
 protected:
     const char* dbg_name() const override;

@@ -1,0 +1,78 @@
+#include "vs_blocks/call_targets.h"
+
+#include <iterator>
+
+#include "core/strings/u_identifier.h"
+#include "vs_blocks/pending_blocks.h"
+
+namespace {
+
+using vs::call_slot;
+namespace pending = vs::pending;
+
+template <auto Method>
+constexpr vs_call_target_row plain(const char* name, const char* block_type)
+{
+    return {name, serializable_callback::function_of<Method>(), block_type};
+}
+
+template <call_slot Slot>
+constexpr vs_call_target_row slot(const char* name, const char* block_type)
+{
+    return {name, &vs::call_slot_target<Slot>, block_type};
+}
+
+constexpr vs_call_target_row rows[] = {
+    plain<&pending::action_civil_mode::on_finished>("action_civil_mode:on_finished", "actions/player/civil mode"),
+    slot<call_slot::finish>("hfs_text_splash:on_finish", "fun/text splash"),
+    plain<&pending::action_play_path::on_failed>("action_play_path:on_failed", "actions/play path"),
+    plain<&pending::action_find_cover::on_cover_failed>("action_find_cover:on_cover_failed", "actions/find_cover"),
+    slot<call_slot::finish>("action_attach_camera:on_attach_end", "actions/camera attach"),
+    slot<call_slot::detach_end>("action_attach_camera:on_detach_end", "actions/camera attach"),
+    slot<call_slot::finish>("action_dialog:on_activate_no_choice", "actions/action_dialog"),
+    slot<call_slot::activate>("action_screen_texture_change:on_activate", "actions/screen_texture"),
+    slot<call_slot::deactivate>("action_screen_texture_change:on_deactivate", "actions/screen_texture"),
+    plain<&pending::action_cut_scene::on_activate_input>("action_cut_scene:on_activate_input",
+                                                         "actions/engine/cut_scene"),
+    plain<&pending::action_cut_scene::on_deactivate_input>("action_cut_scene:on_deactivate_input",
+                                                           "actions/engine/cut_scene"),
+    plain<&pending::action_set_interest::on_success>("action_set_interest:on_success",
+                                                     "actions/action_set_interest_ex"),
+    slot<call_slot::activate>("trigger_npc_pass_cover:signal", "triggers/pass cover"),
+    slot<call_slot::activate>("trigger_level_mental:signal", "triggers/level_mental"),
+    plain<&pending::trigger_interest::trigger>("trigger_interest:trigger", "triggers/interest"),
+    plain<&pending::action_ziruver_female_anchor::on_failed>("action_ziruver_female_anchor:on_failed",
+                                                             "actions/monster/ziruver_female_anchor"),
+    slot<call_slot::end>("action_ziruver_female_sleep:on_end", "actions/monster/ziruver_female_sleep"),
+    plain<&pending::trigger_die::on_begin>("trigger_die:on_begin", "triggers/die"),
+    plain<&pending::trigger_milestone::on_check>("trigger_milestone:on_check", "triggers/is milestone"),
+    plain<&pending::trigger_god_mode::on_check>("trigger_god_mode:on_check", "triggers/is god mode"),
+    plain<&pending::trigger_active_item::on_check>("trigger_active_item:on_check", "triggers/active item"),
+    plain<&pending::trigger_player_busy::on_check>("trigger_player_busy:on_check", "triggers/is player busy"),
+    plain<&pending::trigger_weapon_taking::on_check>("trigger_weapon_taking:on_check", "triggers/weapon taking"),
+    plain<&pending::trigger_gasmask_clear::on_check>("trigger_gasmask_clear:on_check", "triggers/gasmask clear"),
+    plain<&pending::trigger_arahind_state::do_light_end>("trigger_arahind_state:do_light_end",
+                                                         "triggers/arahind state"),
+    slot<call_slot::finish>("action_throw_grenade:on_throw_fail", "actions/dynamite/throw_grenade"),
+    plain<&pending::trigger_npc_state::do_trigger>("trigger_npc_state:do_trigger", "triggers/npc mental state"),
+    plain<&pending::action_goto_target::on_failed>("action_goto_target:on_failed", "actions/goto_target"),
+    plain<&pending::action_fallback::on_failed>("action_fallback:on_failed", "actions/fallback"),
+    plain<&pending::action_set_hide_cover::on_reached>("action_set_hide_cover:on_reached",
+                                                       "actions/npc/set_hide_cover"),
+};
+static_assert(std::size(rows) == 30);
+
+const bool s_registered = [] {
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    for (const vs_call_target_row& each : rows)
+        registry.append(each.name, each.function, serializable_callback::kind_block,
+                        u_identifier(each.block_type).value());
+    return true;
+}();
+
+} // namespace
+
+std::span<const vs_call_target_row> vs_call_target_rows()
+{
+    return s_registered ? std::span<const vs_call_target_row>(rows) : std::span<const vs_call_target_row>();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The block library's saveable call targets: the block methods that blocks
+// hand the engine as serializable callbacks (a wait for an animation's end,
+// a path's failure, a periodic check), registered with the callback
+// registry during static initialisation, in the order of the rows, as
+// methods of script blocks of the row's block type.
+//
+// A plain target is the method itself. A virtual target is a call slot
+// (vs_block.h): several rows of one slot share the function, so a save
+// writes the code of the first of them, and the block a callback is
+// restored onto runs its own method of the slot. A class that stands in
+// more block types, or a class derived from one named here, registers the
+// name again with its own type id.
+
+#include <span>
+
+#include "vEdiroz/objects/serializable_callback.h"
+
+struct vs_call_target_row {
+    // "class:method"; the saved code is its CRC-32.
+    const char* name;
+    serializable_callback::function_type function;
+    // The block type name of the class (its id is the target type).
+    const char* block_type;
+};
+
+// The 30 rows in registration order; registered before main.
+std::span<const vs_call_target_row> vs_call_target_rows();
