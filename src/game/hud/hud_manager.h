@@ -13,6 +13,8 @@ public:
     // Shows a hit mark of the kind for a hit of `power` dealt from
     // `distance`.
     virtual void show_hitmark(int kind, float distance, float power) { (void)kind, (void)distance, (void)power; }
+    // Loads the menu's textures ahead (the menu level's loading screen).
+    virtual void prefetch_menu_textures() {}
 };
 
 extern chudmanager* g_hud_manager;

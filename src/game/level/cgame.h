@@ -370,7 +370,6 @@ private:
     void load_maploader_datas();
     void read_loader_data();
     void start_loader_particles();
-    void stop_loader_sound(usound::sound& sound, float seconds);
     float loader_fade_seconds() const;
     void draw_loader_quad(u32 color, float param);
     void draw_typewriter(float visibility, bool letter_added);

@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "core/u_core.h"
+#include "game/hud/hud_manager.h"
 #include "game/level/cgame.h"
 #include "game/level/igame_level.h"
 #include "sound/sound_manager.h"
@@ -162,6 +163,8 @@ void cgame::maploader_draw_map(engine_camera&)
     if (!loading.particles_started)
         start_loader_particles();
     subtitle_manager::apply_font_sizes();
+    if (loading.menu_level_screen && g_hud_manager)
+        g_hud_manager->prefetch_menu_textures();
 
     const u32 serial = engine.frame();
     if (serial - 1 != loading.last_serial_frame && serial != loading.last_serial_frame)

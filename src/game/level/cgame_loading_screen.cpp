@@ -214,11 +214,6 @@ void cgame::maploader_play_particles()
         start_loader_particles();
 }
 
-void cgame::stop_loader_sound(usound::sound& sound, float seconds)
-{
-    sound.stop_deferred(seconds);
-}
-
 void cgame::maploader_end(int& warm)
 {
     if (!loading.long_menu_screen) {
@@ -228,15 +223,17 @@ void cgame::maploader_end(int& warm)
         warm = 0;
     }
     loading.begun = 0;
-    if (!engine.pause_stack().empty())
-        rlog("!P not empty pause stack when loading new level!");
+    // The loader's own reasons are always there: only what else is left
+    // paused is a fault.
     engine.pop_pause(str_shared("qloader"));
     engine.pop_pause(str_shared("loader"));
-    stop_loader_sound(mapldr.music, float(mapldr.music_falloff) / 1000);
-    stop_loader_sound(mapldr.voice, float(mapldr.voice_falloff) / 1000);
+    if (!engine.pause_stack().empty())
+        rlog("!P not empty pause stack when loading new level!");
+    mapldr.music.stop_deferred(float(mapldr.music_falloff) / 1000);
+    mapldr.voice.stop_deferred(float(mapldr.voice_falloff) / 1000);
     const float fade = float(mapldr.fade_time) / 1000;
-    stop_loader_sound(loaderdata.typewriter.main_loop, fade);
-    stop_loader_sound(loaderdata.typewriter.final_sound, fade);
+    loaderdata.typewriter.main_loop.stop_deferred(fade);
+    loaderdata.typewriter.final_sound.stop_deferred(fade);
     loader_particles.stop(ext_particles::all_groups, true);
     mapldr.music_volume = 0;
     mapldr.voice_volume = 0;

@@ -316,6 +316,26 @@ TEST_F(loading_screen, the_typewriter_pays_one_letter_for_a_line_break)
     }
 }
 
+// Partly typed units are decoded into at most 256 letters: a longer word
+// is cut there, and shown whole once that many letters are typed.
+TEST_F(loading_screen, a_word_longer_than_256_letters_is_typed_without_overrun)
+{
+    game.maploader_begin(str_shared("progress_screen"), 0);
+    const std::string word(300, 'w');
+    game.mapldr.text.key = str_shared(word.c_str());
+    frame(16);
+    std::map<u32, size_t> drawn;
+    for (int i = 0; i < 300 && game.loading.letters_shown < 260; ++i) {
+        frame(16);
+        for (const std::string& text : renderer.texts)
+            if (!text.empty() && text[0] == 'w')
+                drawn[game.loading.letters_shown] = text.size();
+    }
+    EXPECT_EQ(drawn[200], 200u);
+    EXPECT_EQ(drawn[255], 255u);
+    EXPECT_EQ(drawn[256], 300u);
+}
+
 TEST_F(loading_screen, the_end_stops_the_sounds_for_good_and_asks_for_warm_up)
 {
     log_capture log;
@@ -328,8 +348,16 @@ TEST_F(loading_screen, the_end_stops_the_sounds_for_good_and_asks_for_warm_up)
     EXPECT_EQ(game.loading.begun, 0u);
     EXPECT_EQ(game.mapldr.music_volume, 0.0f);
     EXPECT_EQ(game.mapldr.voice_volume, 0.0f);
-    EXPECT_TRUE(log.has("!P not empty pause stack when loading new level!"));
     EXPECT_TRUE(engine.pause_stack().empty());
+    EXPECT_FALSE(log.has("!P")) << "the loader's own pause is no fault";
+
+    // A pause left by someone else is reported, and stays.
+    engine.push_pause(str_shared("qloader"));
+    engine.push_pause(str_shared("left_behind"));
+    game.maploader_end(warm);
+    EXPECT_TRUE(log.has("!P not empty pause stack when loading new level!"));
+    ASSERT_EQ(engine.pause_stack().size(), 1u);
+    engine.pop_pause(str_shared("left_behind"));
 }
 
 TEST_F(loading_screen, hints_fade_in_stay_and_fade_out)
