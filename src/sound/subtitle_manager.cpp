@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stable.h"
@@ -153,6 +154,31 @@ void apply_font_sizes()
 }
 
 void render_subtitles() {}
+
+void set_hint_fonts(float size, float symbols_scale, u32 color)
+{
+    const struct {
+        font_id id;
+        float size;
+        bool large_text;
+    } fonts[] = {{font_regular2, size, true}, {font_symbols, size * symbols_scale, false}, {font_menu, size, false}};
+    for (const auto& entry : fonts) {
+        urender::font* hint_font = font(entry.id);
+        if (!hint_font)
+            continue;
+        hint_font->set_sizei(entry.size, entry.large_text);
+        hint_font->set_color(color);
+        hint_font->set_h_alignment(urender::h_left);
+        hint_font->set_v_alignment(urender::v_bottom);
+    }
+}
+
+void render_hint_fonts()
+{
+    for (font_id id : {font_regular2, font_symbols, font_menu})
+        if (urender::font* hint_font = font(id))
+            hint_font->render(urender::font::rendermode(0), 0);
+}
 
 _vec4<float> get_irect(const _vec4<float>& design)
 {

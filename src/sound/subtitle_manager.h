@@ -59,6 +59,12 @@ urender::font* font(font_id id);
 void apply_font_sizes();
 // Draws the subtitles shown (over a video).
 void render_subtitles();
+// The three fonts of hints (the second "regular", "symbols", "menu") get
+// the relative size (the symbols `symbols_scale` times it; only the first
+// with the large-text setting), the colour and the alignment left, bottom;
+// render_hint_fonts draws what they queued.
+void set_hint_fonts(float size, float symbols_scale, u32 color);
+void render_hint_fonts();
 
 // A design rectangle (x, y, width, height) in normalised form: x and y
 // from -1 to 1, width and height in the same scale.

@@ -485,29 +485,13 @@ void cgame::maploader_draw_hint(float visibility)
     const typewriter_def& typewriter = loaderdata.typewriter;
     const u32 color = text_alpha(e) | rgb_of(typewriter.color);
     const float size = typewriter.hint_size / screen_height();
-    const struct {
-        font_id id;
-        float size;
-        bool large_text;
-    } fonts[] = {{subtitle_manager::font_regular2, size, true},
-                 {subtitle_manager::font_symbols, size * 1.3f, false},
-                 {subtitle_manager::font_menu, size, false}};
-    for (const auto& entry : fonts) {
-        urender::font* font = font_of(entry.id);
-        if (!font)
-            continue;
-        font->set_sizei(entry.size, entry.large_text);
-        font->set_color(color);
-        font->set_h_alignment(urender::h_left);
-        font->set_v_alignment(urender::v_bottom);
-    }
+    subtitle_manager::set_hint_fonts(size, 1.3f, color);
     text_units units;
     subtitle_manager::get_hint_units(loading.hint_text.value(), font_of(subtitle_manager::font_regular2),
                                      mapldr.text_screen_rect, hint_line_spacing, urender::h_left, urender::v_bottom,
                                      units);
     draw_units(units);
-    for (const auto& entry : fonts)
-        render_font(entry.id, 0);
+    subtitle_manager::render_hint_fonts();
 }
 
 // ---- particles and the menu level's fade --------------------------------------------------

@@ -41,22 +41,7 @@ void cgame::on_draw_video_subtitles()
     const loading_label_def& defs = loaderdata.skip_video_defs;
     const u32 color = alpha << 24 | (defs.color & 0x00FFFFFFu);
     const float size = defs.size / subtitle_manager::design_height;
-    const struct {
-        subtitle_manager::font_id id;
-        float size;
-        bool large_text;
-    } fonts[] = {{subtitle_manager::font_regular2, size, true},
-                 {subtitle_manager::font_symbols, size * 2, false},
-                 {subtitle_manager::font_menu, size, false}};
-    for (const auto& entry : fonts) {
-        urender::font* font = subtitle_manager::font(entry.id);
-        if (!font)
-            continue;
-        font->set_h_alignment(urender::h_left);
-        font->set_v_alignment(urender::v_bottom);
-        font->set_sizei(entry.size, entry.large_text);
-        font->set_color(color);
-    }
+    subtitle_manager::set_hint_fonts(size, 2, color);
     // The hint shares its place with the press-any-key prompt.
     const loading_label_def& place = loaderdata.press_any_key_label;
     locale hint{str_shared("video_skip_hint")};
@@ -67,7 +52,5 @@ void cgame::on_draw_video_subtitles()
     for (const subtitle_manager::text_unit& unit : units)
         if (unit.text.size() != 0 && unit.font)
             unit.font->outi(unit.x, unit.y, "%s", unit.text.c_str());
-    for (const auto& entry : fonts)
-        if (urender::font* font = subtitle_manager::font(entry.id))
-            font->render(urender::font::rendermode(0), 0);
+    subtitle_manager::render_hint_fonts();
 }
