@@ -22,6 +22,7 @@
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
+#include "loading_screen_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/os_file.h"
@@ -956,6 +957,18 @@ void serial_clone_seeds(seed_folder& seeds)
     seeds.add("serial_clone_list", items(5, {7, 7, 7, 2, 4, 0x8123, 0, 6, 3}));
 }
 
+// The loading screen's target: a leading byte picks the reader (0 the
+// loading data, 1 a screen description, 2 the map-loader table).
+void loading_screen_seeds(seed_folder& seeds)
+{
+    const vfx::screen_record screen = vfx::demo_screen_000();
+    for (u8 options : {u8(0), u8(0x01)}) {
+        seeds.add("loading_screen", joined({{0}, vfx::loader_data_file(vfx::demo_loader_data(), options)}));
+        seeds.add("loading_screen", joined({{1}, vfx::screen_description(screen, options)}));
+        seeds.add("loading_screen", joined({{2}, vfx::maploader_datas_table({screen.head}, options)}));
+    }
+}
+
 void player_carry_seeds(seed_folder& seeds)
 {
     const auto carried = [](u16 id, u16 parent, const char* name) {
@@ -1059,6 +1072,7 @@ int main(int argc, char** argv)
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
+    loading_screen_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

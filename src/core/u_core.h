@@ -120,6 +120,9 @@ public:
     std::atomic<u32> load_progress{0};
     // Percentage shown by the loading screen.
     std::atomic<u32> loading_progress{0};
+    // Seconds the loading screen has been shown (its clock, for readers
+    // outside the game).
+    std::atomic<float> loading_time{0};
 
 private:
     u_string<32> m_application_name;

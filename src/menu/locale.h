@@ -2,6 +2,10 @@
 // A reference to a localized text: the key the string table resolves (such
 // as the "$" names of the engine's name table) and a word of flags. An empty
 // key is the empty text.
+//
+// Kind 0 looks the key up as it stands. Kind 1 first tries the key's
+// gamepad variant (the key and "_xbox") while a gamepad is in use, then the
+// key, then its edition variant (the key, '_' and the edition id).
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -9,4 +13,12 @@
 struct locale {
     str_shared key;
     u32 flags = 0;
+    u8 kind = 0;
+    // Set by value: the string table held the key (or a variant of it).
+    mutable bool found = false;
+
+    // The display string in the table's stored form: the table's text, or
+    // the key itself when the table lacks it (found false), or with no
+    // table. Any thread that may read the string table.
+    str_shared value() const;
 };

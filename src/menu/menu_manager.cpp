@@ -18,6 +18,11 @@ umainmenu::menu_manager* g_mainmenu = &s_no_menus;
 
 namespace umainmenu {
 
+menu_manager* menu_manager::instance()
+{
+    return g_mainmenu;
+}
+
 void destroy() {}
 void release_render_resources() {}
 

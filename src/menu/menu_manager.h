@@ -15,6 +15,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "menu/locale.h"
+#include "sound/credits.h"
 
 class uobject;
 namespace umainmenu {
@@ -52,6 +53,12 @@ using message_callback = fastdelegate::FastDelegate2<ui_control*, const str_shar
 
 class menu_manager {
 public:
+    // The manager in use (never null).
+    static menu_manager* instance();
+
+    // The credits roll of the outro videos.
+    ::credits credits;
+
     // The page currently shown, or null.
     virtual ui_menu* active_menu() { return nullptr; }
 

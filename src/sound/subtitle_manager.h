@@ -2,9 +2,43 @@
 // The subtitles of speech: made at start-up, gone at shut-down, their texts
 // taken again from the string table after a language change.
 //
+// The manager also owns the fonts that the subtitles, hints and the loading
+// screen draw with ("regular" twice, "typewriter", "symbols", "menu"),
+// taken from the renderer (g_render->create_font) by create and dropped by
+// destroy, and lays texts out into text units: pieces of one line drawn
+// with one font at one position. A unit is a word; words are placed left
+// to right with one space between them, a line ends at '\n' or where the
+// next word would leave the rectangle. A font's width per letter is half
+// its line height.
+//
 // Main thread; the video thread clears them after each video.
 
+#include "core/containers/u_hvector.h"
+#include "core/math/vector.h"
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+
+namespace urender {
+class font;
+}
+
 namespace subtitle_manager {
+
+// Design space: positions are given in 1024 by 768 units.
+inline constexpr float design_width = 1024;
+inline constexpr float design_height = 768;
+
+enum font_id : u32 { font_regular, font_regular2, font_typewriter, font_symbols, font_menu, font_count };
+
+// A piece of laid-out text: its font, its text in the string table's
+// stored form, its normalised position and its line (from 0).
+struct text_unit {
+    urender::font* font = nullptr;
+    str_shared text;
+    float x = 0, y = 0;
+    u32 line = 0;
+};
+using text_units = u_hvector<text_unit, 4>;
 
 void create();
 void destroy();
@@ -18,5 +52,37 @@ void clear_subtitles();
 // The key as the subtitles' "press to skip" reads it: the controller's A and
 // B swapped while the input manager swaps circle and cross.
 int adapt_key(int key);
+
+// The font, or null while the renderer gave none.
+urender::font* font(font_id id);
+// The fonts' own sizes again (the loading screen changes them).
+void apply_font_sizes();
+// Draws the subtitles shown (over a video).
+void render_subtitles();
+// The three fonts of hints (the second "regular", "symbols", "menu") get
+// the relative size (the symbols `symbols_scale` times it; only the first
+// with the large-text setting), the colour and the alignment left, bottom;
+// render_hint_fonts draws what they queued.
+void set_hint_fonts(float size, float symbols_scale, u32 color);
+void render_hint_fonts();
+
+// A design rectangle (x, y, width, height) in normalised form: x and y
+// from -1 to 1, width and height in the same scale.
+_vec4<float> get_irect(const _vec4<float>& design);
+// Lays `text` (stored form) out into `out` (emptied first) in the
+// normalised rectangle with `line_spacing` design units between lines;
+// answers the size the text takes (normalised width, height).
+_vec2<float> get_subt_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
+                            float line_spacing, text_units& out);
+// The same for hints and status labels, aligned in the rectangle:
+// horizontally by `h_align` (0 left, 1 centre, 2 right), vertically by
+// `v_align` (0 top, 1 centre, 2 bottom).
+_vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
+                            float line_spacing, int h_align, int v_align, text_units& out);
+// The design units between lines of hints.
+float hint_line_spacing();
+// Wide text in the string table's stored form (plain narrowing of
+// characters below 256 without a table).
+str_shared translate_name(const wchar_t* text);
 
 } // namespace subtitle_manager

@@ -13,6 +13,7 @@
 #include "core/strings/str_shared.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
+#include "loading_screen_writers.h"
 #include "shader_cache_writer.h"
 #include "table_writers.h"
 #include "texture_writers.h"
@@ -165,10 +166,14 @@ bool write_demo_content(const std::string& folder)
                  render_subst_file({{"ui_base", "_default"}}));
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
+    add_demo_loading_screen(config);
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
+        {"$demo_caption", "Demo"},
+        {"demo_hint_1", "Press the use key to open doors."},
+        {"demo_hint_2", "Quick saves are kept in the user data folder."},
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&

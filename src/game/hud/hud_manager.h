@@ -24,6 +24,8 @@ public:
     virtual void ui_mode(int on) { (void)on; }
     // The factor of camera moves made by the menu cursor.
     virtual float camera_move_coef() const { return 1; }
+    // Loads the menu's textures ahead (the menu level's loading screen).
+    virtual void prefetch_menu_textures() {}
 };
 
 extern chudmanager* g_hud_manager;

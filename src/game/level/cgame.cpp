@@ -161,6 +161,7 @@ void cgame::on_app_start()
     load_type_tables();
     update_clsid_tokens();
     load_late_type_tables();
+    load_maploader_datas();
 }
 
 void cgame::load_type_tables()

@@ -21,6 +21,8 @@
 #include "game/level/achievement_type_rec.h"
 #include "game/level/behaviour_type_rec.h"
 #include "game/level/igame.h"
+#include "game/hud/ext_particles.h"
+#include "game/level/loading_screen_data.h"
 #include "game/level/net_prop_rec.h"
 #include "game/level/save_queue.h"
 #include "game/level/sound_type_rec.h"
@@ -304,6 +306,52 @@ protected:
     void clear_save() override;
 
 public:
+    // ---- the loading screen and the video overlay (cgame_loading_screen.cpp, cgame_loading_draw.cpp, cgame_video_overlay.cpp) ----
+    using maploader_data_ex = ::maploader_data_ex;
+    using maploader_picture = ::maploader_picture;
+    using loading_label_def = ::loading_label_def;
+    using loading_label = ::loading_label;
+    using typewriter_def = ::typewriter_def;
+    using loader_data = ::loader_data;
+
+    // The sequence, on the loader's thread: begin, the resource wait, end.
+    void maploader_begin(const str_shared& map, int hints) override;
+    int maploader_mp(const str_shared& name) override;
+    bool maploader_has_resources() override;
+    bool maploader_has_textures() const;
+    void maploader_prepare_textures() override;
+    void maploader_end(int& warm) override;
+    bool maploader_hidden() const override { return loading.hidden != 0; }
+    bool maploader_need_draw_for_menu_level() const override
+    {
+        return loading.long_menu_screen != 0 || loading.particles_started != 0;
+    }
+    void maploader_reset_voice_played() override { mapldr.voice_played = 0; }
+    // The screen's sounds and effect when due; the drawing calls them.
+    void maploader_play_music();
+    void maploader_play_voice();
+    void maploader_play_particles();
+    // A hint's fade after `t` seconds, 0..1.
+    float maploader_calc_hint_fade(float t, int fade_out) const;
+    // The drawing, render thread.
+    void maploader_draw_map(engine_camera& camera) override;
+    void maploader_draw_text(engine_camera& camera) override;
+    void maploader_draw_particles(engine_camera& camera) override;
+    void maploader_draw_for_menu_level(engine_camera& camera) override;
+    void maploader_draw_hint(float visibility);
+    const maploader_data* mapldr_data() const override { return &mapldr; }
+    // The map-loader table, sorted by name.
+    const u_vector<igame::maploader_data>& mapldr_datas() const { return m_mapldr_datas; }
+    // The overlay of full-screen videos.
+    void on_draw_video_subtitles_begin(int on) override;
+    void on_draw_video_subtitles() override;
+    void on_draw_video_subtitles_end() override {}
+
+    loader_data loaderdata;
+    maploader_data_ex mapldr;
+    maploader_state loading;
+    ext_particles loader_particles;
+
     // ---- queries over the type tables (cgame_queries.cpp, cgame_weapon_tables.cpp, object_link.cpp) ----
     // Every query only reads. A position beyond its table gives the neutral
     // answer (0, 0xFFFFFFFF, the empty name, null) with a "!P" line; a
@@ -440,6 +488,19 @@ private:
     // class list, then those after it.
     void load_type_tables();
     void load_late_type_tables();
+
+    // The loading screen's parts (cgame_loading_screen.cpp, cgame_loading_draw.cpp).
+    void load_maploader_datas();
+    void read_loader_data();
+    void start_loader_particles();
+    float loader_fade_seconds() const;
+    void draw_loader_quad(u32 color, float param);
+    void draw_typewriter(float visibility, bool letter_added);
+    void draw_status_label(bool waiting);
+    void draw_loading_label(float pulse);
+    void draw_press_any_key_label(float pulse);
+    bool choose_hint();
+    u_vector<igame::maploader_data> m_mapldr_datas;
 
     std::atomic<s32> m_frame_end_count{0};
     u_vector<sound_type_rec> m_sound_types;

@@ -32,6 +32,7 @@
 #include "game/level/control_presets.h"
 #include "game/level/save_data.h"
 #include "game/world/environment.h"
+#include "menu/locale.h"
 #include "vEdiroz/input/receiver.h"
 
 namespace vfs {
@@ -43,6 +44,7 @@ namespace vs {
 class core;
 }
 class camera_manager;
+struct engine_camera;
 class cphysics_shell;
 class cleaderboard;
 class igame_hud;
@@ -63,10 +65,27 @@ public:
         s32 kind = 0;
     };
 
-    // The level's loading-screen data.
-    struct loading_screen_data {
-        // A key press is asked for before the level starts.
-        bool wait_key = true;
+    // The short form of a map's loading-screen description: an entry of the
+    // map-loader table ("maploader_datas") and the head of the full
+    // description (loading_screen_data.h). Fields in file order.
+    struct maploader_data {
+        virtual ~maploader_data() = default;
+        // Reads and writes the fields below in file order; a field the
+        // archive lacks reads as the archive's default.
+        virtual void load(u_archive& archive);
+        virtual void save(u_archive& archive) const;
+        // By name, as the table is sorted (bytes, strcmp).
+        static bool less(const maploader_data& a, const maploader_data& b);
+
+        s32 mp_mode = 0;  // the network game mode of the map
+        str_shared map_name;
+        str_shared name;
+        locale caption;
+        u8 max_players = 0;
+        u8 opt_players = 0;
+        // The player must press a key when the load is done. Before any
+        // description was read a load never waits (a headless load ends).
+        u8 press_any_key = 0;
     };
 
     // Bits of menu_flags, set by on_profile_loaded and reported (and
@@ -170,7 +189,20 @@ public:
     // Ends the loading screen and pops the loader's pause reasons; warm
     // becomes 1 when warm-up frames are to be drawn.
     virtual void maploader_end(int& warm) { warm = 0; }
-    virtual const loading_screen_data* mapldr_data() const { return nullptr; }
+    // The current screen description; null for a game without one.
+    virtual const maploader_data* mapldr_data() const { return nullptr; }
+    // The renderer's loading pass, render thread, each frame of a load in
+    // this order; then, while maploader_hidden is false after the end, the
+    // fading screen. The menu-level fade runs while
+    // maploader_need_draw_for_menu_level is true.
+    virtual void maploader_draw_map(engine_camera& camera) { (void)camera; }
+    virtual void maploader_draw_text(engine_camera& camera) { (void)camera; }
+    virtual void maploader_draw_particles(engine_camera& camera) { (void)camera; }
+    virtual void maploader_draw_for_menu_level(engine_camera& camera) { (void)camera; }
+    virtual bool maploader_need_draw_for_menu_level() const { return false; }
+    virtual bool maploader_hidden() const { return true; }
+    // A level is unloaded: its voice may play again at the next load.
+    virtual void maploader_reset_voice_played() {}
 
     // ---- loads and saves ----
     // The pending save, while serial_state is serial_save_requested.
@@ -209,8 +241,13 @@ public:
     // The level of the last checkpoint save; empty until one was saved.
     virtual const str_shared& autosave_level_name() const { return last_checkpoint_level; }
     virtual void clear_autosave_level_name() { last_checkpoint_level = str_shared(); }
-    // Told by "map" which level it is about to load.
-    virtual void maploader_mp(const str_shared& map) { (void)map; }
+    // Told by "map" which level it is about to load: reads the level's
+    // screen description and answers its network game mode.
+    virtual int maploader_mp(const str_shared& map)
+    {
+        (void)map;
+        return 0;
+    }
 
     // ---- a level's set-up and tear-down (entities_server), secondary thread ----
     // A level's spawn file ("levl", level_file.h) from the content packages

@@ -12,6 +12,7 @@
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/render_settings.h"
+#include "vEdiroz/engine/cengine.h"
 
 urender::crender rimpl;
 
@@ -68,10 +69,45 @@ void crender::render(u32 presentation_mode)
     }
     backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
     backend_mt.clear_color(clear_colour);
+    if (presentation_mode == loading_frame)
+        draw_loading_screen();
     backend_mt.call(backend_layer::call_delegate::bind<&cbackend_OGL::scene_end>(&backend_OGL));
     backend_mt.kickoff(true);
     ++m_frames;
     report_frame_end("crender::render/2");
+}
+
+// The renderer's loading pass: the game's screen, or the menu level's fade.
+void crender::draw_loading_screen()
+{
+    if (!g_game)
+        return;
+    engine_camera& camera = engine.camera();
+    g_game->maploader_draw_map(camera);
+    g_game->maploader_draw_text(camera);
+    g_game->maploader_draw_particles(camera);
+    if (g_game->maploader_need_draw_for_menu_level())
+        g_game->maploader_draw_for_menu_level(camera);
+}
+
+void crender::draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
+                               const screen_vertex (&vertices)[4])
+{
+    if (!m_created || !shader)
+        return;
+    constexpr u32 count = 4;
+    constexpr u32 stride = sizeof(screen_vertex);
+    constexpr u32 quad_format = 13;
+    constexpr u32 triangle_list = 4;
+    u32 first = 0;
+    void* target = backend_mt.vs_lock(count, stride, first);
+    if (!target)
+        return;
+    std::memcpy(target, vertices, sizeof(vertices));
+    backend_mt.vs_unlock(count, stride);
+    backend_mt.st_shader(static_cast<rshader*>(shader.get()), &technique);
+    backend_mt.st_geometry(quad_format, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
+    backend_mt.dp_indexed(triangle_list, first, count, 0, 2);
 }
 
 void crender::capture_context()

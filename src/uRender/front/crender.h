@@ -39,6 +39,10 @@ public:
     void capture_context() override;
     void reset_begin() {}
     void reset_end() {}
+    // Draws through the recorder's dynamic vertices (nothing without a
+    // device or a shader).
+    void draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
+                          const screen_vertex (&vertices)[4]) override;
     // The frames this renderer has drawn (videos excluded).
     u32 frames_drawn() const { return m_frames; }
 
@@ -68,6 +72,8 @@ public:
     void stop_video() override;
 
 private:
+    void draw_loading_screen();
+
     bool m_created = false;
     u32 m_frames = 0;
     str_shared m_level_folder;

@@ -14,6 +14,14 @@ namespace urender {
 
 enum h_alignment : int {
     h_left = 0,
+    h_center = 1,
+    h_right = 2,
+};
+
+enum v_alignment : int {
+    v_top = 0,
+    v_center = 1,
+    v_bottom = 2,
 };
 
 class font : public gtl::intrusive_base {
@@ -36,6 +44,25 @@ public:
     virtual bool out_prev(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
     // Draws the queued text.
     virtual void render(rendermode mode, int flags) = 0;
+
+    // The loading screen's and the subtitles' calls; a font without them
+    // keeps its size and alignment and queues nothing. The sizes are in
+    // design units (set_sizep, 768 the screen's height) or a fraction of
+    // the screen's height (set_sizei); with `large_text` the engine's
+    // large-text setting applies (1.2 times while it is on).
+    virtual void set_sizep(float size, bool large_text) { (void)size, (void)large_text; }
+    virtual void set_sizei(float size, bool large_text) { (void)size, (void)large_text; }
+    virtual void set_v_alignment(v_alignment alignment) { (void)alignment; }
+    // The pen at a normalised position (-1..1 each way).
+    virtual void out_seti(float x, float y) { (void)x, (void)y; }
+    // Queues a text at a normalised position.
+    virtual void outi(float x, float y, const char* format, ...) __attribute__((format(printf, 4, 5)))
+    {
+        (void)x, (void)y, (void)format;
+    }
+    // Loads the font's pages now; is_ready once they are in.
+    virtual void force_load() {}
+    virtual bool is_ready() { return true; }
 };
 
 } // namespace urender

@@ -37,6 +37,19 @@ struct model_fade {
     bool enabled = false;
 };
 
+// One vertex of a screen-space quad drawn with a shader of its own (the
+// loading screen): pixel position, the screen's aspect, a free parameter,
+// a packed colour whose channels the shader may read as parameters, and
+// the texture coordinates. Geometry format 13.
+struct screen_vertex {
+    float x = 0, y = 0;
+    float aspect = 1;
+    float param = 0;
+    u32 color = 0;
+    float u = 0, v = 0;
+};
+static_assert(sizeof(screen_vertex) == 28, "the format's stride");
+
 class server {
 public:
     // The presentation mode of a loading frame.
@@ -101,6 +114,18 @@ public:
     // The texture of that name (never null): the render backend's texture
     // server makes or finds it.
     virtual texture_ptr create_texture(const char* name);
+
+    // Draws the four vertices as two triangles of the shared quad index
+    // buffer with the shader's technique (render thread, inside a frame).
+    // The default draws nothing.
+    virtual void draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
+                                  const screen_vertex (&vertices)[4])
+    {
+        (void)shader, (void)technique, (void)vertices;
+    }
+
+    // Screen-space drawing from here on (null: no matrix of the caller's).
+    virtual void switch_to_2d(const _matrix* matrix) { (void)matrix; }
 
     // Start-up and shut-down of the renderer's device resources.
     virtual void create() {}

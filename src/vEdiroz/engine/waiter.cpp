@@ -79,8 +79,8 @@ void wait_any_key::start()
 {
     base_waiter::start();
     g_skip_video_time = engine.timing().uptime_now() + skip_video_window_ms;
-    const igame::loading_screen_data* data = g_game ? g_game->mapldr_data() : nullptr;
-    m_stop = g_benchmark != 0 || !data || !data->wait_key;
+    const igame::maploader_data* data = g_game ? g_game->mapldr_data() : nullptr;
+    m_stop = g_benchmark != 0 || !data || !data->press_any_key;
 }
 
 void wait_any_key::r_on_key_press(int action, int key, int, int)

@@ -194,6 +194,8 @@ public:
     bool busy() const { return false; }
     bool guest() const { return false; }
     bool need_return_to_mainmenu() const { return false; }
+    // A game invitation that started the program is taken up (none offline).
+    void process_game_boot_invitation() {}
     u32 any_online_user() const { return 255; }
     bool check_storage_space() const { return true; }
     bool active_user_online() const;

@@ -58,7 +58,7 @@ struct fake_game final : igame {
         engine.pop_pause(str_shared("loader"));
         warm = warm_up;
     }
-    const loading_screen_data* mapldr_data() const override { return &screen; }
+    const maploader_data* mapldr_data() const override { return &screen; }
     int gameload_at_once(const char* name, int) override
     {
         loaded_names.push_back(name);
@@ -74,7 +74,12 @@ struct fake_game final : igame {
     int name_loads = 0;
     int data_loads = 0;
     std::chrono::milliseconds load_time{0};
-    loading_screen_data screen;
+    // The screen asks for a key press unless a test says otherwise.
+    maploader_data screen = [] {
+        maploader_data asking;
+        asking.press_any_key = 1;
+        return asking;
+    }();
 };
 
 struct fake_render final : urender::server {

@@ -45,7 +45,7 @@ protected:
 TEST_F(map_load, without_entity_registry_the_load_still_reaches_its_waiter)
 {
     write_content(true);
-    game.screen.wait_key = false;
+    game.screen.press_any_key = 0;
 
     EXPECT_TRUE(engine.loader_execute(level, 0));
     EXPECT_EQ(engine.state(), cengine::state_waiting);
@@ -81,7 +81,7 @@ TEST_F(map_load, a_missing_package_is_awaited_until_it_arrives)
 TEST_F(map_load, a_level_no_package_lists_is_reported_not_awaited)
 {
     write_content(true);
-    game.screen.wait_key = false;
+    game.screen.press_any_key = 0;
     EXPECT_TRUE(engine.loader_execute("Tuvo\\404", 0));
     EXPECT_TRUE(logged("! [loader] no package holds the level 'Tuvo\\404'"));
     EXPECT_EQ(core.download_wait, 0u);

@@ -53,7 +53,7 @@ TEST_F(waiter_rules, a_press_in_the_first_second_is_ignored_then_a_key_ends_the_
 
 TEST_F(waiter_rules, after_59_seconds_of_loading_the_minimum_time_is_dropped)
 {
-    game.screen.wait_key = false;
+    game.screen.press_any_key = 0;
     engine.waiter(&any_key_waiter);
     EXPECT_TRUE(engine.mapstate_delayed());
     engine.current_waiter()->on_frame();
@@ -79,7 +79,7 @@ TEST_F(waiter_rules, benchmark_mode_and_levels_without_key_end_without_a_press)
     } cases[] = {{1, true, true}, {0, false, true}, {0, true, false}};
     for (const auto& c : cases) {
         g_benchmark = c.benchmark;
-        game.screen.wait_key = c.wait_key;
+        game.screen.press_any_key = c.wait_key ? 1 : 0;
         engine.waiter(&any_key_waiter);
         let_time_pass(1001);
         engine.current_waiter()->on_frame();

@@ -93,7 +93,11 @@ public:
         autosave_level = str_shared();
         rlog("= game clear_autosave_level_name");
     }
-    void maploader_mp(const str_shared& map) override { rlog("= game maploader_mp %s", map.c_str()); }
+    int maploader_mp(const str_shared& map) override
+    {
+        rlog("= game maploader_mp %s", map.c_str());
+        return 0;
+    }
 
     bool save_data_ready(u32& size) override
     {

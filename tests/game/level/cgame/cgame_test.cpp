@@ -21,6 +21,7 @@
 #include "game/level/igame_level.h"
 #include "game/player/cplayer.h"
 #include "game/ugame_libinit.h"
+#include "loading_screen_content.h"
 #include "network/net_core.h"
 #include "package_writer.h"
 #include "support/engine_environment.h"
@@ -58,6 +59,7 @@ bool write_content(const std::string& root)
         files.push_back({path, {1, 2, 3}, false});
     vfx::chunk_file config;
     vfx::add_demo_type_tables(config);
+    loading_screen_content::add(config);
     files.push_back({"content\\config.bin", config.get(), true});
     vfx::package_writer writer(root);
     return writer.write_base({{"content0", {}, files}});
