@@ -26,3 +26,12 @@ struct vs_call_target_row {
 
 // The 30 rows in registration order; registered before main.
 std::span<const vs_call_target_row> vs_call_target_rows();
+
+// The deferred steps of the block bases and of the timed and deferred logic
+// blocks, registered before main in the order of the rows: ten names, one
+// row per name and block type that answers it; a null block type stands for
+// every script block (the target then checks the block's kind itself). Each
+// name has a function of its own, so its saved code is its own. The graph
+// core's "pin_output:signal" and "core:try_link" are the graph's
+// (visual_core.cpp) and are not repeated here.
+std::span<const vs_call_target_row> vs_block_step_rows();

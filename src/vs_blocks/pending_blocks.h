@@ -51,7 +51,10 @@ public:
     void trigger() {}
 };
 class trigger_velocity final : public opaque_block {};
-class trigger_after_cloned final : public opaque_block {};
+class trigger_after_cloned final : public opaque_block {
+public:
+    void on_after_cloned() {}
+};
 class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
@@ -84,7 +87,10 @@ class trigger_cam_spectator final : public opaque_block {};
 class trigger_menu final : public opaque_block {};
 class trigger_ranger_mode final : public opaque_block {};
 class trigger_weapon_state final : public opaque_block {};
-class trigger_take_cover final : public opaque_block {};
+class trigger_take_cover final : public opaque_block {
+public:
+    void on_signal() {}
+};
 class precond_checker final : public opaque_block {};
 class trigger_cover_invalid final : public opaque_block {};
 class trigger_gasmask final : public opaque_block {};
