@@ -556,7 +556,6 @@ class action_destroy final : public opaque_block {};
 class action_destroy_keepsakes final : public opaque_block {};
 class action_scheduler_register final : public opaque_block {};
 class action_clear_user final : public opaque_block {};
-class action_toggle final : public opaque_block {};
 class action_attach final : public opaque_block {};
 class action_detach final : public opaque_block {};
 class action_detach_all final : public opaque_block {};

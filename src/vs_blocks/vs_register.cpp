@@ -6,6 +6,7 @@
 #include "vs_blocks/cover_refs.h"
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/vs_action_toggle.h"
 
 namespace vs::block_table {
 
@@ -492,7 +493,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_destroy_keepsakes>("actions/destroy-keepsakes", "actions/entity/destroy keepsakes"),
         row<pending::action_scheduler_register>("actions/activate-deactivate", same),
         row<pending::action_clear_user>("actions/clear_user", "actions/entity/clear user"),
-        row<pending::action_toggle>("actions/toggle", "actions/toggle[T]"),
+        row<action_toggle>("actions/toggle", "actions/toggle[T]"),
         row<pending::action_attach>("actions/attach", "actions/entity/attach"),
         row<pending::action_detach>("actions/detach", "actions/entity/detach"),
         row<pending::action_detach_all>("actions/detach_all", "actions/entity/detach all"),

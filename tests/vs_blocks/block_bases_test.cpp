@@ -22,7 +22,10 @@
 #include "vEdiroz/vs/graph_owner.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/entity_refs.h"
+#include "vs_blocks/vs_action_toggle.h"
 #include "vs_blocks/vs_base_action.h"
+#include "vs_blocks/vs_check_action.h"
+#include "vs_blocks/vs_register.h"
 #include "vs_blocks/vs_trigger.h"
 
 namespace bases_test {
@@ -419,6 +422,100 @@ TEST_F(block_bases, saved_step_names_have_their_own_codes)
     probe_action action;
     vs::trigger_defer_link_target(static_cast<vs::block*>(&action));
     EXPECT_TRUE(action.journal.empty());
+}
+
+// ---- the toggle action and the motion options record ----
+
+class toggled : public ref_test::world_object {
+public:
+    void vs_action_toggle(int mode) override { modes.push_back(mode); }
+    std::vector<int> modes;
+};
+using toggled_object = uobject_t<toggled, 0, 25>;
+
+TEST_F(block_bases, the_toggle_action_registers_withdraws_and_flips_its_targets_at_the_processing_point)
+{
+    gtl::intrusive_ptr<toggled_object> lamp(new toggled_object);
+    lamp->name(str_shared("lamp"));
+    ASSERT_TRUE(registry->e_register(lamp.get(), 320));
+    vs_object_factory_destroy();
+    vs_register();
+    const auto* manager = vs_object_factory().find(u_identifier("actions/toggle").value());
+    ASSERT_NE(manager, nullptr);
+    auto& toggle = add(*graph, static_cast<vs::action_toggle*>(manager->object_instance()));
+    auto& ref = add(*graph, new vs::entity_ref);
+    ref.e_set_target(320);
+    auto& listener = add(*graph, new probe_action);
+    link(toggle.target, ref);
+    ASSERT_TRUE(toggle.finish.link(&listener.activate));
+    run(*graph);
+    EXPECT_EQ(pin_names(toggle),
+              (strings{"in activate", "in deactivate", "in toggle", "out finish", "out target"}));
+
+    toggle.activate();
+    toggle.toggle();
+    EXPECT_TRUE(lamp->modes.empty());
+    queue().process();
+    EXPECT_EQ(lamp->modes, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(toggle.finish_sig);
+    queue().process();
+    EXPECT_EQ(listener.journal, (strings{"activate"})) << "the action ended";
+
+    toggle.deactivate();
+    toggle.toggle();
+    const bytes saved_list = vfx::archive_bytes(0, [&](u_archive& out) { queue().save_active(out); });
+    queue().process();
+    EXPECT_EQ(lamp->modes, (std::vector<int>{0, 2, 1, 2}));
+
+    queue().clear();
+    archive_test::reading in(saved_list);
+    queue().load_active(*in, 0);
+    queue().process();
+    EXPECT_EQ(lamp->modes, (std::vector<int>{0, 2, 1, 2, 1})) << "the deactivation is kept, the flip is not";
+
+    std::unique_ptr<vs::block> copy(manager->clone_instance(&toggle));
+    auto& cloned = static_cast<vs::action_toggle&>(*copy);
+    EXPECT_TRUE(cloned.has_deactivate);
+    EXPECT_EQ(cloned.finish_sig, toggle.finish_sig);
+    EXPECT_EQ(cloned.target.size(), 1u);
+    EXPECT_EQ(cloned.finish.size(), 1u);
+    queue().clear();
+    copy.reset();
+    vs_object_factory_destroy();
+}
+
+TEST_F(block_bases, motion_options_keep_six_flag_bits_and_drop_the_model_name)
+{
+    const bytes written = vfx::archive_bytes(0, [](u_archive& out) {
+        out.w_str(0, "dbg_object_model", "ref_model", str_shared("model"));
+        out.w_str(0, "object_attp_id", "locator_str", str_shared("hand"));
+        out.w_bool8_bits(0, "flags0", "bool8", 0xFF);
+        out.w_fp32(0, "p2p_offset", "fp32", 1.5f);
+    });
+    vs::anim_ex record;
+    record.flags = 0x80;
+    {
+        archive_test::reading in(written);
+        record.load_dynamic(*in, "test");
+    }
+    EXPECT_EQ(record.flags, 0xBF) << "bit 6 stays clear, bit 7 stays set";
+    EXPECT_STREQ(record.object_attp_id.c_str(), "hand");
+    EXPECT_EQ(record.p2p_offset, 1.5f);
+
+    const bytes resaved = vfx::archive_bytes(0, [&](u_archive& out) { record.save_dynamic(out); });
+    archive_test::reading again(resaved);
+    EXPECT_STREQ(again->r_str(0, "dbg_object_model").c_str(), "");
+    EXPECT_STREQ(again->r_str(0, "object_attp_id").c_str(), "hand");
+    EXPECT_EQ(again->r_bool8(0, "flags0"), 0x3F);
+
+    support::log_capture log;
+    vs::anim_ex damaged;
+    damaged.flags = 0x05;
+    archive_test::reading cut(bytes(written.begin(), written.begin() + 8));
+    damaged.load_dynamic(*cut, "test");
+    EXPECT_EQ(damaged.flags, 0x05);
+    EXPECT_STREQ(damaged.object_attp_id.c_str(), "");
+    EXPECT_TRUE(log.has("!G"));
 }
 
 } // namespace bases_test
