@@ -59,10 +59,8 @@ class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
-class trigger_level_start final : public opaque_block {};
 class trigger_play_video final : public opaque_block {};
 class trigger_stop_video final : public opaque_block {};
-class trigger_level_next final : public opaque_block {};
 class trigger_game_type final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
@@ -76,8 +74,6 @@ public:
 class trigger_load_noavailable final : public opaque_block {};
 class trigger_continue_noavailable final : public opaque_block {};
 class trigger_autosave_info final : public opaque_block {};
-class trigger_game_loaded final : public opaque_block {};
-class trigger_any_input final : public opaque_block {};
 class trigger_signal final : public opaque_block {};
 class trigger_navigation final : public opaque_block {};
 class trigger_navi_use final : public opaque_block {};

@@ -25,6 +25,7 @@
 #include "vs_blocks/vs_action_toggle.h"
 #include "vs_blocks/vs_base_action.h"
 #include "vs_blocks/vs_check_action.h"
+#include "vs_blocks/vs_game_triggers.h"
 #include "vs_blocks/vs_register.h"
 #include "vs_blocks/vs_trigger.h"
 
@@ -516,6 +517,104 @@ TEST_F(block_bases, motion_options_keep_six_flag_bits_and_drop_the_model_name)
     EXPECT_EQ(damaged.flags, 0x05);
     EXPECT_STREQ(damaged.object_attp_id.c_str(), "");
     EXPECT_TRUE(log.has("!G"));
+}
+
+// ---- game-flow triggers on the level's lists ----
+
+// A block with "Event" linked to a counting listener.
+template <class T>
+struct fired_trigger {
+    T trigger;
+    probe_simple listener;
+    fired_trigger() { EXPECT_TRUE(trigger.event.link(&listener.activate)); }
+};
+
+bytes trigger_level_data(bool active)
+{
+    return vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "posx", "u16", 0);
+        out.w_u16(0, "posy", "u16", 0);
+        out.w_bool(0, "active", "bool", active);
+        out.w_bool8_bits(0, "flags", "bool8", 0xFF);
+    });
+}
+
+TEST_F(block_bases, level_start_triggers_join_when_loaded_active_and_fire_whatever_their_state)
+{
+    fired_trigger<vs::trigger_level_start> active, inactive;
+    EXPECT_TRUE(the_level.level_start_triggers.empty()) << "membership waits for the level data";
+    {
+        archive_test::reading in(trigger_level_data(true));
+        active.trigger.load_dynamic(*in, 0);
+    }
+    {
+        archive_test::reading in(trigger_level_data(false));
+        inactive.trigger.load_dynamic(*in, 0);
+    }
+    EXPECT_EQ(active.trigger.flags_bits, 1u);
+    EXPECT_TRUE(active.trigger.registered);
+    EXPECT_FALSE(inactive.trigger.registered);
+    inactive.trigger.activate();
+    active.trigger.deactivate();
+    queue().process();
+
+    for (u32 i = 0; i < the_level.level_start_triggers.size(); ++i)
+        the_level.level_start_triggers[i]->signal();
+    EXPECT_EQ(active.listener.activations, 1) << "deactivated, still fires";
+    EXPECT_EQ(inactive.listener.activations, 0) << "activated later, never listed";
+}
+
+TEST_F(block_bases, construction_listed_triggers_fire_only_while_on)
+{
+    fired_trigger<vs::trigger_any_input> on, off;
+    off.trigger.state = vs::trigger_abstract::state_off;
+    ASSERT_EQ(the_level.any_input_triggers.size(), 2u);
+    the_level.process_any_input();
+    EXPECT_EQ(on.listener.activations, 1);
+    EXPECT_EQ(off.listener.activations, 0);
+
+    fired_trigger<vs::trigger_game_loaded> loaded;
+    EXPECT_EQ(the_level.game_loaded_triggers.size(), 1u);
+}
+
+TEST_F(block_bases, list_members_leave_wherever_they_stand_and_clones_follow_their_source)
+{
+    auto first = std::make_unique<vs::trigger_any_input>();
+    vs::trigger_any_input second, third;
+    first.reset();
+    ASSERT_EQ(the_level.any_input_triggers.size(), 2u);
+    EXPECT_EQ(the_level.any_input_triggers[0], static_cast<ilevel_trigger*>(&third));
+    EXPECT_EQ(the_level.any_input_triggers[1], static_cast<ilevel_trigger*>(&second));
+
+    {
+        vs::trigger_any_input flag_lost;
+        flag_lost.registered = false;  // as a damaged save may leave it
+    }
+    EXPECT_EQ(the_level.any_input_triggers.size(), 2u) << "left the list all the same";
+
+    vs::trigger_level_start unlisted;
+    vs::trigger_level_start unlisted_copy(unlisted);
+    vs::trigger_any_input listed_copy(second);
+    EXPECT_FALSE(unlisted_copy.registered);
+    EXPECT_TRUE(listed_copy.registered);
+    EXPECT_EQ(the_level.any_input_triggers.size(), 3u);
+    EXPECT_TRUE(the_level.level_start_triggers.empty());
+}
+
+TEST_F(block_bases, a_full_level_list_refuses_the_trigger)
+{
+    vs::trigger_any_input filler;
+    ASSERT_TRUE(the_level.any_input_triggers.resize(65535));
+    for (ilevel_trigger*& entry : the_level.any_input_triggers)
+        entry = &filler;
+    support::log_capture log;
+    {
+        vs::trigger_any_input refused;
+        EXPECT_FALSE(refused.registered);
+        EXPECT_TRUE(log.has("list is full"));
+    }
+    EXPECT_EQ(the_level.any_input_triggers.size(), 65535u) << "nothing of it left behind";
+    the_level.any_input_triggers.clear();
 }
 
 } // namespace bases_test
