@@ -531,12 +531,7 @@ struct fired_trigger {
 
 bytes trigger_level_data(bool active)
 {
-    return vfx::archive_bytes(0, [&](u_archive& out) {
-        out.w_u16(0, "posx", "u16", 0);
-        out.w_u16(0, "posy", "u16", 0);
-        out.w_bool(0, "active", "bool", active);
-        out.w_bool8_bits(0, "flags", "bool8", 0xFF);
-    });
+    return ref_test::block_record(vfx::level_start_block(active, 0xFF));
 }
 
 TEST_F(block_bases, level_start_triggers_join_when_loaded_active_and_fire_whatever_their_state)
