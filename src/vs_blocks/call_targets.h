@@ -16,6 +16,16 @@
 
 #include "vEdiroz/objects/serializable_callback.h"
 
+namespace vs {
+class block;
+}
+
+// A block's step as the game's lists hold it (and as a save names it).
+inline serializable_callback vs_block_step(vs::block* target, serializable_callback::function_type function)
+{
+    return serializable_callback(target, serializable_callback::mark_block, function);
+}
+
 struct vs_call_target_row {
     // "class:method"; the saved code is its CRC-32.
     const char* name;

@@ -3,6 +3,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "game/level/igame.h"
+#include "vs_blocks/call_targets.h"
 
 namespace vs {
 
@@ -26,14 +27,12 @@ base_action::~base_action()
 
 serializable_callback base_action::activation_callback()
 {
-    return serializable_callback(static_cast<block*>(this), serializable_callback::mark_block,
-                                 &base_action_activate_target);
+    return vs_block_step(this, &base_action_activate_target);
 }
 
 serializable_callback base_action::deactivation_callback()
 {
-    return serializable_callback(static_cast<block*>(this), serializable_callback::mark_block,
-                                 &base_action_deactivate_target);
+    return vs_block_step(this, &base_action_deactivate_target);
 }
 
 void base_action::enumerate_input_pins(input_enumerator each)

@@ -56,6 +56,13 @@ void level_listed_trigger::leave()
         }
 }
 
+void level_listed_trigger::rejoin_when_active()
+{
+    leave();
+    if (state != state_off)
+        join();
+}
+
 // ---- the kinds ----
 
 trigger_level_start::trigger_level_start() : level_listed_trigger(&igame_level::level_start_triggers, true) {}
@@ -68,9 +75,7 @@ void trigger_level_start::load_dynamic(u_archive& in, u16 version)
         rlog("!G script [%s]: damaged level-start trigger, defaults kept", dbg_script());
     else
         flags_bits = read & 1;
-    leave();
-    if (state != state_off)
-        join();
+    rejoin_when_active();
 }
 
 void trigger_level_start::save_dynamic(u_archive& out) const
@@ -89,9 +94,7 @@ void trigger_level_next::load_dynamic(u_archive& in, u16 version)
         rlog("!G script [%s]: damaged next-level trigger, defaults kept", dbg_script());
     else
         on_next_level = read;
-    leave();
-    if (state != state_off)
-        join();
+    rejoin_when_active();
 }
 
 void trigger_level_next::save_dynamic(u_archive& out) const

@@ -41,6 +41,9 @@ public:
     bool join();
     // Leaves the list wherever the block stands in it.
     void leave();
+    // For the kinds listed by their level data: in the list exactly when
+    // loaded active.
+    void rejoin_when_active();
 
 private:
     trigger_list m_list;

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "game/level/igame.h"
 #include "vEdiroz/vs/vs_core.h"
+#include "vs_blocks/call_targets.h"
 
 namespace vs {
 
@@ -40,14 +41,12 @@ trigger_abstract::~trigger_abstract()
 
 serializable_callback trigger_abstract::defer_link_callback()
 {
-    return serializable_callback(static_cast<block*>(this), serializable_callback::mark_block,
-                                 &trigger_defer_link_target);
+    return vs_block_step(this, &trigger_defer_link_target);
 }
 
 serializable_callback trigger_abstract::defer_unlink_callback()
 {
-    return serializable_callback(static_cast<block*>(this), serializable_callback::mark_block,
-                                 &trigger_defer_unlink_target);
+    return vs_block_step(this, &trigger_defer_unlink_target);
 }
 
 void trigger_abstract::enumerate_input_pins(input_enumerator each)

@@ -111,15 +111,12 @@ protected:
         world::SetUp();
         g_game = &game;
         entities_server_install(true);
-        owner = vs_test::spawn_graph_owner(*registry, 299, "owner");
-        graph = std::make_unique<vs::core>(owner.get());
-        owner->graphs = {graph.get()};
+        scene = std::make_unique<vs_test::owned_graph>(*registry, 299, "owner");
+        graph = scene->graph.get();
     }
     void TearDown() override
     {
-        graph->unload();
-        graph.reset();
-        owner.reset();
+        scene.reset();
         entities_server_install(false);
         g_game = nullptr;
         world::TearDown();
@@ -145,8 +142,8 @@ protected:
     }
 
     support::game_double game;
-    vs_test::graph_owner_ptr owner;
-    std::unique_ptr<vs::core> graph;
+    std::unique_ptr<vs_test::owned_graph> scene;
+    vs::core* graph = nullptr;
 };
 
 TEST_F(block_bases, trigger_inputs_move_through_the_four_states)
@@ -386,7 +383,7 @@ TEST_F(block_bases, a_clone_copies_state_links_and_flags_and_calls_itself)
 {
     probe_trigger prototype;
     probe_action listener;
-    prototype.parent(graph.get());
+    prototype.parent(graph);
     prototype.block_clsid(77);
     prototype.registered = true;
     prototype.flags = vs::trigger_abstract::unlink_at_once;

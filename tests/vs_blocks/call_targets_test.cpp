@@ -58,15 +58,12 @@ protected:
             "slot_probe:on_finish", &vs::call_slot_target<vs::call_slot::finish>, serializable_callback::kind_block,
             u_identifier(slot_probe::type).value());
         ASSERT_TRUE(probe_registered);
-        owner = vs_test::spawn_graph_owner(*registry, 300, "owner");
-        graph = std::make_unique<vs::core>(owner.get());
-        owner->graphs = {graph.get()};
+        scene = std::make_unique<vs_test::owned_graph>(*registry, 300, "owner");
+        graph = scene->graph.get();
     }
     void TearDown() override
     {
-        graph->unload();
-        graph.reset();
-        owner.reset();
+        scene.reset();
         vs_object_factory_destroy();
         entities_server_install(false);
         registry_fixture::TearDown();
@@ -80,12 +77,12 @@ protected:
         EXPECT_NE(manager, nullptr) << type;
         vs::block* item = manager->object_instance();
         EXPECT_TRUE(graph->add_block(item));
-        item->parent(graph.get());
+        item->parent(graph);
         return *item;
     }
 
-    vs_test::graph_owner_ptr owner;
-    std::unique_ptr<vs::core> graph;
+    std::unique_ptr<vs_test::owned_graph> scene;
+    vs::core* graph = nullptr;
 };
 
 bytes saved(const serializable_callback& callback)
