@@ -248,7 +248,7 @@ TEST_F(block_bases, trigger_save_data_restores_state_and_flags_and_damage_keeps_
         u8 state;
         bool linking;
         bool registered;
-        const char* logged;
+        bool logged;
     };
     const data_case cases[] = {
         {"a saved state and both flags",
@@ -256,14 +256,14 @@ TEST_F(block_bases, trigger_save_data_restores_state_and_flags_and_damage_keeps_
              out.w_u8(0, "_active", "u8", 3);
              out.w_bool8_bits(0, "flags0", "bool8", 0xFF);
          },
-         3, true, true, nullptr},
+         3, true, true, false},
         {"a state beyond unlinking",
          [](u_archive& out) {
              out.w_u8(0, "_active", "u8", 4);
              out.w_bool8_bits(0, "flags0", "bool8", 2);
          },
-         0, false, true, "!G"},
-        {"data cut short", [](u_archive& out) { out.w_u8(0, "_active", "u8", 0); }, 1, false, false, "!G"},
+         0, false, true, true},
+        {"data cut short", [](u_archive& out) { out.w_u8(0, "_active", "u8", 0); }, 1, false, false, true},
     };
     for (const data_case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -274,8 +274,7 @@ TEST_F(block_bases, trigger_save_data_restores_state_and_flags_and_damage_keeps_
         EXPECT_EQ(read.state, each.state);
         EXPECT_EQ(read.linking, each.linking);
         EXPECT_EQ(read.registered, each.registered);
-        if (each.logged)
-            EXPECT_TRUE(log.has(each.logged));
+        EXPECT_EQ(log.has("!G"), each.logged);
     }
 }
 
