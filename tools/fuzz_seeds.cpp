@@ -989,6 +989,27 @@ void player_carry_seeds(seed_folder& seeds)
 // Saved script state for fuzz/graph_state.cpp: each graph's state as its
 // blocks keep it, and block references with callbacks aimed at the
 // world's blocks by the block library's codes.
+// Game-flow triggers firing a toggle action, then their save-game state
+// (one state out of range) after the graph record.
+void game_flow_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    graph.blocks = {vfx::level_start_block(true, 1), vfx::level_next_block(false, true),
+                    vfx::trigger_block("triggers/gameloaded", true), vfx::trigger_block("triggers/any_input", false),
+                    {"actions/toggle", {}}};
+    for (s16 source = 0; source < 4; ++source)
+        graph.links.push_back({source, 0, 4, s16(source % 3)});
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               vfx::write_trigger_state(out, 2, 1);
+                                               vfx::write_trigger_state(out, 3, 2);
+                                               vfx::write_trigger_state(out, 7, 3);
+                                               vfx::write_trigger_state(out, 0, 0);
+                                               vfx::write_action_state(out, true);
+                                           })}));
+}
+
 void graph_state_seeds(seed_folder& seeds)
 {
     const auto state = [](u_archive& out, u32 value) {
@@ -1073,6 +1094,7 @@ int main(int argc, char** argv)
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
     loading_screen_seeds(seeds);
+    game_flow_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -4,6 +4,8 @@
 
 #include "core/strings/u_identifier.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/vs_base_action.h"
+#include "vs_blocks/vs_trigger.h"
 
 namespace {
 
@@ -62,15 +64,65 @@ constexpr vs_call_target_row rows[] = {
 };
 static_assert(std::size(rows) == 30);
 
-const bool s_registered = [] {
+// A virtual step under a name of its own: the block's slot, reached through
+// a function that no other name shares (`Name` tells them apart).
+template <call_slot Slot, int Name>
+void own_slot_target(void* target)
+{
+    static_cast<vs::block*>(target)->on_call_slot(Slot);
+}
+
+template <call_slot Slot, int Name>
+constexpr vs_call_target_row own_slot(const char* name, const char* block_type)
+{
+    return {name, &own_slot_target<Slot, Name>, block_type};
+}
+
+constexpr vs_call_target_row step_rows[] = {
+    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay"),
+    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hud"),
+    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay ex"),
+    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hq"),
+    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hq ex"),
+    plain<&pending::trigger_after_cloned::on_after_cloned>("trigger_after_cloned:on_after_cloned",
+                                                           "triggers/aftercloned"),
+    {"base_action:on_activate", &vs::base_action_activate_target, nullptr},
+    {"base_action:on_deactivate", &vs::base_action_deactivate_target, nullptr},
+    {"trigger_abstract:defer_link", &vs::trigger_defer_link_target, nullptr},
+    {"trigger_abstract:defer_unlink", &vs::trigger_defer_unlink_target, nullptr},
+    own_slot<call_slot::finish, 2>("locker:on_input_def", "logic/locker_base"),
+    own_slot<call_slot::finish, 2>("locker:on_input_def", "logic/locker"),
+    own_slot<call_slot::finish, 2>("locker:on_input_def", "logic/exposed_locker"),
+    own_slot<call_slot::detach_end, 3>("locker:on_input_def2", "logic/locker_base"),
+    own_slot<call_slot::detach_end, 3>("locker:on_input_def2", "logic/locker"),
+    own_slot<call_slot::detach_end, 3>("locker:on_input_def2", "logic/exposed_locker"),
+    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/and-2"),
+    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/or-2"),
+    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/xor-2"),
+    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/adv/and-2-ext"),
+    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/and-3"),
+    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/or-3"),
+    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/xor-3"),
+    plain<&pending::trigger_take_cover::on_signal>("trigger_take_cover:on_signal", "triggers/game/take_cover"),
+};
+
+bool register_rows(std::span<const vs_call_target_row> table)
+{
     callback_registry& registry = serializable_calltarget_registry_instance();
-    for (const vs_call_target_row& each : rows)
+    for (const vs_call_target_row& each : table)
         registry.append(each.name, each.function, serializable_callback::kind_block,
-                        u_identifier(each.block_type).value());
+                        each.block_type ? u_identifier(each.block_type).value() : callback_registry::any_type);
     return true;
-}();
+}
+
+const bool s_registered = register_rows(step_rows) && register_rows(rows);
 
 } // namespace
+
+std::span<const vs_call_target_row> vs_block_step_rows()
+{
+    return s_registered ? std::span<const vs_call_target_row>(step_rows) : std::span<const vs_call_target_row>();
+}
 
 std::span<const vs_call_target_row> vs_call_target_rows()
 {

@@ -16,6 +16,16 @@
 
 #include "vEdiroz/objects/serializable_callback.h"
 
+namespace vs {
+class block;
+}
+
+// A block's step as the game's lists hold it (and as a save names it).
+inline serializable_callback vs_block_step(vs::block* target, serializable_callback::function_type function)
+{
+    return serializable_callback(target, serializable_callback::mark_block, function);
+}
+
 struct vs_call_target_row {
     // "class:method"; the saved code is its CRC-32.
     const char* name;
@@ -26,3 +36,12 @@ struct vs_call_target_row {
 
 // The 30 rows in registration order; registered before main.
 std::span<const vs_call_target_row> vs_call_target_rows();
+
+// The deferred steps of the block bases and of the timed and deferred logic
+// blocks, registered before main in the order of the rows: ten names, one
+// row per name and block type that answers it; a null block type stands for
+// every script block (the target then checks the block's kind itself). Each
+// name has a function of its own, so its saved code is its own. The graph
+// core's "pin_output:signal" and "core:try_link" are the graph's
+// (visual_core.cpp) and are not repeated here.
+std::span<const vs_call_target_row> vs_block_step_rows();

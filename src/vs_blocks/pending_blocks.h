@@ -51,15 +51,16 @@ public:
     void trigger() {}
 };
 class trigger_velocity final : public opaque_block {};
-class trigger_after_cloned final : public opaque_block {};
+class trigger_after_cloned final : public opaque_block {
+public:
+    void on_after_cloned() {}
+};
 class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
-class trigger_level_start final : public opaque_block {};
 class trigger_play_video final : public opaque_block {};
 class trigger_stop_video final : public opaque_block {};
-class trigger_level_next final : public opaque_block {};
 class trigger_game_type final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
@@ -73,8 +74,6 @@ public:
 class trigger_load_noavailable final : public opaque_block {};
 class trigger_continue_noavailable final : public opaque_block {};
 class trigger_autosave_info final : public opaque_block {};
-class trigger_game_loaded final : public opaque_block {};
-class trigger_any_input final : public opaque_block {};
 class trigger_signal final : public opaque_block {};
 class trigger_navigation final : public opaque_block {};
 class trigger_navi_use final : public opaque_block {};
@@ -84,7 +83,10 @@ class trigger_cam_spectator final : public opaque_block {};
 class trigger_menu final : public opaque_block {};
 class trigger_ranger_mode final : public opaque_block {};
 class trigger_weapon_state final : public opaque_block {};
-class trigger_take_cover final : public opaque_block {};
+class trigger_take_cover final : public opaque_block {
+public:
+    void on_signal() {}
+};
 class precond_checker final : public opaque_block {};
 class trigger_cover_invalid final : public opaque_block {};
 class trigger_gasmask final : public opaque_block {};
@@ -550,7 +552,6 @@ class action_destroy final : public opaque_block {};
 class action_destroy_keepsakes final : public opaque_block {};
 class action_scheduler_register final : public opaque_block {};
 class action_clear_user final : public opaque_block {};
-class action_toggle final : public opaque_block {};
 class action_attach final : public opaque_block {};
 class action_detach final : public opaque_block {};
 class action_detach_all final : public opaque_block {};

@@ -6,6 +6,8 @@
 #include "vs_blocks/cover_refs.h"
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/vs_action_toggle.h"
+#include "vs_blocks/vs_game_triggers.h"
 
 namespace vs::block_table {
 
@@ -59,17 +61,17 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_ameba_die>("triggers/ameba_die", "triggers/entity/ameba_die"),
         row<pending::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
         row<pending::trigger_lamp_die>("triggers/lamp_die", "triggers/entity/lamp die"),
-        row<pending::trigger_level_start>("triggers/startgame", "triggers/game/start[[]"),
+        row<trigger_level_start>("triggers/startgame", "triggers/game/start[[]"),
         row<pending::trigger_play_video>("triggers/playvideo", "triggers/game/play video"),
         row<pending::trigger_stop_video>("triggers/stopvideo", "triggers/game/stop video"),
-        row<pending::trigger_level_next>("triggers/nextlevel", "triggers/game/next level"),
+        row<trigger_level_next>("triggers/nextlevel", "triggers/game/next level"),
         row<pending::trigger_game_type>("triggers/game_mode", "triggers/game/game mode"),
         row<pending::trigger_level_mental>("triggers/level_mental", "triggers/game/level mental"),
         row<pending::trigger_load_noavailable>("triggers/load_no_available", "triggers/game/load no available"),
         row<pending::trigger_continue_noavailable>("triggers/continue_no_available", "triggers/game/continue no available"),
         row<pending::trigger_autosave_info>("triggers/auto_save_info", "triggers/game/auto save info"),
-        row<pending::trigger_game_loaded>("triggers/gameloaded", "triggers/game/loaded"),
-        row<pending::trigger_any_input>("triggers/any_input", "triggers/game/any input"),
+        row<trigger_game_loaded>("triggers/gameloaded", "triggers/game/loaded"),
+        row<trigger_any_input>("triggers/any_input", "triggers/game/any input"),
         row<pending::trigger_signal>("triggers/engine/signal", "triggers/engine/signal[Shift+S]"),
         row<pending::trigger_navigation>("triggers/game/navi trigger", same),
         row<pending::trigger_navi_use>("triggers/game/navi trigger use", "triggers/game/navi use trigger"),
@@ -492,7 +494,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_destroy_keepsakes>("actions/destroy-keepsakes", "actions/entity/destroy keepsakes"),
         row<pending::action_scheduler_register>("actions/activate-deactivate", same),
         row<pending::action_clear_user>("actions/clear_user", "actions/entity/clear user"),
-        row<pending::action_toggle>("actions/toggle", "actions/toggle[T]"),
+        row<action_toggle>("actions/toggle", "actions/toggle[T]"),
         row<pending::action_attach>("actions/attach", "actions/entity/attach"),
         row<pending::action_detach>("actions/detach", "actions/entity/detach"),
         row<pending::action_detach_all>("actions/detach_all", "actions/entity/detach all"),

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,15 +58,12 @@ protected:
             "slot_probe:on_finish", &vs::call_slot_target<vs::call_slot::finish>, serializable_callback::kind_block,
             u_identifier(slot_probe::type).value());
         ASSERT_TRUE(probe_registered);
-        owner = vs_test::spawn_graph_owner(*registry, 300, "owner");
-        graph = std::make_unique<vs::core>(owner.get());
-        owner->graphs = {graph.get()};
+        scene = std::make_unique<vs_test::owned_graph>(*registry, 300, "owner");
+        graph = scene->graph.get();
     }
     void TearDown() override
     {
-        graph->unload();
-        graph.reset();
-        owner.reset();
+        scene.reset();
         vs_object_factory_destroy();
         entities_server_install(false);
         registry_fixture::TearDown();
@@ -79,12 +77,12 @@ protected:
         EXPECT_NE(manager, nullptr) << type;
         vs::block* item = manager->object_instance();
         EXPECT_TRUE(graph->add_block(item));
-        item->parent(graph.get());
+        item->parent(graph);
         return *item;
     }
 
-    vs_test::graph_owner_ptr owner;
-    std::unique_ptr<vs::core> graph;
+    std::unique_ptr<vs_test::owned_graph> scene;
+    vs::core* graph = nullptr;
 };
 
 bytes saved(const serializable_callback& callback)
@@ -186,6 +184,28 @@ TEST_F(call_targets, a_code_aimed_at_a_block_of_another_class_loads_empty)
         const serializable_callback restored = loaded(saved_with_code(target, code_of(each.code_name)));
         EXPECT_EQ(!restored.empty(), each.restored);
     }
+}
+
+TEST_F(call_targets, each_block_step_name_saves_under_its_own_code_and_loads_for_its_types)
+{
+    const auto rows = vs_block_step_rows();
+    std::set<std::string> names;
+    for (const vs_call_target_row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " on " + (row.block_type ? row.block_type : "any block"));
+        names.insert(row.name);
+        vs::block& target = add(row.block_type ? row.block_type : "logic/delay");
+        const serializable_callback callback(&target, serializable_callback::mark_block, row.function);
+        const bytes data = saved(callback);
+        EXPECT_EQ(saved_code(data), code_of(row.name));
+        EXPECT_TRUE(loaded(data) == callback);
+    }
+    EXPECT_EQ(names.size(), 10u);
+    EXPECT_EQ(names.count("pin_output:signal") + names.count("core:try_link"), 0u) << "the graph registers those";
+
+    // A typed name refused on a block of another type.
+    vs::block& locker = add("logic/locker_base");
+    EXPECT_TRUE(loaded(saved_with_code(locker, code_of("delay:on_timer"))).empty());
+    EXPECT_FALSE(loaded(saved_with_code(locker, code_of("locker:on_input_def2"))).empty());
 }
 
 } // namespace

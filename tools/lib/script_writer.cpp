@@ -104,6 +104,38 @@ script_block cover_name_block(const std::string& name)
             [name](u_archive& out) { out.w_str(0, "name", "choose", str_shared(name.c_str())); }};
 }
 
+script_block trigger_block(const std::string& type, bool active)
+{
+    return {type, [active](u_archive& out) { out.w_bool(0, "active", "bool", active); }};
+}
+
+script_block level_start_block(bool active, u8 flags)
+{
+    return {"triggers/startgame", [active, flags](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+            }};
+}
+
+script_block level_next_block(bool active, bool on_next_level)
+{
+    return {"triggers/nextlevel", [active, on_next_level](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "trigger_on_next_level", "bool", on_next_level);
+            }};
+}
+
+void write_trigger_state(u_archive& out, u8 state, u8 flags0)
+{
+    out.w_u8(0, "_active", "u8", state);
+    out.w_bool8_bits(0, "flags0", "bool8", flags0);
+}
+
+void write_action_state(u_archive& out, bool finish_sig)
+{
+    out.w_bool(0, "finish_sig", "bool", finish_sig);
+}
+
 u32 script_chunk_id(const std::string& name)
 {
     return config_chunk_id("content\\scripts\\" + name + ".bin");

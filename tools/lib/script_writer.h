@@ -78,6 +78,20 @@ script_block cover_ref_block(u16 index);
 // "covers/covers name" with its "name" (tagged "choose").
 script_block cover_name_block(const std::string& name);
 
+// ---- triggers and actions ----
+// A trigger of the type with its "active" and no fields of its own (the
+// game-loaded and any-input triggers, for one).
+script_block trigger_block(const std::string& type, bool active);
+// "triggers/startgame" with its "flags" byte.
+script_block level_start_block(bool active, u8 flags);
+// "triggers/nextlevel" with its "trigger_on_next_level".
+script_block level_next_block(bool active, bool on_next_level);
+// A trigger's save-game state: "_active", then "flags0" (bit 0 linking,
+// bit 1 registered).
+void write_trigger_state(u_archive& out, u8 state, u8 flags0);
+// An action's save-game state: "finish_sig".
+void write_action_state(u_archive& out, bool finish_sig);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".

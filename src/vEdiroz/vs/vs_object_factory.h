@@ -20,6 +20,7 @@
 // any thread once filled, without a lock, while nothing registers.
 
 #include <cassert>
+#include <new>
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
@@ -45,7 +46,7 @@ public:
     object_manager_i& operator=(const object_manager_i&) = delete;
 
     // A new block with the class's defaults, stamped with this manager's
-    // type id; the caller owns it.
+    // type id; the caller owns it. Null when memory runs out (both).
     virtual Block* object_instance() const = 0;
     // A copy of `source` (which must be of this manager's class: callers
     // find the manager through the source's own id) without a parent graph;
@@ -70,14 +71,15 @@ public:
 
     Block* object_instance() const override
     {
-        T* item = new T();
-        item->block_clsid(this->clsid());
+        T* item = new (std::nothrow) T();
+        if (item)
+            item->block_clsid(this->clsid());
         return item;
     }
     Block* clone_instance(const Block* source) const override
     {
         assert(source && source->block_clsid() == this->clsid());
-        return new T(static_cast<const T&>(*source));
+        return new (std::nothrow) T(static_cast<const T&>(*source));
     }
 };
 

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "vEdiroz/objects/registry_fixture.h"
 #include "vEdiroz/vs/named_vs.h"
+#include "vEdiroz/vs/vs_core.h"
 
 namespace vs_test {
 
@@ -34,5 +36,24 @@ inline graph_owner_ptr spawn_graph_owner(entities_core& registry, u16 id, const 
     EXPECT_TRUE(registry.e_register(made.get(), id));
     return made;
 }
+
+// A graph of a new owner that lists it; the graph unloads and goes first.
+struct owned_graph {
+    owned_graph(entities_core& registry, u16 id, const char* name)
+        : owner(spawn_graph_owner(registry, id, name)), graph(std::make_unique<vs::core>(owner.get()))
+    {
+        owner->graphs = {graph.get()};
+    }
+    ~owned_graph()
+    {
+        graph->unload();
+        graph.reset();
+    }
+    owned_graph(const owned_graph&) = delete;
+    owned_graph& operator=(const owned_graph&) = delete;
+
+    graph_owner_ptr owner;
+    std::unique_ptr<vs::core> graph;
+};
 
 } // namespace vs_test

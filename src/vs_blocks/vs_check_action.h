@@ -1,0 +1,54 @@
+#pragma once
+// Small pieces that block families build on: the yes-or-no check block and
+// the motion options record embedded in the blocks that play a motion with
+// an object or a move.
+//
+// Threads: the thread that runs the graph.
+
+#include "core/strings/str_shared.h"
+#include "vEdiroz/vs/vs_block.h"
+
+namespace vs {
+
+// "check" asks the derived class's question; it answers by firing "out"
+// (yes) or "out fail" (no). No data of its own.
+class check_action : public block {
+public:
+    pin_input check{this, on<&check_action::check_input>{}};
+    pin_output out;
+    pin_output out_fail;
+
+    void enumerate_input_pins(input_enumerator each) override { each(check, "check"); }
+    void enumerate_output_pins(output_enumerator each) override
+    {
+        each(out, "out");
+        each(out_fail, "out fail");
+    }
+    virtual void on_check() = 0;
+
+private:
+    void check_input() { on_check(); }
+};
+
+// The motion options of a block: its object reference and failure output
+// (the owner lists them under its own names), the attach point on the
+// object, six option bits and an offset for the move.
+class anim_ex {
+public:
+    // Bits 0..5 of `flags` are stored; 6 and 7 stay the owner's.
+    static constexpr u8 stored_flags = 0x3F;
+
+    pin_output object;
+    pin_output failed;
+    float p2p_offset = 0.0f;
+    str_shared object_attp_id;
+    u8 flags = 0;
+
+    // Where the owner calls them: "dbg_object_model" (read and dropped;
+    // written empty), "object_attp_id", "flags0", "p2p_offset". Damaged
+    // data keeps the record as it was, with one "!G" line naming `script`.
+    void load_dynamic(u_archive& in, const char* script);
+    void save_dynamic(u_archive& out) const;
+};
+
+} // namespace vs
