@@ -118,7 +118,11 @@ void game_callback_manager::clear()
 void game_callback_manager::save_active(u_archive& archive) const
 {
     lock_guard hold(m_lock);
-    archive.w_u32(0, "cb", "u32", m_pending.size());
+    // The count must match the records: temporary callbacks write none.
+    u32 count = 0;
+    for (const serializable_callback& entry : m_pending)
+        count += entry.saved();
+    archive.w_u32(0, "cb", "u32", count);
     for (const serializable_callback& entry : m_pending)
         serializable_callback::serialize(archive, "cb", &entry);
 }

@@ -110,6 +110,8 @@ public:
                (m_target & mark_block ? 1 : 0);
     }
     bool plain() const { return kind() == kind_plain; }
+    // Temporary callbacks are never written into saves.
+    bool saved() const { return (m_target & mark_temporary) == 0; }
     bool empty() const { return m_target == 0 && !m_function; }
     void* target() const { return reinterpret_cast<void*>(m_target & ~marks); }
     function_type function() const { return m_function; }

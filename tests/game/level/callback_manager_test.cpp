@@ -169,6 +169,7 @@ TEST(callback_manager, a_saved_list_loads_the_same_callbacks_by_code)
     game_callback_manager list;
     list.add(lamp.timer());
     list.add(end.end());
+    list.add(serializable_callback::bind<&callback_test::toy::on_other>(&door, serializable_callback::mark_temporary));
     list.add(serializable_callback::bind<&callback_test::toy::on_other>(&door, serializable_callback::mark_object));
     u_archive_storage_ptr archive = saved(list);
 
