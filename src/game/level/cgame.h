@@ -283,7 +283,9 @@ public:
     // The profile list's check of a file.
     bool touch_save(const str_shared& name, str_shared& map_name, s32& player_data, bool checkpoint) override;
     void load_player(vfs::istorage& data) override;
-    // Whether the player data was read (false keeps the level's player).
+    // Whether a player stands in the level after the player data was read
+    // (false: the data was refused and the level's player kept, or none is
+    // left).
     bool load_player_checked(vfs::istorage& data);
     void set_save_header(const save_data& data);
 

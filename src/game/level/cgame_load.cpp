@@ -245,8 +245,7 @@ bool cgame::load_player_checked(vfs::istorage& data)
         rlog("#!failed to load player - there's wrong level OR build version");
         return false;
     }
-    g_level->player_load(reader, 1);
-    return true;
+    return g_level->player_load(reader, 1) != 0;
 }
 
 // ---- requests -----------------------------------------------------------------------
