@@ -3,9 +3,9 @@
 // restore only callbacks whose target and code it found, so that running
 // the list never calls anything else. The first byte is the archive's
 // options byte, so every option mode is reached. Objects 0 to 3 and blocks
-// 0 to 3 exist; the objects are world objects, as every target of a
-// world-object method is, so codes of the engine's own world-object methods
-// reach them too (and must do nothing to an object of another kind).
+// 0 to 3 exist; they are world objects and script blocks, as every target
+// of such methods is, so codes of the engine's own methods reach them too
+// (and must do nothing to a target of another kind).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "core/archive/u_archive.h"
 #include "game/level/callback_manager.h"
+#include "vEdiroz/vs/vs_block.h"
 #include "vEdiroz/objects/uobject.h"
 #include "fuzz_check.h"
 
@@ -24,8 +25,12 @@ class fuzz_toy final : public uobject {
 public:
     void on_call();
 };
-// Aligned, so that the callback marks fit in the low bits of the address.
-struct alignas(8) fuzz_block {
+// A script block, as every block target is: saved codes of the block
+// library's own methods reach these too (and must leave a block of another
+// kind alone). Aligned, so that the callback marks fit in the low bits of
+// the address.
+class alignas(8) fuzz_block final : public vs::block {
+public:
     void on_end();
 };
 
