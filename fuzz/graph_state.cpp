@@ -25,6 +25,7 @@
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"
 #include "vs_blocks/vs_register.h"
+#include "vs_blocks/vs_trigger.h"
 
 namespace {
 
@@ -46,10 +47,12 @@ public:
     str_shared text;
 };
 
-// Only asked whether it is a trigger; never used as one.
-class trigger_block final : public state_block {
+// A real trigger, since restored callbacks of the trigger steps may reach
+// it; its level record holds only the block's own fields.
+class trigger_block final : public vs::trigger_abstract {
 public:
-    vs::trigger_abstract* dcast_trigger_abstract() override { return reinterpret_cast<vs::trigger_abstract*>(this); }
+    void load_dynamic(u_archive& in, u16 version) override { vs::block::load_dynamic(in, version); }
+    void save_dynamic(u_archive& out) const override { vs::block::save_dynamic(out); }
 };
 
 class listing_owner : public uobject {
