@@ -17,6 +17,7 @@
 #include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/vs_block.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -24,8 +25,11 @@ namespace {
 u32 s_calls = 0;
 u32 s_ordinary_calls = 0;
 
-// Aligned, so that the callback marks fit in the low bits of its address.
-struct alignas(8) fuzz_block {
+// A script block, as every block target is: saved codes of the block
+// library's own methods reach these too. Aligned, so that the callback
+// marks fit in the low bits of its address.
+class alignas(8) fuzz_block final : public vs::block {
+public:
     void on_end();
 };
 
