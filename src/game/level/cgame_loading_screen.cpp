@@ -14,6 +14,7 @@
 #include "network/net_core.h"
 #include "sound/sound_manager.h"
 #include "uRender/front/font.h"
+#include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/services/xbox_state.h"
 

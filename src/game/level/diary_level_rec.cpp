@@ -6,6 +6,7 @@
 #include "game/level/record_defaults.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "vEdiroz/objects/uobject.h"
 
 void diary_level_entry::load(u_archive& in)
 {

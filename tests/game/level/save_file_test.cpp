@@ -14,6 +14,7 @@
 #include "core/u_core.h"
 #include "game/level/igame.h"
 #include "game/level/save_data.h"
+#include "package_writer.h"
 #include "save_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
