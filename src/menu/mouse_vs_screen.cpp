@@ -1,6 +1,7 @@
 #include "menu/mouse_vs_screen.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -23,7 +24,7 @@ void mouse_vs_screen(_vec3<float>& origin, _vec3<float>& direction, const _vec2<
 {
     constexpr float design_width = 1024;
     constexpr float design_height = 768;
-    const float half_height = std::tan(view.fov * 0.5f * 3.14159265f / 180.0f);
+    const float half_height = std::tan(view.fov * 0.5f * std::numbers::pi_v<float> / 180.0f);
     const float half_width = half_height * view.width / view.height;
     const float sx = (float(mouse.x) / design_width * 2 - 1) * half_width;
     const float sy = (1 - float(mouse.y) / design_height * 2) * half_height;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "core/log/log.h"
 #include "core/math/urandom.h"
@@ -29,7 +30,6 @@ using subtitle_manager::font_id;
 using subtitle_manager::text_unit;
 using subtitle_manager::text_units;
 
-constexpr float pi = 3.14159265358979f;
 // Below this resident width the screen stays black.
 constexpr u32 black_below_width = 65;
 constexpr float hidden_below = 0.001f;
@@ -236,7 +236,7 @@ void cgame::maploader_draw_map(engine_camera&)
         green = p;
         alpha = std::fabs(p - 1) < 0.00001f ? std::sin(-4 * u) * 0.5f + 0.5f : 0;
         const float c = unit_range((loading.progress_time - f) / progress_curve_seconds);
-        param = (std::sin((c - 0.5f) * pi) + 1) * 0.5f;
+        param = (std::sin((c - 0.5f) * std::numbers::pi_v<float>) + 1) * 0.5f;
     } else {
         red = v;
         green = black ? 0 : unit_range(t / f);
