@@ -222,12 +222,7 @@ int cgame::perform_save(save_data& out, int quick)
     write_header_chunk(out.header, "chunk_level_active", "l-act",
                        [](u_archive& archive) { g_level->save_level_active(archive); });
     const u64 objects_start = SDL_GetPerformanceCounter();
-    u_vector<task_result> results;
-    g_level->save_spawns_active_bin(nullptr, results);
-    for (const task_result& result : results) {
-        if (!grown(out.task_results.push_back(result), "save task results"))
-            break;
-    }
+    g_level->save_spawns_active_bin(nullptr, out.task_results);
     rlog("*2: %d", milliseconds_since(objects_start));
     engine.serialization = 0;
     rlog("total : gamesave [%d ms]", milliseconds_since(start));
