@@ -83,7 +83,9 @@ void add_demo_level_static_data(chunk_file& config)
 script_graph demo_logic_graph()
 {
     script_graph graph;
-    graph.blocks = {entity_ref_block(demo_door_id), {"entities/entity self", {}}, entity_ref_block(1)};
+    graph.add(entity_ref_block(demo_door_id));
+    graph.add({"entities/entity self", {}});
+    graph.add(entity_ref_block(1));
     return graph;
 }
 

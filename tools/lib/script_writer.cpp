@@ -1,6 +1,7 @@
 #include "script_writer.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -51,6 +52,17 @@ void write_blocks(u_archive& out, const script_graph& graph)
 }
 
 } // namespace
+
+s16 script_graph::add(script_block block)
+{
+    blocks.push_back(std::move(block));
+    return s16(blocks.size() - 1);
+}
+
+void script_graph::link(s16 source, s16 output, s16 target, s16 input)
+{
+    links.push_back({source, output, target, input});
+}
 
 u32 block_type_id(const std::string& type)
 {

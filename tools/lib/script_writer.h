@@ -55,6 +55,11 @@ struct script_graph {
     std::vector<script_link> links;
     std::vector<script_group> groups;
     bool section_form = false;
+
+    // Appends a block and returns its index, so that chains of blocks are
+    // linked by name rather than by counted positions.
+    s16 add(script_block block);
+    void link(s16 source, s16 output, s16 target, s16 input);
 };
 
 // The block type id of a type name: the CRC-32 of its bytes.
