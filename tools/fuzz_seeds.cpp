@@ -986,11 +986,8 @@ void player_carry_seeds(seed_folder& seeds)
     seeds.add("player_carry", vfx::player_data_chunk(data));
 }
 
-// Saved script state for fuzz/graph_state.cpp: each graph's state as its
-// blocks keep it, and block references with callbacks aimed at the
-// world's blocks by the block library's codes.
-// Game-flow triggers firing a toggle action, then their save-game state
-// (one state out of range) after the graph record.
+// Game-flow, video and script triggers firing a toggle action, then their
+// save-game state (one state out of range) after the graph record.
 void game_flow_seeds(seed_folder& seeds)
 {
     vfx::script_graph graph;
@@ -1008,8 +1005,29 @@ void game_flow_seeds(seed_folder& seeds)
                                                vfx::write_trigger_state(out, 0, 0);
                                                vfx::write_action_state(out, true);
                                            })}));
+
+    vfx::script_graph answers;
+    const char* const kinds[] = {
+        "triggers/auto_save_info", "triggers/game/ranger mode", "triggers/game_mode",
+        "triggers/load_no_available", "triggers/continue_no_available", "triggers/playvideo",
+        "triggers/stopvideo", "triggers/start_script", "triggers/stop_script",
+    };
+    for (const char* kind : kinds)
+        answers.add(vfx::trigger_block(kind, answers.blocks.size() % 2 == 0));
+    const s16 toggle = answers.add({"actions/toggle", {}});
+    for (s16 source = 0; source < toggle; ++source)
+        answers.link(source, 0, toggle, s16(source % 3));
+    seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
+                                           vfx::write_script_graph(out, answers);
+                                           for (s16 each = 0; each < toggle; ++each)
+                                               vfx::write_trigger_state(out, u8(each % 5), u8(each % 4));
+                                           vfx::write_action_state(out, false);
+                                       })}));
 }
 
+// Saved script state for fuzz/graph_state.cpp: each graph's state as its
+// blocks keep it, and block references with callbacks aimed at the
+// world's blocks by the block library's codes.
 void graph_state_seeds(seed_folder& seeds)
 {
     const auto state = [](u_archive& out, u32 value) {

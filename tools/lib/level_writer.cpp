@@ -86,6 +86,10 @@ script_graph demo_logic_graph()
     graph.add(entity_ref_block(demo_door_id));
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
+    // ---- game-flow triggers: the roots of the level's chains ----
+    [[maybe_unused]] const s16 level_start = graph.add(level_start_block(true, 0));
+    [[maybe_unused]] const s16 game_loaded = graph.add(trigger_block("triggers/gameloaded", true));
+    [[maybe_unused]] const s16 any_input = graph.add(trigger_block("triggers/any_input", true));
     return graph;
 }
 
