@@ -7,7 +7,9 @@
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_action_toggle.h"
+#include "vs_blocks/vs_conditions.h"
 #include "vs_blocks/vs_game_triggers.h"
+#include "vs_blocks/vs_locker.h"
 
 namespace vs::block_table {
 
@@ -209,21 +211,21 @@ std::span<const vs_block_row> rows()
         row<pending::entity_players_heap>("entities/entity player's heap", "entities/player's heap"),
         row<pending::entity_players_timer>("entities/entity player's timer", "entities/player's timer"),
         // Logic.
-        row<pending::locker>("logic/locker_base", "logic/lockers[^L]/easy"),
-        row<pending::locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
-        row<pending::exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
-        row<pending::hub>("logic/hub", same),
+        row<locker>("logic/locker_base", "logic/lockers[^L]/easy"),
+        row<locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
+        row<exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
+        row<hub>("logic/hub", same),
         row<pending::delay>("logic/delay", "logic/delay[D]"),
         row<pending::delay_hud>("logic/delay hud", same),
         row<pending::delay_ex>("logic/delay ex", same),
         row<pending::delay_hq>("logic/delay hq", same),
         row<pending::delay_hq_ex>("logic/delay hq ex", same),
-        row<pending::and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
-        row<pending::or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
-        row<pending::xor_2>("logic/xor-2", "logic/BOOL OPS[O]/xor-2"),
-        row<pending::and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
-        row<pending::or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
-        row<pending::xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
+        row<and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
+        row<or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
+        row<xor_2>("logic/xor-2", "logic/BOOL OPS[O]/xor-2"),
+        row<and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
+        row<or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
+        row<xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
         row<pending::random_param>("logic/random", "logic/random[R]/random"),
         row<pending::random_chooser_param>("logic/random-chooser", "logic/random[R]/random-chooser"),
         row<pending::random_ex_param>("logic/adv/randomex", "logic/random[R]/randomex"),
@@ -253,7 +255,7 @@ std::span<const vs_block_row> rows()
         row<pending::counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
         row<pending::counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),
         row<pending::random_selector_2>("logic/adv/random_selector_2", same),
-        row<pending::and_2_ext>("logic/adv/and-2-ext", same),
+        row<and_2_ext>("logic/adv/and-2-ext", same),
         row<pending::counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
         // Actions: physics, logic, engine and HUD.
         row<pending::action_force>("actions/p-force", "actions/physics/p-force"),
