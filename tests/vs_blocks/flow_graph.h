@@ -59,6 +59,15 @@ inline strings output_names(vs::block& item)
     return names;
 }
 
+// "out-0", "out-1", ... up to count - 1.
+inline strings numbered(const char* prefix, u32 count)
+{
+    strings names;
+    for (u32 i = 0; i < count; ++i)
+        names.push_back(prefix + std::to_string(i));
+    return names;
+}
+
 // A block's level data as the graph writes it.
 inline std::vector<u8> saved_settings(const vs::block& item)
 {
@@ -136,6 +145,17 @@ public:
         return names;
     }
 
+    // The relay that listens on output `index`.
+    vs_test::relay& listener(u32 index) const { return vs_test::relay_at(graph, 1 + index); }
+    // The pin of the block's input of that name.
+    vs::pin_input* input_pin(const std::string& input) const
+    {
+        for (u32 i = 0; i < m_inputs.size(); ++i)
+            if (m_inputs[i] == input)
+                return vs_test::relay_at(graph, u32(m_sources[i])).out[0];
+        return nullptr;
+    }
+
     const strings& inputs() const { return m_inputs; }
     const strings& outputs() const { return m_outputs; }
 
@@ -159,5 +179,20 @@ private:
     strings m_outputs;
     std::vector<s16> m_sources;
 };
+
+// Fires each input in turn; what each step fired: the output names joined
+// by "+", "" for none.
+inline strings run_steps(flow_graph& graph, const strings& steps)
+{
+    strings fired;
+    for (const std::string& input : steps) {
+        graph.fire(input);
+        std::string joined;
+        for (const std::string& name : graph.fired())
+            joined += (joined.empty() ? "" : "+") + name;
+        fired.push_back(joined);
+    }
+    return fired;
+}
 
 } // namespace flow_test

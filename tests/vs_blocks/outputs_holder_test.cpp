@@ -11,17 +11,11 @@
 #include "vs_blocks/vs_outputs_holder.h"
 #include "vs_blocks/vs_switch.h"
 
-namespace {
+namespace holder_test {
 
+using flow_test::numbered;
+using flow_test::run_steps;
 using flow_test::strings;
-
-strings numbered(const char* prefix, u32 count)
-{
-    strings names;
-    for (u32 i = 0; i < count; ++i)
-        names.push_back(prefix + std::to_string(i));
-    return names;
-}
 
 // The settings bytes after the archive's options byte.
 std::vector<u8> fields_of(const vs::block& item)
@@ -213,4 +207,4 @@ TEST(outputs_holder, an_input_object_runs_its_own_handler_and_stands_for_its_own
     EXPECT_TRUE(upstream.is_linked_to(&owner)) << "the graph sees the owner behind the input";
 }
 
-} // namespace
+} // namespace holder_test
