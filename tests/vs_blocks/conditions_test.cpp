@@ -27,7 +27,7 @@ class conditions : public logic_graph {
 protected:
     void load_condition(const std::string& type, bool auto_touch)
     {
-        ASSERT_TRUE(load(wired(vfx::condition_block(type, auto_touch), condition_outputs)));
+        ASSERT_TRUE(load_wired(vfx::condition_block(type, auto_touch), condition_outputs));
     }
 };
 
@@ -108,8 +108,9 @@ TEST_F(conditions, an_evaluation_pending_when_the_graph_unloads_fires_nothing)
     EXPECT_EQ(engine.timing().queue().size(), 2u);
     graph().unload();
     EXPECT_EQ(engine.timing().queue().size(), 0u);
+    vs_test::trace().clear();
     timer_pass();
-    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(fired().empty());
 }
 
 TEST_F(conditions, a_pending_evaluation_and_the_inputs_survive_a_save)
@@ -197,9 +198,9 @@ TEST_F(hub, passes_each_signal_to_every_link_in_order)
         SCOPED_TRACE(each.probes.size());
         vfx::script_graph record;
         const s16 item = record.add({"logic/hub", {}});
-        for (const std::string& label : each.probes)
-            record.link(item, 0, record.add(probe_block(label)), 0);
-        ASSERT_TRUE(load(record));
+        for (u32 i = 0; i < each.probes.size(); ++i)
+            record.link(item, 0, record.add(vs_test::relay_block(i)), 0);
+        ASSERT_TRUE(load(record, each.probes));
         EXPECT_EQ(pin_names(tested()), (strings{"in in", "out out"}));
         EXPECT_EQ(tested().dcast_hub(), &tested());
         EXPECT_EQ(run({"in"}), each.fired);

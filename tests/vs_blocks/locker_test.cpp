@@ -21,8 +21,8 @@ class lockers : public logic_graph {
 protected:
     void load_locker(const std::string& type, u8 flags, const std::string& name = "")
     {
-        ASSERT_TRUE(load(wired(vfx::locker_block(type, flags, name), type == "logic/locker_base" ? plain_outputs
-                                                                                                 : ex_outputs)));
+        ASSERT_TRUE(load_wired(vfx::locker_block(type, flags, name),
+                               type == "logic/locker_base" ? plain_outputs : ex_outputs));
     }
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 // One small graph for the flow-logic blocks: the block under test at index
 // 0, read from its graph record through the block registry like a level's
-// graph, and one probe per output of it, linked in enumeration order, that
-// notes the output's name when it is reached.
+// graph and owned by a world object, and one relay per output of it,
+// linked in enumeration order, that stands for the output's name.
 //
-//   load(wired(vfx::locker_block("logic/locker", 4), {"out", "out fail"}));
+//   load_wired(vfx::locker_block("logic/locker", 4), {"out", "out fail"});
 //   EXPECT_EQ(run({"in", "frame"}), "in | frame -> out");
 //
 // A step is an input pin of the tested block, by name, or one of
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "flow_graph.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "game/level/igame.h"
@@ -29,6 +30,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/vs/graph_owner.h"
+#include "vEdiroz/vs/test_blocks.h"
 #include "vEdiroz/vs/vs_object_factory.h"
 #include "vs_blocks/vs_register.h"
 
@@ -36,44 +38,6 @@ namespace logic_test {
 
 using strings = std::vector<std::string>;
 using bytes = std::vector<u8>;
-
-inline strings& journal()
-{
-    static strings noted;
-    return noted;
-}
-
-// Notes its "label" (level data) when its input is reached.
-class probe : public vs::block {
-public:
-    static constexpr const char* type = "tests/logic probe";
-
-    void enumerate_input_pins(input_enumerator each) override { each(in, "in"); }
-    void load_dynamic(u_archive& archive, u16 version) override
-    {
-        block::load_dynamic(archive, version);
-        label = archive.r_str(0, "label").c_str();
-    }
-    void reached() { journal().push_back(label); }
-
-    vs::pin_input in{this, vs::on<&probe::reached>{}};
-    std::string label;
-};
-
-inline vfx::script_block probe_block(const std::string& label)
-{
-    return {probe::type, [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label.c_str())); }};
-}
-
-// The tested block at index 0 and a probe on each of its outputs.
-inline vfx::script_graph wired(vfx::script_block tested, const strings& outputs)
-{
-    vfx::script_graph graph;
-    const s16 block = graph.add(std::move(tested));
-    for (u32 i = 0; i < outputs.size(); ++i)
-        graph.link(block, s16(i), graph.add(probe_block(outputs[i])), 0);
-    return graph;
-}
 
 // A block's own fields as its graph record holds them.
 inline bytes record_of(const vfx::script_block& block)
@@ -85,13 +49,10 @@ inline bytes record_of(const vfx::script_block& block)
 inline strings pin_names(vs::block& item)
 {
     strings names;
-    struct collect {
-        strings* names;
-        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
-        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
-    } each{&names};
-    item.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
-    item.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
+    for (const std::string& name : flow_test::input_names(item))
+        names.push_back("in " + name);
+    for (const std::string& name : flow_test::output_names(item))
+        names.push_back("out " + name);
     return names;
 }
 
@@ -118,17 +79,16 @@ protected:
         registry_fixture::SetUp();
         g_game = &game;
         entities_server_install(true);
+        // A fresh registry, left in place for the tests that follow.
         vs_object_factory_destroy();
         vs_register();
-        vs_register_block<probe>(probe::type, nullptr);
+        vs_test::register_test_blocks();
         scene = std::make_unique<vs_test::owned_graph>(*registry, 300, "owner");
-        journal().clear();
     }
     void TearDown() override
     {
         scene.reset();
         engine.timing().queue().clear();
-        vs_object_factory_destroy();
         entities_server_install(false);
         g_game = nullptr;
         registry_fixture::TearDown();
@@ -142,10 +102,21 @@ protected:
         return static_cast<T&>(tested());
     }
 
-    // Reads the graph record into the owner's graph and links it; false
-    // when the graph refuses the record.
-    bool load(const vfx::script_graph& record)
+    // The tested block at index 0 and a relay on each of its outputs, in
+    // the owner's graph; false when the graph refuses the record.
+    bool load_wired(vfx::script_block tested, const strings& outputs)
     {
+        vfx::script_graph record;
+        const s16 block = record.add(std::move(tested));
+        for (u32 i = 0; i < outputs.size(); ++i)
+            record.link(block, s16(i), record.add(vs_test::relay_block(i)), 0);
+        return load(record, outputs);
+    }
+    // Reads the graph record into the owner's graph and links it; a relay
+    // tagged i stands for `names`[i].
+    bool load(const vfx::script_graph& record, const strings& names)
+    {
+        m_names = names;
         const bytes data = vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_script_graph(out, record); });
         archive_test::reading in(data);
         return graph().load(*in, 0, true, false);
@@ -159,15 +130,28 @@ protected:
     {
         std::string written;
         for (const std::string& step : steps) {
-            journal().clear();
+            vs_test::trace().clear();
             do_step(step);
             if (!written.empty())
                 written += " | ";
             written += step;
-            for (u32 i = 0; i < journal().size(); ++i)
-                written += (i == 0 ? " -> " : ", ") + journal()[i];
+            const strings outputs = fired();
+            for (u32 i = 0; i < outputs.size(); ++i)
+                written += (i == 0 ? " -> " : ", ") + outputs[i];
         }
         return written;
+    }
+
+    // The names of the relays reached since the trace was last cleared.
+    strings fired() const
+    {
+        strings names;
+        for (const std::string& event : vs_test::trace()) {
+            const u32 tag = u32(std::stoul(event));
+            if (event.ends_with(":in") && tag < m_names.size())
+                names.push_back(m_names[tag]);
+        }
+        return names;
     }
 
     // The tested block's level data and save data as written now.
@@ -197,6 +181,8 @@ protected:
     std::unique_ptr<vs_test::owned_graph> scene;
 
 private:
+    strings m_names;
+
     void do_step(const std::string& step)
     {
         if (step == "frame")
