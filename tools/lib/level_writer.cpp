@@ -86,6 +86,10 @@ script_graph demo_logic_graph()
     graph.add(entity_ref_block(demo_door_id));
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
+    // A countdown from one, started by a level-start trigger of its own.
+    const s16 counter_start = graph.add(level_start_block(true, 0));
+    const s16 countdown = graph.add(counter_block(1));
+    graph.link(counter_start, 0, countdown, 2);
     return graph;
 }
 
