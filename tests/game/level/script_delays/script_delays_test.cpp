@@ -69,8 +69,7 @@ protected:
     static void TearDownTestSuite()
     {
         console()->execute("quit");
-        for (int i = 0; i < 3; ++i)
-            support::engine_frame();
+        support::frames(3);
         // SDL stays up: its video libraries must stay loaded for the leak
         // check to tell their blocks by library name (gl_leaks.h).
         vediroz_destroy();
@@ -94,19 +93,19 @@ struct watched {
 TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_the_load)
 {
     console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::engine_frames_until(
+    ASSERT_TRUE(support::frames_until(
         [] { return g_level && engine.state() == cengine::state_running && g_level->frames >= 5; }, 20000))
         << "the demo level did not start";
     vs::delay* short_wait = demo_delay("logic/delay");
     vs::delay* second_tick = demo_delay("logic/delay ex");
     ASSERT_TRUE(short_wait && second_tick);
-    ASSERT_TRUE(support::engine_frames_until([&] { return second_tick->next_time != 0; }, 20));
+    ASSERT_TRUE(support::frames_until([&] { return second_tick->next_time != 0; }, 20));
     ASSERT_NE(short_wait->next_time, 0u) << "both started by the level start";
     EXPECT_EQ(second_tick->next_time - short_wait->next_time, 700u) << "300 ms and 1 s from the same signal";
 
     watched waits[] = {{"logic/delay"}, {"logic/delay ex"}};
     console()->execute("gamesave demo");
-    ASSERT_TRUE(support::engine_frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     // The save was built at the start of this frame, at this engine time.
     for (watched& each : waits) {
         const u32 due = demo_delay(each.type)->next_time;
@@ -114,13 +113,13 @@ TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_th
         each.remaining_at_save = due - now();
     }
     const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(support::engine_frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
-    ASSERT_TRUE(support::engine_frames_until(
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    ASSERT_TRUE(support::frames_until(
         [&] { return short_wait->next_time == 0 && second_tick->next_time == 0; }, 20000))
         << "the running game fired both";
 
     console()->execute("gameload demo");
-    ASSERT_TRUE(support::engine_frames_until(
+    ASSERT_TRUE(support::frames_until(
         [] { return g_game->serial_state == igame::serial_idle && g_level && g_level->loaded_from_save; }, 20000))
         << "the load did not finish";
     const u32 loaded_at = now();
@@ -129,7 +128,7 @@ TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_th
         ASSERT_NE(timer, nullptr);
         each.due_after_load = timer->next_time;
     }
-    ASSERT_TRUE(support::engine_frames_until(
+    ASSERT_TRUE(support::frames_until(
         [&] {
             for (watched& each : waits)
                 if (each.fired_at == 0 && demo_delay(each.type)->next_time == 0)
