@@ -143,8 +143,9 @@ TEST_F(flow_triggers, the_menu_offer_follows_the_autosave_and_the_opened_levels)
         output_journal heard(on), unheard(off);
         game.last_checkpoint_level = str_shared(each.autosave);
         game.opened_levels.clear();
-        if (each.opened)
+        if (each.opened) {
             ASSERT_TRUE(game.opened_levels.push_back(str_shared("l01")));
+        }
         game.menu_flags = each.from_dashboard ? igame::menu_not_shown : 0;
 
         game.notify_autosave_info(each.guest);
@@ -244,8 +245,9 @@ TEST_F(flow_triggers, nothing_to_load_or_continue_fires_after_the_base_activatio
     for (const availability_case& each : cases) {
         SCOPED_TRACE(each.name);
         game.opened_levels.clear();
-        if (each.opened)
+        if (each.opened) {
             ASSERT_TRUE(game.opened_levels.push_back(str_shared("l01")));
+        }
         game.last_checkpoint_level = str_shared(each.autosave);
         vs::trigger_load_noavailable load;
         vs::trigger_continue_noavailable resume;
