@@ -22,9 +22,9 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/storage.h"
+#include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "engine_frames.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "vEdiroz/console/console.h"
@@ -91,6 +91,40 @@ level_snapshot snapshot()
     return states;
 }
 
+// One frame, and what the parts not built yet will do in it: the
+// renderer's frame commits the streaming server's finished items (the
+// packing of a save among them) and counts a warm-up frame down, and the
+// loading screen's end lifts the loader's pause.
+void frame()
+{
+    vediroz_frame();
+    if (g_streamer)
+        g_streamer->commit(2);
+    if (engine.warmup[0] > 0)
+        --engine.warmup[0];
+    if (engine.state() == cengine::state_running) {
+        for (const str_shared& reason : engine.pause_stack()) {
+            if (reason == str_shared("loader")) {
+                engine.pop_pause(reason);
+                break;
+            }
+        }
+    }
+}
+
+// Runs frames until `done` answers true; false after `limit` frames.
+template <class Done>
+bool frames_until(Done done, int limit)
+{
+    for (int count = 0; count < limit; ++count) {
+        if (done())
+            return true;
+        frame();
+        SDL_Delay(1);
+    }
+    return done();
+}
+
 bool level_running(int frames)
 {
     return g_level && engine.state() == cengine::state_running && g_level->frames > u32(frames);
@@ -123,7 +157,7 @@ int run()
 {
     vediroz_initialize();
     console()->execute_deferred("map 000");
-    if (!vfx::engine_frames_until([] { return level_running(30); }, 20000)) {
+    if (!frames_until([] { return level_running(30); }, 20000)) {
         std::printf("demo_save: the demo level did not start\n");
         return 1;
     }
@@ -134,19 +168,18 @@ int run()
     level_snapshot saved;
     // The save is built at the start of the next game frame: the state of
     // the objects is taken right after it.
-    if (!vfx::engine_frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 2000)) {
+    if (!frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 2000)) {
         std::printf("demo_save: the save was never built\n");
         return 1;
     }
     saved = snapshot();
-    if (!vfx::engine_frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) {
+    if (!frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) {
         std::printf("demo_save: '%s' was not written\n", file.c_str());
         return 1;
     }
     std::printf("demo_save: '%s' written, %zu objects saved\n", file.c_str(), saved.size());
     console()->execute("gameload demo");
-    if (!vfx::engine_frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); },
-                                  20000)) {
+    if (!frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",
                     engine.state(), g_game->serial_state, engine.pause_stack().size(), engine.warmup[0]);
@@ -156,7 +189,7 @@ int run()
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
                 differences);
     console()->execute("quit");
-    vfx::engine_frames_until([] { return false; }, 3);
+    frames_until([] { return false; }, 3);
     return differences ? 1 : 0;
 }
 

@@ -191,6 +191,14 @@ public:
     // the registry's managers hand null on.
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* pointer) noexcept;
+    // The placement forms, which the class's own would hide: containers
+    // build block-derived inputs in storage of their own.
+    static void* operator new(std::size_t size, void* where) noexcept
+    {
+        (void)size;
+        return where;
+    }
+    static void operator delete(void* pointer, void* where) noexcept { (void)pointer, (void)where; }
 
     block() = default;
     // A copy (a clone) keeps the type id and has no parent graph.
