@@ -92,8 +92,9 @@ protected:
     {
         game.last_checkpoint_level = str_shared(autosave);
         game.opened_levels.clear();
-        if (opened)
+        if (opened) {
             EXPECT_TRUE(game.opened_levels.push_back(str_shared("l01")));
+        }
     }
 
     flow_game game;
