@@ -22,9 +22,9 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/storage.h"
+#include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "engine_frames.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "vEdiroz/console/console.h"
@@ -34,8 +34,6 @@
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
-
-using vfx::frames_until;
 
 // A quiet run: only the lines the demo wants a person to see.
 void log_errors(const char* line)
@@ -91,6 +89,40 @@ level_snapshot snapshot()
     }
     engine.serialization = 0;
     return states;
+}
+
+// One frame, and what the parts not built yet will do in it: the
+// renderer's frame commits the streaming server's finished items (the
+// packing of a save among them) and counts a warm-up frame down, and the
+// loading screen's end lifts the loader's pause.
+void frame()
+{
+    vediroz_frame();
+    if (g_streamer)
+        g_streamer->commit(2);
+    if (engine.warmup[0] > 0)
+        --engine.warmup[0];
+    if (engine.state() == cengine::state_running) {
+        for (const str_shared& reason : engine.pause_stack()) {
+            if (reason == str_shared("loader")) {
+                engine.pop_pause(reason);
+                break;
+            }
+        }
+    }
+}
+
+// Runs frames until `done` answers true; false after `limit` frames.
+template <class Done>
+bool frames_until(Done done, int limit)
+{
+    for (int count = 0; count < limit; ++count) {
+        if (done())
+            return true;
+        frame();
+        SDL_Delay(1);
+    }
+    return done();
 }
 
 bool level_running(int frames)

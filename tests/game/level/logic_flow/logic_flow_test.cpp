@@ -17,18 +17,15 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "engine_frames.h"
 #include "entity_list_writer.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
+#include "support/engine_frames.h"
 #include "support/sdl_video_leaks.h"
 #include "support/temp_folder.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
@@ -155,12 +152,6 @@ vs::core* graph_of(u16 id)
     return object ? object->vs_vs() : nullptr;
 }
 
-// A level runs, and no save or load is under way.
-bool level_running()
-{
-    return g_level && engine.state() == cengine::state_running && g_game->serial_state == igame::serial_idle;
-}
-
 template <class T>
 T& block_of(u16 id, s16 index)
 {
@@ -181,13 +172,13 @@ protected:
         vs_register_block<logic_mark>("test/logic mark", nullptr);
         vs_register_block<logic_step>("test/logic step", nullptr);
         console()->execute_deferred("map 000");
-        ASSERT_TRUE(vfx::frames_until([] { return level_running() && g_level->frames > 8; }, 20000))
+        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
             << "the demo level did not start";
     }
     static void TearDownTestSuite()
     {
         console()->execute("quit");
-        vfx::frames(3);
+        support::frames(3);
         vediroz_destroy();
         SDL_Quit();
         delete s_root;
@@ -205,16 +196,16 @@ TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
     // is built; the pass it sends the locker waits past it, in the save.
     block_of<logic_step>(gate_id, gate_step).activate();
     console()->execute("gamesave demo");
-    ASSERT_TRUE(vfx::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(vfx::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
-    vfx::frames(3);
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    support::frames(3);
     EXPECT_EQ(s_marks.count("locker out"), 1) << "the running game fired the pass after the save";
     EXPECT_TRUE(block_of<vs::locker>(gate_id, gate_locker).is_locked());
 
     console()->execute("gameload demo");
-    ASSERT_TRUE(vfx::frames_until(
-        [] { return level_running() && g_level->loaded_from_save && g_level->frames_since_load > 8; }, 20000))
+    ASSERT_TRUE(support::frames_until(
+        [] { return support::level_running() && g_level->loaded_from_save && g_level->frames_since_load > 8; }, 20000))
         << "the load did not finish";
     EXPECT_EQ(s_marks.count("locker out"), 2) << "the saved pass fired after the load";
     const vs::locker& gate = block_of<vs::locker>(gate_id, gate_locker);
@@ -229,14 +220,14 @@ TEST_F(logic_flow, a_condition_evaluation_pending_when_its_graph_unloads_fires_n
     auto& either = block_of<vs::or_2>(condition_id, condition_block);
     either.set_1();
     either.activate();
-    vfx::frames(3);
+    support::frames(3);
     EXPECT_EQ(s_marks.count("condition then"), 1) << "an evaluation one frame on";
 
     either.activate();
     const u32 queued = engine.timing().queue().size();
     graph_of(condition_id)->unload();
     EXPECT_EQ(engine.timing().queue().size(), queued - 1);
-    vfx::frames(3);
+    support::frames(3);
     EXPECT_EQ(s_marks.count("condition then"), 1);
     EXPECT_EQ(s_marks.count("condition else"), 0);
 }

@@ -1,21 +1,20 @@
 #pragma once
-// Driving the real engine frame by frame in this process (after
-// vediroz_initialize), for the tools and tests that run it on demo
-// content. Each frame also does what the parts not built yet will do in
-// it: the renderer's frame commits the streaming server's finished items
-// (the packing of a save among them) and counts a warm-up frame down, and
-// the loading screen's end lifts the loader's pause.
+// Driving the real engine frame by frame inside a test process (after
+// vediroz_initialize), as tools/demo_save does: each frame also does what
+// the parts not built yet will do in it, the renderer's commit of finished
+// streaming items (the packing of a save among them), the warm-up count
+// and the end of the loader's pause at the loading screen's end.
 //
 //   console()->execute_deferred("map 000");
-//   if (!vfx::frames_until([] { return g_level != nullptr; }, 20000)) ...
-
-#include <SDL2/SDL.h>
+//   ASSERT_TRUE(support::frames_until(support::level_running, 20000));
 
 #include "core/fs/streaming.h"
+#include "game/level/igame.h"
+#include "game/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
 
-namespace vfx {
+namespace support {
 
 inline void frame()
 {
@@ -40,8 +39,7 @@ inline void frames(int count)
         frame();
 }
 
-// Runs frames until `done` answers true; false after `limit` frames. A
-// millisecond between frames lets the streaming threads work.
+// Runs frames until `done` answers true; false after `limit` frames.
 template <class Done>
 bool frames_until(Done done, int limit)
 {
@@ -49,9 +47,14 @@ bool frames_until(Done done, int limit)
         if (done())
             return true;
         frame();
-        SDL_Delay(1);
     }
     return done();
 }
 
-} // namespace vfx
+// A level runs, and no save or load is under way.
+inline bool level_running()
+{
+    return g_level && engine.state() == cengine::state_running && g_game && g_game->serial_state == igame::serial_idle;
+}
+
+} // namespace support
