@@ -8,7 +8,6 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,8 +22,8 @@
 #include "package_writer.h"
 #include "script_writer.h"
 #include "support/engine_frames.h"
+#include "support/engine_session.h"
 #include "support/sdl_video_leaks.h"
-#include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -162,13 +161,7 @@ class logic_flow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        s_root = new support::temp_folder;
-        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
-        ASSERT_TRUE(write_content(s_root->path()));
-        vfs::set_bundle_folder(s_root->path().c_str());
-        vediroz_initialize();
+        ASSERT_TRUE(s_engine.start(write_content));
         vs_register_block<logic_mark>("test/logic mark", nullptr);
         vs_register_block<logic_step>("test/logic step", nullptr);
         console()->execute_deferred("map 000");
@@ -177,17 +170,14 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        console()->execute("quit");
-        support::frames(3);
-        vediroz_destroy();
+        s_engine.stop();
         SDL_Quit();
-        delete s_root;
     }
 
-    static support::temp_folder* s_root;
+    static support::engine_session s_engine;
 };
 
-support::temp_folder* logic_flow::s_root = nullptr;
+support::engine_session logic_flow::s_engine;
 
 TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
 {
