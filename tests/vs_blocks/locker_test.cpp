@@ -118,8 +118,13 @@ TEST_F(lockers, level_data_keeps_bits_0_to_3_and_the_exposed_name)
     ASSERT_NE(outside, nullptr);
     EXPECT_STREQ(outside->explosed_name().c_str(), "door_lock");
     EXPECT_TRUE(outside->locked());
+    bool active = true;
+    EXPECT_TRUE(gate.e_get_active_state(active));
+    EXPECT_FALSE(active) << "a closed gate";
     outside->locked(false);
     EXPECT_EQ(gate.flags, 0x02);
+    EXPECT_TRUE(gate.e_get_active_state(active));
+    EXPECT_TRUE(active);
     EXPECT_EQ(run({"in", "in"}), "in -> out | in -> out fail");
     EXPECT_TRUE(outside->locked());
 }
