@@ -5,7 +5,6 @@
 // condition whose evaluation is pending when its graph unloads fires
 // nothing.
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -21,9 +20,8 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
+#include "support/demo_engine.h"
 #include "support/engine_frames.h"
-#include "support/engine_session.h"
-#include "support/sdl_video_leaks.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -157,27 +155,18 @@ T& block_of(u16 id, s16 index)
     return static_cast<T&>(*graph_of(id)->blocks()[u32(index)]);
 }
 
-class logic_flow : public ::testing::Test {
+class logic_flow : public support::demo_engine<&write_content> {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(s_engine.start(write_content));
+        demo_engine::SetUpTestSuite();
         vs_register_block<logic_mark>("test/logic mark", nullptr);
         vs_register_block<logic_step>("test/logic step", nullptr);
         console()->execute_deferred("map 000");
         ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
             << "the demo level did not start";
     }
-    static void TearDownTestSuite()
-    {
-        s_engine.stop();
-        SDL_Quit();
-    }
-
-    static support::engine_session s_engine;
 };
-
-support::engine_session logic_flow::s_engine;
 
 TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
 {
