@@ -86,6 +86,28 @@ script_graph demo_logic_graph()
     graph.add(entity_ref_block(demo_door_id));
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
+
+    // ---- switches and selectors ----
+    // At level start the turn switch chooses the door on the selector and
+    // wakes the toggle action, whose targets run through the route switch
+    // and the selector: the object the selector has chosen.
+    const s16 flow_start = graph.add(level_start_block(true, 0));
+    const s16 turn = graph.add(switch_block("logic/switch-2", 2, 1));
+    const s16 choice = graph.add(selector_block("logic/select-2", 2, false));
+    const s16 route = graph.add(switch_block("logic/switch-2", 2, 1));
+    const s16 wake = graph.add({"actions/toggle", {}});
+    const s16 logic_self = graph.add({"entities/entity self", {}});
+    const s16 door = graph.add(entity_ref_block(demo_door_id));
+    // Links in the order the engine saves them: by source block and output.
+    graph.link(flow_start, 0, turn, 0);
+    graph.link(turn, 0, choice, 2);  // "sel-1": the door
+    graph.link(turn, 0, wake, 0);
+    graph.link(turn, 1, choice, 1);  // "sel-0": the logic object
+    graph.link(choice, 0, logic_self, 0);
+    graph.link(choice, 1, door, 0);
+    graph.link(route, 0, choice, 0);
+    graph.link(route, 1, logic_self, 0);
+    graph.link(wake, 1, route, 0);  // the toggle's "target"
     return graph;
 }
 
