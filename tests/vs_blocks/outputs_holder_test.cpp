@@ -155,24 +155,17 @@ TEST(outputs_holder, resizing_keeps_the_links_of_the_pins_that_stay_and_a_refusa
 
 TEST(outputs_holder, damaged_level_data_keep_the_count)
 {
-    flow_test::register_blocks();
     struct damage_case {
         const char* type;
         u32 outputs;
     };
     for (const damage_case& each : {damage_case{"logic/switch_param", 0}, damage_case{"logic/switch-4", 4}}) {
         SCOPED_TRACE(each.type);
-        vs::block* item = vs_object_factory().find(vfx::block_type_id(each.type))->object_instance();
+        const std::unique_ptr<vs::block> item = flow_test::made_block(each.type);
         support::log_capture log;
-        // The position and no count.
-        archive_test::reading in(vfx::archive_bytes(0, [](u_archive& out) {
-            out.w_u16(0, "posx", "u16", 0);
-            out.w_u16(0, "posy", "u16", 0);
-        }));
-        item->load_dynamic(*in, 20);
+        flow_test::load_cut_settings(*item, std::nullopt);
         EXPECT_EQ(flow_test::output_names(*item), numbered("out-", each.outputs));
         EXPECT_TRUE(log.has("!G script [unknown]: damaged output count"));
-        delete item;
     }
 }
 
