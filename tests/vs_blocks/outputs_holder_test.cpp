@@ -169,6 +169,28 @@ TEST(outputs_holder, damaged_level_data_keep_the_count)
     }
 }
 
+TEST(outputs_holder, a_damaged_current_output_is_kept)
+{
+    struct state_case {
+        const char* type;
+        const char* input;
+    };
+    for (const state_case& each : {state_case{"logic/switch-3", "activate"}, state_case{"logic/select-3", "sel-1"}}) {
+        SCOPED_TRACE(each.type);
+        // The count, then the block's own byte: a switch's type, a selector's
+        // flag, 0 for both.
+        flow_test::flow_graph graph(vfx::script_block{each.type, [](u_archive& out) {
+                                                          out.w_u8(0, "quant", "u8", 3);
+                                                          out.w_u8(0, "flag", "u8", 0);
+                                                      }});
+        graph.fire(each.input);  // output 1 current
+        support::log_capture log;
+        flow_test::load_empty_state(graph.block());
+        EXPECT_EQ(flow_test::saved_state(graph.block()), (std::vector<u8>{0, 1}));
+        EXPECT_TRUE(log.has("!G script [unknown]: damaged output state, output 1 kept"));
+    }
+}
+
 // ---- input objects ----
 
 class noted_input : public vs::input {

@@ -146,7 +146,7 @@ TEST(selector_block, saves_its_flag_after_the_count_and_its_choice)
     EXPECT_EQ(std::vector<u8>(state.begin() + 1, state.end()), (std::vector<u8>{3}));
 }
 
-TEST(selector_block, damaged_data_keep_the_flag_and_the_choice)
+TEST(selector_block, damaged_settings_keep_the_flag)
 {
     flow_graph graph(vfx::selector_block("logic/select-3", 3, true));
     auto& item = graph.as<vs::selector<3>>();
@@ -156,11 +156,6 @@ TEST(selector_block, damaged_data_keep_the_flag_and_the_choice)
     flow_test::load_cut_settings(item, 3);
     EXPECT_TRUE(item.same_selected_allowed);
     EXPECT_TRUE(log.has("!G script [unknown]: damaged selector settings, defaults kept"));
-
-    graph.fire("sel-1");
-    flow_test::load_empty_state(item);
-    EXPECT_EQ(item.current, 1);
-    EXPECT_TRUE(log.has("!G script [unknown]: damaged output state, output 1 kept"));
 }
 
 TEST(selector_block, a_clone_owns_its_select_inputs_and_starts_at_the_first_output)

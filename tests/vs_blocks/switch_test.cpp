@@ -119,20 +119,14 @@ TEST(switch_block, saves_its_type_after_the_count_and_its_position_as_the_curren
     EXPECT_EQ(std::vector<u8>(state.begin() + 1, state.end()), (std::vector<u8>{1}));
 }
 
-TEST(switch_block, damaged_data_keep_the_type_and_the_position)
+TEST(switch_block, damaged_settings_keep_the_type)
 {
     flow_graph graph(vfx::switch_block("logic/switch-3", 3, 2));
     auto& item = graph.as<vs::switch_<3>>();
-    graph.fire("activate");
     support::log_capture log;
-
     flow_test::load_cut_settings(item, 3);
     EXPECT_EQ(item.type, 2);
     EXPECT_TRUE(log.has("!G script [unknown]: damaged switch settings, defaults kept"));
-
-    flow_test::load_empty_state(item);
-    EXPECT_EQ(item.current, 1);
-    EXPECT_TRUE(log.has("!G script [unknown]: damaged output state, output 1 kept"));
 }
 
 TEST(switch_block, a_clone_keeps_the_position_the_type_and_the_links)
