@@ -1,5 +1,6 @@
-// The demo level's switches and selector in the real engine: the level's
-// start drives the turn switch, which makes a choice on the selector and
+// The demo level's switches and selector in the real engine: the short
+// wait that the level's start begins drives the turn switch, which makes a
+// choice on the selector and
 // wakes a toggle action whose targets run through the route switch and the
 // selector. Target references name the output each block has current;
 // counting the targets moves nothing, fetching them as an activation does
@@ -16,6 +17,8 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "support/engine_environment.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
@@ -97,16 +100,21 @@ protected:
         g_game = nullptr;
     }
 
-    // The level runs to its start: frame 5 queues the start step, which the
-    // game's next frame runs; the action it wakes starts the frame after.
+    // The level runs to its start (frame 5 queues the start step, which the
+    // game's next frame runs) and on until its short wait is over; the
+    // action that the wait wakes starts the frame after.
     void start_level()
     {
         clevel& level = static_cast<clevel&>(*g_level);
         for (int i = 0; i < 5; ++i)
             level.on_frame();
         game.on_frame();
+        EXPECT_EQ(turn->current, 0) << "the wait holds the switch";
+        engine.timing().queue().execute(engine.timing().engine_time() + short_wait_ms + 1);
         game.on_frame();
     }
+
+    static constexpr u32 short_wait_ms = 300;
 
     // The toggle's targets as the engine resolves them with `mode`.
     strings targets(int mode) const
