@@ -101,7 +101,7 @@ void function_multimap(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * timer_count);
-    if (fired != state.iterations() * timer_count)
+    if (fired != u64(state.iterations()) * timer_count)
         state.SkipWithError("the entries did not all repeat");
 }
 BENCHMARK(function_multimap)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/archive_fields.h"
 #include "core/math/urandom.h"
+#include "flow_graph.h"
 #include "game/level/test_clock.h"
 #include "reference_world.h"
 #include "support/log_capture.h"
@@ -103,6 +104,29 @@ protected:
 };
 
 // ---- the delay ----
+
+TEST_F(delays, pins_enumerate_in_the_order_graph_files_link_them)
+{
+    using strings = std::vector<std::string>;
+    const strings delay_inputs = {"start", "activate", "deactivate", "stop", "restart"};
+    strings ex_inputs = delay_inputs;
+    ex_inputs.insert(ex_inputs.end(), {"continue", "mul", "div", "inc", "dec"});
+    strings hq_inputs = delay_inputs;
+    hq_inputs.insert(hq_inputs.end(), {"continue", "boost +", "boost -", "show bar", "hide bar"});
+    struct pin_case {
+        std::unique_ptr<vs::block> item;
+        strings inputs, outputs;
+    };
+    pin_case cases[] = {
+        {std::make_unique<vs::delay>(), delay_inputs, {"out"}},
+        {std::make_unique<vs::delay_ex>(), ex_inputs, {"out"}},
+        {std::make_unique<vs::delay_hq>(), hq_inputs, {"out", "target"}},
+    };
+    for (pin_case& c : cases) {
+        EXPECT_EQ(flow_test::input_names(*c.item), c.inputs);
+        EXPECT_EQ(flow_test::output_names(*c.item), c.outputs);
+    }
+}
 
 TEST_F(delays, the_draw_steps_the_game_generator_only_for_a_span_and_stays_within_32767_above_min)
 {

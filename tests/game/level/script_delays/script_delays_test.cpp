@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "content_writers.h"
@@ -17,9 +16,7 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
-#include "support/engine_frames.h"
-#include "support/gl_leaks.h"
-#include "support/temp_folder.h"
+#include "support/demo_engine.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -54,35 +51,11 @@ bool write_content(const std::string& root)
     return vfx::write_demo_content(tree) && vfx::write_demo_level(tree) && writer.write_folder(tree);
 }
 
-class script_delays : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        s_root = new support::temp_folder;
-        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
-        ASSERT_TRUE(write_content(s_root->path()));
-        vfs::set_bundle_folder(s_root->path().c_str());
-        vediroz_initialize();
-    }
-    static void TearDownTestSuite()
-    {
-        console()->execute("quit");
-        support::frames(3);
-        // SDL stays up: its video libraries must stay loaded for the leak
-        // check to tell their blocks by library name (gl_leaks.h).
-        vediroz_destroy();
-        delete s_root;
-    }
+class script_delays : public support::demo_engine<&write_content> {};
 
-    static support::temp_folder* s_root;
-};
-
-support::temp_folder* script_delays::s_root = nullptr;
-
-// A pending wait as the test watches it: the engine time it was first seen
-// idle again (its firing), from frames after `from`.
+// What the test sees of one demo delay: its time left when the save was
+// built, its due time once loaded, and the first frame's engine time at
+// which it was idle again (its firing).
 struct watched {
     const char* type;
     u32 remaining_at_save = 0;
