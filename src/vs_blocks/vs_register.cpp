@@ -8,6 +8,8 @@
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_action_toggle.h"
 #include "vs_blocks/vs_game_triggers.h"
+#include "vs_blocks/vs_graph_path.h"
+#include "vs_blocks/vs_random_selector.h"
 
 namespace vs::block_table {
 
@@ -252,7 +254,7 @@ std::span<const vs_block_row> rows()
         row<pending::counter>("logic/counter", "logic/counter[C]/counter"),
         row<pending::counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
         row<pending::counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),
-        row<pending::random_selector_2>("logic/adv/random_selector_2", same),
+        row<random_selector_2>("logic/adv/random_selector_2", same),
         row<pending::and_2_ext>("logic/adv/and-2-ext", same),
         row<pending::counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
         // Actions: physics, logic, engine and HUD.
@@ -264,7 +266,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_kinematic>("actions/kinematic", none),
         row<pending::action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
         row<pending::action_link>("actions/link", "actions/physics/link"),
-        row<pending::action_graph_path>("actions/graph_path", "actions/logic/graph path"),
+        row<action_graph_path>("actions/graph_path", "actions/logic/graph path"),
         row<pending::action_console_cmd>("actions/console command", "actions/engine/console command"),
         row<pending::action_console_echo>("actions/console echo", "actions/engine/console echo"),
         row<pending::action_light_scale>("actions/light scale", "actions/engine/light scale"),

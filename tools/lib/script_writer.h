@@ -97,6 +97,31 @@ void write_trigger_state(u_archive& out, u8 state, u8 flags0);
 // An action's save-game state: "finish_sig".
 void write_action_state(u_archive& out, bool finish_sig);
 
+// ---- random blocks and graph path ----
+// "logic/random" ("quant" outputs) or "logic/random-<n>" (its "quant" as
+// stored, n or not).
+script_block random_block(const std::string& type, u8 quant);
+// A random chooser of the type: "quant", "prob_count" (the number of
+// probabilities given), "prob<i>".
+script_block random_chooser_block(const std::string& type, u8 quant, const std::vector<float>& probabilities);
+struct random_ex_state {
+    bool on = true;
+    u8 weight = 1;
+};
+// An extended random block of the type: "quant", "states_count", then
+// "on_<i>" and, with `weights` (graph format version 2 on), "wgt_<i>".
+script_block random_ex_block(const std::string& type, u8 quant, const std::vector<random_ex_state>& states,
+                             bool weights = true);
+// "logic/adv/random_selector_2".
+script_block random_selector_block(float probability, bool me_called = false, bool other_called = false);
+struct graph_vertex {
+    std::string name;
+    u32 edges = 0;
+};
+// "actions/graph_path": the four path lengths, the "vertices" records and
+// "vertices_count" (the record count when negative).
+script_block graph_path_block(std::vector<u8> path_lengths, std::vector<graph_vertex> vertices, s64 count = -1);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".
