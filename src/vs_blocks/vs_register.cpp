@@ -10,6 +10,8 @@
 #include "vs_blocks/vs_game_triggers.h"
 #include "vs_blocks/vs_graph_path.h"
 #include "vs_blocks/vs_random_selector.h"
+#include "vs_blocks/vs_selector.h"
+#include "vs_blocks/vs_switch.h"
 
 namespace vs::block_table {
 
@@ -241,16 +243,16 @@ std::span<const vs_block_row> rows()
         row<pending::random_ex<3>>("logic/adv/randomex-3", none),
         row<pending::random_ex<4>>("logic/adv/randomex-4", none),
         row<pending::random_ex<5>>("logic/adv/randomex-5", none),
-        row<pending::switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
-        row<pending::switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
-        row<pending::switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
-        row<pending::switch_<5>>("logic/switch-5", "logic/switch[]]/5"),
-        row<pending::switch_param>("logic/switch_param", "logic/switch[]]/switch"),
-        row<pending::selector<2>>("logic/select-2", "logic/select[]]/2"),
-        row<pending::selector<3>>("logic/select-3", "logic/select[]]/3"),
-        row<pending::selector<4>>("logic/select-4", "logic/select[]]/4"),
-        row<pending::selector<5>>("logic/select-5", "logic/select[]]/5"),
-        row<pending::selector_param>("logic/select_param", "logic/select[]]/select"),
+        row<switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
+        row<switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
+        row<switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
+        row<switch_<5>>("logic/switch-5", "logic/switch[]]/5"),
+        row<switch_param>("logic/switch_param", "logic/switch[]]/switch"),
+        row<selector<2>>("logic/select-2", "logic/select[]]/2"),
+        row<selector<3>>("logic/select-3", "logic/select[]]/3"),
+        row<selector<4>>("logic/select-4", "logic/select[]]/4"),
+        row<selector<5>>("logic/select-5", "logic/select[]]/5"),
+        row<selector_param>("logic/select_param", "logic/select[]]/select"),
         row<pending::counter>("logic/counter", "logic/counter[C]/counter"),
         row<pending::counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
         row<pending::counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),

@@ -198,7 +198,8 @@ TEST(graph_path, vertices_from_32_on_keep_their_pins_and_join_no_edge)
     support::log_capture log;
     vs::action_graph_path path;
     flow_test::load_record(path, vfx::graph_path_block({1}, vertices));
-    EXPECT_EQ(flow_test::pin_names(path).size(), 5u + 40u + 1u + 2u);
+    EXPECT_EQ(flow_test::input_names(path).size(), 5u + 40u);
+    EXPECT_EQ(flow_test::output_names(path).size(), 1u + 2u);
     EXPECT_EQ(edge_names(path), (strings{"v0 - v1", "v0 - v31"}));
     EXPECT_EQ(path.vertices[35].edges, 0u);
     EXPECT_TRUE(log.has_error("!G"));
@@ -212,10 +213,10 @@ TEST(graph_path, vertices_from_32_on_keep_their_pins_and_join_no_edge)
 TEST(graph_path, pins_are_listed_in_order_with_their_names)
 {
     auto path = make_path(3, chain);
-    EXPECT_EQ(flow_test::pin_names(*path),
-              (strings{"in activate path #0", "in activate path #1", "in activate path #2", "in activate path #3",
-                       "in reset", "in Vertex 0", "in Vertex 1", "in Vertex 2", "out failed",
-                       "out Vertex 0 - Vertex 1", "out Vertex 1 - Vertex 2"}));
+    EXPECT_EQ(flow_test::input_names(*path), (strings{"activate path #0", "activate path #1", "activate path #2",
+                                                      "activate path #3", "reset", "Vertex 0", "Vertex 1",
+                                                      "Vertex 2"}));
+    EXPECT_EQ(flow_test::output_names(*path), (strings{"failed", "Vertex 0 - Vertex 1", "Vertex 1 - Vertex 2"}));
     EXPECT_EQ(path->vertices[2].pin.object()->dcast_block(), path.get());
 }
 
@@ -291,7 +292,7 @@ TEST(graph_path, level_data_write_back_as_read_and_save_data_keep_the_ends)
     const vfx::script_block record = vfx::graph_path_block({0, 2, 0, 7}, {{"a", 0b110}, {"b", 0b001}, {"c", 0b001}});
     vs::action_graph_path path;
     flow_test::load_record(path, record);
-    EXPECT_EQ(flow_test::saved_record(path), flow_test::record_bytes(record));
+    EXPECT_EQ(flow_test::saved_settings(path), flow_test::record_bytes(record));
 
     signal_vertices(path, {2, 0});
     const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { path.save_active(out); });

@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers of the flow-block tests: a tap block that notes which
-// outputs fired, in order, and level data written with the script writer
-// and read back into a block.
+// Helpers of the flow-block tests that work on a block alone, beside
+// flow_graph.h's whole graphs: a tap block that notes which outputs fired,
+// in order, and level data written with the script writer and read back
+// into a block.
 //
 //   fired_log fired;
 //   taps t(fired);
@@ -17,6 +18,7 @@
 #include "content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
+#include "flow_graph.h"
 #include "script_writer.h"
 #include "vEdiroz/vs/vs_block.h"
 
@@ -60,29 +62,9 @@ inline void load_record(vs::block& block, const vfx::script_block& record, u16 v
     block.load_dynamic(*in, version);
 }
 
-inline vfx::bytes saved_record(const vs::block& block)
-{
-    return vfx::archive_bytes(0, [&](u_archive& out) { block.save_dynamic(out); });
-}
-
 inline vfx::bytes record_bytes(const vfx::script_block& record)
 {
     return vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_block_fields(out, record); });
-}
-
-// The names a block gives its pins in enumeration order: "in <name>" for
-// the inputs, then "out <name>" for the outputs.
-inline std::vector<std::string> pin_names(vs::block& block)
-{
-    std::vector<std::string> names;
-    struct collect {
-        std::vector<std::string>* names;
-        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
-        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
-    } each{&names};
-    block.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
-    block.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
-    return names;
 }
 
 } // namespace flow_test

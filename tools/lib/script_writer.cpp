@@ -204,6 +204,27 @@ script_block graph_path_block(std::vector<u8> path_lengths, std::vector<graph_ve
             }};
 }
 
+script_block switch_block(const std::string& type, u8 quant, u8 mode)
+{
+    return {type, [quant, mode](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_u8(0, "type", "u8", mode);
+            }};
+}
+
+script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed)
+{
+    return {type, [quant, same_selected_allowed](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_bool(0, "same_selected_allowed", "bool", same_selected_allowed);
+            }};
+}
+
+void write_current_output(u_archive& out, u8 current)
+{
+    out.w_u8(0, "_current", "u8", current);
+}
+
 u32 script_chunk_id(const std::string& name)
 {
     return config_chunk_id("content\\scripts\\" + name + ".bin");

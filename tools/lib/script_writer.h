@@ -122,6 +122,16 @@ struct graph_vertex {
 // "vertices_count" (the record count when negative).
 script_block graph_path_block(std::vector<u8> path_lengths, std::vector<graph_vertex> vertices, s64 count = -1);
 
+// ---- switches and selectors ----
+// A switch ("logic/switch-2" to "-5", "logic/switch_param") with its
+// "quant" and "type".
+script_block switch_block(const std::string& type, u8 quant, u8 mode);
+// A selector ("logic/select-2" to "-5", "logic/select_param") with its
+// "quant" and "same_selected_allowed".
+script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed);
+// The save-game state of a switch or selector: "_current".
+void write_current_output(u_archive& out, u8 current);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".
