@@ -9,6 +9,7 @@
 #include "vs_blocks/vs_action_toggle.h"
 #include "vs_blocks/vs_game_triggers.h"
 #include "vs_blocks/vs_graph_path.h"
+#include "vs_blocks/vs_random.h"
 #include "vs_blocks/vs_random_selector.h"
 #include "vs_blocks/vs_selector.h"
 #include "vs_blocks/vs_switch.h"
@@ -228,21 +229,21 @@ std::span<const vs_block_row> rows()
         row<pending::and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
         row<pending::or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
         row<pending::xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
-        row<pending::random_param>("logic/random", "logic/random[R]/random"),
-        row<pending::random_chooser_param>("logic/random-chooser", "logic/random[R]/random-chooser"),
-        row<pending::random_ex_param>("logic/adv/randomex", "logic/random[R]/randomex"),
-        row<pending::random<2>>("logic/random-2", none),
-        row<pending::random<3>>("logic/random-3", none),
-        row<pending::random<4>>("logic/random-4", none),
-        row<pending::random<5>>("logic/random-5", none),
-        row<pending::random_chooser<2>>("logic/random-chooser-2", none),
-        row<pending::random_chooser<3>>("logic/random-chooser-3", none),
-        row<pending::random_chooser<4>>("logic/random-chooser-4", none),
-        row<pending::random_chooser<5>>("logic/random-chooser-5", none),
-        row<pending::random_ex<2>>("logic/adv/randomex-2", none),
-        row<pending::random_ex<3>>("logic/adv/randomex-3", none),
-        row<pending::random_ex<4>>("logic/adv/randomex-4", none),
-        row<pending::random_ex<5>>("logic/adv/randomex-5", none),
+        row<random_param>("logic/random", "logic/random[R]/random"),
+        row<random_chooser_param>("logic/random-chooser", "logic/random[R]/random-chooser"),
+        row<random_ex_param>("logic/adv/randomex", "logic/random[R]/randomex"),
+        row<random<2>>("logic/random-2", none),
+        row<random<3>>("logic/random-3", none),
+        row<random<4>>("logic/random-4", none),
+        row<random<5>>("logic/random-5", none),
+        row<random_chooser<2>>("logic/random-chooser-2", none),
+        row<random_chooser<3>>("logic/random-chooser-3", none),
+        row<random_chooser<4>>("logic/random-chooser-4", none),
+        row<random_chooser<5>>("logic/random-chooser-5", none),
+        row<random_ex<2>>("logic/adv/randomex-2", none),
+        row<random_ex<3>>("logic/adv/randomex-3", none),
+        row<random_ex<4>>("logic/adv/randomex-4", none),
+        row<random_ex<5>>("logic/adv/randomex-5", none),
         row<switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
         row<switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
         row<switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
