@@ -7,24 +7,6 @@
 
 namespace vs {
 
-unsigned random_cycle_pick(u32& seed, u32& used_mask, unsigned count)
-{
-    const u32 draw = urandom::draw_owned(seed);
-    unsigned index = ((draw >> 8) | draw) % count;
-    const u32 full = (1u << count) - 1;
-    if ((used_mask & full) == full)
-        used_mask &= ~full;
-    // A drawn output already used moves up to the next one free.
-    while (used_mask & (1u << index))
-        index = index + 1 == count ? 0 : index + 1;
-    used_mask |= 1u << index;
-    // The output that closes a cycle counts as used in the next one, so
-    // none fires twice in a row.
-    if ((used_mask & full) == full)
-        used_mask = (used_mask & ~full) | (1u << index);
-    return index;
-}
-
 // ---- the chooser ----
 
 bool random_chooser_dynamic::quantity(unsigned n)

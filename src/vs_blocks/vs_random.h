@@ -46,7 +46,24 @@ constexpr unsigned random_outputs_used = 30;
 
 // One pick in cycles without repetition over `count` (1 to 30) outputs:
 // one step of `seed`; `used_mask` holds the outputs used in this cycle.
-unsigned random_cycle_pick(u32& seed, u32& used_mask, unsigned count);
+// Inline, so that a block of a fixed count divides by a constant.
+inline unsigned random_cycle_pick(u32& seed, u32& used_mask, unsigned count)
+{
+    const u32 draw = urandom::draw_owned(seed);
+    unsigned index = ((draw >> 8) | draw) % count;
+    const u32 full = (1u << count) - 1;
+    if ((used_mask & full) == full)
+        used_mask &= ~full;
+    // A drawn output already used moves up to the next one free.
+    while (used_mask & (1u << index))
+        index = index + 1 == count ? 0 : index + 1;
+    used_mask |= 1u << index;
+    // The output that closes a cycle counts as used in the next one, so
+    // none fires twice in a row.
+    if ((used_mask & full) == full)
+        used_mask = (used_mask & ~full) | (1u << index);
+    return index;
+}
 
 template <class H>
 class random_t : public outputs_holder_t<H, block, random_outputs_used> {
