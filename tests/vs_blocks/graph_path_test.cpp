@@ -102,9 +102,11 @@ TEST(graph_path, requests_fire_a_route_of_the_length_or_the_shortest_or_failed)
         path->do_activate_path_0();
         EXPECT_EQ(seen.fired, each.fired);
         EXPECT_EQ(log.has("Path: 0"), each.logged);
-        for (const std::string& edge : each.fired)
-            if (edge != "failed")
-                EXPECT_TRUE(log.has(("Signal: " + edge).c_str())) << edge;
+        for (const std::string& edge : each.fired) {
+            if (edge != "failed") {
+                EXPECT_TRUE(log.has(std::string("Signal: ").append(edge).c_str())) << edge;
+            }
+        }
     }
 }
 
@@ -191,7 +193,7 @@ TEST(graph_path, vertices_from_32_on_keep_their_pins_and_join_no_edge)
 {
     std::vector<vfx::graph_vertex> vertices(40);
     for (u32 i = 0; i < 40; ++i)
-        vertices[i].name = "v" + std::to_string(i);
+        vertices[i].name = std::string("v").append(std::to_string(i));
     vertices[0].edges = 1u << 1 | 1u << 31;
     vertices[31].edges = 1u;
     vertices[35].edges = 0xFFFFFFFFu;

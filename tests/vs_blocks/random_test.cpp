@@ -30,7 +30,7 @@ strings activations(flow_graph& graph, int count)
     for (int i = 0; i < count; ++i) {
         graph.fire("activate");
         const strings step = graph.fired();
-        fired.push_back(step.size() == 1 ? step[0] : "(" + std::to_string(step.size()) + " outputs)");
+        fired.push_back(step.size() == 1 ? step[0] : std::to_string(step.size()) + " outputs");
     }
     return fired;
 }
