@@ -215,11 +215,8 @@ void action_graph_path::load_dynamic(u_archive& in, u16 version)
 {
     block::load_dynamic(in, version);
     u8 lengths[4];
-    for (u32 i = 0; i < 4; ++i) {
-        char name[] = "path_length_0";
-        name[sizeof(name) - 2] = char('0' + i);
-        lengths[i] = in.r_u8(0, name);
-    }
+    for (u32 i = 0; i < 4; ++i)
+        lengths[i] = in.r_u8(0, numbered_pin_name("path_length_", i).c_str());
     u_vector<vertex_record> records;
     bool fits = true;
     if (auto array = in.r_array(0, "vertices", "rec_%04d")) {
@@ -253,11 +250,8 @@ void action_graph_path::load_dynamic(u_archive& in, u16 version)
 void action_graph_path::save_dynamic(u_archive& out) const
 {
     block::save_dynamic(out);
-    for (u32 i = 0; i < 4; ++i) {
-        char name[] = "path_length_0";
-        name[sizeof(name) - 2] = char('0' + i);
-        out.w_u8(0, name, "u8", path_lengths[i]);
-    }
+    for (u32 i = 0; i < 4; ++i)
+        out.w_u8(0, numbered_pin_name("path_length_", i).c_str(), "u8", path_lengths[i]);
     {
         auto array = out.w_array(0, "vertices", "rec_%04d", vertices.size());
         for (const action_graph_path_vrtx& vertex : vertices) {
