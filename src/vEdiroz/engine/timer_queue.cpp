@@ -68,16 +68,17 @@ bool timer_queue::callback_counts::grow()
 
 bool timer_queue::callback_counts::increment(const serializable_callback& callback)
 {
-    if (!m_slots.empty()) {
-        slot& found = m_slots[find(callback)];
-        if (found.count != 0) {
-            ++found.count;
-            return true;
-        }
+    u32 index = m_slots.empty() ? 0 : find(callback);
+    if (!m_slots.empty() && m_slots[index].count != 0) {
+        ++m_slots[index].count;
+        return true;
     }
-    if ((m_used + 1) * 2 > m_slots.size() && !grow())
-        return false;
-    m_slots[find(callback)] = slot{callback, 1};
+    if ((m_used + 1) * 4 > m_slots.size()) {
+        if (!grow())
+            return false;
+        index = find(callback);
+    }
+    m_slots[index] = slot{callback, 1};
     ++m_used;
     return true;
 }

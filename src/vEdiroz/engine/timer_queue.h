@@ -59,7 +59,7 @@ private:
     // How many entries hold each callback, so that remove and gettime of a
     // callback with none (a stopped timer, the common case) cost one lookup
     // instead of a walk over the queue. Open addressing with linear probing
-    // over a power-of-two table at most half full; erasing shifts the
+    // over a power-of-two table at most a quarter full; erasing shifts the
     // following run back, so there are no tombstones. Costs: O(1) expected
     // per call; growing rehashes everything.
     class callback_counts {
