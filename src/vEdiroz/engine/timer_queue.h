@@ -50,19 +50,60 @@ public:
 private:
     struct entry {
         u32 due;
+        // Among equal due times the lower runs first: new entries count up
+        // from the middle of the range, loaded ones count down from it.
+        u64 order;
         serializable_callback callback;
+    };
+
+    // How many entries hold each callback, so that remove and gettime of a
+    // callback with none (a stopped timer, the common case) cost one lookup
+    // instead of a walk over the queue. Open addressing with linear probing
+    // over a power-of-two table at most a quarter full; erasing shifts the
+    // following run back, so there are no tombstones. Costs: O(1) expected
+    // per call; growing rehashes everything.
+    class callback_counts {
+    public:
+        u32 count(const serializable_callback& callback) const;
+        // False (nothing changed) when the table cannot grow.
+        [[nodiscard]] bool increment(const serializable_callback& callback);
+        void decrement(const serializable_callback& callback);
+        void erase(const serializable_callback& callback);
+        void clear();
+
+    private:
+        struct slot {
+            serializable_callback callback;
+            u32 count = 0;  // 0: the slot is free
+        };
+
+        u32 home(const serializable_callback& callback) const;
+        // The slot holding the callback, or the free slot that ends its run.
+        u32 find(const serializable_callback& callback) const;
+        bool grow();
+        void erase_slot(u32 index);
+
+        u_vector32<slot> m_slots;
+        u32 m_used = 0;
     };
 
     // The smallest field sequence of one saved entry: its time and type.
     static constexpr u32 saved_entry_min_bytes = 5;
+    static constexpr u64 middle_order = u64(1) << 63;
 
     // Under the lock. A new entry runs after the entries of equal due time
     // already queued; a loaded one (`older`) before them, since the saved
     // form lists equal due times newest first.
     void insert(const serializable_callback& callback, u32 due, bool older = false);
+    // Puts entries in the order gettime and the saved form use: latest
+    // first, newest first among equal due times.
+    static void sort_latest_first(u_vector<entry>& list);
 
     threading::spin_lock m_lock;
-    // Sorted by due time, latest first; among equal due times the newest
-    // first, so that the back is always the next to run.
+    // A binary heap whose root is the next entry to run: earliest due time,
+    // then lowest order. Adding and running an entry are O(log n).
     u_vector<entry> m_entries;
+    callback_counts m_counts;
+    u64 m_newest = middle_order;
+    u64 m_oldest = middle_order;
 };
