@@ -237,7 +237,7 @@ void trigger_ae::do_unlink(const object_ref& object)
 
 void trigger_ae::on_event(const str_shared& name, float, float)
 {
-    if (name == event)
+    if (name == event_name)
         signal();
 }
 
@@ -251,14 +251,14 @@ void trigger_ae::load_dynamic(u_archive& in, u16 version)
         return;
     }
     entity = read;
-    event = name;
+    event_name = name;
 }
 
 void trigger_ae::save_dynamic(u_archive& out) const
 {
     trigger_abstract::save_dynamic(out);
     write_entity_link(out, "entity", entity);
-    out.w_str(0, "event", "stringz", event);
+    out.w_str(0, "event", "stringz", event_name);
 }
 
 } // namespace vs

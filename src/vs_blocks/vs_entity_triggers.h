@@ -18,7 +18,7 @@
 //
 // Level data after the trigger base's: trigger_ee "player" (bool);
 // trigger_ae "entity" (entity link, u16 id, 0xFFFF none) and "event"
-// (stringz). Save data after the trigger base's: trigger_abstract_oe
+// (stringz, the animation event's name). Save data after the trigger base's: trigger_abstract_oe
 // "allow_end" (bool). Damaged data keeps the block's defaults with one "!G"
 // line.
 //
@@ -123,8 +123,8 @@ public:
 
     // One more object watched besides the targets.
     mutable u_link entity;
-    // The event that fires; null: none.
-    str_shared event;
+    // The animation event that fires the trigger; null: none.
+    str_shared event_name;
 
     trigger_ae();
     trigger_ae(const trigger_ae& other) = default;

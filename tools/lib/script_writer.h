@@ -97,6 +97,19 @@ void write_trigger_state(u_archive& out, u8 state, u8 flags0);
 // An action's save-game state: "finish_sig".
 void write_action_state(u_archive& out, bool finish_sig);
 
+// ---- entity-event and zone triggers ----
+// "triggers/anim event": its "active", the watched "entity" (0xFFFF for
+// none) and the "event" name.
+script_block anim_event_block(bool active, u16 entity, const std::string& event);
+// "triggers/generic": its "active", "reaction_count" and "zone_link"
+// (0xFFFF for none).
+script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link);
+// The settings of a special zone trigger kind: "active", "reaction_count",
+// "zone_type".
+void write_special_zone_settings(u_archive& out, bool active, s32 reaction_count, u8 zone_type);
+// A zone trigger's save-game state: the trigger's, then "count".
+void write_zone_trigger_state(u_archive& out, u8 state, u8 flags0, s32 count);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".
