@@ -78,7 +78,9 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die"})};
+        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die"},
+                               {vfx::zone_trigger_block(true, 1, 4321), vfx::anim_event_block(true, 0xFFFE, "step"),
+                                vfx::trigger_block("triggers/attach-detach", true)})};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"})};
@@ -97,11 +99,14 @@ struct world {
     world(const world&) = delete;
     world& operator=(const world&) = delete;
 
-    static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
+    // Blocks of the types without settings, then the blocks with theirs.
+    static vs::core* graph(uobject* holder, const std::vector<const char*>& types,
+                           const std::vector<vfx::script_block>& with_settings = {})
     {
         vfx::script_graph record;
         for (const char* type : types)
             record.blocks.push_back(vfx::script_block{type, {}});
+        record.blocks.insert(record.blocks.end(), with_settings.begin(), with_settings.end());
         const std::vector<u8> data =
             vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_script_graph(out, record); });
         u_archive_ptr in =
