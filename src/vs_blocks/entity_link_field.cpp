@@ -4,24 +4,21 @@
 
 namespace vs {
 
+// The writers name the field "entity_link" on top of the link's own type:
+// with debug tags that is one more tag, read here first.
 u_link read_entity_link(u_archive& in, const char* name)
 {
+    in.r_debug_info_impl(0, name, "entity_link");
     return u_link(in.r_entity_link(0, name).id);
 }
 
+// A link whose lookup failed keeps its id: the object may be spawned later,
+// and a save must not lose what the level data named.
 void write_entity_link(u_archive& out, const char* name, u_link& link)
 {
-    const bool may_resolve = link.valid_link();
-    u16 id = u_link::no_id;
-    if (link.try_link()) {
+    if (link.try_link())
         link.validate_id();
-        id = link.id();
-    } else if (may_resolve) {
-        // A failed lookup stops further ones; saving must not.
-        link.validate_link();
-        id = link.id();
-    }
-    out.w_entity_link(0, name, "entity_link", id);
+    out.w_entity_link(0, name, "entity_link", link.id());
 }
 
 } // namespace vs

@@ -10,8 +10,8 @@ namespace vs {
 
 // Unresolved: looked up when first used.
 u_link read_entity_link(u_archive& in, const char* name);
-// The id of the object the link resolves to now; else the stored id while
-// the link may still resolve (its object may appear later); else 0xFFFF.
+// The id of the object the link resolves to now; else the stored id (0xFFFF
+// for none).
 void write_entity_link(u_archive& out, const char* name, u_link& link);
 
 } // namespace vs

@@ -143,8 +143,7 @@ public:
     void on_event(const str_shared& name, float time, float weight) override;
 
     void load_dynamic(u_archive& in, u16 version) override;
-    // "entity": the id the link resolves to now, else the stored id while
-    // it may still resolve, else 0xFFFF.
+    // "entity": the id the link resolves to now, else the stored id.
     void save_dynamic(u_archive& out) const override;
 
 private:

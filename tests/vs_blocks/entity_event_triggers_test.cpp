@@ -15,6 +15,7 @@
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vs_blocks/vs_entity_triggers.h"
+#include "vs_blocks/vs_register.h"
 #include "world_trigger_fixture.h"
 
 namespace {
@@ -250,6 +251,32 @@ TEST_F(entity_events, level_data_round_trips_and_damage_keeps_the_defaults)
     vs::trigger_ee ee_read;
     copy_through(ee, ee_read, false);
     EXPECT_FALSE(ee_read.player);
+}
+
+// Entity links carry one debug tag more than their id: a graph written with
+// debug tags must read back field for field.
+TEST_F(entity_events, graphs_of_these_triggers_save_as_read_with_and_without_debug_tags)
+{
+    vfx::script_graph graph;
+    graph.add(vfx::zone_trigger_block(true, 2, 4321));
+    graph.add(vfx::anim_event_block(true, 0xFFFE, "step"));
+    graph.add(vfx::trigger_block("triggers/attach-detach", false));
+    static const bool registered = (vs_register(), true);
+    ASSERT_TRUE(registered);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        const bytes written = vfx::archive_bytes(options, [&](u_archive& out) { vfx::write_script_graph(out, graph); });
+        vs::core loaded;
+        {
+            archive_test::reading in(written);
+            ASSERT_TRUE(loaded.load(*in, 0, true, false));
+        }
+        ASSERT_EQ(loaded.blocks().size(), 3u);
+        const auto* anim_block = static_cast<const vs::trigger_ae*>(loaded.blocks()[1]);
+        EXPECT_EQ(anim_block->entity.id(), 0xFFFE);
+        EXPECT_EQ(vfx::archive_bytes(options, [&](u_archive& out) { loaded.save(out, 0); }), written);
+        loaded.unload();
+    }
 }
 
 } // namespace
