@@ -86,6 +86,12 @@ script_graph demo_logic_graph()
     graph.add(entity_ref_block(demo_door_id));
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
+    // The demo zone's trigger: each object entering starts the chain.
+    const s16 zone_entered = graph.add(zone_trigger_block(true, -1, demo_zone_id));
+    const s16 zone_chain = graph.add({"actions/toggle", {}});
+    graph.link(zone_entered, 0, zone_chain, 0);
+    // The demo effect's "step" animation event, heard while on.
+    graph.add(anim_event_block(true, demo_effect_id, "step"));
     return graph;
 }
 
@@ -116,7 +122,7 @@ entity_fields with_graph(entity_fields fields, script_graph (*graph)())
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
-    effect.spawn = {.class_id = class_id_of("EFFECT"), .id = 3};
+    effect.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_effect_id};
     effect.object.name = "demo_effect";
     effect.object.pose[3][1] = 2;
     effect.is_effect = true;
@@ -126,7 +132,7 @@ std::vector<entity_fields> demo_level_entities()
     lamp.spawn.parent_id = demo_logic_id;
     return {
         static_prop_entity(1, "demo_prop", "", {0, 0, 0}, {}),
-        zone_entity(2, "demo_zone", {4, 0, 0}, {}, 1),
+        zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, {}, 1),
         effect,
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
