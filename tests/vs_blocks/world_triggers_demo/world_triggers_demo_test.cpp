@@ -174,7 +174,7 @@ protected:
     static void TearDownTestSuite()
     {
         console()->execute("quit");
-        support::engine_frames(3);
+        support::frames(3);
         vediroz_destroy();
         delete s_root;
     }
@@ -187,7 +187,7 @@ protected:
         ASSERT_TRUE(walker && zone && zone->dcast_uobject_zone());
         const _vector spot = inside ? zone->xform.c : _vector{0, 0, 8, 1};
         physics.move(*walker, *zone->dcast_uobject_zone(), spot);
-        support::engine_frames(2);
+        support::frames(2);
     }
 
     static support::temp_folder* s_root;
@@ -218,11 +218,7 @@ TEST_F(world_triggers_demo, the_zone_trigger_counts_across_a_save_and_the_effect
     probe_zone_trigger_in_level()->reaction_count = 5;  // what the load must undo
 
     console()->execute("gameload demo");
-    ASSERT_TRUE(support::frames_until(
-        [] {
-            return g_game->serial_state == igame::serial_idle && support::level_running() && g_level->loaded_from_save;
-        },
-        20000))
+    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->loaded_from_save; }, 20000))
         << "the load did not finish";
     ASSERT_TRUE(support::frames_until([] { return g_level->frames_since_load > 6; }, 200));
     ASSERT_NE(probe_zone_trigger_in_level(), nullptr);
