@@ -1052,6 +1052,64 @@ void graph_state_seeds(seed_folder& seeds)
     }
 }
 
+// Lockers, conditions, the hub and counters in one chain, then their
+// save-game state (counts and input bits out of range, an unset counter);
+// "quant" from 0 to 255; held passes and queued evaluations saved as
+// callbacks aimed at blocks of other types.
+void logic_flow_seeds(seed_folder& seeds)
+{
+    for (const u8 quant : {u8(0), u8(2), u8(255)}) {
+        vfx::script_graph graph;
+        const s16 locker = graph.add(vfx::locker_block("logic/locker_base", 0xF2));
+        const s16 heavy = graph.add(vfx::locker_block("logic/locker", 0x04));
+        const s16 exposed = graph.add(vfx::locker_block("logic/exposed_locker", 0x09, "gate"));
+        const s16 both = graph.add(vfx::condition_block("logic/and-2", false));
+        const s16 ext = graph.add(vfx::condition_block("logic/adv/and-2-ext", true));
+        const s16 odd = graph.add(vfx::condition_block("logic/xor-3", true));
+        const s16 hub = graph.add({"logic/hub", {}});
+        const s16 counter = graph.add(vfx::counter_block(3));
+        const s16 ref = graph.add(vfx::counter_ref_block(true, 1, 2));
+        const s16 quiet = graph.add(vfx::counter_ref_block(false, -2147483647, 0));
+        const s16 sel = graph.add(vfx::counter_sel_block(1, quant));
+        graph.link(locker, 0, heavy, 2);
+        graph.link(heavy, 1, exposed, 0);
+        graph.link(exposed, 0, both, 2);
+        graph.link(both, 0, ext, 3);
+        graph.link(ext, 1, odd, 4);
+        graph.link(odd, 0, hub, 0);
+        graph.link(hub, 0, counter, 1);
+        graph.link(counter, 0, ref, 2);
+        graph.link(ref, 3, quiet, 0);
+        graph.link(quiet, 0, sel, 1);
+        graph.link(sel, 2, locker, 0);
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+            seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                                   vfx::write_locker_state(out, 2);
+                                                   vfx::write_locker_state(out, 0x12345);
+                                                   vfx::write_locker_state(out, -1);
+                                                   vfx::write_condition_state(out, 0xFF);
+                                                   vfx::write_condition_state(out, 0x01);
+                                                   vfx::write_condition_state(out, 0x05);
+                                                   vfx::write_counter_state(out, -2147483647, 3);
+                                                   vfx::write_counter_state(out, 2147483647, 1);
+                                                   vfx::write_counter_state(out, 0, -2147483647);
+                                                   vfx::write_counter_state(out, -1, 1);
+                                               })}));
+    }
+    const icallback_targets::block_ref first_block{300, str_shared("second"), 1, 0};
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (const char* code :
+                                              {"locker:on_input_def", "locker:on_input_def2", "condition_2:on_activate"}) {
+                                             out.w_bool(0, "has_data", "bool", true);
+                                             write_block_ref(out, first_block);
+                                             out.w_u8(0, "type", "u8", 1);
+                                             write_block_ref(out, first_block);
+                                             out.w_u32(0, "code", "u32", crc32_of(code));
+                                         }
+                                     })}));
+}
+
 // Entity-event and zone triggers: links to entity ids that exist nowhere,
 // a zone and an effect named by reference, and their saved states (the
 // zone trigger's "count", the trigger base's bytes) whole and cut short.
@@ -1129,6 +1187,7 @@ int main(int argc, char** argv)
     player_carry_seeds(seeds);
     loading_screen_seeds(seeds);
     game_flow_seeds(seeds);
+    logic_flow_seeds(seeds);
     world_event_trigger_seeds(seeds);
     if (seeds.failed())
         return 1;

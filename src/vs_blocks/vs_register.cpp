@@ -7,8 +7,13 @@
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_action_toggle.h"
+#include "vs_blocks/vs_conditions.h"
+#include "vs_blocks/vs_counters.h"
 #include "vs_blocks/vs_entity_triggers.h"
 #include "vs_blocks/vs_game_triggers.h"
+#include "vs_blocks/vs_locker.h"
+#include "vs_blocks/vs_selector.h"
+#include "vs_blocks/vs_switch.h"
 #include "vs_blocks/vs_zone_triggers.h"
 
 namespace vs::block_table {
@@ -211,21 +216,21 @@ std::span<const vs_block_row> rows()
         row<pending::entity_players_heap>("entities/entity player's heap", "entities/player's heap"),
         row<pending::entity_players_timer>("entities/entity player's timer", "entities/player's timer"),
         // Logic.
-        row<pending::locker>("logic/locker_base", "logic/lockers[^L]/easy"),
-        row<pending::locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
-        row<pending::exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
-        row<pending::hub>("logic/hub", same),
+        row<locker>("logic/locker_base", "logic/lockers[^L]/easy"),
+        row<locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
+        row<exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
+        row<hub>("logic/hub", same),
         row<pending::delay>("logic/delay", "logic/delay[D]"),
         row<pending::delay_hud>("logic/delay hud", same),
         row<pending::delay_ex>("logic/delay ex", same),
         row<pending::delay_hq>("logic/delay hq", same),
         row<pending::delay_hq_ex>("logic/delay hq ex", same),
-        row<pending::and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
-        row<pending::or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
-        row<pending::xor_2>("logic/xor-2", "logic/BOOL OPS[O]/xor-2"),
-        row<pending::and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
-        row<pending::or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
-        row<pending::xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
+        row<and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
+        row<or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
+        row<xor_2>("logic/xor-2", "logic/BOOL OPS[O]/xor-2"),
+        row<and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
+        row<or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
+        row<xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
         row<pending::random_param>("logic/random", "logic/random[R]/random"),
         row<pending::random_chooser_param>("logic/random-chooser", "logic/random[R]/random-chooser"),
         row<pending::random_ex_param>("logic/adv/randomex", "logic/random[R]/randomex"),
@@ -241,22 +246,22 @@ std::span<const vs_block_row> rows()
         row<pending::random_ex<3>>("logic/adv/randomex-3", none),
         row<pending::random_ex<4>>("logic/adv/randomex-4", none),
         row<pending::random_ex<5>>("logic/adv/randomex-5", none),
-        row<pending::switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
-        row<pending::switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
-        row<pending::switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
-        row<pending::switch_<5>>("logic/switch-5", "logic/switch[]]/5"),
-        row<pending::switch_param>("logic/switch_param", "logic/switch[]]/switch"),
-        row<pending::selector<2>>("logic/select-2", "logic/select[]]/2"),
-        row<pending::selector<3>>("logic/select-3", "logic/select[]]/3"),
-        row<pending::selector<4>>("logic/select-4", "logic/select[]]/4"),
-        row<pending::selector<5>>("logic/select-5", "logic/select[]]/5"),
-        row<pending::selector_param>("logic/select_param", "logic/select[]]/select"),
-        row<pending::counter>("logic/counter", "logic/counter[C]/counter"),
-        row<pending::counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
-        row<pending::counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),
+        row<switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
+        row<switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
+        row<switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
+        row<switch_<5>>("logic/switch-5", "logic/switch[]]/5"),
+        row<switch_param>("logic/switch_param", "logic/switch[]]/switch"),
+        row<selector<2>>("logic/select-2", "logic/select[]]/2"),
+        row<selector<3>>("logic/select-3", "logic/select[]]/3"),
+        row<selector<4>>("logic/select-4", "logic/select[]]/4"),
+        row<selector<5>>("logic/select-5", "logic/select[]]/5"),
+        row<selector_param>("logic/select_param", "logic/select[]]/select"),
+        row<counter>("logic/counter", "logic/counter[C]/counter"),
+        row<counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
+        row<counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),
         row<pending::random_selector_2>("logic/adv/random_selector_2", same),
-        row<pending::and_2_ext>("logic/adv/and-2-ext", same),
-        row<pending::counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
+        row<and_2_ext>("logic/adv/and-2-ext", same),
+        row<counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
         // Actions: physics, logic, engine and HUD.
         row<pending::action_force>("actions/p-force", "actions/physics/p-force"),
         row<pending::action_force_field>("actions/force_field", "actions/physics/force_field"),

@@ -86,10 +86,14 @@ script_graph demo_logic_graph()
     graph.add(entity_ref_block(demo_door_id));
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
-    // The demo zone's trigger: each object entering starts the chain.
+    // A countdown from one, started by a level-start trigger of its own.
+    const s16 counter_start = graph.add(level_start_block(true, 0));
+    const s16 countdown = graph.add(counter_block(1));
+    graph.link(counter_start, 0, countdown, 2);
+    // The demo zone's trigger: each object entering counts the countdown
+    // down ("-"), as the level start does.
     const s16 zone_entered = graph.add(zone_trigger_block(true, -1, demo_zone_id));
-    const s16 zone_chain = graph.add({"actions/toggle", {}});
-    graph.link(zone_entered, 0, zone_chain, 0);
+    graph.link(zone_entered, 0, countdown, 2);
     // The demo effect's "step" animation event, heard while on.
     graph.add(anim_event_block(true, demo_effect_id, "step"));
     return graph;
