@@ -13,6 +13,7 @@
 #include "script_writer.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/uobject_proxy.h"
+#include "vs_blocks/vs_entity_triggers.h"
 #include "vs_blocks/vs_zone_triggers.h"
 #include "world_trigger_fixture.h"
 
@@ -294,6 +295,38 @@ TEST_F(zone_triggers, the_count_is_saved_with_the_game_and_level_data_keeps_its_
         EXPECT_EQ(read.reaction_count, -1);
         EXPECT_TRUE(log.has("!G"));
     }
+}
+
+// Lists of 65,535 entries are full: a trigger that finds no room is refused
+// with one "!" line, stays out, and its destructor touches nothing.
+TEST_F(zone_triggers, full_listener_lists_refuse_triggers_with_a_bang)
+{
+    auto fx = place<effect_object>(640, "fx");
+    vs::itrigger_zone* const stranger = nullptr;
+    ianim_event_receiver* const deaf = nullptr;
+    while (zone->listeners.push_back(stranger)) {
+    }
+    while (fx->ae_triggers.push_back(deaf)) {
+    }
+    const u32 zone_full = zone->listeners.size(), effect_full = fx->ae_triggers.size();
+    {
+        support::log_capture log;
+        vs::core& graph = graph_of(nullptr);
+        auto& trigger = zone_trigger(graph, -1);
+        auto& anim = add(graph, new vs::trigger_ae);
+        anim.entity = u_link(640);
+        run(graph);
+        EXPECT_TRUE(log.has("! zone listeners: no room for more elements"));
+        EXPECT_TRUE(log.has("! effect animation-event triggers: no room for more elements"));
+        EXPECT_EQ(zone->listeners.size(), zone_full);
+        EXPECT_EQ(fx->ae_triggers.size(), effect_full);
+        (void)trigger;
+        graph.unload();
+    }
+    EXPECT_EQ(zone->listeners.size(), zone_full);
+    EXPECT_EQ(fx->ae_triggers.size(), effect_full);
+    zone->listeners.clear(true);
+    fx->ae_triggers.clear(true);
 }
 
 } // namespace
