@@ -142,7 +142,7 @@ public:
         const _vector& centre = zone.xform.c;
         const float dx = position.x - centre.x, dy = position.y - centre.y, dz = position.z - centre.z;
         const bool now = dx * dx + dy * dy + dz * dz <= zone_reach * zone_reach;
-        if (now == m_touching.count(&object) > 0)
+        if (now == (m_touching.count(&object) > 0))
             return;
         if (now)
             m_touching.insert(&object);
