@@ -1,5 +1,7 @@
 #include "vs_blocks/listed_in.h"
 
+#include "vEdiroz/objects/uobject.h"
+
 namespace vs {
 
 bool listed_in::note(const object_ref& object)
