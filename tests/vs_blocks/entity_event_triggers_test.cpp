@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "script_writer.h"
 #include "animation/time_tag.h"
+#include "logic_graph.h"
+#include "script_writer.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vs_blocks/vs_entity_triggers.h"
@@ -23,18 +24,7 @@ namespace {
 using namespace world_triggers;
 using strings = std::vector<std::string>;
 
-strings pin_names(vs::block& item)
-{
-    strings names;
-    struct collect {
-        strings* names;
-        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
-        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
-    } each{&names};
-    item.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
-    item.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
-    return names;
-}
+using logic_test::pin_names;
 
 class entity_events : public fixture {};
 
