@@ -1,14 +1,38 @@
 #include "network/net_core.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ai/cover/ucover.h"
 #include "core/log/log.h"
 #include "game/level/igame_level.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 
 net_core* unet = nullptr;
 net_server* net_server::s_instance = nullptr;
+
+gtl::weak_ptr<uobject> net_player::entity(int slot)
+{
+    if (!unet || slot < 0 || u32(slot) >= unet->players.size())
+        return {};
+    return unet->players[u32(slot)].object;
+}
+
+u32 net_core::server_time() const
+{
+    const u32 now = engine.timing().engine_time();
+    if (local_player_index() == 0 || !m_stamped)
+        return now;
+    return m_server_stamp + std::min(now - m_stamp_arrival, server_time_drift_max);
+}
+
+void net_core::server_time_stamp(u32 server_ms, u32 local_now)
+{
+    m_server_stamp = server_ms;
+    m_stamp_arrival = local_now;
+    m_stamped = true;
+}
 
 void net_core::relevant_register(const gtl::weak_ptr<uobject>& ref)
 {

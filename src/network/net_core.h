@@ -14,10 +14,10 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "network/net_player.h"
 #include "vEdiroz/objects/entities_core.h"
 
 struct hit_info;
-class net_player;
 class uobject;
 namespace ucover {
 class cover;
@@ -105,6 +105,23 @@ public:
     // -1 in single play, 0 on the host of a network game, the player's
     // number on a client.
     virtual s32 local_player_index() const { return -1; }
+    // ---- the server's clock --------------------------------------------------
+    // How much engine time since the last stamp a client adds to it: a
+    // client that hears nothing for longer holds its clock rather than run
+    // ahead of the server.
+    static constexpr u32 server_time_drift_max = 2000;
+    // Milliseconds of the server's clock: the engine time on the host and
+    // until a stamp arrived; on a client the last stamp plus the engine time
+    // since it arrived, at most server_time_drift_max of it.
+    u32 server_time() const;
+    // A synchronisation stamp from the server, received at the engine time
+    // `local_now`.
+    void server_time_stamp(u32 server_ms, u32 local_now);
+
+    // ---- the player table ---------------------------------------------------
+    // One record per slot; the slot is the record's index.
+    u_vector<net_player> players;
+
     // Sends (client) or performs (server) a use of `used` by `user`.
     virtual void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                           u8 extra)
@@ -155,6 +172,10 @@ public:
     u32 clones_queued();
 
 private:
+    // The last stamp of the server's clock and the engine time it came.
+    u32 m_server_stamp = 0;
+    u32 m_stamp_arrival = 0;
+    bool m_stamped = false;
     threading::spin_lock m_clone_lock;
     u_vector<clone_event> m_clones;
     inline static std::atomic<s32> s_mp_mode{0};

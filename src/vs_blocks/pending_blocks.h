@@ -56,9 +56,6 @@ class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
-class trigger_play_video final : public opaque_block {};
-class trigger_stop_video final : public opaque_block {};
-class trigger_game_type final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
     void signal() {}
@@ -68,9 +65,6 @@ public:
             signal();
     }
 };
-class trigger_load_noavailable final : public opaque_block {};
-class trigger_continue_noavailable final : public opaque_block {};
-class trigger_autosave_info final : public opaque_block {};
 class trigger_signal final : public opaque_block {};
 class trigger_navigation final : public opaque_block {};
 class trigger_navi_use final : public opaque_block {};
@@ -78,7 +72,6 @@ class trigger_spectator final : public opaque_block {};
 class trigger_coop_person final : public opaque_block {};
 class trigger_cam_spectator final : public opaque_block {};
 class trigger_menu final : public opaque_block {};
-class trigger_ranger_mode final : public opaque_block {};
 class trigger_weapon_state final : public opaque_block {};
 class trigger_take_cover final : public opaque_block {
 public:
@@ -239,10 +232,7 @@ class entity_players_knife final : public opaque_block {};
 class entity_players_torch final : public opaque_block {};
 class entity_players_heap final : public opaque_block {};
 class entity_players_timer final : public opaque_block {};
-class delay final : public opaque_block {};
 class delay_hud final : public opaque_block {};
-class delay_ex final : public opaque_block {};
-class delay_hq final : public opaque_block {};
 class delay_hq_ex final : public opaque_block {};
 class random_param final : public opaque_block {};
 class random_chooser_param final : public opaque_block {};
@@ -645,8 +635,6 @@ class trade_deal final : public opaque_block {};
 class get_player_gold final : public opaque_block {};
 class trigger_trade final : public opaque_block {};
 class trigger_bullet_ex final : public opaque_block {};
-class trigger_start_script final : public opaque_block {};
-class trigger_stop_script final : public opaque_block {};
 class entity_mp_group_enemy final : public opaque_block {};
 class entity_movement_hitter final : public opaque_block {};
 class entity_killer final : public opaque_block {};

@@ -9,9 +9,12 @@
 #include "vs_blocks/vs_action_toggle.h"
 #include "vs_blocks/vs_conditions.h"
 #include "vs_blocks/vs_counters.h"
+#include "vs_blocks/vs_delay.h"
+#include "vs_blocks/vs_delay_net.h"
 #include "vs_blocks/vs_entity_triggers.h"
 #include "vs_blocks/vs_game_triggers.h"
 #include "vs_blocks/vs_locker.h"
+#include "vs_blocks/vs_script_triggers.h"
 #include "vs_blocks/vs_selector.h"
 #include "vs_blocks/vs_switch.h"
 #include "vs_blocks/vs_zone_triggers.h"
@@ -69,14 +72,14 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
         row<pending::trigger_lamp_die>("triggers/lamp_die", "triggers/entity/lamp die"),
         row<trigger_level_start>("triggers/startgame", "triggers/game/start[[]"),
-        row<pending::trigger_play_video>("triggers/playvideo", "triggers/game/play video"),
-        row<pending::trigger_stop_video>("triggers/stopvideo", "triggers/game/stop video"),
+        row<trigger_play_video>("triggers/playvideo", "triggers/game/play video"),
+        row<trigger_stop_video>("triggers/stopvideo", "triggers/game/stop video"),
         row<trigger_level_next>("triggers/nextlevel", "triggers/game/next level"),
-        row<pending::trigger_game_type>("triggers/game_mode", "triggers/game/game mode"),
+        row<trigger_game_type>("triggers/game_mode", "triggers/game/game mode"),
         row<pending::trigger_level_mental>("triggers/level_mental", "triggers/game/level mental"),
-        row<pending::trigger_load_noavailable>("triggers/load_no_available", "triggers/game/load no available"),
-        row<pending::trigger_continue_noavailable>("triggers/continue_no_available", "triggers/game/continue no available"),
-        row<pending::trigger_autosave_info>("triggers/auto_save_info", "triggers/game/auto save info"),
+        row<trigger_load_noavailable>("triggers/load_no_available", "triggers/game/load no available"),
+        row<trigger_continue_noavailable>("triggers/continue_no_available", "triggers/game/continue no available"),
+        row<trigger_autosave_info>("triggers/auto_save_info", "triggers/game/auto save info"),
         row<trigger_game_loaded>("triggers/gameloaded", "triggers/game/loaded"),
         row<trigger_any_input>("triggers/any_input", "triggers/game/any input"),
         row<pending::trigger_signal>("triggers/engine/signal", "triggers/engine/signal[Shift+S]"),
@@ -86,7 +89,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_coop_person>("triggers/game/coop person trigger", same),
         row<pending::trigger_cam_spectator>("triggers/game/spectator cameras", same),
         row<pending::trigger_menu>("triggers/game/menu trigger", same),
-        row<pending::trigger_ranger_mode>("triggers/game/ranger mode", same),
+        row<trigger_ranger_mode>("triggers/game/ranger mode", same),
         row<pending::trigger_weapon_state>("triggers/game/weapon_state", "triggers/game/weapon state"),
         row<pending::trigger_take_cover>("triggers/game/take_cover", "triggers/game/take cover"),
         row<pending::precond_checker>("triggers/ai/precond checker", "triggers/ai/ext/precond checker"),
@@ -220,10 +223,10 @@ std::span<const vs_block_row> rows()
         row<locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
         row<exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
         row<hub>("logic/hub", same),
-        row<pending::delay>("logic/delay", "logic/delay[D]"),
+        row<delay>("logic/delay", "logic/delay[D]"),
         row<pending::delay_hud>("logic/delay hud", same),
-        row<pending::delay_ex>("logic/delay ex", same),
-        row<pending::delay_hq>("logic/delay hq", same),
+        row<delay_ex>("logic/delay ex", same),
+        row<delay_hq>("logic/delay hq", same),
         row<pending::delay_hq_ex>("logic/delay hq ex", same),
         row<and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
         row<or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
@@ -593,8 +596,8 @@ std::span<const vs_block_row> rows()
         row<pending::get_player_gold>("trade/get player gold", same),
         row<pending::trigger_trade>("trade/trade trigger", same),
         row<pending::trigger_bullet_ex>("trade/bullet exchange", none),
-        row<pending::trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
-        row<pending::trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),
+        row<trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
+        row<trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),
         row<entity_player_enemy>("entities/player_enemy", "scripts/entities/player enemy"),
         row<entity_player_enemy_mp>("entities/player_enemy_mp", "scripts/entities/player enemy mp"),
         row<entity_npc_enemy>("entities/npc_enemy", "scripts/entities/npc enemy"),
