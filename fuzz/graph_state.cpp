@@ -79,7 +79,7 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die"})};
+        first->graphs = {graph(first.get(), first_blocks())};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
@@ -98,6 +98,20 @@ struct world {
     }
     world(const world&) = delete;
     world& operator=(const world&) = delete;
+
+    // State-keeping blocks, then zone, animation-event and attach triggers
+    // with their settings.
+    static vfx::script_graph first_blocks()
+    {
+        vfx::script_graph record;
+        record.blocks = {{"fuzz/state", {}},
+                         {"fuzz/trigger", {}},
+                         {"triggers/die", {}},
+                         vfx::zone_trigger_block(true, 1, 4321),
+                         vfx::anim_event_block(true, 0xFFFE, "step"),
+                         vfx::trigger_block("triggers/attach-detach", true)};
+        return record;
+    }
 
     // A delay, a repeating delay, a boosted countdown and a state block.
     static vfx::script_graph delays()

@@ -1262,6 +1262,40 @@ void random_choice_seeds(seed_folder& seeds)
     }
 }
 
+// Entity-event and zone triggers: links to entity ids that exist nowhere,
+// a zone and an effect named by reference, and their saved states (the
+// zone trigger's "count", the trigger base's bytes) whole and cut short.
+void world_event_trigger_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 zone = graph.add(vfx::zone_trigger_block(true, 2, 4321));
+    const s16 anim = graph.add(vfx::anim_event_block(true, 0xFFFE, "step"));
+    const s16 attach = graph.add(vfx::trigger_block("triggers/attach-detach", false));
+    const s16 absent = graph.add(vfx::entity_ref_block(777));
+    const s16 self = graph.add({"entities/entity self", {}});
+    graph.link(zone, 2, absent, 0);
+    graph.link(anim, 1, self, 0);
+    graph.link(attach, 0, self, 0);
+    graph.link(attach, 0, absent, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               vfx::write_zone_trigger_state(out, 1, 0, 1);
+                                               vfx::write_trigger_state(out, 3, 2);
+                                               vfx::write_trigger_state(out, 2, 1);
+                                           })}));
+    const bytes state = archive_bytes(0, [](u_archive& out) {
+        out.w_u32(0, "value", "u32", 5);
+        out.w_str(0, "text", "stringz", str_shared("kept"));
+        vfx::write_trigger_state(out, 1, 0);
+        vfx::write_zone_trigger_state(out, 1, 2, 7);
+        vfx::write_trigger_state(out, 3, 0);
+        vfx::write_trigger_state(out, 0, 0);
+    });
+    seeds.add("graph_state", joined({{0x00}, state}));
+    seeds.add("graph_state", joined({{0x00}, bytes(state.begin(), state.end() - 3)}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1309,6 +1343,7 @@ int main(int argc, char** argv)
     logic_flow_seeds(seeds);
     flow_output_seeds(seeds);
     random_choice_seeds(seeds);
+    world_event_trigger_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

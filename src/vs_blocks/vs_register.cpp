@@ -11,6 +11,7 @@
 #include "vs_blocks/vs_counters.h"
 #include "vs_blocks/vs_delay.h"
 #include "vs_blocks/vs_delay_net.h"
+#include "vs_blocks/vs_entity_triggers.h"
 #include "vs_blocks/vs_game_triggers.h"
 #include "vs_blocks/vs_graph_path.h"
 #include "vs_blocks/vs_locker.h"
@@ -19,6 +20,7 @@
 #include "vs_blocks/vs_script_triggers.h"
 #include "vs_blocks/vs_selector.h"
 #include "vs_blocks/vs_switch.h"
+#include "vs_blocks/vs_zone_triggers.h"
 
 namespace vs::block_table {
 
@@ -46,7 +48,7 @@ std::span<const vs_block_row> rows()
 {
     static constexpr vs_block_row rows[] = {
         // Zone, event, entity, game and engine triggers.
-        row<pending::trigger_zone>("triggers/generic", "triggers/zone/generic"),
+        row<trigger_zone>("triggers/generic", "triggers/zone/generic"),
         row<pending::trigger_no_player>("triggers/generic-no-player", "triggers/zone/generic-no-player"),
         row<pending::trigger_player>("triggers/player", "triggers/zone/player[Z]"),
         row<pending::trigger_any_player>("triggers/any player", "triggers/zone/any player"),
@@ -57,9 +59,9 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_zone_kill>("triggers/zone kill", "triggers/zone/kill"),
         row<pending::trigger_player_npc_special>("triggers/player_special", "triggers/zone spec/player_npc"),
         row<pending::trigger_any_player_special>("triggers/any_player_special", "triggers/zone spec/any_player_spec"),
-        row<pending::trigger_ae>("triggers/anim event", "triggers/event/anim"),
+        row<trigger_ae>("triggers/anim event", "triggers/event/anim"),
         row<pending::trigger_ce>("triggers/camera-track event", "triggers/event/camera-track"),
-        row<pending::trigger_attach>("triggers/attach-detach", "triggers/entity/attach-detach"),
+        row<trigger_attach>("triggers/attach-detach", "triggers/entity/attach-detach"),
         row<pending::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
         row<pending::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
         row<pending::trigger_use>("triggers/use", "triggers/entity/use[Shift+U]"),

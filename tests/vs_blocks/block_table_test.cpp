@@ -19,6 +19,7 @@
 #include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_register.h"
+#include "vs_blocks/vs_zone_triggers.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(block_table, editor_paths_are_menu_entries_and_never_ids)
     EXPECT_EQ(none, 34u);
 
     EXPECT_EQ(vs_object_factory().find(id_of("triggers/zone/generic")), nullptr);
-    const vs::pending::trigger_zone zone;
+    const vs::trigger_zone zone;
     const std::unique_ptr<vs::block> generic = make("triggers/generic");
     ASSERT_TRUE(generic);
     EXPECT_EQ(class_of(*generic), class_of(zone));
@@ -127,7 +128,7 @@ TEST_F(block_table, graphs_of_placeholder_blocks_keep_their_settings_or_are_refu
              out.w_fp32(0, "min", "fp32", 1.5f);
              out.w_str(0, "name", "stringz", str_shared("wait"));
          }},
-        {"triggers/generic", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
+        {"triggers/zone kill", [](u_archive& out) { out.w_u32(0, "mask", "u32", 7); }},
     };
     struct form {
         u8 options;

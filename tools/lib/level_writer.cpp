@@ -139,6 +139,14 @@ script_graph demo_logic_graph()
         graph.link(branch, out, path, first_vertex + 1);
         graph.link(branch, out, path, path_request);
     }
+
+    // ---- zone and animation-event triggers ----
+    // The demo zone's trigger: each object entering counts the countdown
+    // down ("-"), as the second's tick does.
+    const s16 zone_entered = graph.add(zone_trigger_block(true, -1, demo_zone_id));
+    graph.link(zone_entered, 0, countdown, 2);
+    // The demo effect's "step" animation event, heard while on.
+    graph.add(anim_event_block(true, demo_effect_id, "step"));
     return graph;
 }
 
@@ -169,7 +177,7 @@ entity_fields with_graph(entity_fields fields, script_graph (*graph)())
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
-    effect.spawn = {.class_id = class_id_of("EFFECT"), .id = 3};
+    effect.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_effect_id};
     effect.object.name = "demo_effect";
     effect.object.pose[3][1] = 2;
     effect.is_effect = true;
@@ -179,7 +187,7 @@ std::vector<entity_fields> demo_level_entities()
     lamp.spawn.parent_id = demo_logic_id;
     return {
         static_prop_entity(1, "demo_prop", "", {0, 0, 0}, {}),
-        zone_entity(2, "demo_zone", {4, 0, 0}, {}, 1),
+        zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, {}, 1),
         effect,
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),

@@ -74,6 +74,8 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // the script's blocks as a graph of its own.
 inline constexpr const char* demo_level_name = "Oska\\000";
 inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
+// The demo zone (zone type 1) and the demo effect, which scripts name.
+inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();

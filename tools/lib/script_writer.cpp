@@ -346,6 +346,37 @@ void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target,
     graph.links.insert(std::find_if(graph.links.begin(), graph.links.end(), after), {source, output, target, input});
 }
 
+script_block anim_event_block(bool active, u16 entity, const std::string& event)
+{
+    return {"triggers/anim event", [active, entity, event](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_entity_link(0, "entity", "entity_link", entity);
+                out.w_str(0, "event", "stringz", str_shared(event.c_str()));
+            }};
+}
+
+script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link)
+{
+    return {"triggers/generic", [active, reaction_count, zone_link](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_s32(0, "reaction_count", "s32", reaction_count);
+                out.w_entity_link(0, "zone_link", "entity_link", zone_link);
+            }};
+}
+
+void write_special_zone_settings(u_archive& out, bool active, s32 reaction_count, u8 zone_type)
+{
+    out.w_bool(0, "active", "bool", active);
+    out.w_s32(0, "reaction_count", "s32", reaction_count);
+    out.w_u8(0, "zone_type", "u8", zone_type);
+}
+
+void write_zone_trigger_state(u_archive& out, u8 state, u8 flags0, s32 count)
+{
+    write_trigger_state(out, state, flags0);
+    out.w_s32(0, "count", "s32", count);
+}
+
 u32 script_chunk_id(const std::string& name)
 {
     return config_chunk_id("content\\scripts\\" + name + ".bin");

@@ -198,6 +198,19 @@ void write_current_output(u_archive& out, u8 current);
 // earlier block saves as written.
 void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input);
 
+// ---- entity-event and zone triggers ----
+// "triggers/anim event": its "active", the watched "entity" (0xFFFF for
+// none) and the "event" name.
+script_block anim_event_block(bool active, u16 entity, const std::string& event);
+// "triggers/generic": its "active", "reaction_count" and "zone_link"
+// (0xFFFF for none).
+script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link);
+// The settings of a special zone trigger kind: "active", "reaction_count",
+// "zone_type".
+void write_special_zone_settings(u_archive& out, bool active, s32 reaction_count, u8 zone_type);
+// A zone trigger's save-game state: the trigger's, then "count".
+void write_zone_trigger_state(u_archive& out, u8 state, u8 flags0, s32 count);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".

@@ -8,6 +8,7 @@
 #include "animation/animated_control.h"
 #include "animation/cskeleton.h"
 #include "animation/skeleton_fields.h"
+#include "animation/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "game/level/igame.h"
@@ -362,8 +363,43 @@ void uobject_effect::update_use_flags()
 
 void uobject_effect::on_event(const uskeleton::time_tag& tag, float time, float weight)
 {
-    for (vs::trigger_ae* trigger : ae_triggers)
-        trigger->on_event(tag, time, weight);
+    for (u32 i = 0; i < ae_triggers.size(); ++i)
+        ae_triggers[i]->on_event(tag.name, time, weight);
+}
+
+namespace {
+
+template <class T>
+void remove_every_listener(u_vector<T*>& list, const T* item)
+{
+    for (u32 i = 0; i < list.size();) {
+        if (list[i] == item)
+            list.erase_fast(i);
+        else
+            ++i;
+    }
+}
+
+} // namespace
+
+bool uobject_effect::add_listener(ianim_event_receiver* receiver)
+{
+    return grown(ae_triggers.push_back(receiver), "effect animation-event triggers");
+}
+
+bool uobject_effect::add_listener(iattach_listener* listener)
+{
+    return grown(attach_triggers.push_back(listener), "effect attach triggers");
+}
+
+void uobject_effect::remove_listener(const ianim_event_receiver* receiver)
+{
+    remove_every_listener(ae_triggers, receiver);
+}
+
+void uobject_effect::remove_listener(const iattach_listener* listener)
+{
+    remove_every_listener(attach_triggers, listener);
 }
 
 void uobject_effect::on_after_attach(const object_ref& new_parent, const parent_context& context)
@@ -371,16 +407,16 @@ void uobject_effect::on_after_attach(const object_ref& new_parent, const parent_
     uobject::on_after_attach(new_parent, context);
     if (!new_parent.get())
         return;
-    for (vs::trigger_attach* trigger : attach_triggers)
-        trigger->attached(object_ref(this));
+    for (u32 i = 0; i < attach_triggers.size(); ++i)
+        attach_triggers[i]->on_attach(object_ref(this));
 }
 
 void uobject_effect::on_before_detach(const object_ref& old_parent, const parent_context&)
 {
     if (!old_parent.get())
         return;
-    for (vs::trigger_attach* trigger : attach_triggers)
-        trigger->detached(object_ref(this));
+    for (u32 i = 0; i < attach_triggers.size(); ++i)
+        attach_triggers[i]->on_detach(object_ref(this));
 }
 
 void uobject_effect::on_after_detach(const object_ref& old_parent, const parent_context& context)

@@ -27,23 +27,9 @@
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/named_vs.h"
+#include "vs_blocks/effect_listeners.h"
 #include "vs_blocks/iaction_play_particles.h"
 #include "vs_blocks/iaction_play_sound.h"
-
-namespace vs {
-// Animation-event and attach script triggers linked to an effect.
-class trigger_ae {
-public:
-    virtual ~trigger_ae() = default;
-    virtual void on_event(const uskeleton::time_tag& tag, float time, float weight) = 0;
-};
-class trigger_attach {
-public:
-    virtual ~trigger_attach() = default;
-    virtual void attached(const gtl::weak_ptr<uobject>& effect) = 0;
-    virtual void detached(const gtl::weak_ptr<uobject>& effect) = 0;
-};
-} // namespace vs
 
 class uobject_effect : public uobject {
 public:
@@ -224,6 +210,16 @@ public:
     // A network client's side of a soft destruction, from a former parent.
     void on_independent(const object_ref& parent);
 
+    // ---- script trigger lists --------------------------------------------------
+    // Appends (a listener added twice is called twice); false, with one "!"
+    // line, when the list is full.
+    bool add_listener(ianim_event_receiver* receiver);
+    bool add_listener(iattach_listener* listener);
+    // Removes every entry of it, each by moving the last entry into its
+    // place.
+    void remove_listener(const ianim_event_receiver* receiver);
+    void remove_listener(const iattach_listener* listener);
+
     // ---- common scripts ---------------------------------------------------------
     void attach_common_vs(const str_shared& name, const str_shared& script);
     // By name, or by graph when the name is empty.
@@ -288,8 +284,10 @@ public:
     u32 check_sounds_time = no_time;
     model_ref particles_model;
     str_shared particles;
-    u_vector<vs::trigger_ae*> ae_triggers;
-    u_vector<vs::trigger_attach*> attach_triggers;
+    // Not owned and not saved: the triggers enter and leave them
+    // (add_listener, remove_listener).
+    u_vector<ianim_event_receiver*> ae_triggers;
+    u_vector<iattach_listener*> attach_triggers;
     u_vector<str_shared> labels;
     // Owned; null while there are none.
     common_vss* common_vs = nullptr;

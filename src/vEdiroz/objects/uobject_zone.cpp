@@ -79,18 +79,18 @@ void uobject_zone::on_filter_register(vs::itrigger_zone* listener)
     }
 }
 
-void uobject_zone::add_listener(vs::itrigger_zone* listener)
+bool uobject_zone::add_listener(vs::itrigger_zone* listener)
 {
-    (void)grown(listeners.push_back(listener), "zone listeners");
+    return grown(listeners.push_back(listener), "zone listeners");
 }
 
-void uobject_zone::remove_listener(vs::itrigger_zone* listener)
+void uobject_zone::remove_listener(const vs::itrigger_zone* listener)
 {
-    for (u32 i = 0; i < listeners.size(); ++i) {
-        if (listeners[i] == listener) {
+    for (u32 i = 0; i < listeners.size();) {
+        if (listeners[i] == listener)
             listeners.erase_fast(i);
-            return;
-        }
+        else
+            ++i;
     }
 }
 

@@ -63,10 +63,12 @@ public:
     // level; the registration follows the change from or to 0.
     void zone_type(u8 type);
 
-    // A script zone trigger links (unlinks) itself; an unlink moves the last
+    // A script zone trigger links (unlinks) itself. Adding appends (twice
+    // added, twice called); false, with one "!" line, when the list is full.
+    // Removing takes every entry of the listener, each by moving the last
     // listener into the freed place.
-    void add_listener(vs::itrigger_zone* listener);
-    void remove_listener(vs::itrigger_zone* listener);
+    bool add_listener(vs::itrigger_zone* listener);
+    void remove_listener(const vs::itrigger_zone* listener);
 
     u_hvector<vs::itrigger_zone*, 8> listeners;
     u_vector<touching_entry> touching;

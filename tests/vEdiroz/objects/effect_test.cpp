@@ -280,9 +280,9 @@ TEST_F(effect_data, the_start_up_motion_plays_at_its_speed_or_holds_its_frame)
 
 TEST_F(effect_data, attach_hooks_tell_the_attach_triggers)
 {
-    struct listener final : vs::trigger_attach {
-        void attached(const gtl::weak_ptr<uobject>& who) override { seen.push_back(who.get() ? "attached" : "?"); }
-        void detached(const gtl::weak_ptr<uobject>& who) override { seen.push_back(who.get() ? "detached" : "?"); }
+    struct listener final : iattach_listener {
+        void on_attach(const gtl::weak_ptr<uobject>& who) override { seen.push_back(who.get() ? "attached" : "?"); }
+        void on_detach(const gtl::weak_ptr<uobject>& who) override { seen.push_back(who.get() ? "detached" : "?"); }
         std::vector<std::string> seen;
     } trigger;
     effect& holder = make(970);

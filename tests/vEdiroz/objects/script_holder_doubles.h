@@ -87,7 +87,7 @@ public:
 };
 
 // A zone trigger of a zone type; `on_enter_hook` runs inside on_enter.
-class zone_listener final : public vs::trigger_zone_base {
+class zone_listener final : public vs::itrigger_zone {
 public:
     explicit zone_listener(const char* tag, u8 type = 0) : tag(tag), type(type) {}
     u8 zone_type() const override { return type; }

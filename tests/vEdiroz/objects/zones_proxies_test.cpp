@@ -239,13 +239,14 @@ TEST_F(zones_proxies, listeners_hear_objects_inside_and_may_unlink_while_called)
     for (uobject* each : {a.get(), b.get(), c.get()})
         touch(*zone, each, hit_trigger::touch_began);
     zone_listener late("late"), idle("idle");
-    idle.active = false;
-    late.do_link(uobject::object_ref(zone.get()));
-    idle.do_link(uobject::object_ref(zone.get()));
-    idle.do_link(uobject::object_ref(a.get()));
+    ASSERT_TRUE(zone->add_listener(&late));
+    zone->on_filter_register(&late);
+    ASSERT_TRUE(zone->add_listener(&idle));
+    ASSERT_TRUE(zone->add_listener(&idle));
     EXPECT_EQ(journal(), (strings{"late enter a", "late enter b", "late enter c"}));
-    late.do_unlink(uobject::object_ref(zone.get()));
-    idle.do_unlink(uobject::object_ref(zone.get()));
+    // Removal takes every entry of a listener.
+    zone->remove_listener(&late);
+    zone->remove_listener(&idle);
     EXPECT_TRUE(zone->listeners.empty());
 
     journal().clear();

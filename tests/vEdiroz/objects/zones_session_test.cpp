@@ -131,7 +131,7 @@ TEST_F(zones_session, objects_entering_and_leaving_a_listed_zone_reach_triggers_
     EXPECT_EQ(level.typed_zones.size(), 1u);  // the untyped zone stays out
     uobject *a = find(410), *b = find(411);
     zone_listener script("z"), typed("level3", 3);
-    script.do_link(uobject::object_ref(zone));
+    ASSERT_TRUE(zone->add_listener(&script));
     level.register_trigger(&typed);
     trigger_world physics_world;
     sound_action looping(true);
