@@ -5,7 +5,9 @@
 #include "core/strings/u_identifier.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_base_action.h"
+#include "vs_blocks/vs_cover_triggers.h"
 #include "vs_blocks/vs_trigger.h"
+#include "vs_blocks/vs_world_triggers.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ constexpr vs_call_target_row step_rows[] = {
     own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay ex"),
     own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hq"),
     own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hq ex"),
-    plain<&pending::trigger_after_cloned::on_after_cloned>("trigger_after_cloned:on_after_cloned",
+    plain<&vs::trigger_after_cloned::on_after_cloned>("trigger_after_cloned:on_after_cloned",
                                                            "triggers/aftercloned"),
     {"base_action:on_activate", &vs::base_action_activate_target, nullptr},
     {"base_action:on_deactivate", &vs::base_action_deactivate_target, nullptr},
@@ -103,7 +105,7 @@ constexpr vs_call_target_row step_rows[] = {
     own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/and-3"),
     own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/or-3"),
     own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/xor-3"),
-    plain<&pending::trigger_take_cover::on_signal>("trigger_take_cover:on_signal", "triggers/game/take_cover"),
+    plain<&vs::trigger_take_cover::on_signal>("trigger_take_cover:on_signal", "triggers/game/take_cover"),
 };
 
 bool register_rows(std::span<const vs_call_target_row> table)

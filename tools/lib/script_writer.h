@@ -97,6 +97,22 @@ void write_trigger_state(u_archive& out, u8 state, u8 flags0);
 // An action's save-game state: "finish_sig".
 void write_action_state(u_archive& out, bool finish_sig);
 
+// ---- cover, orientation, world and network triggers ----
+// "triggers/entity/orientation" with its four sector widths in radians
+// (forward, backward, left, right), as given.
+script_block orientation_block(float fwd, float bwd, float lft, float rgt);
+// "triggers/camera-track event" with its "event".
+script_block camera_track_block(bool active, const std::string& event);
+// "triggers/engine/signal" with its "signal" (tagged "choose").
+script_block signal_trigger_block(bool active, const std::string& signal);
+// "triggers/aftercloned" with its "tag".
+script_block after_cloned_block(bool active, const std::string& tag);
+// "triggers/net/log_win_game" with its "team".
+script_block win_game_block(u8 team);
+// The take-cover trigger's save-game state: the trigger's, the cached
+// targets ("_old_result_size", "_old_result_%d"), then "_cur".
+void write_take_cover_state(u_archive& out, u8 state, const std::vector<u16>& cached, u16 current);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".
