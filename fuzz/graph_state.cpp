@@ -78,7 +78,8 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die"})};
+        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die", "triggers/game/take_cover",
+                                              "triggers/aftercloned", "triggers/net/state"})};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"})};

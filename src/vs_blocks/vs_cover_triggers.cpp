@@ -149,9 +149,13 @@ float quantise_angle(float radians)
     const float steps = radians * 10430.378f;
     if (!std::isfinite(steps))
         return 0.0f;
+    // A stored width times the factor falls just short of its step for a
+    // sixth of the grid in single precision: without the nudge each save and
+    // load would take a step off.
+    const double nudged = double(steps) + std::copysign(1.0 / 256.0, double(steps));
     // fmod keeps the sign and is exact, so this is the low 16 bits of the
     // truncated value for any magnitude, without an out-of-range cast.
-    const double wrapped = std::fmod(std::trunc(double(steps)), 65536.0);
+    const double wrapped = std::fmod(std::trunc(nudged), 65536.0);
     const u16 step = u16(s32(wrapped) & 0xFFFF);
     return float(step) * 0.0000958738f;
 }
@@ -220,7 +224,7 @@ void trigger_orientation::load_dynamic(u_archive& in, u16 version)
     block::load_dynamic(in, version);
     float read[4];
     for (u32 i = 0; i < 4; ++i)
-        read[i] = in.r_fp32(0, width_names[i]);
+        read[i] = in.r_angle(0, width_names[i]);
     if (in.failed()) {
         rlog("!G script [%s]: damaged orientation trigger, widths kept", dbg_script());
         return;
@@ -235,7 +239,7 @@ void trigger_orientation::save_dynamic(u_archive& out) const
     block::save_dynamic(out);
     const float widths[4] = {fwd_ang, bwd_ang, lft_ang, rgt_ang};
     for (u32 i = 0; i < 4; ++i)
-        out.w_fp32(0, width_names[i], "angle, fp32", widths[i]);
+        out.w_angle(0, width_names[i], "angle, fp32", widths[i]);
 }
 
 } // namespace vs

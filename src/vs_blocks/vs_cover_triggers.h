@@ -110,6 +110,8 @@ public:
 // times 65536 over two pi, truncated toward zero, reduced modulo 65536 as a
 // two's-complement integer would be, and scaled back. NaN and infinities
 // give 0, as does any finite value whose truncation is a multiple of 65536.
+// A value within 1/256 of a step short of a grid point counts as on it, so
+// a quantised width reads back unchanged.
 float quantise_angle(float radians);
 
 } // namespace vs

@@ -313,6 +313,13 @@ TEST(orientation, widths_are_read_on_a_grid_of_a_65536th_turn_and_any_value_redu
     };
     for (const quantum_case& each : cases)
         EXPECT_NEAR(vs::quantise_angle(each.radians), each.expected, step * 0.01f) << each.name;
+
+    u32 drifted = 0;
+    for (u32 k = 0; k < 65536; ++k) {
+        const float stored = vs::quantise_angle(float(k) / 10430.378f);
+        drifted += vs::quantise_angle(stored) != stored;
+    }
+    EXPECT_EQ(drifted, 0u) << "a stored width reads back unchanged";
 }
 
 TEST(orientation, level_data_keeps_quantised_widths_and_damage_keeps_the_held_ones)

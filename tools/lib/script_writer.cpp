@@ -163,10 +163,10 @@ bytes shared_script(const script_graph& graph, u8 options)
 script_block orientation_block(float fwd, float bwd, float lft, float rgt)
 {
     return {"triggers/entity/orientation", [fwd, bwd, lft, rgt](u_archive& out) {
-                out.w_fp32(0, "fwd_ang", "angle, fp32", fwd);
-                out.w_fp32(0, "bwd_ang", "angle, fp32", bwd);
-                out.w_fp32(0, "lft_ang", "angle, fp32", lft);
-                out.w_fp32(0, "rgt_ang", "angle, fp32", rgt);
+                out.w_angle(0, "fwd_ang", "angle, fp32", fwd);
+                out.w_angle(0, "bwd_ang", "angle, fp32", bwd);
+                out.w_angle(0, "lft_ang", "angle, fp32", lft);
+                out.w_angle(0, "rgt_ang", "angle, fp32", rgt);
             }};
 }
 
