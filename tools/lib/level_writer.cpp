@@ -86,6 +86,8 @@ script_graph demo_logic_graph()
     graph.add(entity_ref_block(demo_door_id));
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
+    // The lamp's graph raises this one's signal.
+    graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     return graph;
 }
 
@@ -93,6 +95,10 @@ script_graph demo_lamp_graph()
 {
     script_graph graph;
     graph.blocks = {{"entities/entity parent", {}}, entity_ref_block(demo_group_id)};
+    // The logic's graph raises this one's signal; a copy of the lamp made
+    // while the level runs hears that it was cloned.
+    graph.add(signal_trigger_block(true, "demo_logic_ready"));
+    graph.add(after_cloned_block(true, ""));
     return graph;
 }
 
