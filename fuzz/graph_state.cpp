@@ -78,8 +78,9 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die", "triggers/game/take_cover",
-                                              "triggers/aftercloned", "triggers/net/state"})};
+        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die"},
+                               {vfx::trigger_block("triggers/game/take_cover", true), vfx::after_cloned_block(true, "red"),
+                                vfx::trigger_block("triggers/net/state", true)})};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"})};
@@ -98,11 +99,14 @@ struct world {
     world(const world&) = delete;
     world& operator=(const world&) = delete;
 
-    static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
+    // Blocks of the types with no settings, then blocks with theirs.
+    static vs::core* graph(uobject* holder, const std::vector<const char*>& types,
+                           const std::vector<vfx::script_block>& settled = {})
     {
         vfx::script_graph record;
         for (const char* type : types)
             record.blocks.push_back(vfx::script_block{type, {}});
+        record.blocks.insert(record.blocks.end(), settled.begin(), settled.end());
         const std::vector<u8> data =
             vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_script_graph(out, record); });
         u_archive_ptr in =
@@ -186,13 +190,33 @@ void references(u_archive& in, int quiet)
     }
 }
 
+// The graphs' state as the world made them, noted on the first call and
+// read back by every later one: each input starts from it, so that what one
+// input left behind (an object a block still names, read back empty in the
+// player mode of the next) cannot decide how the next one reads back, and
+// an input that fails does so on its own.
+void restart(world& here)
+{
+    static std::vector<std::vector<u8>> start;
+    for (u8 choice = 0; choice < 3; ++choice) {
+        vs::core& graph = *here.pick(choice);
+        if (start.size() < 3) {
+            start.push_back(state_of(graph));
+            continue;
+        }
+        u_archive_ptr in = reading(start[choice]);
+        check(in != nullptr);
+        graph.load_active(*in, 30);
+    }
+}
+
 } // namespace
 
 // The world is made before the first input, which would otherwise be
 // charged with its memory.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    (void)the_world();
+    restart(the_world());
     return 0;
 }
 
@@ -206,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     u_archive_ptr in = reading(bytes);
     if (!in)
         return 0;
+    restart(here);
     here.registry.player_loading = (data[0] & 2) ? 1 : 0;
     if (data[0] & 1)
         references(*in, (data[0] & 4) ? 1 : 0);

@@ -246,6 +246,23 @@ TEST_F(after_cloned, a_tag_asks_for_a_label_only_of_an_effect_that_carries_label
     }
 }
 
+TEST_F(after_cloned, a_game_saved_before_the_firing_restores_it)
+{
+    auto& trigger = add(graph(), new vs::trigger_after_cloned);
+    // As the registry stamps it: the saved step is restored onto this type only.
+    trigger.block_clsid(u_identifier("triggers/aftercloned").value());
+    auto& heard = listen(trigger.event);
+    timer_queue& timers = engine.timing().queue();
+    const u32 now = engine.timing().engine_time();
+    const bytes data = vfx::archive_bytes(0, [&](u_archive& out) { timers.save_active(out, now); });
+    timers.clear();
+    archive_test::reading in(data);
+    timers.load_active(*in, now);
+    ASSERT_EQ(timers.size(), 1u);
+    pass(2);
+    EXPECT_EQ(heard.count, 1);
+}
+
 TEST_F(after_cloned, a_clone_schedules_its_own_firing_and_keeps_the_source_tag)
 {
     the_level.frames = 0;
