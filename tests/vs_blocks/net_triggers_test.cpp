@@ -10,6 +10,7 @@
 
 #include "support/log_capture.h"
 #include "trigger_world.h"
+#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/vs_net_triggers.h"
 
 namespace {

@@ -204,8 +204,8 @@ void write_take_cover_state(u_archive& out, u8 state, const std::vector<u16>& ca
     write_trigger_state(out, state, 0);
     out.w_u32(0, "_old_result_size", "u32", u32(cached.size()));
     char name[32];
-    for (size_t i = 0; i < cached.size(); ++i) {
-        std::snprintf(name, sizeof(name), "_old_result_%zu", i);
+    for (u32 i = 0; i < u32(cached.size()); ++i) {
+        std::snprintf(name, sizeof(name), "_old_result_%u", i);
         out.w_entity_link(0, name, "entity_link", cached[i]);
     }
     out.w_entity_link(0, "_cur", "entity_link", current);
