@@ -41,9 +41,7 @@ bool net_core::add_state_trigger(iplayer_state_trigger* trigger)
 
 void net_core::remove_state_trigger(const iplayer_state_trigger* trigger)
 {
-    for (u32 i = m_state_triggers.size(); i-- > 0;)
-        if (m_state_triggers[i] == trigger)
-            m_state_triggers.erase_fast(i);
+    m_state_triggers.erase_fast_every(trigger);
 }
 
 void net_core::notify_player_step(u32 slot, player_step step)

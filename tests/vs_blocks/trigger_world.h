@@ -2,7 +2,7 @@
 // The reference world with a game (its deferred list and camera manager)
 // and a graph owned by an object that lists it, so that callbacks naming
 // its blocks are saved and restored; a listener that counts the signals
-// reaching it.
+// reaching it; a block's pin names.
 //
 //   auto& trigger = add(graph(), new vs::trigger_signal);
 //   auto& heard = add(graph(), new trigger_test::counter);
@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
@@ -83,6 +84,20 @@ protected:
     support::game_double game;
     std::unique_ptr<vs_test::owned_graph> scene;
 };
+
+// The block's pins in enumeration order: "in <name>", then "out <name>".
+inline std::vector<std::string> pin_names(vs::block& item)
+{
+    std::vector<std::string> names;
+    struct collect {
+        std::vector<std::string>* names;
+        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
+        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
+    } each{&names};
+    item.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
+    item.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
+    return names;
+}
 
 // The block as its level data makes it.
 template <class T>

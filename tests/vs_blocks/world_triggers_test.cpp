@@ -304,18 +304,7 @@ namespace {
 
 // ---- the blocks as the registry makes them ----
 
-std::vector<std::string> pin_names(vs::block& item)
-{
-    std::vector<std::string> names;
-    struct collect {
-        std::vector<std::string>* names;
-        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
-        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
-    } each{&names};
-    item.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
-    item.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
-    return names;
-}
+using trigger_test::pin_names;
 
 class registered_blocks : public trigger_test::trigger_world {
 protected:

@@ -22,9 +22,7 @@ bool manager::add_listener(icover_listener* listener)
 
 void manager::remove_listener(const icover_listener* listener)
 {
-    for (u32 i = m_listeners.size(); i-- > 0;)
-        if (m_listeners[i] == listener)
-            m_listeners.erase_fast(i);
+    m_listeners.erase_fast_every(listener);
 }
 
 void manager::on_trigger(const gtl::weak_ptr<cover>& item, const gtl::weak_ptr<uobject>& npc)

@@ -18,9 +18,7 @@ bool camera_manager::add_track_listener(itrack_event_listener* listener)
 
 void camera_manager::remove_track_listener(const itrack_event_listener* listener)
 {
-    for (u32 i = m_track_listeners.size(); i-- > 0;)
-        if (m_track_listeners[i] == listener)
-            m_track_listeners.erase_fast(i);
+    m_track_listeners.erase_fast_every(listener);
 }
 
 bool camera_manager::post_track_event(const str_shared& name)

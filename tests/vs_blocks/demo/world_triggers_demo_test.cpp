@@ -21,6 +21,7 @@
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
+#include "vs_blocks/trigger_world.h"
 #include "vs_blocks/vs_register.h"
 #include "vs_blocks/vs_world_triggers.h"
 
@@ -41,16 +42,6 @@ bool write_content(const std::string& root)
 }
 
 const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_content));
-
-// One input counting its signals.
-class counter : public vs::block {
-public:
-    void enumerate_input_pins(input_enumerator each) override { each(in, "in"); }
-    void hear() { ++count; }
-
-    vs::pin_input in{this, vs::on<&counter::hear>{}};
-    int count = 0;
-};
 
 // A game that reads level files as the real one does.
 class level_game final : public igame {
@@ -93,12 +84,12 @@ protected:
 
     uobject* object(const char* name) { return registry.e_find(str_shared(name)).get(); }
     // Counts what the first trigger of the type in the object's graph fires.
-    counter& listen(uobject& holder, const char* type)
+    trigger_test::counter& listen(uobject& holder, const char* type)
     {
         EXPECT_NE(holder.vs_graph, nullptr);
         auto* trigger = first_block_of<vs::trigger_abstract>(*holder.vs_graph, u_identifier(type).value());
         EXPECT_NE(trigger, nullptr) << type;
-        m_counters.push_back(std::make_unique<counter>());
+        m_counters.push_back(std::make_unique<trigger_test::counter>());
         EXPECT_TRUE(trigger->event.link(&m_counters.back()->in));
         return *m_counters.back();
     }
@@ -115,7 +106,7 @@ protected:
     entities_server registry;
 
 private:
-    std::vector<std::unique_ptr<counter>> m_counters;
+    std::vector<std::unique_ptr<trigger_test::counter>> m_counters;
 };
 
 TEST_F(demo_level, a_signal_raised_for_one_graph_reaches_the_other_graphs_trigger)
@@ -124,8 +115,8 @@ TEST_F(demo_level, a_signal_raised_for_one_graph_reaches_the_other_graphs_trigge
     uobject* lamp = object("demo_lamp");
     ASSERT_NE(logic, nullptr);
     ASSERT_NE(lamp, nullptr);
-    counter& logic_heard = listen(*logic, "triggers/engine/signal");
-    counter& lamp_heard = listen(*lamp, "triggers/engine/signal");
+    trigger_test::counter& logic_heard = listen(*logic, "triggers/engine/signal");
+    trigger_test::counter& lamp_heard = listen(*lamp, "triggers/engine/signal");
 
     g_level->signal(str_shared("demo_logic_ready"), logic->vs_graph, 1);
     EXPECT_EQ(lamp_heard.count, 1);
@@ -140,7 +131,7 @@ TEST_F(demo_level, a_copy_made_while_the_level_runs_fires_its_after_cloned_trigg
 {
     uobject* lamp = object("demo_lamp");
     ASSERT_NE(lamp, nullptr);
-    counter& placed = listen(*lamp, "triggers/aftercloned");
+    trigger_test::counter& placed = listen(*lamp, "triggers/aftercloned");
     run_frames(6);
     ASSERT_GE(g_level->load_state(), 5);
     EXPECT_EQ(placed.count, 0) << "placed by the level file";
@@ -149,7 +140,7 @@ TEST_F(demo_level, a_copy_made_while_the_level_runs_fires_its_after_cloned_trigg
     uobject::object_ref copy;
     registry.e_clone(*lamp, lamp->parent, copy, *storage, nullptr, false, 0xFFFF, false, true);
     ASSERT_NE(copy.get(), nullptr);
-    counter& cloned = listen(*copy.get(), "triggers/aftercloned");
+    trigger_test::counter& cloned = listen(*copy.get(), "triggers/aftercloned");
     run_frames(3);
     EXPECT_EQ(cloned.count, 1);
     EXPECT_EQ(placed.count, 0);
