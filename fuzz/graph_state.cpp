@@ -1,5 +1,5 @@
 // Arbitrary bytes as what a save holds of scripts, against a small world:
-// objects 12 and 300, the first with one graph, the second with two, made
+// objects 12 and 300, the first with one graph, the second with three, made
 // by the script writer from state-keeping blocks and blocks of the game's
 // library. The first byte picks the road and the mode: bit 0 clear, the
 // rest is a graph's state (bits 3-4 pick the graph), read, then saved and
@@ -18,6 +18,7 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "script_writer.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject_t.h"
@@ -78,12 +79,11 @@ struct world {
         first = new owner;
         second = new owner;
         check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
-        first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die"},
-                               {vfx::trigger_block("triggers/game/take_cover", true), vfx::after_cloned_block(true, "red"),
-                                vfx::trigger_block("triggers/net/state", true)})};
+        first->graphs = {graph(first.get(), first_graph())};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
-                                               "fuzz/state"})};
+                                               "fuzz/state"}),
+                          graph(second.get(), delays())};
     }
 
     ~world()
@@ -99,14 +99,38 @@ struct world {
     world(const world&) = delete;
     world& operator=(const world&) = delete;
 
-    // Blocks of the types with no settings, then blocks with theirs.
-    static vs::core* graph(uobject* holder, const std::vector<const char*>& types,
-                           const std::vector<vfx::script_block>& settled = {})
+    // State, trigger and die blocks, then take-cover, after-cloned and
+    // player-state triggers.
+    static vfx::script_graph first_graph()
+    {
+        vfx::script_graph record;
+        record.blocks = {{"fuzz/state", {}},
+                         {"fuzz/trigger", {}},
+                         {"triggers/die", {}},
+                         vfx::trigger_block("triggers/game/take_cover", true),
+                         vfx::after_cloned_block(true, "red"),
+                         vfx::trigger_block("triggers/net/state", true)};
+        return record;
+    }
+
+    // A delay, a repeating delay, a boosted countdown and a state block.
+    static vfx::script_graph delays()
+    {
+        vfx::script_graph record;
+        record.blocks = {vfx::delay_block({}), vfx::delay_ex_block({}, 1, 0), vfx::delay_hq_block({}),
+                         {"fuzz/state", {}}};
+        return record;
+    }
+
+    static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
         for (const char* type : types)
             record.blocks.push_back(vfx::script_block{type, {}});
-        record.blocks.insert(record.blocks.end(), settled.begin(), settled.end());
+        return graph(holder, record);
+    }
+    static vs::core* graph(uobject* holder, const vfx::script_graph& record)
+    {
         const std::vector<u8> data =
             vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_script_graph(out, record); });
         u_archive_ptr in =
@@ -118,12 +142,12 @@ struct world {
 
     vs::core* pick(u8 choice) const
     {
-        return choice == 0 ? first->graphs[0] : second->graphs[choice == 1 ? 0 : 1];
+        return choice == 0 ? first->graphs[0] : second->graphs[choice - 1];
     }
 
     bool known(const void* item) const
     {
-        for (vs::core* graph : {first->graphs[0], second->graphs[0], second->graphs[1]})
+        for (vs::core* graph : {first->graphs[0], second->graphs[0], second->graphs[1], second->graphs[2]})
             for (const vs::block* each : graph->blocks())
                 if (each == item)
                     return true;
@@ -198,9 +222,9 @@ void references(u_archive& in, int quiet)
 void restart(world& here)
 {
     static std::vector<std::vector<u8>> start;
-    for (u8 choice = 0; choice < 3; ++choice) {
+    for (u8 choice = 0; choice < 4; ++choice) {
         vs::core& graph = *here.pick(choice);
-        if (start.size() < 3) {
+        if (start.size() < 4) {
             start.push_back(state_of(graph));
             continue;
         }
@@ -235,7 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1)
         references(*in, (data[0] & 4) ? 1 : 0);
     else
-        graph_state(*in, *here.pick(u8((data[0] >> 3) & 3) % 3));
+        graph_state(*in, *here.pick(u8((data[0] >> 3) & 3)));
     here.registry.player_loading = 0;
+    // Restored delays may have queued waits on the blocks of the world.
+    engine.timing().queue().clear();
     return 0;
 }

@@ -148,6 +148,139 @@ void write_action_state(u_archive& out, bool finish_sig)
     out.w_bool(0, "finish_sig", "bool", finish_sig);
 }
 
+// ---- delays ----
+
+void write_delay_settings(u_archive& out, const delay_settings& settings)
+{
+    out.w_u32(0, "min", "u32", settings.min);
+    out.w_u32(0, "max", "u32", settings.max);
+    out.w_bool8_bits(0, "dflags", "bool8", u8((settings.ignore_while_pending ? 1 : 0) | (settings.active ? 2 : 0)));
+}
+
+script_block delay_block(const delay_settings& settings)
+{
+    return {"logic/delay", [settings](u_archive& out) { write_delay_settings(out, settings); }};
+}
+
+script_block delay_ex_block(const delay_settings& settings, u32 mul_val, u32 add_val)
+{
+    return {"logic/delay ex", [settings, mul_val, add_val](u_archive& out) {
+                write_delay_settings(out, settings);
+                out.w_u32(0, "_mul_val", "u32", mul_val);
+                out.w_u32(0, "_add_val", "u32", add_val);
+            }};
+}
+
+void write_delay_hq_settings(u_archive& out, const delay_hq_settings& settings)
+{
+    write_delay_settings(out, settings.base);
+    out.w_u32(0, "_add_val", "u32", settings.add_val);
+    out.w_bool(0, "_draw_bar", "bool", settings.draw_bar);
+    out.w_fp32(0, "_start_coefficient", "fp32", settings.start_coefficient);
+}
+
+script_block delay_hq_block(const delay_hq_settings& settings)
+{
+    return {"logic/delay hq", [settings](u_archive& out) { write_delay_hq_settings(out, settings); }};
+}
+
+void write_delay_state(u_archive& out, bool active, u32 next_time_stamp)
+{
+    out.w_bool(0, "active", "bool", active);
+    out.w_u32(0, "next_time", "u32", next_time_stamp);
+}
+
+void write_delay_net_state(u_archive& out, bool active, u32 next_time_stamp, u32 delay_time, u32 net_start_time)
+{
+    write_delay_state(out, active, next_time_stamp);
+    out.w_u32(0, "_delay_time", "u32", delay_time);
+    out.w_u32(0, "_net_start_time", "u32", net_start_time);
+}
+
+void write_delay_hq_state(u_archive& out, const delay_hq_state& state)
+{
+    out.w_u32(0, "_t0", "u32", state.t0);
+    out.w_u32(0, "_total_time", "u32", state.total_time);
+    out.w_fp32(0, "_boost_time", "fp32", state.boost_time);
+    out.w_fp32(0, "_cur_coeff", "fp32", state.cur_coeff);
+    out.w_fp32(0, "_start_coefficient", "fp32", state.start_coefficient);
+}
+
+// ---- lockers, conditions and counters ----
+
+script_block locker_block(const std::string& type, u8 flags, const std::string& exp_name)
+{
+    const bool named = type == "logic/exposed_locker";
+    return {type, [flags, named, exp_name](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                if (named)
+                    out.w_str(0, "exp_name", "stringz", str_shared(exp_name.c_str()));
+            }};
+}
+
+void write_locker_state(u_archive& out, s32 added)
+{
+    out.w_s32(0, "added", "s32", added);
+}
+
+script_block condition_block(const std::string& type, bool auto_touch)
+{
+    return {type, [auto_touch](u_archive& out) { out.w_bool(0, "auto_touch", "bool", auto_touch); }};
+}
+
+void write_condition_state(u_archive& out, u8 flags0)
+{
+    out.w_bool8_bits(0, "flags0", "bool8", flags0);
+}
+
+script_block counter_block(s32 value)
+{
+    return {"logic/counter", [value](u_archive& out) { out.w_s32(0, "value", "s32", value); }};
+}
+
+script_block counter_ref_block(bool touch_on_step, s32 value, s32 reference)
+{
+    return {touch_on_step ? "logic/counter ref" : "logic/adv/counter ref no touch", [value, reference](u_archive& out) {
+                out.w_s32(0, "value", "s32", value);
+                out.w_s32(0, "reference", "s32", reference);
+            }};
+}
+
+script_block counter_sel_block(s32 value, u8 quant)
+{
+    return {"logic/counter sel", [value, quant](u_archive& out) {
+                out.w_s32(0, "value", "s32", value);
+                out.w_u8(0, "quant", "u8", quant);
+            }};
+}
+
+void write_counter_state(u_archive& out, s32 current_value, s32 initial_value)
+{
+    out.w_s32(0, "current_value", "s32", current_value);
+    out.w_s32(0, "initial_value", "s32", initial_value);
+}
+
+script_block switch_block(const std::string& type, u8 quant, u8 mode)
+{
+    return {type, [quant, mode](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_u8(0, "type", "u8", mode);
+            }};
+}
+
+script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed)
+{
+    return {type, [quant, same_selected_allowed](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_bool(0, "same_selected_allowed", "bool", same_selected_allowed);
+            }};
+}
+
+void write_current_output(u_archive& out, u8 current)
+{
+    out.w_u8(0, "_current", "u8", current);
+}
+
 u32 script_chunk_id(const std::string& name)
 {
     return config_chunk_id("content\\scripts\\" + name + ".bin");

@@ -97,6 +97,77 @@ void write_trigger_state(u_archive& out, u8 state, u8 flags0);
 // An action's save-game state: "finish_sig".
 void write_action_state(u_archive& out, bool finish_sig);
 
+// ---- delays ----
+// The level fields of every delay: "min", "max", "dflags" (bit 0 ignore
+// while pending, bit 1 active).
+struct delay_settings {
+    u32 min = 100;
+    u32 max = 0;
+    bool ignore_while_pending = false;
+    bool active = true;
+};
+void write_delay_settings(u_archive& out, const delay_settings& settings);
+// "logic/delay".
+script_block delay_block(const delay_settings& settings);
+// "logic/delay ex": then "_mul_val", "_add_val".
+script_block delay_ex_block(const delay_settings& settings, u32 mul_val, u32 add_val);
+// The boosted countdown's level fields after the delay's: "_add_val",
+// "_draw_bar", "_start_coefficient".
+struct delay_hq_settings {
+    delay_settings base;
+    u32 add_val = 0;
+    bool draw_bar = false;
+    float start_coefficient = 1.0f;
+};
+void write_delay_hq_settings(u_archive& out, const delay_hq_settings& settings);
+// "logic/delay hq".
+script_block delay_hq_block(const delay_hq_settings& settings);
+// Save-game states: "active" and the "next_time" stamp as stored (the
+// engine time at saving minus the due time; 0xFFFFFFFE none); the
+// countdown's adds "_delay_time" and "_net_start_time"; the boosted one's
+// then "_t0", "_total_time", "_boost_time", "_cur_coeff",
+// "_start_coefficient". The repeating delay's "_cur_time" follows the
+// delay's state as one u32.
+void write_delay_state(u_archive& out, bool active, u32 next_time_stamp);
+void write_delay_net_state(u_archive& out, bool active, u32 next_time_stamp, u32 delay_time, u32 net_start_time);
+struct delay_hq_state {
+    u32 t0 = 0;
+    u32 total_time = 0;
+    float boost_time = 0.0f;
+    float cur_coeff = 1.0f;
+    float start_coefficient = 1.0f;
+};
+void write_delay_hq_state(u_archive& out, const delay_hq_state& state);
+
+// ---- lockers, conditions and counters ----
+// "logic/locker_base", "logic/locker" or "logic/exposed_locker" with its
+// "flags" byte (and, for the exposed locker, its "exp_name").
+script_block locker_block(const std::string& type, u8 flags, const std::string& exp_name = "");
+// A locker's save-game state: "added" (s32).
+void write_locker_state(u_archive& out, s32 added);
+// A condition ("logic/and-2", "logic/xor-3", ...) with its "auto_touch".
+script_block condition_block(const std::string& type, bool auto_touch);
+// A condition's save-game state: "flags0" (bit i: input i + 1 set).
+void write_condition_state(u_archive& out, u8 flags0);
+// "logic/counter" with its "value".
+script_block counter_block(s32 value);
+// "logic/counter ref" (`touch_on_step`) or "logic/adv/counter ref no
+// touch" with its "value" and "reference".
+script_block counter_ref_block(bool touch_on_step, s32 value, s32 reference);
+// "logic/counter sel" with its "value" and "quant".
+script_block counter_sel_block(s32 value, u8 quant);
+// A counter's save-game state: "current_value", "initial_value".
+void write_counter_state(u_archive& out, s32 current_value, s32 initial_value);
+
+// ---- switches and selectors ----
+// A switch ("logic/switch-2" to "-5", "logic/switch_param") with its
+// "quant" and "type".
+script_block switch_block(const std::string& type, u8 quant, u8 mode);
+// A selector ("logic/select-2" to "-5", "logic/select_param") with its
+// "quant" and "same_selected_allowed".
+script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed);
+// The save-game state of a switch or selector: "_current".
+void write_current_output(u_archive& out, u8 current);
 // ---- cover, orientation, world and network triggers ----
 // "triggers/entity/orientation" with its four sector widths in radians
 // (forward, backward, left, right), as given.
