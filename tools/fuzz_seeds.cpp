@@ -1170,6 +1170,10 @@ void logic_flow_seeds(seed_folder& seeds)
                                              out.w_u8(0, "type", "u8", 1);
                                              write_block_ref(out, first_block);
                                              out.w_u32(0, "code", "u32", crc32_of(code));
+                                         }
+                                     })}));
+}
+
 // The cover, orientation, world and network triggers: their level records
 // in a graph with their save-game state after it, and, in the state
 // target's first graph (state, trigger, die, take cover, after cloned,
@@ -1271,8 +1275,8 @@ int main(int argc, char** argv)
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
     graph_state_seeds(seeds);
-    delay_seeds(seeds);
     world_trigger_seeds(seeds);
+    delay_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
