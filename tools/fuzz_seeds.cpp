@@ -1174,6 +1174,95 @@ void logic_flow_seeds(seed_folder& seeds)
                                      })}));
 }
 
+// Switches and selectors of every form, fed and listened to by fuzz
+// blocks, counts 0 to 255 among them; on the state road their saved
+// positions follow, some past their counts.
+void flow_output_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 feed = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+    const s16 listen = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+    std::vector<s16> flow;
+    for (const char* type : {"logic/switch-2", "logic/switch-3", "logic/switch-4", "logic/switch-5"})
+        flow.push_back(graph.add(vfx::switch_block(type, 9, u8(flow.size()))));
+    for (const u8 quant : {u8(0), u8(12), u8(255)})
+        flow.push_back(graph.add(vfx::switch_block("logic/switch_param", quant, 0)));
+    for (const char* type : {"logic/select-2", "logic/select-3", "logic/select-4", "logic/select-5"})
+        flow.push_back(graph.add(vfx::selector_block(type, 1, flow.size() % 2 == 0)));
+    for (const u8 quant : {u8(0), u8(4), u8(255)})
+        flow.push_back(graph.add(vfx::selector_block("logic/select_param", quant, true)));
+    for (const s16 block : flow) {
+        graph.link(feed, 0, block, 0);
+        graph.link(feed, 0, block, 1);  // "reset" of a switch, "sel-0" of a selector
+        graph.link(block, 0, listen, 0);
+    }
+    graph.link(listen, 0, feed, 0);
+    const u8 saved[] = {1, 7, 255, 3, 0, 11, 254, 1, 9, 2, 4, 0, 3, 200};
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               for (const u8 current : saved)
+                                                   vfx::write_current_output(out, current);
+                                           })}));
+    }
+}
+
+// Random blocks of every form and graph paths, fed and listened to by fuzz
+// blocks: counts 0 to 255 among them (past the 30 outputs a pick uses, past
+// the 32 vertices an edge joins), a graph of format version 1 (no weights),
+// and on the state road the graph paths' route ends, some past their
+// vertices.
+void random_choice_seeds(seed_folder& seeds)
+{
+    std::vector<vfx::graph_vertex> many(40);
+    for (u32 i = 0; i < many.size(); ++i)
+        many[i].edges = i + 1 < 40 ? 1u << ((i + 1) % 32) : 0xFFFFFFFFu;
+    for (const u16 version : {u16(1), u16(20)}) {
+        vfx::script_graph graph;
+        graph.version = version;
+        const s16 feed = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+        const s16 listen = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+        std::vector<s16> flow;
+        for (const u8 quant : {u8(0), u8(1), u8(31), u8(255)}) {
+            flow.push_back(graph.add(vfx::random_block("logic/random", quant)));
+            flow.push_back(graph.add(vfx::random_chooser_block("logic/random-chooser", quant, {0.5f, -1.0f, 2.0f})));
+            flow.push_back(graph.add(vfx::random_ex_block("logic/adv/randomex", quant, {{true, 3}, {false, 0}, {}})));
+        }
+        flow.push_back(graph.add(vfx::random_block("logic/random-5", 9)));
+        flow.push_back(graph.add(vfx::random_chooser_block("logic/random-chooser-3", 3, {})));
+        flow.push_back(graph.add(vfx::random_ex_block("logic/adv/randomex-4", 2, {{false, 1}})));
+        flow.push_back(graph.add(vfx::random_selector_block(0.5f, true, false)));
+        const s16 chain = graph.add(vfx::graph_path_block({1, 2, 0, 9}, {{"a", 0b010}, {"b", 0b101}, {"c", 0}}));
+        const s16 wide = graph.add(vfx::graph_path_block({3}, many, 255));
+        const s16 cut = graph.add(vfx::graph_path_block({1}, many, 7));
+        for (const s16 block : flow) {
+            graph.link(feed, 0, block, 0);
+            graph.link(block, 0, listen, 0);
+        }
+        for (const s16 path : {chain, wide, cut}) {
+            graph.link(feed, 0, path, 5);
+            graph.link(feed, 0, path, 6);
+            graph.link(feed, 0, path, 0);
+            graph.link(feed, 0, path, 1);
+            graph.link(path, 1, listen, 0);
+        }
+        graph.link(listen, 0, feed, 0);
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                               })}));
+            seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                                   for (const u8 end : {0, 2, 1, 0xFF, 200, 39})
+                                                       out.w_u8(0, "_from", "u8", end);
+                                               })}));
+        }
+    }
+}
+
 // The cover, orientation, world and network triggers: their level records
 // in a graph with their save-game state after it, and, in the state
 // target's first graph (state, trigger, die, take cover, after cloned,
@@ -1284,6 +1373,8 @@ int main(int argc, char** argv)
     loading_screen_seeds(seeds);
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);
+    flow_output_seeds(seeds);
+    random_choice_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

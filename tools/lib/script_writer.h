@@ -159,6 +159,31 @@ script_block counter_sel_block(s32 value, u8 quant);
 // A counter's save-game state: "current_value", "initial_value".
 void write_counter_state(u_archive& out, s32 current_value, s32 initial_value);
 
+// ---- random blocks and graph path ----
+// "logic/random" ("quant" outputs) or "logic/random-<n>" (its "quant" as
+// stored, n or not).
+script_block random_block(const std::string& type, u8 quant);
+// A random chooser of the type: "quant", "prob_count" (the number of
+// probabilities given), "prob<i>".
+script_block random_chooser_block(const std::string& type, u8 quant, const std::vector<float>& probabilities);
+struct random_ex_state {
+    bool on = true;
+    u8 weight = 1;
+};
+// An extended random block of the type: "quant", "states_count", then
+// "on_<i>" and, with `weights` (graph format version 2 on), "wgt_<i>".
+script_block random_ex_block(const std::string& type, u8 quant, const std::vector<random_ex_state>& states,
+                             bool weights = true);
+// "logic/adv/random_selector_2".
+script_block random_selector_block(float probability, bool me_called = false, bool other_called = false);
+struct graph_vertex {
+    std::string name;
+    u32 edges = 0;
+};
+// "actions/graph_path": the four path lengths, the "vertices" records and
+// "vertices_count" (the record count when negative).
+script_block graph_path_block(std::vector<u8> path_lengths, std::vector<graph_vertex> vertices, s64 count = -1);
+
 // ---- switches and selectors ----
 // A switch ("logic/switch-2" to "-5", "logic/switch_param") with its
 // "quant" and "type".
@@ -168,6 +193,10 @@ script_block switch_block(const std::string& type, u8 quant, u8 mode);
 script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed);
 // The save-game state of a switch or selector: "_current".
 void write_current_output(u_archive& out, u8 current);
+// Adds a link where the engine's save of the graph puts it (by source
+// block, then output, then in the order made), so that a chain hung on an
+// earlier block saves as written.
+void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input);
 // ---- cover, orientation, world and network triggers ----
 // "triggers/entity/orientation" with its four sector widths in radians
 // (forward, backward, left, right), as given.
