@@ -99,8 +99,8 @@ struct world {
     world(const world&) = delete;
     world& operator=(const world&) = delete;
 
-    // State-keeping blocks, then zone, animation-event and attach triggers
-    // with their settings.
+    // State, trigger and die blocks, then zone, animation-event, attach,
+    // take-cover, after-cloned and player-state triggers.
     static vfx::script_graph first_blocks()
     {
         vfx::script_graph record;
@@ -109,7 +109,10 @@ struct world {
                          {"triggers/die", {}},
                          vfx::zone_trigger_block(true, 1, 4321),
                          vfx::anim_event_block(true, 0xFFFE, "step"),
-                         vfx::trigger_block("triggers/attach-detach", true)};
+                         vfx::trigger_block("triggers/attach-detach", true),
+                         vfx::trigger_block("triggers/game/take_cover", true),
+                         vfx::after_cloned_block(true, "red"),
+                         vfx::trigger_block("triggers/net/state", true)};
         return record;
     }
 
@@ -214,13 +217,33 @@ void references(u_archive& in, int quiet)
     }
 }
 
+// The graphs' state as the world made them, noted on the first call and
+// read back by every later one: each input starts from it, so that what one
+// input left behind (an object a block still names, read back empty in the
+// player mode of the next) cannot decide how the next one reads back, and
+// an input that fails does so on its own.
+void restart(world& here)
+{
+    static std::vector<std::vector<u8>> start;
+    for (u8 choice = 0; choice < 4; ++choice) {
+        vs::core& graph = *here.pick(choice);
+        if (start.size() < 4) {
+            start.push_back(state_of(graph));
+            continue;
+        }
+        u_archive_ptr in = reading(start[choice]);
+        check(in != nullptr);
+        graph.load_active(*in, 30);
+    }
+}
+
 } // namespace
 
 // The world is made before the first input, which would otherwise be
 // charged with its memory.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    (void)the_world();
+    restart(the_world());
     return 0;
 }
 
@@ -234,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     u_archive_ptr in = reading(bytes);
     if (!in)
         return 0;
+    restart(here);
     here.registry.player_loading = (data[0] & 2) ? 1 : 0;
     if (data[0] & 1)
         references(*in, (data[0] & 4) ? 1 : 0);

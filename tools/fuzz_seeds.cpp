@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -1296,6 +1297,70 @@ void world_event_trigger_seeds(seed_folder& seeds)
     seeds.add("graph_state", joined({{0x00}, bytes(state.begin(), state.end() - 3)}));
 }
 
+// The cover, orientation, world and network triggers: their level records
+// in a graph with their save-game state after it, and, in the state
+// target's first graph (state, trigger, die, take cover, after cloned,
+// player state), their state and restored steps; entity links name ids
+// that are not there.
+void world_trigger_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 take_cover = graph.add(vfx::trigger_block("triggers/game/take_cover", true));
+    const s16 cover = graph.add(vfx::cover_ref_block(0));
+    const s16 npc = graph.add(vfx::entity_ref_block(777));
+    const s16 orientation = graph.add(vfx::orientation_block(1.0f, 6.2831855f, -1.0f, 1.0e30f));
+    const s16 track = graph.add(vfx::camera_track_block(true, "door"));
+    const s16 signal = graph.add(vfx::signal_trigger_block(false, "bell"));
+    const s16 cloned = graph.add(vfx::after_cloned_block(true, "red"));
+    const s16 net = graph.add(vfx::trigger_block("triggers/net/state", true));
+    graph.add(vfx::trigger_block("triggers/net/xbox_session", false));
+    graph.add(vfx::trigger_block("triggers/net/net_signin", true));
+    graph.add({"triggers/net/log_start_game", {}});
+    graph.add(vfx::win_game_block(2));
+    const s16 spawn = graph.add({"triggers/net/log_spawn", {}});
+    graph.link(take_cover, 0, cover, 0);
+    graph.link(orientation, 0, npc, 0);
+    graph.link(orientation, 1, npc, 0);
+    graph.link(track, 0, orientation, 0);
+    graph.link(signal, 0, orientation, 0);
+    graph.link(cloned, 0, take_cover, 0);
+    graph.link(net, 6, npc, 0);
+    graph.link(spawn, 0, npc, 0);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               vfx::write_take_cover_state(out, 2, {777, 0xFFFF}, 777);
+                                               vfx::write_trigger_state(out, 1, 0);
+                                               vfx::write_trigger_state(out, 3, 1);
+                                               vfx::write_trigger_state(out, 1, 0);
+                                               vfx::write_trigger_state(out, 1, 2);
+                                           })}));
+
+    seeds.add("graph_state", joined({{0x00}, archive_bytes(0, [&](u_archive& out) {
+                                         out.w_u32(0, "blocks", "u32", 6);
+                                         out.w_u32(0, "value", "u32", 1);
+                                         out.w_str(0, "text", "stringz", str_shared("kept"));
+                                         vfx::write_trigger_state(out, 1, 0);
+                                         vfx::write_take_cover_state(out, 1, {12, 999}, 999);
+                                         vfx::write_trigger_state(out, 1, 0);
+                                         vfx::write_trigger_state(out, 0, 2);
+                                     })}));
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (const auto& [block, step] :
+                                              {std::pair<u16, const char*>{6, "trigger_take_cover:on_signal"},
+                                               std::pair<u16, const char*>{7, "trigger_after_cloned:on_after_cloned"},
+                                               std::pair<u16, const char*>{2, "trigger_take_cover:on_signal"}}) {
+                                             out.w_bool(0, "has_data", "bool", false);
+                                             out.w_u8(0, "type", "u8", 1);
+                                             out.w_u16(0, "entity", "u16", 12);
+                                             out.w_str(0, "name", "stringz", str_shared("first"));
+                                             out.w_u16(0, "idx", "u16", 0);
+                                             out.w_u16(0, "block", "u16", block);
+                                             out.w_u32(0, "code", "u32", crc32_of(step));
+                                         }
+                                     })}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1333,6 +1398,7 @@ int main(int argc, char** argv)
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
     graph_state_seeds(seeds);
+    world_trigger_seeds(seeds);
     delay_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);

@@ -34,6 +34,50 @@ void net_core::server_time_stamp(u32 server_ms, u32 local_now)
     m_stamped = true;
 }
 
+bool net_core::add_state_trigger(iplayer_state_trigger* trigger)
+{
+    return m_state_triggers.push_back(trigger);
+}
+
+void net_core::remove_state_trigger(const iplayer_state_trigger* trigger)
+{
+    m_state_triggers.erase_fast_every(trigger);
+}
+
+void net_core::notify_player_step(u32 slot, player_step step)
+{
+    if (local_player_index() != 0)
+        return;
+    m_notified_player = s32(slot);
+    for (u32 i = 0; i < m_state_triggers.size(); ++i)
+        tell_state_trigger(*m_state_triggers[i], slot, step);
+    m_notified_player = -1;
+}
+
+void net_core::tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, player_step step)
+{
+    switch (step) {
+    case player_step::connect:
+        trigger.on_connect();
+        break;
+    case player_step::map:
+        trigger.on_map();
+        break;
+    case player_step::qload:
+        trigger.on_qload();
+        break;
+    case player_step::ready:
+        trigger.on_ready();
+        break;
+    case player_step::play:
+        trigger.on_play();
+        break;
+    case player_step::disconnect:
+        trigger.on_disconnect(slot < players.size() ? players[slot].object : gtl::weak_ptr<uobject>());
+        break;
+    }
+}
+
 void net_core::relevant_register(const gtl::weak_ptr<uobject>& ref)
 {
     uobject* object = ref.get();

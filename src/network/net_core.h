@@ -23,6 +23,22 @@ namespace ucover {
 class cover;
 }
 
+// A script block that follows the network steps of the players; the host's
+// core tells it (net_core::notify_player_step).
+class iplayer_state_trigger {
+public:
+    virtual void on_connect() = 0;
+    virtual void on_map() = 0;
+    virtual void on_qload() = 0;
+    virtual void on_ready() = 0;
+    virtual void on_play() = 0;
+    // The object of the player who leaves.
+    virtual void on_disconnect(const gtl::weak_ptr<uobject>& player) = 0;
+
+protected:
+    ~iplayer_state_trigger() = default;
+};
+
 class net_core {
 public:
     virtual ~net_core() = default;
@@ -122,6 +138,24 @@ public:
     // One record per slot; the slot is the record's index.
     u_vector<net_player> players;
 
+    // ---- player-state triggers -----------------------------------------------
+    // Raw pointers: a trigger leaves before it goes. False when full.
+    [[nodiscard]] bool add_state_trigger(iplayer_state_trigger* trigger);
+    // Removes every entry of the trigger, moving the last entry into each
+    // freed place.
+    void remove_state_trigger(const iplayer_state_trigger* trigger);
+    u32 state_trigger_count() const { return m_state_triggers.size(); }
+    // The steps of a player's network life, in the order they are taken.
+    enum class player_step : u8 { connect, map, qload, ready, play, disconnect };
+    // A player's step. On the host only (local player slot 0): publishes the
+    // slot as notified_player, tells every state trigger in list order (the
+    // count read again after each call, so a trigger may leave from inside
+    // it), then sets it back to -1. A disconnect is told before the slot is
+    // cleared and hands over the slot's object.
+    void notify_player_step(u32 slot, player_step step);
+    // The slot whose step is being told; -1 at any other moment.
+    s32 notified_player() const { return m_notified_player; }
+
     // Sends (client) or performs (server) a use of `used` by `user`.
     virtual void send_use(const gtl::weak_ptr<uobject>& user, const gtl::weak_ptr<uobject>& used, euse_mode mode,
                           u8 extra)
@@ -172,6 +206,10 @@ public:
     u32 clones_queued();
 
 private:
+    void tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, player_step step);
+
+    u_vector<iplayer_state_trigger*> m_state_triggers;
+    s32 m_notified_player = -1;
     // The last stamp of the server's clock and the engine time it came.
     u32 m_server_stamp = 0;
     u32 m_stamp_arrival = 0;

@@ -6,9 +6,11 @@
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_base_action.h"
 #include "vs_blocks/vs_conditions.h"
+#include "vs_blocks/vs_cover_triggers.h"
 #include "vs_blocks/vs_delay.h"
 #include "vs_blocks/vs_locker.h"
 #include "vs_blocks/vs_trigger.h"
+#include "vs_blocks/vs_world_triggers.h"
 
 namespace {
 
@@ -87,7 +89,7 @@ constexpr vs_call_target_row step_rows[] = {
     {"delay:on_timer", &vs::delay_on_timer, "logic/delay ex"},
     {"delay:on_timer", &vs::delay_on_timer, "logic/delay hq"},
     {"delay:on_timer", &vs::delay_on_timer, "logic/delay hq ex"},
-    plain<&pending::trigger_after_cloned::on_after_cloned>("trigger_after_cloned:on_after_cloned",
+    plain<&vs::trigger_after_cloned::on_after_cloned>("trigger_after_cloned:on_after_cloned",
                                                            "triggers/aftercloned"),
     {"base_action:on_activate", &vs::base_action_activate_target, nullptr},
     {"base_action:on_deactivate", &vs::base_action_deactivate_target, nullptr},
@@ -106,7 +108,7 @@ constexpr vs_call_target_row step_rows[] = {
     {"condition_2:on_activate", &vs::condition_activate_target, "logic/and-3"},
     {"condition_2:on_activate", &vs::condition_activate_target, "logic/or-3"},
     {"condition_2:on_activate", &vs::condition_activate_target, "logic/xor-3"},
-    plain<&pending::trigger_take_cover::on_signal>("trigger_take_cover:on_signal", "triggers/game/take_cover"),
+    plain<&vs::trigger_take_cover::on_signal>("trigger_take_cover:on_signal", "triggers/game/take_cover"),
 };
 
 bool register_rows(std::span<const vs_call_target_row> table)

@@ -34,7 +34,6 @@ class trigger_hq final : public opaque_block {};
 class trigger_zone_kill final : public opaque_block {};
 class trigger_player_npc_special final : public opaque_block {};
 class trigger_any_player_special final : public opaque_block {};
-class trigger_ce final : public opaque_block {};
 class trigger_hit final : public opaque_block {};
 class trigger_die final : public opaque_block {
 public:
@@ -48,10 +47,6 @@ public:
     void trigger() {}
 };
 class trigger_velocity final : public opaque_block {};
-class trigger_after_cloned final : public opaque_block {
-public:
-    void on_after_cloned() {}
-};
 class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
@@ -65,7 +60,6 @@ public:
             signal();
     }
 };
-class trigger_signal final : public opaque_block {};
 class trigger_navigation final : public opaque_block {};
 class trigger_navi_use final : public opaque_block {};
 class trigger_spectator final : public opaque_block {};
@@ -73,10 +67,6 @@ class trigger_coop_person final : public opaque_block {};
 class trigger_cam_spectator final : public opaque_block {};
 class trigger_menu final : public opaque_block {};
 class trigger_weapon_state final : public opaque_block {};
-class trigger_take_cover final : public opaque_block {
-public:
-    void on_signal() {}
-};
 class precond_checker final : public opaque_block {};
 class trigger_cover_invalid final : public opaque_block {};
 class trigger_gasmask final : public opaque_block {};
@@ -212,7 +202,6 @@ class entity_target_npc final : public opaque_block {};
 class trigger_health_threshold final : public opaque_block {};
 class trigger_health_threshold2 final : public opaque_block {};
 class trigger_move final : public opaque_block {};
-class trigger_orientation final : public opaque_block {};
 class trigger_librarian_state final : public opaque_block {};
 class trigger_lian_state final : public opaque_block {};
 class trigger_aqua_male final : public opaque_block {};
@@ -661,12 +650,6 @@ class action_money_back final : public opaque_block {};
 class action_save_plr_stats final : public opaque_block {};
 template <class Property> class trigger_team_prop_t final : public opaque_block {};
 class trigger_team_size final : public opaque_block {};
-class trigger_net final : public opaque_block {};
-class trigger_xbox_session final : public opaque_block {};
-class trigger_net_signin final : public opaque_block {};
-class trigger_net_log_start_game final : public opaque_block {};
-class trigger_net_log_win_game final : public opaque_block {};
-class trigger_net_log_spawn final : public opaque_block {};
 class trigger_best_player final : public opaque_block {};
 class trigger_vote final : public opaque_block {};
 class trigger_mainmenu final : public opaque_block {};

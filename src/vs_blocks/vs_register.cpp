@@ -9,18 +9,21 @@
 #include "vs_blocks/vs_action_toggle.h"
 #include "vs_blocks/vs_conditions.h"
 #include "vs_blocks/vs_counters.h"
+#include "vs_blocks/vs_cover_triggers.h"
 #include "vs_blocks/vs_delay.h"
 #include "vs_blocks/vs_delay_net.h"
 #include "vs_blocks/vs_entity_triggers.h"
 #include "vs_blocks/vs_game_triggers.h"
 #include "vs_blocks/vs_graph_path.h"
 #include "vs_blocks/vs_locker.h"
+#include "vs_blocks/vs_net_triggers.h"
 #include "vs_blocks/vs_random.h"
 #include "vs_blocks/vs_random_selector.h"
 #include "vs_blocks/vs_script_triggers.h"
 #include "vs_blocks/vs_selector.h"
 #include "vs_blocks/vs_switch.h"
 #include "vs_blocks/vs_zone_triggers.h"
+#include "vs_blocks/vs_world_triggers.h"
 
 namespace vs::block_table {
 
@@ -60,7 +63,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_player_npc_special>("triggers/player_special", "triggers/zone spec/player_npc"),
         row<pending::trigger_any_player_special>("triggers/any_player_special", "triggers/zone spec/any_player_spec"),
         row<trigger_ae>("triggers/anim event", "triggers/event/anim"),
-        row<pending::trigger_ce>("triggers/camera-track event", "triggers/event/camera-track"),
+        row<trigger_ce>("triggers/camera-track event", "triggers/event/camera-track"),
         row<trigger_attach>("triggers/attach-detach", "triggers/entity/attach-detach"),
         row<pending::trigger_hit>("triggers/hit", "triggers/entity/hit[Shift+H]"),
         row<pending::trigger_die>("triggers/die", "triggers/entity/die[Shift+K]"),
@@ -69,7 +72,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_on_use>("triggers/on use", "triggers/entity/on use"),
         row<pending::trigger_interest>("triggers/interest", "triggers/entity/look at"),
         row<pending::trigger_velocity>("triggers/velocity", "triggers/entity/velocity"),
-        row<pending::trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),
+        row<trigger_after_cloned>("triggers/aftercloned", "triggers/entity/after cloned"),
         row<pending::trigger_collision>("triggers/collision", "triggers/entity/collision"),
         row<pending::trigger_ameba_die>("triggers/ameba_die", "triggers/entity/ameba_die"),
         row<pending::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
@@ -85,7 +88,7 @@ std::span<const vs_block_row> rows()
         row<trigger_autosave_info>("triggers/auto_save_info", "triggers/game/auto save info"),
         row<trigger_game_loaded>("triggers/gameloaded", "triggers/game/loaded"),
         row<trigger_any_input>("triggers/any_input", "triggers/game/any input"),
-        row<pending::trigger_signal>("triggers/engine/signal", "triggers/engine/signal[Shift+S]"),
+        row<trigger_signal>("triggers/engine/signal", "triggers/engine/signal[Shift+S]"),
         row<pending::trigger_navigation>("triggers/game/navi trigger", same),
         row<pending::trigger_navi_use>("triggers/game/navi trigger use", "triggers/game/navi use trigger"),
         row<pending::trigger_spectator>("triggers/game/spectator trigger", same),
@@ -94,7 +97,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_menu>("triggers/game/menu trigger", same),
         row<trigger_ranger_mode>("triggers/game/ranger mode", same),
         row<pending::trigger_weapon_state>("triggers/game/weapon_state", "triggers/game/weapon state"),
-        row<pending::trigger_take_cover>("triggers/game/take_cover", "triggers/game/take cover"),
+        row<trigger_take_cover>("triggers/game/take_cover", "triggers/game/take cover"),
         row<pending::precond_checker>("triggers/ai/precond checker", "triggers/ai/ext/precond checker"),
         row<pending::trigger_cover_invalid>("triggers/ai/cover invalid", same),
         // Player triggers.
@@ -196,7 +199,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_health_threshold>("triggers/entity/health threshold", same),
         row<pending::trigger_health_threshold2>("triggers/entity/health threshold2", same),
         row<pending::trigger_move>("triggers/entity/move", same),
-        row<pending::trigger_orientation>("triggers/entity/orientation", same),
+        row<trigger_orientation>("triggers/entity/orientation", same),
         row<pending::trigger_librarian_state>("triggers/monster/librarian state", same),
         row<pending::trigger_lian_state>("triggers/lian_state", "triggers/monster/lian state"),
         row<pending::trigger_aqua_male>("triggers/aqua male", "triggers/monster/aqua male"),
@@ -646,12 +649,12 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_team_prop_t<pending::net_prop_data_trigger>>("triggers/net/team_prop", "triggers/net-team/prop"),
         row<pending::trigger_team_prop_t<pending::net_prop_bit_trigger>>("triggers/net/team_prop_bit", "triggers/net-team/bit"),
         row<pending::trigger_team_size>("triggers/net/team_size", "triggers/net-team/size"),
-        row<pending::trigger_net>("triggers/net/state", same),
-        row<pending::trigger_xbox_session>("triggers/net/xbox_session", same),
-        row<pending::trigger_net_signin>("triggers/net/net_signin", "triggers/net/signin"),
-        row<pending::trigger_net_log_start_game>("triggers/net/log_start_game", "triggers/game_stats/start_game"),
-        row<pending::trigger_net_log_win_game>("triggers/net/log_win_game", "triggers/game_stats/win_game"),
-        row<pending::trigger_net_log_spawn>("triggers/net/log_spawn", "triggers/game_stats/spawn"),
+        row<trigger_net>("triggers/net/state", same),
+        row<trigger_xbox_session>("triggers/net/xbox_session", same),
+        row<trigger_net_signin>("triggers/net/net_signin", "triggers/net/signin"),
+        row<trigger_net_log_start_game>("triggers/net/log_start_game", "triggers/game_stats/start_game"),
+        row<trigger_net_log_win_game>("triggers/net/log_win_game", "triggers/game_stats/win_game"),
+        row<trigger_net_log_spawn>("triggers/net/log_spawn", "triggers/game_stats/spawn"),
         row<pending::trigger_best_player>("triggers/net/best_player", "triggers/net/best player"),
         row<pending::trigger_vote>("triggers/net/vote", same),
         row<pending::trigger_mainmenu>("triggers/game/main_menu", "triggers/main menu"),

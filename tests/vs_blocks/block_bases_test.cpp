@@ -15,6 +15,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/fs/compression.h"
 #include "reference_world.h"
+#include "trigger_world.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/script_holder_doubles.h"
@@ -86,63 +87,21 @@ public:
     vs::pin_output out;
 };
 
-strings pin_names(vs::block& item)
-{
-    strings names;
-    struct collect {
-        strings* names;
-        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
-        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
-    } each{&names};
-    item.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
-    item.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
-    return names;
-}
+using trigger_test::pin_names;
 
 u32 step_code(const char* name)
 {
     return compression::crc32(name, u32(std::strlen(name)));
 }
 
-class block_bases : public ref_test::world {
+class block_bases : public trigger_test::trigger_world {
 protected:
     void SetUp() override
     {
-        world::SetUp();
-        g_game = &game;
-        entities_server_install(true);
-        scene = std::make_unique<vs_test::owned_graph>(*registry, 299, "owner");
-        graph = scene->graph.get();
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        entities_server_install(false);
-        g_game = nullptr;
-        world::TearDown();
+        trigger_world::SetUp();
+        graph = &trigger_world::graph();
     }
 
-    game_callback_manager& queue() { return game.frame_callbacks; }
-
-    // The callback list and the blocks' save data, saved and loaded back
-    // into the same blocks after the list was emptied.
-    void save_and_load(std::initializer_list<vs::block*> blocks)
-    {
-        const bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
-            queue().save_active(out);
-            for (vs::block* each : blocks)
-                each->save_active(out);
-        });
-        queue().clear();
-        archive_test::reading in(data);
-        queue().load_active(*in, 0);
-        for (vs::block* each : blocks)
-            each->load_active(*in, 0);
-        EXPECT_FALSE(in->failed());
-    }
-
-    support::game_double game;
-    std::unique_ptr<vs_test::owned_graph> scene;
     vs::core* graph = nullptr;
 };
 

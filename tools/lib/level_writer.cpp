@@ -147,6 +147,8 @@ script_graph demo_logic_graph()
     graph.link(zone_entered, 0, countdown, 2);
     // The demo effect's "step" animation event, heard while on.
     graph.add(anim_event_block(true, demo_effect_id, "step"));
+    // The lamp's graph raises this one's signal.
+    graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     return graph;
 }
 
@@ -154,6 +156,10 @@ script_graph demo_lamp_graph()
 {
     script_graph graph;
     graph.blocks = {{"entities/entity parent", {}}, entity_ref_block(demo_group_id)};
+    // The logic's graph raises this one's signal; a copy of the lamp made
+    // while the level runs hears that it was cloned.
+    graph.add(signal_trigger_block(true, "demo_logic_ready"));
+    graph.add(after_cloned_block(true, ""));
     return graph;
 }
 

@@ -387,4 +387,57 @@ bytes shared_script(const script_graph& graph, u8 options)
     return archive_bytes(options, [&](u_archive& out) { write_script_graph(*out.do_w_section(0, "script", "section"), graph); });
 }
 
+// ---- cover, orientation, world and network triggers ----
+
+script_block orientation_block(float fwd, float bwd, float lft, float rgt)
+{
+    return {"triggers/entity/orientation", [fwd, bwd, lft, rgt](u_archive& out) {
+                out.w_angle(0, "fwd_ang", "angle, fp32", fwd);
+                out.w_angle(0, "bwd_ang", "angle, fp32", bwd);
+                out.w_angle(0, "lft_ang", "angle, fp32", lft);
+                out.w_angle(0, "rgt_ang", "angle, fp32", rgt);
+            }};
+}
+
+script_block camera_track_block(bool active, const std::string& event)
+{
+    return {"triggers/camera-track event", [active, event](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_str(0, "event", "stringz", str_shared(event.c_str()));
+            }};
+}
+
+script_block signal_trigger_block(bool active, const std::string& signal)
+{
+    return {"triggers/engine/signal", [active, signal](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_str(0, "signal", "choose", str_shared(signal.c_str()));
+            }};
+}
+
+script_block after_cloned_block(bool active, const std::string& tag)
+{
+    return {"triggers/aftercloned", [active, tag](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_str(0, "tag", "stringz", str_shared(tag.c_str()));
+            }};
+}
+
+script_block win_game_block(u8 team)
+{
+    return {"triggers/net/log_win_game", [team](u_archive& out) { out.w_u8(0, "team", "u8", team); }};
+}
+
+void write_take_cover_state(u_archive& out, u8 state, const std::vector<u16>& cached, u16 current)
+{
+    write_trigger_state(out, state, 0);
+    out.w_u32(0, "_old_result_size", "u32", u32(cached.size()));
+    char name[32];
+    for (u32 i = 0; i < u32(cached.size()); ++i) {
+        std::snprintf(name, sizeof(name), "_old_result_%u", i);
+        out.w_entity_link(0, name, "entity_link", cached[i]);
+    }
+    out.w_entity_link(0, "_cur", "entity_link", current);
+}
+
 } // namespace vfx

@@ -197,6 +197,21 @@ void write_current_output(u_archive& out, u8 current);
 // block, then output, then in the order made), so that a chain hung on an
 // earlier block saves as written.
 void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input);
+// ---- cover, orientation, world and network triggers ----
+// "triggers/entity/orientation" with its four sector widths in radians
+// (forward, backward, left, right), as given.
+script_block orientation_block(float fwd, float bwd, float lft, float rgt);
+// "triggers/camera-track event" with its "event".
+script_block camera_track_block(bool active, const std::string& event);
+// "triggers/engine/signal" with its "signal" (tagged "choose").
+script_block signal_trigger_block(bool active, const std::string& signal);
+// "triggers/aftercloned" with its "tag".
+script_block after_cloned_block(bool active, const std::string& tag);
+// "triggers/net/log_win_game" with its "team".
+script_block win_game_block(u8 team);
+// The take-cover trigger's save-game state: the trigger's, the cached
+// targets ("_old_result_size", "_old_result_%d"), then "_cur".
+void write_take_cover_state(u_archive& out, u8 state, const std::vector<u16>& cached, u16 current);
 
 // ---- entity-event and zone triggers ----
 // "triggers/anim event": its "active", the watched "entity" (0xFFFF for

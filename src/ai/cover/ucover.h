@@ -5,7 +5,8 @@
 //
 // Only what the script blocks ask of it is here yet: the cover table
 // (a cover's id is its position in it), the name table of the named
-// covers, and cover links, which find a cover again by its id. Loading the
+// covers, cover links, which find a cover again by its id, and the
+// listeners told when a non-player character takes a cover. Loading the
 // tables from the level, the cover types, groups, links between covers,
 // locks and the searches come with the AI's cover work.
 //
@@ -23,6 +24,22 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "vEdiroz/objects/u_link.h"
+
+class uobject;
+
+namespace ucover {
+class cover;
+}
+
+// Told when a non-player character reaches a cover or passes one over a
+// link.
+class icover_listener {
+public:
+    virtual void on_trigger(const gtl::weak_ptr<ucover::cover>& cover, const gtl::weak_ptr<uobject>& object) = 0;
+
+protected:
+    ~icover_listener() = default;
+};
 
 namespace ucover {
 
@@ -62,6 +79,20 @@ public:
     u_vector<cover> covers;
     // In the level's order; lookups take the first entry of a name.
     u_vector<named_id> names;
+
+    // ---- listeners: raw pointers, so a listener leaves before it goes ----
+    // False when the list is full.
+    [[nodiscard]] bool add_listener(icover_listener* listener);
+    // Removes every entry of the listener; each removal moves the last
+    // entry into its place.
+    void remove_listener(const icover_listener* listener);
+    u32 listener_count() const { return m_listeners.size(); }
+    // Tells every listener in list order, the count read again after each
+    // call, so a listener may leave from inside its call.
+    void on_trigger(const gtl::weak_ptr<cover>& item, const gtl::weak_ptr<uobject>& npc);
+
+private:
+    u_vector<icover_listener*> m_listeners;
 };
 
 } // namespace ucover

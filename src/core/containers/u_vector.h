@@ -344,6 +344,22 @@ public:
         this->m_count = count_type(last);
     }
 
+    // Removes every element equal to `value` the way erase_fast does,
+    // walking from the back so that each element moved into a freed place
+    // has been looked at already; the number removed. For lists of
+    // listeners, where one may stand more than once.
+    template <class U>
+    u32 erase_fast_every(const U& value)
+    {
+        u32 removed = 0;
+        for (u32 i = this->size(); i-- > 0;)
+            if (data()[i] == value) {
+                erase_fast(i);
+                ++removed;
+            }
+        return removed;
+    }
+
     // Grows with exactly the room needed or shrinks the count. New elements
     // are value-initialised, except scalars, which stay unset (see above).
     // False when refused.

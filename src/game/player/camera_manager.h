@@ -5,10 +5,13 @@
 // (vEdiroz/engine/engine_camera.h).
 //
 // Until the player and camera subsystem exists, there are no tracks: every
-// track asked for is missing.
+// track asked for is missing. The track-event listeners are here already:
+// a track passing a named event posts it, and the manager's update hands
+// every event posted since the last update to every listener.
 //
 // Threads: main thread.
 
+#include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -25,6 +28,15 @@ public:
 
 protected:
     ~icamera_track() = default;
+};
+
+// Hears the named events of the camera tracks being played.
+class itrack_event_listener {
+public:
+    virtual void on_track_event(const str_shared& name) = 0;
+
+protected:
+    ~itrack_event_listener() = default;
 };
 
 // The game's camera manager: the game object owns one (igame::cameras);
@@ -45,6 +57,27 @@ public:
     // The tracks' state in a saved game (nothing while there are no tracks).
     void load_active(u_archive& archive, u16 version) { (void)archive, (void)version; }
     void save_active(u_archive& archive) const { (void)archive; }
+
+    // ---- track events; listeners are raw pointers and leave before they go ----
+    // False when the list is full.
+    [[nodiscard]] bool add_track_listener(itrack_event_listener* listener);
+    // Removes every entry of the listener, moving the last entry into each
+    // freed place.
+    void remove_track_listener(const itrack_event_listener* listener);
+    u32 track_listener_count() const { return m_track_listeners.size(); }
+    // A track passed the named event; false when the queue is full.
+    [[nodiscard]] bool post_track_event(const str_shared& name);
+    // Delivers the events posted since the last update, in order, to every
+    // listener of a copy of the list taken first: one that joins during the
+    // delivery hears the next update's events. A listener that leaves
+    // during the delivery is not called again: it may be gone.
+    void update();
+
+private:
+    bool listening(const itrack_event_listener* listener) const;
+
+    u_vector<itrack_event_listener*> m_track_listeners;
+    u_vector<str_shared> m_track_events;
 };
 
 class coloranim_library {

@@ -303,6 +303,29 @@ TEST_F(vector_lifetimes, erase_fast_moves_the_last_element_into_the_gap)
     EXPECT_EQ(tracked::counts.live(), 2);
 }
 
+TEST(u_vector_erase, erase_fast_every_removes_each_equal_element_and_looks_at_every_moved_one)
+{
+    struct erase_case {
+        std::vector<int> before;
+        int value;
+        std::vector<int> after;
+        u32 removed;
+    };
+    const erase_case cases[] = {
+        {{1, 2, 1, 3, 1}, 1, {3, 2}, 3},
+        {{1, 1}, 1, {}, 2},
+        {{2, 3}, 1, {2, 3}, 0},
+        {{}, 1, {}, 0},
+    };
+    for (const erase_case& each : cases) {
+        u_vector<int> v;
+        for (int item : each.before)
+            ASSERT_TRUE(v.push_back(item));
+        EXPECT_EQ(v.erase_fast_every(each.value), each.removed);
+        EXPECT_EQ(std::vector<int>(v.begin(), v.end()), each.after);
+    }
+}
+
 TEST_F(vector_lifetimes, resize_constructs_and_destroys_the_difference)
 {
     u_vector<tracked> v;
