@@ -1299,9 +1299,9 @@ void world_event_trigger_seeds(seed_folder& seeds)
 
 // The cover, orientation, world and network triggers: their level records
 // in a graph with their save-game state after it, and, in the state
-// target's first graph (state, trigger, die, take cover, after cloned,
-// player state), their state and restored steps; entity links name ids
-// that are not there.
+// target's first graph (state, trigger, die, zone, animation event,
+// attach, take cover, after cloned, player state), their state and
+// restored steps; entity links name ids that are not there.
 void world_trigger_seeds(seed_folder& seeds)
 {
     vfx::script_graph graph;
