@@ -5,6 +5,7 @@
 #include "core/strings/u_identifier.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_base_action.h"
+#include "vs_blocks/vs_delay.h"
 #include "vs_blocks/vs_trigger.h"
 
 namespace {
@@ -79,11 +80,11 @@ constexpr vs_call_target_row own_slot(const char* name, const char* block_type)
 }
 
 constexpr vs_call_target_row step_rows[] = {
-    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay"),
-    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hud"),
-    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay ex"),
-    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hq"),
-    own_slot<call_slot::finish, 0>("delay:on_timer", "logic/delay hq ex"),
+    {"delay:on_timer", &vs::delay_on_timer, "logic/delay"},
+    {"delay:on_timer", &vs::delay_on_timer, "logic/delay hud"},
+    {"delay:on_timer", &vs::delay_on_timer, "logic/delay ex"},
+    {"delay:on_timer", &vs::delay_on_timer, "logic/delay hq"},
+    {"delay:on_timer", &vs::delay_on_timer, "logic/delay hq ex"},
     plain<&pending::trigger_after_cloned::on_after_cloned>("trigger_after_cloned:on_after_cloned",
                                                            "triggers/aftercloned"),
     {"base_action:on_activate", &vs::base_action_activate_target, nullptr},

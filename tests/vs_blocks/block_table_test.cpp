@@ -122,7 +122,7 @@ TEST_F(block_table, graphs_of_placeholder_blocks_keep_their_settings_or_are_refu
     g_game = &game;
     vfx::script_graph graph;
     graph.blocks = {
-        {"logic/delay",
+        {"actions/engine/slowmo",
          [](u_archive& out) {
              out.w_fp32(0, "min", "fp32", 1.5f);
              out.w_str(0, "name", "stringz", str_shared("wait"));
@@ -149,7 +149,7 @@ TEST_F(block_table, graphs_of_placeholder_blocks_keep_their_settings_or_are_refu
             continue;
         }
         ASSERT_EQ(loaded.blocks().size(), 2u);
-        EXPECT_EQ(class_of(*loaded.blocks()[0]), class_of(vs::pending::delay()));
+        EXPECT_EQ(class_of(*loaded.blocks()[0]), class_of(vs::pending::action_slowmo()));
         EXPECT_EQ(vfx::archive_bytes(each.options, [&](u_archive& out) { loaded.save(out, 0); }), written)
             << int(each.options);
         loaded.unload();
