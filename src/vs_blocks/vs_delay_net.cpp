@@ -153,13 +153,18 @@ void delay_net::save_active(u_archive& out) const
 
 // ---- the boosted countdown ----
 
+void delay_hq::begin_countdown(u32 time)
+{
+    if (_total_time != 0)
+        return;
+    _total_time = time;
+    _boost_time = float(_add_val) * 0.01f;
+    _cur_coeff = 1.0f;
+}
+
 void delay_hq::on_start(u32 time)
 {
-    if (_total_time == 0) {
-        _total_time = time;
-        _boost_time = float(_add_val) * 0.01f;
-        _cur_coeff = 1.0f;
-    }
+    begin_countdown(time);
     _t0 = _total_time - time;
     delay_net::on_start(time);
 }
@@ -242,24 +247,25 @@ void delay_hq::enumerate_output_pins(output_enumerator each)
     each(target, "target");
 }
 
-void delay_hq::load_dynamic(u_archive& in, u16 version)
+delay_hq::hq_settings delay_hq::read_hq_settings(u_archive& in)
 {
-    block::load_dynamic(in, version);
-    const settings read = read_settings(in);
-    const u32 add_val = in.r_u32(0, "_add_val");
-    const bool draw_bar = in.r_bool(0, "_draw_bar");
-    const float start_coefficient = in.r_fp32(0, "_start_coefficient");
-    if (in.failed()) {
-        rlog("!G script [%s]: damaged boosted countdown settings, defaults kept", dbg_script());
-        return;
-    }
-    apply_net(read);
-    _add_val = add_val;
-    _draw_bar = draw_bar;
-    _start_coefficient = start_coefficient;
+    hq_settings read;
+    read.base = read_settings(in);
+    read.add_val = in.r_u32(0, "_add_val");
+    read.draw_bar = in.r_bool(0, "_draw_bar");
+    read.start_coefficient = in.r_fp32(0, "_start_coefficient");
+    return read;
 }
 
-void delay_hq::save_dynamic(u_archive& out) const
+void delay_hq::apply(const hq_settings& read)
+{
+    apply_net(read.base);
+    _add_val = read.add_val;
+    _draw_bar = read.draw_bar;
+    _start_coefficient = read.start_coefficient;
+}
+
+void delay_hq::write_hq_settings(u_archive& out) const
 {
     delay_net::save_dynamic(out);
     out.w_u32(0, "_add_val", "u32", _add_val);
@@ -267,35 +273,68 @@ void delay_hq::save_dynamic(u_archive& out) const
     out.w_fp32(0, "_start_coefficient", "fp32", _start_coefficient);
 }
 
-void delay_hq::load_active(u_archive& in, u16 version)
+delay_hq::hq_state delay_hq::read_hq_state(u_archive& in)
 {
-    (void)version;
-    const net_state read = read_net_state(in);
-    const u32 t0 = in.r_u32(0, "_t0");
-    const u32 total_time = in.r_u32(0, "_total_time");
-    const float boost_time = in.r_fp32(0, "_boost_time");
-    const float cur_coeff = in.r_fp32(0, "_cur_coeff");
-    const float start_coefficient = in.r_fp32(0, "_start_coefficient");
-    if (in.failed()) {
-        rlog("!G script [%s]: damaged saved boosted countdown, its state kept", dbg_script());
-        return;
-    }
-    apply(read);
-    _t0 = t0;
-    _total_time = total_time;
-    _boost_time = boost_time;
-    _cur_coeff = cur_coeff;
-    _start_coefficient = start_coefficient;
+    hq_state read;
+    read.base = read_net_state(in);
+    read.t0 = in.r_u32(0, "_t0");
+    read.total_time = in.r_u32(0, "_total_time");
+    read.boost_time = in.r_fp32(0, "_boost_time");
+    read.cur_coeff = in.r_fp32(0, "_cur_coeff");
+    read.start_coefficient = in.r_fp32(0, "_start_coefficient");
+    return read;
 }
 
-void delay_hq::save_active(u_archive& out) const
+void delay_hq::apply(const hq_state& read)
 {
-    delay_net::save_active(out);
+    delay_net::apply(read.base);
+    _t0 = read.t0;
+    _total_time = read.total_time;
+    _boost_time = read.boost_time;
+    _cur_coeff = read.cur_coeff;
+    _start_coefficient = read.start_coefficient;
+}
+
+void delay_hq::write_hq_state(u_archive& out) const
+{
+    write_net_state(out);
     out.w_u32(0, "_t0", "u32", _t0);
     out.w_u32(0, "_total_time", "u32", _total_time);
     out.w_fp32(0, "_boost_time", "fp32", _boost_time);
     out.w_fp32(0, "_cur_coeff", "fp32", _cur_coeff);
     out.w_fp32(0, "_start_coefficient", "fp32", _start_coefficient);
+}
+
+void delay_hq::load_dynamic(u_archive& in, u16 version)
+{
+    block::load_dynamic(in, version);
+    const hq_settings read = read_hq_settings(in);
+    if (in.failed()) {
+        rlog("!G script [%s]: damaged boosted countdown settings, defaults kept", dbg_script());
+        return;
+    }
+    apply(read);
+}
+
+void delay_hq::save_dynamic(u_archive& out) const
+{
+    write_hq_settings(out);
+}
+
+void delay_hq::load_active(u_archive& in, u16 version)
+{
+    (void)version;
+    const hq_state read = read_hq_state(in);
+    if (in.failed()) {
+        rlog("!G script [%s]: damaged saved boosted countdown, its state kept", dbg_script());
+        return;
+    }
+    apply(read);
+}
+
+void delay_hq::save_active(u_archive& out) const
+{
+    write_hq_state(out);
 }
 
 } // namespace vs

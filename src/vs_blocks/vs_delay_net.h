@@ -143,6 +143,34 @@ public:
     void save_dynamic(u_archive& out) const override;
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) const override;
+
+protected:
+    // A fresh countdown (no total yet) takes `time` as its total, the boost
+    // step of `_add_val` and speed 1; a running one keeps them.
+    void begin_countdown(u32 time);
+
+    // The level and save fields of this class with those it builds on, read
+    // apart and applied only when whole.
+    struct hq_settings {
+        settings base;
+        u32 add_val;
+        bool draw_bar;
+        float start_coefficient;
+    };
+    static hq_settings read_hq_settings(u_archive& in);
+    void apply(const hq_settings& read);
+    void write_hq_settings(u_archive& out) const;
+    struct hq_state {
+        net_state base;
+        u32 t0;
+        u32 total_time;
+        float boost_time;
+        float cur_coeff;
+        float start_coefficient;
+    };
+    static hq_state read_hq_state(u_archive& in);
+    void apply(const hq_state& read);
+    void write_hq_state(u_archive& out) const;
 };
 
 // Server milliseconds now: the network core's clock, or the engine time

@@ -148,6 +148,64 @@ void write_action_state(u_archive& out, bool finish_sig)
     out.w_bool(0, "finish_sig", "bool", finish_sig);
 }
 
+// ---- delays ----
+
+void write_delay_settings(u_archive& out, const delay_settings& settings)
+{
+    out.w_u32(0, "min", "u32", settings.min);
+    out.w_u32(0, "max", "u32", settings.max);
+    out.w_bool8_bits(0, "dflags", "bool8", u8((settings.ignore_while_pending ? 1 : 0) | (settings.active ? 2 : 0)));
+}
+
+script_block delay_block(const delay_settings& settings)
+{
+    return {"logic/delay", [settings](u_archive& out) { write_delay_settings(out, settings); }};
+}
+
+script_block delay_ex_block(const delay_settings& settings, u32 mul_val, u32 add_val)
+{
+    return {"logic/delay ex", [settings, mul_val, add_val](u_archive& out) {
+                write_delay_settings(out, settings);
+                out.w_u32(0, "_mul_val", "u32", mul_val);
+                out.w_u32(0, "_add_val", "u32", add_val);
+            }};
+}
+
+void write_delay_hq_settings(u_archive& out, const delay_hq_settings& settings)
+{
+    write_delay_settings(out, settings.base);
+    out.w_u32(0, "_add_val", "u32", settings.add_val);
+    out.w_bool(0, "_draw_bar", "bool", settings.draw_bar);
+    out.w_fp32(0, "_start_coefficient", "fp32", settings.start_coefficient);
+}
+
+script_block delay_hq_block(const delay_hq_settings& settings)
+{
+    return {"logic/delay hq", [settings](u_archive& out) { write_delay_hq_settings(out, settings); }};
+}
+
+void write_delay_state(u_archive& out, bool active, u32 next_time_stamp)
+{
+    out.w_bool(0, "active", "bool", active);
+    out.w_u32(0, "next_time", "u32", next_time_stamp);
+}
+
+void write_delay_net_state(u_archive& out, bool active, u32 next_time_stamp, u32 delay_time, u32 net_start_time)
+{
+    write_delay_state(out, active, next_time_stamp);
+    out.w_u32(0, "_delay_time", "u32", delay_time);
+    out.w_u32(0, "_net_start_time", "u32", net_start_time);
+}
+
+void write_delay_hq_state(u_archive& out, const delay_hq_state& state)
+{
+    out.w_u32(0, "_t0", "u32", state.t0);
+    out.w_u32(0, "_total_time", "u32", state.total_time);
+    out.w_fp32(0, "_boost_time", "fp32", state.boost_time);
+    out.w_fp32(0, "_cur_coeff", "fp32", state.cur_coeff);
+    out.w_fp32(0, "_start_coefficient", "fp32", state.start_coefficient);
+}
+
 u32 script_chunk_id(const std::string& name)
 {
     return config_chunk_id("content\\scripts\\" + name + ".bin");

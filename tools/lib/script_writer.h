@@ -97,6 +97,48 @@ void write_trigger_state(u_archive& out, u8 state, u8 flags0);
 // An action's save-game state: "finish_sig".
 void write_action_state(u_archive& out, bool finish_sig);
 
+// ---- delays ----
+// The level fields of every delay: "min", "max", "dflags" (bit 0 ignore
+// while pending, bit 1 active).
+struct delay_settings {
+    u32 min = 100;
+    u32 max = 0;
+    bool ignore_while_pending = false;
+    bool active = true;
+};
+void write_delay_settings(u_archive& out, const delay_settings& settings);
+// "logic/delay".
+script_block delay_block(const delay_settings& settings);
+// "logic/delay ex": then "_mul_val", "_add_val".
+script_block delay_ex_block(const delay_settings& settings, u32 mul_val, u32 add_val);
+// The boosted countdown's level fields after the delay's: "_add_val",
+// "_draw_bar", "_start_coefficient".
+struct delay_hq_settings {
+    delay_settings base;
+    u32 add_val = 0;
+    bool draw_bar = false;
+    float start_coefficient = 1.0f;
+};
+void write_delay_hq_settings(u_archive& out, const delay_hq_settings& settings);
+// "logic/delay hq".
+script_block delay_hq_block(const delay_hq_settings& settings);
+// Save-game states: "active" and the "next_time" stamp as stored (the
+// engine time at saving minus the due time; 0xFFFFFFFE none); the
+// countdown's adds "_delay_time" and "_net_start_time"; the boosted one's
+// then "_t0", "_total_time", "_boost_time", "_cur_coeff",
+// "_start_coefficient". The repeating delay's "_cur_time" follows the
+// delay's state as one u32.
+void write_delay_state(u_archive& out, bool active, u32 next_time_stamp);
+void write_delay_net_state(u_archive& out, bool active, u32 next_time_stamp, u32 delay_time, u32 net_start_time);
+struct delay_hq_state {
+    u32 t0 = 0;
+    u32 total_time = 0;
+    float boost_time = 0.0f;
+    float cur_coeff = 1.0f;
+    float start_coefficient = 1.0f;
+};
+void write_delay_hq_state(u_archive& out, const delay_hq_state& state);
+
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);
 // The chunk's bytes: a root archive of `options` with the section "script".
