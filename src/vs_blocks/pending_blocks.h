@@ -246,8 +246,6 @@ class locker final : public opaque_block {};
 class locker_ex final : public opaque_block {};
 class exposed_locker final : public opaque_block {};
 class hub final : public opaque_block {};
-class delay_hud final : public opaque_block {};
-class delay_hq_ex final : public opaque_block {};
 class and_2 final : public opaque_block {};
 class or_2 final : public opaque_block {};
 class xor_2 final : public opaque_block {};
