@@ -158,16 +158,16 @@ void delay_hq_ex::enumerate_output_pins(output_enumerator each)
 
 // ---- persistence ----
 
-bool delay_hq_ex::resize_records(u32 count, const char* field)
+void delay_hq_ex::resize_records(u32 count, const char* field)
 {
     if (count > max_records) {
         rlog("!G script [%s]: \"%s\" %u is more outputs than a countdown holds, its %u kept", dbg_script(), field,
              count, outs.size());
-        return false;
+        return;
     }
     // The queued signals name the records where they stand now.
     withdraw_record_signals();
-    return grown(outs.resize(count), "countdown outputs");
+    grown(outs.resize(count), "countdown outputs");
 }
 
 void delay_hq_ex::load_dynamic(u_archive& in, u16 version)
@@ -190,9 +190,9 @@ void delay_hq_ex::load_dynamic(u_archive& in, u16 version)
         return;
     }
     apply(base);
-    if (resize_records(old_count, "old_count"))
-        for (u32 i = 0; i < outs.size() && i < times.size(); ++i)
-            outs[i].set_time(times[i]);
+    resize_records(old_count, "old_count");
+    for (u32 i = 0; i < outs.size() && i < times.size(); ++i)
+        outs[i].set_time(times[i]);
     resize_records(count, "count");
     out2timer_on = report;
     delta = read_delta;

@@ -94,8 +94,8 @@ public:
     // again), "out2timer" (bool), "delta" (u32), "team" (u8). The records
     // are resized to each count (kept ones keep their state, new ones are
     // empty); a count beyond max_records is refused, with a "!G" line,
-    // and leaves them as they were; the times are taken for the records
-    // that exist. Save data: the boosted countdown's, then "done_%d"
+    // and leaves them as they were. Every stored time is read; those of
+    // records that exist after the first count are taken. Save data: the boosted countdown's, then "done_%d"
     // (bool) per record. Damaged data keeps the block as it was, with one
     // "!G" line.
     void load_dynamic(u_archive& in, u16 version) override;
@@ -109,8 +109,8 @@ public:
 private:
     void reach_records(u32 elapsed);
     void withdraw_record_signals();
-    // Resizes the records to a stored count; false (logged) when refused.
-    bool resize_records(u32 count, const char* field);
+    // Resizes the records to a stored count, or logs the refusal.
+    void resize_records(u32 count, const char* field);
     void report_to(uobject& object, int activate, int boost, int on, float coefficient, u32 time);
 };
 
