@@ -187,6 +187,7 @@ void delay_hud::load_dynamic(u_archive& in, u16 version)
     const u8 read_buy_coeff = in.r_u8(0, "buy_coeff");
     const float read_cost_coeff = in.r_fp32(0, "buy_cost_coeff");
     const bool read_ctf = in.r_bool(0, "ctf_logic");
+    lock_count = 0;
     if (in.failed()) {
         rlog("!G script [%s]: damaged respawn timer settings, defaults kept", dbg_script());
         return;
@@ -207,7 +208,6 @@ void delay_hud::load_dynamic(u_archive& in, u16 version)
     buy_coeff = read_buy_coeff;
     buy_cost_coeff = read_cost_coeff;
     ctf_logic = read_ctf;
-    lock_count = 0;
 }
 
 void delay_hud::save_dynamic(u_archive& out) const

@@ -228,9 +228,7 @@ TEST_F(delay_hud_test, allow_respawn_needs_reports_and_a_lock)
         hud.timer_locked = each.locked;
         hud.allow();
         EXPECT_EQ(hud.respawn_allowed, each.allowed);
-        EXPECT_EQ(menu.allows.size(), each.allowed ? 1u : 0u);
-        if (each.allowed)
-            EXPECT_EQ(menu.allows[0], "delay_hud. line 1722");
+        EXPECT_EQ(menu.allows, each.allowed ? strings{"delay_hud. line 1722"} : strings{});
     }
 }
 
