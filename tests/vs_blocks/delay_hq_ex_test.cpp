@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,14 +238,16 @@ vfx::bytes hq_ex_record(const vfx::delay_hq_ex_settings& settings)
     return ref_test::block_record(vfx::delay_hq_ex_block(settings));
 }
 
-strings output_names(vs::delay_hq_ex& timer)
+// The names of the record outputs, after "out" and "target".
+strings record_names(vs::delay_hq_ex& timer)
 {
+    const strings pins = countdown_test::pin_names(timer);
     strings names;
-    struct collect {
-        strings* names;
-        void output(vs::pin_output&, const char* name) { names->push_back(name); }
-    } each{&names};
-    timer.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
+    for (const std::string& pin : pins)
+        if (pin.rfind("out ", 0) == 0)
+            names.push_back(pin.substr(4));
+    EXPECT_GE(names.size(), 2u);
+    names.erase(names.begin(), names.begin() + std::min<size_t>(2, names.size()));
     return names;
 }
 
@@ -260,7 +263,11 @@ TEST_F(delay_hq_ex_test, level_data_writes_the_count_twice_and_names_outputs_by_
     vs::delay_hq_ex timer;
     timer.load_dynamic(*ref_test::reader_of(data), 20);
 
-    EXPECT_EQ(output_names(timer), (strings{"out", "target", "5000", "-1", "0"}));
+    EXPECT_EQ(record_names(timer), (strings{"5000", "-1", "0"}));
+    EXPECT_EQ(countdown_test::pin_names(timer),
+              (strings{"in start", "in activate", "in deactivate", "in stop", "in restart", "in continue",
+                       "in boost +", "in boost -", "in show bar", "in hide bar", "in delta +", "in delta -",
+                       "in timer on", "in timer off", "out out", "out target", "out 5000", "out -1", "out 0"}));
     EXPECT_TRUE(timer.out2timer_on);
     EXPECT_EQ(timer.delta, 1500u);
     EXPECT_EQ(timer.team, 2);
@@ -302,9 +309,7 @@ TEST_F(delay_hq_ex_test, stored_counts_resize_the_records_and_counts_beyond_the_
         settings.old_count = each.old_count;
         settings.count = each.count;
         timer.load_dynamic(*ref_test::reader_of(hq_ex_record(settings)), 20);
-        strings names = output_names(timer);
-        names.erase(names.begin(), names.begin() + 2);
-        EXPECT_EQ(names, each.outputs) << each.name;
+        EXPECT_EQ(record_names(timer), each.outputs) << each.name;
         EXPECT_EQ(log.has("!G "), each.refused) << each.name;
         EXPECT_EQ(timer.outs.size() >= 2 && timer.outs[1].done, each.second_stays_done) << each.name;
     }

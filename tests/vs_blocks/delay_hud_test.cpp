@@ -371,15 +371,7 @@ TEST_F(delay_hud_test, the_lock_is_saved_with_the_game)
 TEST_F(delay_hud_test, pins_follow_the_level_format_order)
 {
     vs::delay_hud hud;
-    strings names;
-    struct collect {
-        strings* names;
-        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
-        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
-    } each{&names};
-    hud.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
-    hud.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
-    EXPECT_EQ(names, (strings{"in start", "in activate", "in deactivate", "in stop", "in restart", "in Delta +",
+    EXPECT_EQ(countdown_test::pin_names(hud), (strings{"in start", "in activate", "in deactivate", "in stop", "in restart", "in Delta +",
                               "in Delta -", "in Lock respawn", "in Unlock respawn", "in Allow respawn", "out out",
                               "out target"}));
 }
