@@ -1,5 +1,5 @@
 // Arbitrary bytes as what a save holds of scripts, against a small world:
-// objects 12 and 300, the first with one graph, the second with two, made
+// objects 12 and 300, the first with one graph, the second with three, made
 // by the script writer from state-keeping blocks and blocks of the game's
 // library. The first byte picks the road and the mode: bit 0 clear, the
 // rest is a graph's state (bits 3-4 pick the graph), read, then saved and
@@ -18,6 +18,7 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "script_writer.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject_t.h"
@@ -81,7 +82,8 @@ struct world {
         first->graphs = {graph(first.get(), {"fuzz/state", "fuzz/trigger", "triggers/die"})};
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
-                                               "fuzz/state"})};
+                                               "fuzz/state"}),
+                          graph(second.get(), {"logic/delay", "logic/delay ex", "logic/delay hq", "fuzz/state"})};
     }
 
     ~world()
@@ -113,12 +115,12 @@ struct world {
 
     vs::core* pick(u8 choice) const
     {
-        return choice == 0 ? first->graphs[0] : second->graphs[choice == 1 ? 0 : 1];
+        return choice == 0 ? first->graphs[0] : second->graphs[choice - 1];
     }
 
     bool known(const void* item) const
     {
-        for (vs::core* graph : {first->graphs[0], second->graphs[0], second->graphs[1]})
+        for (vs::core* graph : {first->graphs[0], second->graphs[0], second->graphs[1], second->graphs[2]})
             for (const vs::block* each : graph->blocks())
                 if (each == item)
                     return true;
@@ -209,7 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1)
         references(*in, (data[0] & 4) ? 1 : 0);
     else
-        graph_state(*in, *here.pick(u8((data[0] >> 3) & 3) % 3));
+        graph_state(*in, *here.pick(u8((data[0] >> 3) & 3)));
     here.registry.player_loading = 0;
+    // Restored delays may have queued waits on the blocks of the world.
+    engine.timing().queue().clear();
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "game/level/igame_level.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -161,6 +162,10 @@ int run()
         std::printf("demo_save: the demo level did not start\n");
         return 1;
     }
+    // A pending timer (a script's delay) is saved as its time left, which
+    // the comparison after the load would find changed: the level's timers
+    // are let run out first, as far as they do.
+    frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
     const std::string file = std::string(core.edition().c_str()) + "_demo";

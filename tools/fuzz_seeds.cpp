@@ -986,11 +986,8 @@ void player_carry_seeds(seed_folder& seeds)
     seeds.add("player_carry", vfx::player_data_chunk(data));
 }
 
-// Saved script state for fuzz/graph_state.cpp: each graph's state as its
-// blocks keep it, and block references with callbacks aimed at the
-// world's blocks by the block library's codes.
-// Game-flow triggers firing a toggle action, then their save-game state
-// (one state out of range) after the graph record.
+// Game-flow, video and script triggers firing a toggle action, then their
+// save-game state (one state out of range) after the graph record.
 void game_flow_seeds(seed_folder& seeds)
 {
     vfx::script_graph graph;
@@ -1008,8 +1005,29 @@ void game_flow_seeds(seed_folder& seeds)
                                                vfx::write_trigger_state(out, 0, 0);
                                                vfx::write_action_state(out, true);
                                            })}));
+
+    vfx::script_graph answers;
+    const char* const kinds[] = {
+        "triggers/auto_save_info", "triggers/game/ranger mode", "triggers/game_mode",
+        "triggers/load_no_available", "triggers/continue_no_available", "triggers/playvideo",
+        "triggers/stopvideo", "triggers/start_script", "triggers/stop_script",
+    };
+    for (const char* kind : kinds)
+        answers.add(vfx::trigger_block(kind, answers.blocks.size() % 2 == 0));
+    const s16 toggle = answers.add({"actions/toggle", {}});
+    for (s16 source = 0; source < toggle; ++source)
+        answers.link(source, 0, toggle, s16(source % 3));
+    seeds.add("script_graph", joined({{0x02}, archive_bytes(0, [&](u_archive& out) {
+                                           vfx::write_script_graph(out, answers);
+                                           for (s16 each = 0; each < toggle; ++each)
+                                               vfx::write_trigger_state(out, u8(each % 5), u8(each % 4));
+                                           vfx::write_action_state(out, false);
+                                       })}));
 }
 
+// Saved script state for fuzz/graph_state.cpp: each graph's state as its
+// blocks keep it, and block references with callbacks aimed at the
+// world's blocks by the block library's codes.
 void graph_state_seeds(seed_folder& seeds)
 {
     const auto state = [](u_archive& out, u32 value) {
@@ -1050,6 +1068,109 @@ void graph_state_seeds(seed_folder& seeds)
                                              out.w_u32(0, "code", "u32", crc32_of("trigger_die:on_begin"));
                                          })}));
     }
+}
+
+// The delays' save-game states in the fuzz world's fourth graph (a delay,
+// a repeating delay, a boosted countdown, a state block), and their saved
+// timer step restored onto each.
+void delay_seeds(seed_folder& seeds)
+{
+    for (const float speed : {1.5f, -2.0f}) {
+        seeds.add("graph_state", joined({{0x18}, archive_bytes(0, [&](u_archive& out) {
+                                             out.w_u32(0, "blocks", "u32", 4);
+                                             vfx::write_delay_state(out, true, u32(-700));
+                                             vfx::write_delay_state(out, true, 0xFFFFFFFEu);
+                                             out.w_u32(0, "_cur_time", "u32", 250);
+                                             vfx::write_delay_net_state(out, true, u32(-3000), 4000, 120000);
+                                             vfx::write_delay_hq_state(out, {1000, 5000, 0.5f, speed, 1.0f});
+                                             out.w_u32(0, "value", "u32", 9);
+                                             out.w_str(0, "text", "stringz", str_shared("kept"));
+                                         })}));
+    }
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (u16 block = 0; block < 4; ++block) {
+                                             out.w_bool(0, "has_data", "bool", false);
+                                             out.w_u8(0, "type", "u8", 1);
+                                             out.w_u16(0, "entity", "u16", 300);
+                                             out.w_str(0, "name", "stringz", str_shared("second"));
+                                             out.w_u16(0, "idx", "u16", 2);
+                                             out.w_u16(0, "block", "u16", block);
+                                             out.w_u32(0, "code", "u32", crc32_of("delay:on_timer"));
+                                         }
+                                     })}));
+
+    // Delays behind a fuzz block's outputs, so that signalling starts them.
+    vfx::script_graph graph;
+    const s16 source = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x0C); }});
+    const s16 once = graph.add(vfx::delay_block({0, 0, false, true}));
+    const s16 repeating = graph.add(vfx::delay_ex_block({300, 900, true, true}, 2, 50));
+    const s16 countdown = graph.add(vfx::delay_hq_block({{10000, 0, true, true}, 100, true, 0.5f}));
+    graph.link(source, 0, once, 0);
+    graph.link(source, 1, repeating, 0);
+    graph.link(source, 2, countdown, 0);
+    graph.link(once, 0, repeating, 7);
+    graph.link(countdown, 0, repeating, 1);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph",
+                  joined({{0x00}, archive_bytes(options, [&](u_archive& out) { vfx::write_script_graph(out, graph); })}));
+}
+
+// Lockers, conditions, the hub and counters in one chain, then their
+// save-game state (counts and input bits out of range, an unset counter);
+// "quant" from 0 to 255; held passes and queued evaluations saved as
+// callbacks aimed at blocks of other types.
+void logic_flow_seeds(seed_folder& seeds)
+{
+    for (const u8 quant : {u8(0), u8(2), u8(255)}) {
+        vfx::script_graph graph;
+        const s16 locker = graph.add(vfx::locker_block("logic/locker_base", 0xF2));
+        const s16 heavy = graph.add(vfx::locker_block("logic/locker", 0x04));
+        const s16 exposed = graph.add(vfx::locker_block("logic/exposed_locker", 0x09, "gate"));
+        const s16 both = graph.add(vfx::condition_block("logic/and-2", false));
+        const s16 ext = graph.add(vfx::condition_block("logic/adv/and-2-ext", true));
+        const s16 odd = graph.add(vfx::condition_block("logic/xor-3", true));
+        const s16 hub = graph.add({"logic/hub", {}});
+        const s16 counter = graph.add(vfx::counter_block(3));
+        const s16 ref = graph.add(vfx::counter_ref_block(true, 1, 2));
+        const s16 quiet = graph.add(vfx::counter_ref_block(false, -2147483647, 0));
+        const s16 sel = graph.add(vfx::counter_sel_block(1, quant));
+        graph.link(locker, 0, heavy, 2);
+        graph.link(heavy, 1, exposed, 0);
+        graph.link(exposed, 0, both, 2);
+        graph.link(both, 0, ext, 3);
+        graph.link(ext, 1, odd, 4);
+        graph.link(odd, 0, hub, 0);
+        graph.link(hub, 0, counter, 1);
+        graph.link(counter, 0, ref, 2);
+        graph.link(ref, 3, quiet, 0);
+        graph.link(quiet, 0, sel, 1);
+        graph.link(sel, 2, locker, 0);
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+            seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                                   vfx::write_locker_state(out, 2);
+                                                   vfx::write_locker_state(out, 0x12345);
+                                                   vfx::write_locker_state(out, -1);
+                                                   vfx::write_condition_state(out, 0xFF);
+                                                   vfx::write_condition_state(out, 0x01);
+                                                   vfx::write_condition_state(out, 0x05);
+                                                   vfx::write_counter_state(out, -2147483647, 3);
+                                                   vfx::write_counter_state(out, 2147483647, 1);
+                                                   vfx::write_counter_state(out, 0, -2147483647);
+                                                   vfx::write_counter_state(out, -1, 1);
+                                               })}));
+    }
+    const icallback_targets::block_ref first_block{300, str_shared("second"), 1, 0};
+    seeds.add("graph_state", joined({{0x01}, archive_bytes(0, [&](u_archive& out) {
+                                         for (const char* code :
+                                              {"locker:on_input_def", "locker:on_input_def2", "condition_2:on_activate"}) {
+                                             out.w_bool(0, "has_data", "bool", true);
+                                             write_block_ref(out, first_block);
+                                             out.w_u8(0, "type", "u8", 1);
+                                             write_block_ref(out, first_block);
+                                             out.w_u32(0, "code", "u32", crc32_of(code));
+                                         }
+                                     })}));
 }
 
 // The respawn timer and the reporting countdown, linked to each other,
@@ -1134,12 +1255,14 @@ int main(int argc, char** argv)
     level_file_seeds(seeds);
     serial_clone_seeds(seeds);
     graph_state_seeds(seeds);
+    delay_seeds(seeds);
     save_file_seeds(seeds);
     save_chunk_seeds(seeds);
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
     loading_screen_seeds(seeds);
     game_flow_seeds(seeds);
+    logic_flow_seeds(seeds);
     countdown_seeds(seeds);
     if (seeds.failed())
         return 1;

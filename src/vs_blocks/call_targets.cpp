@@ -5,7 +5,9 @@
 #include "core/strings/u_identifier.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_base_action.h"
+#include "vs_blocks/vs_conditions.h"
 #include "vs_blocks/vs_delay.h"
+#include "vs_blocks/vs_locker.h"
 #include "vs_blocks/vs_trigger.h"
 
 namespace {
@@ -91,19 +93,19 @@ constexpr vs_call_target_row step_rows[] = {
     {"base_action:on_deactivate", &vs::base_action_deactivate_target, nullptr},
     {"trigger_abstract:defer_link", &vs::trigger_defer_link_target, nullptr},
     {"trigger_abstract:defer_unlink", &vs::trigger_defer_unlink_target, nullptr},
-    own_slot<call_slot::finish, 2>("locker:on_input_def", "logic/locker_base"),
-    own_slot<call_slot::finish, 2>("locker:on_input_def", "logic/locker"),
-    own_slot<call_slot::finish, 2>("locker:on_input_def", "logic/exposed_locker"),
-    own_slot<call_slot::detach_end, 3>("locker:on_input_def2", "logic/locker_base"),
-    own_slot<call_slot::detach_end, 3>("locker:on_input_def2", "logic/locker"),
-    own_slot<call_slot::detach_end, 3>("locker:on_input_def2", "logic/exposed_locker"),
-    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/and-2"),
-    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/or-2"),
-    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/xor-2"),
-    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/adv/and-2-ext"),
-    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/and-3"),
-    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/or-3"),
-    own_slot<call_slot::activate, 1>("condition_2:on_activate", "logic/xor-3"),
+    {"locker:on_input_def", &vs::locker_pass_target, "logic/locker_base"},
+    {"locker:on_input_def", &vs::locker_pass_target, "logic/locker"},
+    {"locker:on_input_def", &vs::locker_pass_target, "logic/exposed_locker"},
+    {"locker:on_input_def2", &vs::locker_pass_twice_target, "logic/locker_base"},
+    {"locker:on_input_def2", &vs::locker_pass_twice_target, "logic/locker"},
+    {"locker:on_input_def2", &vs::locker_pass_twice_target, "logic/exposed_locker"},
+    {"condition_2:on_activate", &vs::condition_activate_target, "logic/and-2"},
+    {"condition_2:on_activate", &vs::condition_activate_target, "logic/or-2"},
+    {"condition_2:on_activate", &vs::condition_activate_target, "logic/xor-2"},
+    {"condition_2:on_activate", &vs::condition_activate_target, "logic/adv/and-2-ext"},
+    {"condition_2:on_activate", &vs::condition_activate_target, "logic/and-3"},
+    {"condition_2:on_activate", &vs::condition_activate_target, "logic/or-3"},
+    {"condition_2:on_activate", &vs::condition_activate_target, "logic/xor-3"},
     plain<&pending::trigger_take_cover::on_signal>("trigger_take_cover:on_signal", "triggers/game/take_cover"),
 };
 

@@ -59,9 +59,6 @@ class trigger_collision final : public opaque_block {};
 class trigger_ameba_die final : public opaque_block {};
 class trigger_web_burn final : public opaque_block {};
 class trigger_lamp_die final : public opaque_block {};
-class trigger_play_video final : public opaque_block {};
-class trigger_stop_video final : public opaque_block {};
-class trigger_game_type final : public opaque_block {};
 class trigger_level_mental final : public opaque_block {
 public:
     void signal() {}
@@ -71,9 +68,6 @@ public:
             signal();
     }
 };
-class trigger_load_noavailable final : public opaque_block {};
-class trigger_continue_noavailable final : public opaque_block {};
-class trigger_autosave_info final : public opaque_block {};
 class trigger_signal final : public opaque_block {};
 class trigger_navigation final : public opaque_block {};
 class trigger_navi_use final : public opaque_block {};
@@ -81,7 +75,6 @@ class trigger_spectator final : public opaque_block {};
 class trigger_coop_person final : public opaque_block {};
 class trigger_cam_spectator final : public opaque_block {};
 class trigger_menu final : public opaque_block {};
-class trigger_ranger_mode final : public opaque_block {};
 class trigger_weapon_state final : public opaque_block {};
 class trigger_take_cover final : public opaque_block {
 public:
@@ -242,31 +235,13 @@ class entity_players_knife final : public opaque_block {};
 class entity_players_torch final : public opaque_block {};
 class entity_players_heap final : public opaque_block {};
 class entity_players_timer final : public opaque_block {};
-class locker final : public opaque_block {};
-class locker_ex final : public opaque_block {};
-class exposed_locker final : public opaque_block {};
-class hub final : public opaque_block {};
-class and_2 final : public opaque_block {};
-class or_2 final : public opaque_block {};
-class xor_2 final : public opaque_block {};
-class and_3 final : public opaque_block {};
-class or_3 final : public opaque_block {};
-class xor_3 final : public opaque_block {};
 class random_param final : public opaque_block {};
 class random_chooser_param final : public opaque_block {};
 class random_ex_param final : public opaque_block {};
 template <int Outputs> class random final : public opaque_block {};
 template <int Outputs> class random_chooser final : public opaque_block {};
 template <int Outputs> class random_ex final : public opaque_block {};
-template <int Outputs> class switch_ final : public opaque_block {};
-class switch_param final : public opaque_block {};
-template <int Outputs> class selector final : public opaque_block {};
-class selector_param final : public opaque_block {};
-class counter final : public opaque_block {};
-class counter_sel final : public opaque_block {};
-template <bool Touch> class counter_ref final : public opaque_block {};
 class random_selector_2 final : public opaque_block {};
-class and_2_ext final : public opaque_block {};
 class action_force final : public opaque_block {};
 class action_force_field final : public opaque_block {};
 class action_attraction final : public opaque_block {};
@@ -661,8 +636,6 @@ class trade_deal final : public opaque_block {};
 class get_player_gold final : public opaque_block {};
 class trigger_trade final : public opaque_block {};
 class trigger_bullet_ex final : public opaque_block {};
-class trigger_start_script final : public opaque_block {};
-class trigger_stop_script final : public opaque_block {};
 class entity_mp_group_enemy final : public opaque_block {};
 class entity_movement_hitter final : public opaque_block {};
 class entity_killer final : public opaque_block {};

@@ -16,11 +16,12 @@ namespace {
 
 constexpr u32 never = 0xFFFFFFFFu;
 
-// A non-negative scaled time in whole milliseconds: NaN is none, beyond
-// 32 bits saturates.
+// A scaled time in whole milliseconds: NaN and negative products are none
+// (a negative speed is met where the countdown takes its elapsed time),
+// beyond 32 bits saturates.
 u32 whole_ms(float product)
 {
-    if (std::isnan(product))
+    if (std::isnan(product) || product < 0.0f)
         return 0;
     if (product >= 4294967296.0f)
         return never;
@@ -204,7 +205,7 @@ void delay_hq::do_time_boost(float coefficient)
 {
     (void)coefficient;
     const float used = float(delay_server_now() - _net_start_time) * _cur_coeff;
-    _t0 = used < 0.0f ? std::max(_t0, _total_time) : saturating_add(_t0, whole_ms(used));
+    _t0 = saturating_add(_t0, whole_ms(used));
     const u32 rest = _total_time > _t0 ? _total_time - _t0 : 0;
     stop_countdown();
     on_start(rest);
@@ -214,7 +215,7 @@ void delay_hq::on_activate()
 {
     const gtl::weak_ptr<uobject> owner = target_ref::get_target(target, 0, 0, 0);
     const uobject* object = owner.get();
-    if (object && object->is_alive() && !(g_level && object == g_level->controlled_entity()))
+    if (object && object->is_alive() && !(g_level && object == g_level->player()))
         return;
     active = true;
 }

@@ -18,8 +18,8 @@
 //
 // Scaled times are turned into whole milliseconds without undefined
 // conversions: a NaN product counts as no time, a product beyond 32 bits
-// saturates, and a negative one (a speed below 0) ends the countdown at the
-// step that meets it.
+// saturates, and a negative one (a speed below 0) ends the countdown at its
+// next step; a boost books no negative time.
 //
 // Threads: as the delay's.
 
@@ -120,7 +120,7 @@ public:
     virtual void do_time_boost(float coefficient);
 
     // Refused while the target is a living object other than the level's
-    // controlled one.
+    // player.
     void on_activate() override;
     // Inactive, idle and fresh.
     void on_deactivate() override;

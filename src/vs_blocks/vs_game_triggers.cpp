@@ -2,35 +2,31 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "game/level/igame.h"
 #include "game/level/igame_level.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace vs {
 
-level_listed_trigger::level_listed_trigger(trigger_list list, bool fires_when_off)
-    : m_list(list), m_fires_when_off(fires_when_off)
-{
-}
+// ---- the level's lists ----
 
-level_listed_trigger::level_listed_trigger(const level_listed_trigger& other)
-    : trigger_abstract(other), ilevel_trigger(other), m_list(other.m_list), m_fires_when_off(other.m_fires_when_off)
+template <class Listener>
+level_list_member<Listener>::level_list_member(const level_list_member& other)
+    : trigger_abstract(other), Listener(other), m_list(other.m_list)
 {
     registered = false;
     if (other.registered)
         join();
 }
 
-level_listed_trigger::~level_listed_trigger()
+template <class Listener>
+level_list_member<Listener>::~level_list_member()
 {
     leave();
 }
 
-void level_listed_trigger::signal()
-{
-    if (m_fires_when_off || is_on())
-        trigger_abstract::signal();
-}
-
-bool level_listed_trigger::join()
+template <class Listener>
+bool level_list_member<Listener>::join()
 {
     if (!g_level || registered)
         return registered;
@@ -42,13 +38,14 @@ bool level_listed_trigger::join()
     return true;
 }
 
-void level_listed_trigger::leave()
+template <class Listener>
+void level_list_member<Listener>::leave()
 {
     registered = false;
     if (!g_level)
         return;
-    u_vector<ilevel_trigger*>& list = g_level->*m_list;
-    const ilevel_trigger* self = this;
+    u_vector<Listener*>& list = g_level->*m_list;
+    const Listener* self = this;
     for (u32 i = list.size(); i-- > 0;)
         if (list[i] == self) {
             list.erase_fast(i);
@@ -56,11 +53,21 @@ void level_listed_trigger::leave()
         }
 }
 
-void level_listed_trigger::rejoin_when_active()
+template <class Listener>
+void level_list_member<Listener>::rejoin_when_active()
 {
     leave();
     if (state != state_off)
         join();
+}
+
+template class level_list_member<ilevel_trigger>;
+template class level_list_member<itrigger_autosave_info>;
+
+void level_listed_trigger::signal()
+{
+    if (m_fires_when_off || is_on())
+        trigger_abstract::signal();
 }
 
 // ---- the kinds ----
@@ -111,6 +118,81 @@ trigger_game_loaded::trigger_game_loaded() : level_listed_trigger(&igame_level::
 trigger_any_input::trigger_any_input() : level_listed_trigger(&igame_level::any_input_triggers, false)
 {
     join();
+}
+
+trigger_autosave_info::trigger_autosave_info() : level_list_member(&igame_level::autosave_info_triggers)
+{
+    join();
+}
+
+void trigger_autosave_info::enumerate_output_pins(output_enumerator each)
+{
+    each(continue_out, "continue");
+    each(new_game, "new game");
+    each(chapters, "chapters");
+    each(from_dashboard, "from dashboard");
+}
+
+// ---- the kinds that answer on "activate" ----
+
+trigger_ranger_mode::trigger_ranger_mode()
+{
+    registered = g_level != nullptr;
+}
+
+void trigger_ranger_mode::on_activate()
+{
+    trigger_abstract::on_activate();
+    if (g_game && g_game->is_ranger_mode_active())
+        signal();
+}
+
+void trigger_ranger_mode::signal()
+{
+    if (is_on())
+        trigger_abstract::signal();
+}
+
+void trigger_game_type::enumerate_output_pins(output_enumerator each)
+{
+    static constexpr const char* names[mode_count] = {
+        "Single", "Deathmatch", "Team deathmatch", "Cooperative", "Siege", "Capture points", "Survival",
+    };
+    for (u32 i = 0; i < mode_count; ++i)
+        each(modes[i], names[i]);
+    each(event, "Event");
+}
+
+void trigger_game_type::on_activate()
+{
+    const s32 mode = engine.network_mode;
+    if (mode >= 0 && u32(mode) < mode_count)
+        modes[mode].signal();
+}
+
+trigger_load_noavailable::trigger_load_noavailable(const trigger_load_noavailable& other) : trigger_abstract(other)
+{
+    registered = false;
+}
+
+void trigger_load_noavailable::on_activate()
+{
+    trigger_abstract::on_activate();
+    if (g_game && g_game->opened_levels.empty())
+        trigger_abstract::signal();
+}
+
+trigger_continue_noavailable::trigger_continue_noavailable(const trigger_continue_noavailable& other)
+    : trigger_abstract(other)
+{
+    registered = false;
+}
+
+void trigger_continue_noavailable::on_activate()
+{
+    trigger_abstract::on_activate();
+    if (g_game && g_game->autosave_level_name().size() == 0)
+        trigger_abstract::signal();
 }
 
 } // namespace vs

@@ -7,11 +7,17 @@
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
 #include "vs_blocks/vs_action_toggle.h"
+#include "vs_blocks/vs_conditions.h"
+#include "vs_blocks/vs_counters.h"
 #include "vs_blocks/vs_delay.h"
 #include "vs_blocks/vs_delay_hq_ex.h"
 #include "vs_blocks/vs_delay_hud.h"
 #include "vs_blocks/vs_delay_net.h"
 #include "vs_blocks/vs_game_triggers.h"
+#include "vs_blocks/vs_locker.h"
+#include "vs_blocks/vs_script_triggers.h"
+#include "vs_blocks/vs_selector.h"
+#include "vs_blocks/vs_switch.h"
 
 namespace vs::block_table {
 
@@ -66,14 +72,14 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_web_burn>("triggers/web_burn", "triggers/entity/web burn"),
         row<pending::trigger_lamp_die>("triggers/lamp_die", "triggers/entity/lamp die"),
         row<trigger_level_start>("triggers/startgame", "triggers/game/start[[]"),
-        row<pending::trigger_play_video>("triggers/playvideo", "triggers/game/play video"),
-        row<pending::trigger_stop_video>("triggers/stopvideo", "triggers/game/stop video"),
+        row<trigger_play_video>("triggers/playvideo", "triggers/game/play video"),
+        row<trigger_stop_video>("triggers/stopvideo", "triggers/game/stop video"),
         row<trigger_level_next>("triggers/nextlevel", "triggers/game/next level"),
-        row<pending::trigger_game_type>("triggers/game_mode", "triggers/game/game mode"),
+        row<trigger_game_type>("triggers/game_mode", "triggers/game/game mode"),
         row<pending::trigger_level_mental>("triggers/level_mental", "triggers/game/level mental"),
-        row<pending::trigger_load_noavailable>("triggers/load_no_available", "triggers/game/load no available"),
-        row<pending::trigger_continue_noavailable>("triggers/continue_no_available", "triggers/game/continue no available"),
-        row<pending::trigger_autosave_info>("triggers/auto_save_info", "triggers/game/auto save info"),
+        row<trigger_load_noavailable>("triggers/load_no_available", "triggers/game/load no available"),
+        row<trigger_continue_noavailable>("triggers/continue_no_available", "triggers/game/continue no available"),
+        row<trigger_autosave_info>("triggers/auto_save_info", "triggers/game/auto save info"),
         row<trigger_game_loaded>("triggers/gameloaded", "triggers/game/loaded"),
         row<trigger_any_input>("triggers/any_input", "triggers/game/any input"),
         row<pending::trigger_signal>("triggers/engine/signal", "triggers/engine/signal[Shift+S]"),
@@ -83,7 +89,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_coop_person>("triggers/game/coop person trigger", same),
         row<pending::trigger_cam_spectator>("triggers/game/spectator cameras", same),
         row<pending::trigger_menu>("triggers/game/menu trigger", same),
-        row<pending::trigger_ranger_mode>("triggers/game/ranger mode", same),
+        row<trigger_ranger_mode>("triggers/game/ranger mode", same),
         row<pending::trigger_weapon_state>("triggers/game/weapon_state", "triggers/game/weapon state"),
         row<pending::trigger_take_cover>("triggers/game/take_cover", "triggers/game/take cover"),
         row<pending::precond_checker>("triggers/ai/precond checker", "triggers/ai/ext/precond checker"),
@@ -213,21 +219,21 @@ std::span<const vs_block_row> rows()
         row<pending::entity_players_heap>("entities/entity player's heap", "entities/player's heap"),
         row<pending::entity_players_timer>("entities/entity player's timer", "entities/player's timer"),
         // Logic.
-        row<pending::locker>("logic/locker_base", "logic/lockers[^L]/easy"),
-        row<pending::locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
-        row<pending::exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
-        row<pending::hub>("logic/hub", same),
+        row<locker>("logic/locker_base", "logic/lockers[^L]/easy"),
+        row<locker_ex>("logic/locker", "logic/lockers[^L]/heavy"),
+        row<exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
+        row<hub>("logic/hub", same),
         row<delay>("logic/delay", "logic/delay[D]"),
         row<delay_hud>("logic/delay hud", same),
         row<delay_ex>("logic/delay ex", same),
         row<delay_hq>("logic/delay hq", same),
         row<delay_hq_ex>("logic/delay hq ex", same),
-        row<pending::and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
-        row<pending::or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
-        row<pending::xor_2>("logic/xor-2", "logic/BOOL OPS[O]/xor-2"),
-        row<pending::and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
-        row<pending::or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
-        row<pending::xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
+        row<and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
+        row<or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
+        row<xor_2>("logic/xor-2", "logic/BOOL OPS[O]/xor-2"),
+        row<and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
+        row<or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
+        row<xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
         row<pending::random_param>("logic/random", "logic/random[R]/random"),
         row<pending::random_chooser_param>("logic/random-chooser", "logic/random[R]/random-chooser"),
         row<pending::random_ex_param>("logic/adv/randomex", "logic/random[R]/randomex"),
@@ -243,22 +249,22 @@ std::span<const vs_block_row> rows()
         row<pending::random_ex<3>>("logic/adv/randomex-3", none),
         row<pending::random_ex<4>>("logic/adv/randomex-4", none),
         row<pending::random_ex<5>>("logic/adv/randomex-5", none),
-        row<pending::switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
-        row<pending::switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
-        row<pending::switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
-        row<pending::switch_<5>>("logic/switch-5", "logic/switch[]]/5"),
-        row<pending::switch_param>("logic/switch_param", "logic/switch[]]/switch"),
-        row<pending::selector<2>>("logic/select-2", "logic/select[]]/2"),
-        row<pending::selector<3>>("logic/select-3", "logic/select[]]/3"),
-        row<pending::selector<4>>("logic/select-4", "logic/select[]]/4"),
-        row<pending::selector<5>>("logic/select-5", "logic/select[]]/5"),
-        row<pending::selector_param>("logic/select_param", "logic/select[]]/select"),
-        row<pending::counter>("logic/counter", "logic/counter[C]/counter"),
-        row<pending::counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
-        row<pending::counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),
+        row<switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
+        row<switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
+        row<switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
+        row<switch_<5>>("logic/switch-5", "logic/switch[]]/5"),
+        row<switch_param>("logic/switch_param", "logic/switch[]]/switch"),
+        row<selector<2>>("logic/select-2", "logic/select[]]/2"),
+        row<selector<3>>("logic/select-3", "logic/select[]]/3"),
+        row<selector<4>>("logic/select-4", "logic/select[]]/4"),
+        row<selector<5>>("logic/select-5", "logic/select[]]/5"),
+        row<selector_param>("logic/select_param", "logic/select[]]/select"),
+        row<counter>("logic/counter", "logic/counter[C]/counter"),
+        row<counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
+        row<counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),
         row<pending::random_selector_2>("logic/adv/random_selector_2", same),
-        row<pending::and_2_ext>("logic/adv/and-2-ext", same),
-        row<pending::counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
+        row<and_2_ext>("logic/adv/and-2-ext", same),
+        row<counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
         // Actions: physics, logic, engine and HUD.
         row<pending::action_force>("actions/p-force", "actions/physics/p-force"),
         row<pending::action_force_field>("actions/force_field", "actions/physics/force_field"),
@@ -590,8 +596,8 @@ std::span<const vs_block_row> rows()
         row<pending::get_player_gold>("trade/get player gold", same),
         row<pending::trigger_trade>("trade/trade trigger", same),
         row<pending::trigger_bullet_ex>("trade/bullet exchange", none),
-        row<pending::trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
-        row<pending::trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),
+        row<trigger_start_script>("triggers/start_script", "scripts/triggers/start script"),
+        row<trigger_stop_script>("triggers/stop_script", "scripts/triggers/stop script"),
         row<entity_player_enemy>("entities/player_enemy", "scripts/entities/player enemy"),
         row<entity_player_enemy_mp>("entities/player_enemy_mp", "scripts/entities/player enemy mp"),
         row<entity_npc_enemy>("entities/npc_enemy", "scripts/entities/npc enemy"),

@@ -91,6 +91,12 @@ public:
     void on_call_slot(call_slot slot) override;
 
     bool is_on() const { return state == state_on; }
+    // Fires `out` only while the trigger is on.
+    void fire_while_on(const pin_output& out) const
+    {
+        if (is_on())
+            out.signal();
+    }
 
     // The callbacks this block queues, as the game's list holds them.
     serializable_callback defer_link_callback();

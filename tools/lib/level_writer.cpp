@@ -86,6 +86,21 @@ script_graph demo_logic_graph()
     graph.add(entity_ref_block(demo_door_id));
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
+    // ---- game-flow triggers: the roots of the level's chains ----
+    [[maybe_unused]] const s16 level_start = graph.add(level_start_block(true, 0));
+    [[maybe_unused]] const s16 game_loaded = graph.add(trigger_block("triggers/gameloaded", true));
+    [[maybe_unused]] const s16 any_input = graph.add(trigger_block("triggers/any_input", true));
+    // ---- delays: a 300 ms wait and a 1 s period that ends itself ----
+    [[maybe_unused]] const s16 short_wait = graph.add(delay_block({300, 0, false, true}));
+    [[maybe_unused]] const s16 second_tick = graph.add(delay_ex_block({1000, 0, false, true}, 1, 1000));
+    graph.link(level_start, 0, short_wait, 0);
+    graph.link(level_start, 0, second_tick, 0);
+    // "out" into its own "dec": the period falls to 0 and it fires once.
+    graph.link(second_tick, 0, second_tick, 9);
+    // A countdown from one, started by a level-start trigger of its own.
+    const s16 counter_start = graph.add(level_start_block(true, 0));
+    const s16 countdown = graph.add(counter_block(1));
+    graph.link(counter_start, 0, countdown, 2);
     return graph;
 }
 

@@ -206,6 +206,81 @@ void write_delay_hq_state(u_archive& out, const delay_hq_state& state)
     out.w_fp32(0, "_start_coefficient", "fp32", state.start_coefficient);
 }
 
+// ---- lockers, conditions and counters ----
+
+script_block locker_block(const std::string& type, u8 flags, const std::string& exp_name)
+{
+    const bool named = type == "logic/exposed_locker";
+    return {type, [flags, named, exp_name](u_archive& out) {
+                out.w_bool8_bits(0, "flags", "bool8", flags);
+                if (named)
+                    out.w_str(0, "exp_name", "stringz", str_shared(exp_name.c_str()));
+            }};
+}
+
+void write_locker_state(u_archive& out, s32 added)
+{
+    out.w_s32(0, "added", "s32", added);
+}
+
+script_block condition_block(const std::string& type, bool auto_touch)
+{
+    return {type, [auto_touch](u_archive& out) { out.w_bool(0, "auto_touch", "bool", auto_touch); }};
+}
+
+void write_condition_state(u_archive& out, u8 flags0)
+{
+    out.w_bool8_bits(0, "flags0", "bool8", flags0);
+}
+
+script_block counter_block(s32 value)
+{
+    return {"logic/counter", [value](u_archive& out) { out.w_s32(0, "value", "s32", value); }};
+}
+
+script_block counter_ref_block(bool touch_on_step, s32 value, s32 reference)
+{
+    return {touch_on_step ? "logic/counter ref" : "logic/adv/counter ref no touch", [value, reference](u_archive& out) {
+                out.w_s32(0, "value", "s32", value);
+                out.w_s32(0, "reference", "s32", reference);
+            }};
+}
+
+script_block counter_sel_block(s32 value, u8 quant)
+{
+    return {"logic/counter sel", [value, quant](u_archive& out) {
+                out.w_s32(0, "value", "s32", value);
+                out.w_u8(0, "quant", "u8", quant);
+            }};
+}
+
+void write_counter_state(u_archive& out, s32 current_value, s32 initial_value)
+{
+    out.w_s32(0, "current_value", "s32", current_value);
+    out.w_s32(0, "initial_value", "s32", initial_value);
+}
+
+script_block switch_block(const std::string& type, u8 quant, u8 mode)
+{
+    return {type, [quant, mode](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_u8(0, "type", "u8", mode);
+            }};
+}
+
+script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed)
+{
+    return {type, [quant, same_selected_allowed](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_bool(0, "same_selected_allowed", "bool", same_selected_allowed);
+            }};
+}
+
+void write_current_output(u_archive& out, u8 current)
+{
+    out.w_u8(0, "_current", "u8", current);
+}
+
 script_block delay_hud_block(const delay_hud_settings& settings)
 {
     return {"logic/delay hud", [settings](u_archive& out) {

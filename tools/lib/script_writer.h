@@ -140,6 +140,35 @@ struct delay_hq_state {
 };
 void write_delay_hq_state(u_archive& out, const delay_hq_state& state);
 
+// ---- lockers, conditions and counters ----
+// "logic/locker_base", "logic/locker" or "logic/exposed_locker" with its
+// "flags" byte (and, for the exposed locker, its "exp_name").
+script_block locker_block(const std::string& type, u8 flags, const std::string& exp_name = "");
+// A locker's save-game state: "added" (s32).
+void write_locker_state(u_archive& out, s32 added);
+// A condition ("logic/and-2", "logic/xor-3", ...) with its "auto_touch".
+script_block condition_block(const std::string& type, bool auto_touch);
+// A condition's save-game state: "flags0" (bit i: input i + 1 set).
+void write_condition_state(u_archive& out, u8 flags0);
+// "logic/counter" with its "value".
+script_block counter_block(s32 value);
+// "logic/counter ref" (`touch_on_step`) or "logic/adv/counter ref no
+// touch" with its "value" and "reference".
+script_block counter_ref_block(bool touch_on_step, s32 value, s32 reference);
+// "logic/counter sel" with its "value" and "quant".
+script_block counter_sel_block(s32 value, u8 quant);
+// A counter's save-game state: "current_value", "initial_value".
+void write_counter_state(u_archive& out, s32 current_value, s32 initial_value);
+
+// ---- switches and selectors ----
+// A switch ("logic/switch-2" to "-5", "logic/switch_param") with its
+// "quant" and "type".
+script_block switch_block(const std::string& type, u8 quant, u8 mode);
+// A selector ("logic/select-2" to "-5", "logic/select_param") with its
+// "quant" and "same_selected_allowed".
+script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed);
+// The save-game state of a switch or selector: "_current".
+void write_current_output(u_archive& out, u8 current);
 // ---- respawn timer and reporting countdown ----
 // "logic/delay hud": the delay's fields, then "delta", "priority",
 // "font_position", "font_size", "font_color" (four floats), "team_vis",

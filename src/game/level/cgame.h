@@ -145,7 +145,7 @@ public:
     const char* build_version() const { return version; }
     // Adds `amount` to the money of the controlled player, if any.
     void get_gold(unsigned amount);
-    bool is_ranger_mode_active() const;
+    bool is_ranger_mode_active() const override;
     // The explosions, then the kill history.
     void clear_map_data();
 

@@ -241,6 +241,9 @@ public:
     // The level of the last checkpoint save; empty until one was saved.
     virtual const str_shared& autosave_level_name() const { return last_checkpoint_level; }
     virtual void clear_autosave_level_name() { last_checkpoint_level = str_shared(); }
+    // The player's current difficulty is a ranger-mode one; false without a
+    // controlled player.
+    virtual bool is_ranger_mode_active() const { return false; }
     // Told by "map" which level it is about to load: reads the level's
     // screen description and answers its network game mode.
     virtual int maploader_mp(const str_shared& map)

@@ -29,4 +29,12 @@ public:
     _vec3<float> head = {0, 0, 0};
     // The body's camera in use; null for a body without cameras. Not owned.
     ccamera_base* active_camera = nullptr;
+
+    // The current enemy of each kind, as the brain chose it; empty for none.
+    object_ref player_enemy() const override { return enemy_player; }
+    object_ref npc_enemy() const override { return enemy_npc; }
+    object_ref monster_enemy() const override { return enemy_monster; }
+    object_ref enemy_player;
+    object_ref enemy_npc;
+    object_ref enemy_monster;
 };

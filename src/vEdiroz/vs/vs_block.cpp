@@ -2,10 +2,21 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/memory/u_memory.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace vs {
+
+void* block::operator new(std::size_t size) noexcept
+{
+    return memory().main_realloc(nullptr, size, heap_alignment, nullptr, true);
+}
+
+void block::operator delete(void* pointer) noexcept
+{
+    memory().main_realloc(pointer, 0, heap_alignment, nullptr);
+}
 
 // ---- pins ------------------------------------------------------------------
 

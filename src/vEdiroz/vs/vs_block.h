@@ -33,6 +33,8 @@
 // Threads: blocks and pins are not locked; they are used on the thread that
 // drives their graph (the game-frame thread while a level runs).
 
+#include <cstddef>
+
 #include "core/containers/u_hvector.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
@@ -181,6 +183,22 @@ public:
     using output_enumerator = fastdelegate::FastDelegate<void(pin_output&, const char*)>;
 
     static constexpr u32 invalid_clsid = 0xFFFFFFFFu;
+    // Blocks live on the engine's main heap with this alignment and no tag.
+    static constexpr u32 heap_alignment = 8;
+
+    // Whoever makes a block makes it on the main heap. A failed allocation
+    // gives null and constructs nothing (the allocation does not throw), so
+    // the registry's managers hand null on.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* pointer) noexcept;
+    // The placement forms, which the class's own would hide: containers
+    // build block-derived inputs in storage of their own.
+    static void* operator new(std::size_t size, void* where) noexcept
+    {
+        (void)size;
+        return where;
+    }
+    static void operator delete(void* pointer, void* where) noexcept { (void)pointer, (void)where; }
 
     block() = default;
     // A copy (a clone) keeps the type id and has no parent graph.

@@ -433,6 +433,18 @@ void core::set_on_stop(const stop_delegate& delegate)
         m_on_stop = delegate;
 }
 
+void core::clear_on_start(const start_delegate& own)
+{
+    if (m_on_start == own)
+        m_on_start.clear();
+}
+
+void core::clear_on_stop(const stop_delegate& own)
+{
+    if (m_on_stop == own)
+        m_on_stop.clear();
+}
+
 // ---- exported variables ----------------------------------------------------
 
 void core::load_exp_vars(u_archive& in, const char* name, exp_var_list& list)

@@ -129,6 +129,10 @@ public:
     // The first delegate set stays; later ones are ignored.
     void set_on_start(const start_delegate& delegate);
     void set_on_stop(const stop_delegate& delegate);
+    // Empties the slot when it holds exactly `own` (same object, same
+    // method): a block withdraws only what it set.
+    void clear_on_start(const start_delegate& own);
+    void clear_on_stop(const stop_delegate& own);
     const start_delegate& on_start() const { return m_on_start; }
     const stop_delegate& on_stop() const { return m_on_stop; }
 

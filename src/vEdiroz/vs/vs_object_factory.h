@@ -20,7 +20,6 @@
 // any thread once filled, without a lock, while nothing registers.
 
 #include <cassert>
-#include <new>
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
@@ -69,9 +68,13 @@ class object_manager final : public object_manager_i<Block> {
 public:
     using object_manager_i<Block>::object_manager_i;
 
+    static_assert(alignof(T) <= Block::heap_alignment, "blocks are allocated with the heap alignment");
+
+    // The block's own allocation (vs::block) takes it from the main heap and
+    // gives null, constructing nothing, when memory runs out.
     Block* object_instance() const override
     {
-        T* item = new (std::nothrow) T();
+        T* item = new T();
         if (item)
             item->block_clsid(this->clsid());
         return item;
@@ -79,7 +82,7 @@ public:
     Block* clone_instance(const Block* source) const override
     {
         assert(source && source->block_clsid() == this->clsid());
-        return new (std::nothrow) T(static_cast<const T&>(*source));
+        return new T(static_cast<const T&>(*source));
     }
 };
 

@@ -1,0 +1,48 @@
+#include "ai/ai_brain_unit.h"
+
+#include "vEdiroz/vs/vs_core.h"
+
+void ai_brain_unit::start_melee_attack()
+{
+    if (current_attack >= melee_attacks.size())
+        return;
+    melee_attack& attack = melee_attacks[current_attack];
+    if (!attack.may_start)
+        return;
+    attack.running = true;
+    if (!attack.script)
+        return;
+    attack.script_started = true;
+    if (const vs::core::start_delegate& start = attack.script->on_start(); !start.empty())
+        start();
+}
+
+void ai_brain_unit::on_melee_attack_completed()
+{
+    for (melee_attack& attack : melee_attacks) {
+        if (!attack.running)
+            continue;
+        stop_script(attack, 0);
+        attack.running = false;
+    }
+}
+
+void ai_brain_unit::stop_melee_attack(int index)
+{
+    if (index < 0 || u32(index) >= melee_attacks.size())
+        return;
+    melee_attack& attack = melee_attacks[u32(index)];
+    if (!attack.running)
+        return;
+    stop_script(attack, 1);
+    attack.running = false;
+}
+
+void ai_brain_unit::stop_script(melee_attack& attack, int interrupted)
+{
+    if (!attack.script_started || !attack.script)
+        return;
+    attack.script_started = false;
+    if (const vs::core::stop_delegate& stop = attack.script->on_stop(); !stop.empty())
+        stop(interrupted);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The brain of one non-player character, as far as its melee attacks go:
+// an attack may carry a script graph, which the brain starts with the
+// attack and stops when the attack completes (0) or is broken off (1),
+// through the graph's start and stop handlers (vs::core::on_start,
+// vs::core::on_stop). The graph never calls its handlers itself.
+//
+//   brain.melee_attacks.push_back({.script = graph});
+//   brain.start_melee_attack();        // the graph's start handler
+//   brain.on_melee_attack_completed(); // its stop handler with 0
+//
+// Threads: the game frame that updates the character, never while a level
+// loads or unloads the graphs.
+
+#include "core/containers/u_vector.h"
+#include "core/types.h"
+
+namespace vs {
+class core;
+}
+
+class ai_brain_unit {
+public:
+    struct melee_attack {
+        // The attack's script; null for none. Not owned: it lives with the
+        // character's graphs.
+        vs::core* script = nullptr;
+        // The attack's conditions hold (distance, angle, its pause).
+        bool may_start = true;
+        bool running = false;
+        // The script's start handler was called for this run.
+        bool script_started = false;
+    };
+
+    // Starts the current attack when it may start, with its script's start
+    // handler when it has a script.
+    void start_melee_attack();
+    // Every running attack has ended as it should: the stop handler of each
+    // started script gets 0.
+    void on_melee_attack_completed();
+    // The attack at `index` is broken off: a started script's stop handler
+    // gets 1. An index out of range changes nothing.
+    void stop_melee_attack(int index);
+
+    u_vector<melee_attack> melee_attacks;
+    // The attack the next start begins.
+    u32 current_attack = 0;
+
+private:
+    static void stop_script(melee_attack& attack, int interrupted);
+};

@@ -1,0 +1,235 @@
+// Lockers and conditions in the real engine: the demo level "000" with two
+// more script holders, run frame by frame in this process and saved and
+// loaded back in place by console lines. A locker's held-back pass queued
+// while the save is built travels in the save and fires after the load; a
+// condition whose evaluation is pending when its graph unloads fires
+// nothing.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "content_writers.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/os_file.h"
+#include "core/u_core.h"
+#include "entity_list_writer.h"
+#include "level_state_writers.h"
+#include "level_writer.h"
+#include "package_writer.h"
+#include "script_writer.h"
+#include "support/engine_frames.h"
+#include "support/sdl_video_leaks.h"
+#include "support/temp_folder.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/vs_core.h"
+#include "vEdiroz/vs/vs_object_factory.h"
+#include "vs_blocks/vs_base_action.h"
+#include "vs_blocks/vs_conditions.h"
+#include "vs_blocks/vs_locker.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+// The marks the graphs' blocks made, written on the frame threads and read
+// by the test between frames.
+class marks {
+public:
+    void add(const char* line)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lines.emplace_back(line);
+    }
+    int count(const std::string& line)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        int found = 0;
+        for (const std::string& each : m_lines)
+            found += each == line ? 1 : 0;
+        return found;
+    }
+
+private:
+    std::mutex m_lock;
+    strings m_lines;
+};
+
+marks s_marks;
+
+// Notes its label inside the signal.
+class logic_mark : public vs::simple_action {
+public:
+    void load_dynamic(u_archive& in, u16 version) override
+    {
+        simple_action::load_dynamic(in, version);
+        label = in.r_str(0, "label");
+    }
+    void save_dynamic(u_archive& out) const override
+    {
+        simple_action::save_dynamic(out);
+        out.w_str(0, "label", "stringz", label);
+    }
+    void do_activate() override { s_marks.add(label.c_str()); }
+    str_shared label;
+};
+
+// Fires "finish" when its queued activation runs.
+class logic_step : public vs::base_action {
+public:
+    void on_activate() override
+    {
+        base_action::on_activate();
+        on_end();
+    }
+};
+
+vfx::script_block mark_block(const char* label)
+{
+    return {"test/logic mark", [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label)); }};
+}
+
+constexpr u16 gate_id = 40;
+constexpr u16 condition_id = 41;
+constexpr s16 gate_step = 0, gate_locker = 1;
+constexpr s16 condition_block = 0;
+
+// The step's finish passes through a locker that closes behind the pass
+// and holds it back to the next processing point.
+vfx::script_graph gate_graph()
+{
+    vfx::script_graph graph;
+    const s16 step = graph.add({"test/logic step", {}});
+    const s16 gate = graph.add(vfx::locker_block("logic/locker_base", vs::locker::flag_lock_on_pass |
+                                                                          vs::locker::flag_deferred));
+    graph.link(step, 0, gate, 0);
+    graph.link(gate, 0, graph.add(mark_block("locker out")), 0);
+    EXPECT_EQ(step, gate_step);
+    EXPECT_EQ(gate, gate_locker);
+    return graph;
+}
+
+vfx::script_graph condition_graph()
+{
+    vfx::script_graph graph;
+    const s16 either = graph.add(vfx::condition_block("logic/or-2", false));
+    graph.link(either, 0, graph.add(mark_block("condition then")), 0);
+    graph.link(either, 1, graph.add(mark_block("condition else")), 0);
+    EXPECT_EQ(either, condition_block);
+    return graph;
+}
+
+vfx::entity_fields holder(u16 id, const char* name, vfx::script_graph (*graph)())
+{
+    vfx::entity_fields fields = vfx::script_holder_entity(id, name, {0, 0, float(id)});
+    fields.object.graph = [graph](u_archive& out) { vfx::write_script_graph(out, graph()); };
+    return fields;
+}
+
+bool write_content(const std::string& root)
+{
+    const std::string tree = root + "tree";
+    std::vector<vfx::entity_fields> entities = vfx::demo_level_entities();
+    entities.push_back(holder(gate_id, "logic_gate", gate_graph));
+    entities.push_back(holder(condition_id, "logic_condition", condition_graph));
+    vfx::package_writer writer(root);
+    return vfx::write_demo_content(tree) &&
+           vfx::write_level(tree, vfx::demo_level_name,
+                            {.occlusion_stamp = 1,
+                             .spawn_data = vfx::level_bin_data(vfx::level_startup({.view_distance = 150}), entities)}) &&
+           writer.write_folder(tree);
+}
+
+vs::core* graph_of(u16 id)
+{
+    uobject* object = g_entities ? g_entities->e_find(id).get() : nullptr;
+    return object ? object->vs_vs() : nullptr;
+}
+
+template <class T>
+T& block_of(u16 id, s16 index)
+{
+    return static_cast<T&>(*graph_of(id)->blocks()[u32(index)]);
+}
+
+class logic_flow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        s_root = new support::temp_folder;
+        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
+        ASSERT_TRUE(write_content(s_root->path()));
+        vfs::set_bundle_folder(s_root->path().c_str());
+        vediroz_initialize();
+        vs_register_block<logic_mark>("test/logic mark", nullptr);
+        vs_register_block<logic_step>("test/logic step", nullptr);
+        console()->execute_deferred("map 000");
+        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
+            << "the demo level did not start";
+    }
+    static void TearDownTestSuite()
+    {
+        console()->execute("quit");
+        support::frames(3);
+        vediroz_destroy();
+        SDL_Quit();
+        delete s_root;
+    }
+
+    static support::temp_folder* s_root;
+};
+
+support::temp_folder* logic_flow::s_root = nullptr;
+
+TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
+{
+    ASSERT_NE(graph_of(gate_id), nullptr);
+    // The step's activation runs at the processing point before the save
+    // is built; the pass it sends the locker waits past it, in the save.
+    block_of<logic_step>(gate_id, gate_step).activate();
+    console()->execute("gamesave demo");
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    const std::string file = std::string(core.edition().c_str()) + "_demo";
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    support::frames(3);
+    EXPECT_EQ(s_marks.count("locker out"), 1) << "the running game fired the pass after the save";
+    EXPECT_TRUE(block_of<vs::locker>(gate_id, gate_locker).is_locked());
+
+    console()->execute("gameload demo");
+    ASSERT_TRUE(support::frames_until(
+        [] { return support::level_running() && g_level->loaded_from_save && g_level->frames_since_load > 8; }, 20000))
+        << "the load did not finish";
+    EXPECT_EQ(s_marks.count("locker out"), 2) << "the saved pass fired after the load";
+    const vs::locker& gate = block_of<vs::locker>(gate_id, gate_locker);
+    EXPECT_TRUE(gate.is_locked()) << "the gate closed before the save";
+    EXPECT_EQ(gate.added, 0u);
+    EXPECT_EQ(g_game->frame_callbacks.pending(), 0u);
+}
+
+TEST_F(logic_flow, a_condition_evaluation_pending_when_its_graph_unloads_fires_nothing)
+{
+    ASSERT_NE(graph_of(condition_id), nullptr);
+    auto& either = block_of<vs::or_2>(condition_id, condition_block);
+    either.set_1();
+    either.activate();
+    support::frames(3);
+    EXPECT_EQ(s_marks.count("condition then"), 1) << "an evaluation one frame on";
+
+    either.activate();
+    const u32 queued = engine.timing().queue().size();
+    graph_of(condition_id)->unload();
+    EXPECT_EQ(engine.timing().queue().size(), queued - 1);
+    support::frames(3);
+    EXPECT_EQ(s_marks.count("condition then"), 1);
+    EXPECT_EQ(s_marks.count("condition else"), 0);
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The real engine of a test process, started as the program starts it
+// (vediroz_initialize) over content that the suite writes into a temporary
+// root, before the suite's first test, and ended with "quit" after its last
+// one. The user data folder lies in the root too, so saves stay there.
+//
+//   bool write(const std::string& root);   // root ends in '/'
+//   class my_suite : public support::demo_engine<&write> {};
+//
+// SDL stays up at the end: its video libraries must stay loaded for the
+// leak check to tell their blocks by library name (gl_leaks.h).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/fs/os_file.h"
+#include "support/engine_frames.h"
+#include "support/gl_leaks.h"
+#include "support/temp_folder.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/entrypoint.h"
+
+namespace support {
+
+template <bool (*WriteContent)(const std::string& root)>
+class demo_engine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        s_root = new temp_folder;
+        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
+        ASSERT_TRUE(WriteContent(s_root->path()));
+        vfs::set_bundle_folder(s_root->path().c_str());
+        vediroz_initialize();
+    }
+    static void TearDownTestSuite()
+    {
+        console()->execute("quit");
+        frames(3);
+        vediroz_destroy();
+        delete s_root;
+        s_root = nullptr;
+    }
+
+    static inline temp_folder* s_root = nullptr;
+};
+
+} // namespace support

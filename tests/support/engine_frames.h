@@ -1,0 +1,60 @@
+#pragma once
+// Driving the real engine frame by frame inside a test process (after
+// vediroz_initialize), as tools/demo_save does: each frame also does what
+// the parts not built yet will do in it, the renderer's commit of finished
+// streaming items (the packing of a save among them), the warm-up count
+// and the end of the loader's pause at the loading screen's end.
+//
+//   console()->execute_deferred("map 000");
+//   ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+
+#include "core/fs/streaming.h"
+#include "game/level/igame.h"
+#include "game/level/igame_level.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entrypoint.h"
+
+namespace support {
+
+inline void frame()
+{
+    vediroz_frame();
+    if (g_streamer)
+        g_streamer->commit(2);
+    if (engine.warmup[0] > 0)
+        --engine.warmup[0];
+    if (engine.state() != cengine::state_running)
+        return;
+    for (const str_shared& reason : engine.pause_stack()) {
+        if (reason == str_shared("loader")) {
+            engine.pop_pause(reason);
+            return;
+        }
+    }
+}
+
+inline void frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        frame();
+}
+
+// Runs frames until `done` answers true; false after `limit` frames.
+template <class Done>
+bool frames_until(Done done, int limit)
+{
+    for (int count = 0; count < limit; ++count) {
+        if (done())
+            return true;
+        frame();
+    }
+    return done();
+}
+
+// A level runs, and no save or load is under way.
+inline bool level_running()
+{
+    return g_level && engine.state() == cengine::state_running && g_game && g_game->serial_state == igame::serial_idle;
+}
+
+} // namespace support
