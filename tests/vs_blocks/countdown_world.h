@@ -174,20 +174,6 @@ private:
     umainmenu::menu_manager* m_menu = g_mainmenu;
 };
 
-// The block's pins in enumeration order: "in start", ..., "out out", ...
-inline strings pin_names(vs::block& item)
-{
-    strings names;
-    struct collect {
-        strings* names;
-        void input(vs::pin_input&, const char* name) { names->push_back(std::string("in ") + name); }
-        void output(vs::pin_output&, const char* name) { names->push_back(std::string("out ") + name); }
-    } each{&names};
-    item.enumerate_input_pins(fastdelegate::MakeDelegate<&collect::input>(&each));
-    item.enumerate_output_pins(fastdelegate::MakeDelegate<&collect::output>(&each));
-    return names;
-}
-
 // A block with one input that notes the engine time of each call.
 class stamp : public vs::block {
 public:

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "countdown_world.h"
+#include "flow_graph.h"
+#include "logic_graph.h"
 #include "script_writer.h"
 #include "support/log_capture.h"
 #include "vs_blocks/vs_delay_hq_ex.h"
@@ -241,11 +243,7 @@ vfx::bytes hq_ex_record(const vfx::delay_hq_ex_settings& settings)
 // The names of the record outputs, after "out" and "target".
 strings record_names(vs::delay_hq_ex& timer)
 {
-    const strings pins = countdown_test::pin_names(timer);
-    strings names;
-    for (const std::string& pin : pins)
-        if (pin.rfind("out ", 0) == 0)
-            names.push_back(pin.substr(4));
+    strings names = flow_test::output_names(timer);
     EXPECT_GE(names.size(), 2u);
     names.erase(names.begin(), names.begin() + std::min<size_t>(2, names.size()));
     return names;
@@ -264,7 +262,7 @@ TEST_F(delay_hq_ex_test, level_data_writes_the_count_twice_and_names_outputs_by_
     timer.load_dynamic(*ref_test::reader_of(data), 20);
 
     EXPECT_EQ(record_names(timer), (strings{"5000", "-1", "0"}));
-    EXPECT_EQ(countdown_test::pin_names(timer),
+    EXPECT_EQ(logic_test::pin_names(timer),
               (strings{"in start", "in activate", "in deactivate", "in stop", "in restart", "in continue",
                        "in boost +", "in boost -", "in show bar", "in hide bar", "in delta +", "in delta -",
                        "in timer on", "in timer off", "out out", "out target", "out 5000", "out -1", "out 0"}));

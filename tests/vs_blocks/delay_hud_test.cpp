@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "countdown_world.h"
+#include "logic_graph.h"
 #include "script_writer.h"
 #include "support/log_capture.h"
 #include "vs_blocks/vs_delay_hud.h"
@@ -371,7 +372,7 @@ TEST_F(delay_hud_test, the_lock_is_saved_with_the_game)
 TEST_F(delay_hud_test, pins_follow_the_level_format_order)
 {
     vs::delay_hud hud;
-    EXPECT_EQ(countdown_test::pin_names(hud), (strings{"in start", "in activate", "in deactivate", "in stop", "in restart", "in Delta +",
+    EXPECT_EQ(logic_test::pin_names(hud), (strings{"in start", "in activate", "in deactivate", "in stop", "in restart", "in Delta +",
                               "in Delta -", "in Lock respawn", "in Unlock respawn", "in Allow respawn", "out out",
                               "out target"}));
 }
