@@ -83,7 +83,7 @@ struct world {
         second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
-                          graph(second.get(), {"logic/delay", "logic/delay ex", "logic/delay hq", "fuzz/state"})};
+                          graph(second.get(), delays())};
     }
 
     ~world()
@@ -99,11 +99,24 @@ struct world {
     world(const world&) = delete;
     world& operator=(const world&) = delete;
 
+    // A delay, a repeating delay, a boosted countdown and a state block.
+    static vfx::script_graph delays()
+    {
+        vfx::script_graph record;
+        record.blocks = {vfx::delay_block({}), vfx::delay_ex_block({}, 1, 0), vfx::delay_hq_block({}),
+                         {"fuzz/state", {}}};
+        return record;
+    }
+
     static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
         for (const char* type : types)
             record.blocks.push_back(vfx::script_block{type, {}});
+        return graph(holder, record);
+    }
+    static vs::core* graph(uobject* holder, const vfx::script_graph& record)
+    {
         const std::vector<u8> data =
             vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_script_graph(out, record); });
         u_archive_ptr in =

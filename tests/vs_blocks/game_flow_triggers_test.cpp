@@ -81,9 +81,20 @@ protected:
     }
     void TearDown() override
     {
+        profile("", false);
         game.frame_callbacks.clear();
         g_game = nullptr;
         world::TearDown();
+    }
+    // What the profile offers: the autosave's level and whether any level
+    // was opened.
+    void profile(const char* autosave, bool opened)
+    {
+        game.last_checkpoint_level = str_shared(autosave);
+        game.opened_levels.clear();
+        if (opened) {
+            EXPECT_TRUE(game.opened_levels.push_back(str_shared("l01")));
+        }
     }
 
     flow_game game;
@@ -141,18 +152,13 @@ TEST_F(flow_triggers, the_menu_offer_follows_the_autosave_and_the_opened_levels)
         vs::trigger_autosave_info on, off;
         off.state = trigger_abstract::state_off;
         output_journal heard(on), unheard(off);
-        game.last_checkpoint_level = str_shared(each.autosave);
-        game.opened_levels.clear();
-        if (each.opened)
-            ASSERT_TRUE(game.opened_levels.push_back(str_shared("l01")));
+        profile(each.autosave, each.opened);
         game.menu_flags = each.from_dashboard ? igame::menu_not_shown : 0;
 
         game.notify_autosave_info(each.guest);
         EXPECT_EQ(heard.fired, each.fired);
         EXPECT_TRUE(unheard.fired.empty()) << "an off trigger stays silent";
     }
-    game.opened_levels.clear();
-    game.last_checkpoint_level = str_shared();
 }
 
 TEST_F(flow_triggers, autosave_triggers_stand_in_the_level_list_from_birth_to_death)
@@ -243,10 +249,7 @@ TEST_F(flow_triggers, nothing_to_load_or_continue_fires_after_the_base_activatio
     };
     for (const availability_case& each : cases) {
         SCOPED_TRACE(each.name);
-        game.opened_levels.clear();
-        if (each.opened)
-            ASSERT_TRUE(game.opened_levels.push_back(str_shared("l01")));
-        game.last_checkpoint_level = str_shared(each.autosave);
+        profile(each.autosave, each.opened);
         vs::trigger_load_noavailable load;
         vs::trigger_continue_noavailable resume;
         load.state = trigger_abstract::state_off;
@@ -258,8 +261,6 @@ TEST_F(flow_triggers, nothing_to_load_or_continue_fires_after_the_base_activatio
         EXPECT_EQ(load.state, trigger_abstract::state_linking);
         game.frame_callbacks.clear();
     }
-    game.opened_levels.clear();
-    game.last_checkpoint_level = str_shared();
 
     vs::trigger_load_noavailable source;
     source.registered = true;

@@ -1,13 +1,16 @@
 // Lockers: the gate, closing on a pass, passes held back one or two
 // processing points, held passes withdrawn by unlinking and dropped for an
-// owner restored from the patch base, level and save data, and a held pass
-// that survives a save.
+// owner restored from the patch base but kept through a refresh of the
+// graph's references, level and save data, and a held pass that survives a
+// save.
 
 #include <gtest/gtest.h>
 
 #include "logic_graph.h"
+#include "reference_world.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/vs_locker.h"
 
 namespace {
@@ -118,8 +121,13 @@ TEST_F(lockers, level_data_keeps_bits_0_to_3_and_the_exposed_name)
     ASSERT_NE(outside, nullptr);
     EXPECT_STREQ(outside->explosed_name().c_str(), "door_lock");
     EXPECT_TRUE(outside->locked());
+    bool active = true;
+    EXPECT_TRUE(gate.e_get_active_state(active));
+    EXPECT_FALSE(active) << "a closed gate";
     outside->locked(false);
     EXPECT_EQ(gate.flags, 0x02);
+    EXPECT_TRUE(gate.e_get_active_state(active));
+    EXPECT_TRUE(active);
     EXPECT_EQ(run({"in", "in"}), "in -> out | in -> out fail");
     EXPECT_TRUE(outside->locked());
 }
@@ -178,6 +186,51 @@ TEST_F(lockers, a_clone_copies_settings_and_count_and_queues_nothing)
     EXPECT_EQ(clone.parent(), nullptr);
     copy.reset();
     EXPECT_EQ(run({"frame", "frame"}), "frame | frame -> out") << "the source's pass stays queued";
+}
+
+} // namespace
+
+namespace {
+
+// A locker whose "out" feeds a labeled reference, in a world whose labels a
+// test changes: refreshing the references relinks the locker.
+class locker_relinked : public ref_test::world {
+protected:
+    void SetUp() override
+    {
+        world::SetUp();
+        g_game = &game;
+    }
+    void TearDown() override
+    {
+        world::TearDown();
+        g_game = nullptr;
+    }
+
+    support::game_double game;
+};
+
+TEST_F(locker_relinked, a_refresh_of_the_references_keeps_the_held_passes_and_an_unlink_withdraws_them)
+{
+    auto owner = spawn(300, "owner");
+    auto first = spawn_child(*owner, 301, "first", "mark");
+    auto second = spawn_child(*owner, 302, "second");
+    vs::core& graph = graph_of(owner.get());
+    auto& gate = add(graph, new vs::locker);
+    auto& labeled = add(graph, new vs::entity_labeled);
+    labeled.label = str_shared("mark");
+    gate.flags = vs::locker::flag_deferred;
+    link(gate.out, labeled);
+    run(graph);
+
+    gate.in();
+    EXPECT_EQ(game.frame_callbacks.pending(), 1u);
+    std::swap(first->tag, second->tag);
+    graph.touch_entity_refs();
+    EXPECT_EQ(ref_test::name_of(labeled.cache()[0]), "second") << "the reference refreshed";
+    EXPECT_EQ(game.frame_callbacks.pending(), 1u) << "the refresh's relink kept the pass";
+    graph.unlink_all();
+    EXPECT_EQ(game.frame_callbacks.pending(), 0u);
 }
 
 } // namespace

@@ -97,10 +97,9 @@ script_graph demo_logic_graph()
     graph.link(level_start, 0, second_tick, 0);
     // "out" into its own "dec": the period falls to 0 and it fires once.
     graph.link(second_tick, 0, second_tick, 9);
-    // A countdown from one, started by a level-start trigger of its own.
-    const s16 counter_start = graph.add(level_start_block(true, 0));
+    // ---- counters: the second's tick counts down from one to zero ----
     const s16 countdown = graph.add(counter_block(1));
-    graph.link(counter_start, 0, countdown, 2);
+    graph.link(second_tick, 0, countdown, 2);
     return graph;
 }
 

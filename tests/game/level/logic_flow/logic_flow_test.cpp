@@ -5,10 +5,8 @@
 // condition whose evaluation is pending when its graph unloads fires
 // nothing.
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,9 +20,8 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
+#include "support/demo_engine.h"
 #include "support/engine_frames.h"
-#include "support/sdl_video_leaks.h"
-#include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -158,36 +155,18 @@ T& block_of(u16 id, s16 index)
     return static_cast<T&>(*graph_of(id)->blocks()[u32(index)]);
 }
 
-class logic_flow : public ::testing::Test {
+class logic_flow : public support::demo_engine<&write_content> {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        s_root = new support::temp_folder;
-        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
-        ASSERT_TRUE(write_content(s_root->path()));
-        vfs::set_bundle_folder(s_root->path().c_str());
-        vediroz_initialize();
+        demo_engine::SetUpTestSuite();
         vs_register_block<logic_mark>("test/logic mark", nullptr);
         vs_register_block<logic_step>("test/logic step", nullptr);
         console()->execute_deferred("map 000");
         ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
             << "the demo level did not start";
     }
-    static void TearDownTestSuite()
-    {
-        console()->execute("quit");
-        support::frames(3);
-        vediroz_destroy();
-        SDL_Quit();
-        delete s_root;
-    }
-
-    static support::temp_folder* s_root;
 };
-
-support::temp_folder* logic_flow::s_root = nullptr;
 
 TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
 {

@@ -18,7 +18,6 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/storage.h"
-#include "core/fs/streaming.h"
 #include "core/u_core.h"
 #include "entity_list_writer.h"
 #include "game/level/igame.h"
@@ -27,6 +26,7 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
+#include "support/engine_frames.h"
 #include "support/gl_leaks.h"
 #include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
@@ -163,43 +163,6 @@ bool write_content(const std::string& root)
            writer.write_folder(tree);
 }
 
-// One frame, and what the parts not built yet will do in it (as the demo
-// save tool does): the renderer's commit of finished streaming items, the
-// warm-up count and the end of the loader's pause.
-void frame()
-{
-    vediroz_frame();
-    if (g_streamer)
-        g_streamer->commit(2);
-    if (engine.warmup[0] > 0)
-        --engine.warmup[0];
-    if (engine.state() == cengine::state_running) {
-        for (const str_shared& reason : engine.pause_stack()) {
-            if (reason == str_shared("loader")) {
-                engine.pop_pause(reason);
-                break;
-            }
-        }
-    }
-}
-
-template <class Done>
-bool frames_until(Done done, int limit)
-{
-    for (int count = 0; count < limit; ++count) {
-        if (done())
-            return true;
-        frame();
-    }
-    return done();
-}
-
-void frames(int count)
-{
-    for (int i = 0; i < count; ++i)
-        frame();
-}
-
 vs::core* probe_graph_in_level()
 {
     uobject* probe = g_entities ? g_entities->e_find(str_shared("flow_probe")).get() : nullptr;
@@ -245,7 +208,7 @@ protected:
     static void TearDownTestSuite()
     {
         console()->execute("quit");
-        frames(3);
+        support::frames(3);
         // SDL stays up: its video libraries must stay loaded for the leak
         // check to tell their blocks by library name (gl_leaks.h).
         vediroz_destroy();
@@ -260,10 +223,10 @@ support::temp_folder* script_flow::s_root = nullptr;
 TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load)
 {
     console()->execute_deferred("map 000");
-    ASSERT_TRUE(frames_until([] { return g_level && engine.state() == cengine::state_running; }, 20000))
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000))
         << "the demo level did not start";
     ASSERT_NE(probe_graph_in_level(), nullptr);
-    ASSERT_TRUE(frames_until([] { return g_level->frames > 12; }, 200));
+    ASSERT_TRUE(support::frames_until([] { return g_level->frames > 12; }, 200));
     EXPECT_EQ(s_journal.lines(), (strings{"level start @5"})) << "level start on the fifth frame, nothing else";
 
     // Any input, once the frame's input update sees it.
@@ -272,22 +235,22 @@ TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load
     key.key.state = SDL_PRESSED;
     key.key.keysym.scancode = SDL_SCANCODE_W;
     ASSERT_GE(SDL_PushEvent(&key), 0);
-    ASSERT_TRUE(frames_until([] { return s_journal.lines().size() > 1; }, 20));
+    ASSERT_TRUE(support::frames_until([] { return s_journal.lines().size() > 1; }, 20));
     EXPECT_EQ(s_journal.lines()[1].rfind("any input", 0), 0u) << s_journal.lines()[1];
     key.type = SDL_KEYUP;
     key.key.state = SDL_RELEASED;
     ASSERT_GE(SDL_PushEvent(&key), 0);
-    frames(3);
+    support::frames(3);
     const std::size_t before_save = s_journal.lines().size();
 
     // The relay's activation waits for the pass that runs while the save is
     // built; what that pass queues is saved pending.
     static_cast<vs::base_action&>(probe_block(s_probe.relay)).activate();
     console()->execute("gamesave demo");
-    ASSERT_TRUE(frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
+    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
-    frames(3);
+    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
+    support::frames(3);
     EXPECT_EQ(s_journal.count("relay"), 1);
     EXPECT_EQ(s_journal.count("pending step"), 1) << "the running game completed it after the save";
     EXPECT_EQ(pending_trigger_state(), vs::trigger_abstract::state_on);
@@ -296,12 +259,10 @@ TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load
         EXPECT_NE(line.rfind("game loaded", 0), 0u) << "no load yet";
 
     console()->execute("gameload demo");
-    ASSERT_TRUE(frames_until([] { return g_game->serial_state == igame::serial_idle && g_level &&
-                                         engine.state() == cengine::state_running && g_level->loaded_from_save; },
-                             20000))
+    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->loaded_from_save; }, 20000))
         << "the load did not finish";
     ASSERT_NE(probe_graph_in_level(), nullptr);
-    ASSERT_TRUE(frames_until([] { return g_level->frames_since_load > 8; }, 200));
+    ASSERT_TRUE(support::frames_until([] { return g_level->frames_since_load > 8; }, 200));
 
     const strings all = s_journal.lines();
     const strings after(all.begin() + std::ptrdiff_t(before_save), all.end());
