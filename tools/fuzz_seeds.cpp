@@ -1173,6 +1173,42 @@ void logic_flow_seeds(seed_folder& seeds)
                                      })}));
 }
 
+// Switches and selectors of every form, fed and listened to by fuzz
+// blocks, counts 0 to 255 among them; on the state road their saved
+// positions follow, some past their counts.
+void flow_output_seeds(seed_folder& seeds)
+{
+    vfx::script_graph graph;
+    const s16 feed = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+    const s16 listen = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+    std::vector<s16> flow;
+    for (const char* type : {"logic/switch-2", "logic/switch-3", "logic/switch-4", "logic/switch-5"})
+        flow.push_back(graph.add(vfx::switch_block(type, 9, u8(flow.size()))));
+    for (const u8 quant : {u8(0), u8(12), u8(255)})
+        flow.push_back(graph.add(vfx::switch_block("logic/switch_param", quant, 0)));
+    for (const char* type : {"logic/select-2", "logic/select-3", "logic/select-4", "logic/select-5"})
+        flow.push_back(graph.add(vfx::selector_block(type, 1, flow.size() % 2 == 0)));
+    for (const u8 quant : {u8(0), u8(4), u8(255)})
+        flow.push_back(graph.add(vfx::selector_block("logic/select_param", quant, true)));
+    for (const s16 block : flow) {
+        graph.link(feed, 0, block, 0);
+        graph.link(feed, 0, block, 1);  // "reset" of a switch, "sel-0" of a selector
+        graph.link(block, 0, listen, 0);
+    }
+    graph.link(listen, 0, feed, 0);
+    const u8 saved[] = {1, 7, 255, 3, 0, 11, 254, 1, 9, 2, 4, 0, 3, 200};
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                           })}));
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               for (const u8 current : saved)
+                                                   vfx::write_current_output(out, current);
+                                           })}));
+    }
+}
+
 // The respawn timer and the reporting countdown, linked to each other,
 // with their save-game states; the second graph stores record counts that
 // disagree with each other and with the times there.
@@ -1263,6 +1299,7 @@ int main(int argc, char** argv)
     loading_screen_seeds(seeds);
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);
+    flow_output_seeds(seeds);
     countdown_seeds(seeds);
     if (seeds.failed())
         return 1;

@@ -167,6 +167,12 @@ private:
     }
 };
 
+// The save-game state of the blocks that keep a current output: "_current"
+// (u8). A stored index may lie past the count (the blocks fire nothing
+// then); damaged data keep `current` with one "!G" line.
+void load_current_output(u_archive& in, u8& current, const block& item);
+void save_current_output(u_archive& out, u8 current);
+
 // An input pin that is an object of its own inside a block: the pin calls
 // the object's on_activate, and the graph finds the block behind the pin
 // by asking the object's dcast_block, which answers with the owner. A copy

@@ -92,19 +92,14 @@ template <class S>
 void selector_t<S>::load_active(u_archive& in, u16 version)
 {
     block::load_active(in, version);
-    const u8 saved = in.r_u8(0, "_current");
-    if (in.failed()) {
-        rlog("!G script [%s]: damaged selector state, choice %u kept", this->dbg_script(), unsigned(current));
-        return;
-    }
-    current = saved;
+    load_current_output(in, current, *this);
 }
 
 template <class S>
 void selector_t<S>::save_active(u_archive& out) const
 {
     block::save_active(out);
-    out.w_u8(0, "_current", "u8", current);
+    save_current_output(out, current);
 }
 
 template class selector_t<selector_static<2>>;

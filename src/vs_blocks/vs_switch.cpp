@@ -52,19 +52,14 @@ template <class H>
 void switch_t<H>::load_active(u_archive& in, u16 version)
 {
     block::load_active(in, version);
-    const u8 saved = in.r_u8(0, "_current");
-    if (in.failed()) {
-        rlog("!G script [%s]: damaged switch state, kept at output %u", this->dbg_script(), unsigned(current));
-        return;
-    }
-    current = saved;
+    load_current_output(in, current, *this);
 }
 
 template <class H>
 void switch_t<H>::save_active(u_archive& out) const
 {
     block::save_active(out);
-    out.w_u8(0, "_current", "u8", current);
+    save_current_output(out, current);
 }
 
 template class switch_t<outputs_holder_static<2>>;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,40 @@ inline std::vector<u8> saved_state(const vs::block& item)
     return vfx::archive_bytes(0, [&](u_archive& out) { item.save_active(out); });
 }
 
+// Level data cut short: the position, then the count when there is one,
+// and nothing of the block's own fields.
+inline void load_cut_settings(vs::block& item, std::optional<u8> quant)
+{
+    archive_test::reading in(vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "posx", "u16", 0);
+        out.w_u16(0, "posy", "u16", 0);
+        if (quant)
+            out.w_u8(0, "quant", "u8", *quant);
+    }));
+    item.load_dynamic(*in, 20);
+}
+
+// A save game holding nothing of the block's state.
+inline void load_empty_state(vs::block& item)
+{
+    archive_test::reading in(std::vector<u8>{0});
+    item.load_active(*in, 0);
+}
+
+// A new block of a registered type, or its factory's copy of `source`.
+inline std::unique_ptr<vs::block> made_block(const std::string& type)
+{
+    register_blocks();
+    const auto* manager = vs_object_factory().find(vfx::block_type_id(type));
+    EXPECT_NE(manager, nullptr) << type;
+    return std::unique_ptr<vs::block>(manager ? manager->object_instance() : nullptr);
+}
+
+inline std::unique_ptr<vs::block> cloned(const vs::block& source)
+{
+    return std::unique_ptr<vs::block>(vs_object_factory().find(source.block_clsid())->clone_instance(&source));
+}
+
 // Reads a save game's state (written by `write`) into the block.
 template <class Write>
 void restore_state(vs::block& item, Write write)
@@ -94,12 +130,15 @@ public:
         register_blocks();
         vfx::script_graph layout;
         const s16 flow = layout.add(record);
-        vs::block* probe = made(record);
+        // A block of the record's type with its settings tells the pins.
+        const std::unique_ptr<vs::block> probe = made_block(record.type);
         if (!probe)
             return;
+        archive_test::reading settings(
+            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_block_fields(out, record); }));
+        probe->load_dynamic(*settings, 20);
         m_inputs = input_names(*probe);
         m_outputs = output_names(*probe);
-        delete probe;
         for (u32 o = 0; o < m_outputs.size(); ++o)
             layout.link(flow, s16(o), layout.add(vs_test::relay_block(o)), 0);
         for (u32 i = 0; i < m_inputs.size(); ++i)
@@ -162,19 +201,6 @@ public:
     vs::core graph;
 
 private:
-    // A block of the record's type with its settings, to learn its pins.
-    static vs::block* made(const vfx::script_block& record)
-    {
-        const auto* manager = vs_object_factory().find(vfx::block_type_id(record.type));
-        EXPECT_NE(manager, nullptr) << record.type;
-        if (!manager)
-            return nullptr;
-        vs::block* item = manager->object_instance();
-        archive_test::reading in(vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_block_fields(out, record); }));
-        item->load_dynamic(*in, 20);
-        return item;
-    }
-
     strings m_inputs;
     strings m_outputs;
     std::vector<s16> m_sources;

@@ -155,24 +155,39 @@ TEST(outputs_holder, resizing_keeps_the_links_of_the_pins_that_stay_and_a_refusa
 
 TEST(outputs_holder, damaged_level_data_keep_the_count)
 {
-    flow_test::register_blocks();
     struct damage_case {
         const char* type;
         u32 outputs;
     };
     for (const damage_case& each : {damage_case{"logic/switch_param", 0}, damage_case{"logic/switch-4", 4}}) {
         SCOPED_TRACE(each.type);
-        vs::block* item = vs_object_factory().find(vfx::block_type_id(each.type))->object_instance();
+        const std::unique_ptr<vs::block> item = flow_test::made_block(each.type);
         support::log_capture log;
-        // The position and no count.
-        archive_test::reading in(vfx::archive_bytes(0, [](u_archive& out) {
-            out.w_u16(0, "posx", "u16", 0);
-            out.w_u16(0, "posy", "u16", 0);
-        }));
-        item->load_dynamic(*in, 20);
+        flow_test::load_cut_settings(*item, std::nullopt);
         EXPECT_EQ(flow_test::output_names(*item), numbered("out-", each.outputs));
         EXPECT_TRUE(log.has("!G script [unknown]: damaged output count"));
-        delete item;
+    }
+}
+
+TEST(outputs_holder, a_damaged_current_output_is_kept)
+{
+    struct state_case {
+        const char* type;
+        const char* input;
+    };
+    for (const state_case& each : {state_case{"logic/switch-3", "activate"}, state_case{"logic/select-3", "sel-1"}}) {
+        SCOPED_TRACE(each.type);
+        // The count, then the block's own byte: a switch's type, a selector's
+        // flag, 0 for both.
+        flow_test::flow_graph graph(vfx::script_block{each.type, [](u_archive& out) {
+                                                          out.w_u8(0, "quant", "u8", 3);
+                                                          out.w_u8(0, "flag", "u8", 0);
+                                                      }});
+        graph.fire(each.input);  // output 1 current
+        support::log_capture log;
+        flow_test::load_empty_state(graph.block());
+        EXPECT_EQ(flow_test::saved_state(graph.block()), (std::vector<u8>{0, 1}));
+        EXPECT_TRUE(log.has("!G script [unknown]: damaged output state, output 1 kept"));
     }
 }
 

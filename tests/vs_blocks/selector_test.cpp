@@ -80,11 +80,9 @@ TEST(selector_block, the_pin_rows_follow_the_count)
         EXPECT_EQ(graph.outputs(), outputs);
     }
 
-    flow_test::register_blocks();
-    vs::block* fresh = vs_object_factory().find(vfx::block_type_id("logic/select_param"))->object_instance();
+    const std::unique_ptr<vs::block> fresh = flow_test::made_block("logic/select_param");
     EXPECT_EQ(flow_test::input_names(*fresh), (strings{"activate", "sel-0", "sel-1"})) << "two before level data";
     EXPECT_EQ(flow_test::output_names(*fresh), (strings{"out-0", "out-1", "selected"}));
-    delete fresh;
 }
 
 TEST(selector_block, a_sized_selector_keeps_its_rows_at_one_length)
@@ -148,27 +146,16 @@ TEST(selector_block, saves_its_flag_after_the_count_and_its_choice)
     EXPECT_EQ(std::vector<u8>(state.begin() + 1, state.end()), (std::vector<u8>{3}));
 }
 
-TEST(selector_block, damaged_data_keep_the_flag_and_the_choice)
+TEST(selector_block, damaged_settings_keep_the_flag)
 {
     flow_graph graph(vfx::selector_block("logic/select-3", 3, true));
     auto& item = graph.as<vs::selector<3>>();
     graph.fire("sel-2");
     support::log_capture log;
 
-    archive_test::reading settings(vfx::archive_bytes(0, [](u_archive& out) {
-        out.w_u16(0, "posx", "u16", 0);
-        out.w_u16(0, "posy", "u16", 0);
-        out.w_u8(0, "quant", "u8", 3);
-    }));
-    item.load_dynamic(*settings, 20);
+    flow_test::load_cut_settings(item, 3);
     EXPECT_TRUE(item.same_selected_allowed);
     EXPECT_TRUE(log.has("!G script [unknown]: damaged selector settings, defaults kept"));
-
-    graph.fire("sel-1");
-    archive_test::reading state(std::vector<u8>{0});
-    item.load_active(*state, 0);
-    EXPECT_EQ(item.current, 1);
-    EXPECT_TRUE(log.has("!G script [unknown]: damaged selector state, choice 1 kept"));
 }
 
 TEST(selector_block, a_clone_owns_its_select_inputs_and_starts_at_the_first_output)
@@ -182,8 +169,7 @@ TEST(selector_block, a_clone_owns_its_select_inputs_and_starts_at_the_first_outp
         flow_graph graph(vfx::selector_block(each.type, each.quant, true));
         graph.fire("sel-3");
         graph.fired();
-        const auto* manager = vs_object_factory().find(graph.block().block_clsid());
-        vs::block* copy = manager->clone_instance(&graph.block());
+        const std::unique_ptr<vs::block> copy = flow_test::cloned(graph.block());
         EXPECT_EQ(flow_test::input_names(*copy), graph.inputs());
         EXPECT_EQ(flow_test::output_names(*copy), graph.outputs());
         EXPECT_EQ(flow_test::saved_settings(*copy), flow_test::saved_settings(graph.block()));
@@ -191,14 +177,13 @@ TEST(selector_block, a_clone_owns_its_select_inputs_and_starts_at_the_first_outp
         vs::input_pins inputs;
         vs::collect_inputs(*copy, inputs);
         for (u32 i = 1; i < inputs.size(); ++i)
-            EXPECT_EQ(inputs[i]->object()->dcast_block(), copy);
+            EXPECT_EQ(inputs[i]->object()->dcast_block(), copy.get());
         (*inputs[0])();
         EXPECT_EQ(graph.fired(), (strings{"out-0"})) << "choice 0, through the source's links";
         (*inputs[0 + 3 + 1])();  // sel-3: a change of choice for the clone
         EXPECT_TRUE(graph.fired().empty()) << "the clone's \"selected\" has no links";
         (*inputs[0])();
         EXPECT_EQ(graph.fired(), (strings{"out-3"}));
-        delete copy;
     }
 }
 

@@ -119,26 +119,14 @@ TEST(switch_block, saves_its_type_after_the_count_and_its_position_as_the_curren
     EXPECT_EQ(std::vector<u8>(state.begin() + 1, state.end()), (std::vector<u8>{1}));
 }
 
-TEST(switch_block, damaged_data_keep_the_type_and_the_position)
+TEST(switch_block, damaged_settings_keep_the_type)
 {
     flow_graph graph(vfx::switch_block("logic/switch-3", 3, 2));
     auto& item = graph.as<vs::switch_<3>>();
-    graph.fire("activate");
     support::log_capture log;
-
-    archive_test::reading settings(vfx::archive_bytes(0, [](u_archive& out) {
-        out.w_u16(0, "posx", "u16", 0);
-        out.w_u16(0, "posy", "u16", 0);
-        out.w_u8(0, "quant", "u8", 3);
-    }));
-    item.load_dynamic(*settings, 20);
+    flow_test::load_cut_settings(item, 3);
     EXPECT_EQ(item.type, 2);
     EXPECT_TRUE(log.has("!G script [unknown]: damaged switch settings, defaults kept"));
-
-    archive_test::reading state(std::vector<u8>{0});
-    item.load_active(*state, 0);
-    EXPECT_EQ(item.current, 1);
-    EXPECT_TRUE(log.has("!G script [unknown]: damaged switch state, kept at output 1"));
 }
 
 TEST(switch_block, a_clone_keeps_the_position_the_type_and_the_links)
@@ -152,8 +140,7 @@ TEST(switch_block, a_clone_keeps_the_position_the_type_and_the_links)
         flow_graph graph(vfx::switch_block(each.type, each.quant, 0));
         graph.fire("activate");
         graph.fired();
-        const auto* manager = vs_object_factory().find(graph.block().block_clsid());
-        vs::block* copy = manager->clone_instance(&graph.block());
+        const std::unique_ptr<vs::block> copy = flow_test::cloned(graph.block());
         EXPECT_EQ(copy->parent(), nullptr);
         EXPECT_EQ(flow_test::output_names(*copy), graph.outputs());
         EXPECT_EQ(flow_test::saved_settings(*copy), flow_test::saved_settings(graph.block()));
@@ -164,7 +151,6 @@ TEST(switch_block, a_clone_keeps_the_position_the_type_and_the_links)
         ASSERT_FALSE(inputs.empty());
         (*inputs[0])();
         EXPECT_EQ(graph.fired(), (strings{"out-1"})) << "the clone's links are the source's";
-        delete copy;
     }
 }
 

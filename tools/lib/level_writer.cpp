@@ -87,12 +87,12 @@ script_graph demo_logic_graph()
     graph.add({"entities/entity self", {}});
     graph.add(entity_ref_block(1));
     // ---- game-flow triggers: the roots of the level's chains ----
-    [[maybe_unused]] const s16 level_start = graph.add(level_start_block(true, 0));
+    const s16 level_start = graph.add(level_start_block(true, 0));
     [[maybe_unused]] const s16 game_loaded = graph.add(trigger_block("triggers/gameloaded", true));
     [[maybe_unused]] const s16 any_input = graph.add(trigger_block("triggers/any_input", true));
     // ---- delays: a 300 ms wait and a 1 s period that ends itself ----
-    [[maybe_unused]] const s16 short_wait = graph.add(delay_block({300, 0, false, true}));
-    [[maybe_unused]] const s16 second_tick = graph.add(delay_ex_block({1000, 0, false, true}, 1, 1000));
+    const s16 short_wait = graph.add(delay_block({300, 0, false, true}));
+    const s16 second_tick = graph.add(delay_ex_block({1000, 0, false, true}, 1, 1000));
     graph.link(level_start, 0, short_wait, 0);
     graph.link(level_start, 0, second_tick, 0);
     // "out" into its own "dec": the period falls to 0 and it fires once.
@@ -100,6 +100,26 @@ script_graph demo_logic_graph()
     // ---- counters: the second's tick counts down from one to zero ----
     const s16 countdown = graph.add(counter_block(1));
     graph.link(second_tick, 0, countdown, 2);
+
+    // ---- switches and selectors ----
+    // When the short wait ends, the turn switch chooses the door on the
+    // selector and wakes the toggle action, whose targets run through the
+    // route switch and the selector: the object the selector has chosen.
+    const s16 turn = graph.add(switch_block("logic/switch-2", 2, 1));
+    const s16 choice = graph.add(selector_block("logic/select-2", 2, false));
+    const s16 route = graph.add(switch_block("logic/switch-2", 2, 1));
+    const s16 wake = graph.add({"actions/toggle", {}});
+    const s16 logic_self = graph.add({"entities/entity self", {}});
+    const s16 door = graph.add(entity_ref_block(demo_door_id));
+    link_in_save_order(graph, short_wait, 0, turn, 0);
+    graph.link(turn, 0, choice, 2);  // "sel-1": the door
+    graph.link(turn, 0, wake, 0);
+    graph.link(turn, 1, choice, 1);  // "sel-0": the logic object
+    graph.link(choice, 0, logic_self, 0);
+    graph.link(choice, 1, door, 0);
+    graph.link(route, 0, choice, 0);
+    graph.link(route, 1, logic_self, 0);
+    graph.link(wake, 1, route, 0);  // the toggle's "target"
     return graph;
 }
 

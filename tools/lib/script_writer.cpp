@@ -1,5 +1,6 @@
 #include "script_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -279,6 +280,14 @@ script_block selector_block(const std::string& type, u8 quant, bool same_selecte
 void write_current_output(u_archive& out, u8 current)
 {
     out.w_u8(0, "_current", "u8", current);
+}
+
+void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input)
+{
+    const auto after = [&](const script_link& link) {
+        return link.source > source || (link.source == source && link.output > output);
+    };
+    graph.links.insert(std::find_if(graph.links.begin(), graph.links.end(), after), {source, output, target, input});
 }
 
 script_block delay_hud_block(const delay_hud_settings& settings)

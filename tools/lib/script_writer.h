@@ -169,6 +169,11 @@ script_block switch_block(const std::string& type, u8 quant, u8 mode);
 script_block selector_block(const std::string& type, u8 quant, bool same_selected_allowed);
 // The save-game state of a switch or selector: "_current".
 void write_current_output(u_archive& out, u8 current);
+// Adds a link where the engine's save of the graph puts it (by source
+// block, then output, then in the order made), so that a chain hung on an
+// earlier block saves as written.
+void link_in_save_order(script_graph& graph, s16 source, s16 output, s16 target, s16 input);
+
 // ---- respawn timer and reporting countdown ----
 // "logic/delay hud": the delay's fields, then "delta", "priority",
 // "font_position", "font_size", "font_color" (four floats), "team_vis",
