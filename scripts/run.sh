@@ -65,6 +65,14 @@ if kill -0 "$program" 2>/dev/null; then
     exit 1
 fi
 wait "$program"
+# The demo level's script runs from its level start through random blocks
+# to a graph path action, which logs the route it signals.
+for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1'; do
+    if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
+        echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
+        exit 1
+    fi
+done
 
 # A save of the demo level and its load in place, with a user data folder of
 # its own (the save file lands there).

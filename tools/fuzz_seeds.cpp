@@ -1209,6 +1209,59 @@ void flow_output_seeds(seed_folder& seeds)
     }
 }
 
+// Random blocks of every form and graph paths, fed and listened to by fuzz
+// blocks: counts 0 to 255 among them (past the 30 outputs a pick uses, past
+// the 32 vertices an edge joins), a graph of format version 1 (no weights),
+// and on the state road the graph paths' route ends, some past their
+// vertices.
+void random_choice_seeds(seed_folder& seeds)
+{
+    std::vector<vfx::graph_vertex> many(40);
+    for (u32 i = 0; i < many.size(); ++i)
+        many[i].edges = i + 1 < 40 ? 1u << ((i + 1) % 32) : 0xFFFFFFFFu;
+    for (const u16 version : {u16(1), u16(20)}) {
+        vfx::script_graph graph;
+        graph.version = version;
+        const s16 feed = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+        const s16 listen = graph.add({"fuzz/block", [](u_archive& out) { out.w_u8(0, "pins", "u8", 0x05); }});
+        std::vector<s16> flow;
+        for (const u8 quant : {u8(0), u8(1), u8(31), u8(255)}) {
+            flow.push_back(graph.add(vfx::random_block("logic/random", quant)));
+            flow.push_back(graph.add(vfx::random_chooser_block("logic/random-chooser", quant, {0.5f, -1.0f, 2.0f})));
+            flow.push_back(graph.add(vfx::random_ex_block("logic/adv/randomex", quant, {{true, 3}, {false, 0}, {}})));
+        }
+        flow.push_back(graph.add(vfx::random_block("logic/random-5", 9)));
+        flow.push_back(graph.add(vfx::random_chooser_block("logic/random-chooser-3", 3, {})));
+        flow.push_back(graph.add(vfx::random_ex_block("logic/adv/randomex-4", 2, {{false, 1}})));
+        flow.push_back(graph.add(vfx::random_selector_block(0.5f, true, false)));
+        const s16 chain = graph.add(vfx::graph_path_block({1, 2, 0, 9}, {{"a", 0b010}, {"b", 0b101}, {"c", 0}}));
+        const s16 wide = graph.add(vfx::graph_path_block({3}, many, 255));
+        const s16 cut = graph.add(vfx::graph_path_block({1}, many, 7));
+        for (const s16 block : flow) {
+            graph.link(feed, 0, block, 0);
+            graph.link(block, 0, listen, 0);
+        }
+        for (const s16 path : {chain, wide, cut}) {
+            graph.link(feed, 0, path, 5);
+            graph.link(feed, 0, path, 6);
+            graph.link(feed, 0, path, 0);
+            graph.link(feed, 0, path, 1);
+            graph.link(path, 1, listen, 0);
+        }
+        graph.link(listen, 0, feed, 0);
+        for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+            seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                               })}));
+            seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                                   vfx::write_script_graph(out, graph);
+                                                   for (const u8 end : {0, 2, 1, 0xFF, 200, 39})
+                                                       out.w_u8(0, "_from", "u8", end);
+                                               })}));
+        }
+    }
+}
+
 // The respawn timer and the reporting countdown, linked to each other,
 // with their save-game states; the second graph stores record counts that
 // disagree with each other and with the times there.
@@ -1300,6 +1353,7 @@ int main(int argc, char** argv)
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);
     flow_output_seeds(seeds);
+    random_choice_seeds(seeds);
     countdown_seeds(seeds);
     if (seeds.failed())
         return 1;

@@ -14,7 +14,10 @@
 #include "vs_blocks/vs_delay_hud.h"
 #include "vs_blocks/vs_delay_net.h"
 #include "vs_blocks/vs_game_triggers.h"
+#include "vs_blocks/vs_graph_path.h"
 #include "vs_blocks/vs_locker.h"
+#include "vs_blocks/vs_random.h"
+#include "vs_blocks/vs_random_selector.h"
 #include "vs_blocks/vs_script_triggers.h"
 #include "vs_blocks/vs_selector.h"
 #include "vs_blocks/vs_switch.h"
@@ -234,21 +237,21 @@ std::span<const vs_block_row> rows()
         row<and_3>("logic/and-3", "logic/BOOL OPS[O]/and-3[Shift+A]"),
         row<or_3>("logic/or-3", "logic/BOOL OPS[O]/or-3"),
         row<xor_3>("logic/xor-3", "logic/BOOL OPS[O]/xor-3"),
-        row<pending::random_param>("logic/random", "logic/random[R]/random"),
-        row<pending::random_chooser_param>("logic/random-chooser", "logic/random[R]/random-chooser"),
-        row<pending::random_ex_param>("logic/adv/randomex", "logic/random[R]/randomex"),
-        row<pending::random<2>>("logic/random-2", none),
-        row<pending::random<3>>("logic/random-3", none),
-        row<pending::random<4>>("logic/random-4", none),
-        row<pending::random<5>>("logic/random-5", none),
-        row<pending::random_chooser<2>>("logic/random-chooser-2", none),
-        row<pending::random_chooser<3>>("logic/random-chooser-3", none),
-        row<pending::random_chooser<4>>("logic/random-chooser-4", none),
-        row<pending::random_chooser<5>>("logic/random-chooser-5", none),
-        row<pending::random_ex<2>>("logic/adv/randomex-2", none),
-        row<pending::random_ex<3>>("logic/adv/randomex-3", none),
-        row<pending::random_ex<4>>("logic/adv/randomex-4", none),
-        row<pending::random_ex<5>>("logic/adv/randomex-5", none),
+        row<random_param>("logic/random", "logic/random[R]/random"),
+        row<random_chooser_param>("logic/random-chooser", "logic/random[R]/random-chooser"),
+        row<random_ex_param>("logic/adv/randomex", "logic/random[R]/randomex"),
+        row<random<2>>("logic/random-2", none),
+        row<random<3>>("logic/random-3", none),
+        row<random<4>>("logic/random-4", none),
+        row<random<5>>("logic/random-5", none),
+        row<random_chooser<2>>("logic/random-chooser-2", none),
+        row<random_chooser<3>>("logic/random-chooser-3", none),
+        row<random_chooser<4>>("logic/random-chooser-4", none),
+        row<random_chooser<5>>("logic/random-chooser-5", none),
+        row<random_ex<2>>("logic/adv/randomex-2", none),
+        row<random_ex<3>>("logic/adv/randomex-3", none),
+        row<random_ex<4>>("logic/adv/randomex-4", none),
+        row<random_ex<5>>("logic/adv/randomex-5", none),
         row<switch_<2>>("logic/switch-2", "logic/switch[]]/2"),
         row<switch_<3>>("logic/switch-3", "logic/switch[]]/3"),
         row<switch_<4>>("logic/switch-4", "logic/switch[]]/4"),
@@ -262,7 +265,7 @@ std::span<const vs_block_row> rows()
         row<counter>("logic/counter", "logic/counter[C]/counter"),
         row<counter_sel>("logic/counter sel", "logic/counter[C]/sel"),
         row<counter_ref<true>>("logic/counter ref", "logic/counter[C]/ref[Shift+C]"),
-        row<pending::random_selector_2>("logic/adv/random_selector_2", same),
+        row<random_selector_2>("logic/adv/random_selector_2", same),
         row<and_2_ext>("logic/adv/and-2-ext", same),
         row<counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
         // Actions: physics, logic, engine and HUD.
@@ -274,7 +277,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_kinematic>("actions/kinematic", none),
         row<pending::action_change_physics>("actions/set physics props", "actions/physics/set physics props"),
         row<pending::action_link>("actions/link", "actions/physics/link"),
-        row<pending::action_graph_path>("actions/graph_path", "actions/logic/graph path"),
+        row<action_graph_path>("actions/graph_path", "actions/logic/graph path"),
         row<pending::action_console_cmd>("actions/console command", "actions/engine/console command"),
         row<pending::action_console_echo>("actions/console echo", "actions/engine/console echo"),
         row<pending::action_light_scale>("actions/light scale", "actions/engine/light scale"),

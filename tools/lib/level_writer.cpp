@@ -120,6 +120,25 @@ script_graph demo_logic_graph()
     graph.link(route, 0, choice, 0);
     graph.link(route, 1, logic_self, 0);
     graph.link(wake, 1, route, 0);  // the toggle's "target"
+
+    // ---- random blocks and graph path ----
+    // At level start a random block and a random selector, whichever
+    // outputs they pick, mark vertices 0 and 1 of a three-vertex chain as
+    // the route's ends and ask for a route of one edge: the graph path logs
+    // "Path: 0" and "Signal: Vertex 0 - Vertex 1".
+    const s16 pick = graph.add(random_block("logic/random-2", 2));
+    const s16 branch = graph.add(random_selector_block(0.5f));
+    const s16 path = graph.add(
+        graph_path_block({1}, {{"Vertex 0", 0b010}, {"Vertex 1", 0b101}, {"Vertex 2", 0b010}}));
+    constexpr s16 path_request = 0, first_vertex = 5;
+    link_in_save_order(graph, level_start, 0, pick, 0);
+    graph.link(pick, 0, branch, 0);
+    graph.link(pick, 1, branch, 0);
+    for (s16 out = 0; out < 2; ++out) {
+        graph.link(branch, out, path, first_vertex);
+        graph.link(branch, out, path, first_vertex + 1);
+        graph.link(branch, out, path, path_request);
+    }
     return graph;
 }
 

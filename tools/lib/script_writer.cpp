@@ -261,6 +261,62 @@ void write_counter_state(u_archive& out, s32 current_value, s32 initial_value)
     out.w_s32(0, "initial_value", "s32", initial_value);
 }
 
+script_block random_block(const std::string& type, u8 quant)
+{
+    return {type, [quant](u_archive& out) { out.w_u8(0, "quant", "u8", quant); }};
+}
+
+script_block random_chooser_block(const std::string& type, u8 quant, const std::vector<float>& probabilities)
+{
+    return {type, [quant, probabilities](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_u8(0, "prob_count", "u8", u8(probabilities.size()));
+                for (size_t i = 0; i < probabilities.size(); ++i)
+                    out.w_fp32(0, ("prob" + std::to_string(i)).c_str(), "fp32", probabilities[i]);
+            }};
+}
+
+script_block random_ex_block(const std::string& type, u8 quant, const std::vector<random_ex_state>& states, bool weights)
+{
+    return {type, [quant, states, weights](u_archive& out) {
+                out.w_u8(0, "quant", "u8", quant);
+                out.w_u8(0, "states_count", "u8", u8(states.size()));
+                for (size_t i = 0; i < states.size(); ++i) {
+                    out.w_bool(0, ("on_" + std::to_string(i)).c_str(), "bool", states[i].on);
+                    if (weights)
+                        out.w_u8(0, ("wgt_" + std::to_string(i)).c_str(), "u8", states[i].weight);
+                }
+            }};
+}
+
+script_block random_selector_block(float probability, bool me_called, bool other_called)
+{
+    return {"logic/adv/random_selector_2", [=](u_archive& out) {
+                out.w_fp32(0, "probability", "fp32", probability);
+                out.w_bool(0, "me_called", "bool", me_called);
+                out.w_bool(0, "other_called", "bool", other_called);
+            }};
+}
+
+script_block graph_path_block(std::vector<u8> path_lengths, std::vector<graph_vertex> vertices, s64 count)
+{
+    path_lengths.resize(4);
+    const u32 stored = count < 0 ? u32(vertices.size()) : u32(count);
+    return {"actions/graph_path", [path_lengths, vertices, stored](u_archive& out) {
+                for (size_t i = 0; i < 4; ++i)
+                    out.w_u8(0, ("path_length_" + std::to_string(i)).c_str(), "u8", path_lengths[i]);
+                {
+                    auto records = out.w_array(0, "vertices", "rec_%04d", u32(vertices.size()));
+                    for (const graph_vertex& vertex : vertices) {
+                        u_archive& record = **records->next();
+                        record.w_str(0, "name", "stringz", str_shared(vertex.name.c_str()));
+                        record.w_flags32(0, "edges", "flags32", vertex.edges);
+                    }
+                }
+                out.w_u32(0, "vertices_count", "u32", stored);
+            }};
+}
+
 script_block switch_block(const std::string& type, u8 quant, u8 mode)
 {
     return {type, [quant, mode](u_archive& out) {

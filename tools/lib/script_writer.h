@@ -160,6 +160,31 @@ script_block counter_sel_block(s32 value, u8 quant);
 // A counter's save-game state: "current_value", "initial_value".
 void write_counter_state(u_archive& out, s32 current_value, s32 initial_value);
 
+// ---- random blocks and graph path ----
+// "logic/random" ("quant" outputs) or "logic/random-<n>" (its "quant" as
+// stored, n or not).
+script_block random_block(const std::string& type, u8 quant);
+// A random chooser of the type: "quant", "prob_count" (the number of
+// probabilities given), "prob<i>".
+script_block random_chooser_block(const std::string& type, u8 quant, const std::vector<float>& probabilities);
+struct random_ex_state {
+    bool on = true;
+    u8 weight = 1;
+};
+// An extended random block of the type: "quant", "states_count", then
+// "on_<i>" and, with `weights` (graph format version 2 on), "wgt_<i>".
+script_block random_ex_block(const std::string& type, u8 quant, const std::vector<random_ex_state>& states,
+                             bool weights = true);
+// "logic/adv/random_selector_2".
+script_block random_selector_block(float probability, bool me_called = false, bool other_called = false);
+struct graph_vertex {
+    std::string name;
+    u32 edges = 0;
+};
+// "actions/graph_path": the four path lengths, the "vertices" records and
+// "vertices_count" (the record count when negative).
+script_block graph_path_block(std::vector<u8> path_lengths, std::vector<graph_vertex> vertices, s64 count = -1);
+
 // ---- switches and selectors ----
 // A switch ("logic/switch-2" to "-5", "logic/switch_param") with its
 // "quant" and "type".

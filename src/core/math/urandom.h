@@ -41,6 +41,14 @@ struct simple {
     s32 range(s32 a, s32 b);
 };
 
+// One step of a generator that a single owner keeps in a plain word (a
+// script block's own state): no atomic, since nobody else steps it.
+inline u32 draw_owned(u32& state)
+{
+    state = simple::step(state);
+    return simple::draw_of(state);
+}
+
 extern constinit simple primary;
 extern constinit simple game;
 
