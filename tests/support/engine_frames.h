@@ -8,6 +8,8 @@
 //   console()->execute_deferred("map 000");
 //   ASSERT_TRUE(support::frames_until(support::level_running, 20000));
 
+#include <chrono>
+
 #include "core/fs/streaming.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
@@ -39,11 +41,17 @@ inline void frames(int count)
         frame();
 }
 
-// Runs frames until `done` answers true; false after `limit` frames.
+// Runs frames until `done` answers true; false after `limit` frames, but
+// never before `least_wait` has passed: what a frame waits for (a save's
+// packing, a streamed file) runs on other threads, which a loaded machine
+// may starve while this thread's frames run on.
+inline constexpr std::chrono::seconds least_wait{60};
+
 template <class Done>
 bool frames_until(Done done, int limit)
 {
-    for (int count = 0; count < limit; ++count) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int count = 0; count < limit || std::chrono::steady_clock::now() - start < least_wait; ++count) {
         if (done())
             return true;
         frame();

@@ -53,14 +53,25 @@ private:
     sem_t m_handle;
 };
 
+// A hint to the processor that the thread is waiting for another one.
+inline void spin_pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 class spin_lock {
 public:
+    // Waits reading the word, not writing it, so that waiting threads do
+    // not take its cache line from the holder on every try.
     void lock()
     {
-        s32 expected = 0;
-        while (!m_word.compare_exchange_weak(expected, -1, std::memory_order_acquire,
-                                             std::memory_order_relaxed))
-            expected = 0;
+        while (!try_lock())
+            while (m_word.load(std::memory_order_relaxed) != 0)
+                spin_pause();
     }
     // Takes the lock only when it is free now.
     bool try_lock()

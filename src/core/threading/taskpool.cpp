@@ -75,7 +75,7 @@ void taskpool::run(const job& work)
 // that has left its ring but not yet started.
 bool taskpool::take_main(job& work, bool urgent_only)
 {
-    scoped_lock<mutex> lock(m_lock);
+    scoped_lock<spin_lock> lock(m_lock);
     return m_urgent.pop(work) || (!urgent_only && m_normal.pop(work));
 }
 
@@ -106,7 +106,7 @@ bool taskpool::execute_sep()
     job work;
     bool took;
     {
-        scoped_lock<mutex> lock(m_separate_lock);
+        scoped_lock<spin_lock> lock(m_separate_lock);
         took = m_separate.pop(work);
     }
     if (took)
@@ -149,7 +149,7 @@ void taskpool::add(const job& work, u32 flags)
     for (;;) {
         bool pushed;
         {
-            scoped_lock<mutex> lock(m_lock);
+            scoped_lock<spin_lock> lock(m_lock);
             bool head = (flags & at_head) != 0;
             pushed = (flags & urgent) ? m_urgent.push(work, head) : m_normal.push(work, head);
         }
@@ -165,7 +165,7 @@ void taskpool::add_sep(const job& work)
 {
     bool pushed;
     {
-        scoped_lock<mutex> lock(m_separate_lock);
+        scoped_lock<spin_lock> lock(m_separate_lock);
         pushed = m_separate.push(work, false);
     }
     if (!pushed) {
@@ -180,10 +180,10 @@ u32 taskpool::blank(const job& work)
 {
     u32 blanked;
     {
-        scoped_lock<mutex> lock(m_lock);
+        scoped_lock<spin_lock> lock(m_lock);
         blanked = m_urgent.blank(work) + m_normal.blank(work);
     }
-    scoped_lock<mutex> lock(m_separate_lock);
+    scoped_lock<spin_lock> lock(m_separate_lock);
     return blanked + m_separate.blank(work);
 }
 
@@ -211,8 +211,7 @@ void taskpool::wait_signal(semaphore& signal)
 void taskpool::sleep_until_work()
 {
     m_waiting.fetch_add(1);
-    bool work_waits = m_urgent.count.load() || m_normal.count.load() || m_separate.count.load();
-    if (work_waits) {
+    if (work_waits()) {
         u32 waiting = m_waiting.load();
         while (waiting != 0) {
             if (m_waiting.compare_exchange_weak(waiting, waiting - 1))
@@ -220,6 +219,24 @@ void taskpool::sleep_until_work()
         }
     }
     m_wake.wait();
+}
+
+bool taskpool::work_waits() const
+{
+    return m_urgent.count.load() || m_normal.count.load() || m_separate.count.load();
+}
+
+// A worker that has just emptied the rings watches them a little longer
+// before it sleeps: a thread queuing a batch of jobs then finds it awake,
+// and posts no signal and costs no wake-up for each job.
+bool taskpool::work_arrives_soon() const
+{
+    for (u32 i = 0; i < idle_spins; ++i) {
+        if (work_waits())
+            return true;
+        spin_pause();
+    }
+    return false;
 }
 
 void taskpool::run_until_empty()
@@ -237,7 +254,8 @@ void taskpool::run_until_empty()
 void taskpool::worker(void*)
 {
     do {
-        sleep_until_work();
+        if (!work_arrives_soon())
+            sleep_until_work();
         run_until_empty();
     } while (m_exit.load() == 0);
     m_exited.fetch_add(1);

@@ -109,7 +109,9 @@ public:
 
 private:
     // A fixed ring of job slots. head, tail and the slots change only under
-    // the ring's mutex; count is also read without it, as a hint.
+    // the ring's lock; count is also read without it, as a hint. The locks
+    // are spin locks: they are held for a slot's copy, where a sleeping
+    // mutex would put a thread that meets another to sleep for each job.
     template <u32 Size>
     struct ring {
         static_assert((Size & (Size - 1)) == 0, "ring sizes are powers of two");
@@ -125,22 +127,28 @@ private:
         job slots[Size];
     };
 
+    // Rounds of a processor pause (some tens of nanoseconds each) that an
+    // idle worker watches the rings for before it sleeps.
+    static constexpr u32 idle_spins = 2000;
+
     static void run(const job& work);
     bool take_main(job& work, bool urgent_only);
     void signal_waiting_worker();
     void worker(void*);
+    bool work_waits() const;
+    bool work_arrives_soon() const;
     void sleep_until_work();
     void run_until_empty();
 
     semaphore m_wake;
-    mutex m_lock{"taskpool"};
+    spin_lock m_lock;
     ring<urgent_size> m_urgent;
     std::atomic<u32> m_running{0};
     ring<normal_size> m_normal;
     // Workers about to wait or waiting on m_wake that no signal has claimed.
     std::atomic<u32> m_waiting{0};
     ring<separate_size> m_separate;
-    mutex m_separate_lock{"taskpool_s"};
+    spin_lock m_separate_lock;
     std::atomic<u32> m_full{0};
     std::atomic<u32> m_exited{0};
     std::atomic<u32> m_exit{0};
