@@ -1361,6 +1361,51 @@ void world_trigger_seeds(seed_folder& seeds)
                                      })}));
 }
 
+// The respawn timer and the reporting countdown, linked to each other,
+// with their save-game states; the second graph stores record counts that
+// disagree with each other and with the times there.
+void countdown_seeds(seed_folder& seeds)
+{
+    vfx::delay_hud_settings hud;
+    hud.base.min = 3000;
+    hud.respawn_time = true;
+    hud.delta = 500;
+    hud.font_color[0] = -2.0f;
+    hud.font_color[1] = 300.0f;
+    vfx::delay_hq_ex_settings counting;
+    counting.base.add_val = 25;
+    counting.times = {0, 2500, 500, 0xFFFFFFFFu};
+    counting.out2timer = true;
+    counting.delta = 1000;
+    counting.team = 2;
+    vfx::script_graph graph;
+    const s16 timer = graph.add(vfx::delay_hud_block(hud));
+    const s16 countdown = graph.add(vfx::delay_hq_ex_block(counting));
+    graph.link(timer, 0, countdown, 0);
+    graph.link(countdown, 2, timer, 5);
+    graph.link(countdown, 4, timer, 7);
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x02}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, graph);
+                                               vfx::write_delay_net_state(out, true, 0xFFFFFF00u, 2000, 1000);
+                                               out.w_bool(0, "timer_locked", "bool", true);
+                                               vfx::write_delay_net_state(out, true, 0xFFFFFFFEu, 0, 0);
+                                               vfx::write_delay_hq_state(out, {100, 5000, 0.25f, 1.5f, 1.0f});
+                                               vfx::write_delay_hq_ex_done(out, {true, false, true, false});
+                                           })}));
+
+    counting.old_count = 0x10000;
+    counting.count = 3;
+    vfx::script_graph counts;
+    counts.add(vfx::delay_hq_ex_block(counting));
+    counting.old_count = 2;
+    counting.count = 0xFFFFFFFFu;
+    counts.add(vfx::delay_hq_ex_block(counting));
+    seeds.add("script_graph", joined({{0x00}, archive_bytes(0, [&](u_archive& out) {
+                                          vfx::write_script_graph(out, counts);
+                                      })}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1410,6 +1455,7 @@ int main(int argc, char** argv)
     flow_output_seeds(seeds);
     random_choice_seeds(seeds);
     world_event_trigger_seeds(seeds);
+    countdown_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -1,6 +1,8 @@
 #include "menu/menu_manager.h"
 
+#include "core/log/log.h"
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -21,6 +23,23 @@ namespace umainmenu {
 menu_manager* menu_manager::instance()
 {
     return g_mainmenu;
+}
+
+void menu_manager::set_resp_data(u32 time, bool locked, bool allowed, bool finished, bool buy, u32 cost,
+                                 float buy_time, u8 buy_coeff, float buy_cost_coeff, bool ctf, u32 max_time)
+{
+    if (locked && !resp.locked) {
+        resp_purchases = 0;
+        resp_locked_at = engine.timing().engine_time();
+    }
+    resp = {time, locked, allowed, finished, buy, cost, buy_time, buy_coeff, buy_cost_coeff, ctf, max_time};
+}
+
+void menu_manager::set_resp_allow(bool allow, const char* caller)
+{
+    resp_allow = allow;
+    if (respawn_screen_in_use())
+        rlog("Allow respawn [%d], called from [%s]", int(allow), caller ? caller : "");
 }
 
 void destroy() {}

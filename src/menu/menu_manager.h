@@ -88,6 +88,44 @@ public:
     // Runs the named menu action as if the user chose it.
     virtual void simulate_run(const str_shared& action) { (void)action; }
 
+    // ---- the respawn screen ---------------------------------------------------
+    // What a network game's respawn timer last told the screen: the time
+    // left in milliseconds, whether respawn is locked, allowed and the
+    // countdown finished, and the purchase terms (buying allowed, price,
+    // the purchase window in seconds, its factor, the price factor as a
+    // fraction) for a capture-the-flag game or not, and the whole
+    // countdown's length.
+    struct respawn_data {
+        u32 time = 0;
+        bool locked = false;
+        bool allowed = false;
+        bool finished = false;
+        bool buy = false;
+        u32 cost = 0;
+        float buy_time = 0;
+        u8 buy_coeff = 0;
+        float buy_cost_coeff = 0;
+        bool ctf = false;
+        u32 max_time = 0;
+    };
+    // Stores the data; locking a screen that was not locked restarts the
+    // purchases counted and notes the engine time it happened.
+    virtual void set_resp_data(u32 time, bool locked, bool allowed, bool finished, bool buy, u32 cost,
+                               float buy_time, u8 buy_coeff, float buy_cost_coeff, bool ctf, u32 max_time);
+    // Stores whether respawn is allowed; `caller` names who asks, for the
+    // log line written while the screen is in use.
+    virtual void set_resp_allow(bool allow, const char* caller);
+    // Whether the respawn screen is the page in use; the menu library
+    // tells.
+    virtual bool respawn_screen_in_use() const { return false; }
+
+    respawn_data resp;
+    bool resp_allow = false;
+    // Respawns bought since the screen was last locked, and the engine time
+    // of that lock.
+    u32 resp_purchases = 0;
+    u32 resp_locked_at = 0;
+
 protected:
     ~menu_manager() = default;
 };

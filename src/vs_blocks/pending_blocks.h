@@ -221,8 +221,6 @@ class entity_players_knife final : public opaque_block {};
 class entity_players_torch final : public opaque_block {};
 class entity_players_heap final : public opaque_block {};
 class entity_players_timer final : public opaque_block {};
-class delay_hud final : public opaque_block {};
-class delay_hq_ex final : public opaque_block {};
 class action_force final : public opaque_block {};
 class action_force_field final : public opaque_block {};
 class action_attraction final : public opaque_block {};

@@ -11,6 +11,8 @@
 #include "vs_blocks/vs_counters.h"
 #include "vs_blocks/vs_cover_triggers.h"
 #include "vs_blocks/vs_delay.h"
+#include "vs_blocks/vs_delay_hq_ex.h"
+#include "vs_blocks/vs_delay_hud.h"
 #include "vs_blocks/vs_delay_net.h"
 #include "vs_blocks/vs_entity_triggers.h"
 #include "vs_blocks/vs_game_triggers.h"
@@ -230,10 +232,10 @@ std::span<const vs_block_row> rows()
         row<exposed_locker>("logic/exposed_locker", "logic/lockers[^L]/outer"),
         row<hub>("logic/hub", same),
         row<delay>("logic/delay", "logic/delay[D]"),
-        row<pending::delay_hud>("logic/delay hud", same),
+        row<delay_hud>("logic/delay hud", same),
         row<delay_ex>("logic/delay ex", same),
         row<delay_hq>("logic/delay hq", same),
-        row<pending::delay_hq_ex>("logic/delay hq ex", same),
+        row<delay_hq_ex>("logic/delay hq ex", same),
         row<and_2>("logic/and-2", "logic/BOOL OPS[O]/and-2[A]"),
         row<or_2>("logic/or-2", "logic/BOOL OPS[O]/or-2"),
         row<xor_2>("logic/xor-2", "logic/BOOL OPS[O]/xor-2"),

@@ -377,6 +377,50 @@ void write_zone_trigger_state(u_archive& out, u8 state, u8 flags0, s32 count)
     out.w_s32(0, "count", "s32", count);
 }
 
+script_block delay_hud_block(const delay_hud_settings& settings)
+{
+    return {"logic/delay hud", [settings](u_archive& out) {
+                write_delay_settings(out, settings.base);
+                out.w_u32(0, "delta", "u32", settings.delta);
+                out.w_u32(0, "priority", "u32", settings.priority);
+                out.w_vec2f(0, "font_position", "vec2f", {settings.font_position[0], settings.font_position[1]});
+                out.w_fp32(0, "font_size", "fp32", settings.font_size);
+                const float* color = settings.font_color;
+                out.w_color_vec4f(0, "font_color", "color, vec4f", {color[0], color[1], color[2], color[3]});
+                out.w_u8(0, "team_vis", "u8", settings.team_vis);
+                out.w_bool(0, "show_minutes", "bool", settings.show_minutes);
+                out.w_bool(0, "respawn_time", "bool", settings.respawn_time);
+                out.w_bool(0, "timer_locked", "bool", settings.timer_locked);
+                out.w_bool(0, "buy_respawn", "bool", settings.buy_respawn);
+                out.w_u32(0, "cost_respawn", "u32", settings.cost_respawn);
+                out.w_fp32(0, "buy_time", "fp32", settings.buy_time);
+                out.w_u8(0, "buy_coeff", "u8", settings.buy_coeff);
+                out.w_fp32(0, "buy_cost_coeff", "fp32", settings.buy_cost_coeff);
+                out.w_bool(0, "ctf_logic", "bool", settings.ctf_logic);
+            }};
+}
+
+script_block delay_hq_ex_block(const delay_hq_ex_settings& settings)
+{
+    return {"logic/delay hq ex", [settings](u_archive& out) {
+                write_delay_hq_settings(out, settings.base);
+                const u32 stored = u32(settings.times.size());
+                out.w_u32(0, "old_count", "u32", settings.old_count.value_or(stored));
+                for (u32 i = 0; i < stored; ++i)
+                    out.w_u32(0, ("time_" + std::to_string(i)).c_str(), "u32", settings.times[i]);
+                out.w_u32(0, "count", "u32", settings.count.value_or(stored));
+                out.w_bool(0, "out2timer", "bool", settings.out2timer);
+                out.w_u32(0, "delta", "u32", settings.delta);
+                out.w_u8(0, "team", "u8", settings.team);
+            }};
+}
+
+void write_delay_hq_ex_done(u_archive& out, const std::vector<bool>& done)
+{
+    for (u32 i = 0; i < done.size(); ++i)
+        out.w_bool(0, ("done_" + std::to_string(i)).c_str(), "bool", done[i]);
+}
+
 u32 script_chunk_id(const std::string& name)
 {
     return config_chunk_id("content\\scripts\\" + name + ".bin");

@@ -20,6 +20,7 @@
 // graph record.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,47 @@ script_block zone_trigger_block(bool active, s32 reaction_count, u16 zone_link);
 void write_special_zone_settings(u_archive& out, bool active, s32 reaction_count, u8 zone_type);
 // A zone trigger's save-game state: the trigger's, then "count".
 void write_zone_trigger_state(u_archive& out, u8 state, u8 flags0, s32 count);
+
+// ---- respawn timer and reporting countdown ----
+// "logic/delay hud": the delay's fields, then "delta", "priority",
+// "font_position", "font_size", "font_color" (four floats), "team_vis",
+// "show_minutes", "respawn_time", "timer_locked", "buy_respawn",
+// "cost_respawn", "buy_time", "buy_coeff", "buy_cost_coeff", "ctf_logic".
+struct delay_hud_settings {
+    delay_settings base;
+    u32 delta = 0;
+    u32 priority = 0;
+    float font_position[2] = {15.0f, 730.0f};
+    float font_size = 24.0f;
+    float font_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    u8 team_vis = 0;
+    bool show_minutes = true;
+    bool respawn_time = false;
+    bool timer_locked = false;
+    bool buy_respawn = false;
+    u32 cost_respawn = 0;
+    float buy_time = 10.0f;
+    u8 buy_coeff = 1;
+    float buy_cost_coeff = 0.0f;
+    bool ctf_logic = false;
+};
+script_block delay_hud_block(const delay_hud_settings& settings);
+// "logic/delay hq ex": the boosted countdown's fields, "old_count", a
+// "time_%d" per entry of `times`, "count", "out2timer", "delta", "team".
+// Both counts are the number of times unless set otherwise.
+struct delay_hq_ex_settings {
+    delay_hq_settings base;
+    std::vector<u32> times;
+    std::optional<u32> old_count;
+    std::optional<u32> count;
+    bool out2timer = false;
+    u32 delta = 0;
+    u8 team = 0;
+};
+script_block delay_hq_ex_block(const delay_hq_ex_settings& settings);
+// The reporting countdown's save-game fields after the boosted one's: a
+// "done_%d" per record.
+void write_delay_hq_ex_done(u_archive& out, const std::vector<bool>& done);
 
 // The config chunk id of the shared script `name`.
 u32 script_chunk_id(const std::string& name);

@@ -3,8 +3,8 @@
 //
 // Only what the engine shell, the gameplay entities and the game's queries
 // need of the player is here yet: its virtual cast, the balance values of
-// the current difficulty, its use target and its inventory. The player
-// subsystem fills in the rest.
+// the current difficulty, its use target, its inventory and the values of
+// its scripted HUD timer. The player subsystem fills in the rest.
 
 #include "vEdiroz/objects/uobject.h"
 
@@ -45,6 +45,19 @@ public:
         return nullptr;
     }
     virtual ::inventory* player_inventory() const { return nullptr; }
+
+    // ---- the HUD timer that scripts drive ----
+    // The time left in milliseconds, whether the timer is shown and how
+    // fast it runs (1 is the server clock's pace); the HUD reads them.
+    struct hud_timer {
+        u32 time = 0;
+        bool on = false;
+        float speed = 1.0f;
+    };
+    hud_timer delay_timer;
+    void vs_delay_time(u32 time) override { delay_timer.time = time; }
+    void vs_delay_time_activate(int on) override { delay_timer.on = on != 0; }
+    void vs_delay_time_boost(float speed) override { delay_timer.speed = speed; }
 
     // The object the player would use or pick up now (kept by the pickup
     // update); empty when there is none.
