@@ -1,239 +1,149 @@
-// Zone and animation-event triggers in the real engine: the demo level
-// "000" with one more script holder, whose zone trigger on the demo zone
-// and animation-event trigger on the demo effect mark what they hear. A
-// stand-in for the physics world reports the contacts of an object the
-// test moves through the zone, as the physics world's trigger callback
-// does; the zone trigger's reaction count travels through "gamesave" and
-// "gameload" run as console lines.
+// The demo level in the real engine: the logic's and the lamp's graphs hear
+// the signals each raises for the other, and the lamp's after-cloned
+// trigger fires once in a copy made while the level runs, never in the
+// lamp the level file placed.
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "animation/time_tag.h"
-#include "core/fs/os_file.h"
-#include "core/u_core.h"
-#include "content_writers.h"
-#include "entity_list_writer.h"
+#include "core/archive/u_archive.h"
+#include "core/archive/u_archive_storage.h"
 #include "game/level/igame.h"
+#include "game/level/igame_level.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
-#include "physics/hit_trigger.h"
 #include "script_writer.h"
-#include "support/engine_frames.h"
-#include "support/gl_leaks.h"
-#include "support/temp_folder.h"
-#include "vEdiroz/console/console.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/uobject_effect.h"
-#include "vEdiroz/objects/uobject_zone.h"
+#include "support/engine_environment.h"
+#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
-#include "vEdiroz/vs/vs_object_factory.h"
-#include "vs_blocks/vs_base_action.h"
-#include "vs_blocks/vs_zone_triggers.h"
+#include "vs_blocks/trigger_world.h"
+#include "vs_blocks/vs_register.h"
+#include "vs_blocks/vs_world_triggers.h"
 
 namespace {
 
-using strings = std::vector<std::string>;
-
-// What the marks heard, in order; written on the frame threads.
-class journal {
-public:
-    void add(const char* line)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.emplace_back(line);
-    }
-    strings lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-
-private:
-    std::mutex m_lock;
-    strings m_lines;
-};
-
-journal s_journal;
-
-class mark : public vs::simple_action {
-public:
-    void load_dynamic(u_archive& in, u16 version) override
-    {
-        simple_action::load_dynamic(in, version);
-        label = in.r_str(0, "label");
-    }
-    void save_dynamic(u_archive& out) const override
-    {
-        simple_action::save_dynamic(out);
-        out.w_str(0, "label", "stringz", label);
-    }
-    void do_activate() override { s_journal.add(label.c_str()); }
-    str_shared label;
-};
-
-vfx::script_block mark_block(const char* label)
-{
-    return {"test/mark", [label](u_archive& out) { out.w_str(0, "label", "stringz", str_shared(label)); }};
-}
-
-constexpr u16 probe_id = 21;
-constexpr u16 walker_id = 4;  // the demo puppet
-constexpr s16 probe_zone_trigger = 0;
-
-vfx::script_graph probe_graph()
-{
-    vfx::script_graph graph;
-    const s16 zone = graph.add(vfx::zone_trigger_block(true, 3, vfx::demo_zone_id));
-    const s16 anim = graph.add(vfx::anim_event_block(true, vfx::demo_effect_id, "step"));
-    graph.link(zone, 0, graph.add(mark_block("enter")), 0);
-    graph.link(zone, 1, graph.add(mark_block("leave")), 0);
-    graph.link(anim, 0, graph.add(mark_block("step")), 0);
-    return graph;
-}
-
 bool write_content(const std::string& root)
 {
-    const std::string tree = root + "tree";
-    std::vector<vfx::entity_fields> entities = vfx::demo_level_entities();
-    vfx::entity_fields probe = vfx::script_holder_entity(probe_id, "zone_probe", {0, 0, -2});
-    probe.object.graph = [](u_archive& out) { vfx::write_script_graph(out, probe_graph()); };
-    entities.push_back(probe);
+    vfx::chunk_file config;
+    vfx::add_demo_level_static_data(config);
+    std::vector<vfx::content_file> files = {{"content\\config.bin", config.get(), true}};
+    const std::string folder = std::string("content\\maps\\") + vfx::demo_level_name + "\\";
+    files.push_back({folder + "level", vfx::level_description(1u), false});
+    files.push_back(
+        {folder + "level.bin", vfx::level_file(vfx::level_bin_data(vfx::level_startup(), vfx::demo_level_entities())),
+         false});
     vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) &&
-           vfx::write_level(tree, vfx::demo_level_name,
-                            {.occlusion_stamp = 1,
-                             .spawn_data = vfx::level_bin_data(vfx::level_startup({.view_distance = 150}), entities)}) &&
-           writer.write_folder(tree);
+    return writer.write_base({{"content0", {vfx::demo_level_name}, files}});
 }
 
-uobject* object_of(u16 id)
-{
-    return g_entities ? g_entities->e_find(id).get() : nullptr;
-}
+const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_content));
 
-vs::trigger_zone* probe_zone_trigger_in_level()
-{
-    uobject* probe = object_of(probe_id);
-    vs::core* graph = probe ? probe->vs_vs() : nullptr;
-    return graph ? static_cast<vs::trigger_zone*>(graph->blocks()[u32(probe_zone_trigger)]) : nullptr;
-}
-
-// Stands in for the physics world, which this build does not run: after the
-// test moves an object, it finds whether the object's ball touches the
-// zone's (the demo zone's form is the level writer's default, a ball of
-// radius 1 about its origin) and reports a change through the zone's
-// ph_on_trigger; the registry's physics pass of the next frame hands it to
-// the zone on the game thread.
-class trigger_world {
+// A game that reads level files as the real one does.
+class level_game final : public igame {
 public:
-    static constexpr float zone_reach = 1.0f + 0.5f;
+    void menu_mode(bool) override {}
+    void on_next_level(const char*) override {}
+    void save_player(const str_shared&) override {}
+    void save_only_player(const str_shared&) override {}
+};
 
-    void move(uobject& object, uobject_zone& zone, const _vector& position)
+template <class T>
+T* first_block_of(vs::core& graph, u32 type)
+{
+    for (vs::block* each : graph.blocks())
+        if (each->block_clsid() == type)
+            return static_cast<T*>(each);
+    return nullptr;
+}
+
+class demo_level : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        _matrix pose = object.xform;
-        pose.c = position;
-        object.force_transform(pose, 0);
-        const _vector& centre = zone.xform.c;
-        const float dx = position.x - centre.x, dy = position.y - centre.y, dz = position.z - centre.z;
-        const bool now = dx * dx + dy * dy + dz * dz <= zone_reach * zone_reach;
-        if (now == (m_touching.count(&object) > 0))
-            return;
-        if (now)
-            m_touching.insert(&object);
-        else
-            m_touching.erase(&object);
-        zone.ph_on_trigger(
-            hit_trigger{uobject::object_ref(&object), now ? hit_trigger::touch_began : hit_trigger::touch_ended});
+        static const bool registered = (vs_register(), true);
+        ASSERT_TRUE(registered);
+        g_game = &game;
+        g_entities = &registry;
+        registry.map_setup(vfx::demo_level_name, nullptr);
+        ASSERT_NE(g_level, nullptr);
+        game.on_frame();
     }
-    // A loaded level rebuilds its objects: nothing touches anything yet.
-    void forget() { m_touching.clear(); }
+    void TearDown() override
+    {
+        engine.timing().queue().clear();
+        registry.disconnect();
+        g_entities = nullptr;
+        g_level = nullptr;
+        g_game = nullptr;
+    }
+
+    uobject* object(const char* name) { return registry.e_find(str_shared(name)).get(); }
+    // Counts what the first trigger of the type in the object's graph fires.
+    trigger_test::counter& listen(uobject& holder, const char* type)
+    {
+        EXPECT_NE(holder.vs_graph, nullptr);
+        auto* trigger = first_block_of<vs::trigger_abstract>(*holder.vs_graph, u_identifier(type).value());
+        EXPECT_NE(trigger, nullptr) << type;
+        m_counters.push_back(std::make_unique<trigger_test::counter>());
+        EXPECT_TRUE(trigger->event.link(&m_counters.back()->in));
+        return *m_counters.back();
+    }
+    void run_frames(u32 count)
+    {
+        for (u32 i = 0; i < count; ++i) {
+            g_level->on_frame();
+            game.on_frame();
+            engine.timing().queue().execute(engine.timing().engine_time() + 2);
+        }
+    }
+
+    level_game game;
+    entities_server registry;
 
 private:
-    std::set<const uobject*> m_touching;
+    std::vector<std::unique_ptr<trigger_test::counter>> m_counters;
 };
 
-class world_triggers_demo : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        s_root = new support::temp_folder;
-        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
-        ASSERT_TRUE(write_content(s_root->path()));
-        vfs::set_bundle_folder(s_root->path().c_str());
-        vediroz_initialize();
-        vs_register_block<mark>("test/mark", nullptr);
-    }
-    static void TearDownTestSuite()
-    {
-        console()->execute("quit");
-        support::frames(3);
-        vediroz_destroy();
-        delete s_root;
-    }
-
-    // The walker steps into the zone or out of it, and a frame passes.
-    void walk(bool inside)
-    {
-        uobject* walker = object_of(walker_id);
-        uobject* zone = object_of(vfx::demo_zone_id);
-        ASSERT_TRUE(walker && zone && zone->dcast_uobject_zone());
-        const _vector spot = inside ? zone->xform.c : _vector{0, 0, 8, 1};
-        physics.move(*walker, *zone->dcast_uobject_zone(), spot);
-        support::frames(2);
-    }
-
-    static support::temp_folder* s_root;
-    trigger_world physics;
-};
-
-support::temp_folder* world_triggers_demo::s_root = nullptr;
-
-TEST_F(world_triggers_demo, the_zone_trigger_counts_across_a_save_and_the_effect_event_fires)
+TEST_F(demo_level, a_signal_raised_for_one_graph_reaches_the_other_graphs_trigger)
 {
-    console()->execute_deferred("map 000");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
-        << "the demo level did not start";
-    ASSERT_NE(probe_zone_trigger_in_level(), nullptr);
-    uobject* zone = object_of(vfx::demo_zone_id);
-    ASSERT_TRUE(zone && zone->dcast_uobject_zone());
-    EXPECT_EQ(zone->dcast_uobject_zone()->listeners.size(), 2u) << "the probe's trigger and the demo's own";
+    uobject* logic = object("demo_logic");
+    uobject* lamp = object("demo_lamp");
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    trigger_test::counter& logic_heard = listen(*logic, "triggers/engine/signal");
+    trigger_test::counter& lamp_heard = listen(*lamp, "triggers/engine/signal");
 
-    walk(true);
-    walk(false);
-    EXPECT_EQ(s_journal.lines(), (strings{"enter", "leave"}));
-    EXPECT_EQ(probe_zone_trigger_in_level()->reaction_count, 1);
+    g_level->signal(str_shared("demo_logic_ready"), logic->vs_graph, 1);
+    EXPECT_EQ(lamp_heard.count, 1);
+    EXPECT_EQ(logic_heard.count, 0);
+    g_level->signal(str_shared("demo_lamp_lit"), lamp->vs_graph, 1);
+    EXPECT_EQ(logic_heard.count, 1);
+    g_level->signal(str_shared("demo_lamp_lit"), lamp->vs_graph, 0);
+    EXPECT_EQ(logic_heard.count, 1) << "outside the sender's own graph";
+}
 
-    console()->execute("gamesave demo");
-    ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
-    const std::string file = std::string(core.edition().c_str()) + "_demo";
-    ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
-    probe_zone_trigger_in_level()->reaction_count = 5;  // what the load must undo
+TEST_F(demo_level, a_copy_made_while_the_level_runs_fires_its_after_cloned_trigger_once)
+{
+    uobject* lamp = object("demo_lamp");
+    ASSERT_NE(lamp, nullptr);
+    trigger_test::counter& placed = listen(*lamp, "triggers/aftercloned");
+    run_frames(6);
+    ASSERT_GE(g_level->load_state(), 5);
+    EXPECT_EQ(placed.count, 0) << "placed by the level file";
 
-    console()->execute("gameload demo");
-    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->loaded_from_save; }, 20000))
-        << "the load did not finish";
-    ASSERT_TRUE(support::frames_until([] { return g_level->frames_since_load > 6; }, 200));
-    ASSERT_NE(probe_zone_trigger_in_level(), nullptr);
-    EXPECT_EQ(probe_zone_trigger_in_level()->reaction_count, 1) << "the saved count";
-
-    physics.forget();
-    walk(true);
-    walk(false);
-    EXPECT_EQ(s_journal.lines(), (strings{"enter", "leave", "enter"})) << "the last reaction used on entering";
-
-    auto* effect = object_of(vfx::demo_effect_id) ? object_of(vfx::demo_effect_id)->dcast_uobject_effect() : nullptr;
-    ASSERT_NE(effect, nullptr);
-    effect->on_event(uskeleton::time_tag{0.25f, str_shared("jump"), 0}, 0.25f, 1.0f);
-    effect->on_event(uskeleton::time_tag{0.5f, str_shared("step"), 0}, 0.5f, 1.0f);
-    EXPECT_EQ(s_journal.lines(), (strings{"enter", "leave", "enter", "step"}));
+    u_archive_storage_ptr storage = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
+    uobject::object_ref copy;
+    registry.e_clone(*lamp, lamp->parent, copy, *storage, nullptr, false, 0xFFFF, false, true);
+    ASSERT_NE(copy.get(), nullptr);
+    trigger_test::counter& cloned = listen(*copy.get(), "triggers/aftercloned");
+    run_frames(3);
+    EXPECT_EQ(cloned.count, 1);
+    EXPECT_EQ(placed.count, 0);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,12 +25,10 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
+#include "support/demo_engine.h"
 #include "support/engine_frames.h"
-#include "support/gl_leaks.h"
-#include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
@@ -191,34 +188,15 @@ u8 pending_trigger_state()
     return static_cast<vs::trigger_abstract&>(probe_block(s_probe.pending_trigger)).state;
 }
 
-class script_flow : public ::testing::Test {
+class script_flow : public support::demo_engine<&write_content> {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        s_root = new support::temp_folder;
-        setenv("XDG_DATA_HOME", (s_root->path() + "data").c_str(), 1);
-        ASSERT_TRUE(write_content(s_root->path()));
-        vfs::set_bundle_folder(s_root->path().c_str());
-        vediroz_initialize();
+        demo_engine::SetUpTestSuite();
         vs_register_block<flow_mark>("test/flow mark", nullptr);
         vs_register_block<flow_step>("test/flow step", nullptr);
     }
-    static void TearDownTestSuite()
-    {
-        console()->execute("quit");
-        support::frames(3);
-        // SDL stays up: its video libraries must stay loaded for the leak
-        // check to tell their blocks by library name (gl_leaks.h).
-        vediroz_destroy();
-        delete s_root;
-    }
-
-    static support::temp_folder* s_root;
 };
-
-support::temp_folder* script_flow::s_root = nullptr;
 
 TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load)
 {
