@@ -28,7 +28,8 @@ public:
     listed_in& operator=(const listed_in&) { return *this; }
 
     // Notes the object once, however often it was entered; false, with one
-    // "!" line, when there is no room (the entry then stays unguarded).
+    // "!" line, when there is no room: the caller then leaves the object's
+    // list again rather than stay in it unguarded.
     bool note(const object_ref& object);
     void forget(const object_ref& object);
 

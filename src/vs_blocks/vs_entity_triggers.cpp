@@ -165,9 +165,9 @@ void trigger_attach::unlink()
 
 void trigger_attach::do_link(const object_ref& object)
 {
-    if (uobject_effect* effect = living_effect(object))
-        if (effect->add_listener(static_cast<iattach_listener*>(this)))
-            m_listed.note(object);
+    uobject_effect* effect = living_effect(object);
+    if (effect && effect->add_listener(static_cast<iattach_listener*>(this)) && !m_listed.note(object))
+        effect->remove_listener(static_cast<iattach_listener*>(this));
 }
 
 void trigger_attach::do_unlink(const object_ref& object)
@@ -222,9 +222,9 @@ void trigger_ae::unlink()
 
 void trigger_ae::do_link(const object_ref& object)
 {
-    if (uobject_effect* effect = living_effect(object))
-        if (effect->add_listener(static_cast<ianim_event_receiver*>(this)))
-            m_listed.note(object);
+    uobject_effect* effect = living_effect(object);
+    if (effect && effect->add_listener(static_cast<ianim_event_receiver*>(this)) && !m_listed.note(object))
+        effect->remove_listener(static_cast<ianim_event_receiver*>(this));
 }
 
 void trigger_ae::do_unlink(const object_ref& object)

@@ -73,7 +73,10 @@ void trigger_zone_base::do_link(const object_ref& zone)
     uobject_zone* found = living_zone(zone);
     if (!found || !found->add_listener(this))
         return;
-    m_listed.note(zone);
+    if (!m_listed.note(zone)) {
+        found->remove_listener(this);
+        return;
+    }
     if (linking)
         found->on_filter_register(this);
 }
