@@ -74,13 +74,14 @@ private:
     xbox_state* m_state;
 };
 
-// The prefix of `in` accepted: both texts match their CRC-32s and the
-// version is at most 30.
+// The prefix of `in` accepted: both texts match their CRC-32s, a level is
+// named (a file of no level could be loaded nowhere) and the version is at
+// most 30.
 bool prefix_accepted(vfs::ireader& in, str_shared& level)
 {
     str_shared build;
     u16 version = 0xFFFF;
-    return cgame::load_init(in, level, build, version) && version <= cgame::save_version_current;
+    return cgame::load_init(in, level, build, version) && version <= cgame::save_version_current && level.size();
 }
 
 // After the prefix: the chunk `name` is there and fits the header.

@@ -418,12 +418,12 @@ TEST_F(game_save, a_save_loads_back_in_place_at_once_and_from_a_record)
     run_serial_steps();
 }
 
-// Writes a save file of the running level with the version given, or with
-// a header that ends after the prefix.
-void write_save_file(const char* file, u16 version, bool cut_header)
+// Writes a save file of the level (the running one by default) with the
+// version given, or with a header that ends after the prefix.
+void write_save_file(const char* file, u16 version, bool cut_header, const char* level = "Oska\\l02_market")
 {
-    const vfx::bytes header = cut_header ? vfx::save_prefix("Oska\\l02_market", cgame::version, version)
-                                         : vfx::save_header("Oska\\l02_market", cgame::version, version);
+    const vfx::bytes header =
+        cut_header ? vfx::save_prefix(level, cgame::version, version) : vfx::save_header(level, cgame::version, version);
     const vfx::bytes bytes = vfx::save_file({header, {}, {}});
     vfs::istorage out;
     out.w(bytes.data(), u32(bytes.size()));
@@ -435,7 +435,8 @@ TEST_F(game_save, a_refused_save_leaves_the_running_level_untouched)
     write_save_file("Oska_newer", 31, false);
     write_save_file("Oska_cut", 30, true);
     write_save_file("Oska_fine", 30, false);
-    for (const char* name : {"newer", "cut", "missing"}) {
+    write_save_file("Oska_nameless", 30, false, "");
+    for (const char* name : {"newer", "cut", "missing", "nameless"}) {
         SCOPED_TRACE(name);
         log_capture log;
         level.state = {1, 2, 3};
@@ -448,6 +449,12 @@ TEST_F(game_save, a_refused_save_leaves_the_running_level_untouched)
         EXPECT_TRUE(engine.pause_stack().empty());
         EXPECT_TRUE(log.has_error());
     }
+    // A save that names no level is no save at all, even to the check that
+    // reads only its prefix.
+    str_shared map;
+    const char* nameless = "nameless";
+    EXPECT_FALSE(game.check_save(map, nameless, 0));
+    EXPECT_EQ(nameless, nullptr);
     engine.set_state(cengine::state_quick_loading);
     EXPECT_EQ(game.gameload_at_once("fine", 0), 1);
     engine.set_state(cengine::state_running);
