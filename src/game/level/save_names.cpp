@@ -9,6 +9,9 @@
 namespace {
 
 constexpr size_t longest_save_name = 200;
+// A short save name leaves room for the edition and '_' before it, so that
+// every short name allowed makes a full one.
+constexpr size_t longest_short_save_name = longest_save_name - 32;
 
 bool is_word_char(char c)
 {
@@ -79,7 +82,7 @@ bool save_level_allowed(const char* level)
 
 bool save_name_allowed(const char* name)
 {
-    if (!name || !name[0] || std::strlen(name) > longest_save_name || std::strstr(name, ".."))
+    if (!name || !name[0] || std::strlen(name) > longest_short_save_name || std::strstr(name, ".."))
         return false;
     for (const char* at = name; *at; ++at) {
         if (!is_word_char(*at) && *at != '.')

@@ -31,5 +31,6 @@ bool save_file_name_allowed(const char* name);
 bool save_level_allowed(const char* level);
 
 // A save name may become part of a console line: letters, digits, '_' and
-// '.', without "..".
+// '.', without "..", at most 168 characters (an edition's full name of it
+// stays within the longest file name allowed).
 bool save_name_allowed(const char* name);

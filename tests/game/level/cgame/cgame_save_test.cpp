@@ -219,6 +219,12 @@ TEST(save_names, what_may_become_a_console_line)
         EXPECT_TRUE(save_name_allowed(good)) << good;
     for (const char* bad : {"", "a b", "a;quit", "a\\b", "..", "a..b", "a/b", "a\nquit"})
         EXPECT_FALSE(save_name_allowed(bad)) << bad;
+    // Every short name allowed makes a full one; one too long for that is
+    // refused before it reaches a console line.
+    const std::string longest(168, 'n');
+    EXPECT_TRUE(save_name_allowed(longest.c_str()));
+    EXPECT_NE(make_save_name("Oska", longest.c_str()).size(), 0u);
+    EXPECT_FALSE(save_name_allowed((longest + "n").c_str()));
 }
 
 TEST_F(game_save, the_queue_replaces_only_what_writes_the_same_file)
