@@ -148,12 +148,18 @@ struct world {
         return choice == 0 ? first->graphs[0] : second->graphs[choice - 1];
     }
 
+    // A block of the owners' graphs, or an owner itself (callbacks may aim
+    // at the object that holds the graph).
     bool known(const void* item) const
     {
-        for (vs::core* graph : {first->graphs[0], second->graphs[0], second->graphs[1], second->graphs[2]})
-            for (const vs::block* each : graph->blocks())
-                if (each == item)
-                    return true;
+        for (const owner* holder : {first.get(), second.get()}) {
+            if (item == holder)
+                return true;
+            for (vs::core* graph : holder->graphs)
+                for (const vs::block* each : graph->blocks())
+                    if (each == item)
+                        return true;
+        }
         return false;
     }
 
