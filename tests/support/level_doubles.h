@@ -40,6 +40,7 @@
 #include "game/level/igame_level.h"
 #include "game/player/cplayer.h"
 #include "network/cnet_input.h"
+#include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/clsid.h"
 #include "vEdiroz/objects/entities_core.h"
@@ -264,12 +265,8 @@ inline level_double* current_level()
 }
 
 // The game: files and the profile's player data from maps the test fills.
-class game_double : public igame {
+class game_double : public plain_game {
 public:
-    void menu_mode(bool) override {}
-    void on_next_level(const char*) override {}
-    void save_player(const str_shared&) override {}
-    void save_only_player(const str_shared&) override {}
 
     // As the game does: the loader's pause reasons end with the screen.
     void maploader_end(int& warm) override

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
 #include "game/level/clevel.h"
 #include "game/level/igame.h"
 #include "level_writer.h"
-#include "package_writer.h"
 #include "support/engine_environment.h"
+#include "support/packed_demo_content.h"
+#include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/objects/entities_server.h"
@@ -32,22 +32,7 @@ namespace flow_demo_test {
 
 using strings = std::vector<std::string>;
 
-bool write_content(const std::string& root)
-{
-    const std::string tree = root + "tree";
-    vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) && writer.write_folder(tree);
-}
-
-const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_content));
-
-class demo_game final : public igame {
-public:
-    void menu_mode(bool) override {}
-    void on_next_level(const char*) override {}
-    void save_player(const str_shared&) override {}
-    void save_only_player(const str_shared&) override {}
-};
+const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(support::write_packed_demo_content));
 
 // The blocks of one type in a graph, in graph order.
 template <class T>
@@ -126,7 +111,7 @@ protected:
         return found;
     }
 
-    demo_game game;
+    support::plain_game game;
     entities_server registry;
     vs::switch_<2>* turn = nullptr;
     vs::switch_<2>* route = nullptr;

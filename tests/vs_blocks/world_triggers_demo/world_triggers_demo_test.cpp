@@ -18,6 +18,7 @@
 #include "package_writer.h"
 #include "script_writer.h"
 #include "support/engine_environment.h"
+#include "support/plain_game.h"
 #include "vEdiroz/objects/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
@@ -42,15 +43,6 @@ bool write_content(const std::string& root)
 }
 
 const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_content));
-
-// A game that reads level files as the real one does.
-class level_game final : public igame {
-public:
-    void menu_mode(bool) override {}
-    void on_next_level(const char*) override {}
-    void save_player(const str_shared&) override {}
-    void save_only_player(const str_shared&) override {}
-};
 
 template <class T>
 T* first_block_of(vs::core& graph, u32 type)
@@ -102,7 +94,7 @@ protected:
         }
     }
 
-    level_game game;
+    support::plain_game game;
     entities_server registry;
 
 private:

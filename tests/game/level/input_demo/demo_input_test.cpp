@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
 #include "core/u_core.h"
 #include "game/game_actions.h"
 #include "game/level/clevel.h"
@@ -18,8 +17,9 @@
 #include "game/level/input_actions.h"
 #include "level_writer.h"
 #include "network/cnet_input.h"
-#include "package_writer.h"
 #include "support/engine_environment.h"
+#include "support/packed_demo_content.h"
+#include "support/plain_game.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
@@ -30,23 +30,7 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-// The demo content's tree, packed as the program is started on it.
-bool write_content(const std::string& root)
-{
-    const std::string tree = root + "tree";
-    vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) && writer.write_folder(tree);
-}
-
-const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(write_content));
-
-class demo_game final : public igame {
-public:
-    void menu_mode(bool) override {}
-    void on_next_level(const char*) override {}
-    void save_player(const str_shared&) override {}
-    void save_only_player(const str_shared&) override {}
-};
+const auto* const s_engine = ::testing::AddGlobalTestEnvironment(new support::engine_environment(support::write_packed_demo_content));
 
 void key(SDL_Scancode scancode, bool down)
 {
@@ -114,7 +98,7 @@ protected:
         return got;
     }
 
-    demo_game game;
+    support::plain_game game;
     entities_server registry;
     cnet_input* queue = nullptr;
 };
