@@ -3,13 +3,14 @@
 // a string table (0x34, as game saves are), against memcpy of the same
 // bytes. Each iteration times the archive work (the reported time) and a
 // memcpy of the archive's bytes; the counter "vs_memcpy" is archive time /
-// memcpy time, both by the thread's processor time (thread_clock.h), and
-// "share_of_memcpy" its inverse, the archive's speed as a share of memcpy's.
+// memcpy time, the least of each over the iterations by the thread's
+// processor time (thread_clock.h), and "share_of_memcpy" its inverse, the
+// archive's speed as a share of memcpy's.
 // The reads borrow each record's class name, as a loader that looks the
 // class up does; the "_kept" reads take a handle of their own, as one that
 // stores the name does. The records are read and written through
-// record_reader and record_writer, as the hot loaders and savers do; the
-// "_fields" runs go field by field through the archive.
+// record_array_reader and record_array_writer, as the hot loaders and
+// savers do; the "_fields" runs go field by field through the archive.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,7 @@ const std::vector<str_shared>& class_names()
 
 // The fields of a record, written through a record_writer (the hot savers)
 // or field by field through the archive (Out = u_archive). Inlined, so that
-// the record stays a local of the function that uses it (archive_record.h).
+// the record stays in the function that walks the array (archive_record.h).
 template <class Out>
 [[gnu::always_inline]] inline void save_fields(Out& out, u32 i, const str_shared& name)
 {
@@ -55,17 +56,6 @@ template <class Out>
     out.w_fp32(0, "health", "fp32", 100.0f);
     out.w_bool(0, "active", "bool", (i & 1) != 0);
     out.w_entity_link(0, "owner", "entity_link, uobject_link", u16(i * 7));
-}
-
-template <bool Record>
-void save_record(u_archive& out, u32 i, const str_shared& name)
-{
-    if constexpr (Record) {
-        record_writer rec(out);
-        save_fields(rec, i, name);
-    } else {
-        save_fields(out, i, name);
-    }
 }
 
 // A loader that looks the class name up borrows it; one that keeps it in
@@ -87,17 +77,6 @@ template <bool Keep, class In>
     return sum;
 }
 
-template <bool Record, bool Keep>
-u32 load_record(u_archive& in)
-{
-    if constexpr (Record) {
-        record_reader rec(in);
-        return load_fields<Keep>(rec);
-    } else {
-        return load_fields<Keep>(in);
-    }
-}
-
 // Records in an in-place array: 53 bytes each untagged, so about 16 MiB.
 u32 record_count()
 {
@@ -111,8 +90,15 @@ void save_all(const gtl::intrusive_ptr<vfs::istorage>& storage, u8 options, u32 
     auto rows = out->w_array(0, "entities", nullptr, count);
     const str_shared* names = class_names().data();
     const u32 name_count = class_names().size();
-    for (u32 i = 0, name = 0; i < count; ++i, name = name + 1 == name_count ? 0 : name + 1)
-        save_record<Record>(**rows->next(), i, names[name]);
+    auto next_name = [&](u32 name) { return name + 1 == name_count ? 0 : name + 1; };
+    if constexpr (Record) {
+        record_array_writer records(*rows);
+        for (u32 i = 0, name = 0; i < count; ++i, name = next_name(name))
+            save_fields(*records.next(), i, names[name]);
+    } else {
+        for (u32 i = 0, name = 0; i < count; ++i, name = next_name(name))
+            save_fields(**rows->next(), i, names[name]);
+    }
 }
 
 template <bool Record, bool Keep>
@@ -120,17 +106,24 @@ u32 load_all(const gtl::intrusive_ptr<vfs::ireader>& reader)
 {
     u_archive_ptr in = create_u_archive_stream(reader);
     u32 sum = 0;
-    if (auto rows = in->r_array(0, "entities", nullptr))
+    auto rows = in->r_array(0, "entities", nullptr);
+    if (!rows)
+        return sum;
+    if constexpr (Record) {
+        for (record_array_reader records(*rows); record_reader* rec = records.next();)
+            sum += load_fields<Keep>(*rec);
+    } else {
         for (auto* row = rows->next(); *row; row = rows->next())
-            sum += load_record<Record, Keep>(**row);
+            sum += load_fields<Keep>(**row);
+    }
     return sum;
 }
 
-void report(benchmark::State& state, double archive_seconds, double memcpy_seconds, size_t bytes)
+void report(benchmark::State& state, const bench::paired_times& times, size_t bytes)
 {
     state.SetBytesProcessed(s64(state.iterations()) * s64(bytes));
-    state.counters["vs_memcpy"] = archive_seconds / memcpy_seconds;
-    state.counters["share_of_memcpy"] = memcpy_seconds / archive_seconds;
+    state.counters["vs_memcpy"] = times.ratio();
+    state.counters["share_of_memcpy"] = 1 / times.ratio();
     state.counters["MiB"] = double(bytes) / double(1 << 20);
 }
 
@@ -142,17 +135,17 @@ void write_archive(benchmark::State& state, u8 options)
     save_all<Record>(storage, options, count);
     const size_t bytes = size_t(storage->size());
     std::vector<u8> copy(bytes);
-    double archive_time = 0, memcpy_time = 0;
+    bench::paired_times times;
     for (auto _ : state) {
         storage->reset();
-        archive_time += thread_time([&] { save_all<Record>(storage, options, count); });
+        const double archive_time = thread_time([&] { save_all<Record>(storage, options, count); });
         benchmark::DoNotOptimize(storage->begin());
         state.PauseTiming();
-        memcpy_time += thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); });
+        times.add(archive_time, thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); }));
         benchmark::DoNotOptimize(copy.data());
         state.ResumeTiming();
     }
-    report(state, archive_time, memcpy_time, bytes);
+    report(state, times, bytes);
 }
 
 template <bool Record, bool Keep>
@@ -163,17 +156,17 @@ void read_archive(benchmark::State& state, u8 options)
     const size_t bytes = size_t(storage->size());
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(storage->begin(), storage->size()));
     std::vector<u8> copy(bytes);
-    double archive_time = 0, memcpy_time = 0;
+    bench::paired_times times;
     for (auto _ : state) {
         u32 sum = 0;
-        archive_time += thread_time([&] { sum = load_all<Record, Keep>(reader); });
+        const double archive_time = thread_time([&] { sum = load_all<Record, Keep>(reader); });
         benchmark::DoNotOptimize(sum);
         state.PauseTiming();
-        memcpy_time += thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); });
+        times.add(archive_time, thread_time([&] { memcpy(copy.data(), storage->begin(), bytes); }));
         benchmark::DoNotOptimize(copy.data());
         state.ResumeTiming();
     }
-    report(state, archive_time, memcpy_time, bytes);
+    report(state, times, bytes);
 }
 
 void BM_archive_write_untagged(benchmark::State& state) { write_archive<true>(state, 0x10); }

@@ -5,6 +5,9 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace bench {
 
 inline double thread_seconds()
@@ -22,5 +25,23 @@ double thread_time(F work)
     work();
     return thread_seconds() - start;
 }
+
+// The least processor times of a piece of work and of its reference, timed
+// alternately. Other programs on a shared machine slow either side now and
+// then (the reference, a memory-bound copy, most of all); the least of many
+// runs is each side as undisturbed as it got, so the ratio of the least
+// times moves far less from run to run than a ratio of totals.
+struct paired_times {
+    double work = HUGE_VAL;
+    double reference = HUGE_VAL;
+
+    void add(double work_seconds, double reference_seconds)
+    {
+        work = std::min(work, work_seconds);
+        reference = std::min(reference, reference_seconds);
+    }
+    // The work's time in units of the reference's.
+    double ratio() const { return work / reference; }
+};
 
 } // namespace bench

@@ -6,9 +6,9 @@
 // the kernel's copy of the packed bytes. The same bytes stored plain are
 // read with rbuffered against read() of the package file in blocks of the
 // same size. "ratio" is the package path's
-// time over the limit's (above 1: slower), by the thread's processor time
-// (thread_clock.h; reads from the page cache count as system time), and
-// "share" its inverse. The packages are written by the package writer into
+// time over the limit's (above 1: slower), the least of each over the
+// iterations by the thread's processor time (thread_clock.h; reads from the
+// page cache count as system time), and "share" its inverse. The packages are written by the package writer into
 // a temporary folder, removed at exit.
 
 #include <benchmark/benchmark.h>
@@ -186,8 +186,7 @@ void compare(benchmark::State& state)
         state.SkipWithError("the package fixture could not be written");
         return;
     }
-    double measured_seconds = 0;
-    double limit_seconds = 0;
+    bench::paired_times times;
     for (auto _ : state) {
         const auto start = clock::now();
         const double measured = bench::thread_time([&] {
@@ -195,14 +194,13 @@ void compare(benchmark::State& state)
                 state.SkipWithError("short read");
         });
         state.SetIterationTime(std::chrono::duration<double>(clock::now() - start).count());
-        limit_seconds += bench::thread_time([&] {
+        times.add(measured, bench::thread_time([&] {
             if (Limit(f) != file_size)
                 state.SkipWithError("short direct read");
-        });
-        measured_seconds += measured;
+        }));
     }
-    state.counters["ratio"] = measured_seconds / limit_seconds;
-    state.counters["share"] = limit_seconds / measured_seconds;
+    state.counters["ratio"] = times.ratio();
+    state.counters["share"] = 1 / times.ratio();
     state.SetBytesProcessed(s64(state.iterations()) * s64(file_size));
 }
 

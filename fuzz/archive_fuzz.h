@@ -4,7 +4,7 @@
 // rest. The walk reads a selector byte from the archive itself and then the
 // field, section or array it names, so the fuzzer reaches every read
 // operation in any order; some selectors read a run of fields through a
-// record_reader. Every read must stay inside the bytes (the copy is
+// record_reader, and some arrays through a record_array_reader. Every read must stay inside the bytes (the copy is
 // exactly as large as they are), the cursor must never pass the end, and
 // loops must end: a walk step reads at least its selector or finds the
 // archive failed or exhausted.
@@ -91,6 +91,21 @@ inline bool read_record(u_archive& in, u8 selector)
     return true;
 }
 
+// The records of an array through one record_array_reader, each read as
+// read_record reads a record (its first field after a selector too).
+inline void read_records_through_one(archive_ptr_t<archive_array_stream<u_archive>> rows)
+{
+    if (!rows)
+        return;
+    u32 records = 0;
+    for (record_array_reader walker(*rows); record_reader* rec = walker.next();) {
+        check(++records <= rows->count());
+        for (u32 i = 0; i < fields_per_record; ++i)
+            if (!read_field(*rec, rec->r_u8(0, "selector")))
+                break;
+    }
+}
+
 inline void read_one(u_archive& in, u8 selector, int depth)
 {
     if (read_record(in, selector))
@@ -142,10 +157,10 @@ inline void read_one(u_archive& in, u8 selector, int depth)
         }
         break;
     case 28:
-    case 29:
         if (depth < max_depth)
             read_records(in.r_array(key, "a", "rec_%04d"), depth);
         break;
+    case 29: read_records_through_one(in.r_array(key, "a", "rec_%04d")); break;
     default:
         if (depth < max_depth)
             read_records(in.r_array_i(key, nullptr), depth);

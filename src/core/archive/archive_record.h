@@ -37,6 +37,28 @@
 //   and writes the tags; every other option (string tables, key_crc, long
 //   links) the record stores itself.
 //
+// Arrays of records: record_array_reader and record_array_writer walk
+// every record of an array (u_archive.h) through one record reader or
+// writer. Records in place and untagged (saves and clones) share one cursor
+// from the first record to the last, so that moving on to the next record
+// is a compare and a count; records in section chunks, or with debug tags,
+// get a record of their own each. The walk ends where the array's next()
+// ends it: after the count, at a failure, or where a reader's data runs out
+// (with no_header, records past the end read as defaults):
+//
+//   if (auto rows = in->r_array(0, "rows", nullptr))
+//       for (record_array_reader records(*rows); record_reader* rec = records.next();)
+//           load_row(*rec);
+//
+//   auto rows = out->w_array(0, "rows", nullptr, count);
+//   record_array_writer records(*rows);
+//   for (u32 i = 0; i < count; ++i)
+//       save_row(*records.next(), i);
+//
+// A walker follows the rules of a record: it is a local of the function
+// that walks the array, its records go only to inlined functions, and while
+// it lives neither the array nor its archive is used otherwise.
+//
 // Bad input: as the archive's. A read that does not fit fails the archive
 // with its one "!" line; that field and every later one read as zeros and
 // empty strings. A write the storage cannot grow for is dropped, and the
@@ -46,23 +68,12 @@
 
 #include "core/archive/archive_recent_strings.h"
 #include "core/archive/archive_stream.h"
+#include "core/archive/u_archive.h"
 
 class record_reader : public scalar_reads<record_reader> {
 public:
-    explicit record_reader(archive_stream& archive)
-        : m_archive((uassert_msg(archive.is_reading(), "a record reader over a writing archive"), archive)),
-          m_at(archive.m_lane.pointer()),
-          m_end(archive.m_lane.data() + archive.m_lane.size()),
-          m_table(archive.m_table.get()),
-          m_recent(archive.m_table ? nullptr : archive.recent_strings_of_root()),
-          m_options(archive.m_options)
-    {
-    }
-    ~record_reader()
-    {
-        if (direct())
-            m_archive.m_lane.seek(s32(m_at - m_archive.m_lane.data()));
-    }
+    explicit record_reader(archive_stream& archive) { attach(archive); }
+    ~record_reader() { detach(); }
     record_reader(const record_reader&) = delete;
     record_reader& operator=(const record_reader&) = delete;
 
@@ -70,7 +81,7 @@ public:
     void r_debug_info_impl(u64 key, const char* name, const char* type)
     {
         if (!direct()) [[unlikely]]
-            m_archive.r_debug_info_impl(key, name, type);
+            m_archive->r_debug_info_impl(key, name, type);
     }
 
     // As the archive's r_str and r_str_borrowed (the borrowed handle is held
@@ -82,18 +93,18 @@ public:
     const str_shared& r_str_borrowed(u64 key, const char* name, str_shared::str_type type = 0)
     {
         if (!direct()) [[unlikely]]
-            return m_archive.r_str_borrowed(key, name, type);
+            return m_archive->r_str_borrowed(key, name, type);
         if (key & archive_def::key_crc) [[unlikely]]
-            return m_archive.record_crc_string(take<u32>(), type);
+            return m_archive->record_crc_string(take<u32>(), type);
         // Saves: an index into the table, of a string of the type asked for.
-        if (m_table && left() >= sizeof(u32)) {
+        if (m_table && fits(sizeof(u32))) {
             u32 index;
             memcpy(&index, m_at, sizeof(index));
             if (const str_shared* text = m_table->at(index); text && text->type() == type) [[likely]] {
                 m_at += sizeof(index);
                 return *text;
             }
-        } else if (m_recent && left() >= 16) {
+        } else if (m_recent && fits(16)) {
             // Clones and carried-over objects: a name read recently.
             u32 length;
             if (const str_shared* known = m_recent->find_at(m_at, type, length)) [[likely]] {
@@ -101,24 +112,55 @@ public:
                 return *known;
             }
         }
-        const archive_stream::record_text got = m_archive.record_stringz(m_at, type);
+        const archive_stream::record_text got = m_archive->record_stringz(m_at, type);
         m_at = got.at;
         m_recent = got.recent;
         return *got.text;
     }
 
+    // A record in place and untagged follows this one in the same data:
+    // the archive has not failed and, unless no_header lets records read
+    // past the end as defaults, data is left.
+    bool continues_in_place() const
+    {
+        return !m_archive->m_failed && ((m_options & archive_def::no_header) || m_at < m_end);
+    }
+
 private:
     friend class scalar_reads<record_reader>;
+    template <class Record, class Archive>
+    friend class record_array;
+
+    // A record of no archive yet, for a walker of an array.
+    record_reader() = default;
+    void attach(archive_stream& archive)
+    {
+        uassert_msg(archive.is_reading(), "a record reader over a writing archive");
+        m_archive = &archive;
+        m_at = archive.m_lane.pointer();
+        m_end = archive.m_lane.data() + archive.m_lane.size();
+        m_table = archive.m_table.get();
+        m_recent = archive.m_table ? nullptr : archive.recent_strings_of_root();
+        m_options = archive.m_options;
+    }
+    // Hands the cursor back to the archive.
+    void detach()
+    {
+        if (m_archive && direct())
+            m_archive->m_lane.place(m_at);
+        m_archive = nullptr;
+    }
 
     bool direct() const { return (m_options & archive_def::debug_info) == 0; }
-    size_t left() const { return size_t(m_end - m_at); }
+    // Compared as addresses, which spares computing what is left.
+    bool fits(size_t size) const { return uintptr_t(m_at) + size <= uintptr_t(m_end); }
 
     template <class T>
     T take()
     {
         T value;
-        if (sizeof(T) > left()) [[unlikely]] {
-            m_at = m_archive.record_read_failed(m_at, sizeof(T));
+        if (!fits(sizeof(T))) [[unlikely]] {
+            m_at = m_archive->record_read_failed(m_at, sizeof(T));
             memset(&value, 0, sizeof(T));
             return value;
         }
@@ -131,14 +173,14 @@ private:
     T r_value(u64 key, const char* name, const char* type)
     {
         if (!direct()) [[unlikely]]
-            return m_archive.r_value<T>(key, name, type);
+            return m_archive->r_value<T>(key, name, type);
         return take<T>();
     }
     template <class T>
     T r_flags(u64 key, const char* name)
     {
         if (!direct()) [[unlikely]]
-            return m_archive.r_flags<T>(key, name);
+            return m_archive->r_flags<T>(key, name);
         return take<T>();
     }
     archive_link r_link(u64 key, const char* name, const char* type)
@@ -149,35 +191,23 @@ private:
             if (direct())
                 take<archive_stream::long_link_bytes>();
             else
-                m_archive.skip_long_link();
+                m_archive->skip_long_link();
         }
         return made;
     }
 
-    archive_stream& m_archive;
-    const u8* m_at;
-    const u8* m_end;
-    const archive_stable* m_table;
-    const archive_stream::recent_strings* m_recent;
-    u8 m_options;
+    archive_stream* m_archive = nullptr;
+    const u8* m_at = nullptr;
+    const u8* m_end = nullptr;
+    const archive_stable* m_table = nullptr;
+    const archive_stream::recent_strings* m_recent = nullptr;
+    u8 m_options = 0;
 };
 
 class record_writer : public scalar_writes<record_writer> {
 public:
-    explicit record_writer(archive_stream& archive)
-        : m_archive((uassert_msg(archive.is_writing(), "a record writer over a reading archive"), archive)),
-          m_at(archive.m_storage->cursor()),
-          m_end(archive.m_storage->room_end()),
-          m_table(archive.m_table.get()),
-          m_options(archive.m_options)
-    {
-        archive.assert_no_open_section();
-    }
-    ~record_writer()
-    {
-        if (direct())
-            m_archive.m_storage->place_cursor(m_at);
-    }
+    explicit record_writer(archive_stream& archive) { attach(archive); }
+    ~record_writer() { detach(); }
     record_writer(const record_writer&) = delete;
     record_writer& operator=(const record_writer&) = delete;
 
@@ -185,7 +215,7 @@ public:
     void w_debug_info_impl(u64 key, const char* name, const char* type)
     {
         if (!direct()) [[unlikely]]
-            m_archive.w_debug_info_impl(key, name, type);
+            m_archive->w_debug_info_impl(key, name, type);
     }
 
     // As the archive's w_str: the text and its NUL, its index in the string
@@ -193,7 +223,7 @@ public:
     void w_str(u64 key, const char* name, const char* type, const str_shared& text)
     {
         if (!direct()) [[unlikely]] {
-            m_archive.w_str(key, name, type, text);
+            m_archive->w_str(key, name, type, text);
             return;
         }
         if (key & archive_def::key_crc) [[unlikely]] {
@@ -203,14 +233,14 @@ public:
         if (m_table) {
             const u32 index = m_table->write(text);
             if (index == 0xFFFFFFFFu) [[unlikely]]
-                m_archive.table_full();
+                m_archive->table_full();
             put(index);
             return;
         }
         // Names are short: up to 32 bytes are copied inline.
         const u32 size = text.size() + 1;
         if (size > 32 || size > room()) [[unlikely]] {
-            const archive_stream::record_room moved = m_archive.record_write(m_at, text.c_str(), size);
+            const archive_stream::record_room moved = m_archive->record_write(m_at, text.c_str(), size);
             m_at = moved.at;
             m_end = moved.end;
             return;
@@ -219,8 +249,34 @@ public:
         m_at += size;
     }
 
+    // A record in place and untagged follows this one: a writer always has
+    // room for it.
+    static bool continues_in_place() { return true; }
+
 private:
     friend class scalar_writes<record_writer>;
+    template <class Record, class Archive>
+    friend class record_array;
+
+    // A record of no archive yet, for a walker of an array.
+    record_writer() = default;
+    void attach(archive_stream& archive)
+    {
+        uassert_msg(archive.is_writing(), "a record writer over a reading archive");
+        archive.assert_no_open_section();
+        m_archive = &archive;
+        m_at = archive.m_storage->cursor();
+        m_end = archive.m_storage->room_end();
+        m_table = archive.m_table.get();
+        m_options = archive.m_options;
+    }
+    // Hands the cursor back to the storage.
+    void detach()
+    {
+        if (m_archive && direct())
+            m_archive->m_storage->place_cursor(m_at);
+        m_archive = nullptr;
+    }
 
     bool direct() const { return (m_options & archive_def::debug_info) == 0; }
     size_t room() const { return size_t(m_end - m_at); }
@@ -233,7 +289,7 @@ private:
             T value;
         };
         if (sizeof(T) > room()) [[unlikely]] {
-            const archive_stream::record_room grown = m_archive.record_grow(m_at, sizeof(T));
+            const archive_stream::record_room grown = m_archive->record_grow(m_at, sizeof(T));
             m_at = grown.at;
             m_end = grown.end;
             if (sizeof(T) > room())
@@ -247,7 +303,7 @@ private:
     void w_value(const char* name, const char* type, const char* own, const T& v)
     {
         if (!direct()) [[unlikely]]
-            m_archive.w_value(name, type, own, v);
+            m_archive->w_value(name, type, own, v);
         else
             put(v);
     }
@@ -255,7 +311,7 @@ private:
     void w_flags(const char* name, const char* type, const char* own, const char* word, T v)
     {
         if (!direct()) [[unlikely]]
-            m_archive.w_flags(name, type, own, word, v);
+            m_archive->w_flags(name, type, own, word, v);
         else
             put(v);
     }
@@ -266,13 +322,62 @@ private:
             if (direct())
                 put(archive_stream::long_link_bytes{});
             else
-                m_archive.w_long_link();
+                m_archive->w_long_link();
         }
     }
 
-    archive_stream& m_archive;
-    u8* m_at;
-    u8* m_end;
-    archive_stable* m_table;
-    u8 m_options;
+    archive_stream* m_archive = nullptr;
+    u8* m_at = nullptr;
+    u8* m_end = nullptr;
+    archive_stable* m_table = nullptr;
+    u8 m_options = 0;
 };
+
+// Walks the records of an array through one record (see above).
+template <class Record, class Archive>
+class record_array {
+public:
+    explicit record_array(archive_array_stream<Archive>& rows) : m_rows(rows) {}
+    record_array(const record_array&) = delete;
+    record_array& operator=(const record_array&) = delete;
+
+    // The next record, or null once the records are done.
+    Record* next()
+    {
+        if (m_in_place && m_record.continues_in_place() && m_rows.step_in_place()) [[likely]]
+            return &m_record;
+        // The first record, one in a chunk, or the end: the current record
+        // hands its cursor back before the array moves on.
+        m_in_place = false;
+        m_record.detach();
+        const auto* row = m_rows.next();
+        if (!*row)
+            return nullptr;
+        m_record.attach(**row);
+        m_in_place = m_rows.current_in_place();
+        return &m_record;
+    }
+
+private:
+    archive_array_stream<Archive>& m_rows;
+    Record m_record;
+    // m_record runs on over the records in place.
+    bool m_in_place = false;
+};
+
+// The walkers by the kind of record, each deduced from the array it walks.
+template <class Archive>
+class record_array_reader : public record_array<record_reader, Archive> {
+public:
+    using record_array<record_reader, Archive>::record_array;
+};
+template <class Archive>
+record_array_reader(archive_array_stream<Archive>&) -> record_array_reader<Archive>;
+
+template <class Archive>
+class record_array_writer : public record_array<record_writer, Archive> {
+public:
+    using record_array<record_writer, Archive>::record_array;
+};
+template <class Archive>
+record_array_writer(archive_array_stream<Archive>&) -> record_array_writer<Archive>;

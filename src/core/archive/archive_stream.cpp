@@ -453,16 +453,18 @@ const str_shared& archive_stream::intern(const char* text, u32 length, str_share
     }
     recent_strings& recent = *owner->m_recent_strings;
     const recent_strings::key key = recent_strings::key_of(text, length, type);
-    const u32 set = recent_strings::set_of(key);
-    if (const str_shared* known = recent.find(key, set, text))
+    const recent_strings::place place = recent_strings::place_of(key);
+    if (const str_shared* known = recent.find(key, place, text))
         return *known;
-    const u32 victim = recent.oldest[set];
-    recent.oldest[set] = u8((victim + 1) % recent_strings::ways);
-    str_shared* strings = &recent.strings[set * recent_strings::ways];
-    strings[victim] = str_shared(text, length, type);
+    const u32 victim = recent.oldest[place.set];
+    recent.oldest[place.set] = u8((victim + 1) % recent_strings::ways);
+    recent_strings::entry& entry = recent.entries[place.set * recent_strings::ways + victim];
+    entry.string = str_shared(text, length, type);
     // A text that could not be interned is not kept.
-    recent.keys[set * recent_strings::ways + victim] = strings[victim].size() == length ? key : recent_strings::key{};
-    return strings[victim];
+    entry.k = entry.string.size() == length ? key : recent_strings::key{};
+    const u32 tag_bits = 0xFFu << 8 * victim;
+    recent.tags[place.set] = (recent.tags[place.set] & ~tag_bits) | (place.tags & tag_bits);
+    return entry.string;
 }
 
 void archive_stream::drop_recent_strings()

@@ -29,6 +29,9 @@
 //   for (u32 i = 0; i < count; ++i)
 //       save_row(**rows->next(), i);
 //
+// Hot loaders and savers walk an array through one record reader or writer
+// instead (record_array_reader, record_array_writer in archive_record.h).
+//
 // A section written as a chunk is open until its archive (or the array
 // stream holding it) is released, and chunks close innermost first: release
 // a section, or an array, before writing further fields of its parent.
@@ -106,17 +109,18 @@ public:
     array_ptr w_array(u64 key, const char* name, const char* record_format, u32 count);
     array_ptr w_array_i(u64 key, const char* record_format, u32 count);
 
-    // Back to the pool.
-    void destroy_me() override;
-
-protected:
-    Archive* self() { return static_cast<Archive*>(this); }
     // Sections in place with no tag before them.
     bool in_place_untagged() const
     {
         return (options() & (archive_def::no_header | archive_def::inline_sections)) != 0 &&
                !has(archive_def::debug_info);
     }
+
+    // Back to the pool.
+    void destroy_me() override;
+
+protected:
+    Archive* self() { return static_cast<Archive*>(this); }
     ptr r_section_general();
     ptr w_section_general(const char* name);
     ptr section_child(const vfs::reader_base& chunk);
@@ -160,6 +164,20 @@ public:
         return &m_current;
     }
     const archive_ptr& current() const { return m_current; }
+
+    // For a walker that reads or writes records in place through a cursor
+    // of its own (archive_record.h): the current record is the parent
+    // itself, in place and untagged; and counting one more such record, as
+    // next() does once the walker has found data for it (false, counting
+    // nothing, when the records are done).
+    bool current_in_place() const { return m_current && m_current == m_parent && m_parent->in_place_untagged(); }
+    bool step_in_place()
+    {
+        if (m_index >= m_count)
+            return false;
+        ++m_index;
+        return true;
+    }
 
     void destroy_me() override;
 

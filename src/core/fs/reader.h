@@ -60,6 +60,9 @@ public:
     // Absolute and relative moves; both stop at the ends of the range.
     void seek(s32 position) { m_position = position < 0 ? 0 : position > m_size ? m_size : position; }
     void advance(s32 bytes) { seek(s32(s64(m_position) + bytes)); }
+    // Moves to `at`, which lies in the range or at its end: a cursor that
+    // walked the bytes from pointer() on hands its place back.
+    void place(const u8* at) { m_position = s32(at - m_data); }
 
     // ---- raw little-endian values ----
     // Copies `size` bytes and moves past them. When fewer are left, `dst` is

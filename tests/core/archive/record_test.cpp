@@ -1,7 +1,8 @@
 // Records: every field type written and read through a record_writer and a
-// record_reader gives the bytes and the values of the archive's own field
-// operations, in every option mode, across the storage's growth, and on
-// short data fails the same way without reading outside it.
+// record_reader, one for each record or one walking the whole array, gives
+// the bytes and the values of the archive's own field operations, in every
+// option mode, across the storage's growth, and on short data fails the
+// same way without reading outside it.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using namespace archive_def;
 // compiled in one unit with them; the tests are in it too.
 namespace record_cases {
 
-const u8 record_modes[] = {0x00, 0x01, 0x02, 0x04, 0x10, 0x11, 0x12, 0x14, 0x30, 0x32, 0x34, 0x35, 0x3F};
+const u8 record_modes[] = {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x11, 0x12, 0x14, 0x18, 0x30, 0x32, 0x34, 0x35, 0x3F};
 
 // Longer than the 32 bytes a record copies inline.
 const char long_name[] = "a_class_name_long_enough_to_leave_the_inline_copy_behind";
@@ -108,14 +109,25 @@ std::string load_fields(In& in)
     return seen;
 }
 
-// Records, each written and read through a record or field by field
-// through the archive; 150 of them grow the storage several times.
-void save_all(u_archive& out, bool through_record, u32 count = 150)
+// How the records of an array are written and read: field by field through
+// the archive, through a record of their own each, or through one record
+// walking the array.
+enum class walk { fields, record_each, record_array };
+const walk record_walks[] = {walk::record_each, walk::record_array};
+
+// 150 records grow the storage several times.
+void save_all(u_archive& out, walk how, u32 count = 150)
 {
     auto rows = out.w_array(0, "rows", nullptr, count);
+    if (how == walk::record_array) {
+        record_array_writer records(*rows);
+        for (u32 i = 0; i < count; ++i)
+            save_fields(*records.next(), i);
+        return;
+    }
     for (u32 i = 0; i < count; ++i) {
         u_archive& row = **rows->next();
-        if (through_record) {
+        if (how == walk::record_each) {
             record_writer rec(row);
             save_fields(rec, i);
         } else {
@@ -124,19 +136,25 @@ void save_all(u_archive& out, bool through_record, u32 count = 150)
     }
 }
 
-std::string load_all(u_archive& in, bool through_record)
+std::string load_all(u_archive& in, walk how)
 {
     std::string seen;
-    if (auto rows = in.r_array(0, "rows", nullptr)) {
-        for (auto* row = rows->next(); *row; row = rows->next()) {
-            if (through_record) {
-                record_reader rec(**row);
-                seen += load_fields(rec);
-            } else {
-                seen += load_fields(**row);
-            }
-            seen += '\n';
+    auto rows = in.r_array(0, "rows", nullptr);
+    if (!rows)
+        return seen;
+    if (how == walk::record_array) {
+        for (record_array_reader records(*rows); record_reader* rec = records.next();)
+            seen += load_fields(*rec) + '\n';
+        return seen;
+    }
+    for (auto* row = rows->next(); *row; row = rows->next()) {
+        if (how == walk::record_each) {
+            record_reader rec(**row);
+            seen += load_fields(rec);
+        } else {
+            seen += load_fields(**row);
         }
+        seen += '\n';
     }
     return seen;
 }
@@ -152,16 +170,18 @@ TEST(archive_record, same_bytes_and_values_as_the_archive_in_every_mode)
     const interned_names names;
     for (u8 options : record_modes) {
         SCOPED_TRACE(int(options));
-        const bytes by_fields = write_archive(options, [](u_archive& out) { save_all(out, false); });
-        const bytes by_records = write_archive(options, [](u_archive& out) { save_all(out, true); });
-        EXPECT_TRUE(by_records == by_fields);
-
+        const bytes by_fields = write_archive(options, [](u_archive& out) { save_all(out, walk::fields); });
         reading fields_in(by_fields);
-        reading records_in(by_fields);
-        const std::string expected = load_all(*fields_in, false);
-        EXPECT_EQ(load_all(*records_in, true), expected);
-        EXPECT_FALSE(records_in->failed());
+        const std::string expected = load_all(*fields_in, walk::fields);
         EXPECT_NE(expected.find(long_name), std::string::npos);
+        for (walk how : record_walks) {
+            SCOPED_TRACE(int(how));
+            const bytes by_records = write_archive(options, [&](u_archive& out) { save_all(out, how); });
+            EXPECT_TRUE(by_records == by_fields);
+            reading records_in(by_fields);
+            EXPECT_EQ(load_all(*records_in, how), expected);
+            EXPECT_FALSE(records_in->failed());
+        }
     }
 }
 
@@ -171,14 +191,14 @@ TEST(archive_record, fields_across_the_growth_of_the_storage)
 {
     for (u32 offset = 0; offset < 40; ++offset) {
         SCOPED_TRACE(offset);
-        auto save = [&](u_archive& out, bool through_record) {
+        auto save = [&](u_archive& out, walk how) {
             for (u32 i = 0; i < offset; ++i)
                 out.w_u8(0, "pad", "u8", u8(i));
-            save_all(out, through_record);
+            save_all(out, how);
         };
-        const bytes by_fields = write_archive(0x10, [&](u_archive& out) { save(out, false); });
-        const bytes by_records = write_archive(0x10, [&](u_archive& out) { save(out, true); });
-        EXPECT_TRUE(by_records == by_fields);
+        const bytes by_fields = write_archive(0x10, [&](u_archive& out) { save(out, walk::fields); });
+        for (walk how : record_walks)
+            EXPECT_TRUE(write_archive(0x10, [&](u_archive& out) { save(out, how); }) == by_fields) << int(how);
     }
 }
 
@@ -188,10 +208,10 @@ TEST(archive_record, fields_across_the_growth_of_the_storage)
 TEST(archive_record, short_data_fails_as_the_archive_does)
 {
     const interned_names names;
-    for (u8 options : {u8(0x10), u8(0x12), u8(0x30), u8(0x34), u8(0x11), u8(0x00)}) {
+    for (u8 options : {u8(0x10), u8(0x12), u8(0x30), u8(0x34), u8(0x11), u8(0x00), u8(0x18)}) {
         SCOPED_TRACE(int(options));
         const bytes whole = write_archive(options, [](u_archive& out) {
-            save_all(out, false, 5);
+            save_all(out, walk::fields, 5);
             out.w_u32(0, "last", "u32", 7);
         });
         for (size_t length = 0; length < whole.size(); ++length) {
@@ -202,19 +222,55 @@ TEST(archive_record, short_data_fails_as_the_archive_does)
                 bool failed;
                 std::vector<std::string> lines;
             };
-            auto load = [&](bool through_record) {
+            auto load = [&](walk how) {
                 log_capture log;
                 reading in(cut);
-                std::string seen = load_all(*in, through_record);
+                std::string seen = load_all(*in, how);
                 seen += std::to_string(in->r_u32(0, "last"));
                 return outcome{seen, in->failed(), log.lines()};
             };
-            const outcome by_fields = load(false);
-            const outcome by_records = load(true);
-            EXPECT_EQ(by_records.seen, by_fields.seen);
-            EXPECT_EQ(by_records.failed, by_fields.failed);
-            EXPECT_EQ(by_records.lines, by_fields.lines);
+            const outcome by_fields = load(walk::fields);
+            for (walk how : record_walks) {
+                SCOPED_TRACE(int(how));
+                const outcome by_records = load(how);
+                EXPECT_EQ(by_records.seen, by_fields.seen);
+                EXPECT_EQ(by_records.failed, by_fields.failed);
+                EXPECT_EQ(by_records.lines, by_fields.lines);
+            }
         }
+    }
+}
+
+// A walk that stops early hands its cursor back: the array goes on from
+// the next record, field by field, and the archive after it.
+TEST(archive_record, an_array_walk_left_early_hands_its_place_back)
+{
+    const interned_names names;
+    for (u8 options : {u8(0x10), u8(0x34), u8(0x00), u8(0x11)}) {
+        SCOPED_TRACE(int(options));
+        const bytes whole = write_archive(options, [](u_archive& out) {
+            save_all(out, walk::fields, 5);
+            out.w_u32(0, "last", "u32", 7);
+        });
+        reading fields_in(whole);
+        const std::string expected = load_all(*fields_in, walk::fields);
+
+        reading in(whole);
+        std::string seen;
+        {
+            auto rows = in->r_array(0, "rows", nullptr);
+            ASSERT_TRUE(rows);
+            {
+                record_array_reader records(*rows);
+                for (u32 i = 0; i < 2; ++i)
+                    seen += load_fields(*records.next()) + '\n';
+            }
+            for (auto* row = rows->next(); *row; row = rows->next())
+                seen += load_fields(**row) + '\n';
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(in->r_u32(0, "last"), 7u);
+        EXPECT_FALSE(in->failed());
     }
 }
 
