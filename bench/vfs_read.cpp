@@ -2,8 +2,8 @@
 // packets is read with rbuffered against two limits: unpacking the same
 // packets, already in memory, with liblz4 directly in 196,608-byte blocks;
 // and the same loop fed from the package file by one read() per packet (a
-// packet's body and the next header), as any reader of a file must pay for
-// the kernel's copy of the packed bytes. The same bytes stored plain are
+// packet's body and the next header), which pays for the kernel's copy of
+// the packed bytes that reading them from the mapped package spares. The same bytes stored plain are
 // read with rbuffered against read() of the package file in blocks of the
 // same size. "ratio" is the package path's
 // time over the limit's (above 1: slower), the least of each over the

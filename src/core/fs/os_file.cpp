@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <glob.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -484,8 +485,24 @@ bool x_reader::read(void* buffer, u32 size)
     return got == size;
 }
 
+const u8* x_reader::mapped()
+{
+    if (m_mapping || m_fd < 0)
+        return m_mapping;
+    void* view = mmap(nullptr, m_length, PROT_READ, MAP_SHARED, m_fd, 0);
+    if (view == MAP_FAILED) {
+        rlog("! cannot map a file of %u bytes: %s", m_length, strerror(errno));
+        return nullptr;
+    }
+    m_mapping = static_cast<const u8*>(view);
+    return m_mapping;
+}
+
 void x_reader::close()
 {
+    if (m_mapping)
+        munmap(const_cast<u8*>(m_mapping), m_length);
+    m_mapping = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

@@ -135,6 +135,13 @@ public:
     // True only when exactly `size` bytes came; the position advances by the
     // bytes read.
     bool read(void* buffer, u32 size);
+    // The whole file's bytes (length() of them), mapped read-only on the
+    // first call and kept until close(), so that what is read from them is
+    // not copied out of the page cache first; null (logged) when the file
+    // cannot be mapped. Nothing else of the handle changes. A file shortened
+    // underneath while mapped ends the process with a bus error where a
+    // read would come back short.
+    const u8* mapped();
     void close();
 
     bool is_open() const { return m_fd >= 0; }
@@ -145,6 +152,7 @@ private:
     s32 m_fd = -1;
     u32 m_position = 0;
     u32 m_length = 0;
+    const u8* m_mapping = nullptr;
 };
 
 // The counted output interface of files. Writes are sticky: after one fails,

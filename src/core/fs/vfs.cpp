@@ -105,20 +105,21 @@ bool sizes_plausible(u32 size, u32 stored, bool packed, const char* name)
     return true;
 }
 
-// Reads and unpacks the packets of one packed file in order. Every packet
-// but the last unpacks to exactly block_size bytes; the packets' sizes must
-// add up to the stored size exactly. Each read takes a packet's body and the
-// next packet's header together, so a file costs one read per packet.
+// Unpacks the packets of one packed file in order, straight from the
+// package's mapped bytes at the handle's position, so that the packed bytes
+// are not copied out of the page cache first. Every packet but the last
+// unpacks to exactly block_size bytes; the packets' sizes must add up to the
+// stored size exactly. The handle's position stays where it was.
 class packet_reader {
 public:
     packet_reader(x_reader& handle, u32 size, u32 stored, const char* name)
-        : m_handle(handle), m_name(name), m_size_left(size), m_stored_left(stored),
-          m_packet_room(std::min(stored, compression::lz4_output_packet_size())),
-          m_staging(allocate_file_buffer(m_packet_room + header_size, name))
+        : m_name(name), m_size_left(size), m_stored_left(stored)
     {
+        if (const u8* file = handle.mapped())
+            m_at = file + handle.position();
     }
 
-    bool valid() const { return m_staging.get() != nullptr; }
+    bool valid() const { return m_at != nullptr; }
     bool done() const { return m_size_left == 0; }
     // Both sizes used up exactly.
     bool complete() const
@@ -136,27 +137,17 @@ public:
     u32 next(u8* dst, u32 dictionary)
     {
         const u32 expected = std::min(m_size_left, block_size);
-        u8* staging = m_staging.get();
-        if (!m_header_read) {
-            if (m_stored_left < header_size)
-                return fail("packets end before the content");
-            if (!read_exactly(m_handle, staging, header_size, m_name))
-                return 0;
-        }
-        const s32 packet = compression::decompress::lz4_src_packet_size(staging);
-        if (packet <= s32(header_size) || u32(packet) > m_stored_left || u32(packet) > m_packet_room)
+        if (m_stored_left < header_size)
+            return fail("packets end before the content");
+        const s32 packet = compression::decompress::lz4_src_packet_size(m_at);
+        if (packet <= s32(header_size) || u32(packet) > m_stored_left ||
+            u32(packet) > compression::lz4_output_packet_size())
             return fail("a packet header out of bounds");
-        const u32 after = m_stored_left - u32(packet);
-        const u32 ahead = after >= header_size ? header_size : 0;
-        if (!read_exactly(m_handle, staging + header_size, u32(packet) - header_size + ahead, m_name))
-            return 0;
-        if (!compression::decompress::lz4_packet(staging, dst, expected, u32(packet), dictionary))
+        if (!compression::decompress::lz4_packet(m_at, dst, expected, u32(packet), dictionary))
             return fail("a packet does not unpack");
+        m_at += packet;
         m_size_left -= expected;
-        m_stored_left = after;
-        // The next packet's header goes where this one's was.
-        memcpy(staging, staging + packet, ahead);
-        m_header_read = ahead != 0;
+        m_stored_left -= u32(packet);
         return expected;
     }
 
@@ -169,15 +160,11 @@ private:
         return 0;
     }
 
-    x_reader& m_handle;
     const char* m_name;
     u32 m_size_left;
     u32 m_stored_left;
-    // The largest packet the staging buffer holds; the next header follows.
-    u32 m_packet_room;
-    scoped_buffer m_staging;
-    // The next packet's header is already at the start of the staging buffer.
-    bool m_header_read = false;
+    // The next packet in the mapped file.
+    const u8* m_at = nullptr;
 };
 
 // The whole content at the handle's position: `size` plain bytes, or the

@@ -222,6 +222,35 @@ TEST_F(os_file, x_reader_reads_seeks_and_reports_short_reads)
     EXPECT_FALSE(reader.read(got, 1));
 }
 
+TEST_F(os_file, x_reader_maps_the_whole_file_once_until_it_closes)
+{
+    fs_test::write_file(bundle("ten.bin"), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    fs_test::write_file(bundle("empty.bin"), {});
+    vfs::x_reader reader;
+    EXPECT_EQ(reader.mapped(), nullptr);
+
+    ASSERT_TRUE(reader.open("@bundle/ten.bin"));
+    ASSERT_TRUE(reader.seek(6));
+    const u8* bytes = reader.mapped();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[9], 9);
+    EXPECT_EQ(reader.mapped(), bytes);
+    // Reads go on from the position as before.
+    EXPECT_EQ(reader.position(), 6u);
+    u8 got[4];
+    ASSERT_TRUE(reader.read(got, 4));
+    EXPECT_EQ(got[0], 6);
+
+    // Nothing to map: one line, and the handle stays usable.
+    ASSERT_TRUE(reader.open("@bundle/empty.bin"));
+    EXPECT_EQ(reader.mapped(), nullptr);
+    EXPECT_TRUE(m_log.has("cannot map a file of 0 bytes"));
+    EXPECT_TRUE(reader.is_open());
+    reader.close();
+    EXPECT_EQ(reader.mapped(), nullptr);
+}
+
 // ---- OS writers ------------------------------------------------------------
 
 TEST_F(os_file, wopen_os_creates_folders_and_a_private_file)
