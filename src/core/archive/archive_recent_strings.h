@@ -44,7 +44,7 @@ struct archive_stream::recent_strings {
         u32 type;
     };
     // A handle and its key, in one half of a cache line.
-    struct entry {
+    struct alignas(32) entry {
         key k;
         str_shared string;
     };
