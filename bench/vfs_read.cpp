@@ -3,13 +3,14 @@
 // packets, already in memory, with liblz4 directly in 196,608-byte blocks;
 // and the same loop fed from the package file by one read() per packet (a
 // packet's body and the next header), which pays for the kernel's copy of
-// the packed bytes that reading them from the mapped package spares. The same bytes stored plain are
-// read with rbuffered against read() of the package file in blocks of the
-// same size. "ratio" is the package path's
+// the packed bytes that reading them from the mapped package spares. The
+// same bytes stored plain are read with rbuffered against read() of the
+// package file in blocks of the same size. "ratio" is the package path's
 // time over the limit's (above 1: slower), the least of each over the
 // iterations by the thread's processor time (thread_clock.h; reads from the
-// page cache count as system time), and "share" its inverse. The packages are written by the package writer into
-// a temporary folder, removed at exit.
+// page cache count as system time), and "share" its inverse. The packages
+// are written by the package writer into a temporary folder, removed at
+// exit.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -4,10 +4,10 @@
 // rest. The walk reads a selector byte from the archive itself and then the
 // field, section or array it names, so the fuzzer reaches every read
 // operation in any order; some selectors read a run of fields through a
-// record_reader, and some arrays through a record_array_reader. Every read must stay inside the bytes (the copy is
-// exactly as large as they are), the cursor must never pass the end, and
-// loops must end: a walk step reads at least its selector or finds the
-// archive failed or exhausted.
+// record_reader, and some arrays through a record_array_reader. Every read
+// must stay inside the bytes (the copy is exactly as large as they are), the
+// cursor must never pass the end, and loops must end: a walk step reads at
+// least its selector or finds the archive failed or exhausted.
 
 #include <algorithm>
 #include <cstddef>
