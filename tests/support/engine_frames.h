@@ -41,6 +41,17 @@ inline void frames(int count)
         frame();
 }
 
+// Runs frames for at least `span` of wall time: the engine's clock moves
+// on with it, so that what the timer queue holds for a moment after now
+// comes due (frames alone may all fall within one millisecond).
+inline void frames_for(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    do
+        frame();
+    while (std::chrono::steady_clock::now() < end);
+}
+
 // Runs frames until `done` answers true; false after `limit` frames, but
 // never before `least_wait` has passed: what a frame waits for (a save's
 // packing, a streamed file) runs on other threads, which a loaded machine

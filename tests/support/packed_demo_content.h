@@ -3,8 +3,10 @@
 // the program is started on it.
 
 #include <string>
+#include <vector>
 
 #include "content_writers.h"
+#include "level_writer.h"
 #include "package_writer.h"
 
 namespace support {
@@ -14,6 +16,15 @@ inline bool write_packed_demo_content(const std::string& root)
     const std::string tree = root + "tree";
     vfx::package_writer writer(root);
     return vfx::write_demo_content(tree) && writer.write_folder(tree);
+}
+
+// The same with `extra` objects in the demo level after its own (a test's
+// probes): the level is written again over the plain one.
+inline bool write_packed_demo_content_with(const std::string& root, const std::vector<vfx::entity_fields>& extra)
+{
+    const std::string tree = root + "tree";
+    vfx::package_writer writer(root);
+    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree, extra) && writer.write_folder(tree);
 }
 
 } // namespace support

@@ -170,15 +170,11 @@ script_graph demo_door_script()
     return graph;
 }
 
-namespace {
-
 entity_fields with_graph(entity_fields fields, script_graph (*graph)())
 {
     fields.object.graph = [graph](u_archive& out) { write_script_graph(out, graph()); };
     return fields;
 }
-
-} // namespace
 
 std::vector<entity_fields> demo_level_entities()
 {
@@ -203,10 +199,12 @@ std::vector<entity_fields> demo_level_entities()
     };
 }
 
-bool write_demo_level(const std::filesystem::path& tree)
+bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra)
 {
+    std::vector<entity_fields> entities = demo_level_entities();
+    entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
-                       {.occlusion_stamp = 1, .spawn_data = level_bin_data(level_startup({.view_distance = 150}), demo_level_entities())});
+                       {.occlusion_stamp = 1, .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities)});
 }
 
 } // namespace vfx

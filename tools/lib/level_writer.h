@@ -81,6 +81,9 @@ script_graph demo_logic_graph();
 script_graph demo_lamp_graph();
 script_graph demo_door_script();
 std::vector<entity_fields> demo_level_entities();
-bool write_demo_level(const std::filesystem::path& tree);
+// The object with the script graph that `graph` makes as its own.
+entity_fields with_graph(entity_fields fields, script_graph (*graph)());
+// The demo level; `extra` objects follow the demo's own.
+bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra = {});
 
 } // namespace vfx

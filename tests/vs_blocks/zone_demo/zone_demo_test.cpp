@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,16 +15,16 @@
 #include "animation/time_tag.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "content_writers.h"
 #include "entity_list_writer.h"
 #include "game/level/igame.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
-#include "package_writer.h"
 #include "physics/hit_trigger.h"
 #include "script_writer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/line_journal.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject_effect.h"
@@ -39,26 +38,8 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-// What the marks heard, in order; written on the frame threads.
-class journal {
-public:
-    void add(const char* line)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.emplace_back(line);
-    }
-    strings lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-
-private:
-    std::mutex m_lock;
-    strings m_lines;
-};
-
-journal s_journal;
+// What the marks heard, in order.
+support::line_journal s_journal;
 
 class mark : public vs::simple_action {
 public:
@@ -98,17 +79,9 @@ vfx::script_graph probe_graph()
 
 bool write_content(const std::string& root)
 {
-    const std::string tree = root + "tree";
-    std::vector<vfx::entity_fields> entities = vfx::demo_level_entities();
-    vfx::entity_fields probe = vfx::script_holder_entity(probe_id, "zone_probe", {0, 0, -2});
-    probe.object.graph = [](u_archive& out) { vfx::write_script_graph(out, probe_graph()); };
-    entities.push_back(probe);
-    vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) &&
-           vfx::write_level(tree, vfx::demo_level_name,
-                            {.occlusion_stamp = 1,
-                             .spawn_data = vfx::level_bin_data(vfx::level_startup({.view_distance = 150}), entities)}) &&
-           writer.write_folder(tree);
+    vfx::entity_fields probe =
+        vfx::with_graph(vfx::script_holder_entity(probe_id, "zone_probe", {0, 0, -2}), probe_graph);
+    return support::write_packed_demo_content_with(root, {probe});
 }
 
 uobject* object_of(u16 id)

@@ -7,21 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "entity_list_writer.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
-#include "package_writer.h"
 #include "script_writer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/line_journal.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -33,32 +32,8 @@
 
 namespace {
 
-using strings = std::vector<std::string>;
-
-// The marks the graphs' blocks made, written on the frame threads and read
-// by the test between frames.
-class marks {
-public:
-    void add(const char* line)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.emplace_back(line);
-    }
-    int count(const std::string& line)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        int found = 0;
-        for (const std::string& each : m_lines)
-            found += each == line ? 1 : 0;
-        return found;
-    }
-
-private:
-    std::mutex m_lock;
-    strings m_lines;
-};
-
-marks s_marks;
+// The marks the graphs' blocks made.
+support::line_journal s_marks;
 
 // Notes its label inside the signal.
 class logic_mark : public vs::simple_action {
@@ -124,23 +99,13 @@ vfx::script_graph condition_graph()
 
 vfx::entity_fields holder(u16 id, const char* name, vfx::script_graph (*graph)())
 {
-    vfx::entity_fields fields = vfx::script_holder_entity(id, name, {0, 0, float(id)});
-    fields.object.graph = [graph](u_archive& out) { vfx::write_script_graph(out, graph()); };
-    return fields;
+    return vfx::with_graph(vfx::script_holder_entity(id, name, {0, 0, float(id)}), graph);
 }
 
 bool write_content(const std::string& root)
 {
-    const std::string tree = root + "tree";
-    std::vector<vfx::entity_fields> entities = vfx::demo_level_entities();
-    entities.push_back(holder(gate_id, "logic_gate", gate_graph));
-    entities.push_back(holder(condition_id, "logic_condition", condition_graph));
-    vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) &&
-           vfx::write_level(tree, vfx::demo_level_name,
-                            {.occlusion_stamp = 1,
-                             .spawn_data = vfx::level_bin_data(vfx::level_startup({.view_distance = 150}), entities)}) &&
-           writer.write_folder(tree);
+    return support::write_packed_demo_content_with(
+        root, {holder(gate_id, "logic_gate", gate_graph), holder(condition_id, "logic_condition", condition_graph)});
 }
 
 vs::core* graph_of(u16 id)
@@ -199,14 +164,14 @@ TEST_F(logic_flow, a_condition_evaluation_pending_when_its_graph_unloads_fires_n
     auto& either = block_of<vs::or_2>(condition_id, condition_block);
     either.set_1();
     either.activate();
-    support::frames(3);
+    support::frames_for(std::chrono::milliseconds(20));
     EXPECT_EQ(s_marks.count("condition then"), 1) << "an evaluation one frame on";
 
     either.activate();
     const u32 queued = engine.timing().queue().size();
     graph_of(condition_id)->unload();
     EXPECT_EQ(engine.timing().queue().size(), queued - 1);
-    support::frames(3);
+    support::frames_for(std::chrono::milliseconds(20));
     EXPECT_EQ(s_marks.count("condition then"), 1);
     EXPECT_EQ(s_marks.count("condition else"), 0);
 }

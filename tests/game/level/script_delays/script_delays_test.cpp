@@ -8,15 +8,14 @@
 
 #include <string>
 
-#include "content_writers.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "game/level/igame.h"
 #include "game/level/igame_level.h"
 #include "level_writer.h"
-#include "package_writer.h"
 #include "script_writer.h"
 #include "support/demo_engine.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -44,14 +43,7 @@ vs::delay* demo_delay(const char* type)
     return nullptr;
 }
 
-bool write_content(const std::string& root)
-{
-    const std::string tree = root + "tree";
-    vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) && vfx::write_demo_level(tree) && writer.write_folder(tree);
-}
-
-class script_delays : public support::demo_engine<&write_content> {};
+class script_delays : public support::demo_engine<&support::write_packed_demo_content> {};
 
 // What the test sees of one demo delay: its time left when the save was
 // built, its due time once loaded, and the first frame's engine time at

@@ -9,11 +9,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/storage.h"
@@ -23,10 +21,11 @@
 #include "game/level/igame_level.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
-#include "package_writer.h"
 #include "script_writer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
+#include "support/line_journal.h"
+#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/entities_core.h"
@@ -40,34 +39,8 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-// What the graph's blocks did, in order; written on the frame threads and
-// read by the test between frames.
-class journal {
-public:
-    void add(std::string line)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back(std::move(line));
-    }
-    strings lines()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_lines;
-    }
-    int count(const std::string& line)
-    {
-        int found = 0;
-        for (const std::string& each : lines())
-            found += each == line ? 1 : 0;
-        return found;
-    }
-
-private:
-    std::mutex m_lock;
-    strings m_lines;
-};
-
-journal s_journal;
+// What the graph's blocks did, in order.
+support::line_journal s_journal;
 
 str_shared read_label(u_archive& in) { return in.r_str(0, "label"); }
 void write_label(u_archive& out, const str_shared& label) { out.w_str(0, "label", "stringz", label); }
@@ -147,17 +120,9 @@ vfx::script_graph probe_graph()
 
 bool write_content(const std::string& root)
 {
-    const std::string tree = root + "tree";
-    std::vector<vfx::entity_fields> entities = vfx::demo_level_entities();
-    vfx::entity_fields probe = vfx::script_holder_entity(probe_id, "flow_probe", {0, 0, 2});
-    probe.object.graph = [](u_archive& out) { vfx::write_script_graph(out, probe_graph()); };
-    entities.push_back(probe);
-    vfx::package_writer writer(root);
-    return vfx::write_demo_content(tree) &&
-           vfx::write_level(tree, vfx::demo_level_name,
-                            {.occlusion_stamp = 1,
-                             .spawn_data = vfx::level_bin_data(vfx::level_startup({.view_distance = 150}), entities)}) &&
-           writer.write_folder(tree);
+    vfx::entity_fields probe =
+        vfx::with_graph(vfx::script_holder_entity(probe_id, "flow_probe", {0, 0, 2}), probe_graph);
+    return support::write_packed_demo_content_with(root, {probe});
 }
 
 vs::core* probe_graph_in_level()
