@@ -1,0 +1,26 @@
+// Arbitrary bytes as the "render_static_textures" table of the engine
+// configuration: the reader must stay inside the bytes and keep no more
+// names than the bytes could hold.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/archive/u_archive.h"
+#include "fuzz_check.h"
+#include "uRender/backend/texture_server.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 16)
+        return 0;
+    std::vector<u8> bytes(data, data + size);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
+    u_archive_ptr archive = create_u_archive_stream(reader);
+    if (!archive)
+        return 0;
+    u_vector<str_shared> names;
+    textures::read_static_texture_names(*archive, names);
+    check(names.size() <= size);
+    return 0;
+}
