@@ -179,21 +179,17 @@ void report(benchmark::State& state, const Case& work)
         state.SetItemsProcessed(state.iterations() * work.items());
 }
 
-template <class Case>
-void backend_way(benchmark::State& state)
+// One way alone: the backend's (Ours) or raw OpenGL's.
+template <class Case, bool Ours>
+void one_way(benchmark::State& state)
 {
     Case work;
-    for (auto _ : state)
-        work.ours();
-    report(state, work);
-}
-
-template <class Case>
-void raw_way(benchmark::State& state)
-{
-    Case work;
-    for (auto _ : state)
-        work.raw();
+    for (auto _ : state) {
+        if constexpr (Ours)
+            work.ours();
+        else
+            work.raw();
+    }
     report(state, work);
 }
 
@@ -215,8 +211,8 @@ void backend_vs_raw(benchmark::State& state)
 }
 
 #define UPLOAD_CASE(name, type)                                                                                    \
-    BENCHMARK(backend_way<type>)->Name("backend_" name);                                                           \
-    BENCHMARK(raw_way<type>)->Name("raw_" name);                                                                   \
+    BENCHMARK(one_way<type, true>)->Name("backend_" name);                                                         \
+    BENCHMARK(one_way<type, false>)->Name("raw_" name);                                                            \
     BENCHMARK(backend_vs_raw<type>)->Name("backend_vs_raw_" name)->UseManualTime()
 
 UPLOAD_CASE("buffer_lock_unlock", buffer_refill);
