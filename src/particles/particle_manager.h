@@ -19,6 +19,11 @@ class particle_manager {
 public:
     virtual ~particle_manager() = default;
 
+    // The particle definitions: loaded by the renderer's start-up, unloaded
+    // by its tear-down. Main thread.
+    virtual void load() {}
+    virtual void unload() {}
+
     // The frame's update: the view's frustum, the camera's position and the
     // vector after it, the frame's game and raw milliseconds.
     virtual void update(const frustum& view, const _vector& position, const _vector& direction,

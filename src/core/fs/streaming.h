@@ -266,6 +266,8 @@ public:
     bool empty();
     // Items finished and waiting for commit; a snapshot.
     u32 waiting();
+    // The stage threads run (between initialize() and destroy()).
+    bool running() const { return m_stop.load(std::memory_order_acquire) == 0; }
 
     // Stops the three threads after everything queued before this call has
     // passed their stages, then commits every finished item. Main thread.

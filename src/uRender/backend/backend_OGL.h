@@ -169,6 +169,8 @@ public:
     // After a display or window change: texture reset, swap interval from
     // the renderer's vsync setting, supersampling, under backend_lock.
     void capture_context(u32 ignored) override;
+    // The renderer's tear-down: hw_stop.
+    void destroy() override { hw_stop(); }
     // Under backend_lock, at the start of each frame: the main context back
     // on the window after a video, the dynamic stream from 0, the default
     // shader, the scene constants.

@@ -4,127 +4,122 @@
 
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
-#include "core/u_core.h"
 #include "core/strings/sz.h"
-#include "game/level/igame.h"
+#include "core/threading/thread.h"
+#include "core/u_core.h"
+#include "particles/particle_manager.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
-#include "uRender/backend/backend_replay.h"
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
-#include "uRender/front/render_settings.h"
+#include "uRender/front/r_skybox.h"
+#include "uRender/front/r_water.h"
+#include "uRender/front/render_targets.h"
+#include "uRender/front/wmark_server.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
+#include "uRender/models/instancer.h"
+#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 urender::crender rimpl;
 
 namespace urender {
 
-namespace {
+crender::crender() : m_live_options(&g_render_options) {}
 
-// Finished streaming items the renderer commits each frame, as the frame of
-// an inactive application does.
-constexpr s32 frame_commits = 2;
+crender::~crender() = default;
 
-// The renderer is one of the four parties that end the game's frame.
-void report_frame_end(const char* label)
-{
-    if (g_game)
-        g_game->on_frame_end(label);
-}
+// ---- start-up and tear-down -------------------------------------------------
 
-} // namespace
-
-void crender::create()
+bool crender::create()
 {
     if (m_created)
-        return;
+        return true;
+    rlog("* [render] create & configure...");
+    m_level_loaded = 0;
+    m_rotation[0] = m_rotation[1] = {0, 0, 0, 1};
+    phase(0, false);
+    init_configuration();
+    engine.loader_log("init_configuration");
+    const u32 started = backend_mt.device()->initialize();
+    engine.loader_log("backend-init");
+    if (!started)
+        return false;
+    // The colour animations are the camera code's; it loads them with the
+    // game's libraries.
+    engine.loader_log("color-anim");
+    g_particles->load();
+    engine.loader_log("particles-load");
+    engine.wait_for_stable();
+    engine.loader_log("stable-load");
+    m_fonts.load();
+    engine.loader_log("fonts-load");
     backend_mt.start();
-    backend_mt.device()->initialize();
+    engine.loader_log("backend-start");
+    m_sectors.initialize();
+    m_meshes._construct();
+    m_lights = std::make_unique<light_server>();
+    m_targets = std::make_unique<rtx_server_pc>();
+    m_targets->_construct();
+    m_sky = std::make_unique<r_skybox>();
+    m_instancer = std::make_unique<instancer>();
+    m_water = std::make_unique<r_water>();
+    create_system_ui();
+    m_console_font = m_fonts.create_font(str_shared("console"));
     m_created = true;
+    return true;
 }
 
 void crender::destroy()
 {
     if (!m_created)
         return;
-    m_created = false;
+    m_view_entity.reset();
+    rlog("* [render] destroy...");
+    // A stopped streaming server keeps what it had queued: only a running
+    // one ever empties.
+    while (g_streamer && g_streamer->running() && !g_streamer->empty()) {
+        g_streamer->commit(1);
+        threading::yield(1);
+    }
+    m_console_font.reset();
+    destroy_system_ui();
+    m_water.reset();
+    m_sky.reset();
+    m_instancer.reset();
+    m_targets->_destruct();
+    m_targets.reset();
+    m_sectors.destroy();
+    m_lights->flush_loccq();
+    m_lights->commit();
+    m_meshes._destruct();
+    m_lights->clear();
+    m_lights.reset();
+    g_particles->unload();
+    m_fonts.release_all();
     gres_texture()->wait_generate();
-    backend_OGL.hw_stop();
     backend_mt.stop();
+    backend_mt.device()->destroy();
+    m_created = false;
 }
 
-// While a video plays the video thread owns the recorder: the frame only lets
-// the texture server work. Every frame commits two of the streaming server's
-// finished items (more when many wait), so that their results (textures,
-// packed saves, written files) reach the main thread whether or not anything
-// is drawn.
-void crender::render(u32 presentation_mode)
+void crender::reset_begin()
 {
-    (void)presentation_mode;
-    if (g_streamer)
-        g_streamer->commit(frame_commits);
-    if (!m_created)
+    if (!m_lights)
         return;
-    gres_texture()->update();
-    if (is_video_playing()) {
-        report_frame_end("crender::render/V");
-        return;
-    }
-    // The first frame after a video that ended by itself takes back its
-    // pause; later frames find it stopped and do nothing.
-    stop_video();
-    {
-        threading::scoped_lock<threading::mutex> hold(backend_lock);
-        backend_OGL.scene_begin();
-    }
-    backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
-    backend_mt.clear_color(clear_colour);
-    if (presentation_mode == loading_frame)
-        draw_loading_screen();
-    backend_mt.call(backend_layer::call_delegate::bind<&cbackend_OGL::scene_end>(&backend_OGL));
-    backend_mt.kickoff(true);
-    ++m_frames;
-    report_frame_end("crender::render/2");
+    m_lights->flush_loccq();
+    m_lights->clear();
+    m_targets->_reset_begin();
 }
 
-// The renderer's loading pass: the game's screen, or the menu level's fade.
-void crender::draw_loading_screen()
+void crender::reset_end()
 {
-    if (!g_game)
-        return;
-    engine_camera& camera = engine.camera();
-    g_game->maploader_draw_map(camera);
-    g_game->maploader_draw_text(camera);
-    g_game->maploader_draw_particles(camera);
-    if (g_game->maploader_need_draw_for_menu_level())
-        g_game->maploader_draw_for_menu_level(camera);
+    if (m_targets)
+        m_targets->_reset_end();
 }
 
-void crender::draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
-                               const screen_vertex (&vertices)[4])
-{
-    if (!m_created || !shader)
-        return;
-    constexpr u32 count = 4;
-    constexpr u32 stride = sizeof(screen_vertex);
-    constexpr u32 quad_format = 13;
-    constexpr u32 triangle_list = 4;
-    u32 first = 0;
-    void* target = backend_mt.vs_lock(count, stride, first);
-    if (!target)
-        return;
-    std::memcpy(target, vertices, sizeof(vertices));
-    backend_mt.vs_unlock(count, stride);
-    backend_mt.st_shader(static_cast<rshader*>(shader.get()), &technique);
-    backend_mt.st_geometry(quad_format, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
-    backend_mt.dp_indexed(triangle_list, first, count, 0, 2);
-}
-
-void crender::capture_context()
-{
-    if (m_created)
-        backend_OGL.capture_context(0);
-}
+// ---- levels ------------------------------------------------------------------
 
 void crender::level_load(const char* folder)
 {
@@ -141,23 +136,28 @@ void crender::level_postload()
 {
     if (!m_created)
         return;
+    update_mt();
     gres_shader()->cleanup(false, false);
     gres_texture()->cleanup();
 }
 
-rtexture_ref crender::create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags)
+// ---- resources ---------------------------------------------------------------
+
+texture_ptr crender::create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags)
 {
     (void)flags;
     rtexture_ref texture = gres_texture()->create_texture(name);
-    texture->allocate_rt(format, width, height, 1);
+    if (!texture->device_texture())
+        texture->allocate_rt(format, width, height, 1);
     return texture;
 }
 
-rtexture_ref crender::create_texture_as_array(const char* name, u32 format, u32 width, u32 height, u32 layers,
-                                              const void* data)
+texture_ptr crender::create_texture_as_array(const char* name, u32 format, u32 width, u32 height, u32 layers,
+                                             const void* data)
 {
     rtexture_ref texture = gres_texture()->create_texture(name);
-    texture->allocate(format, width, height, layers, data);
+    if (!texture->device_texture())
+        texture->allocate(format, width, height, layers, data);
     return texture;
 }
 
@@ -176,8 +176,39 @@ void crender::get_envmap(str_shared& name, _vec4<float>& factor) const
     factor = m_envmap_factor;
 }
 
-void crender::set_color_cube(const char* name) { gres_texture()->load_colorgrade(name); }
+void crender::set_color_cube(const str_shared& name, u32 unused)
+{
+    (void)unused;
+    gres_texture()->load_colorgrade(name.c_str());
+}
 
-u32 crender::quality_level() const { return g_render_settings.quality_level; }
+int crender::quality_level() { return int(m_options.quality_level); }
+
+// The new light is held before the old one goes, so replacing a light by
+// itself never frees it.
+void crender::set_player_light(const gtl::intrusive_ptr<light_proxy>& light)
+{
+    gtl::intrusive_ptr<light_proxy> taken = light;
+    m_player_light = std::move(taken);
+}
+
+gtl::intrusive_ptr<font> crender::create_font(const str_shared& name) { return m_fonts.create_font(name); }
+
+gtl::intrusive_ptr<font> crender::create_font_ext(const str_shared& name, const str_shared& second)
+{
+    return m_fonts.create_font_ext(name, second);
+}
+
+void crender::reload_fonts() { m_fonts.reload(); }
+
+void crender::unload_fonts_ext() { m_fonts.unload_ext(); }
+
+void crender::model_destroy(model* dying) { m_meshes.die(dying); }
+
+void crender::release_context()
+{
+    if (m_created)
+        backend_mt.device()->release_context();
+}
 
 } // namespace urender

@@ -1,44 +1,127 @@
 #pragma once
 // crender: the render front, the renderer behind g_render once the render
-// library is initialised (urender_libinit installs the one instance, rimpl).
+// library is initialised (urender_libinit installs the one instance, rimpl,
+// and registers the renderer's console variables).
 //
-// It drives the backend: create() starts the recorder and initialises the
-// OpenGL device on the engine's window, destroy() stops both. Each frame
-// (render) opens the scene on the device under backend_lock, clears the back
-// buffer and records a call that ends the frame on the device (gamma and
-// swap); while a video plays it records nothing and only lets the texture
-// server work, because the video thread owns the recorder then. It forwards
-// level loads to the texture server and keeps the frame values the scene
-// constants read (scene_inputs.h).
+// Start-up (create, main thread, after the window exists) logs its loader
+// steps "init_configuration", "backend-init", "color-anim",
+// "particles-load", "stable-load", "fonts-load", "backend-start" in that
+// order and builds the renderer's servers; when the OpenGL device cannot
+// start it answers false after "backend-init" and builds nothing more.
+// destroy takes everything down again in the reverse order.
 //
-// Video playback (crender_video.cpp) plays the playlist on the "video"
-// thread; the operations below are its interface.
+// The frame (crender_frame.cpp): the engine's main thread calls update
+// (frame rate, the commit of the game's light and model changes, the frame
+// camera, the HUD projection, draw_context), update_viewentity(false),
+// render(0) and update_viewentity(true); the loader calls render(-1). The
+// game half on the secondary thread calls update_sync before it touches
+// lights or models: it returns once update's commit is done. Work that must
+// wait for a frame with a level (a context reset, the full shader update,
+// a shader reload) is requested by a flag and done there, at most one a
+// frame. Every frame commits two finished streaming items, so their
+// results (textures, packed saves, written files) reach the main thread
+// whatever is drawn.
 //
-// Before create() and after destroy() every frame operation does nothing,
-// so an engine made without a device (tests) runs its frames unharmed.
+// While a video plays the video thread owns the recorder: the frame only
+// lets the texture server work. Video playback (crender_video.cpp) plays
+// the playlist on the "video" thread.
 //
-// Threads: the frame and level operations on the main thread; resources on
-// any thread.
+// Before create() and after destroy() every frame operation but the
+// streaming commit does nothing, so an engine made without a device
+// (tests) runs its frames unharmed.
+//
+// Threads: the frame, start-up, tear-down and resets on the main thread,
+// never concurrently; update_sync on the game's thread; resources on any
+// thread (the servers they call lock).
 
+#include <memory>
+
+#include "core/math/frustum.h"
 #include "core/strings/str_shared.h"
 #include "uRender/backend/rtexture.h"
+#include "uRender/front/font_library.h"
+#include "uRender/front/render_options.h"
+#include "uRender/front/sector_server.h"
 #include "uRender/front/server.h"
+#include "uRender/lights/sun_renderer.h"
+#include "uRender/models/mesh_server.h"
+#include "vEdiroz/engine/engine_camera.h"
+
+class uobject;
 
 namespace urender {
 
+class light_server;
+class rtx_server_pc;
+class r_skybox;
+class wmark_server;
+class r_water;
+class instancer;
+
+// What the model drawing reads of the frame: written by update and by the
+// HUD drawing, main thread.
+struct draw_context_t {
+    _vector camera_position = {0, 0, 0, 1};
+    _matrix hud_projection{};
+    _matrix camera_projection{};
+    u32 screen_width = 0;
+    u32 screen_height = 0;
+    u32 particle_time_global = 0;
+    u32 particle_time_async = 0;
+};
+
 class crender : public server {
 public:
+    crender();
+    ~crender() override;
+
     // The back buffer's colour at every frame start.
     _vector clear_colour = {0, 0, 0, 1};
 
-    // ---- start-up and frames ----
-    void create() override;
+    // ---- start-up (crender.cpp) ----
+    bool create() override;
     void destroy() override;
     bool created() const { return m_created; }
-    void render(u32 presentation_mode) override;
+    // Around a change of the OpenGL context (the backend's context
+    // handling).
+    void reset_begin();
+    void reset_end();
+    // Copies the live render options into the renderer after refreshing
+    // the supersampling factor and the vertical-sync switch.
+    void init_configuration();
+    const _render_options& options() const { return m_options; }
+
+    // ---- the frame (crender_frame.cpp) ----
+    void update() override;
+    void update_viewentity(bool clear) override;
+    void update_sync() override;
+    void serialize() override;
+    void render(presentation_mode mode) override;
+    void reset_deffered() override;
+    void reset_immediately() override;
+    void mega_uber_update() override;
     void capture_context() override;
-    void reset_begin() {}
-    void reset_end() {}
+    float fps_measure(int* quality) override;
+    float fps_current() override { return m_fps; }
+    void switch_to_2d(const _matrix* matrix) override;
+    void get_2d_matrix(_matrix& matrix) override;
+    void ui_model(const _aabb3& bounds, const _matrix& transform, float scale, bool facing,
+                  const gtl::intrusive_ptr<model>& model, const shader_ptr& shader, const _vector& colour,
+                  const _vec4<float>& rectangle, float multiplier) override;
+    // The commit of update alone (after a level's objects are loaded).
+    void update_mt();
+    // The render phase the drawing code reads: 0 main view, 1 reflection,
+    // 2 and 3 shadow maps, 4 depth only. The flag does not change drawing.
+    void phase(u32 value, bool flag);
+    u32 phase() const { return m_phase; }
+    // Switches the projection to the HUD's perspective and back; the
+    // arguments keep the HUD and camera projections in between.
+    void _setup_hud_matrices(_matrix& saved_hud, _matrix& saved_camera);
+    void _discard_hud_matrices(const _matrix& saved_hud, const _matrix& saved_camera);
+    // The frame's cameras: this frame's and the previous one's.
+    const engine_camera& frame_camera() const { return m_camera; }
+    const engine_camera& previous_camera() const { return m_camera_prev; }
+    const _matrix& hud_projection() const { return m_hud_projection; }
     // Draws through the recorder's dynamic vertices (nothing without a
     // device or a shader).
     void draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
@@ -54,16 +137,26 @@ public:
     const str_shared& level_folder() const { return m_level_folder; }
 
     // ---- resources ----
-    rtexture_ref create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags);
-    rtexture_ref create_texture_as_array(const char* name, u32 format, u32 width, u32 height, u32 layers,
-                                         const void* data);
+    int quality_level() override;
+    float cur_ssaa() override { return m_options.supersample; }
+    texture_ptr create_texture_as_array(const char* name, u32 format, u32 width, u32 height, u32 layers,
+                                        const void* data) override;
+    texture_ptr create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags) override;
     void set_envmap(const char* name, const float colour[4]);
     void set_envmap(const str_shared& name, const _vec4<float>& factor) override;
     void get_envmap(str_shared& name, _vec4<float>& factor) const override;
-    void set_color_cube(const char* name);
-    u32 quality_level() const;
-    // Non-zero while stereo rendering is on (never, yet).
-    u32 is_stereo() const { return 0; }
+    void set_color_cube(const str_shared& name, u32 unused) override;
+    void set_player_light(const gtl::intrusive_ptr<light_proxy>& light) override;
+    gtl::intrusive_ptr<font> create_font(const str_shared& name) override;
+    gtl::intrusive_ptr<font> create_font_ext(const str_shared& name, const str_shared& second) override;
+    void reload_fonts() override;
+    void unload_fonts_ext() override;
+    void model_destroy(model* dying) override;
+    u16 sectors_count() override { return m_sectors.count(); }
+    int portals_linked() override { return m_sectors.linked(); }
+    int is_stereo() override { return m_stereo; }
+    void release_context() override;
+
     // ---- videos (crender_video.cpp) ----
     void play_video(const char* name) override;
     bool is_video_playing() override;
@@ -71,16 +164,77 @@ public:
     void skip_video() override;
     void stop_video() override;
 
+    // Set while the frame's primary analysis job runs.
+    bool analysis_pending() const { return m_analysis_pending != 0; }
+    sun_renderer& sun() { return m_sun; }
+    // The servers: null before create and after destroy.
+    light_server* lights() const { return m_lights.get(); }
+    rtx_server_pc* targets() const { return m_targets.get(); }
+
 private:
+    // ---- frame stages (crender_frame.cpp) ----
+    void render_internal(presentation_mode mode);
+    void render_without_level();
+    void render_level_frame();
+    bool run_deferred_work();
+    void render_scene();
+    void render_ui_and_stuff();
+    void render_loader();
     void draw_loading_screen();
+    void record_scene_end();
+    void measure_frame_rate();
+    void copy_engine_camera();
+    void build_hud_projection();
+    void fill_draw_context();
+    // The live options' supersampling factor and vertical-sync switch from
+    // the console and the window, then the copy.
+    void refresh_options();
+
+    float m_fps = 30.0f;
+    _render_options m_options;
+    _render_options* m_live_options;
+    u_vector<enum_roption> m_option_enums;
+    gtl::intrusive_ptr<light_proxy> m_player_light;
+    engine_camera m_camera_prev;
+    engine_camera m_camera;
+    _matrix m_hud_projection{};
+    _matrix m_hud_view{};
+    gtl::intrusive_ptr<uobject> m_view_entity;
+    int m_stereo = 0;
+    gtl::intrusive_ptr<font> m_console_font;
+    frustum m_frustum;
+    u32 m_phase = 0;
+    u8 m_level_loaded = 0;
+    int m_analysis_pending = 0;
+    // Kept by the motion-blur set-up.
+    _vec4<float> m_rotation[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+    sector_server m_sectors;
+    mesh_server m_meshes;
+    std::unique_ptr<rtx_server_pc> m_targets;
+    std::unique_ptr<r_skybox> m_sky;
+    std::unique_ptr<wmark_server> m_wmarks;
+    std::unique_ptr<r_water> m_water;
+    std::unique_ptr<instancer> m_instancer;
+    std::unique_ptr<light_server> m_lights;
+    sun_renderer m_sun;
+    font_library m_fonts;
+    str_shared m_level_name;
+    str_shared m_level_folder;
 
     bool m_created = false;
     u32 m_frames = 0;
-    str_shared m_level_folder;
     str_shared m_envmap;
     _vec4<float> m_envmap_factor = {0, 0, 0, 0};
 };
 
+// The frame's state shared with the drawing code (main thread).
+extern server::presentation_mode g_presentation_mode;
+extern draw_context_t draw_context;
+
 } // namespace urender
 
 extern urender::crender rimpl;
+
+// Registers the renderer's console variables and commands (once, from
+// urender_libinit).
+void u_render_initconsole();

@@ -2,8 +2,11 @@
 
 #include "uRender/front/crender.h"
 
+#include "core/memory/u_memory.h"
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
+#include "uRender/front/flares.h"
+#include "uRender/lights/light_proxy.h"
 
 namespace {
 
@@ -17,11 +20,44 @@ urender::server* g_render = &no_renderer;
 s32 g_hack_black_title_screen = 1;
 bool force_gamma = false;
 
-void urender_libinit() { g_render = &rimpl; }
 
 namespace urender {
 
-texture_ptr server::create_texture(const char* name) { return gres_texture()->create_texture(name); }
+gtl::intrusive_ptr<light_proxy> server::create_light() { return nullptr; }
+
+void server::set_player_light(const gtl::intrusive_ptr<light_proxy>& light) { (void)light; }
+
+texture_ptr server::create_texture_as_file(const char* name) { return gres_texture()->create_texture(name); }
+
+texture_ptr server::create_texture_as_array(const char* name, u32 format, u32 width, u32 height, u32 layers,
+                                            const void* data)
+{
+    (void)name, (void)format, (void)width, (void)height, (void)layers, (void)data;
+    return nullptr;
+}
+
+texture_ptr server::create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags)
+{
+    (void)name, (void)format, (void)width, (void)height, (void)flags;
+    return nullptr;
+}
+
+gtl::intrusive_ptr<flares::instance> server::create_flares(const str_shared& name)
+{
+    (void)name;
+    return nullptr;
+}
+
+void* server::alloc_shared_memory(u32 size, u32 alignment)
+{
+    return memory().main_realloc(nullptr, size, alignment, "shared_memory");
+}
+
+void server::free_shared_memory(void* block)
+{
+    if (block)
+        memory().main_realloc(block, 0, 16, "shared_memory");
+}
 
 shader_ptr server::create_shader(const char* effect, const char* textures, const char* defines, u32 index,
                                  const char* tag)
@@ -40,7 +76,7 @@ void create_shader(shader_ptr& handle, const char* effect, const char* textures,
 
 void create_as_file(texture_ptr& handle, const char* name)
 {
-    handle = g_render->create_texture(name);
+    handle = g_render->create_texture_as_file(name);
 }
 
 } // namespace urender

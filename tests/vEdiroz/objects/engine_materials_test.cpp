@@ -30,7 +30,7 @@ private:
 // Remembers the texture names it was asked for.
 class texture_server final : public urender::server {
 public:
-    urender::texture_ptr create_texture(const char* name) override
+    urender::texture_ptr create_texture_as_file(const char* name) override
     {
         asked.emplace_back(name);
         return new colored_texture(name);

@@ -94,7 +94,7 @@ private:
 class screen_renderer final : public urender::server {
 public:
     gtl::intrusive_ptr<urender::font> create_font(const str_shared&) override { return new recording_font(texts); }
-    urender::texture_ptr create_texture(const char* name) override
+    urender::texture_ptr create_texture_as_file(const char* name) override
     {
         auto& texture = textures[name];
         if (!texture)
@@ -112,7 +112,7 @@ public:
         quad.assign(vertices, vertices + 4);
         ++quads;
     }
-    stub_texture& texture(const char* name) { return static_cast<stub_texture&>(*create_texture(name)); }
+    stub_texture& texture(const char* name) { return static_cast<stub_texture&>(*create_texture_as_file(name)); }
 
     std::vector<std::string> texts;
     std::map<std::string, gtl::intrusive_ptr<urender::texture>> textures;

@@ -122,7 +122,7 @@ public:
     u64 frequency() override { return 1000; }
 
     gtl::intrusive_ptr<urender::font> create_font(const str_shared&) override { return new text_font(m_texts); }
-    urender::texture_ptr create_texture(const char*) override { return new resident_texture; }
+    urender::texture_ptr create_texture_as_file(const char*) override { return new resident_texture; }
     urender::shader_ptr create_shader(const char*, const char*, const char*, u32, const char*) override
     {
         return new screen_shader;

@@ -1,0 +1,545 @@
+// The renderer's frame: update, the view entity, the game half's wait for
+// the commit, render's stages, the deferred resets and reloads, the frame
+// rate, the HUD matrices, screen-space drawing and ui_model.
+//
+// One engine frame on the main thread: update (the commit of lights and
+// models between sync_commit_frame 0 and 1), update_viewentity(false),
+// render, update_viewentity(true). Meanwhile the game half on the secondary
+// thread waits in update_sync until the commit is done, helping the task
+// pool. Everything else here runs on the main thread.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "core/fs/streaming.h"
+#include "core/log/log.h"
+#include "core/strings/u_string.h"
+#include "core/threading/taskpool.h"
+#include "core/threading/thread.h"
+#include "game/hud/igame_hud.h"
+#include "game/level/igame.h"
+#include "game/level/igame_level.h"
+#include "uRender/backend/backend_OGL.h"
+#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/backend_replay.h"
+#include "uRender/backend/matrix4.h"
+#include "uRender/backend/shader_manager.h"
+#include "uRender/backend/texture_server.h"
+#include "uRender/front/crender.h"
+#include "uRender/front/frame_math.h"
+#include "uRender/front/r_water.h"
+#include "uRender/front/render_settings.h"
+#include "uRender/front/render_targets.h"
+#include "uRender/lights/light_server.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace urender {
+
+server::presentation_mode g_presentation_mode = 0;
+draw_context_t draw_context;
+
+namespace {
+
+// Finished streaming items the renderer commits each frame, as the frame of
+// an inactive application does.
+constexpr s32 frame_commits = 2;
+
+// ---- deferred work: asked for by a flag, done by the next frame with a
+// level, at most one a frame ----
+bool do_reset = false;
+bool do_mega_update = false;
+u_string<32> do_shaders_reload;
+
+// 0 while update commits the game's light and model changes. The main
+// thread stores with release after the commit, the game half loads with
+// acquire, so what the commit wrote is visible to the game once it sees 1.
+std::atomic<int> sync_commit_frame{0};
+
+// ---- frame rate ----
+constexpr u32 seria_size = 16;
+constexpr u32 measure_size = 256;
+u32 fps_seria[seria_size] = {};
+u32 fps_seria_it = 0;
+bool fps_measure1 = false;
+float fps_measure_r[measure_size] = {};
+u32 fps_measure_it = 0;
+
+// ---- console ----
+constexpr u8 variable_flags = uconsole::command::flag_enabled;
+
+s32 r_safe_area = 0;
+s32 ui_center = 1;
+s32 ui_lod = 1;
+uconsole::cmd_integer s_safe_area("r_safe_area", variable_flags, &r_safe_area, 0, 1);
+uconsole::cmd_integer s_ui_center("ui_center", variable_flags, &ui_center, 0, 1);
+uconsole::cmd_integer s_ui_lod("ui_lod", variable_flags, &ui_lod, 0, 2);
+
+// "r_shaders_reload <filter>": the next frame with a level reloads the
+// shaders the filter selects, or all of them for "1".
+class cmd_shaders_reload final : public uconsole::command {
+public:
+    cmd_shaders_reload()
+        : command("r_shaders_reload", uconsole::command::flag_enabled | uconsole::command::flag_lower_case)
+    {
+    }
+    void execute(const char* arguments) override { do_shaders_reload = arguments; }
+    void status(uconsole::status_text& text) override { text[0] = 0; }
+};
+cmd_shaders_reload s_shaders_reload;
+
+// "r_mega_update": the next frame with a level updates every shader and,
+// when the supersampling or the vertical sync changed, the context.
+class cmd_mega_update final : public uconsole::command {
+public:
+    cmd_mega_update()
+        : command("r_mega_update", uconsole::command::flag_enabled | uconsole::command::flag_empty_arguments)
+    {
+    }
+    void execute(const char*) override { do_mega_update = true; }
+};
+cmd_mega_update s_mega_update;
+
+// The renderer is one of the four parties that end the game's frame.
+void report_frame_end(const char* label)
+{
+    if (g_game)
+        g_game->on_frame_end(label);
+}
+
+void commit_streaming()
+{
+    if (g_streamer)
+        g_streamer->commit(frame_commits);
+}
+
+// The console float "r_supersample", 1.0 when it does not exist.
+float console_supersample()
+{
+    uconsole::cmd_float* variable = console()->get_float("r_supersample");
+    return variable ? variable->get_value() : 1.0f;
+}
+
+// The vertical-sync switch of the options: on in a full-screen window with
+// the "r_vsync" bit of g_commonflags, outside benchmark mode.
+u32 vsync_switch()
+{
+    constexpr u32 vsync_flag = 0x10;
+    return !g_benchmark && (g_commonflags & vsync_flag) && !engine.window().windowed() ? 1u : 0u;
+}
+
+} // namespace
+
+// ---- options -----------------------------------------------------------------
+
+void crender::refresh_options()
+{
+    m_live_options->supersample = console_supersample();
+    m_live_options->vsync = vsync_switch();
+    m_options = *m_live_options;
+    g_render_settings.quality_level = m_options.quality_level;
+    g_render_settings.vsync = m_options.vsync;
+}
+
+void crender::init_configuration() { refresh_options(); }
+
+// ---- update ------------------------------------------------------------------
+
+void crender::update()
+{
+    measure_frame_rate();
+    if (m_sky)
+        m_sky->update();
+    m_meshes.swap_visibility_lists();
+    update_mt();
+    engine.camera().approach_step(engine.timing().delta());
+    copy_engine_camera();
+    build_hud_projection();
+    fill_draw_context();
+}
+
+void crender::update_mt()
+{
+    sync_commit_frame.store(0, std::memory_order_relaxed);
+    if (m_lights)
+        m_lights->commit();
+    m_meshes.serial_update();
+    sync_commit_frame.store(1, std::memory_order_release);
+}
+
+void crender::measure_frame_rate()
+{
+    fps_seria[fps_seria_it % seria_size] = engine.timing().raw_delta_us();
+    ++fps_seria_it;
+    u64 sum = 0;
+    u32 count = 0;
+    for (u32 sample : fps_seria) {
+        sum += sample;
+        count += sample != 0;
+    }
+    m_fps = sum ? float(double(count) * 1000000.0 / double(sum)) : 30.0f;
+    if (fps_measure1 && count && fps_seria_it % seria_size == 0)
+        fps_measure_r[fps_measure_it++ % measure_size] = float(double(sum) / count / 1000.0);
+}
+
+void crender::copy_engine_camera()
+{
+    m_camera_prev = m_camera;
+    m_camera = engine.camera();
+    if (engine.warmup[0])
+        m_camera.build_precache_frame();
+}
+
+void crender::build_hud_projection()
+{
+    m_hud_projection = perspective(engine.hud_fov() * m_camera.fov, m_camera.aspect, r_near_plane,
+                                   m_camera.far_distance);
+    m_hud_view = identity();
+}
+
+void crender::fill_draw_context()
+{
+    draw_context.camera_position = m_camera.position;
+    draw_context.hud_projection = m_hud_projection;
+    draw_context.camera_projection = m_camera.projection;
+    draw_context.screen_width = engine.window().width();
+    draw_context.screen_height = engine.window().height();
+}
+
+float crender::fps_measure(int* quality)
+{
+    if (!quality) {
+        fps_measure1 = true;
+        fps_measure_it = 0;
+        fps_measure_r[0] = 0;
+        return 1000.0f;
+    }
+    fps_measure1 = false;
+    *quality = int(m_options.quality_level);
+    double sum = 0;
+    u32 count = 0;
+    for (float sample : fps_measure_r) {
+        sum += sample;
+        count += sample != 0;
+    }
+    return count ? float(1000.0 * count / sum) : 1000.0f;
+}
+
+// ---- the view entity and the game half's wait ----------------------------------
+
+void crender::update_viewentity(bool clear)
+{
+    gtl::intrusive_ptr<uobject> taken;
+    if (!clear && g_level) {
+        uobject* viewed = g_level->viewed_entity();
+        if (viewed && viewed->ref_count() != gtl::dying_mark)
+            taken = viewed;
+    }
+    m_view_entity = std::move(taken);
+}
+
+void crender::update_sync()
+{
+    threading::taskpool& pool = engine.pool();
+    while (sync_commit_frame.load(std::memory_order_acquire) == 0) {
+        if (!pool.execute_nrm() && !pool.execute_sep())
+            threading::yield(0);
+    }
+}
+
+void crender::serialize() { backend_mt.serialize(backend_mt.fence()); }
+
+// ---- render --------------------------------------------------------------------
+
+void crender::render(presentation_mode mode)
+{
+    render_internal(mode);
+    if (m_meshes.visibility_jobs_running())
+        engine.pool().add(threading::taskpool::job::bind<&mesh_server::update_visy_task_wait>(&m_meshes));
+}
+
+// Every frame commits two of the streaming server's finished items, so that
+// their results reach the main thread whether or not anything is drawn.
+void crender::render_internal(presentation_mode mode)
+{
+    if (mode == pm_loader) {
+        render_loader();
+        return;
+    }
+    g_presentation_mode = mode;
+    if (!m_created) {
+        commit_streaming();
+        return;
+    }
+    if (is_video_playing()) {
+        gres_texture()->update();
+        commit_streaming();
+        threading::yield(10);
+        report_frame_end("crender::render/V");
+        return;
+    }
+    // The first frame after a video that ended by itself takes back its
+    // pause; later frames find it stopped and do nothing.
+    stop_video();
+    if (!g_level)
+        render_without_level();
+    else
+        render_level_frame();
+}
+
+void crender::record_scene_end()
+{
+    backend_mt.call(backend_layer::call_delegate::bind<&cbackend_base::scene_end>(backend_mt.device()));
+}
+
+// No report to the game: without a level no game frame waits for one.
+void crender::render_without_level()
+{
+    commit_streaming();
+    gres_texture()->update();
+    {
+        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        backend_mt.device()->scene_begin();
+    }
+    backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
+    backend_mt.clear_color(clear_colour);
+    record_scene_end();
+    backend_mt.kickoff(false);
+    serialize();
+    ++m_frames;
+}
+
+void crender::render_level_frame()
+{
+    m_sectors.update();
+    if (m_sectors.current_sector() == sector_server::none && !m_sectors.no_sector) {
+        report_frame_end("crender::render/1");
+        if (engine.warmup[0])
+            --engine.warmup[0];
+        commit_streaming();
+        return;
+    }
+    m_water->clear_patches();
+    m_frustum.do_construct_from_matrix44(m_camera.view_projection, 0x1F);
+    m_frustum._finalize();
+    update_sync();
+    run_deferred_work();
+    commit_streaming();
+    gres_texture()->update();
+    m_lights->update();
+    {
+        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        backend_mt.device()->scene_begin();
+    }
+    m_lights->flush_loccq();
+    backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
+    backend_mt.clear_color(clear_colour);
+    if (g_level)
+        render_scene();
+    backend_mt.kickoff(false);
+    render_ui_and_stuff();
+    record_scene_end();
+    backend_mt.kickoff(false);
+    report_frame_end("crender::render/2");
+    serialize();
+    m_view_entity.reset();
+    ++m_frames;
+}
+
+// At most one of the deferred jobs a frame; true when one ran.
+bool crender::run_deferred_work()
+{
+    if (do_mega_update) {
+        if (do_reset)
+            reset_immediately();
+        else
+            mega_uber_update();
+        do_mega_update = do_reset = false;
+        return true;
+    }
+    if (do_reset) {
+        reset_immediately();
+        do_mega_update = do_reset = false;
+        return true;
+    }
+    if (do_shaders_reload.length() == 0)
+        return false;
+    refresh_options();
+    const bool all = std::strcmp(do_shaders_reload.c_str(), "1") == 0;
+    gres_shader()->shaders_reload(all ? nullptr : do_shaders_reload.c_str());
+    do_shaders_reload = "";
+    return true;
+}
+
+// The passes of the level's view come with the render passes; the frame
+// so far clears the back buffer.
+void crender::render_scene() {}
+
+void crender::render_ui_and_stuff()
+{
+    if (!g_game || !g_game->hud)
+        return;
+    g_game->hud->render_cursor();
+}
+
+void crender::render_loader()
+{
+    if (!m_created) {
+        commit_streaming();
+        return;
+    }
+    gres_texture()->update();
+    commit_streaming();
+    if (is_video_playing())
+        return;
+    engine.timing().slowmo(1.0f);
+    engine.timing().update();
+    {
+        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        backend_mt.device()->scene_begin();
+        m_targets->post_begin();
+        m_targets->post_end();
+        backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
+        backend_mt.clear_color(clear_colour);
+        draw_loading_screen();
+        record_scene_end();
+    }
+    backend_mt.kickoff(false);
+    serialize();
+    ++m_frames;
+    report_frame_end("crender::render/2");
+}
+
+// The renderer's loading pass: the game's screen, or the menu level's fade.
+void crender::draw_loading_screen()
+{
+    if (!g_game)
+        return;
+    g_game->maploader_draw_map(m_camera);
+    g_game->maploader_draw_text(m_camera);
+    g_game->maploader_draw_particles(m_camera);
+    if (g_game->maploader_need_draw_for_menu_level())
+        g_game->maploader_draw_for_menu_level(m_camera);
+}
+
+void crender::draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
+                               const screen_vertex (&vertices)[4])
+{
+    if (!m_created || !shader)
+        return;
+    constexpr u32 count = 4;
+    constexpr u32 stride = sizeof(screen_vertex);
+    constexpr u32 quad_format = 13;
+    constexpr u32 triangle_list = 4;
+    u32 first = 0;
+    void* target = backend_mt.vs_lock(count, stride, first);
+    if (!target)
+        return;
+    std::memcpy(target, vertices, sizeof(vertices));
+    backend_mt.vs_unlock(count, stride);
+    backend_mt.st_shader(static_cast<rshader*>(shader.get()), &technique);
+    backend_mt.st_geometry(quad_format, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
+    backend_mt.dp_indexed(triangle_list, first, count, 0, 2);
+}
+
+// ---- resets ----------------------------------------------------------------------
+
+void crender::reset_deffered() { do_reset = true; }
+
+void crender::capture_context() { reset_deffered(); }
+
+void crender::reset_immediately()
+{
+    refresh_options();
+    if (m_created)
+        backend_mt.device()->capture_context(1);
+}
+
+void crender::mega_uber_update()
+{
+    const float supersample = console_supersample();
+    const bool needed = std::fabs(supersample - m_options.supersample) >= 1e-5f ||
+                        vsync_switch() != m_live_options->vsync;
+    refresh_options();
+    gres_shader()->shaders_reload(nullptr);
+    if (m_created)
+        backend_mt.device()->capture_context(needed ? 1 : 0);
+    if (m_options.quality_level <= 1 && m_lights)
+        m_lights->free_volumetric_queue();
+}
+
+// ---- matrices ----------------------------------------------------------------------
+
+void crender::phase(u32 value, bool flag)
+{
+    (void)flag;
+    m_phase = value;
+}
+
+void crender::_setup_hud_matrices(_matrix& saved_hud, _matrix& saved_camera)
+{
+    saved_hud = draw_context.hud_projection;
+    saved_camera = m_camera.projection;
+    const float aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
+    const _matrix p = perspective(r_base_fov, aspect, r_near_plane, 100.0f);
+    m_hud_projection = p;
+    m_camera.projection = p;
+    draw_context.hud_projection = p;
+    backend_mt.set_p(p);
+}
+
+void crender::_discard_hud_matrices(const _matrix& saved_hud, const _matrix& saved_camera)
+{
+    m_hud_projection = saved_hud;
+    m_camera.projection = saved_camera;
+    draw_context.hud_projection = saved_hud;
+    backend_mt.set_p(saved_camera);
+}
+
+void crender::get_2d_matrix(_matrix& matrix)
+{
+    matrix = pixel_to_clip(engine.window().width(), engine.window().height());
+}
+
+void crender::switch_to_2d(const _matrix* matrix)
+{
+    constexpr u32 m_screen = 13;
+    _matrix screen;
+    if (matrix)
+        screen = *matrix;
+    else
+        get_2d_matrix(screen);
+    backend_mt.cvar_set_matrix(m_screen, screen);
+}
+
+// The projection is what ui_model decides here; the model's meshes are drawn
+// with it by the material-sorted drawing.
+void crender::ui_model(const _aabb3& bounds, const _matrix& transform, float scale, bool facing,
+                       const gtl::intrusive_ptr<model>& model, const shader_ptr& shader, const _vector& colour,
+                       const _vec4<float>& rectangle, float multiplier)
+{
+    (void)transform, (void)facing, (void)scale, (void)shader;
+    if (!m_created || !model)
+        return;
+    const _matrix saved = draw_context.hud_projection;
+    const float width = float(std::max(1u, engine.window().width()));
+    const float height = float(std::max(1u, engine.window().height()));
+    const _matrix ortho = orthographic(width / height, r_near_plane, m_camera.far_distance);
+    const _matrix view_ortho = mul(m_camera.view_matrix, ortho);
+    const ui_fit fit = ui_center ? fit_into_rectangle(view_ortho, bounds, rectangle) : ui_fit{};
+    backend_mt.cvar_set_vector(backend_layer::g_color_index, colour);
+    backend_mt.set_w(identity());
+    backend_mt.set_v(m_camera.view_matrix);
+    for (float offset : {-0.5f, 0.5f}) {
+        draw_context.hud_projection =
+            ui_projection(view_ortho, fit, rectangle, {offset / width, offset / height}, multiplier);
+    }
+    draw_context.hud_projection = saved;
+}
+
+} // namespace urender

@@ -1,0 +1,3 @@
+#include "uRender/front/render_options.h"
+
+_render_options g_render_options;
