@@ -4,6 +4,7 @@
 
 urender::render_settings g_render_settings;
 
+u32 r_flags = 0x63;
 float r_gamma = 1.0f;
 float r_near_plane = 0.2f;
 float rt_shlod_dist = 40.0f;

@@ -34,3 +34,9 @@ extern float r_lumscale_ao;
 // "r_view_distance": how far the view reaches (m), 1 to 10000; the level
 // sets it from its parameters.
 extern float r_view_distance;
+
+// The renderer's switches ("r_sun" 0x1, "r_sun_focus" 0x2, "r_sun_tsm" 0x4,
+// "r_props" 0x20, "r_clouds" 0x40; 0x80 draws a level frame without a
+// current sector, set by no console variable). Initially 0x63.
+extern u32 r_flags;
+inline constexpr u32 r_flags_no_sector = 0x80;

@@ -11,6 +11,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "uRender/front/render_settings.h"
 
 namespace urender {
 
@@ -31,11 +32,13 @@ public:
 
     void initialize() {}
     void destroy() {}
-    void update() {}
+    // Every frame with a level: the no-sector switch from r_flags, the
+    // camera's sector.
+    void update() { no_sector = (r_flags & r_flags_no_sector) ? 1 : 0; }
     u16 current_sector() const { return none; }
     u16 count() const { return 0; }
     int linked() const { return 0; }
-    // Draws a level without sectors (a level made of props only).
+    // Draws a level without a current sector.
     u32 no_sector = 0;
 };
 

@@ -1,0 +1,282 @@
+// The renderer object on a device that only counts what it is asked
+// (scene begins and ends, context captures): start-up and its loader steps,
+// the failed start, the frame rate, the commit the game half waits for, the
+// deferred reset, the warm-up countdown, and the frame's matrices.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/level/igame_level.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
+#include "uRender/backend/backend_base.h"
+#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/matrix4.h"
+#include "uRender/backend/vertex_stream.h"
+#include "uRender/front/crender.h"
+#include "uRender/front/frame_math.h"
+#include "uRender/front/render_settings.h"
+#include "uRender/lights/light_proxy.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+class plain_stream final : public urender::_vertex_stream {
+public:
+    urender::ogl_buffer* buffer() override { return nullptr; }
+    void on_frame() override {}
+    void update(const void*, u32, u32) override {}
+    void* lock(u32, u32) override { return nullptr; }
+    void unlock() override {}
+};
+
+class counting_device final : public urender::cbackend_base {
+public:
+    counting_device() { m_stream = new plain_stream; }
+
+    bool starts = true;
+    int scene_begins = 0;
+    int scene_ends = 0;
+    std::vector<u32> captures;
+
+    u32 initialize() override { return starts ? cbackend_base::initialize() : 0; }
+    bool scene_begin() override
+    {
+        ++scene_begins;
+        return true;
+    }
+    void scene_end() override { ++scene_ends; }
+    void capture_context(u32 reset) override { captures.push_back(reset); }
+};
+
+class frame_level final : public igame_level {
+public:
+    const str_shared& name() const override { return m_name; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+private:
+    str_shared m_name{"l01"};
+    support::quiet_dialog m_dialog;
+};
+
+const char* const start_steps[] = {"init_configuration", "backend-init", "color-anim", "particles-load",
+                                   "stable-load",        "fonts-load",   "backend-start"};
+
+// The loader steps of the lines, in order.
+std::vector<std::string> steps_of(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> steps;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" - ");
+        if (line.rfind("* [loader] progress", 0) == 0 && at != std::string::npos)
+            steps.push_back(line.substr(at + 3));
+    }
+    return steps;
+}
+
+class renderer_frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = backend_mt.device();
+        backend_mt.set_device(&device);
+    }
+    void TearDown() override
+    {
+        rimpl.destroy();
+        backend_mt.set_device(m_previous);
+        g_level = nullptr;
+        r_flags &= ~r_flags_no_sector;
+    }
+
+    counting_device device;
+
+private:
+    urender::cbackend_base* m_previous = nullptr;
+};
+
+TEST_F(renderer_frame, a_device_that_cannot_start_stops_create_after_its_step)
+{
+    device.starts = false;
+    support::log_capture log;
+    EXPECT_FALSE(rimpl.create());
+    EXPECT_EQ(steps_of(log.lines()), (std::vector<std::string>{"init_configuration", "backend-init"}));
+    EXPECT_FALSE(rimpl.created());
+    EXPECT_EQ(rimpl.lights(), nullptr);
+    EXPECT_EQ(rimpl.targets(), nullptr);
+}
+
+TEST_F(renderer_frame, create_logs_its_seven_steps_in_order_and_destroy_takes_the_servers_down)
+{
+    support::log_capture log;
+    ASSERT_TRUE(rimpl.create());
+    EXPECT_EQ(steps_of(log.lines()), std::vector<std::string>(std::begin(start_steps), std::end(start_steps)));
+    EXPECT_TRUE(log.has("* [render] create & configure..."));
+    EXPECT_NE(rimpl.lights(), nullptr);
+    EXPECT_NE(rimpl.targets(), nullptr);
+    EXPECT_EQ(rimpl.phase(), 0u);
+    rimpl.destroy();
+    EXPECT_TRUE(log.has("* [render] destroy..."));
+    EXPECT_EQ(rimpl.lights(), nullptr);
+    EXPECT_FALSE(rimpl.created());
+}
+
+TEST_F(renderer_frame, frame_rate_is_30_while_every_sample_is_zero_and_an_empty_measurement_is_1000)
+{
+    for (int i = 0; i < 16; ++i)
+        rimpl.update();
+    EXPECT_FLOAT_EQ(rimpl.fps_current(), 30.0f);
+    EXPECT_FLOAT_EQ(rimpl.fps_measure(nullptr), 1000.0f);
+    int quality = -1;
+    EXPECT_FLOAT_EQ(rimpl.fps_measure(&quality), 1000.0f);
+    EXPECT_EQ(quality, rimpl.quality_level());
+}
+
+TEST_F(renderer_frame, the_game_half_passes_update_sync_once_the_commit_is_done)
+{
+    rimpl.update();
+    std::atomic<bool> passed{false};
+    std::thread game([&] {
+        rimpl.update_sync();
+        passed = true;
+    });
+    game.join();
+    EXPECT_TRUE(passed);
+}
+
+TEST_F(renderer_frame, a_captured_context_resets_on_the_next_frame_with_a_level_only)
+{
+    ASSERT_TRUE(rimpl.create());
+    rimpl.capture_context();
+    rimpl.render(0);
+    EXPECT_TRUE(device.captures.empty()) << "no level: the reset waits";
+    EXPECT_EQ(device.scene_ends, 1);
+
+    frame_level level;
+    g_level = &level;
+    r_flags |= r_flags_no_sector;
+    rimpl.render(0);
+    EXPECT_EQ(device.captures, std::vector<u32>{1});
+    rimpl.render(0);
+    EXPECT_EQ(device.captures.size(), 1u) << "once";
+    EXPECT_EQ(device.scene_ends, 3);
+}
+
+TEST_F(renderer_frame, level_frames_without_a_sector_draw_nothing_and_count_the_warm_up_down)
+{
+    ASSERT_TRUE(rimpl.create());
+    frame_level level;
+    g_level = &level;
+    rimpl.capture_context();
+    engine.warmup[0] = 2;
+    for (int i = 0; i < 3; ++i)
+        rimpl.render(0);
+    EXPECT_EQ(engine.warmup[0], 0u);
+    EXPECT_EQ(device.scene_begins, 0);
+    EXPECT_TRUE(device.captures.empty()) << "deferred work waits for a drawn frame";
+    r_flags |= r_flags_no_sector;
+    rimpl.render(0);
+    EXPECT_EQ(device.captures.size(), 1u);
+}
+
+TEST_F(renderer_frame, the_loader_frame_draws_on_the_device_whatever_the_level)
+{
+    ASSERT_TRUE(rimpl.create());
+    const u32 before = rimpl.frames_drawn();
+    rimpl.render(urender::server::loading_frame);
+    EXPECT_EQ(device.scene_begins, 1);
+    EXPECT_EQ(device.scene_ends, 1);
+    EXPECT_EQ(rimpl.frames_drawn(), before + 1);
+}
+
+TEST_F(renderer_frame, the_player_light_holds_the_new_light_before_it_drops_the_old)
+{
+    gtl::intrusive_ptr<urender::light_proxy> light(new urender::light_proxy);
+    rimpl.set_player_light(light);
+    EXPECT_EQ(light->ref_count(), 2);
+    rimpl.set_player_light(light);
+    EXPECT_EQ(light->ref_count(), 2) << "replaced by itself, still alive";
+    rimpl.set_player_light(nullptr);
+    EXPECT_EQ(light->ref_count(), 1);
+}
+
+TEST(renderer_memory, shared_memory_is_aligned_and_a_null_free_does_nothing)
+{
+    void* block = g_render->alloc_shared_memory(100, 64);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+    g_render->free_shared_memory(block);
+    g_render->free_shared_memory(nullptr);
+}
+
+// ---- the frame's matrices ----
+
+_vector transform(const _vector& p, const _matrix& m)
+{
+    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + p.w * m.c.x,
+            p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + p.w * m.c.y,
+            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + p.w * m.c.z,
+            p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + p.w * m.c.w};
+}
+
+TEST(frame_math, the_perspective_maps_near_to_depth_0_and_far_to_1)
+{
+    const _matrix p = urender::perspective(90.0f, 2.0f, 0.5f, 100.0f);
+    for (const auto& [z, depth] : {std::pair{0.5f, 0.0f}, std::pair{100.0f, 1.0f}}) {
+        const _vector clip = transform({0, 0, z, 1}, p);
+        EXPECT_NEAR(clip.z / clip.w, depth, 1e-5f) << z;
+    }
+    const _vector edge = transform({2, 1, 1, 1}, p);
+    EXPECT_NEAR(edge.x / edge.w, 1.0f, 1e-5f) << "tan 45 times the aspect";
+    EXPECT_NEAR(edge.y / edge.w, 1.0f, 1e-5f);
+}
+
+TEST(frame_math, pixels_map_to_clip_space_with_y_down)
+{
+    const _matrix m = urender::pixel_to_clip(640, 480);
+    const _vector top_left = transform({0, 0, 0, 1}, m);
+    const _vector bottom_right = transform({640, 480, 0, 1}, m);
+    EXPECT_FLOAT_EQ(top_left.x, -1.0f);
+    EXPECT_FLOAT_EQ(top_left.y, 1.0f);
+    EXPECT_FLOAT_EQ(bottom_right.x, 1.0f);
+    EXPECT_FLOAT_EQ(bottom_right.y, -1.0f);
+}
+
+TEST(frame_math, a_model_fits_its_rectangle_by_the_tighter_axis_and_a_flat_axis_keeps_scale_1)
+{
+    const _matrix identity = urender::identity();
+    struct {
+        _aabb3 bounds;
+        float scale;
+    } const cases[] = {
+        {{{-1, -2, 0, 1}, {1, 2, 0, 1}}, 0.25f},   // 2 wide, 4 high into 1 x 1
+        {{{0, -1, 0, 1}, {0, 1, 0, 1}}, 0.5f},     // flat in x: only y fits
+        {{{-1, 3, 0, 1}, {1, 3, 0, 1}}, 0.5f},     // flat in y: only x fits
+        {{{2, 2, 0, 1}, {2, 2, 0, 1}}, 1.0f},      // a point: scale 1
+    };
+    for (const auto& c : cases) {
+        const urender::ui_fit fit = urender::fit_into_rectangle(identity, c.bounds, {0, 0, 1, 1});
+        EXPECT_FLOAT_EQ(fit.scale, c.scale);
+        EXPECT_TRUE(std::isfinite(fit.centre.x) && std::isfinite(fit.centre.y));
+    }
+}
+
+TEST(frame_math, the_fitted_centre_lands_on_the_rectangle_position_with_y_negated)
+{
+    const _matrix identity = urender::identity();
+    const _aabb3 bounds = {{1, 1, 0, 1}, {3, 5, 0, 1}};
+    const _vec4<float> rectangle = {0.25f, 0.5f, 1, 1};
+    const urender::ui_fit fit = urender::fit_into_rectangle(identity, bounds, rectangle);
+    const _matrix m = urender::ui_projection(identity, fit, rectangle, {0, 0}, 1.0f);
+    const _vector centre = transform({2, 3, 0, 1}, m);
+    EXPECT_NEAR(centre.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(centre.y, -0.5f, 1e-6f);
+}
+
+} // namespace
