@@ -14,6 +14,7 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/r_skybox.h"
 #include "uRender/front/r_water.h"
+#include "uRender/front/render_option_lists.h"
 #include "uRender/front/render_targets.h"
 #include "uRender/front/wmark_server.h"
 #include "uRender/lights/light_proxy.h"
@@ -202,6 +203,13 @@ gtl::intrusive_ptr<font> crender::create_font_ext(const str_shared& name, const 
 void crender::reload_fonts() { m_fonts.reload(); }
 
 void crender::unload_fonts_ext() { m_fonts.unload_ext(); }
+
+u_vector<enum_roption>* crender::enumerate_options()
+{
+    if (m_option_enums.empty())
+        build_option_list(m_option_enums);
+    return &m_option_enums;
+}
 
 void crender::model_destroy(model* dying) { m_meshes.die(dying); }
 

@@ -90,6 +90,8 @@ public:
     // the supersampling factor and the vertical-sync switch.
     void init_configuration();
     const _render_options& options() const { return m_options; }
+    // The option lists of the options menu, built on the first call.
+    u_vector<enum_roption>* enumerate_options() override;
 
     // ---- the frame (crender_frame.cpp) ----
     void update() override;

@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "core/containers/u_vector.h"
+#include "core/strings/u_string.h"
 #include "core/types.h"
 
 namespace uconsole {
@@ -42,18 +43,12 @@ extern _render_options g_render_options;
 
 namespace urender {
 
-// A display mode.
-struct res_mode {
-    u32 width = 0;
-    u32 height = 0;
-};
-
 // One selectable option of the options menu: its (token name, value text)
 // pairs and its console variable.
 struct enum_roption {
     struct token {
         const char* name = nullptr;
-        const char* value = nullptr;
+        char value[8] = {};
     };
     u_vector<token> tokens;
     uconsole::cmd_integer* cmd = nullptr;

@@ -11,6 +11,8 @@ float rt_shlod_dist = 40.0f;
 float r_lumscale_ambient = 1.0f;
 float r_lumscale_ao = 1.0f;
 float r_view_distance = 100.0f;
+float r_view_distance_target = 100.0f;
+float r_view_distance_speed = 0.0f;
 
 namespace {
 
@@ -20,9 +22,5 @@ uconsole::cmd_float s_gamma("r_gamma", command::flag_enabled | command::flag_low
                             &r_gamma, 0.5f, 2.0f);
 uconsole::cmd_float s_near_plane("r_near_plane", command::flag_enabled, &r_near_plane, 0.01f, 10.0f);
 uconsole::cmd_float s_shlod_dist("rt_shlod_dist", command::flag_enabled, &rt_shlod_dist, 0.0f, 10000.0f);
-uconsole::cmd_float s_lumscale_ambient("r_lumscale_ambient", command::flag_enabled, &r_lumscale_ambient, 0.0f,
-                                       16.0f);
-uconsole::cmd_float s_view_distance("r_view_distance", command::flag_enabled, &r_view_distance, 1.0f, 10000.0f);
-uconsole::cmd_float s_lumscale_ao("r_lumscale_ao", command::flag_enabled, &r_lumscale_ao, 0.0f, 16.0f);
 
 } // namespace

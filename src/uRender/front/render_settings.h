@@ -34,9 +34,26 @@ extern float r_lumscale_ao;
 // "r_view_distance": how far the view reaches (m), 1 to 10000; the level
 // sets it from its parameters.
 extern float r_view_distance;
+// Where a gradual change of the view distance heads and how fast (the
+// environment drives them; setting "r_view_distance" ends the change).
+extern float r_view_distance_target;
+extern float r_view_distance_speed;
 
 // The renderer's switches ("r_sun" 0x1, "r_sun_focus" 0x2, "r_sun_tsm" 0x4,
 // "r_props" 0x20, "r_clouds" 0x40; 0x80 draws a level frame without a
 // current sector, set by no console variable). Initially 0x63.
 extern u32 r_flags;
 inline constexpr u32 r_flags_no_sector = 0x80;
+
+// The renderer's tuning variables ("r_texmipbias", the sun's shadow and
+// depth terms, "r_lumscale_sun", the shadow-map depth terms).
+extern float r_tf_mipbias;
+extern float r_sun_tsm_projection;
+extern float r_sun_tsm_bias;
+extern float r_sun_depth_far_scale;
+extern float r_sun_depth_far_bias;
+extern float r_sun_depth_near_scale;
+extern float r_sun_depth_near_bias;
+extern float r_lumscale_sun;
+extern float r_smap_depth_scale;
+extern float r_smap_depth_bias;

@@ -41,6 +41,9 @@ struct engine_camera {
     float gasmask_target = 0;
     _vector gasmask_color = {1, 1, 1, 1};
     _vector gasmask_direction = {0, 0, 1, 0};
+    // The bloom kernel's scale (camera tracks animate it; "r_bloom_kernel_scale"
+    // sets it).
+    float bloom_kernel_scale = 0;
 
     // Moves the ramp toward the gas-mask target by at most step / 3 (never
     // below 1e-7 while falling), then the amount toward the ramp by a tenth
