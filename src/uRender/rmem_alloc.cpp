@@ -41,12 +41,8 @@ rmem_record& rmem_storage()
 void* rmem_allocate(size_t bytes, u32 alignment)
 {
     rmem_record& record = rmem_storage();
-    void* block = nullptr;
-    {
-        threading::scoped_lock<threading::spin_lock> guard(record.lock);
-        if (record.pool)
-            block = memory().pool_realloc(record.pool, nullptr, bytes, alignment, "rmem", true);
-    }
+    threading::scoped_lock<threading::spin_lock> guard(record.lock);
+    void* block = record.pool ? memory().pool_realloc(record.pool, nullptr, bytes, alignment, "rmem", true) : nullptr;
     return block ? block : memory().main_realloc(nullptr, bytes, alignment, "rmem", true);
 }
 
@@ -56,11 +52,9 @@ void rmem_free(void* block)
         return;
     rmem_record& record = rmem_storage();
     const char* address = static_cast<const char*>(block);
-    if (address < record.begin || address >= record.end) {
-        memory().main_realloc(block, 0, 16, "rmem");
-        return;
-    }
     threading::scoped_lock<threading::spin_lock> guard(record.lock);
-    if (record.pool)
+    if (address < record.begin || address >= record.end)
+        memory().main_realloc(block, 0, 16, "rmem");
+    else if (record.pool)
         memory().pool_realloc(record.pool, block, 0, 16, "rmem");
 }

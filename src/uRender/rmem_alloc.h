@@ -12,8 +12,10 @@
 // first use and destroyed at exit; blocks of the pool freed after that are
 // ignored (their memory is gone with the pool).
 //
-// Threads: any thread may allocate and free; the pool's spin lock is held
-// only around the pool call itself.
+// Threads: any thread may allocate and free; every pool call and its
+// fallback to the main heap runs under the pool's spin lock, which is held
+// for nothing else (a null free does not take it). Blocks are aligned to at
+// least 16 bytes, more for elements that need it.
 
 #include "core/memory/tlsf.h"
 #include "core/threading/mutex.h"

@@ -83,3 +83,11 @@ TEST(rmem_alloc, renderer_arrays_grow_in_the_pool)
     values.release();
     EXPECT_TRUE(memory().pool_validate(rmem_storage().pool));
 }
+
+TEST(rmem_alloc, a_null_release_does_not_take_the_lock)
+{
+    rmem_record& record = rmem_storage();
+    threading::scoped_lock<threading::spin_lock> held(record.lock);
+    rmem_free(nullptr);
+    SUCCEED() << "returned while the lock was held";
+}

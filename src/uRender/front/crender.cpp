@@ -20,6 +20,7 @@
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/instancer.h"
+#include "uRender/rmem_alloc.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -27,7 +28,8 @@ urender::crender rimpl;
 
 namespace urender {
 
-crender::crender() : m_live_options(&g_render_options) {}
+// The renderer's memory pool exists from here on.
+crender::crender() : m_live_options(&g_render_options) { rmem_storage(); }
 
 crender::~crender() = default;
 
