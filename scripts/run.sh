@@ -65,6 +65,17 @@ if kill -0 "$program" 2>/dev/null; then
     exit 1
 fi
 wait "$program"
+# The renderer's start-up reports its seven loader steps in order, and the
+# demo level's frames run in the game's presentation after the load.
+steps=$(grep -oE '\* \[loader\] progress .* - (init_configuration|backend-init|color-anim|particles-load|stable-load|fonts-load|backend-start)$' "$log" | sed 's/.* - //' | tr '\n' ' ')
+if [ "$steps" != "init_configuration backend-init color-anim particles-load stable-load fonts-load backend-start " ]; then
+    echo "run.sh: the renderer's loader steps were \"$steps\"" >&2
+    exit 1
+fi
+if ! sed -n "/$loaded/,\$p" "$log" | grep -q -- '- first-frame$'; then
+    echo "run.sh: no frame of the demo level was drawn after the map loaded" >&2
+    exit 1
+fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals.
 for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1'; do

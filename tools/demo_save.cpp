@@ -98,14 +98,11 @@ level_snapshot snapshot()
     return states;
 }
 
-// One frame, and what the parts not built yet will do in it: the
-// renderer's frame counts a warm-up frame down, and the loading screen's end
-// lifts the loader's pause.
+// One frame, and what the parts not built yet will do in it: the loading
+// screen's end lifts the loader's pause.
 void frame()
 {
     vediroz_frame();
-    if (engine.warmup[0] > 0)
-        --engine.warmup[0];
     if (engine.state() == cengine::state_running) {
         for (const str_shared& reason : engine.pause_stack()) {
             if (reason == str_shared("loader")) {

@@ -281,6 +281,8 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("config_file", "vibration 0\n(3,1a,ff)\n(5=64,7=1)\n");
     seeds.add_text("console_line", "fz_int 70; fz_bool on; fz_float 0.25");
     seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
+    seeds.add_text("console_line", "r_res_hor 1920; r_enable_res_change; r_res_vert 99999; r_enum_ssaa 255");
+    seeds.add_text("console_line", "r_view_distance 0.9995; r_bloom_kernel_scale 5; r_sun off; r_shaders_reload 1");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
     const std::string program = "/opt/vediroz";

@@ -129,6 +129,7 @@ void crender::level_load(const char* folder)
     m_level_folder = str_shared(folder ? folder : "");
     if (!m_created)
         return;
+    m_level_loaded = 1;
     const str_shared menu = core.menu_level();
     gres_texture()->set_menu_level(menu.c_str()[0] && std::strstr(m_level_folder.c_str(), menu.c_str()));
     gres_texture()->load_lmap(m_level_folder.c_str());

@@ -136,6 +136,7 @@ public:
     // reload of the light map).
     void level_load(const char* folder) override;
     void level_postload() override;
+    void level_unload() override { m_level_loaded = 0; }
     const str_shared& level_folder() const { return m_level_folder; }
 
     // ---- resources ----
@@ -206,6 +207,7 @@ private:
     gtl::intrusive_ptr<font> m_console_font;
     frustum m_frustum;
     u32 m_phase = 0;
+    // 0 no level, 1 loaded, 2 its first frame logged ("first-frame").
     u8 m_level_loaded = 0;
     int m_analysis_pending = 0;
     // Kept by the motion-blur set-up.

@@ -316,6 +316,10 @@ void crender::render_without_level()
 void crender::render_level_frame()
 {
     m_sectors.update();
+    if (m_level_loaded == 1) {
+        m_level_loaded = 2;
+        engine.loader_log("first-frame");
+    }
     if (m_sectors.current_sector() == sector_server::none && !m_sectors.no_sector) {
         report_frame_end("crender::render/1");
         if (engine.warmup[0])
