@@ -170,8 +170,12 @@ bool core::touch_ref(const char* name, u_archive*, int context)
 
 bool core::load_ref(const char* name, u_archive* archive, int context, bool link_now, bool stay_unlinked)
 {
-    if (ref_loader)
-        return ref_loader(*this, name);
+    if (ref_loader) {
+        if (!ref_loader(*this, name))
+            return false;
+        after_load(link_now, stay_unlinked);
+        return true;
+    }
     if (!touch_ref(name, archive, context))
         return false;
     const core& prototype = *refs().find(str_shared(name))->second;
