@@ -37,9 +37,11 @@ constexpr u32 warmup_frames_after_load = 6;
 const bool s_call_targets_registered =
     serializable_calltarget_registry_instance().append(
         "igame:serial_safe_save_zone_reached",
-        serializable_callback::function_of<&igame::serial_safe_save_zone_reached>()) &&
+        serializable_callback::function_of<&igame::serial_safe_save_zone_reached>(),
+        serializable_callback::kind_plain) &&
     serializable_calltarget_registry_instance().append(
-        "igame:refresh_lb_menu_cb", serializable_callback::function_of<&igame::refresh_lb_menu_cb>());
+        "igame:refresh_lb_menu_cb", serializable_callback::function_of<&igame::refresh_lb_menu_cb>(),
+        serializable_callback::kind_plain);
 
 bool single_player()
 {

@@ -22,7 +22,7 @@ constexpr u32 max_entries = 0xFFFFu;
 constexpr u32 absent_input = 0xFFu;
 
 const bool s_trace_ref_registered = serializable_calltarget_registry_instance().append(
-    "core:trace_ref", serializable_callback::function_of<&core::trace_ref>());
+    "core:trace_ref", serializable_callback::function_of<&core::trace_ref>(), serializable_callback::kind_plain);
 
 // The block type id of a record by its format version: a name up to 4, the
 // id of an interned name up to 13, the id as it stands from 14.
