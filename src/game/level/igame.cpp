@@ -160,6 +160,9 @@ void igame::on_app_start()
     engine.loader_log("hud+menu");
     if (core.edition() == str_shared("Oska_Tuvo"))
         mainmenu()->simulate_run(str_shared("choose_game_menu_new"));
+    flares = g_render->create_flares_manager();
+    if (flares)
+        flares->load();
     environment.load();
     engine.loader_log("env+flares");
 }
@@ -172,6 +175,11 @@ void igame::on_app_end()
         hud = nullptr;
     }
     environment.unload();
+    if (flares) {
+        flares->unload();
+        delete flares;
+        flares = nullptr;
+    }
 }
 
 void igame::on_app_activate()
