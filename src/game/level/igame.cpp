@@ -139,6 +139,7 @@ igame::~igame()
 {
     delete cameras;
     delete leaderboard;
+    release_flares();  // a game that started but never ended
     console()->hide();
     for (callback_manager* list : {&frame_callbacks, &link_callbacks, &serial_callbacks, &level_begin_callbacks})
         list->clear();
@@ -175,11 +176,16 @@ void igame::on_app_end()
         hud = nullptr;
     }
     environment.unload();
-    if (flares) {
-        flares->unload();
-        delete flares;
-        flares = nullptr;
-    }
+    release_flares();
+}
+
+void igame::release_flares()
+{
+    if (!flares)
+        return;
+    flares->unload();
+    delete flares;
+    flares = nullptr;
 }
 
 void igame::on_app_activate()

@@ -499,7 +499,8 @@ public:
     ::camera_manager* cameras = nullptr;
     cleaderboard* leaderboard = nullptr;
     cenvironment environment;
-    // Owned; made by the renderer in on_app_start, deleted by on_app_end.
+    // Owned; made by the renderer in on_app_start, unloaded and deleted by
+    // on_app_end (or the destructor).
     flares::manager* flares = nullptr;
 
     // The deferred-callback lists, by the step that runs them (callback_manager.h):
@@ -574,6 +575,8 @@ protected:
 private:
     void serial_step();
     void perform_deferred_actions();
+    // Unloads and deletes the flares manager, if any.
+    void release_flares();
 };
 
 extern igame* g_game;
