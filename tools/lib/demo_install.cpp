@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +92,7 @@ std::string demo_install::output() const
     return text.str();
 }
 
-int wait_for_exit(pid_t child, int seconds)
+int wait_for_exit(pid_t child, int seconds, long* peak_rss_kib)
 {
     // Waits without polling, so that timing a short run is not rounded to a
     // polling step; the alarm interrupts the wait (no SA_RESTART).
@@ -101,9 +102,12 @@ int wait_for_exit(pid_t child, int seconds)
     sigaction(SIGALRM, &on_alarm, &previous);
     alarm(unsigned(seconds));
     int status = 0;
-    const pid_t ended = waitpid(child, &status, 0);
+    struct rusage usage {};
+    const pid_t ended = wait4(child, &status, 0, &usage);
     alarm(0);
     sigaction(SIGALRM, &previous, nullptr);
+    if (peak_rss_kib)
+        *peak_rss_kib = ended == child ? usage.ru_maxrss : 0;
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);

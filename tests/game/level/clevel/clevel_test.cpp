@@ -59,9 +59,11 @@ bool write_level_content(const std::string& root)
         level_content("raw", "level", vfx::level_description(std::nullopt, {{3, {1}}})),
         level_content("raw", "level.bin", vfx::level_file(spawns, false)),
         level_content("empty", "level", vfx::level_description(5u)),
+        level_content("hollow", "level", vfx::level_description(6u)),
+        level_content("hollow", "level.bin", {}),
     };
     vfx::package_writer writer(root);
-    return writer.write_base({{"content0", {"l01", "raw", "empty"}, files}});
+    return writer.write_base({{"content0", {"l01", "raw", "empty", "hollow"}, files}});
 }
 
 const auto* const s_engine =
@@ -365,7 +367,7 @@ TEST_F(level_object, the_set_up_loads_both_spawn_files_with_base_ids_equal_to_id
 {
     make_registry();
     log_capture log;
-    registry->map_setup("l01", nullptr);
+    EXPECT_TRUE(registry->map_setup("l01", nullptr));
     ASSERT_NE(g_level, nullptr);
     EXPECT_NE(g_level->dcast_igame_level(), nullptr);
     EXPECT_EQ(objects_of({40, 41, 77, 90}),
@@ -391,9 +393,19 @@ TEST_F(level_object, a_level_without_description_is_not_built_and_the_set_up_say
 {
     make_registry();
     log_capture log;
-    registry->map_setup("nowhere", nullptr);
+    EXPECT_FALSE(registry->map_setup("nowhere", nullptr));
     EXPECT_EQ(g_level, nullptr);
     EXPECT_TRUE(log.has("! map_setup: the level 'nowhere' cannot be loaded"));
+    EXPECT_FALSE(log.has("- load dynamic bin"));
+}
+
+TEST_F(level_object, an_empty_spawn_file_refuses_the_level_rather_than_run_it_without_objects)
+{
+    make_registry();
+    log_capture log;
+    EXPECT_FALSE(registry->map_setup("hollow", nullptr));
+    EXPECT_EQ(g_level, nullptr);
+    EXPECT_TRUE(log.has("! map_setup: the spawn file 'content\\maps\\hollow\\level.bin' is empty or damaged"));
     EXPECT_FALSE(log.has("- load dynamic bin"));
 }
 
