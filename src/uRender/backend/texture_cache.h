@@ -68,6 +68,12 @@ float effective_priority(const cslot& slot, u32 now);
 class layer {
 public:
     layer(u32 slot_count, u32 size, bool alpha, u32 kind);
+    // Lets go of the occupants first: a texture whose last reference is its
+    // slot then dies while the slot is still whole (at process exit, with
+    // the server).
+    ~layer();
+    layer(const layer&) = delete;
+    layer& operator=(const layer&) = delete;
 
     // The slots' device textures: size x size, the layer's format, a full
     // chain for kinds 1 and 2.

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "texture_server_fixture.h"
 #include "uRender/backend/gl_api.h"
+#include "uRender/backend/texture_cache.h"
 
 namespace {
 
@@ -155,6 +157,21 @@ TEST_F(texture_server_test, cleanup_drops_what_only_the_server_holds)
     EXPECT_TRUE(skybox);
     EXPECT_TRUE(kept);
     EXPECT_TRUE(dropped);
+}
+
+// At process exit a slot may hold the last reference to its texture (the
+// server's list has gone before its caches): the layer lets the texture go
+// while the slot is still whole, instead of the texture dropping itself out
+// of a slot in the middle of its destruction.
+TEST_F(texture_server_test, a_layer_that_goes_with_the_last_reference_to_its_occupant_lets_it_go)
+{
+    auto layer = std::make_unique<textures::layer>(2, 64, false, 0);
+    layer->allocate();
+    rtexture_ref texture(new rtexture(str_shared("rock")));
+    layer->slot(1).connect(texture.get());
+    ASSERT_EQ(texture->slot(), &layer->slot(1));
+    texture.reset();
+    layer.reset();
 }
 
 TEST_F(texture_server_test, priorities_decay_with_real_time)
