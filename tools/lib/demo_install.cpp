@@ -70,6 +70,9 @@ pid_t demo_install::start(const std::vector<std::string>& arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // Emptied before the child runs: a caller that waits for a line must
+    // not find it in the output of an earlier start.
+    std::ofstream(log, std::ios::trunc);
     const pid_t child = fork();
     if (child != 0)
         return child;

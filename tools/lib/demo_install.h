@@ -33,7 +33,7 @@ public:
     // A file of the working folder.
     void write_config(const std::string& name, const std::string& text);
     // Starts the program in the working folder with the arguments; its
-    // standard error goes to a file that output() reads.
+    // standard error goes to a file that output() reads, emptied first.
     pid_t start(const std::vector<std::string>& arguments);
     std::string output() const;
 
