@@ -68,7 +68,7 @@ fi
 # to come, so that a slow start or exit of one target is taken from those
 # after it. libFuzzer counts its time from its own start (the corpus load
 # included); `exit_allowance` leaves room for the sanitizers' exit checks.
-exit_allowance=1
+exit_allowance=2
 target_seconds() {
   local index=$1
   if [[ -z $budget ]]; then
