@@ -15,9 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "demo_install.h"
 
@@ -39,6 +42,46 @@ const char* program()
     return other && *other ? other : VEDIROZ_PROGRAM;
 }
 
+// The peak resident memory of a running child, in KiB, read from its
+// /proc status ("VmHWM") every few milliseconds until it ends. The child's
+// own rusage would not do: a child forked from this (large, sanitized)
+// process counts the pages it shared with it before its exec.
+class peak_memory {
+public:
+    explicit peak_memory(pid_t child) : m_thread([this, child] { watch(child); }) {}
+    ~peak_memory() { stop(); }
+    peak_memory(const peak_memory&) = delete;
+    peak_memory& operator=(const peak_memory&) = delete;
+
+    // Ends the watch (call once the child has ended) and returns the peak.
+    long stop()
+    {
+        m_ended = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_peak_kib;
+    }
+
+private:
+    void watch(pid_t child)
+    {
+        const std::string path = "/proc/" + std::to_string(child) + "/status";
+        while (!m_ended) {
+            std::ifstream status(path);
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmHWM:", 0) == 0) {
+                    const long kib = std::atol(line.c_str() + 6);
+                    m_peak_kib = kib > m_peak_kib ? kib : m_peak_kib;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<bool> m_ended{false};
+    long m_peak_kib = 0;
+    std::thread m_thread;
+};
+
 void startup_shutdown(benchmark::State& state)
 {
     vfx::demo_install install(program());
@@ -57,9 +100,10 @@ void startup_shutdown(benchmark::State& state)
         const std::string config = "run" + std::to_string(run++) + ".cfg";
         install.write_config(config, "quit\n");
         const auto start = std::chrono::steady_clock::now();
-        long run_kib = 0;
-        const int status =
-            vfx::wait_for_exit(install.start({"-cfg", config, "-map", "000"}), patience_seconds, &run_kib);
+        const pid_t child = install.start({"-cfg", config, "-map", "000"});
+        peak_memory memory(child);
+        const int status = vfx::wait_for_exit(child, patience_seconds);
+        const long run_kib = memory.stop();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (status != 0) {
             state.SkipWithError(("vediroz ended with status " + std::to_string(status)).c_str());

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,7 +94,7 @@ std::string demo_install::output() const
     return text.str();
 }
 
-int wait_for_exit(pid_t child, int seconds, long* peak_rss_kib)
+int wait_for_exit(pid_t child, int seconds)
 {
     // Waits without polling, so that timing a short run is not rounded to a
     // polling step; the alarm interrupts the wait (no SA_RESTART).
@@ -105,12 +104,9 @@ int wait_for_exit(pid_t child, int seconds, long* peak_rss_kib)
     sigaction(SIGALRM, &on_alarm, &previous);
     alarm(unsigned(seconds));
     int status = 0;
-    struct rusage usage {};
-    const pid_t ended = wait4(child, &status, 0, &usage);
+    const pid_t ended = waitpid(child, &status, 0);
     alarm(0);
     sigaction(SIGALRM, &previous, nullptr);
-    if (peak_rss_kib)
-        *peak_rss_kib = ended == child ? usage.ru_maxrss : 0;
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);

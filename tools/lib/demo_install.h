@@ -44,8 +44,7 @@ private:
 
 // The child's exit status (128 + the signal when a signal ended it); -1 when
 // it has not ended within the time, after which it is killed, so a hang
-// fails instead of stalling the run. `peak_rss_kib`, when given, receives
-// the child's peak resident memory (0 when it was killed).
-int wait_for_exit(pid_t child, int seconds, long* peak_rss_kib = nullptr);
+// fails instead of stalling the run.
+int wait_for_exit(pid_t child, int seconds);
 
 } // namespace vfx
