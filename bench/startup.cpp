@@ -43,9 +43,10 @@ const char* program()
 }
 
 // The peak resident memory of a running child, in KiB, read from its
-// /proc status ("VmHWM") every few milliseconds until it ends. The child's
-// own rusage would not do: a child forked from this (large, sanitized)
-// process counts the pages it shared with it before its exec.
+// /proc status ("VmHWM") every few milliseconds until it ends, once it runs
+// the program ("Name: vediroz"). The child's own rusage would not do, nor a
+// reading before its exec: a child forked from this (large, sanitized)
+// process counts the pages it shares with it until then.
 class peak_memory {
 public:
     explicit peak_memory(pid_t child) : m_thread([this, child] { watch(child); }) {}
@@ -68,11 +69,15 @@ private:
         const std::string path = "/proc/" + std::to_string(child) + "/status";
         while (!m_ended) {
             std::ifstream status(path);
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmHWM:", 0) == 0) {
+            bool program = false;
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("Name:", 0) == 0)
+                    program = line.find("vediroz") != std::string::npos;
+                if (program && line.rfind("VmHWM:", 0) == 0) {
                     const long kib = std::atol(line.c_str() + 6);
                     m_peak_kib = kib > m_peak_kib ? kib : m_peak_kib;
                 }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }

@@ -7,10 +7,10 @@
 //   pid_t child = install.start({"-cfg", "demo.cfg", "-map", "000"});
 //   int status = vfx::wait_for_exit(child, 60);
 //
-// A folder under /tmp holds a copy of the program beside its
-// packed demo content ("@bundle/" is the program's folder), a working folder
-// and a user data folder, and is removed with everything in it when the
-// object goes. The program runs headless (offscreen video, dummy audio).
+// A folder under /tmp holds a copy of the program beside its packed demo
+// content and shader caches ("@bundle/" is the program's folder), a working
+// folder and a user data folder, and is removed with everything in it when
+// the object goes. The program runs headless (offscreen video, dummy audio).
 
 #include <string>
 #include <vector>
