@@ -67,8 +67,9 @@ protected:
         gl_device_test::SetUp();
         if (IsSkipped())
             return;
-        write_content();
-        m_content.mount();
+        // Every case of a suite reads the same content, made once.
+        m_content.mount_once(::testing::UnitTest::GetInstance()->current_test_suite()->name(),
+                             [this] { write_content(); });
         engine.timing().set_host(&m_clock);
         engine.timing().initialize();
         g_render = &m_render;
@@ -146,7 +147,9 @@ protected:
     // A 64 x 64 DXT5 texture with three of its seven levels.
     static bytes partial_file() { return vfx::dds_file(vfx::pattern_image(64, 64, 6), vfx::dds_format::dxt5, 3); }
 
-    // Further files of a derived fixture, written with the rest.
+    // Further files of a derived fixture, written with the rest (once for
+    // all cases of the suite: plain files a case needs are written by its
+    // SetUp).
     virtual void add_content() {}
 
     test_clock m_clock;
