@@ -98,7 +98,7 @@ float angle_between(float a, float b)
 
 bool motion_ik_rule::load(vfs::reader_base& in, u32 version)
 {
-    float numbers[17];
+    float numbers[14];
     if (!in.r(numbers, sizeof(numbers)))
         return false;
     memcpy(q, numbers, sizeof(q));
@@ -300,7 +300,7 @@ bool motion::load_tags(vfs::reader_base& chunk)
 bool motion::load_ik_rules(vfs::reader_base& chunk, u32 version)
 {
     const u32 count = chunk.r_u32();
-    const u32 least = 17 * 4 + 1 + 3 + 4 + 1 + (version >= 9 ? 1 : 0);
+    const u32 least = 14 * 4 + 1 + 3 + 4 + 1 + (version >= 9 ? 1 : 0);
     if (!count_fits(chunk, count, least) || !ik_rules.resize(count))
         return false;
     for (motion_ik_rule& rule : ik_rules)

@@ -93,7 +93,14 @@ bool table_fits(const motion_data_header& header, u32 size)
     return size >= motion_header_size && motion_data::compute_offsets_size(header) <= size;
 }
 
-float ratio(float a, float b) { return b > 0 ? a / b : 0.0f; }
+// a / b within 0 to 1: before its first knot and past its last a curve
+// holds its end values rather than running on.
+float ratio(float a, float b)
+{
+    if (!(b > 0) || !(a > 0))
+        return 0.0f;
+    return a < b ? a / b : 1.0f;
+}
 
 } // namespace
 
@@ -300,8 +307,10 @@ void s3_decompress_v(float* out, const u16* words)
 curve::curve(const u8* data) : m_data(data), m_header(load32(data))
 {
     const u32 kind = encoding();
-    if (kind == curve_v3u16 || kind == curve_quat48 || kind == curve_scalar16)
-        m_inverse_scale = 1.0f / load_float(data + 4);
+    if (kind == curve_v3u16 || kind == curve_quat48 || kind == curve_scalar16) {
+        m_scale = load_float(data + 4);
+        m_inverse_scale = 1.0f / m_scale;
+    }
 }
 
 const u16* curve::ticks() const
@@ -332,7 +341,7 @@ s32 curve::find_knot(float time) const
         }
     } else {
         // Ticks are whole: the key is the tick the time falls in.
-        const float scaled = std::floor(time / m_inverse_scale);
+        const float scaled = std::floor(time * m_scale);
         const u32 key = scaled >= 0 ? (scaled < 65536.0f ? u32(scaled) : 65536u) : 0u;
         const u16* tick = ticks();
         while (count > 0) {

@@ -147,6 +147,7 @@ private:
 
     const u8* m_data;
     u32 m_header;
+    float m_scale = 0;
     float m_inverse_scale = 0;
 };
 
