@@ -9,6 +9,7 @@
 
 #include "animation_fixtures.h"
 #include "support/log_capture.h"
+#include "support/packed_demo_content.h"
 
 namespace {
 
@@ -248,6 +249,47 @@ TEST_F(packed_skeletons, refuse_motions_of_another_bone_set)
     vfs::reader_base in(data.data(), s32(data.size()));
     EXPECT_FALSE(uskeleton::motion::validate(in, s->crc, s->bones.size(), "other"));
     EXPECT_TRUE(log.has("![ANI] Invalid bones crc: other"));
+}
+
+} // namespace
+
+namespace {
+
+class demo_content : public animation_test::packed_content {
+protected:
+    demo_content()
+    {
+        EXPECT_TRUE(support::write_packed_demo_content(m_folder.path()));
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        (void)vfs::registry();
+    }
+};
+
+TEST_F(demo_content, holds_a_body_skeleton_whose_motions_load)
+{
+    const gtl::intrusive_ptr<vfs::ireader> reader = vfs::ropen("content\\meshes\\demo_body.skeleton.bin");
+    ASSERT_NE(reader, nullptr);
+    archive_ptr in = create_archive_stream(reader);
+    skeleton_ptr s(new uskeleton::skeleton_value);
+    s->name = "demo_body";
+    ASSERT_TRUE(s->load(*in));
+    EXPECT_NE(s->attp_id(str_shared("loc_speech")), uskeleton::no_id);
+    EXPECT_EQ(s->aux_bones.size(), 1u);
+    EXPECT_EQ(s->partitions.size(), 1u);
+    EXPECT_EQ(s->ik_chains.size(), 2u);
+    EXPECT_EQ(s->collections.size(), 1u);
+    ASSERT_NE(s->motions, nullptr);
+    ASSERT_EQ(names_of(*s->motions), (std::vector<std::string>{"idle", "walk"}));
+    for (uskeleton::motion_id id = 0; id < 2; ++id) {
+        char path[128];
+        ASSERT_TRUE(s->motions->path_of(id, path, sizeof(path)));
+        const gtl::intrusive_ptr<vfs::ireader> file = vfs::ropen(path);
+        ASSERT_NE(file, nullptr) << path;
+        s->motions->motions[id].first = uskeleton::motion::create(*file, path, s.get(), false);
+        ASSERT_NE(s->motions->motions[id].first, nullptr) << path;
+        EXPECT_EQ(s->motions->motions[id].first->crc, s->crc);
+    }
 }
 
 } // namespace
