@@ -98,7 +98,8 @@ matrix_43T inverse_43T(const _matrix& matrix)
 u16 id_of(const nb_pair* entry) { return entry ? u16(entry->id & ~nb_flag) : no_id; }
 
 // Walks the records of the array `name`: size(count) first (false refuses
-// the array), then read(record, index) for each record there is.
+// the array), then read(record, index) for each record. False as well when
+// the data ends before the records do.
 template <class Size, class Read>
 bool walk_array(archive& in, const char* name, Size&& size, Read&& read)
 {
@@ -110,7 +111,7 @@ bool walk_array(archive& in, const char* name, Size&& size, Read&& read)
     if (rows)
         for (archive::ptr* row = rows->next(); *row && index < count; row = rows->next())
             read(**row, index++);
-    return true;
+    return index == count;
 }
 
 // The names of the parameters every skeleton has, interned once.
@@ -168,11 +169,11 @@ bool skeleton_value::load(archive& in)
     facefx = s.r_str(0, "facefx");
     const str_shared folders = s.r_str(0, "motions");
     if (!load_bones(s))
-        return refuse("more than 256 bones");
+        return refuse("damaged or too many bones");
     link_bones();
     if (!load_locators(s) || (version > 5 && !load_aux_bones(s)) || (version > 6 && !load_driven_bones(s)) ||
         (version > 7 && !load_dynamic_bones(s)))
-        return refuse("no room for its attachment points");
+        return refuse("damaged attachment points");
     if (root != no_id)
         bones[root].calculate_m2b(bones.data(), bones.size(), {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
     if (folders.size() != 0) {
@@ -180,7 +181,7 @@ bool skeleton_value::load(archive& in)
         motions->load(folders.c_str(), crc, bones.size());
     }
     if (!load_partitions(s) || !load_ik_chains(s) || !load_fixed_bones(s) || !load_params(s) || !load_collections(s))
-        return refuse("no room for its lists");
+        return refuse("damaged lists");
     if (s.failed() || in.failed())
         return refuse("damaged or short file");
     if (!ids_within_bones())
@@ -191,7 +192,14 @@ bool skeleton_value::load(archive& in)
 bool skeleton_value::load_bones(archive& in)
 {
     const bool loaded = walk_array(
-        in, "bones", [&](u32 count) { return count <= max_bones && bones.resize(count); },
+        in, "bones",
+        [&](u32 count) {
+            if (count > max_bones) {
+                rlog("! skeleton '%s': %u bones, at most %u", name.c_str(), count, max_bones);
+                return false;
+            }
+            return bones.resize(count);
+        },
         [&](archive& row, u32 i) {
             bone_def& bone = bones[i];
             bone.id = u16(i);
@@ -382,13 +390,14 @@ bool skeleton_value::load_params(archive& in)
 bool skeleton_value::load_collections(archive& in)
 {
     u_batch_inserter<u_set_less<str_shared, collection>, u_vector<collection>> batch;
+    bool entries_whole = true;
     const bool loaded = walk_array(
         in, "mcolls", [](u32) { return true; },
         [&](archive& row, u32) {
             collection c;
             c.name = row.r_str(0, "name");
             c.path = row.r_str(0, "path");
-            walk_array(
+            entries_whole &= walk_array(
                 row, "mots", [&](u32 count) { return c.mots.resize(count); },
                 [&](archive& entry, u32 k) {
                     c.mots[k].m = entry.r_str(0, "m");
@@ -401,7 +410,7 @@ bool skeleton_value::load_collections(archive& in)
             if (!c.mots.empty())
                 (void)batch.push_back(std::move(c));
         });
-    return loaded && batch.commit<1>(collections);
+    return loaded && entries_whole && batch.commit<1>(collections);
 }
 
 bool skeleton_value::ids_within_bones() const
