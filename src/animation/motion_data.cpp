@@ -271,36 +271,39 @@ void curve_data_v3u16::extract_values(const u8* curve, u32 first, u32 count, flo
     float bias[3];
     memcpy(scale, curve + 8, sizeof(scale));
     memcpy(bias, curve + 20, sizeof(bias));
-    const u8* ticks = curve + 32;
-    const u8* packed = ticks + 2 * n;
-    for (u32 k = first; k < first + count; ++k) {
-        u16 word;
-        if (times) {
-            memcpy(&word, ticks + 2 * k, sizeof(word));
-            *times++ = float(word) * inverse_scale;
-        }
-        if (values) {
-            for (u32 i = 0; i < 3; ++i) {
-                memcpy(&word, packed + 2 * (3 * k + i), sizeof(word));
-                values[i] = float(word) * scale[i] + bias[i];
-            }
-            values += stride;
-        }
-    }
+    // The block is 16-byte aligned and curves 4-byte aligned: the words are
+    // in place.
+    const u16* ticks = reinterpret_cast<const u16*>(curve + 32) + first;
+    const u16* packed = reinterpret_cast<const u16*>(curve + 32) + n + 3 * first;
+    if (times)
+        for (u32 k = 0; k < count; ++k)
+            times[k] = float(ticks[k]) * inverse_scale;
+    if (values)
+        for (u32 k = 0; k < count; ++k, values += stride, packed += 3)
+            for (u32 i = 0; i < 3; ++i)
+                values[i] = float(packed[i]) * scale[i] + bias[i];
 }
 
 void s3_decompress_v(float* out, const u16* words)
 {
     const float unit = std::bit_cast<float>(0x37B507C7u);
-    for (u32 q = 0; q < 4; ++q, words += 3, out += 4) {
-        const float a[3] = {float(s16(words[0])) * unit, float(s16(words[1])) * unit, float(s16(words[2])) * unit};
-        const u32 omitted = (words[0] & 1u) << 1 | (words[1] & 1u);
+    float stored[12];
+    for (u32 i = 0; i < 12; ++i)
+        stored[i] = float(s16(words[i])) * unit;
+    for (u32 q = 0; q < 4; ++q) {
+        const float* a = stored + 3 * q;
+        const u16* w = words + 3 * q;
         const float radicand = 1.0f - a[0] * a[0] - a[1] * a[1] - a[2] * a[2];
-        float value = radicand > 0 ? std::sqrt(radicand) : 0.0f;
-        if (words[2] & 1u)
-            value = -value;
-        for (u32 slot = 0, next = 0; slot < 4; ++slot)
-            out[slot] = slot == omitted ? value : a[next++];
+        const float length = radicand > 0 ? std::sqrt(radicand) : 0.0f;
+        const float omitted_value = (w[2] & 1u) ? -length : length;
+        const u32 omitted = (w[0] & 1u) << 1 | (w[1] & 1u);
+        // Slots below the omitted one take the stored values in place,
+        // those above it the value before.
+        float* o = out + 4 * q;
+        o[0] = omitted == 0 ? omitted_value : a[0];
+        o[1] = omitted == 1 ? omitted_value : omitted < 1 ? a[0] : a[1];
+        o[2] = omitted == 2 ? omitted_value : omitted < 2 ? a[1] : a[2];
+        o[3] = omitted == 3 ? omitted_value : a[2];
     }
 }
 
@@ -359,17 +362,18 @@ s32 curve::find_knot(float time) const
 
 void curve::extract_quat48(u32 first, u32 count, float* values) const
 {
-    const u32 n = knots();
-    const u8* words = m_data + 8 + 2 * n;
-    for (u32 k = first; k < first + count; k += 4) {
-        // The last group may pass the curve's end: decode it from a copy.
-        u16 group[12] = {};
-        const u32 keys = first + count - k < 4 ? first + count - k : 4;
-        memcpy(group, words + 6 * k, 6 * keys);
-        float decoded[16];
-        s3_decompress_v(decoded, group);
-        memcpy(values + 4 * (k - first), decoded, sizeof(float) * 4 * keys);
-    }
+    const u16* words = ticks() + knots() + 3 * first;
+    u32 k = 0;
+    for (; k + 4 <= count; k += 4)
+        s3_decompress_v(values + 4 * k, words + 3 * k);
+    if (k == count)
+        return;
+    // The last group passes the curve's end: decode it from a copy.
+    u16 group[12] = {};
+    memcpy(group, words + 3 * k, 6 * (count - k));
+    float decoded[16];
+    s3_decompress_v(decoded, group);
+    memcpy(values + 4 * k, decoded, sizeof(float) * 4 * (count - k));
 }
 
 void curve::extract_values(u32 first, u32 count, float* times, float* values) const
@@ -385,9 +389,11 @@ void curve::extract_values(u32 first, u32 count, float* times, float* values) co
         break;
     case curve_v3u16: curve_data_v3u16::extract_values(m_data, first, count, times, values); break;
     case curve_quat48:
-        if (times)
+        if (times) {
+            const u16* tick = ticks() + first;
             for (u32 k = 0; k < count; ++k)
-                times[k] = time_of_tick(ticks()[first + k]);
+                times[k] = time_of_tick(tick[k]);
+        }
         if (values)
             extract_quat48(first, count, values);
         break;
