@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/motion_data.h"
 #include "animation_fixtures.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
