@@ -98,7 +98,7 @@ struct loaded_motions {
     }
 };
 
-const loaded_motions& decoded() 
+const loaded_motions& decoded()
 {
     static const loaded_motions all;
     return all;
@@ -156,18 +156,18 @@ float plain(const std::vector<const u8*>& curves, float* times, float* values)
     return sum;
 }
 
-void motion_decode(benchmark::State& state)
+// Runs ours() and peer() once each per iteration; the reported time is
+// ours, the ratio ours over the peer's.
+template <class Ours, class Peer>
+void timed_against(benchmark::State& state, Ours&& ours, Peer&& peer)
 {
-    const auto& curves = decoded().curves;
-    std::vector<float> times(knots + 4);
-    std::vector<float> values(4 * (knots + 4));
     double our_seconds = 0;
     double peer_seconds = 0;
     for (auto _ : state) {
         const auto start = clock_type::now();
-        benchmark::DoNotOptimize(ours(curves, times.data(), values.data()));
+        ours();
         const auto middle = clock_type::now();
-        benchmark::DoNotOptimize(plain(curves, times.data(), values.data()));
+        peer();
         const auto end = clock_type::now();
         const double mine = std::chrono::duration<double>(middle - start).count();
         our_seconds += mine;
@@ -175,6 +175,16 @@ void motion_decode(benchmark::State& state)
         state.SetIterationTime(mine);
     }
     state.counters["ratio"] = our_seconds / peer_seconds;
+}
+
+void motion_decode(benchmark::State& state)
+{
+    const auto& curves = decoded().curves;
+    std::vector<float> times(knots + 4);
+    std::vector<float> values(4 * (knots + 4));
+    timed_against(
+        state, [&] { benchmark::DoNotOptimize(ours(curves, times.data(), values.data())); },
+        [&] { benchmark::DoNotOptimize(plain(curves, times.data(), values.data())); });
     state.SetItemsProcessed(s64(state.iterations()) * s64(curves.size()) * knots);
 }
 
@@ -184,27 +194,21 @@ void motion_create(benchmark::State& state)
     std::vector<vfx::bytes> copies(all.size());
     for (size_t i = 0; i < all.size(); ++i)
         copies[i].resize(all[i].size());
-    double our_seconds = 0;
-    double peer_seconds = 0;
-    for (auto _ : state) {
-        const auto start = clock_type::now();
-        for (const vfx::bytes& file : all) {
-            vfs::reader_base in(file.data(), s32(file.size()));
-            uskeleton::motion* m = uskeleton::motion::create(in, "bench", nullptr, false);
-            benchmark::DoNotOptimize(m);
-            uskeleton::motion::destroy(m);
-        }
-        const auto middle = clock_type::now();
-        for (size_t i = 0; i < all.size(); ++i)
-            memcpy(copies[i].data(), all[i].data(), all[i].size());
-        benchmark::ClobberMemory();
-        const auto end = clock_type::now();
-        const double mine = std::chrono::duration<double>(middle - start).count();
-        our_seconds += mine;
-        peer_seconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(mine);
-    }
-    state.counters["ratio"] = our_seconds / peer_seconds;
+    timed_against(
+        state,
+        [&] {
+            for (const vfx::bytes& file : all) {
+                vfs::reader_base in(file.data(), s32(file.size()));
+                uskeleton::motion* m = uskeleton::motion::create(in, "bench", nullptr, false);
+                benchmark::DoNotOptimize(m);
+                uskeleton::motion::destroy(m);
+            }
+        },
+        [&] {
+            for (size_t i = 0; i < all.size(); ++i)
+                memcpy(copies[i].data(), all[i].data(), all[i].size());
+            benchmark::ClobberMemory();
+        });
     state.SetItemsProcessed(s64(state.iterations()) * s64(all.size()));
 }
 

@@ -88,9 +88,23 @@ bool curve_at(const u8* block, u32 size, u32 table_end, u32 index, u32& offset)
     return offset % 4 == 0 && offset >= table_end && offset < size && size - offset >= 4;
 }
 
-bool table_fits(const motion_data_header& header, u32 size)
+// The header of a block in native order and where its offset table ends;
+// false when the block cannot hold the header and the table.
+bool open_block(const u8* block, u32 size, motion_data_header& header, u32& table_end)
 {
-    return size >= motion_header_size && motion_data::compute_offsets_size(header) <= size;
+    if (size < motion_header_size)
+        return false;
+    header = header_of(block);
+    table_end = motion_data::compute_offsets_size(header);
+    return table_end <= size;
+}
+
+u32 tracked_bones(const motion_data_header& header)
+{
+    u32 bones = 0;
+    for (u32 word : header.track_mask)
+        bones += u32(__builtin_popcount(word));
+    return bones;
 }
 
 // a / b within 0 to 1: before its first knot and past its last a curve
@@ -169,10 +183,7 @@ bool curve_data::adapt2native(u8* curve, u32 room)
 
 u32 motion_data::curve_count(const motion_data_header& header)
 {
-    u32 bones = 0;
-    for (u32 word : header.track_mask)
-        bones += u32(__builtin_popcount(word));
-    return 3 * bones + 4 * header.locator_tracks + (header.root ? 3 : 0);
+    return 3 * tracked_bones(header) + 4 * header.locator_tracks + (header.root ? 3 : 0);
 }
 
 u32 motion_data::compute_offsets_size(const motion_data_header& header)
@@ -182,20 +193,15 @@ u32 motion_data::compute_offsets_size(const motion_data_header& header)
 
 u32 motion_data::swapped_offsets(const motion_data_header& header)
 {
-    u32 bones = 0;
-    for (u32 word : header.track_mask)
-        bones += u32(__builtin_popcount(word));
-    return 2 * bones + 3 * header.locator_tracks + (header.root ? 2 : 0);
+    return 2 * tracked_bones(header) + 3 * header.locator_tracks + (header.root ? 2 : 0);
 }
 
 bool motion_data::check(const u8* block, u32 size)
 {
-    if (size < motion_header_size)
+    motion_data_header header;
+    u32 table_end = 0;
+    if (!open_block(block, size, header, table_end))
         return false;
-    const motion_data_header header = header_of(block);
-    if (!table_fits(header, size))
-        return false;
-    const u32 table_end = compute_offsets_size(header);
     const u32 count = curve_count(header);
     for (u32 i = 0; i < count; ++i) {
         u32 offset = 0;
@@ -223,12 +229,10 @@ u32 motion_data::compute_size(const u8* block, u32 size)
 
 bool motion_data::convert2be(u8* block, u32 size)
 {
-    if (size < motion_header_size)
+    motion_data_header header;
+    u32 table_end = 0;
+    if (!open_block(block, size, header, table_end))
         return false;
-    const motion_data_header header = header_of(block);
-    if (!table_fits(header, size))
-        return false;
-    const u32 table_end = compute_offsets_size(header);
     const u32 swapped = swapped_offsets(header);
     for (u32 i = 0; i < swapped; ++i) {
         u32 offset = 0;
@@ -245,10 +249,10 @@ bool motion_data::adapt2native(u8* block, u32 size)
     if (size < motion_header_size)
         return false;
     swap_header(block);
-    const motion_data_header header = header_of(block);
-    if (!table_fits(header, size))
+    motion_data_header header;
+    u32 table_end = 0;
+    if (!open_block(block, size, header, table_end))
         return false;
-    const u32 table_end = compute_offsets_size(header);
     const u32 swapped = swapped_offsets(header);
     swap32(block + motion_header_size, swapped);
     for (u32 i = 0; i < swapped; ++i) {
