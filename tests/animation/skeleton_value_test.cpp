@@ -389,3 +389,43 @@ TEST(skeleton_value, a_collection_without_motion_set_names_no_motion)
 }
 
 } // namespace
+
+namespace {
+
+// An instance that records what it is asked to make model-space.
+class recording_instance final : public cskeleton {
+public:
+    void locator_global(_quat& q, _vector& t, u16 parent, int option) const override
+    {
+        seen_q = q;
+        seen_t = t;
+        seen_parent = parent;
+        seen_option = option;
+        t.x += 10;
+    }
+
+    mutable _quat seen_q = {};
+    mutable _vector seen_t = {};
+    mutable u16 seen_parent = 0;
+    mutable int seen_option = 0;
+};
+
+TEST(skeleton_value, locator_bind_poses_are_made_model_space_by_the_instance)
+{
+    bool loaded = false;
+    const vfx::bytes data = vfx::skeleton_bytes(vfx::demo_body_skeleton());
+    const skeleton_ptr s = load_skeleton(data, loaded);
+    ASSERT_TRUE(loaded);
+    const uskeleton::locator_def& speech = s->locators[0];
+    recording_instance instance;
+    _quat q;
+    _vector t;
+    speech.bind_pose(instance, q, t, 7);
+    EXPECT_EQ(instance.seen_parent, s->attp_id(str_shared("head")));
+    EXPECT_EQ(instance.seen_option, 7);
+    EXPECT_FLOAT_EQ(instance.seen_t.z, 0.1f);
+    EXPECT_FLOAT_EQ(t.x, 10.0f) << "the instance's answer";
+    EXPECT_FLOAT_EQ(q.w, 1.0f);
+}
+
+} // namespace
