@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "animation/motion_data.h"
 #include "core/log/log.h"
@@ -24,6 +25,8 @@ constexpr u32 chunk_locators = 10;
 constexpr u32 header_bytes = 10;
 constexpr float default_ray_height = 1.125f;
 constexpr float default_radius = 0.156f;
+// A jump's run of frames keeps its heading within 0.9 pi of its first.
+constexpr float max_turn = 2.8274333f;
 
 bool refuse(const char* name, const char* why)
 {
@@ -82,13 +85,15 @@ float heading_of(const float* q)
     return std::atan2(forward.x, forward.z);
 }
 
+// The angle between two headings, 0 to pi.
 float angle_between(float a, float b)
 {
-    float d = std::fmod(a - b, 2.0f * 3.14159265f);
-    if (d > 3.14159265f)
-        d -= 2.0f * 3.14159265f;
-    if (d < -3.14159265f)
-        d += 2.0f * 3.14159265f;
+    constexpr float pi = std::numbers::pi_v<float>;
+    float d = std::fmod(a - b, 2 * pi);
+    if (d > pi)
+        d -= 2 * pi;
+    if (d < -pi)
+        d += 2 * pi;
     return std::fabs(d);
 }
 
@@ -134,7 +139,7 @@ motion* motion::create(u32 crc, u16 bone_count)
 motion* motion::create(vfs::reader_base& in, const char* name, const skeleton_value* skeleton, bool edit)
 {
     vfs::reader_base header;
-    if (!in.chunk_try_open_at_current_position(0, header) || header.elapsed() < s32(header_bytes)) {
+    if (!in.chunk_try_open_at_current_position(chunk_header, header) || header.elapsed() < s32(header_bytes)) {
         refuse(name, "no header chunk");
         return nullptr;
     }
@@ -369,7 +374,7 @@ bool motion::check_xform_motion(const u8* block, u32 block_size, u32 frame_count
     u32 best_last = 0;
     for (u32 first = 0; first < frame_count; ++first) {
         u32 last = first;
-        while (last + 1 < frame_count && angle_between(headings[last + 1], headings[first]) <= 2.8274333f)
+        while (last + 1 < frame_count && angle_between(headings[last + 1], headings[first]) <= max_turn)
             ++last;
         if (last - first > best_last - best_first) {
             best_first = first;

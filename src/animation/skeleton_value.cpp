@@ -5,6 +5,7 @@
 #include "animation/cskeleton.h"
 #include "animation/skeleton_manager.h"
 #include "core/log/log.h"
+#include "core/math/constants.h"
 #include "core/math/quat_math.h"
 #include "core/math/urandom.h"
 
@@ -175,7 +176,7 @@ bool skeleton_value::load(archive& in)
         (version > 7 && !load_dynamic_bones(s)))
         return refuse("damaged attachment points");
     if (root != no_id)
-        bones[root].calculate_m2b(bones.data(), bones.size(), {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+        bones[root].calculate_m2b(bones.data(), bones.size(), m4f_identity);
     if (folders.size() != 0) {
         motions.reset(new motions_value);
         motions->load(folders.c_str(), crc, bones.size());

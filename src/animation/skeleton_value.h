@@ -34,6 +34,7 @@
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
+#include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/memory/intrusive_ptr.h"
@@ -77,7 +78,7 @@ struct bone_def_base {
 
 struct bone_def : bone_def_base {
     // The inverse of the bone's model-space bind matrix (model to bone).
-    matrix_43T m2b = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    matrix_43T m2b = m43f_identity;
     // Child bone ids in file order (ids fit a byte: at most 256 bones).
     u_hvector<u8, 24> children;
 
