@@ -267,25 +267,24 @@ bool motion_data::adapt2native(u8* block, u32 size)
 
 void curve_data_v3u16::extract_values(const u8* curve, u32 first, u32 count, float* times, float* values)
 {
-    const u32 header = load32(curve);
-    const u32 n = curve_data::knots(header);
-    const u32 stride = curve_data::components(header);
+    const u32 n = curve_data::knots(load32(curve));
     const float inverse_scale = 1.0f / load_float(curve + 4);
     float scale[3];
     float bias[3];
     memcpy(scale, curve + 8, sizeof(scale));
     memcpy(bias, curve + 20, sizeof(bias));
     // The block is 16-byte aligned and curves 4-byte aligned: the words are
-    // in place.
+    // in place. Checked curves of this encoding have three components, so
+    // the values' stride is the stored one.
     const u16* ticks = reinterpret_cast<const u16*>(curve + 32) + first;
     const u16* packed = reinterpret_cast<const u16*>(curve + 32) + n + 3 * first;
     if (times)
         for (u32 k = 0; k < count; ++k)
             times[k] = float(ticks[k]) * inverse_scale;
     if (values)
-        for (u32 k = 0; k < count; ++k, values += stride, packed += 3)
+        for (u32 k = 0; k < count; ++k)
             for (u32 i = 0; i < 3; ++i)
-                values[i] = float(packed[i]) * scale[i] + bias[i];
+                values[3 * k + i] = float(packed[3 * k + i]) * scale[i] + bias[i];
 }
 
 void s3_decompress_v(float* out, const u16* words)
