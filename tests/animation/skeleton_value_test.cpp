@@ -288,6 +288,13 @@ TEST(skeleton_value, refuses_damaged_files_and_broken_limits)
              return vfx::bytes(tagged.begin(), tagged.end() - 7);
          }()},
         {"no bytes", {}},
+        // Records in place: the options byte, "ver", "crc", two empty
+        // strings, the bone count, then bones of 34 and 36 bytes; the third
+        // is missing.
+        {"an array that ends before its records", [] {
+             const vfx::bytes in_place = vfx::skeleton_bytes(skeleton_file{.bones = vfx::bone_chain(3)}, 0x10);
+             return vfx::bytes(in_place.begin(), in_place.begin() + 1 + 4 + 4 + 1 + 1 + 4 + 34 + 36);
+         }()},
     };
     for (const auto& c : cases) {
         log_capture log;
