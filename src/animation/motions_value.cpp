@@ -85,6 +85,7 @@ bool motions_value::add_folder(const char* item, u32 length, name_batch& batch)
     const u32 taken = found < room ? found : room;
     if (!motions.reserve(motions.size() + taken))
         return grown(false, "motion set");
+    (void)batch.reserve(batch.size() + taken);
     for (u32 k = 0; k < taken; ++k) {
         const str_shared name(files[k].name.c_str());
         const motion_id id = motion_id(motions.size());
