@@ -159,7 +159,7 @@ using collection_set = u_set<str_shared, collection>;
 
 class skeleton_value : public gtl::intrusive_base {
 public:
-    // Bones past this many cannot be told apart by their child lists.
+    // Child lists keep bone ids in a byte.
     static constexpr u32 max_bones = 256;
 
     // Fills a freshly made definition from the skeleton file's archive.
@@ -202,9 +202,9 @@ public:
     u_vector<param> params;
     std::unique_ptr<motions_value> motions;  // null when the skeleton has no motions
     collection_set collections;
-    u_vector<nb_pair> bone_index;     // sorted by pred_sort_nb
+    u_vector<nb_pair> bone_index;      // sorted by pred_sort_nb
     u_vector<nb_pair> aux_bone_index;  // sorted by pred_sort_nb
-    u_vector<nb_pair> locator_index;  // sorted by pred_sort_nb
+    u_vector<nb_pair> locator_index;   // sorted by pred_sort_nb
     u16 root = no_id;
 
 private:
