@@ -272,15 +272,15 @@ TEST_F(effect_data, use_marking_reaches_the_entitys_triggered_use)
 namespace {
 
 // A skeleton with partition "default" and the motion "open", animated.
-std::unique_ptr<object_test::test_skeleton> opening_skeleton(uskeleton::motion& open)
+std::unique_ptr<object_test::test_skeleton> opening_skeleton(const object_test::motion_spec& open)
 {
     auto control = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
     uskeleton::skeleton_value& data = *control->model->skeleton;
     EXPECT_TRUE(data.partitions.push_back({str_shared("default"), {}}));
-    EXPECT_TRUE(data.partitions[0].bones.push_back(1));
+    EXPECT_TRUE(data.partitions[0].infl.push_back(1));
     data.motions.reset(new uskeleton::motions_value);
     data.motions->names.get(str_shared("open")) = 0;
-    EXPECT_TRUE(data.motions->motions.push_back({&open, str_shared("open")}));
+    EXPECT_TRUE(data.motions->motions.push_back({object_test::new_motion(open), str_shared("open")}));
     control->animated = true;
     return control;
 }
@@ -302,7 +302,7 @@ TEST_F(effect_data, the_start_up_motion_plays_at_its_speed_or_holds_its_frame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        uskeleton::motion open{0, 90, 1.0f};
+        const object_test::motion_spec open{0, 90, 1.0f};
         effect& fx = make(u16(960 + (&c - cases)));
         auto control = opening_skeleton(open);
         object_test::test_player& player = control->player;
