@@ -80,6 +80,9 @@ void crender::destroy()
         return;
     m_view_entity.reset();
     rlog("* [render] destroy...");
+    // A video still playing (a start-up video when a configuration quits at
+    // once) draws from its own thread: it ends before the device goes.
+    stop_video();
     // A stopped streaming server keeps what it had queued: only a running
     // one ever empties.
     while (g_streamer && g_streamer->running() && !g_streamer->empty()) {

@@ -8,7 +8,8 @@
 // "particles-load", "stable-load", "fonts-load", "backend-start" in that
 // order and builds the renderer's servers; when the OpenGL device cannot
 // start it answers false after "backend-init" and builds nothing more.
-// destroy takes everything down again in the reverse order.
+// destroy ends a video still playing and takes everything down again in
+// the reverse order.
 //
 // The frame (crender_frame.cpp): the engine's main thread calls update
 // (frame rate, the commit of the game's light and model changes, the frame

@@ -1,10 +1,13 @@
 #pragma once
-// Flares: the game keeps one flares manager (urender::server::
-// create_flares_manager hands out a new renderer of flares) and makes
-// counted flare instances by name through it. The flares renderer fills
-// these in; so far a manager makes none.
+// The flares manager: the lens flares and glows of light sources. The game
+// asks the renderer for one when the application starts
+// (urender::server::create_flares_manager), keeps it for the program's life
+// (igame::on_app_start loads it, on_app_end unloads and deletes it), and
+// makes counted flare instances by name through it; the renderer's own
+// manager draws them.
 //
-// Threads: main thread.
+// Until the renderer makes flares, its manager is this one: it loads
+// nothing and holds no flare. Main thread.
 
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
@@ -18,7 +21,15 @@ public:
 
 class manager {
 public:
+    manager() = default;
+    manager(const manager&) = delete;
+    manager& operator=(const manager&) = delete;
     virtual ~manager() = default;
+
+    // Reads the flare descriptions.
+    virtual void load() {}
+    // Lets go of the descriptions and of every instance.
+    virtual void unload() {}
     // The flares of that name; null when none has it.
     virtual gtl::intrusive_ptr<instance> create(const str_shared& name)
     {

@@ -17,6 +17,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "uRender/front/flares.h"
 #include "uRender/front/font.h"
 #include "uRender/front/render_options.h"
 #include "uRender/front/sector_server.h"
@@ -34,10 +35,6 @@ namespace uspatial {
 class collider;
 }
 
-namespace flares {
-class instance;
-class manager;
-} // namespace flares
 
 namespace urender {
 
@@ -178,8 +175,8 @@ public:
                                                 const void* data);
     virtual texture_ptr create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags);
     virtual gtl::intrusive_ptr<flares::instance> create_flares(const str_shared& name);
-    // A new, empty flares manager owned by the caller (null without one).
-    virtual flares::manager* create_flares_manager() { return nullptr; }
+    // A new, empty flares manager, owned by the caller (the game keeps one).
+    virtual flares::manager* create_flares_manager() { return new flares::manager; }
 
     // ---- frame rate and settings ----
     // Null starts a measurement (1000); otherwise ends it, writes the
