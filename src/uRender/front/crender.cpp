@@ -20,7 +20,6 @@
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/instancer.h"
-#include "uRender/rmem_alloc.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -28,8 +27,7 @@ urender::crender rimpl;
 
 namespace urender {
 
-// The renderer's memory pool exists from here on.
-crender::crender() : m_live_options(&g_render_options) { rmem_storage(); }
+crender::crender() : m_live_options(&g_render_options) {}
 
 crender::~crender() = default;
 
