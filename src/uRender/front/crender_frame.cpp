@@ -29,6 +29,7 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
+#include "uRender/front/r_skybox.h"
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/render_targets.h"

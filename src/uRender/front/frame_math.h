@@ -8,6 +8,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "core/types.h"
 
 namespace urender {
 
