@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "animation/skeleton_mtls.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -105,6 +106,8 @@ public:
     std::unique_ptr<motions_value> motions;  // null when the skeleton has no motions
     u_vector<nb_pair> bone_index;             // sorted by pred_sort_nb
     u_vector<nb_pair> locator_index;          // sorted by pred_sort_nb
+    // Game materials of the model's materials, globally and per set.
+    mtls<u16> materials;
 };
 
 } // namespace uskeleton

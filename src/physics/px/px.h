@@ -738,6 +738,13 @@ private:
 
 // ---- the physics object ----
 
+// The scales that tolerances derive from: a typical object's length and
+// speed.
+struct tolerances_scale {
+    float length = 1;
+    float speed = 10;
+};
+
 class physics {
 public:
     // Bullet's allocations go through the engine allocator from the first
@@ -747,6 +754,7 @@ public:
     physics(const physics&) = delete;
     physics& operator=(const physics&) = delete;
 
+    const px::tolerances_scale& tolerances_scale() const { return m_scale; }
     scene* create_scene(const scene_desc& desc);
     rigid_static* create_rigid_static(const transform& pose);
     rigid_dynamic* create_rigid_dynamic(const transform& pose);
@@ -778,6 +786,7 @@ private:
     friend class scene;
     joint* create_joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
 
+    px::tolerances_scale m_scale;
     material** m_materials = nullptr;
     u32 m_material_count = 0;
     u32 m_material_capacity = 0;
