@@ -119,10 +119,9 @@ px::shape* nx_create_shape(px::rigid_actor& actor, const NX_SHAPE_DESC& desc)
 {
     constexpr u8 creation_flags =
         px::shape_flag::simulation | px::shape_flag::scene_query | px::shape_flag::visualization;
-    px::shape* shape = actor.create_shape(desc.geometry(), desc.material, creation_flags);
+    px::shape* shape = actor.create_shape(desc.geometry(), desc.material, creation_flags, desc.local_pose);
     if (!shape)
         return nullptr;
-    shape->set_local_pose(desc.local_pose);
     if (desc.contact_offset > desc.rest_offset && desc.contact_offset > 0) {
         shape->set_contact_offset(desc.contact_offset);
         shape->set_rest_offset(desc.rest_offset);

@@ -12,6 +12,7 @@
 // raycast_tri_array touch only their arguments.
 
 #include "core/containers/u_vector.h"
+#include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"

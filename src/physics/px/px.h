@@ -372,9 +372,9 @@ public:
 
     // Creates a shape used by this actor alone and attaches it. A mesh or
     // plane belongs on a static actor; a dynamic one refuses it (null).
-    shape* create_shape(const geometry_holder& geometry, material* m, u8 flags = shape_flag::simulation |
-                                                                                  shape_flag::scene_query |
-                                                                                  shape_flag::visualization);
+    shape* create_shape(const geometry_holder& geometry, material* m,
+                        u8 flags = shape_flag::simulation | shape_flag::scene_query | shape_flag::visualization,
+                        const transform& local_pose = {});
     // Detaches the shape and deletes it.
     void release_shape(shape& s);
     u32 shape_count() const { return m_shape_count; }
@@ -437,6 +437,8 @@ public:
     transform cmass_local_pose() const { return m_cmass; }
     void set_mass(float mass);
     void set_mass_space_inertia(const vec3& inertia);
+    // Both at once.
+    void set_mass_properties(float mass, const vec3& inertia);
     void set_cmass_local_pose(const transform& pose);
 
     vec3 linear_velocity() const;

@@ -41,12 +41,15 @@ shape::~shape()
 
 void shape::set_local_pose(const transform& pose)
 {
+    if (pose == m_local_pose)
+        return;
     m_local_pose = pose;
     btCompoundShape& compound = *actor_access::compound(*m_actor);
     int index = child_index(compound, m_bt_shape);
     if (index >= 0)
         compound.updateChildTransform(index, to_bt(actor_access::cmass(*m_actor).inverse() * pose), true);
-    m_actor->shapes_changed();
+    if (scene* s = m_actor->get_scene())
+        scene_moved(*s, *m_actor);
 }
 
 transform shape::global_pose() const
@@ -107,7 +110,7 @@ void rigid_actor::set_global_pose(const transform& pose, bool wake)
         body->activate(true);
 }
 
-shape* rigid_actor::create_shape(const geometry_holder& geometry, material* m, u8 flags)
+shape* rigid_actor::create_shape(const geometry_holder& geometry, material* m, u8 flags, const transform& local_pose)
 {
     if (m_type == actor_type::rigid_dynamic && belongs_on_static(geometry.type()))
         return nullptr;
@@ -118,10 +121,12 @@ shape* rigid_actor::create_shape(const geometry_holder& geometry, material* m, u
     }
     shape* s = new shape(*this, geometry, m, flags);
     s->m_bt_shape = bt_shape;
+    s->m_local_pose = local_pose;
     bt_shape->setUserPointer(s);
-    m_compound->addChildShape(to_bt(actor_access::cmass(*this).inverse()), bt_shape);
+    m_compound->addChildShape(to_bt(actor_access::cmass(*this).inverse() * local_pose), bt_shape);
     m_shapes[m_shape_count++] = s;
-    shapes_changed();
+    if (m_scene)
+        scene_refilter(*m_scene, *this);
     return s;
 }
 
@@ -138,6 +143,8 @@ void rigid_actor::release_shape(shape& s)
     --m_shape_count;
     delete &s;
     shapes_changed();
+    if (m_scene)
+        scene_refilter(*m_scene, *this);
 }
 
 u32 rigid_actor::shapes(shape** out, u32 capacity, u32 start) const
@@ -172,7 +179,7 @@ void rigid_actor::shapes_changed()
 {
     m_compound->recalculateLocalAabb();
     if (m_scene)
-        scene_refilter(*m_scene, *this);
+        scene_moved(*m_scene, *this);
 }
 
 void rigid_actor::release()
@@ -203,25 +210,31 @@ vec3 rigid_dynamic::mass_space_inertia() const
 
 void rigid_dynamic::set_mass(float mass)
 {
-    // Bullet makes a massless body static: a dynamic actor keeps a mass.
-    if (!(mass > 0))
-        mass = 1;
-    btRigidBody* body = actor_access::body(*this);
-    body->setMassProps(mass, to_bt(mass_space_inertia()));
-    body->updateInertiaTensor();
+    set_mass_properties(mass, mass_space_inertia());
 }
 
 void rigid_dynamic::set_mass_space_inertia(const vec3& inertia)
 {
+    set_mass_properties(mass(), inertia);
+}
+
+void rigid_dynamic::set_mass_properties(float mass, const vec3& inertia)
+{
+    // Bullet makes a massless body static: a dynamic actor keeps a mass.
+    if (!(mass > 0))
+        mass = 1;
     btRigidBody* body = actor_access::body(*this);
-    body->setMassProps(mass(), to_bt(inertia));
+    body->setMassProps(mass, to_bt(inertia));
     body->updateInertiaTensor();
 }
 
 void rigid_dynamic::set_cmass_local_pose(const transform& pose)
 {
+    const transform cmass{normalized(pose.q), pose.p};
+    if (cmass == m_cmass)
+        return;
     transform actor_pose = global_pose();
-    m_cmass = {normalized(pose.q), pose.p};
+    m_cmass = cmass;
     transform inv = m_cmass.inverse();
     for (u32 i = 0; i < m_shape_count; ++i) {
         int index = child_index(*m_compound, shape_access::bt(*m_shapes[i]));
@@ -504,18 +517,24 @@ mass_properties shape_mass(const rigid_actor& actor, const vec3* center)
     return out;
 }
 
+bool is_diagonal(const btMatrix3x3& m)
+{
+    const float off = std::fabs(m[0][1]) + std::fabs(m[0][2]) + std::fabs(m[1][2]);
+    return off <= 1e-6f * (std::fabs(m[0][0]) + std::fabs(m[1][1]) + std::fabs(m[2][2]));
+}
+
 void apply_mass(rigid_dynamic& body, const mass_properties& p, float scale)
 {
-    btMatrix3x3 rotation, diagonal = p.inertia;
-    diagonal.diagonalize(rotation, 1e-6f, 32);
+    btMatrix3x3 rotation = btMatrix3x3::getIdentity(), diagonal = p.inertia;
+    if (!is_diagonal(diagonal))
+        diagonal.diagonalize(rotation, 1e-6f, 32);
     btQuaternion q;
     rotation.getRotation(q);
     vec3 inertia{diagonal[0][0] * scale, diagonal[1][1] * scale, diagonal[2][2] * scale};
     if (!(inertia.x > 0 && inertia.y > 0 && inertia.z > 0))
         inertia = {1, 1, 1};
     body.set_cmass_local_pose({normalized(from_bt(q)), p.center});
-    body.set_mass(p.mass * scale);
-    body.set_mass_space_inertia(inertia);
+    body.set_mass_properties(p.mass * scale, inertia);
 }
 
 } // namespace

@@ -91,13 +91,13 @@ btCollisionShape* make_bt_shape(const geometry_holder& geometry);
 bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& b, const transform& pose_b);
 
 // Growth of the layer's small pointer lists: to the larger of the need and
-// one and a half times the capacity.
+// one and a half times the capacity, and at least four.
 template <class T>
 bool grow(T**& items, u32 count, u32& capacity)
 {
     if (count < capacity)
         return true;
-    u32 wanted = std::max(count + 1, capacity + capacity / 2);
+    u32 wanted = std::max({count + 1, capacity + capacity / 2, 4u});
     void* grown = memory().main_realloc(items, wanted * sizeof(T*), alignof(T*), "px list", true);
     if (!grown)
         return false;

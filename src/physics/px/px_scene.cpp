@@ -246,19 +246,34 @@ struct scene_impl {
         if (!actors_may_pair(*a, *b))
             return false;
         u64 key = pair_key(*a, *b);
-        auto found = pairs.find(key);
-        if (found != pairs.end())
-            return any_kept(found->second);
+        if (find_pair(key))
+            return true;
         // Suppressed actor pairs are not remembered (they would never be
         // dropped): the shader decides them again when they meet again.
-        actor_pair candidate{{a, b}, {}};
-        for (u32 i = 0; i < a->shape_count(); ++i)
-            for (u32 j = 0; j < b->shape_count(); ++j)
-                candidate.records.push_back(std::make_unique<pair_record>(decide(*shape_at(*a, i), *shape_at(*b, j))));
-        if (!any_kept(candidate))
+        // The records of shape pairs are made when Bullet pairs the shapes.
+        if (!any_kept(*a, *b))
             return false;
-        pairs.emplace(key, std::move(candidate));
+        actor_pair& kept = pairs.emplace(key, actor_pair{{a, b}, {}}).first->second;
+        pair_cache[cache_slot(key)] = {key, &kept};
+        keys_of[actor_access::scene_index(*a)].push_back(key);
+        keys_of[actor_access::scene_index(*b)].push_back(key);
         return true;
+    }
+
+    // The kept pair of two actors, through a direct-mapped cache in front
+    // of the map (pairs are asked for every step).
+    static u32 cache_slot(u64 key) { return u32((key * 0x9E3779B97F4A7C15ull) >> 52); }
+
+    actor_pair* find_pair(u64 key)
+    {
+        cached_pair& slot = pair_cache[cache_slot(key)];
+        if (slot.pair && slot.key == key)
+            return slot.pair;
+        auto found = pairs.find(key);
+        if (found == pairs.end())
+            return nullptr;
+        slot = {key, &found->second};
+        return slot.pair;
     }
 
     static shape* shape_at(const rigid_actor& a, u32 index)
@@ -268,25 +283,26 @@ struct scene_impl {
         return s;
     }
 
-    static bool any_kept(const actor_pair& p)
+    bool any_kept(const rigid_actor& a, const rigid_actor& b) const
     {
-        for (const auto& r : p.records)
-            if (r->kept)
-                return true;
+        for (u32 i = 0; i < a.shape_count(); ++i)
+            for (u32 j = 0; j < b.shape_count(); ++j)
+                if (decide(*shape_at(a, i), *shape_at(b, j)).kept)
+                    return true;
         return false;
     }
 
     // The record of two shapes of paired actors; made when missing.
     pair_record* record(shape& a, shape& b)
     {
-        auto found = pairs.find(pair_key(*a.actor(), *b.actor()));
-        if (found == pairs.end())
+        actor_pair* found = find_pair(pair_key(*a.actor(), *b.actor()));
+        if (!found)
             return nullptr;
-        for (auto& r : found->second.records)
+        for (auto& r : found->records)
             if ((r->shapes[0] == &a && r->shapes[1] == &b) || (r->shapes[0] == &b && r->shapes[1] == &a))
                 return r.get();
-        found->second.records.push_back(std::make_unique<pair_record>(decide(a, b)));
-        return found->second.records.back().get();
+        found->records.push_back(std::make_unique<pair_record>(decide(a, b)));
+        return found->records.back().get();
     }
 
     // Forgets a pair of actors; its touching shape pairs are lost. `removed`
@@ -301,6 +317,13 @@ struct scene_impl {
                 report_lost(*r, removed);
             forget_touching(r.get());
         }
+        cached_pair& slot = pair_cache[cache_slot(key)];
+        if (slot.key == key)
+            slot = {};
+        for (rigid_actor* a : found->second.actors) {
+            std::vector<u64>& keys = keys_of[actor_access::scene_index(*a)];
+            keys.erase(std::find(keys.begin(), keys.end(), key));
+        }
         pairs.erase(found);
     }
 
@@ -311,14 +334,11 @@ struct scene_impl {
             touching.erase(at);
     }
 
-    void drop_pairs_of(const rigid_actor& actor, bool removed)
+    void drop_pairs_of(rigid_actor& actor, bool removed)
     {
-        std::vector<u64> keys;
-        for (const auto& [key, p] : pairs)
-            if (p.actors[0] == &actor || p.actors[1] == &actor)
-                keys.push_back(key);
-        for (u64 key : keys)
-            drop_pair(key, removed ? &actor : nullptr);
+        std::vector<u64>& keys = keys_of[actor_access::scene_index(actor)];
+        while (!keys.empty())
+            drop_pair(keys.back(), removed ? &actor : nullptr);
     }
 
     // ---- bodies ----
@@ -440,6 +460,8 @@ struct scene_impl {
             bool& was = actor_access::was_sleeping(*a);
             if (sleeping != was)
                 (sleeping ? slept : woken).push_back(a);
+            else if (sleeping)
+                continue;
             was = sleeping;
             transform pose = a->global_pose();
             transform& reported = actor_access::reported_pose(*a);
@@ -529,6 +551,13 @@ struct scene_impl {
     btDiscreteDynamicsWorld world;
 
     std::unordered_map<u64, actor_pair> pairs;
+    // The keys of each actor's pairs, by the actor's place in `actors`.
+    std::vector<std::vector<u64>> keys_of;
+    struct cached_pair {
+        u64 key = 0;
+        actor_pair* pair = nullptr;
+    };
+    cached_pair pair_cache[4096];
     std::vector<rigid_actor*> actors;
     std::vector<pair_record*> touching, touched;
 
@@ -622,6 +651,7 @@ void scene::add_actor(rigid_actor& actor)
     actor_access::set_scene(actor, this);
     actor_access::scene_index(actor) = u32(impl.actors.size());
     impl.actors.push_back(&actor);
+    impl.keys_of.emplace_back();
     impl.attach(actor);
     rigid_dynamic* body = actor.is_rigid_dynamic();
     actor_access::was_sleeping(actor) = body && body->is_sleeping();
@@ -644,8 +674,10 @@ void scene::remove_actor(rigid_actor& actor)
     impl.scrub(actor);
     u32 index = actor_access::scene_index(actor);
     impl.actors[index] = impl.actors.back();
+    impl.keys_of[index].swap(impl.keys_of.back());
     actor_access::scene_index(*impl.actors[index]) = index;
     impl.actors.pop_back();
+    impl.keys_of.pop_back();
     actor_access::set_scene(actor, nullptr);
 }
 
