@@ -46,7 +46,6 @@ class btCollisionObject;
 class btCompoundShape;
 class btCollisionShape;
 class btTypedConstraint;
-class btStridingMeshInterface;
 class btTriangleIndexVertexArray;
 class btBvhTriangleMeshShape;
 class btConvexHullShape;
@@ -230,7 +229,8 @@ struct ray_hit {
 
 // The nearest hit of the ray (unit direction) within max_distance, against
 // the geometry at its pose. A ray starting inside a solid reports distance
-// 0. Any thread.
+// 0. Every field is filled whatever `flags` ask (u and v on meshes only).
+// Any thread.
 bool raycast(const vec3& origin, const vec3& direction, const geometry_holder& geometry, const transform& pose,
              float max_distance, u16 flags, ray_hit& hit);
 // Whether the two geometries at their poses touch or intersect.
@@ -269,7 +269,6 @@ private:
     friend struct mesh_access;
     convex_mesh() = default;
     ~convex_mesh();
-    physics* m_owner = nullptr;
     vec3* m_vertices = nullptr;
     u32 m_vertex_count = 0;
     // The hull's faces as planes (normal, offset: n.p + d <= 0 inside).
@@ -292,7 +291,6 @@ private:
     friend struct mesh_access;
     triangle_mesh() = default;
     ~triangle_mesh();
-    physics* m_owner = nullptr;
     vec3* m_vertices = nullptr;
     u32* m_indices = nullptr;
     u32 m_vertex_count = 0;
@@ -595,7 +593,6 @@ struct scene_desc {
     u32 shader_constants_size = 0;
     simulation_callback* callback = nullptr;
     u32 flags = 0;
-    float bounce_threshold_velocity = 2.0f;
 };
 
 class scene {
@@ -670,7 +667,6 @@ enum class d6_motion : u32 { locked = 0, limited = 1, free = 2 };
 namespace distance_flag {
 inline constexpr u16 max_enabled = 0x2;
 inline constexpr u16 min_enabled = 0x4;
-inline constexpr u16 spring_enabled = 0x8;
 } // namespace distance_flag
 
 // A constraint between two actors (the second may be null: the world), each
@@ -681,7 +677,8 @@ public:
     rigid_actor* actor(u32 index) const { return m_actors[index]; }
     transform local_pose(u32 index) const { return m_frames[index]; }
     void set_local_pose(u32 index, const transform& pose);
-    // Forces above which the joint breaks (disables itself).
+    // The force above which the joint breaks (disables itself); the torque
+    // is kept for the record, Bullet breaks on one threshold.
     void set_break_force(float force, float torque);
     bool is_broken() const;
     bool enabled() const { return m_enabled; }
@@ -702,7 +699,6 @@ public:
     void set_distance(float min_distance, float max_distance, u16 flags);
     u16 distance_flags() const { return m_distance_flags; }
     void distance_range(float out[2]) const { out[0] = m_distance[0], out[1] = m_distance[1]; }
-    void set_spring(float stiffness, float damping);
 
     void release();
 
@@ -729,7 +725,6 @@ private:
     bool m_cone_on = false;
     float m_distance[2] = {0, 0};
     u16 m_distance_flags = distance_flag::max_enabled;
-    float m_stiffness = 0, m_damping = 0;
     float m_break[2] = {3.4028235e38f, 3.4028235e38f};
     bool m_enabled = true;
     const char* m_name = nullptr;

@@ -283,11 +283,6 @@ void joint::set_distance(float min_distance, float max_distance, u16 flags)
     m_distance[0] = min_distance, m_distance[1] = max_distance, m_distance_flags = flags;
 }
 
-void joint::set_spring(float stiffness, float damping)
-{
-    m_stiffness = stiffness, m_damping = damping;
-}
-
 // ---- creation ----
 
 joint* physics::create_joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1,

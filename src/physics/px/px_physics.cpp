@@ -118,7 +118,6 @@ convex_mesh* physics::create_convex_mesh(const vec3* points, u32 count)
     if (hull.vertices.size() < 4 || planes.size() < 16)
         return nullptr;
     convex_mesh* mesh = new convex_mesh;
-    mesh->m_owner = this;
     mesh->m_vertex_count = u32(hull.vertices.size());
     mesh->m_vertices = new vec3[mesh->m_vertex_count];
     for (u32 i = 0; i < mesh->m_vertex_count; ++i)
@@ -172,7 +171,6 @@ triangle_mesh* physics::create_triangle_mesh(const vec3* vertices, u32 vertex_co
         if (indices[i] >= vertex_count)
             return nullptr;
     triangle_mesh* mesh = new triangle_mesh;
-    mesh->m_owner = this;
     mesh->m_vertex_count = vertex_count;
     mesh->m_triangle_count = triangle_count;
     mesh->m_vertices = new vec3[vertex_count];
