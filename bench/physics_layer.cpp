@@ -7,15 +7,15 @@
 //   step_boxes      one step of a pile of 1,000 boxes on a floor with the
 //                   game's filter shader and reports, vs a Bullet world of
 //                   the same compound boxes with its default filtering
-// Each iteration times both; the counter "vs_bullet" is the layer's time
-// over Bullet's (the aims: 1.25, 1.0 and 1.15).
+// Each iteration times both in the thread's processor time; the counter
+// "vs_bullet" is the layer's time over Bullet's, least times for creation
+// and rays, totals for the steps (the aims: 1.25, 1.0 and 1.15).
 
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -23,16 +23,9 @@
 #include "physics/nx_desc.h"
 #include "physics/nx_raycast_shape.h"
 #include "physics/px/px.h"
+#include "thread_clock.h"
 
 namespace {
-
-template <class F>
-double seconds(F work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A fixed scramble: the same values every run.
 struct lcg {
@@ -44,10 +37,7 @@ struct lcg {
     }
 };
 
-void report(benchmark::State& state, double ours, double theirs)
-{
-    state.counters["vs_bullet"] = theirs > 0 ? ours / theirs : 0;
-}
+using bench::thread_time;
 
 // A Bullet dynamics world built directly.
 struct bullet_world {
@@ -103,7 +93,7 @@ double create_with_records(px::physics& sdk)
     NX_MTRL_DESC material;
     std::vector<px::rigid_actor*> made;
     made.reserve(actor_count);
-    const double elapsed = seconds([&] {
+    const double elapsed = thread_time([&] {
         box.material = sphere.material = capsule.material = create_nx_material(*scene, material);
         NX_ACTOR_DESC actor;
         actor.type = NX_ACTOR_DESC::type_dynamic;
@@ -124,7 +114,7 @@ double create_with_records(px::physics& sdk)
 double create_in_bullet()
 {
     auto world = std::make_unique<bullet_world>();
-    const double elapsed = seconds([&] {
+    const double elapsed = thread_time([&] {
         for (int i = 0; i < actor_count; ++i) {
             auto* compound = static_cast<btCompoundShape*>(world->shape<btCompoundShape>(true));
             btTransform local = btTransform::getIdentity();
@@ -143,14 +133,13 @@ double create_in_bullet()
 void BM_actor_creation(benchmark::State& state)
 {
     px::physics sdk;
-    double ours = 0, theirs = 0;
+    bench::paired_times times;
     for (auto _ : state) {
         const double elapsed = create_with_records(sdk);
-        theirs += create_in_bullet();
-        ours += elapsed;
+        times.add(elapsed, create_in_bullet());
         state.SetIterationTime(elapsed);
     }
-    report(state, ours, theirs);
+    state.counters["vs_bullet"] = times.ratio();
     state.SetItemsProcessed(int64_t(state.iterations()) * actor_count);
 }
 
@@ -224,14 +213,14 @@ void BM_shape_rays(benchmark::State& state)
             btTransform(btQuaternion(c.pose.q.x, c.pose.q.y, c.pose.q.z, c.pose.q.w), {c.pose.p.x, c.pose.p.y, c.pose.p.z}));
     }
     uspatial::rq_result result;
-    double ours = 0, theirs = 0;
+    bench::paired_times times;
     for (auto _ : state) {
         int our_hits = 0, their_hits = 0;
-        const double elapsed = seconds([&] {
+        const double elapsed = thread_time([&] {
             for (size_t r = 0; r < setup.rays.size(); ++r)
                 our_hits += raycast_shape(setup.copies[r % setup.copies.size()], setup.rays[r], result, {});
         });
-        theirs += seconds([&] {
+        const double bullet = thread_time([&] {
             for (size_t r = 0; r < setup.rays.size(); ++r) {
                 const uspatial::ray_defs& ray = setup.rays[r];
                 const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
@@ -244,14 +233,14 @@ void BM_shape_rays(benchmark::State& state)
                 their_hits += closest.hasHit();
             }
         });
-        ours += elapsed;
+        times.add(elapsed, bullet);
         state.SetIterationTime(elapsed);
         benchmark::DoNotOptimize(our_hits);
         benchmark::DoNotOptimize(their_hits);
         state.counters["hits"] = our_hits;
         state.counters["bullet_hits"] = their_hits;
     }
-    report(state, ours, theirs);
+    state.counters["vs_bullet"] = times.ratio();
     state.SetItemsProcessed(int64_t(state.iterations()) * ray_count);
     hull->release();
 }
@@ -307,19 +296,21 @@ void BM_step_boxes(benchmark::State& state)
         compound->addChildShape(btTransform::getIdentity(), bullet.shape<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
         bullet.body(compound, 1, {at.x, at.y, at.z});
     }
+    // The pile changes from step to step, alike in both worlds: the ratio
+    // of the totals.
     double ours = 0, theirs = 0;
     for (auto _ : state) {
-        const double elapsed = seconds([&] {
+        const double elapsed = thread_time([&] {
             scene->lock_write();
             scene->simulate(1 / 60.0f);
             scene->fetch_results(true);
             scene->unlock_write();
         });
-        theirs += seconds([&] { bullet.world.stepSimulation(1 / 60.0f, 0, 1 / 60.0f); });
+        theirs += thread_time([&] { bullet.world.stepSimulation(1 / 60.0f, 0, 1 / 60.0f); });
         ours += elapsed;
         state.SetIterationTime(elapsed);
     }
-    report(state, ours, theirs);
+    state.counters["vs_bullet"] = ours / theirs;
     state.counters["contacts"] = reports.contacts;
     scene->release();
     for (px::rigid_actor* a : actors)

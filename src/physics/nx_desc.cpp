@@ -189,18 +189,27 @@ px::rigid_actor* create_nx_actor(px::scene& scene, const NX_ACTOR_DESC& desc, co
 
 // ---- materials ----
 
-bool nx_mtrls_is_eqval(const NX_MTRL_DESC& a, const NX_MTRL_DESC& b)
+namespace {
+
+// Equal flags, combine modes and exactly equal frictions and restitution.
+template <class Material>
+bool same_values(const NX_MTRL_DESC& a, const Material& b)
 {
     return a.flags == b.flags && a.dynamic_friction == b.dynamic_friction && a.friction_combine == b.friction_combine &&
            a.restitution == b.restitution && a.restitution_combine == b.restitution_combine &&
            a.static_friction == b.static_friction;
 }
 
+} // namespace
+
+bool nx_mtrls_is_eqval(const NX_MTRL_DESC& a, const NX_MTRL_DESC& b)
+{
+    return same_values(a, b);
+}
+
 bool nx_mtrls_is_eqval(const NX_MTRL_DESC& a, const px::material& b)
 {
-    return a.flags == b.flags && a.dynamic_friction == b.dynamic_friction && a.friction_combine == b.friction_combine &&
-           a.restitution == b.restitution && a.restitution_combine == b.restitution_combine &&
-           a.static_friction == b.static_friction;
+    return same_values(a, b);
 }
 
 px::material* get_nx_material(px::scene& scene, const NX_MTRL_DESC& desc)

@@ -257,6 +257,10 @@ TEST_F(nx_desc, a_shape_gives_back_its_description_and_world_pose)
     px::transform world_pose = nx_shape_gpose_unsafe(*s);
     EXPECT_NEAR(world_pose.p.x, 0, 1e-5f);
     EXPECT_NEAR(world_pose.p.y, 3, 1e-5f);
+    _aabb3 bounds;
+    get_actor_bounds(*actor, bounds);
+    EXPECT_NEAR(bounds.max.y, 3 + 0.505f, 1e-5f);
+    EXPECT_NEAR(bounds.min.x, -0.505f, 1e-5f);
 }
 
 } // namespace

@@ -160,6 +160,16 @@ struct local_hit {
     vec3 n;
 };
 
+// The hit of a ray clipped to [t_in, t_out] by a solid's faces: none when
+// the solid lies behind or beyond the ray, distance 0 from inside.
+bool clipped_hit(const local_ray& r, float t_in, float t_out, const vec3& normal, local_hit& hit)
+{
+    if (t_out < 0 || t_in > r.max_t)
+        return false;
+    hit = t_in <= 0 ? local_hit{0, -normalized(r.d)} : local_hit{t_in, normal};
+    return true;
+}
+
 bool ray_sphere(const local_ray& r, const vec3& center, float radius, local_hit& hit)
 {
     vec3 m = r.o - center;
@@ -201,16 +211,9 @@ bool ray_box(const local_ray& r, const vec3& half, local_hit& hit)
         if (t_in > t_out)
             return false;
     }
-    if (t_out < 0 || t_in > r.max_t)
-        return false;
-    if (t_in <= 0) {
-        hit = {0, -normalized(r.d)};
-        return true;
-    }
     vec3 n;
     (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
-    hit = {t_in, n};
-    return true;
+    return clipped_hit(r, t_in, t_out, n, hit);
 }
 
 bool ray_capsule(const local_ray& r, const capsule_geometry& c, local_hit& hit)
@@ -291,15 +294,8 @@ bool ray_convex(const local_ray& r, const convex_mesh_geometry& g, local_hit& hi
         if (t_in > t_out)
             return false;
     }
-    if (t_out < 0 || t_in > r.max_t)
-        return false;
-    if (t_in <= 0) {
-        hit = {0, -normalized(r.d)};
-        return true;
-    }
     // The normal of a scaled plane: the inverse scale applied to it.
-    hit = {t_in, normalized(unscale_point(g.scale, n_in))};
-    return true;
+    return clipped_hit(r, t_in, t_out, normalized(unscale_point(g.scale, n_in)), hit);
 }
 
 // The nearest triangle along the ray, reported by the mesh's Bullet tree.

@@ -23,6 +23,14 @@ void bullet_free(void* pointer)
     memory().main_realloc(pointer, 0, 16, bullet_tag);
 }
 
+bounds3 bounds_of(const vec3* points, u32 count)
+{
+    bounds3 b;
+    for (u32 i = 0; i < count; ++i)
+        b.include(points[i]);
+    return b;
+}
+
 } // namespace
 
 physics::physics()
@@ -149,10 +157,7 @@ const vec3* convex_mesh::vertices() const
 
 bounds3 convex_mesh::local_bounds() const
 {
-    bounds3 b;
-    for (u32 i = 0; i < m_vertex_count; ++i)
-        b.include(m_vertices[i]);
-    return b;
+    return bounds_of(m_vertices, m_vertex_count);
 }
 
 void convex_mesh::release()
@@ -194,10 +199,7 @@ triangle_mesh::~triangle_mesh()
 
 bounds3 triangle_mesh::local_bounds() const
 {
-    bounds3 b;
-    for (u32 i = 0; i < m_vertex_count; ++i)
-        b.include(m_vertices[i]);
-    return b;
+    return bounds_of(m_vertices, m_vertex_count);
 }
 
 void triangle_mesh::release()

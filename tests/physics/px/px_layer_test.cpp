@@ -235,6 +235,21 @@ TEST_F(px_layer, scene_raycast_and_overlap_find_the_shapes_that_pass_the_filter)
     EXPECT_EQ(found[0], s);
 }
 
+TEST(px_geometry, stateless_overlaps_and_world_boxes)
+{
+    const transform at_origin{};
+    EXPECT_TRUE(overlap(sphere_geometry{1}, {{}, {1.9f, 0, 0}}, box_geometry{{1, 1, 1}}, at_origin));
+    EXPECT_FALSE(overlap(sphere_geometry{1}, {{}, {2.1f, 0, 0}}, box_geometry{{1, 1, 1}}, at_origin));
+    EXPECT_TRUE(overlap(capsule_geometry{0.5f, 2}, {{}, {3, 0, 0}}, sphere_geometry{1}, at_origin));
+    const transform turned{axis_angle({0, 0, 1}, 0.7853982f), {10, 0, 0}};
+    bounds3 b = geometry_world_bounds(box_geometry{{1, 1, 1}}, turned, 1.0f);
+    EXPECT_NEAR(b.max.x, 10 + 1.4142135f, 1e-5f);
+    EXPECT_NEAR(b.max.z, 1, 1e-5f);
+    b = geometry_world_bounds(capsule_geometry{0.5f, 2}, {}, 1.0f);
+    EXPECT_NEAR(b.max.x, 2.5f, 1e-6f);
+    EXPECT_NEAR(b.max.y, 0.5f, 1e-6f);
+}
+
 TEST_F(px_layer, a_distance_joint_holds_a_body_within_its_range)
 {
     rigid_dynamic* bob = drop_box({0, 8, 0}, 0.2f);
