@@ -240,3 +240,30 @@ TEST(physics_scene, every_shape_of_a_stack_leads_back_to_its_owner)
 }
 
 } // namespace
+
+namespace {
+
+// A pair that parted is decided again when it meets again: a box that left
+// the table after a new group was set falls through it the next time.
+TEST(physics_scene, a_pair_that_parts_is_decided_anew_when_it_meets_again)
+{
+    scene_rig s;
+    const body_spec table{0, 0, 0, false, false};
+    const body_spec crate{1, 0, 0, false, false};
+    s.make_box("table", table, {0, 0, 0}, true);
+    px::rigid_actor* box = s.make_box("crate", crate, {0, 1.5f, 0}, false);
+    for (int i = 0; i < 60; ++i)
+        s.step();
+    ASSERT_GT(box->global_pose().p.y, 0.9f);
+    box->set_global_pose({{}, {0, 50, 0}});
+    s.step();
+    s.world->lock_write();
+    foreach_s<set_shape_cl_group>(*box, uphysics::clg_anchor);
+    s.world->unlock_write();
+    box->set_global_pose({{}, {0, 1.5f, 0}});
+    for (int i = 0; i < 60; ++i)
+        s.step();
+    EXPECT_LT(box->global_pose().p.y, -1);
+}
+
+} // namespace

@@ -169,6 +169,14 @@ void joint_access::add_to(joint& j, scene& s)
     j.m_scene = &s;
 }
 
+void joint_access::remove_from(joint& j, scene& s)
+{
+    if (!j.m_constraint || j.m_scene != &s)
+        return;
+    scene_remove_constraint(s, *j.m_constraint);
+    j.m_scene = nullptr;
+}
+
 void joint::rebuild()
 {
     if (!m_enabled || !m_actors[0])

@@ -80,8 +80,9 @@ struct scene_access {
 struct joint_access {
     static void disable(joint& j) { j.disable(); }
     static void add_to(joint& j, scene& s);
+    // Takes the joint's constraint out of the scene's world, if there.
+    static void remove_from(joint& j, scene& s);
     static joint* next(const joint& j, const rigid_actor& a) { return j.m_next[j.m_actors[0] == &a ? 0 : 1]; }
-    static btTypedConstraint* constraint(const joint& j) { return j.m_constraint; }
 };
 
 // A Bullet collision shape for the geometry (scaled meshes wrapped); the

@@ -14,7 +14,7 @@
 // found, missing ones lost. Reports wait for fetch_results.
 
 #include <algorithm>
-#include <cstring>
+#include <cassert>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
@@ -85,6 +85,8 @@ struct reader_slot {
 };
 thread_local reader_slot t_readers[8];
 
+// A thread reads at most a few scenes at once (the main, second and raycast
+// scenes); more is a programming error.
 reader_slot& reader_of(const scene* s)
 {
     reader_slot* free_slot = nullptr;
@@ -94,6 +96,7 @@ reader_slot& reader_of(const scene* s)
         if (!slot.depth && !free_slot)
             free_slot = &slot;
     }
+    assert(free_slot && "a thread holds read locks of more than eight scenes");
     free_slot->owner = s;
     return *free_slot;
 }
@@ -651,7 +654,8 @@ void scene::add_actor(rigid_actor& actor)
     actor_access::set_scene(actor, this);
     actor_access::scene_index(actor) = u32(impl.actors.size());
     impl.actors.push_back(&actor);
-    impl.keys_of.emplace_back();
+    // Room for a few neighbours before the first growth.
+    impl.keys_of.emplace_back().reserve(4);
     impl.attach(actor);
     rigid_dynamic* body = actor.is_rigid_dynamic();
     actor_access::was_sleeping(actor) = body && body->is_sleeping();
@@ -668,8 +672,7 @@ void scene::remove_actor(rigid_actor& actor)
         return;
     scene_impl& impl = *m_impl;
     for (joint* j = actor_access::joints(actor); j; j = joint_access::next(*j, actor))
-        if (btTypedConstraint* c = joint_access::constraint(*j))
-            impl.world.removeConstraint(c);
+        joint_access::remove_from(*j, *this);
     impl.detach(actor, true);
     impl.scrub(actor);
     u32 index = actor_access::scene_index(actor);

@@ -274,6 +274,18 @@ TEST_F(px_layer, releasing_a_jointed_actor_disables_its_joints)
     weld->release();
 }
 
+TEST_F(px_layer, a_joint_holds_again_when_its_actor_comes_back_to_the_scene)
+{
+    rigid_dynamic* bob = drop_box({0, 8, 0}, 0.2f);
+    joint* rope = sdk.create_distance_joint(bob, {}, nullptr, {{}, {0, 10, 0}});
+    rope->set_distance(0, 2, distance_flag::max_enabled);
+    world->remove_actor(*bob);
+    world->add_actor(*bob);
+    step(120);
+    EXPECT_NEAR(bob->global_pose().p.y, 8, 0.1f);
+    rope->release();
+}
+
 TEST_F(px_layer, a_d6_joint_with_locked_linear_axes_keeps_its_anchor)
 {
     rigid_dynamic* arm = drop_box({1, 8, 0}, 0.2f);
