@@ -780,14 +780,27 @@ struct candidates {
     }
 };
 
+// The actors the broadphase meets: the first few on the stack, more on the
+// heap, so that a query of a sparse region allocates nothing.
 struct actor_collector : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override
     {
-        if (rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(proxy->m_clientObject)))
-            found.push_back(a);
+        rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (!a)
+            return true;
+        if (count < inline_capacity)
+            near[count] = a;
+        else
+            more.push_back(a);
+        ++count;
         return true;
     }
-    std::vector<rigid_actor*> found;
+    rigid_actor* at(u32 i) const { return i < inline_capacity ? near[i] : more[i - inline_capacity]; }
+
+    static constexpr u32 inline_capacity = 32;
+    rigid_actor* near[inline_capacity];
+    std::vector<rigid_actor*> more;
+    u32 count = 0;
 };
 
 } // namespace
@@ -810,7 +823,8 @@ bool scene::raycast(const vec3& origin, const vec3& direction, float max_distanc
     candidates filters{filter, query_flags, callback};
     bool found = false;
     float nearest = max_distance;
-    for (rigid_actor* a : met.found) {
+    for (u32 m = 0; m < met.count; ++m) {
+        rigid_actor* a = met.at(m);
         if (!kind_wanted(*a, query_flags))
             continue;
         transform pose = a->global_pose();
@@ -847,7 +861,8 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
     }
     candidates filters{filter, query_flags, callback};
     bool found = false;
-    for (rigid_actor* a : met.found) {
+    for (u32 m = 0; m < met.count; ++m) {
+        rigid_actor* a = met.at(m);
         if (!kind_wanted(*a, query_flags))
             continue;
         transform actor_pose = a->global_pose();
