@@ -60,7 +60,10 @@ u_string<32> do_shaders_reload;
 // 0 while update commits the game's light and model changes. The main
 // thread stores with release after the commit, the game half loads with
 // acquire, so what the commit wrote is visible to the game once it sees 1.
-std::atomic<int> sync_commit_frame{0};
+// It starts at 1: a game half that runs before the first update (a load on
+// the secondary thread while the main thread only draws loading frames)
+// has no commit to wait for, and waiting would hold both threads.
+std::atomic<int> sync_commit_frame{1};
 
 // ---- frame rate ----
 constexpr u32 seria_size = 16;
