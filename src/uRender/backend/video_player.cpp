@@ -22,7 +22,7 @@ std::atomic<bool> g_video_playing{false};
 std::atomic<bool> g_video_stopped{false};
 std::atomic<bool> g_video_must_finish{false};
 std::atomic<bool> g_video_may_be_skipped{true};
-std::atomic<bool> g_engine_working{false};
+std::atomic<bool> g_engine_working{true};
 std::atomic<bool> g_waiting_video{false};
 
 namespace uvideo {
@@ -134,11 +134,19 @@ void set_video_time(u32 ms)
         g_game->video_time.store(ms, std::memory_order_relaxed);
 }
 
-// The engine's clocks and the sound's listener, each presentation of a
-// synchronous video.
-void keep_engine_ticking(bool synchronous, bool plwait)
+// The frame advances the engine's clocks and steps the sound unless the
+// video is asynchronous (is_video_async); then the video thread does it,
+// so that exactly one thread does it in every state.
+bool video_ticks_engine()
 {
-    if (!synchronous)
+    return !g_engine_working.load(std::memory_order_acquire);
+}
+
+// The engine's clocks and the sound's listener, each presentation of a
+// video that ticks the engine.
+void keep_engine_ticking(bool ticks_engine, bool plwait)
+{
+    if (!ticks_engine)
         return;
     engine.timing().slowmo(1.0f);
     engine.timing().update();
@@ -182,10 +190,10 @@ shown show_frame(urender::video_decoder& decoder, urender::video_context* contex
 bool present(urender::video_decoder& decoder, urender::video_context* context,
              const urender::video_decoder::draw_hook& hook, usound::sound& sound, const video_kind& kind)
 {
-    const bool synchronous = !g_engine_working.load(std::memory_order_acquire);
+    const bool ticks_engine = video_ticks_engine();
     bool first = true;
     while (!must_finish()) {
-        keep_engine_ticking(synchronous, kind.plwait);
+        keep_engine_ticking(ticks_engine, kind.plwait);
         if (!kind.plwait) {
             if (!sound.live())
                 return true;
@@ -239,8 +247,8 @@ void play_one(urender::video_context* context, const char* path)
     urender::video_decoder decoder;
     if (!decoder.load(path))
         return;
-    const bool synchronous = !g_engine_working.load(std::memory_order_acquire);
-    if (synchronous) {
+    const bool ticks_engine = video_ticks_engine();
+    if (ticks_engine) {
         g_sound->loader(true);
         engine.timing().slowmo(1.0f);
         engine.timing().update();
@@ -253,7 +261,7 @@ void play_one(urender::video_context* context, const char* path)
 
     const bool last_ok = present(decoder, context, hook, sound, kind);
 
-    if (synchronous)
+    if (ticks_engine)
         g_sound->update_end_sync();
     if (last_ok) {
         scoped hold(backend_lock);
@@ -331,7 +339,7 @@ void play_video(const char* request)
         return;
     }
     if (request) {
-        g_engine_working.store(strstr(request, "async") != nullptr, std::memory_order_release);
+        g_engine_working.store(strstr(request, "async") == nullptr, std::memory_order_release);
         g_video_may_be_skipped.store(strstr(request, "legal") == nullptr, std::memory_order_release);
         video_path path;
         request_to_path(request, path);
@@ -375,7 +383,7 @@ bool is_video_playing()
 
 bool is_video_async()
 {
-    return is_video_playing() && g_engine_working.load(std::memory_order_acquire);
+    return is_video_playing() && video_ticks_engine();
 }
 
 u32 playlist_count()

@@ -226,7 +226,9 @@ public:
     u32 memory_log_countdown = 0;
 
     // Warm-up frames: the renderer counts the first down per drawn frame.
-    u32 warmup[2] = {0, 0};
+    // Atomic: a quick load sets them on the secondary thread while the main
+    // thread draws loading frames that read them.
+    std::atomic<u32> warmup[2] = {0, 0};
 
     // The HUD's view (written by the camera manager and the player).
     _matrix hud_matrix;
