@@ -187,7 +187,7 @@ int run()
     if (!frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",
-                    engine.state(), g_game->serial_state, engine.pause_stack().size(), engine.warmup[0]);
+                    engine.state(), g_game->serial_state, engine.pause_stack().size(), engine.warmup[0].load());
         return 1;
     }
     const int differences = compare(saved, snapshot());

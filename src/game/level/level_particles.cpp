@@ -92,10 +92,11 @@ level_particles::~level_particles()
 void level_particles::cancel_jobs()
 {
     threading::taskpool& pool = engine.pool();
-    pool.blank(fastdelegate::MakeDelegate<&level_particles::free_particles_mt>(this));
+    m_jobs.withdraw(pool, fastdelegate::MakeDelegate<&level_particles::free_particles_mt>(this));
     for (ring& buffer : m_rings)
         for (slot& each : buffer.slots)
-            pool.blank(fastdelegate::MakeDelegate<&slot::play_particles_mt>(&each));
+            m_jobs.withdraw(pool, fastdelegate::MakeDelegate<&slot::play_particles_mt>(&each));
+    m_jobs.wait(pool);
 }
 
 void level_particles::play_particles(const matrix_43T& pose, const _vec3<float>& v, const str_shared& name,
@@ -161,12 +162,16 @@ void level_particles::put_particles(const level_particle_info& record, buffer_ki
         }
         index = do_put_particles(record, buffer, dropped[1]);
     }
+    m_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&slot::play_particles_mt>(&buffer.slots[index]));
 }
 
+// The level may go once its job count is told: that comes last.
 void level_particles::slot::play_particles_mt()
 {
-    owner->start_slot(*this);
+    level_particles* const level = owner;
+    level->start_slot(*this);
+    level->m_jobs.finished();
 }
 
 void level_particles::start_slot(slot& target)
@@ -233,10 +238,17 @@ void level_particles::free_particles(const _matrix& m, const gtl::intrusive_ptr<
         if (!grown(m_free.push_back({urender::to_43T(m), model}), "free particles"))
             return;
     }
+    m_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&level_particles::free_particles_mt>(this));
 }
 
 void level_particles::free_particles_mt()
+{
+    play_newest_free_particles();
+    m_jobs.finished();
+}
+
+void level_particles::play_newest_free_particles()
 {
     free_particles_info request;
     {

@@ -21,7 +21,8 @@
 // free-particles lock; the two are never held together. The job that
 // starts an effect is given its slot, not a copy: it checks under the lock
 // that the slot still asks for the effect before it keeps the new object.
-// The destructor blanks every queued job of the level before it lets go.
+// The destructor withdraws every queued job of the level and waits for a
+// running one before it lets go.
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -29,6 +30,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
+#include "core/threading/taskpool.h"
 #include "core/types.h"
 #include "uRender/models/model.h"
 
@@ -131,10 +133,15 @@ private:
     // queued for it makes nothing).
     level_particle_info take_oldest(ring& buffer);
     void start_slot(slot& target);
+    // The body of free_particles_mt.
+    void play_newest_free_particles();
+    // Withdraws the queued jobs and waits for the running ones.
     void cancel_jobs();
 
     mutable threading::spin_lock m_buffer_lock;
     ring m_rings[buffer_count];
     threading::spin_lock m_free_lock;
     u_vector<free_particles_info> m_free;
+    // Both kinds of job, queued and not yet finished.
+    threading::job_count m_jobs;
 };

@@ -38,10 +38,18 @@ struct video_path {
     char text[path_bytes];
 };
 
-// The playlist and the life of the video thread, under s_playlist_lock:
+// The playlist and the life of the video thread, under playlist_lock():
 // s_taking is set while a thread takes entries (a request then only
 // queues), s_threads counts the threads not yet ended.
-threading::mutex s_playlist_lock("video-playlist");
+//
+// The lock is never destroyed: an ending video thread publishes under it
+// that no video plays, and still leaves it when the process, seeing that,
+// may already be running its static destructors.
+threading::mutex& playlist_lock()
+{
+    static threading::mutex* const lock = new threading::mutex("video-playlist");
+    return *lock;
+}
 u_svector<video_path, playlist_capacity> s_playlist;
 bool s_taking = false;
 u32 s_threads = 0;
@@ -77,7 +85,7 @@ void request_to_path(const char* request, video_path& out)
         *dot = 0;
 }
 
-// Under s_playlist_lock.
+// Under playlist_lock().
 void queue(const char* path)
 {
     video_path entry;
@@ -88,7 +96,7 @@ void queue(const char* path)
 
 void queue_legal_notice_once()
 {
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     if (s_legal_queued)
         return;
     s_legal_queued = true;
@@ -99,7 +107,7 @@ void queue_legal_notice_once()
 // left.
 bool take_next(video_path& out)
 {
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     if (s_playlist.empty()) {
         s_taking = false;
         return false;
@@ -292,7 +300,7 @@ void play_video_thread(void* argument)
     device().video_context_destroy(context);
     s_context_lock.unlock();
     g_sound->video_playing(false);
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     if (--s_threads == 0)
         g_video_playing.store(false, std::memory_order_release);
 }
@@ -301,7 +309,7 @@ void play_video_thread(void* argument)
 void start_thread()
 {
     {
-        scoped guard(s_playlist_lock);
+        scoped guard(playlist_lock());
         if (s_taking)
             return;
         s_taking = true;
@@ -315,7 +323,7 @@ void start_thread()
     if (threading::spawn(u32(-1), threading::thread_body(play_video_thread), "video", 0, context))
         return;
     device().video_context_destroy(context);
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     s_taking = false;
     if (--s_threads == 0)
         g_video_playing.store(false, std::memory_order_release);
@@ -334,7 +342,7 @@ void pop_pause_reason()
 void play_video(const char* request)
 {
     if (video_blocked()) {
-        scoped guard(s_playlist_lock);
+        scoped guard(playlist_lock());
         s_playlist.clear();
         return;
     }
@@ -347,7 +355,7 @@ void play_video(const char* request)
             s_pause_reason = str_shared("play_video");
             engine.push_pause(s_pause_reason);
         }
-        scoped guard(s_playlist_lock);
+        scoped guard(playlist_lock());
         queue(path.text);
     }
     start_thread();
@@ -377,7 +385,7 @@ bool is_video_playing()
         return false;
     if (g_video_playing.load(std::memory_order_acquire))
         return true;
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     return !s_playlist.empty();
 }
 
@@ -388,7 +396,7 @@ bool is_video_async()
 
 u32 playlist_count()
 {
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     return s_playlist.size();
 }
 

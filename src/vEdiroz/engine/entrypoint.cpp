@@ -6,6 +6,7 @@
 
 #include "animation/skeleton_manager.h"
 #include "core/fs/os_file.h"
+#include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/strings/sz.h"
@@ -84,6 +85,17 @@ void queue_start_map()
         console()->execute_deferred("%s", map + 1);
     if (server)
         console()->execute_deferred("%s", server + 1);
+}
+
+// The streaming threads run work that reaches the game and the profile
+// state (profile saves are listed from the decompress stage, under the
+// profile state's io_lock): they stop, and what they finished commits,
+// before either goes. engine.destroy() deletes the stopped server; an item
+// queued after this waits there and is deleted unrun.
+void stop_streaming()
+{
+    if (g_streamer)
+        g_streamer->destroy();
 }
 
 void destroy_entities()
@@ -200,6 +212,7 @@ void entrypoint_initialize()
 void vediroz_destroy()
 {
     engine.run_unprepare();
+    stop_streaming();
     destroy_entities();
     destroy_game();
     if (engine.platform_service)

@@ -86,6 +86,7 @@ uobject::uobject(int)
 
 uobject::~uobject()
 {
+    withdraw_sector_jobs();
     delete network_interp;
     // An object that was never unloaded still owns its mover; the player it
     // drove goes with the model, so nothing is unbound here.

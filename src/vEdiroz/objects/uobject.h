@@ -36,6 +36,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/taskpool.h"
 #include "core/types.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
@@ -851,6 +852,9 @@ public:
     void spatial_invalidate_saved();
     u16 calc_spatial_sector();
     void calc_spatial_sector_mt();
+    // Withdraws the queued sector jobs and waits for a running one: the
+    // destructor's first step.
+    void withdraw_sector_jobs();
     u32 still_count() const { return (object_flags & object_flag::still_count) >> object_flag::still_count_shift; }
     void still_count(u32 count);
     // Some component of scale differs from 1 by 0.005 or more.
@@ -986,6 +990,9 @@ public:
     _vec3<float> saved_center;
     float saved_radius;
     u32 saved_time = 0;
+    // The sector jobs (calc_spatial_sector_mt) queued and not yet finished:
+    // the object withdraws or waits for them before it goes.
+    threading::job_count sector_jobs;
     _vec3<float> scale = {1, 1, 1};
     // Owned by the kind's manager; never null once the manager attached it.
     const static_params* params = nullptr;

@@ -239,6 +239,7 @@ void uobject::spatial_update(float dist, float rad)
     // The job holds a share of the registry's claim, which the frame waits
     // for before objects can go away.
     g_entities->ser_jobs.fetch_add(1, std::memory_order_relaxed);
+    sector_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
 }
 
@@ -268,10 +269,22 @@ u16 uobject::calc_spatial_sector()
     return sector;
 }
 
+// The object may go once sector_jobs is told: that comes last.
 void uobject::calc_spatial_sector_mt()
 {
     calc_spatial_sector();
     g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
+    sector_jobs.finished();
+}
+
+// A queued job gives back its share of the registry's claim with it.
+void uobject::withdraw_sector_jobs()
+{
+    threading::taskpool& pool = engine.pool();
+    const u32 withdrawn = sector_jobs.withdraw(pool, fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
+    if (withdrawn && g_entities)
+        g_entities->ser_jobs.fetch_sub(s32(withdrawn), std::memory_order_release);
+    sector_jobs.wait(pool);
 }
 
 // ---- placing -----------------------------------------------------------------

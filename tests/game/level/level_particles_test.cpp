@@ -1,17 +1,21 @@
 // The level's particle rings: effects out of view, retirement above 25,
 // the end of the oldest retired effect, a slot reused before its job ran,
-// attachment, free particles, cancelled jobs, and the long-lived effects
-// of a saved game.
+// attachment, free particles, cancelled and running jobs when the level
+// goes, and the long-lived effects of a saved game.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "core/threading/thread.h"
 #include "entity_list_writer.h"
 #include "game/level/level_params.h"
 #include "game/level/level_particles.h"
@@ -259,6 +263,34 @@ TEST_F(level_particle_rings, free_particles_serve_the_newest_request_and_die_wit
     run_jobs();
     EXPECT_FALSE(played(fuses[2]));
     EXPECT_EQ(particle_objects(), 0u);
+}
+
+// A job already running when the level goes (here held inside the making of
+// its model) finishes before the level lets go of the slot it works on.
+TEST_F(level_particle_rings, the_level_waits_for_a_running_job_before_it_goes)
+{
+    std::atomic<bool> making{false}, release{false}, gone{false};
+    render.on_make = [&] {
+        making = true;
+        while (!release)
+            threading::yield(1);
+    };
+    play("smoke");
+    std::thread job([] { engine.pool().help(); });
+    while (!making)
+        threading::yield(1);
+    std::thread ending([&] {
+        rings.reset();
+        gone = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!gone && std::chrono::steady_clock::now() < deadline)
+        threading::yield(1);
+    EXPECT_FALSE(gone) << "the level went while its job ran";
+    release = true;
+    job.join();
+    ending.join();
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(level_particle_rings, saved_games_keep_the_living_long_effects)

@@ -117,14 +117,15 @@ protected:
     }
     void TearDown() override
     {
+        // A test's network is gone by now: the objects go without it.
+        unet = nullptr;
+        engine.network_mode = 0;
         registry->e_destroy();
         g_entities = nullptr;
         delete registry;
         g_render = previous_render;
         g_spatial_space = previous_database;
         g_level = nullptr;
-        unet = nullptr;
-        engine.network_mode = 0;
         engine.serialization = 0;
         engine.scheduler().destroy();
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/u_core.h"
@@ -169,7 +170,10 @@ TEST_F(entity_lists, the_running_player_is_refused_until_everything_goes)
 
 TEST_F(entity_lists, a_network_game_sends_destruction_unless_local)
 {
-    recording_network network;
+    // On the heap, so that a use after the test (by the fixture's clean-up)
+    // is caught.
+    const auto owned = std::make_unique<recording_network>();
+    recording_network& network = *owned;
     unet = &network;
     engine.network_mode = 1;
     load(vfx::entity_list({entity(300, "crate"), entity(301, "lamp"), entity(302, "smoke")}));
