@@ -198,10 +198,11 @@ shown show_frame(urender::video_decoder& decoder, urender::video_context* contex
 bool present(urender::video_decoder& decoder, urender::video_context* context,
              const urender::video_decoder::draw_hook& hook, usound::sound& sound, const video_kind& kind)
 {
-    const bool ticks_engine = video_ticks_engine();
     bool first = true;
     while (!must_finish()) {
-        keep_engine_ticking(ticks_engine, kind.plwait);
+        // Asked at each presentation, as the frame asks is_video_async at
+        // each frame: a request made meanwhile moves the ticking at once.
+        keep_engine_ticking(video_ticks_engine(), kind.plwait);
         if (!kind.plwait) {
             if (!sound.live())
                 return true;
