@@ -300,8 +300,10 @@ TEST_F(video_thread, the_picture_follows_the_sound)
     spec.frames = 30;
     const std::string path = write_video("paced", spec);
     // Eight frames of sound: the sound ends first, the picture with it.
+    // Asynchronous, so that the video thread steps the sound once per
+    // presentation and both move on in step, however fast the test's frames.
     sound.seconds = 8.0f / 30.0f;
-    uvideo::play_video(path.c_str());
+    uvideo::play_video((path + " async").c_str());
     wait_for_thread();
     EXPECT_GE(device.shown.size(), 6u);
     EXPECT_LE(device.shown.size(), 9u);
