@@ -278,13 +278,13 @@ int run()
     // running state (serial states 6 and 7); a refused one ends at once.
     if (!frames_until([] { return g_game->serial_state == igame::serial_load_active ||
                                   g_game->serial_state == igame::serial_load_finished; }, 20000)) {
-        std::printf("demo_save: the load did not happen (save state %u)\n", g_game->serial_state);
+        std::printf("demo_save: the load did not happen (save state %u)\n", g_game->serial_state.load());
         return 1;
     }
     if (!frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",
-                    engine.state(), g_game->serial_state, engine.pause_stack().size(), engine.warmup[0].load());
+                    engine.state(), g_game->serial_state.load(), engine.pause_stack().size(), engine.warmup[0].load());
         return 1;
     }
     const int differences = compare(saved, snapshot());

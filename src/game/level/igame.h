@@ -518,8 +518,10 @@ public:
     u8 save_disabled = 0;
     // Frames the serial machine waits before its next step.
     s32 serial_delay = 0;
-    // e_serial_state.
-    u32 serial_state = serial_idle;
+    // e_serial_state. Atomic: the secondary thread looks for a requested
+    // save while the main thread's frame commits finished save work, which
+    // moves the state on.
+    std::atomic<u32> serial_state{serial_idle};
     str_shared save_name;
     str_shared load_name;
     // The pause reason popped when a load ends ("gameload"), or null.
