@@ -4,6 +4,7 @@
 
 #include "animation/model_value.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -77,6 +78,13 @@ public:
         return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
     }
 
+    // Makes a locator's bind pose (q, t, relative to the attachment point
+    // `parent`) model-space; `option` is the locator computation's.
+    virtual void locator_global(_quat& q, _vector& t, u16 parent, int option) const
+    {
+        (void)q, (void)t, (void)parent, (void)option;
+    }
+
     // ---- players of the control ----
     virtual animated_control* is_animated() { return nullptr; }
     virtual scripted_control* is_scripted() { return nullptr; }
@@ -105,4 +113,6 @@ public:
     // The game material that overrides the bones' own (saved with the
     // owner's state as its low byte).
     u16 game_mtl_override = 0;
+    // The instance's set in the skeleton's material table.
+    u16 material_set = 0;
 };
