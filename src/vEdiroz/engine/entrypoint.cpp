@@ -212,6 +212,8 @@ void entrypoint_initialize()
 void vediroz_destroy()
 {
     engine.run_unprepare();
+    // The video thread calls the game's subtitle hooks: it ends first.
+    g_render->stop_video();
     stop_streaming();
     destroy_entities();
     destroy_game();
