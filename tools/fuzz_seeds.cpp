@@ -24,6 +24,7 @@
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
+#include "model_writer.h"
 #include "motion_writer.h"
 #include "loading_screen_writers.h"
 #include "core/archive/u_archive.h"
@@ -1413,6 +1414,26 @@ void world_trigger_seeds(seed_folder& seeds)
 // The respawn timer and the reporting countdown, linked to each other,
 // with their save-game states; the second graph stores record counts that
 // disagree with each other and with the times there.
+// Model files of versions 6 to 9 and kinds 2, 3 and 13 with embedded
+// skeletons, material tables with sets and substitutions; hit presets in
+// both archive layouts.
+void model_seeds(seed_folder& seeds)
+{
+    vfx::model_file file = vfx::demo_body_model();
+    file.embedded_skeleton = vfx::skeleton_bytes(vfx::demo_body_skeleton());
+    file.materials.sets = {{"wet", {{0, "mud"}, {2, "flesh"}}}};
+    file.step_collections.entries = {{5, "steps"}};
+    file.substitutions = {{"walk", "idle"}};
+    const u8 kinds[] = {2, 3, 13, 13};
+    for (u8 version = 6; version <= 9; ++version) {
+        file.version = version;
+        file.kind = kinds[version - 6];
+        seeds.add("model_file", vfx::model_bytes(file));
+    }
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("hit_preset", vfx::hit_preset_bytes("demo_body", vfx::demo_hit_preset(), options));
+}
+
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
@@ -1434,6 +1455,7 @@ void animation_seeds(seed_folder& seeds)
     }
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
+    model_seeds(seeds);
     vfx::motion_file file = vfx::demo_motion(true);
     const u32 encodings[] = {1, 2, 3, 4, 6, 7};
     for (u32 i = 0; i < 3; ++i) {

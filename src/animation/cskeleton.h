@@ -34,6 +34,10 @@ public:
     // The bones are computed asynchronously.
     static constexpr u8 mode_async_bones = 8;
 
+    // Bone masks and poses of an instance hold this many bones; the manager
+    // makes no instance of a larger skeleton.
+    static constexpr u32 max_bones = 128;
+
     virtual ~cskeleton() = default;
 
     // The owner's render state was written this frame (the scheduler's

@@ -208,6 +208,11 @@ cskeleton* skeleton_manager_impl::create_control(const str_shared& name, const g
                                                  urender::load_params* params)
 {
     ptr<uskeleton::model_value> model = create_model_def(name, reader, params ? params->flags : 0);
+    if (model && model->skeleton->bones.size() > cskeleton::max_bones) {
+        rlog("! model '%s': its skeleton has %u bones, an instance animates at most %u", name.c_str(),
+             model->skeleton->bones.size(), cskeleton::max_bones);
+        model = nullptr;
+    }
     if (!model) {
         rlog("Can't create model: %s", name.c_str());
         return nullptr;

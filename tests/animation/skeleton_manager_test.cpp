@@ -153,6 +153,17 @@ TEST_F(skeleton_registry, log_models_they_cannot_create)
     urender::load_params params;
     EXPECT_EQ(manager.create_control(str_shared("missing"), no_reader, &params), nullptr);
     EXPECT_TRUE(log.has("Can't create model: missing"));
+
+    // An instance animates at most 128 bones.
+    vfx::skeleton_file big;
+    big.bones = vfx::bone_chain(129);
+    vfx::model_file file = chain_model("big");
+    file.embedded_skeleton = vfx::skeleton_bytes(big);
+    const vfx::bytes data = vfx::model_bytes(file);
+    const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    EXPECT_EQ(manager.create_control(str_shared("big"), reader, &params), nullptr);
+    EXPECT_TRUE(log.has("! model 'big': its skeleton has 129 bones"));
+    EXPECT_TRUE(log.has("Can't create model: big"));
 }
 
 TEST_F(skeleton_registry, share_hit_presets_and_refuse_unusable_ones)
