@@ -89,6 +89,13 @@ layer::layer(u32 slot_count, u32 size, bool alpha, u32 kind)
     grown(m_slots.resize(slot_count), "texture cache layer");
 }
 
+layer::~layer()
+{
+    for (cslot& slot : m_slots)
+        if (rtexture* occupant = slot.occupant())
+            slot.drop(occupant);
+}
+
 void layer::allocate()
 {
     urender::texture_dims dims;
@@ -265,6 +272,9 @@ void texture_streamer::commit()
     dims.width = header.width;
     dims.height = header.height;
     dims.mipmapped = header.levels != 1;
+    // A file with fewer levels than the full chain: a texture of the full
+    // chain would stay incomplete (and sample black) without the rest.
+    dims.levels = header.levels;
     urender::texture_ref device = backend_OGL.create_mutable_texture(header.format, dims, nullptr);
     if (!device)
         return;

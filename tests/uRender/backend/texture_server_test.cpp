@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "texture_server_fixture.h"
+#include "uRender/backend/dds_file.h"
 #include "uRender/backend/gl_api.h"
+#include "uRender/backend/texture_cache.h"
 
 namespace {
 
@@ -155,6 +158,46 @@ TEST_F(texture_server_test, cleanup_drops_what_only_the_server_holds)
     EXPECT_TRUE(skybox);
     EXPECT_TRUE(kept);
     EXPECT_TRUE(dropped);
+}
+
+// The caches keep their layers and slot counts, but a slot costs no memory
+// until a texture first fills it: start-up touches none of it.
+TEST_F(texture_server_test, cache_slots_are_made_bare_and_filled_when_first_used)
+{
+    textures::server& server = *gres_texture();
+    const u32 sizes[] = {2048, 1024, 512, 64};
+    const u32 counts[2][4] = {{16, 57, 210, 576}, {16, 57, 210, 408}};
+    for (u32 c = 0; c < 2; ++c) {
+        textures::cache& cache = c ? server.dxt5() : server.dxt1();
+        for (u32 l = 0; l < textures::cache::layer_count; ++l) {
+            textures::layer& layer = cache[l];
+            ASSERT_EQ(layer.slot_count(), counts[c][l]) << c << " " << l;
+            EXPECT_EQ(layer.size(), sizes[l]);
+            for (u32 s = 0; s < layer.slot_count(); ++s) {
+                ASSERT_TRUE(layer.slot(s).device_texture()) << c << " " << l << " " << s;
+                EXPECT_EQ(layer.slot(s).device_texture()->staging(), nullptr) << c << " " << l << " " << s;
+            }
+        }
+    }
+    const rtexture_ref rock = server.create_texture("rock");
+    rock->apply(1.0f);
+    ASSERT_TRUE(rock->slot());
+    EXPECT_NE(rock->slot()->device_texture()->staging(), nullptr) << "filled with its average colour";
+}
+
+// At process exit a slot may hold the last reference to its texture (the
+// server's list has gone before its caches): the layer lets the texture go
+// while the slot is still whole, instead of the texture dropping itself out
+// of a slot in the middle of its destruction.
+TEST_F(texture_server_test, a_layer_that_goes_with_the_last_reference_to_its_occupant_lets_it_go)
+{
+    auto layer = std::make_unique<textures::layer>(2, 64, false, 0);
+    layer->allocate();
+    rtexture_ref texture(new rtexture(str_shared("rock")));
+    layer->slot(1).connect(texture.get());
+    ASSERT_EQ(texture->slot(), &layer->slot(1));
+    texture.reset();
+    layer.reset();
 }
 
 TEST_F(texture_server_test, priorities_decay_with_real_time)
@@ -400,6 +443,42 @@ TEST_F(texture_server_test, damaged_whole_textures_leave_the_placeholder)
     EXPECT_EQ(broken->device_texture(), placeholder->device_texture());
     ASSERT_TRUE(frames_until({}, [&] { return log.has("!A texture 'content\\textures\\broken.dds'"); }, 500));
     EXPECT_EQ(broken->device_texture(), placeholder->device_texture());
+}
+
+TEST_F(texture_server_test, whole_textures_keep_every_level_of_their_file_and_no_more)
+{
+    struct whole_case {
+        const char* name;
+        bytes file;
+        u32 levels;
+        std::vector<u32> level_bytes;
+    };
+    const whole_case cases[] = {
+        {"odd", odd_file(), 4, {64, 16, 8, 8}},
+        {"partial", partial_file(), 3, {4096, 1024, 256}},
+    };
+    for (const whole_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::log_capture log;
+        const rtexture_ref texture = gres_texture()->create_texture(c.name);
+        rtexture* placeholder = gres_texture()->get_placeholder(*texture);
+        g_allow_unstreamed = 1;
+        texture->apply(1);
+        g_allow_unstreamed = 0;
+        ASSERT_TRUE(frames_until(
+            {}, [&] { return placeholder && texture->device_texture() != placeholder->device_texture(); }, 500));
+        const urender::ogl_tex& device = *texture->device_texture();
+        EXPECT_EQ(device.levels(), c.levels) << "a texture of the file's levels is complete";
+        size_t at = dds::header_size;
+        for (u32 level = 0; level < c.levels; ++level) {
+            const u32 size = c.level_bytes[level];
+            EXPECT_EQ(gpu_level(device, level, size), bytes(c.file.begin() + long(at), c.file.begin() + long(at + size)))
+                << "level " << level;
+            at += size;
+        }
+        EXPECT_EQ(at, c.file.size());
+        EXPECT_FALSE(log.has_error("")) << "no upload refused";
+    }
 }
 
 TEST_F(texture_server_test, the_level_list_prefetches_64_images)

@@ -197,6 +197,8 @@ TEST_F(level_setup, the_carried_player_and_the_campaign_start_follow_the_level_n
         {"a network game carries nothing", "Tuvo", "Tuvo\\l02", nullptr, 1, true, true, false, false},
         {"the menu level carries nothing", "Tuvo", "Tuvo\\000", nullptr, 0, true, true, false, false},
         {"Oska's campaign start under Oska", "Oska", "Oska\\l01_hunter", nullptr, 0, true, true, false, true},
+        {"a lower-cased name is the same level", "Oska", "oska\\l01_hunter", nullptr, 0, true, true, false, true},
+        {"Tuvo's lower-cased intro", "Tuvo", "tuvo\\l00_intro_1", nullptr, 0, true, false, false, true},
         {"Oska's names do not count under Tuvo", "Tuvo", "Oska\\l01_hunter", nullptr, 0, true, false, true, false},
         {"Tuvo's names do not count under Oska", "Oska", "Tuvo\\l00_intro_1", nullptr, 0, true, false, true, false},
         {"both editions' names count together", "Oska_Tuvo", "Tuvo\\l00_intro_1", nullptr, 0, true, true, false, true},
@@ -253,7 +255,7 @@ TEST_F(level_setup, a_save_that_cannot_be_loaded_ends_the_set_up_at_34)
     log_capture log;
     choose_edition("Tuvo");
     game.save_loads = 0;
-    registry->map_setup("Tuvo\\l02", "broken");
+    EXPECT_FALSE(registry->map_setup("Tuvo\\l02", "broken"));
     EXPECT_EQ(core.load_progress.load(), 34u);
     EXPECT_EQ(journal().back(), "game gameload_at_once broken");
     // The save's skipped objects come from the patch base: it is taken from
