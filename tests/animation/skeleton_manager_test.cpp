@@ -15,7 +15,6 @@
 #include "animation_fixtures.h"
 #include "model_writer.h"
 #include "support/log_capture.h"
-#include "support/packed_demo_content.h"
 #include "uRender/models/load_params.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -218,16 +217,9 @@ TEST_F(skeleton_registry, hand_out_blend_records_from_their_pool)
         manager.blend_destroy(b);
 }
 
-class unexpected_motions : public animation_test::packed_content {
+class unexpected_motions : public animation_test::packed_demo {
 protected:
-    unexpected_motions()
-    {
-        EXPECT_TRUE(support::write_packed_demo_content(m_folder.path()));
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        (void)vfs::registry();
-        skeletons().clean(true);
-    }
+    unexpected_motions() { skeletons().clean(true); }
     ~unexpected_motions() override { skeletons().clean(true); }
 };
 
