@@ -55,6 +55,14 @@ public:
     // The queue of conditional commands the physics step executes; null
     // while no physics runs.
     virtual commander::commander* commander() { return nullptr; }
+    // Whether the object collides with a shape of `group`: the group
+    // matrix's entry for the object's own group (0 for a static prop or a
+    // gone object, its shell's group for a body, 4 for other objects).
+    // False for a group outside the matrix. Any thread; no lock.
+    virtual bool objects_is_collidable(u32 group, const gtl::weak_ptr<uobject>& object);
+    // The group of an object's ragdoll: 9 for the player the level
+    // controls, 3 for every other.
+    virtual u32 ragdoll_clg(uobject* object);
     // Builds a physics shell (see cphysics_shell::create_mt_safe); null
     // while no physics library makes shells.
     virtual cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16 version)
