@@ -15,16 +15,17 @@ template <class Entries>
 void check_sorted(const Entries& entries)
 {
     for (u32 i = 1; i < entries.size(); ++i)
-        check(entries[i - 1].key <= entries[i].key);
+        check(entries[i - 1].id <= entries[i].id);
 }
 
 void check_table(const uskeleton::mtls<unsigned short>& table)
 {
-    check_sorted(table.table);
+    check_sorted(table.global);
     for (const auto& set : table.sets)
-        check_sorted(set.entries);
-    for (const auto& e : table.table)
-        (void)table.find(e.key, 0);
+        check_sorted(set);
+    check(table.set_names.size() == table.sets.size());
+    for (const auto& e : table.global)
+        (void)table.find(e.id, 0);
 }
 
 } // namespace

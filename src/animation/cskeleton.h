@@ -49,7 +49,7 @@ public:
     // The bone without a parent; 0xFFFF without bones.
     virtual u16 root_bone() const { return model && model->skeleton ? model->skeleton->root : u16(0xFFFF); }
     // The game material of a bone (the model's table), 0xFFFF for none.
-    virtual u16 bone_material(u16 bone) const { return model ? model->materials.find(bone, 0xFFFF) : u16(0xFFFF); }
+    virtual u16 bone_material(u16 bone) const { return model ? model->materials.find(bone, material_set) : u16(0xFFFF); }
 
     // The damage factor of hits on the bone: the hit preset's, 1 for a
     // bone it does not name.

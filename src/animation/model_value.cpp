@@ -35,20 +35,20 @@ bool read_model_name(vfs::reader_base& in, str_shared& out)
 }
 
 // u32 n entries of (u16 key, name[, 4 bytes]) into `entries`, sorted.
-bool load_mtl_entries(vfs::reader_base& in, u32 count, bool skip4, name_index index_of, u_vector<mtls<u16>::entry>& entries)
+bool load_mtl_entries(vfs::reader_base& in, u32 count, bool skip4, name_index index_of, mtls<u16>::list& entries)
 {
     if (count > 0xFFFF || !entries.resize(count))
         return false;
     for (auto& e : entries) {
-        e.key = in.r_u16();
+        e.id = in.r_u16();
         str_shared name;
         if (!read_model_name(in, name))
             return false;
-        e.value = index_of(name);
+        e.material = index_of(name);
         if (skip4)
             in.advance(4);
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return true;
 }
 
@@ -58,14 +58,15 @@ material_lookup g_material_lookup = {unknown_material_name, unknown_material_nam
 
 bool r_mtls::load(vfs::reader_base& in, bool skip4, u16 version, name_index index_of, mtls<unsigned short>& out)
 {
-    if (!load_mtl_entries(in, in.r_u32(), skip4, index_of, out.table))
+    if (!load_mtl_entries(in, in.r_u32(), skip4, index_of, out.global))
         return false;
     if (version < 9)
         return true;
-    if (!out.sets.resize(in.r_u16()))
+    const u16 count = in.r_u16();
+    if (!out.sets.resize(count) || !out.set_names.resize(count))
         return false;
-    for (auto& s : out.sets)
-        if (!read_model_name(in, s.name) || !load_mtl_entries(in, in.r_u16(), false, index_of, s.entries))
+    for (u32 i = 0; i < count; ++i)
+        if (!read_model_name(in, out.set_names[i]) || !load_mtl_entries(in, in.r_u16(), false, index_of, out.sets[i]))
             return false;
     return true;
 }

@@ -16,8 +16,8 @@
 // the end of its chunk refuse the model with a "!A" line; level-of-detail
 // names past three and physics names past four are read and dropped.
 
+#include "animation/skeleton_mtls.h"
 #include "animation/skeleton_value.h"
-#include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/fs/reader.h"
 #include "core/memory/intrusive_ptr.h"
@@ -25,45 +25,6 @@
 #include "core/types.h"
 
 namespace uskeleton {
-
-// A per-bone table: bone index to a u16 value (an index into the game
-// material library or one of its collection lists), with named sets that
-// override it; 0xFFFF is "none".
-template <class T>
-struct mtls {
-    struct entry {
-        u16 key = 0;
-        T value = T(0xFFFF);
-    };
-    struct set {
-        str_shared name;
-        u_vector<entry> entries;  // sorted by key
-    };
-
-    // The value of `key` in set `set_index` when that set names it with a
-    // value; else the model-wide value of the key; 0xFFFF for neither.
-    // Callers without a chosen set pass 0xFFFF.
-    T find(u16 key, u16 set_index) const
-    {
-        if (set_index < sets.size()) {
-            const entry* e = find_in(sets[set_index].entries, key);
-            if (e && e->value != T(0xFFFF))
-                return e->value;
-        }
-        const entry* e = find_in(table, key);
-        return e ? e->value : T(0xFFFF);
-    }
-
-    u_vector<entry> table;  // sorted by key
-    u_vector<set> sets;
-
-private:
-    static const entry* find_in(const u_vector<entry>& entries, u16 key)
-    {
-        const u32 at = lower_bound_index(entries.data(), entries.size(), [&](const entry& e) { return e.key < key; });
-        return at != entries.size() && entries[at].key == key ? &entries[at] : nullptr;
-    }
-};
 
 // The index of a material or collection name; 0xFFFF when unknown.
 using name_index = u16 (*)(const str_shared& name);
@@ -79,10 +40,10 @@ struct material_lookup {
 extern material_lookup g_material_lookup;
 
 namespace r_mtls {
-// Reads one table at the reader's position: u32 n entries (u16 key, name,
-// and 4 skipped bytes with skip4), then, from version 9, u16 m named sets
-// of u16 k entries. False when the data ends inside a name or a count
-// exceeds what the table holds.
+// Reads one per-bone table at the reader's position: u32 n entries (u16
+// bone, name, and 4 skipped bytes with skip4), then, from version 9, u16 m
+// named sets of u16 k entries; each list sorted by bone. False when the
+// data ends inside a name or a count exceeds what the table holds.
 bool load(vfs::reader_base& in, bool skip4, u16 version, name_index index_of, mtls<unsigned short>& out);
 } // namespace r_mtls
 
@@ -106,6 +67,7 @@ public:
     str_shared physics_models[physics_count];
     str_shared voice;       // default voice of the model's speech
     str_shared hit_preset;  // default hit-factor preset
+    // Per bone: game material, melee-impact and footstep collection.
     mtls<unsigned short> materials;
     mtls<unsigned short> melee_collections;
     mtls<unsigned short> step_collections;

@@ -89,8 +89,10 @@ TEST_F(model_files, read_every_chunk_of_a_version_9_file)
     ASSERT_EQ(m->substitutions.size(), 1u);
     EXPECT_STREQ(m->substitutions[0].second.c_str(), "stroll");
     // The table is sorted by key; sets override it where they name a value.
-    ASSERT_EQ(m->materials.table.size(), 3u);
-    EXPECT_EQ(m->materials.table[0].key, 1);
+    ASSERT_EQ(m->materials.global.size(), 3u);
+    EXPECT_EQ(m->materials.global[0].id, 1);
+    ASSERT_EQ(m->materials.set_names.size(), 1u);
+    EXPECT_STREQ(m->materials.set_names[0].c_str(), "wet");
     EXPECT_EQ(m->materials.find(1, 0xFFFF), 10);
     EXPECT_EQ(m->materials.find(1, 0), 11);
     EXPECT_EQ(m->materials.find(2, 0), 0xFFFF) << "unknown in both";
