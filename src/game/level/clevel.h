@@ -83,7 +83,8 @@ public:
     // ---- the level's tables (clevel_tables.cpp) ----
     // Null, with a "!P" line, for an index out of range.
     const mp_class_type_rec* mp_class_type(u32 index) const override { return tables.mp_class_type(index); }
-    // The suit and multiplayer class tables (load_static's steps 7 and 8).
+    // The suit and multiplayer class tables, read by load_static after the HUD
+    // is reset and before the weapon tables.
     void load_type_tables();
     // The level weapon tables (modes other than 0 and 3) and the
     // user-interface weapon table, while trace_only is set.
