@@ -11,7 +11,7 @@
 
 #include "content_writers.h"
 #include "core/fs/storage.h"
-#include "game/level/save_data.h"
+#include "vEdiroz/game/save_data.h"
 #include "package_writer.h"
 
 namespace {

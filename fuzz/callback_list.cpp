@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "game/level/callback_manager.h"
+#include "vEdiroz/game/callback_manager.h"
 #include "vEdiroz/vs/vs_block.h"
 #include "vEdiroz/objects/uobject.h"
 #include "fuzz_check.h"

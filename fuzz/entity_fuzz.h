@@ -11,8 +11,8 @@
 #include "naming_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace entity_fuzz {

@@ -14,7 +14,7 @@
 #include "core/fs/storage.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

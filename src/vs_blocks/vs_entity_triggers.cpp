@@ -4,7 +4,7 @@
 #include "core/log/log.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vs_blocks/entity_link_field.h"
 
 namespace vs {

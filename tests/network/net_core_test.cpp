@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "game/level/test_clock.h"
+#include "support/test_clock.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "vEdiroz/objects/uobject.h"

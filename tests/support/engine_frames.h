@@ -11,8 +11,8 @@
 #include <chrono>
 
 #include "core/fs/streaming.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
 

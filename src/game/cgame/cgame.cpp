@@ -1,4 +1,4 @@
-#include "game/level/cgame.h"
+#include "game/cgame/cgame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,18 +11,18 @@
 #include "core/u_core.h"
 #include "game/game_actions.h"
 #include "game/hud/hud_manager.h"
-#include "game/level/hit_stats.h"
-#include "game/level/igame_level.h"
-#include "game/level/menu_input.h"
-#include "game/level/type_tokens.h"
+#include "game/cgame/hit_stats.h"
+#include "vEdiroz/game/igame_level.h"
+#include "game/cgame/menu_input.h"
+#include "game/records/type_tokens.h"
 #include "game/player/cplayer.h"
 #include "game/ugame_libinit.h"
 #include "network/net_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vs_blocks/vs_register.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "core/strings/name_tables.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "game/level/cgame.h"
-#include "game/level/igame_level.h"
+#include "game/cgame/cgame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_list_box.h"
 

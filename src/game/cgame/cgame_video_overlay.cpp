@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/level/cgame.h"
+#include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/log/log.h"
-#include "game/level/cgame.h"
-#include "game/level/igame_level.h"
+#include "game/cgame/cgame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "game/player/cplayer.h"
 #include "network/net_core.h"
 

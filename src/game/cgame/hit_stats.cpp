@@ -1,4 +1,4 @@
-#include "game/level/hit_stats.h"
+#include "game/cgame/hit_stats.h"
 
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"

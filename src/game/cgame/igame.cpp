@@ -1,4 +1,4 @@
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 
 #include <SDL2/SDL.h>
 #include <utility>
@@ -9,8 +9,8 @@
 #include "core/u_core.h"
 #include "game/hud/igame_hud.h"
 #include "game/hud/ui_item.h"
-#include "game/level/igame_level.h"
-#include "game/level/itrigger_autosave_info.h"
+#include "vEdiroz/game/igame_level.h"
+#include "game/cgame/itrigger_autosave_info.h"
 #include "game/player/camera_manager.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
@@ -21,8 +21,8 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/services/leaderboard.h"
 #include "vEdiroz/services/xbox_state.h"
 

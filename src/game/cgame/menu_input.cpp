@@ -1,4 +1,4 @@
-#include "game/level/menu_input.h"
+#include "game/cgame/menu_input.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/hud/hud_manager.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 #include "game/level/input_actions.h"
 #include "game/npc/base_npc.h"
 #include "game/player/ccamera_base.h"
@@ -18,7 +18,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {
@@ -37,7 +37,7 @@ igame_level* offering_level()
     return g_level && !g_level->loading_profile_data() ? g_level : nullptr;
 }
 
-gtl::weak_ptr<uobject> controlled_object()
+gtl::weak_ptr<uobject> controlled_object_ref()
 {
     return gtl::weak_ptr<uobject>(g_level ? g_level->controlled_entity() : nullptr);
 }
@@ -166,7 +166,7 @@ void menu_input::r_on_key_press(int action, int key, int, int)
 void menu_input::offer_press(int action, int adapted, bool fire)
 {
     igame_level* level = g_level;
-    const gtl::weak_ptr<uobject> object = controlled_object();
+    const gtl::weak_ptr<uobject> object = controlled_object_ref();
     if (fire && gamepad_in_use()) {
         // In gamepad mode only the pad's A fires; a mouse button bound to
         // firing offers nothing.
@@ -192,7 +192,7 @@ void menu_input::r_on_key_release(int action, int key, int, int)
     igame_level* level = offering_level();
     if (!level)
         return;
-    const gtl::weak_ptr<uobject> object = controlled_object();
+    const gtl::weak_ptr<uobject> object = controlled_object_ref();
     if (!level->on_key_connect_point(action, 2, key, object, 0) && is_dpad_key(key))
         level->on_key_connect_point(dpad_action(key), 2, key, object, 0);
 }
@@ -291,7 +291,7 @@ void menu_input::ray_cast(bool flag)
     if (!g_level)
         return;
     gtl::weak_ptr<centity> picked;
-    const gtl::weak_ptr<uobject> object = controlled_object();
+    const gtl::weak_ptr<uobject> object = controlled_object_ref();
     if (ray_entity(picked)) {
         current_interest(picked);
         g_level->on_menu_item_interest(object, gtl::weak_ptr<uobject>(picked.get()), flag);
@@ -323,7 +323,7 @@ void menu_input::r_on_pad(float lx, float ly, float rx, float ry, float, float)
     const bool any_crossed = crossed(previous_stick.x, x) || crossed(previous_stick.y, y);
     previous_stick = {x, y};
     if (now - last_step_time > pad_delay && any_crossed) {
-        level->on_pad_connect_point(x, y, controlled_object());
+        level->on_pad_connect_point(x, y, controlled_object_ref());
         last_step_time = now;
     }
 }

@@ -1,4 +1,4 @@
-#include "game/level/object_link.h"
+#include "game/cgame/object_link.h"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #include "animation/model_value.h"
 #include "animation/skeleton_value.h"
 #include "core/log/log.h"
-#include "game/level/cgame.h"
+#include "game/cgame/cgame.h"
 #include "physics/physics_shell.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -16,9 +16,9 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/hud/dialog_mode.h"
-#include "game/level/igame_level.h"
-#include "game/level/level_tables.h"
-#include "game/level/menu_input.h"
+#include "vEdiroz/game/igame_level.h"
+#include "game/records/level_tables.h"
+#include "game/cgame/menu_input.h"
 #include "vs_blocks/level_input_triggers.h"
 
 class clevel : public igame_level {

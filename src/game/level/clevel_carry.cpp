@@ -10,10 +10,10 @@
 #include "game/items/inventory.h"
 #include "game/items/inventory_item.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "game/player/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "core/memory/u_memory.h"
 #include "core/u_core.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "game/level/input_actions.h"
 #include "network/cnet_input.h"
 #include "network/net_core.h"

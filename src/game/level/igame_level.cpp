@@ -1,4 +1,4 @@
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "game/level/ilevel_trigger.h"
 #include "game/player/camera_manager.h"
 #include "menu/menu_manager.h"
@@ -15,7 +15,7 @@
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "game/level/level_mental_manager.h"
+#include "vEdiroz/game/level_mental_manager.h"
 
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 #include "game/npc/base_npc.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vs_blocks/trigger_level_mental.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/level/loading_screen_data.h"
+#include "game/loading/loading_screen_data.h"
 
 #include <cmath>
 #include <cstdio>

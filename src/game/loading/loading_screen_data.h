@@ -18,7 +18,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "menu/locale.h"
 #include "sound/sound.h"
 #include "sound/subtitle_manager.h"

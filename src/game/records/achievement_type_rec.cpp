@@ -1,8 +1,8 @@
-#include "game/level/achievement_type_rec.h"
+#include "game/records/achievement_type_rec.h"
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
-#include "game/level/record_defaults.h"
+#include "vEdiroz/types/record_defaults.h"
 #include "vEdiroz/engine/entrypoint.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/containers/u_vector.h"
 #include "core/types.h"
 #include "game/hud/ui_item.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 using location_type_rec = user_data_rec;
 using action_type_rec = user_data_rec;

@@ -1,10 +1,10 @@
-#include "game/level/behaviour_type_rec.h"
+#include "game/records/behaviour_type_rec.h"
 
 #include <cmath>
 #include <iterator>
 
 #include "core/archive/u_archive.h"
-#include "game/level/record_defaults.h"
+#include "vEdiroz/types/record_defaults.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // A record whose data ends early keeps its defaults (record_defaults.h).
 
 #include "core/types.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 // The head, then 25 fp32 values in this order. All are stored as read
 // except cover_direction_border_nopenalty: the file holds an angle in

@@ -1,9 +1,9 @@
-#include "game/level/diary_level_rec.h"
+#include "game/records/diary_level_rec.h"
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
-#include "game/level/igame_level.h"
-#include "game/level/record_defaults.h"
+#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/types/record_defaults.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "vEdiroz/objects/uobject.h"

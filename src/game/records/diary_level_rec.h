@@ -16,7 +16,7 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 class u_archive;
 

@@ -1,4 +1,4 @@
-#include "game/level/level_table_recs.h"
+#include "game/records/level_table_recs.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "core/containers/shell_sort.h"
 #include "core/log/log.h"
 #include "game/level/clevel.h"
-#include "game/level/record_defaults.h"
+#include "vEdiroz/types/record_defaults.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"

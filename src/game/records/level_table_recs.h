@@ -19,7 +19,7 @@
 #include "core/strings/str_shared.h"
 #include "core/strings/u_string.h"
 #include "core/types.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 #include "uRender/models/model.h"
 
 using model_ptr = gtl::intrusive_ptr<urender::model>;

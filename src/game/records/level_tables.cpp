@@ -1,4 +1,4 @@
-#include "game/level/level_tables.h"
+#include "game/records/level_tables.h"
 
 #include "animation/animated_control.h"
 #include "animation/cskeleton.h"

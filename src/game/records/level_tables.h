@@ -21,8 +21,8 @@
 
 #include "core/containers/u_vector.h"
 #include "core/strings/u_string.h"
-#include "game/level/level_table_recs.h"
-#include "game/level/types_load.h"
+#include "game/records/level_table_recs.h"
+#include "vEdiroz/types/types_load.h"
 
 class level_tables {
 public:

@@ -1,8 +1,8 @@
-#include "game/level/net_prop_rec.h"
+#include "game/records/net_prop_rec.h"
 
 #include "core/archive/u_archive.h"
 #include "core/strings/sz.h"
-#include "game/level/record_defaults.h"
+#include "vEdiroz/types/record_defaults.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/u_string.h"
 #include "core/types.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 inline constexpr u32 prop_bit_count = 32;
 

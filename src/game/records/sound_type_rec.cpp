@@ -1,9 +1,9 @@
-#include "game/level/sound_type_rec.h"
+#include "game/records/sound_type_rec.h"
 
 #include <algorithm>
 
 #include "core/archive/u_archive.h"
-#include "game/level/record_defaults.h"
+#include "vEdiroz/types/record_defaults.h"
 
 void sound_type_rec::load(u_archive& in)
 {

@@ -10,7 +10,7 @@
 // listed; save writes the same fields in the same order. A record whose
 // data ends early keeps its defaults (record_defaults.h).
 
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 struct sound_type_rec : user_data_rec {
     // Ranges below this are raised to it on loading.

@@ -1,4 +1,4 @@
-#include "game/level/type_tokens.h"
+#include "game/records/type_tokens.h"
 
 #include <initializer_list>
 

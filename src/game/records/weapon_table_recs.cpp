@@ -1,9 +1,9 @@
-#include "game/level/weapon_table_recs.h"
+#include "game/records/weapon_table_recs.h"
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/sz.h"
-#include "game/level/record_defaults.h"
+#include "vEdiroz/types/record_defaults.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/hud/ui_item.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 class u_archive;
 

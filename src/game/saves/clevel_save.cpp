@@ -26,7 +26,7 @@
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
-#include "game/level/level_file.h"
-#include "game/level/save_data.h"
+#include "vEdiroz/game/igame.h"
+#include "game/saves/level_file.h"
+#include "vEdiroz/game/save_data.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/level/level_file.h"
+#include "game/saves/level_file.h"
 
 #include "core/fs/compression.h"
 #include "core/archive/u_archive.h"
@@ -6,7 +6,7 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 
 namespace level_file {
 

@@ -1,4 +1,4 @@
-#include "game/level/save_names.h"
+#include "game/saves/save_names.h"
 
 #include <cstdio>
 #include <cstring>

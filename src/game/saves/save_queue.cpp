@@ -1,4 +1,4 @@
-#include "game/level/save_queue.h"
+#include "game/saves/save_queue.h"
 
 #include "core/log/log.h"
 #include "vEdiroz/services/save_content.h"

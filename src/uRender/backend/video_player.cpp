@@ -8,7 +8,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
 #include "sound/subtitle_manager.h"

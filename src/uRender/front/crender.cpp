@@ -5,7 +5,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "core/strings/sz.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_replay.h"

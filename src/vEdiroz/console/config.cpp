@@ -10,7 +10,7 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/threading/fastdelegate.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"

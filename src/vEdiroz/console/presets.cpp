@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/strings/sz.h"
-#include "game/level/control_presets.h"
+#include "vEdiroz/game/control_presets.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/config.h"

@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 #include "game/player/camera_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"

@@ -12,9 +12,9 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
-#include "game/level/igame.h"
-#include "game/level/record_defaults.h"
-#include "game/level/types_load.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/types/record_defaults.h"
+#include "vEdiroz/types/types_load.h"
 #include "game/hud/hud_manager.h"
 #include "game/hud/ui_item.h"
 #include "game/ugame_libinit.h"
@@ -29,8 +29,8 @@
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/engine/loader_local.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/services/stable.h"
 
 cengine engine;

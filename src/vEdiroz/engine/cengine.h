@@ -33,7 +33,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
 #include "core/types.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 #include "menu/locale.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"

@@ -12,8 +12,8 @@
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/threading/thread.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "particles/particle_manager.h"
@@ -24,7 +24,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/services/xbox_state.h"
 
 u32 tid_primary = 0;

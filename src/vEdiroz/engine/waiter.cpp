@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/strings/str_shared.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "sound/subtitle_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"

@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 
 #include <utility>
 

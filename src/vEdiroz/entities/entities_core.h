@@ -51,7 +51,7 @@
 #include "core/types.h"
 #include "physics/hit_trigger.h"
 #include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/request_queue.h"
+#include "vEdiroz/entities/request_queue.h"
 #include "vEdiroz/objects/u_link.h"
 
 class archive_stable;

@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 
 #include "core/log/log.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -10,8 +10,8 @@
 // take no lock (see id_generator.h).
 
 #include "core/strings/str_shared.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/id_generator.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/entities/id_generator.h"
 
 class entities_server : public entities_core {
 public:

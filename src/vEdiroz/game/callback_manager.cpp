@@ -1,4 +1,4 @@
-#include "game/level/callback_manager.h"
+#include "vEdiroz/game/callback_manager.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"

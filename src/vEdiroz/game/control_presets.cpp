@@ -1,4 +1,4 @@
-#include "game/level/control_presets.h"
+#include "vEdiroz/game/control_presets.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"

@@ -1,3 +1,3 @@
-#include "game/world/environment.h"
+#include "vEdiroz/game/environment.h"
 
 cenvironment* g_environment = nullptr;

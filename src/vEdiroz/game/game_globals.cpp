@@ -1,6 +1,6 @@
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/vs/vs_core.h"
 

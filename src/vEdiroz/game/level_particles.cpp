@@ -1,4 +1,4 @@
-#include "game/level/level_particles.h"
+#include "vEdiroz/game/level_particles.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -7,9 +7,9 @@
 #include "particles/system_def.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/uobject_particles.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/object_kinds/uobject_particles.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "game/level/level_signal_bus.h"
+#include "vEdiroz/game/level_signal_bus.h"
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/u_link.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 

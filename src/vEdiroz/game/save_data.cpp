@@ -1,4 +1,4 @@
-#include "game/level/save_data.h"
+#include "vEdiroz/game/save_data.h"
 
 #include <cstring>
 

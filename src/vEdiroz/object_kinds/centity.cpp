@@ -2,7 +2,7 @@
 // hooks, static parameters and persistence. Hits, use and physics live in
 // centity_hit.cpp, centity_use.cpp and centity_physics.cpp.
 
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 
 #include <cmath>
 
@@ -20,7 +20,7 @@
 #include "physics/physics_shell.h"
 #include "sound/sound_fields.h"
 #include "vEdiroz/engine/entrypoint.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/network_interp.h"
 #include "vEdiroz/objects/parent_context.h"
 

@@ -24,9 +24,9 @@
 #include "core/containers/u_vector.h"
 #include "sound/sound.h"
 #include "vEdiroz/objects/serializable_callback.h"
-#include "vEdiroz/objects/uobject_effect.h"
-#include "vEdiroz/objects/uobject_hit.h"
-#include "vs_blocks/entity_triggers.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_hit.h"
+#include "vEdiroz/vs/entity_triggers.h"
 
 class cphysics_shell;
 

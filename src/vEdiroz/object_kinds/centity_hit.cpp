@@ -2,7 +2,7 @@
 // scaling, health caps set by scripts, death and the hit passed on to the
 // parent it hangs on.
 
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +12,15 @@
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
 #include "game/hud/hud_manager.h"
-#include "game/level/igame_level.h"
-#include "game/level/level_table_recs.h"
+#include "vEdiroz/game/igame_level.h"
+#include "game/records/level_table_recs.h"
 #include "game/player/cplayer.h"
 #include "game/world/game_material.h"
 #include "network/net_core.h"
 #include "physics/physics_shell.h"
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
-#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/spawning/clsid.h"
 
 namespace {
 

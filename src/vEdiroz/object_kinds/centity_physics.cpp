@@ -9,20 +9,20 @@
 #include "animation/skeleton_manager.h"
 #include "animation/skeleton_value.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "physics/cform.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
 #include "u_character/commander.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/play_motion.h"
-#include "vs_blocks/iaction_force.h"
+#include "vEdiroz/vs/iaction_force.h"
 
 namespace {
 
-const bool s_registered = [] {
+const bool s_centity_registered = [] {
     serializable_calltarget_registry_instance().append(
         "centity:on_motion_end_restore_non_kinematic",
         &centity::entity_call<&centity::on_motion_end_restore_non_kinematic>,
@@ -48,7 +48,7 @@ void centity::create_physics_shell(int kind, u16 group, const u_vector16<str_sha
 void centity::create_physics_shell_ex(int kind, u16 group, const u_vector16<str_shared>& fixed_bones, int use_saved,
                                       int has_saved, u_archive* in, u16 version)
 {
-    (void)s_registered;
+    (void)s_centity_registered;
     cskeleton* control = skeleton();
     if (in && control)
         control->serial_update("create_physics_shell");

@@ -7,7 +7,7 @@
 #include "game/items/inventory_item.h"
 #include "game/player/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "vEdiroz/objects/entity_as.h"
+#include "vEdiroz/object_kinds/entity_as.h"
 
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/archive/u_archive.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/serializable_callback.h"

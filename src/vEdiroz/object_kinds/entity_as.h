@@ -10,7 +10,7 @@
 #include "animation/animated_control.h"
 #include "animation/ik.h"
 #include "network/cnet_input.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 
 class entity_as : public centity, public cnet_input, public ik {
 public:

@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/forwarding_object.h"
+#include "vEdiroz/object_kinds/forwarding_object.h"
 
 #include "vEdiroz/vs/vs_action.h"
 

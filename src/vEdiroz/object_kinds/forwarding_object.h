@@ -21,11 +21,11 @@
 #include "core/containers/u_hvector.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_proxy.h"
-#include "vs_blocks/iaction_force.h"
-#include "vs_blocks/iaction_hit.h"
-#include "vs_blocks/iaction_play_particles.h"
-#include "vs_blocks/iaction_play_sound.h"
-#include "vs_blocks/object_actions.h"
+#include "vEdiroz/vs/iaction_force.h"
+#include "vEdiroz/vs/iaction_hit.h"
+#include "vEdiroz/vs/iaction_play_particles.h"
+#include "vEdiroz/vs/iaction_play_sound.h"
+#include "vEdiroz/vs/object_actions.h"
 
 namespace forwarding {
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/interest_info.h"
+#include "vEdiroz/object_kinds/interest_info.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "vEdiroz/objects/ragdoll.h"
+#include "vEdiroz/object_kinds/ragdoll.h"
 
 #include "animation/animated_control.h"
 #include "animation/cskeleton.h"
 #include "core/log/log.h"
 #include "physics/physics_shell.h"
-#include "vs_blocks/object_actions.h"
+#include "vEdiroz/vs/object_actions.h"
 
 namespace {
 

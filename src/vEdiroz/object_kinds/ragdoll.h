@@ -10,7 +10,7 @@
 // thread (deaths come through the registry's death pass).
 
 #include "animation/animated.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/objects/motion_holders.h"
 
 class ragdoll : public centity, public animated_holder, public animated_channeled {

@@ -1,6 +1,6 @@
 // The multi-leaf effect: a particle effect per script action.
 
-#include "vEdiroz/objects/u_object_effect_mleaf.h"
+#include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/uobject_aipoint.h"
+#include "vEdiroz/object_kinds/uobject_aipoint.h"
 
 #include <string>
 

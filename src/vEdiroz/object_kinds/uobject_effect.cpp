@@ -1,7 +1,7 @@
 // The effect object's data, life time, labels, common scripts, use marking
 // and attach hooks. Its script sounds live in uobject_effect_sounds.cpp.
 
-#include "vEdiroz/objects/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
 
 #include <cmath>
 
@@ -11,12 +11,12 @@
 #include "animation/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "physics/cform.h"
 #include "sound/sound_fields.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/object_scripts.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/play_motion.h"
@@ -35,7 +35,7 @@ constexpr u64 mark_unrestored = serializable_callback::mark_object | serializabl
 constexpr s32 soft_destroy_ms = 2000;
 constexpr s32 inventory_life_ms = 10000;
 
-const bool s_registered = [] {
+const bool s_effect_registered = [] {
     callback_registry& registry = serializable_calltarget_registry_instance();
     registry.append("uobject_effect:check_vs_sounds",
                     &uobject_effect::effect_call<&uobject_effect::check_vs_sounds>,
@@ -72,7 +72,7 @@ const named_vs* find_named(const vs_callback_list& list, const str_shared& name,
 
 uobject_effect::uobject_effect() : bone_part("default")
 {
-    (void)s_registered;
+    (void)s_effect_registered;
 }
 
 uobject_effect::~uobject_effect()

@@ -23,13 +23,13 @@
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "sound/sound.h"
-#include "vEdiroz/objects/interest_info.h"
+#include "vEdiroz/object_kinds/interest_info.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/named_vs.h"
-#include "vs_blocks/effect_listeners.h"
-#include "vs_blocks/iaction_play_particles.h"
-#include "vs_blocks/iaction_play_sound.h"
+#include "vEdiroz/vs/effect_listeners.h"
+#include "vEdiroz/vs/iaction_play_particles.h"
+#include "vEdiroz/vs/iaction_play_sound.h"
 
 class uobject_effect : public uobject {
 public:

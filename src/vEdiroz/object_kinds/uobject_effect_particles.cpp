@@ -6,7 +6,7 @@
 
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
 #include "uRender/backend/matrix4.h"
@@ -14,8 +14,8 @@
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/object_scripts.h"
-#include "vEdiroz/objects/uobject_effect.h"
-#include "vs_blocks/iaction_play_particles.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/vs/iaction_play_particles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/uobject_interest.h"
+#include "vEdiroz/object_kinds/uobject_interest.h"
 
 #include "vEdiroz/engine/cengine.h"
 

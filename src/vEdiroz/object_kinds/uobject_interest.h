@@ -4,7 +4,7 @@
 // (query bit 0x0800) when it draws looks, and leaves the scheduler after
 // its first update. Nothing of it goes into game saves.
 
-#include "vEdiroz/objects/interest_info.h"
+#include "vEdiroz/object_kinds/interest_info.h"
 #include "vEdiroz/objects/uobject.h"
 
 class uobject_interest : public uobject {

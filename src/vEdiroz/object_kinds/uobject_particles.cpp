@@ -1,7 +1,7 @@
 // The particle object: one effect carried through the world until its life
 // time runs out or the effect stops.
 
-#include "vEdiroz/objects/uobject_particles.h"
+#include "vEdiroz/object_kinds/uobject_particles.h"
 
 #include <cfloat>
 
@@ -12,7 +12,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/attachment.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/serializable_callback.h"
 

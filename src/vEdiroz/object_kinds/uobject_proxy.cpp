@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
 
 #include <algorithm>
 

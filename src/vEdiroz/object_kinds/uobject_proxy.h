@@ -13,7 +13,7 @@
 //
 // Threads: game thread.
 
-#include "vEdiroz/objects/forwarding_object.h"
+#include "vEdiroz/object_kinds/forwarding_object.h"
 #include "vEdiroz/objects/u_link.h"
 
 class uobject_proxy : public forwarding_object<uobject> {

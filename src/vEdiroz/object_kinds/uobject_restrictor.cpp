@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/uobject_restrictor.h"
+#include "vEdiroz/object_kinds/uobject_restrictor.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/uobject_static.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
 
 #include "core/archive/archive_stream.h"
 #include "core/archive/u_archive.h"

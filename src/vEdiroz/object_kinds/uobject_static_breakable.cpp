@@ -1,9 +1,9 @@
-#include "vEdiroz/objects/uobject_static_breakable.h"
+#include "vEdiroz/object_kinds/uobject_static_breakable.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "network/net_core.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/objects/object_scripts.h"

@@ -8,9 +8,9 @@
 //
 // Threads: the game thread; hits from workers arrive through the registry.
 
-#include "vEdiroz/objects/uobject_effect.h"
-#include "vEdiroz/objects/uobject_hit.h"
-#include "vEdiroz/objects/uobject_static.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_hit.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
 
 class uobject_static_breakable : public uobject_static, public uobject_hit<uobject_static_breakable> {
 public:

@@ -1,6 +1,6 @@
-#include "vEdiroz/objects/uobject_vs.h"
+#include "vEdiroz/object_kinds/uobject_vs.h"
 
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/vs/vs_core.h"
 

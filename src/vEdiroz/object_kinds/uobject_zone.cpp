@@ -1,11 +1,11 @@
-#include "vEdiroz/objects/uobject_zone.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 #include "physics/hit_trigger.h"
-#include "vEdiroz/objects/uobject_static.h"
-#include "vs_blocks/itrigger_zone.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
+#include "vEdiroz/vs/itrigger_zone.h"
 
 void uobject_zone::unload_dynamic()
 {

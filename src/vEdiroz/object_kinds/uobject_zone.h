@@ -23,8 +23,8 @@
 // Threads: game thread, no lock.
 
 #include "core/containers/u_hvector.h"
-#include "vEdiroz/objects/forwarding_object.h"
-#include "vEdiroz/objects/uobject_restrictor.h"
+#include "vEdiroz/object_kinds/forwarding_object.h"
+#include "vEdiroz/object_kinds/uobject_restrictor.h"
 
 namespace vs {
 class itrigger_zone;

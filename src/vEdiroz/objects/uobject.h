@@ -39,7 +39,7 @@
 #include "core/types.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/spatial_entity.h"
 #include "vEdiroz/objects/uobject_fwd.h"
 

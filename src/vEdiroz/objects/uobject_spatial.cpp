@@ -11,7 +11,7 @@
 #include "physics/physics_world.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/network_interp.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/root_mover.h"

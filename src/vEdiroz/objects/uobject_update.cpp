@@ -10,7 +10,7 @@
 
 #include "animation/cskeleton.h"
 #include "game/items/iinventory_item.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 #include "network/net_core.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -24,7 +24,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "platform/service/service.h"
 
 class u_archive;

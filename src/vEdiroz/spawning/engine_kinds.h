@@ -1,23 +1,23 @@
 #pragma once
 // The object kinds of the object model, as the class registry makes them.
-// See the plug-in rule in vEdiroz/objects/object_factory.h: a kind lands by
+// See the plug-in rule in vEdiroz/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "vEdiroz/objects/placeholder_kind.h"
-#include "vEdiroz/objects/centity.h"
-#include "vEdiroz/objects/entity_as.h"
-#include "vEdiroz/objects/ragdoll.h"
-#include "vEdiroz/objects/u_object_effect_mleaf.h"
-#include "vEdiroz/objects/uobject_effect.h"
-#include "vEdiroz/objects/uobject_aipoint.h"
-#include "vEdiroz/objects/uobject_interest.h"
-#include "vEdiroz/objects/uobject_particles.h"
-#include "vEdiroz/objects/uobject_proxy.h"
-#include "vEdiroz/objects/uobject_static.h"
-#include "vEdiroz/objects/uobject_static_breakable.h"
-#include "vEdiroz/objects/uobject_vs.h"
-#include "vEdiroz/objects/uobject_zone.h"
+#include "vEdiroz/spawning/placeholder_kind.h"
+#include "vEdiroz/object_kinds/centity.h"
+#include "vEdiroz/object_kinds/entity_as.h"
+#include "vEdiroz/object_kinds/ragdoll.h"
+#include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_aipoint.h"
+#include "vEdiroz/object_kinds/uobject_interest.h"
+#include "vEdiroz/object_kinds/uobject_particles.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
+#include "vEdiroz/object_kinds/uobject_static_breakable.h"
+#include "vEdiroz/object_kinds/uobject_vs.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 
 using uobject_particles_kind = uobject_particles;
 using centity_kind = centity;

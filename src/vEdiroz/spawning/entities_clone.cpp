@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "network/net_core.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

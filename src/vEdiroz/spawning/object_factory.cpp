@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 object_factory& obj_factory()
 {

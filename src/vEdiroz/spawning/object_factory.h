@@ -14,7 +14,7 @@
 // row of the list registers a manager family (object_managers.h) over a kind
 // alias, with the class id and the family's template arguments; the list is
 // never edited later. Each alias lives in the binding header of the
-// subsystem that owns the kind (vEdiroz/objects/engine_kinds.h, and a
+// subsystem that owns the kind (vEdiroz/spawning/engine_kinds.h, and a
 // <folder>_kinds.h in each other owner's folder) and starts as a
 // placeholder (placeholder_kind.h) on the nearest base already built. A
 // subsystem lands its kind by changing only its alias line to the real

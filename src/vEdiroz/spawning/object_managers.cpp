@@ -1,4 +1,4 @@
-#include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/spawning/object_managers.h"
 
 #include <cstdio>
 

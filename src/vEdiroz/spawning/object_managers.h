@@ -27,8 +27,8 @@
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
 #include "game/hud/chud_item.h"
-#include "vEdiroz/objects/object_factory.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/object_factory.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 // The archive over the static-data record of the key, or null (with a "!G"
 // line) when the store has no such record or it is empty.

@@ -18,9 +18,9 @@
 // placeholder is a restrictor with no objects inside to forget.
 
 #include "game/hud/chud_item.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_restrictor.h"
+#include "vEdiroz/object_kinds/uobject_restrictor.h"
 
 template <class B>
 class placeholder_kind : public B {};

@@ -1,4 +1,4 @@
-#include "game/level/types_load.h"
+#include "vEdiroz/types/types_load.h"
 
 #include <cstring>
 

@@ -34,7 +34,7 @@
 #include "core/containers/shell_sort.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/u_string.h"
-#include "game/level/user_data_rec.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 using u_tokens = u_vector<u_token>;
 

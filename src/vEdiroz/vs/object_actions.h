@@ -9,7 +9,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "vEdiroz/vs/vs_action.h"
-#include "vs_blocks/eforce_looped.h"
+#include "vEdiroz/vs/eforce_looped.h"
 
 namespace vs {
 

@@ -8,9 +8,9 @@
 
 #include "physics/hit_trigger.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/objects/script_holder_doubles.h"
-#include "vEdiroz/objects/uobject_proxy.h"
-#include "vEdiroz/objects/uobject_zone.h"
+#include "vEdiroz/object_kinds/script_holder_doubles.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 #include "physics/physics_world.h"
 #include "sound/sound_event.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/objects/object_sounds.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace sound_test {
 

@@ -14,7 +14,7 @@
 
 #include "content_writers.h"
 #include "core/u_core.h"
-#include "game/level/cgame.h"
+#include "game/cgame/cgame.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
 #include "package_writer.h"

@@ -13,7 +13,7 @@
 #include "core/u_core.h"
 #include "menu/menu_manager.h"
 #include "sound/sound_manager.h"
-#include "game/level/cgame.h"
+#include "game/cgame/cgame.h"
 #include "support/log_capture.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/fs/package_fixture.h"
-#include "game/level/level_tables.h"
+#include "game/records/level_tables.h"
 #include "level_table_writers.h"
 #include "level_tables_fixture.h"
 #include "network/net_core.h"

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "game/level/achievement_type_rec.h"
-#include "game/level/behaviour_type_rec.h"
-#include "game/level/diary_level_rec.h"
-#include "game/level/net_prop_rec.h"
-#include "game/level/sound_type_rec.h"
-#include "game/level/type_tokens.h"
-#include "game/level/types_load.h"
-#include "game/level/weapon_table_recs.h"
+#include "game/records/achievement_type_rec.h"
+#include "game/records/behaviour_type_rec.h"
+#include "game/records/diary_level_rec.h"
+#include "game/records/net_prop_rec.h"
+#include "game/records/sound_type_rec.h"
+#include "game/records/type_tokens.h"
+#include "vEdiroz/types/types_load.h"
+#include "game/records/weapon_table_recs.h"
 #include "type_record_writers.h"
 #include "vEdiroz/engine/cengine.h"
 

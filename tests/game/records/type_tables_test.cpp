@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/fs/package_fixture.h"
-#include "game/level/achievement_type_rec.h"
-#include "game/level/behaviour_type_rec.h"
-#include "game/level/control_presets.h"
-#include "game/level/net_prop_rec.h"
-#include "game/level/sound_type_rec.h"
-#include "game/level/types_load.h"
+#include "game/records/achievement_type_rec.h"
+#include "game/records/behaviour_type_rec.h"
+#include "vEdiroz/game/control_presets.h"
+#include "game/records/net_prop_rec.h"
+#include "game/records/sound_type_rec.h"
+#include "vEdiroz/types/types_load.h"
 #include "level_tables_fixture.h"
 #include "support/log_capture.h"
 #include "table_writers.h"

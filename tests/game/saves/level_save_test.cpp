@@ -12,7 +12,7 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
 #include "level_state_writers.h"
@@ -24,7 +24,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/vs_register.h"
 

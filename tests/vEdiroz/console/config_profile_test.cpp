@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "config_fixture.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "core/threading/fastdelegate.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "registry_fixture.h"
 #include "vEdiroz/objects/parent_context.h"
 

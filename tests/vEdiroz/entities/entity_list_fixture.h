@@ -10,16 +10,16 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "entity_list_writer.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_level.h"
 #include "network/net_core.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
-#include "vEdiroz/objects/object_managers.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/spawning/object_factory.h"
+#include "vEdiroz/spawning/object_managers.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace list_test {
 

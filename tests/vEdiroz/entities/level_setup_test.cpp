@@ -13,15 +13,15 @@
 #include "animation/skeleton_manager.h"
 #include "core/fs/package_fixture.h"
 #include "core/u_core.h"
-#include "effect_doubles.h"
+#include "vEdiroz/object_kinds/effect_doubles.h"
 #include "entity_list_writer.h"
 #include "network/net_core.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "support/default_services.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {

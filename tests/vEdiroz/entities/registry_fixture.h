@@ -10,8 +10,8 @@
 
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace registry_test {
 

@@ -9,13 +9,13 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/strings/u_identifier.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "registry_fixture.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "vEdiroz/objects/object_factory.h"
-#include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/spawning/object_factory.h"
+#include "vEdiroz/spawning/object_managers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/archive/u_archive_storage.h"
-#include "game/level/callback_manager.h"
+#include "vEdiroz/game/callback_manager.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/callback_targets_fake.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
-#include "game/level/control_presets.h"
+#include "vEdiroz/game/control_presets.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
 #include "vEdiroz/input/input.h"

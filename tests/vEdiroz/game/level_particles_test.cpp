@@ -13,13 +13,13 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "entity_list_writer.h"
-#include "game/level/level_params.h"
-#include "game/level/level_particles.h"
+#include "vEdiroz/game/level_params.h"
+#include "vEdiroz/game/level_particles.h"
 #include "particles/system_def.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/object_doubles.h"
-#include "vEdiroz/objects/particle_doubles.h"
+#include "vEdiroz/object_kinds/particle_doubles.h"
 
 namespace level_particles_test {
 

@@ -2,7 +2,7 @@
 // removals made while a signal runs, raising by id, the scope rule through
 // attachment and proxies, the room limit and the lock between threads.
 
-#include "game/level/level_signal_bus.h"
+#include "vEdiroz/game/level_signal_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include "support/log_capture.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/registry_fixture.h"
-#include "vEdiroz/objects/uobject_proxy.h"
+#include "vEdiroz/entities/registry_fixture.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace signal_bus_test {

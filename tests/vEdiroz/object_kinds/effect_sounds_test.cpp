@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "effect_doubles.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "support/log_capture.h"
 
 using namespace effect_test;

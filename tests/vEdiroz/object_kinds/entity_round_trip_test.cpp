@@ -11,12 +11,12 @@
 
 #include "core/threading/mutex.h"
 #include "entity_list_writer.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/centity.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/object_kinds/centity.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 

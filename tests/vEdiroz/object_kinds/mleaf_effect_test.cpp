@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "effect_doubles.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "particle_doubles.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/objects/u_object_effect_mleaf.h"
+#include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
 
 using namespace effect_test;
 using particle_test::effect_of;

@@ -11,10 +11,10 @@
 #include "particles/particle_manager.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_managers.h"
-#include "vEdiroz/objects/u_object_effect_mleaf.h"
-#include "vEdiroz/objects/uobject_particles.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_managers.h"
+#include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
+#include "vEdiroz/object_kinds/uobject_particles.h"
 #include "support/level_doubles.h"
 
 namespace particle_test {

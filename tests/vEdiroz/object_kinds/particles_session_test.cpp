@@ -11,7 +11,7 @@
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
 #include "particle_doubles.h"
-#include "vs_blocks/iaction_set_aux_value.h"
+#include "vEdiroz/vs/iaction_set_aux_value.h"
 
 using namespace effect_test;
 using particle_test::effect_of;

@@ -11,12 +11,12 @@
 
 #include "core/fs/storage.h"
 #include "entity_list_writer.h"
-#include "material_doubles.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/material_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "physics_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_restrictor.h"
+#include "vEdiroz/object_kinds/uobject_restrictor.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "registry_fixture.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/entities/registry_fixture.h"
+#include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/vs/vs_action.h"
-#include "vs_blocks/iaction_play_sound.h"
-#include "vs_blocks/itrigger_zone.h"
-#include "vs_blocks/object_actions.h"
+#include "vEdiroz/vs/iaction_play_sound.h"
+#include "vEdiroz/vs/itrigger_zone.h"
+#include "vEdiroz/vs/object_actions.h"
 
 namespace holder_test {
 

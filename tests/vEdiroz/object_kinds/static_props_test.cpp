@@ -7,12 +7,12 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "entity_list_writer.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "physics_doubles.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject_static.h"
-#include "vEdiroz/objects/uobject_static_breakable.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
+#include "vEdiroz/object_kinds/uobject_static_breakable.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <algorithm>
 
 #include "core/fs/storage.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "physics/hit_trigger.h"
 #include "script_holder_doubles.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/objects/uobject_proxy.h"
-#include "vEdiroz/objects/uobject_static.h"
-#include "vEdiroz/objects/uobject_zone.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 
 namespace {
 

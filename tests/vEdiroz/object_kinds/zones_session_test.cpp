@@ -12,14 +12,14 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "entity_list_writer.h"
-#include "object_doubles.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "physics/hit_trigger.h"
 #include "physics_doubles.h"
 #include "script_holder_doubles.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/objects/uobject_proxy.h"
-#include "vEdiroz/objects/uobject_static_breakable.h"
-#include "vEdiroz/objects/uobject_zone.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_static_breakable.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 
 namespace {
 

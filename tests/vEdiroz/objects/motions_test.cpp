@@ -13,7 +13,7 @@
 #include "vEdiroz/objects/motion_holders.h"
 #include "vEdiroz/objects/play_motion.h"
 #include "vEdiroz/objects/root_mover.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/archive_fixtures.h"
-#include "registry_fixture.h"
+#include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/engine/timer_queue.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
 #include "object_doubles.h"
-#include "registry_fixture.h"
+#include "vEdiroz/entities/registry_fixture.h"
 #include "support/log_capture.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/objects/attachment.h"

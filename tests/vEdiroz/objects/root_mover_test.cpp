@@ -15,7 +15,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/ideal_move.h"
 #include "vEdiroz/objects/root_mover.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 

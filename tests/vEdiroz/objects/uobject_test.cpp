@@ -16,8 +16,8 @@
 #include "vEdiroz/engine/engine_fixture.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_t.h"
-#include "vs_blocks/iaction_hit.h"
+#include "vEdiroz/spawning/uobject_t.h"
+#include "vEdiroz/vs/iaction_hit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/archive/archive_stable.h"
 #include "core/archive/u_archive_storage.h"
-#include "entity_list_fixture.h"
+#include "vEdiroz/entities/entity_list_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "core/fs/reader.h"
 #include "core/strings/u_identifier.h"
 #include "static_data_writer.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_managers.h"
-#include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_managers.h"
+#include "vEdiroz/spawning/placeholder_kind.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "game/game_actions.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item.h"
-#include "game/level/cgame.h"
-#include "game/level/igame_level.h"
-#include "game/level/object_link.h"
+#include "game/cgame/cgame.h"
+#include "vEdiroz/game/igame_level.h"
+#include "game/cgame/object_link.h"
 #include "game/npc/base_npc.h"
 #include "game/player/cplayer.h"
 #include "game/weapons/weapon_magazined.h"
@@ -35,7 +35,7 @@
 #include "support/temp_folder.h"
 #include "core/fs/package_registry.h"
 #include "type_record_writers.h"
-#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/objects/object_doubles.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/fs/storage.h"
 #include "core/u_core.h"
-#include "game/level/cgame.h"
-#include "game/level/igame_level.h"
+#include "game/cgame/cgame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"

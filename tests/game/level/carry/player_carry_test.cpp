@@ -13,9 +13,9 @@
 #include "core/fs/storage.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_item.h"
-#include "game/level/cgame.h"
+#include "game/cgame/cgame.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "game/player/cplayer.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
@@ -24,7 +24,7 @@
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

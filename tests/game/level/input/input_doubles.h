@@ -14,8 +14,8 @@
 
 #include "core/u_core.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
-#include "game/level/test_clock.h"
+#include "vEdiroz/game/igame.h"
+#include "support/test_clock.h"
 #include "network/cnet_input.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"

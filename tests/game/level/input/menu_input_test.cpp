@@ -13,7 +13,7 @@
 #include "core/u_core.h"
 #include "game/level/input_actions.h"
 #include "game/hud/hud_manager.h"
-#include "game/level/menu_input.h"
+#include "game/cgame/menu_input.h"
 #include "game/npc/base_npc.h"
 #include "game/player/ccamera_base.h"
 #include "input_doubles.h"
@@ -21,7 +21,7 @@
 #include "support/log_capture.h"
 #include "table_writers.h"
 #include "vEdiroz/engine/loader_local.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {

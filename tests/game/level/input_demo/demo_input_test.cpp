@@ -13,7 +13,7 @@
 #include "core/u_core.h"
 #include "game/game_actions.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "game/level/input_actions.h"
 #include "level_writer.h"
 #include "network/cnet_input.h"
@@ -23,7 +23,7 @@
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

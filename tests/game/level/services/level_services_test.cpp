@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "content_writers.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_level.h"
 #include "game/level/network_doubles.h"
 #include "game/level/sound_doubles.h"
 #include "level_state_writers.h"
@@ -23,10 +23,10 @@
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/uobject_zone.h"
-#include "vs_blocks/itrigger_zone.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
+#include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
 
