@@ -9,7 +9,7 @@
 
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
-#include "vEdiroz/game/level_particles.h"
+#include "vEdiroz/level/level_particles.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
 #include "vEdiroz/engine/cengine.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/hud/dialog_mode.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "naming_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/entities/entities_server.h"

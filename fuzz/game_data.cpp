@@ -10,7 +10,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/archive/u_archive_storage.h"
-#include "game/hud/ui_item.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/game/igame.h"
 #include "game/cgame/menu_input.h"
 #include "fuzz_check.h"

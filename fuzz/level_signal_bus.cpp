@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "vEdiroz/game/level_signal_bus.h"
+#include "vEdiroz/level/level_signal_bus.h"
 #include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/object_kinds/uobject_proxy.h"

@@ -14,8 +14,8 @@
 #include "core/fs/storage.h"
 #include "entity_fuzz.h"
 #include "fuzz_check.h"
-#include "vEdiroz/game/level_params.h"
-#include "vEdiroz/game/level_particles.h"
+#include "vEdiroz/level/level_params.h"
+#include "vEdiroz/level/level_particles.h"
 #include "saved_again.h"
 
 namespace {

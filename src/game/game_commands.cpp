@@ -4,7 +4,7 @@
 #include "game/hud/dialog_mode.h"
 #include "game/hud/igame_hud.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"

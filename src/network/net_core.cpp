@@ -5,7 +5,7 @@
 
 #include "ai/cover/ucover.h"
 #include "core/log/log.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "network/net_player.h"

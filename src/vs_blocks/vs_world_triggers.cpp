@@ -4,7 +4,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vEdiroz/vs/vs_core.h"

@@ -12,7 +12,7 @@
 
 #include "core/fs/streaming.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
 

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "support/test_clock.h"
-#include "game/player/cplayer.h"
+#include "vEdiroz/game/cplayer.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "reference_world.h"

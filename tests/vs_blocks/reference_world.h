@@ -26,7 +26,7 @@
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
 #include "script_writer.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "support/level_doubles.h"

@@ -5,7 +5,7 @@
 #include "core/strings/sz.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_list_box.h"
 

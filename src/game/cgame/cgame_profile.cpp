@@ -7,7 +7,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -5,8 +5,8 @@
 
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/game/igame_level.h"
-#include "game/player/cplayer.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/game/cplayer.h"
 #include "network/net_core.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "game/hud/dialog_mode.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/records/level_tables.h"
 #include "game/cgame/menu_input.h"
 #include "vs_blocks/level_input_triggers.h"

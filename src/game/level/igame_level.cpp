@@ -1,4 +1,4 @@
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 
 #include <cstdio>
 
@@ -9,7 +9,8 @@
 #include "game/hud/igame_hud.h"
 #include "vEdiroz/game/igame.h"
 #include "game/level/ilevel_trigger.h"
-#include "game/player/camera_manager.h"
+#include "game/records/level_table_recs.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "menu/menu_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
@@ -261,4 +262,10 @@ void igame_level::process_any_input()
 void igame_level::process_game_difficulty()
 {
     signal_all(difficulty_triggers);
+}
+
+float igame_level::mp_class_immunity(u32 index, u32 hit_type) const
+{
+    const mp_class_type_rec* cls = mp_class_type(index);
+    return cls && hit_type < mp_class_type_rec::hit_type_count ? cls->immunities[hit_type] : 1.0f;
 }

@@ -1,5 +1,5 @@
 #include "core/containers/u_hvector.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/level/level_objects.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"

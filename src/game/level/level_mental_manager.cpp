@@ -1,6 +1,6 @@
-#include "vEdiroz/game/level_mental_manager.h"
+#include "vEdiroz/level/level_mental_manager.h"
 
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/npc/base_npc.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vs_blocks/trigger_level_mental.h"

@@ -1,9 +1,9 @@
-#include "vEdiroz/game/level_overlays.h"
+#include "vEdiroz/level/level_overlays.h"
 
 #include <cmath>
 #include <utility>
 
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/object_math.h"

@@ -1,4 +1,4 @@
-#include "vEdiroz/game/level_params.h"
+#include "vEdiroz/level/level_params.h"
 
 #include <cmath>
 
@@ -8,8 +8,8 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/level_particles.h"
-#include "game/player/camera_manager.h"
+#include "vEdiroz/level/level_particles.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/environment.h"
 #include "sound/sound_manager.h"
 #include "uRender/front/render_settings.h"

@@ -1,11 +1,11 @@
-#include "vEdiroz/game/level_sound_events.h"
+#include "vEdiroz/level/level_sound_events.h"
 
 #include <cmath>
 #include <utility>
 
 #include "core/log/log.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/level/level_objects.h"
 #include "game/world/level_environment.h"
 #include "physics/physics_world.h"

@@ -10,7 +10,7 @@
 
 #include "core/containers/u_vector.h"
 #include "core/types.h"
-#include "game/hud/ui_item.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/types/user_data_rec.h"
 
 using location_type_rec = user_data_rec;

@@ -2,7 +2,7 @@
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/types/record_defaults.h"
 #include "network/net_core.h"
 #include "network/net_player.h"

@@ -19,7 +19,7 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "game/hud/ui_item.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/types/user_data_rec.h"
 
 class u_archive;

@@ -22,7 +22,7 @@
 #include "core/u_core.h"
 #include "vEdiroz/services/leaderboard.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/saves/level_file.h"
 #include "game/saves/save_names.h"
 #include "physics/physics_world.h"

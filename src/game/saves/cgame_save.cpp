@@ -14,7 +14,7 @@
 #include "core/strings/u_identifier.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/saves/save_names.h"
 #include "network/net_core.h"
 #include "sound/sound_manager.h"

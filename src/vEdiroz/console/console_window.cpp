@@ -4,7 +4,7 @@
 
 #include "core/log/log.h"
 #include "core/strings/sz.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/server_impl.h"

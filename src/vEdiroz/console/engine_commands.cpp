@@ -12,7 +12,7 @@
 #include "core/strings/sz.h"
 #include "core/u_core.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/game/environment.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"

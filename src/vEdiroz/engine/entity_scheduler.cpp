@@ -12,7 +12,7 @@
 #include "core/math/urandom.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/thread.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "physics/physics_world.h"
 #include "uRender/front/renderable.h"
 #include "uRender/front/server.h"

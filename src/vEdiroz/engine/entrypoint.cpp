@@ -12,7 +12,7 @@
 #include "core/strings/u_identifier.h"
 #include "core/u_core.h"
 #include "vEdiroz/game/igame.h"
-#include "game/player/camera_manager.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "menu/menu_manager.h"
 #include "physics/physics_world.h"
 #include "platform/service/service.h"

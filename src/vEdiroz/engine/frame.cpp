@@ -13,7 +13,7 @@
 #include "core/log/log.h"
 #include "core/threading/thread.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "particles/particle_manager.h"

@@ -35,7 +35,7 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "physics/physics_world.h"
 #include "sound/sound_manager.h"

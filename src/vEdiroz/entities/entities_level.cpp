@@ -12,7 +12,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/cnet_input.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"

@@ -1,4 +1,4 @@
-#include "game/player/camera_manager.h"
+#include "vEdiroz/game/camera_manager.h"
 
 coloranim_library canim_lib;
 

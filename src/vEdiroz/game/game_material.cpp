@@ -1,4 +1,4 @@
-#include "game/world/game_material.h"
+#include "vEdiroz/game/game_material.h"
 
 namespace game_material {
 namespace {

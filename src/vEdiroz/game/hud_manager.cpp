@@ -1,3 +1,3 @@
-#include "game/hud/hud_manager.h"
+#include "vEdiroz/game/hud_manager.h"
 
 chudmanager* g_hud_manager = nullptr;

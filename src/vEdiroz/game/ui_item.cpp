@@ -1,4 +1,4 @@
-#include "game/hud/ui_item.h"
+#include "vEdiroz/game/ui_item.h"
 
 #include "core/archive/u_archive.h"
 

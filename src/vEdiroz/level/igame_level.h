@@ -31,13 +31,13 @@
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
-#include "vEdiroz/game/level_mental_manager.h"
-#include "vEdiroz/game/level_overlays.h"
-#include "vEdiroz/game/level_params.h"
-#include "vEdiroz/game/level_particles.h"
+#include "vEdiroz/level/level_mental_manager.h"
+#include "vEdiroz/level/level_overlays.h"
+#include "vEdiroz/level/level_params.h"
+#include "vEdiroz/level/level_particles.h"
 #include "vEdiroz/game/save_data.h"
-#include "vEdiroz/game/level_signal_bus.h"
-#include "vEdiroz/game/level_sound_events.h"
+#include "vEdiroz/level/level_signal_bus.h"
+#include "vEdiroz/level/level_sound_events.h"
 #include "menu/menu_events.h"
 #include "vEdiroz/input/receiver.h"
 #include "vEdiroz/entities/entities_core.h"
@@ -184,6 +184,9 @@ public:
         (void)index;
         return nullptr;
     }
+    // The damage factor of the hit type for players of the multiplayer
+    // class `index`; 1 when there is no such class or hit type.
+    float mp_class_immunity(u32 index, u32 hit_type) const;
     // Names the level (null or empty: none) and sets its folder.
     virtual void name(const char* level);
     // The level starts (true when a saved game was applied) or ends: both

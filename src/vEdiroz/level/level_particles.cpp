@@ -1,4 +1,4 @@
-#include "vEdiroz/game/level_particles.h"
+#include "vEdiroz/level/level_particles.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"

@@ -1,4 +1,4 @@
-#include "vEdiroz/game/level_signal_bus.h"
+#include "vEdiroz/level/level_signal_bus.h"
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"

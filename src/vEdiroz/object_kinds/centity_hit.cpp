@@ -11,11 +11,10 @@
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
-#include "game/hud/hud_manager.h"
-#include "vEdiroz/game/igame_level.h"
-#include "game/records/level_table_recs.h"
-#include "game/player/cplayer.h"
-#include "game/world/game_material.h"
+#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/game_material.h"
 #include "network/net_core.h"
 #include "physics/physics_shell.h"
 #include "sound/sound.h"
@@ -116,9 +115,7 @@ void centity::process_hit(hit_info& h)
         h.power *= immunity;
     } else if (self_player && mp_class_type() != 0xFFFFFFFF && (h.type < 100 || h.type > 254) && g_level) {
         // The class's damage factor of the hit type.
-        const mp_class_type_rec* cls = g_level->mp_class_type(mp_class_type());
-        if (cls && h.type < mp_class_type_rec::hit_type_count)
-            h.power *= cls->immunities[h.type];
+        h.power *= g_level->mp_class_immunity(mp_class_type(), h.type);
     }
     if (self_player)
         if (const uobject* initiator = h.initiator.get(); initiator && initiator->is_alive() && is_friend(initiator))

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/items/inventory_item.h"
-#include "game/player/cplayer.h"
+#include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/object_kinds/centity.h"
 

@@ -4,7 +4,7 @@
 #include "animation/model_value.h"
 #include "core/archive/u_archive.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/serializable_callback.h"

@@ -12,7 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "physics/cform.h"
 #include "sound/sound_fields.h"
 #include "vEdiroz/engine/cengine.h"

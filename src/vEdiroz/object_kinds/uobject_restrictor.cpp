@@ -4,7 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/world/game_material.h"
+#include "vEdiroz/game/game_material.h"
 
 namespace {
 

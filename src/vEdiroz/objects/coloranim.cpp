@@ -1,4 +1,4 @@
-#include "game/player/coloranim.h"
+#include "vEdiroz/objects/coloranim.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/log/log.h"
-#include "game/world/game_material.h"
+#include "vEdiroz/game/game_material.h"
 #include "uRender/front/texture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // clear the provider, which would otherwise call into a dead object.
 
 #include "core/memory/segregated_storage.h"
-#include "game/player/coloranim.h"
+#include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/aux_data.h"
 #include "vEdiroz/objects/uobject.h"

@@ -7,7 +7,7 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/log/log.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/attachment.h"

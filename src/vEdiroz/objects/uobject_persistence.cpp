@@ -13,7 +13,7 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"

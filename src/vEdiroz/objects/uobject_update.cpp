@@ -9,8 +9,8 @@
 // a child's. It is re-entrant for the thread that holds it.
 
 #include "animation/cskeleton.h"
-#include "game/items/iinventory_item.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -9,7 +9,7 @@
 #include "core/strings/name_tables.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"

@@ -9,7 +9,7 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/u_core.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"

@@ -3,7 +3,7 @@
 // collects every serial frame.
 
 #include "core/log/log.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"

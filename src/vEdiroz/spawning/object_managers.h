@@ -26,7 +26,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
-#include "game/hud/chud_item.h"
+#include "vEdiroz/game/chud_item.h"
 #include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/spawning/uobject_t.h"
 

@@ -17,7 +17,7 @@
 // model, which B's data does not carry, so it stays null). A restrictor
 // placeholder is a restrictor with no objects inside to forget.
 
-#include "game/hud/chud_item.h"
+#include "vEdiroz/game/chud_item.h"
 #include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/object_kinds/uobject_restrictor.h"

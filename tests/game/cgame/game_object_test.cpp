@@ -14,9 +14,9 @@
 
 #include "content_writers.h"
 #include "core/archive/u_archive_storage.h"
-#include "game/hud/ui_item.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/cgame/itrigger_autosave_info.h"
 #include "menu/menu_manager.h"
 #include "package_writer.h"

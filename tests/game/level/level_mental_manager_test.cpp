@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/game/level_mental_manager.h"
+#include "vEdiroz/level/level_mental_manager.h"
 #include "game/npc/base_npc.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/spawning/uobject_t.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/math/constants.h"
-#include "vEdiroz/game/level_overlays.h"
+#include "vEdiroz/level/level_overlays.h"
 #include "naming_render.h"
 #include "support/test_clock.h"
 #include "uRender/backend/matrix4.h"

@@ -13,7 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/game/level_params.h"
+#include "vEdiroz/level/level_params.h"
 #include "vEdiroz/game/environment.h"
 #include "level_state_writers.h"
 #include "sound/sound_manager.h"

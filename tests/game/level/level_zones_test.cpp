@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/npc/base_npc.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "physics/physics_world.h"
 #include "sound/sound_event.h"
 #include "sound/sound_manager.h"

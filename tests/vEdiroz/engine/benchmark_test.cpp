@@ -7,7 +7,7 @@
 
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/hud/ui_item.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/console/console.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/fs/package_fixture.h"
-#include "game/hud/hud_manager.h"
+#include "vEdiroz/game/hud_manager.h"
 #include "sound/sound_manager.h"
 #include "support/default_services.h"
 #include "uRender/front/server.h"

@@ -10,7 +10,7 @@
 
 #include "core/math/urandom.h"
 #include "game/hud/dialog_mode.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"

@@ -8,9 +8,9 @@
 
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
-#include "game/items/inventory_item.h"
-#include "vEdiroz/game/igame_level.h"
-#include "game/player/cplayer.h"
+#include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/game/cplayer.h"
 #include "network/net_core.h"
 #include "vEdiroz/objects/object_doubles.h"
 #include "physics_doubles.h"

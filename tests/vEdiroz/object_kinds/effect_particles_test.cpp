@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "effect_doubles.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "particle_doubles.h"
 #include "support/level_doubles.h"
 #include "uRender/backend/matrix4.h"

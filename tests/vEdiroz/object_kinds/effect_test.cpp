@@ -8,7 +8,7 @@
 
 #include "core/fs/compression.h"
 #include "effect_doubles.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/object_scripts.h"

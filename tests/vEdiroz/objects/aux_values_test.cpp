@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "vEdiroz/object_kinds/effect_doubles.h"
-#include "game/player/coloranim.h"
+#include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/objects/aux_data.h"
 #include "vEdiroz/vs/iaction_set_aux_value.h"
 

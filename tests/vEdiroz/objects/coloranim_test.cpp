@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/archive_fixtures.h"
-#include "game/player/coloranim.h"
+#include "vEdiroz/objects/coloranim.h"
 
 using namespace archive_test;
 using archive_def::key_crc;

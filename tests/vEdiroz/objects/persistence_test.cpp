@@ -9,7 +9,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/math/constants.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"

@@ -11,7 +11,7 @@
 #include "ai/ai_engine.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
-#include "game/world/game_material.h"
+#include "vEdiroz/game/game_material.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/engine_fixture.h"
 #include "vEdiroz/objects/hit_info.h"

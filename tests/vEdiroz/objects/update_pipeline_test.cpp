@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "game/hud/dialog_mode.h"
-#include "game/items/iinventory_item.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"

@@ -12,7 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "core/archive/u_archive_storage.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"

@@ -12,7 +12,7 @@
 #include "core/fs/reader.h"
 #include "core/u_core.h"
 #include "game/level/input_actions.h"
-#include "game/hud/hud_manager.h"
+#include "vEdiroz/game/hud_manager.h"
 #include "game/cgame/menu_input.h"
 #include "game/npc/base_npc.h"
 #include "game/player/ccamera_base.h"

@@ -11,7 +11,7 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "level_writer.h"
 #include "script_writer.h"
 #include "support/demo_engine.h"

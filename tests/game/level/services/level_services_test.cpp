@@ -13,7 +13,7 @@
 
 #include "content_writers.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "game/level/network_doubles.h"
 #include "game/level/sound_doubles.h"
 #include "level_state_writers.h"

@@ -18,7 +18,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "game/hud/dialog_mode.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "support/engine_environment.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -20,7 +20,7 @@
 #include "content_writers.h"
 #include "entity_list_writer.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
