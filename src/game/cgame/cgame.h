@@ -1,4 +1,10 @@
 #pragma once
+// This folder, game/cgame/, holds the game object: cgame (below), the base
+// behaviour of every game (igame.cpp), its queries, diary, video overlay and
+// profile lists, the in-level menu input (menu_input.h), recent damage
+// (hit_stats.h), object links and script destruction. Its saves are in
+// game/saves/, its loading screen in game/loading/.
+//
 // The game's game object: the one igame behind g_game from start-up to
 // shut-down, made by the class registry under "G_PERSIS".
 //
@@ -34,7 +40,7 @@
 #include "game/game_actions.h"
 #include "game/records/diary_level_rec.h"
 #include "game/records/weapon_table_recs.h"
-#include "menu/locale.h"
+#include "vEdiroz/services/locale.h"
 
 namespace umainmenu {
 class ui_menu;

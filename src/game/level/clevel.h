@@ -1,4 +1,10 @@
 #pragma once
+// This folder, game/level/, holds the level object: clevel (below), the base
+// behaviour of every level (igame_level.cpp, its zones), its input,
+// parameters, spawns, carried player and tables, and the level services the
+// shell declares (vEdiroz/level/): mental state, overlays, parameters, sound
+// events, serial clones and the patch base. Its saves are in game/saves/.
+//
 // The game's level object, made by the class registry under "G_LEVEL " in
 // the entity registry's level set-up (see igame_level.h). To the base it
 // adds the level's static load steps, its spawn files ("level.bin" and

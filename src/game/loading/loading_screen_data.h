@@ -1,4 +1,8 @@
 #pragma once
+// This folder, game/loading/, holds the loading screen: its data (below) and
+// the game object's drawing and running of it (cgame_loading_draw.cpp,
+// cgame_loading_screen.cpp).
+//
 // The loading screen's data: the description of one map's screen (a
 // script file of its own, read into maploader_data_ex) and the layout that
 // every screen shares (the script file "loader_data", read into
@@ -19,7 +23,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "vEdiroz/game/igame.h"
-#include "menu/locale.h"
+#include "vEdiroz/services/locale.h"
 #include "sound/sound.h"
 #include "sound/subtitle_manager.h"
 #include "uRender/front/shader.h"

@@ -1,4 +1,10 @@
 #pragma once
+// This folder, game/records/, holds the game's type records and tables: the
+// records of the start-up tables (achievements, behaviours, diary, network
+// properties, sounds, weapons), the extended token lists (type_tokens.h),
+// and the tables a level reads with every load (below). Their loader is the
+// shell's (vEdiroz/types/types_load.h).
+//
 // The type tables a level reads again with every load and the queries over
 // them (records in level_table_recs.h): suit types, multiplayer classes,
 // the four level weapon tables and the user-interface weapon table.

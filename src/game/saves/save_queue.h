@@ -1,4 +1,10 @@
 #pragma once
+// This folder, game/saves/, holds saved games: the save and player files
+// (igame_save_file.cpp, level_file.h), their names (save_names.h), the queue
+// of files to write (below), and the game's and the level's saving and
+// loading (cgame_save.cpp, cgame_load.cpp, clevel_save.cpp). The save record
+// itself is the shell's (vEdiroz/game/save_data.h).
+//
 // The game's queue of save work items waiting for their storage: the
 // player files and checkpoint saves that save_last_cp queues, and the
 // configuration save. The platform state pops one item per frame while a

@@ -1,4 +1,9 @@
 #pragma once
+// This folder, vEdiroz/entities/, holds the entity registry (below) and its
+// lists: ids and lookup, links, the deferred request queues, entity lists of
+// levels and saves, and the level's set-up and tear-down
+// (entities_server.h). Spawning and cloning are in vEdiroz/spawning/.
+//
 // The entity registry: the owner of every world object of a session,
 // reached through g_entities while a session exists (null otherwise).
 //

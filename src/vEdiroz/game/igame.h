@@ -1,4 +1,15 @@
 #pragma once
+// This folder, vEdiroz/game/, holds what the engine shell and the object
+// model know of the game: the game object's interface igame (below) with the
+// parts it holds by value (deferred callbacks, the save record, control
+// presets, the environment), the game library's entry points
+// (game_library.h), and the small answers of the HUD (hud_manager.h,
+// chud_item.h, ui_item.h), the player (cplayer.h), the cameras
+// (camera_manager.h), the game materials (game_material.h) and inventory
+// items (inventory_item.h, iinventory_item.h). The game implements them in
+// src/game/ and installs itself at start-up; the shell never includes a game
+// header.
+//
 // The game object: the game's persistent state across levels (saves, the
 // player carried between levels, the loading screen, the in-level menu
 // mode) and its hooks in the engine's frame.
@@ -32,7 +43,7 @@
 #include "vEdiroz/game/control_presets.h"
 #include "vEdiroz/game/save_data.h"
 #include "vEdiroz/game/environment.h"
-#include "menu/locale.h"
+#include "vEdiroz/services/locale.h"
 #include "vEdiroz/input/receiver.h"
 
 namespace vfs {

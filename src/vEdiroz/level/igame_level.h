@@ -1,4 +1,10 @@
 #pragma once
+// This folder, vEdiroz/level/, holds the level as the engine shell and the
+// object model see it: the interface igame_level (below) and the services
+// every level holds by value (parameters, particles, overlays, the signal
+// bus, sound events, the mental state). The game's level object
+// (game/level/clevel.h) implements it.
+//
 // The running level: the one object that stands for the loaded level,
 // reached through g_level. The base holds what every level has: its folder
 // and name, the static load of the level description, the controlled and

@@ -1,4 +1,10 @@
 #pragma once
+// This folder, vEdiroz/object_kinds/, holds the kinds of world object the
+// shell defines: effects (below) and the gameplay entities built on them
+// (centity.h, entity_as.h, ragdoll.h), particle objects, static and
+// breakable props, restrictors, zones and proxies with their forwarding of
+// script requests, script holders, AI points and interests.
+//
 // uobject_effect: the world-object kind of every visible thing that does
 // more than sit in the level (class "EFFECT"; every gameplay entity derives
 // from it).

@@ -1,4 +1,11 @@
 #pragma once
+// This folder, vEdiroz/objects/, holds the world object: uobject (below) and
+// what its files share (hit record, links, parenting context, network
+// snapshots, motions and the root mover, scripts and sounds held by objects,
+// saveable callbacks, the spatial entry, the engine materials). The registry
+// that owns objects is in vEdiroz/entities/, their making in
+// vEdiroz/spawning/, the kinds in vEdiroz/object_kinds/.
+//
 // uobject: the base of every world object.
 //
 // Static props, effects, zones, NPCs, the player, weapons, items, lamps:

@@ -1,4 +1,10 @@
 #pragma once
+// This folder, vEdiroz/spawning/, holds the making of world objects: the
+// class registry (below) with its class ids (clsid.h), manager families
+// (object_managers.h) and kind lists (engine_kinds.h, placeholder_kind.h),
+// and the registry's spawning and cloning (entities_spawn.cpp,
+// entities_clone.cpp).
+//
 // The class registry: one object manager per class id, through which every
 // world object, the level, the game, the HUD manager and every camera track
 // is created from a pair of ids: the class id (clsid.h), which picks the

@@ -1,4 +1,9 @@
 #pragma once
+// This folder, vEdiroz/types/, holds the loader of type tables (below), the
+// head of their records (user_data_rec.h) and the rule for records cut short
+// (record_defaults.h). The engine reads its language table with it; the
+// game's records are in game/records/.
+//
 // Type tables: lists of small named records read once at start-up that give
 // a meaning to the numeric type ids of level files, saves and scripts
 // (languages, sound types, hit types, ...).
