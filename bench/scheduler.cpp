@@ -15,6 +15,7 @@
 
 #include "core/math/urandom.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 

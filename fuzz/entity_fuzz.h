@@ -11,6 +11,7 @@
 #include "naming_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/uobject.h"

@@ -14,6 +14,7 @@
 #include "core/fs/storage.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -14,7 +14,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "menu/locale.h"
+#include "vEdiroz/services/locale.h"
 #include "sound/credits.h"
 
 class uobject;

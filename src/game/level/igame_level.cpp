@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"

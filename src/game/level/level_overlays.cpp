@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"

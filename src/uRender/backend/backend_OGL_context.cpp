@@ -35,6 +35,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 using namespace gl;
 

@@ -17,6 +17,7 @@
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/video_decoder.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 std::atomic<bool> g_video_playing{false};
 std::atomic<bool> g_video_stopped{false};

@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/game/environment.h"

@@ -28,9 +28,12 @@
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/objects/engine_material_factory.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/spawning/object_factory.h"
+#include "vEdiroz/window/window.h"
 #include "vEdiroz/services/stable.h"
 
 cengine engine;
@@ -152,6 +155,9 @@ public:
 };
 
 cengine::cengine()
+    : m_window(std::make_unique<cwindow>()),
+      m_scheduler(std::make_unique<centityscheduler>()),
+      m_materials(std::make_unique<engine_material_factory>())
 {
     m_timing.set_host(&hosts::instance());
 }
@@ -179,7 +185,7 @@ void cengine::create()
     ugame_set_timing(&m_timing);
     localization::g_language_switch = [](const char* name, bool force) { engine.lang_text(name, force); };
     uconsole::g_host = &hosts::instance();
-    m_window.set_host(&hosts::instance());
+    m_window->set_host(&hosts::instance());
 
     factory_create = ::factory_create;
     factory_destroy = ::factory_destroy;
@@ -204,7 +210,7 @@ void cengine::destroy()
     uconsole::g_host = nullptr;
     localization::g_language_switch = nullptr;
     ugame_set_timing(nullptr);
-    m_window.set_host(nullptr);
+    m_window->set_host(nullptr);
 
     streaming::server* streamer = g_streamer;
     if (streamer) {

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL_timer.h>
 
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "animation/skeleton_manager.h"
 #include "core/fs/os_file.h"
 #include "core/log/log.h"
@@ -31,6 +32,7 @@
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/services/xbox_state.h"
 #include "vEdiroz/vs/vs_object_factory.h"
+#include "vEdiroz/window/window.h"
 
 s32 g_test_run = 0;
 u32 g_benchmark = 0;

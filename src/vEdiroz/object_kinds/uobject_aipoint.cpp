@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "core/archive/archive_stream.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"

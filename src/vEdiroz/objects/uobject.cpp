@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "ai/ai_engine.h"
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"

@@ -7,6 +7,7 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/log/log.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"

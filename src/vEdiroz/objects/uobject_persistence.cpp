@@ -12,6 +12,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"

@@ -10,6 +10,7 @@
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"
 #include "core/log/log.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
 #include "network/net_core.h"
 #include "sound/sound_manager.h"

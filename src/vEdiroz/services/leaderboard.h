@@ -18,7 +18,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "menu/locale.h"
+#include "vEdiroz/services/locale.h"
 #include "platform/service/service.h"
 
 class engine_timing;

@@ -1,4 +1,4 @@
-#include "menu/locale.h"
+#include "vEdiroz/services/locale.h"
 
 #include <cstdio>
 

@@ -10,6 +10,7 @@
 
 #include "core/math/urandom.h"
 #include "game/hud/dialog_mode.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -10,6 +10,7 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "entity_list_writer.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "vEdiroz/objects/object_doubles.h"

@@ -13,6 +13,7 @@
 #include "animation/skeleton_manager.h"
 #include "core/fs/package_fixture.h"
 #include "core/u_core.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/object_kinds/effect_doubles.h"
 #include "entity_list_writer.h"
 #include "network/net_core.h"

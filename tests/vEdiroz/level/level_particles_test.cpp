@@ -13,6 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "entity_list_writer.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/level_params.h"
 #include "vEdiroz/level/level_particles.h"
 #include "particles/system_def.h"

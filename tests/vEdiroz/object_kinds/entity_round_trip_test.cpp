@@ -11,6 +11,7 @@
 
 #include "core/threading/mutex.h"
 #include "entity_list_writer.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/object_doubles.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"

@@ -11,6 +11,7 @@
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
 #include "particle_doubles.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/vs/iaction_set_aux_value.h"
 
 using namespace effect_test;

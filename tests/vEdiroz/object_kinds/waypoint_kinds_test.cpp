@@ -9,6 +9,7 @@
 #include "core/math/urandom.h"
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/object_doubles.h"
 #include "physics_doubles.h"
 #include "physics/physics_shell.h"

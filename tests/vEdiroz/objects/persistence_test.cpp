@@ -9,6 +9,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/math/constants.h"
 #include "entity_list_writer.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "support/log_capture.h"

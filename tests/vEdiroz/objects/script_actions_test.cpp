@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "animation/skeleton_manager.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/object_kinds/effect_doubles.h"
 #include "network/net_core.h"
 #include "object_doubles.h"

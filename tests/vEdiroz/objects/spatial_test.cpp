@@ -8,6 +8,7 @@
 #include "object_doubles.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/spawning/uobject_t.h"
 
