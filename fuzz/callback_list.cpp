@@ -13,8 +13,8 @@
 
 #include "core/archive/u_archive.h"
 #include "vEdiroz/game/callback_manager.h"
-#include "vEdiroz/vs/vs_block.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/vs_block.h"
 #include "fuzz_check.h"
 
 namespace {

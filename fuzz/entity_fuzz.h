@@ -13,8 +13,8 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 namespace entity_fuzz {
 

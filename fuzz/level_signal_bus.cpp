@@ -13,10 +13,10 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "vEdiroz/level/level_signal_bus.h"
 #include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/level/level_signal_bus.h"
 #include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/vs/vs_core.h"
 

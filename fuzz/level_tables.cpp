@@ -15,8 +15,8 @@
 #include "entity_fuzz.h"
 #include "fuzz_check.h"
 #include "game/records/level_table_recs.h"
-#include "vEdiroz/types/types_load.h"
 #include "network/net_core.h"
+#include "vEdiroz/types/types_load.h"
 #include "saved_again.h"
 
 namespace {

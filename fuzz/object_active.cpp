@@ -15,8 +15,8 @@
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 namespace {
 

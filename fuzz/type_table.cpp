@@ -17,8 +17,8 @@
 #include "game/records/diary_level_rec.h"
 #include "game/records/net_prop_rec.h"
 #include "game/records/sound_type_rec.h"
-#include "vEdiroz/types/types_load.h"
 #include "game/records/weapon_table_recs.h"
+#include "vEdiroz/types/types_load.h"
 #include "saved_again.h"
 #include "vEdiroz/engine/cengine.h"
 

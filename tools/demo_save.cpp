@@ -25,13 +25,13 @@
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "static_data_writer.h"
 #include "vEdiroz/engine/engine_fixture.h"
 #include "vEdiroz/object_kinds/centity.h"
+#include "vEdiroz/services/stable.h"
 #include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/spawning/object_managers.h"
-#include "vEdiroz/services/stable.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/level/igame_level.h"
-#include "support/test_clock.h"
-#include "vEdiroz/game/cplayer.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
+#include "support/test_clock.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/level/igame_level.h"
 #include "reference_world.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"

@@ -24,8 +24,8 @@
 #include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/vs/graph_owner.h"
 #include "vEdiroz/vs/vs_entity.h"
-#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/call_targets.h"
+#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/vs_delay.h"
 #include "vs_blocks/vs_delay_net.h"
 

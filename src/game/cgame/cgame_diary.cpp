@@ -5,9 +5,9 @@
 #include "core/strings/sz.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_list_box.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/xbox_state.h"
 

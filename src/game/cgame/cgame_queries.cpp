@@ -7,14 +7,14 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "game/items/inventory.h"
-#include "vEdiroz/game/inventory_item.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/game/cplayer.h"
+#include "game/items/inventory.h"
 #include "game/weapons/weapon_magazined.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_list_box.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/game/cplayer.h"
 #include "network/net_core.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 

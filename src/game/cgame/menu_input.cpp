@@ -6,8 +6,6 @@
 #include "core/fs/reader.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "vEdiroz/game/hud_manager.h"
-#include "vEdiroz/level/igame_level.h"
 #include "game/level/input_actions.h"
 #include "game/npc/base_npc.h"
 #include "game/player/ccamera_base.h"
@@ -17,7 +15,9 @@
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/xbox_state.h"
 

@@ -4,8 +4,8 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "vEdiroz/spawning/placeholder_kind.h"
 #include "vEdiroz/object_kinds/uobject_zone.h"
+#include "vEdiroz/spawning/placeholder_kind.h"
 
 using heap_zone_kind = placeholder_kind<uobject_zone>;
 using player_timer_entity_kind = placeholder_kind<centity>;

@@ -21,10 +21,10 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "game/hud/dialog_mode.h"
-#include "vEdiroz/level/igame_level.h"
-#include "game/records/level_tables.h"
 #include "game/cgame/menu_input.h"
+#include "game/hud/dialog_mode.h"
+#include "game/records/level_tables.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/level_input_triggers.h"
 
 class clevel : public igame_level {

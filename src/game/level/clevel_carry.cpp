@@ -8,12 +8,12 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "game/items/inventory.h"
-#include "vEdiroz/game/inventory_item.h"
 #include "game/level/clevel.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

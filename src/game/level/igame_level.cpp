@@ -2,22 +2,22 @@
 
 #include <cstdio>
 
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "game/hud/igame_hud.h"
-#include "vEdiroz/game/igame.h"
 #include "game/level/ilevel_trigger.h"
 #include "game/records/level_table_recs.h"
-#include "vEdiroz/game/camera_manager.h"
 #include "menu/menu_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/input/input.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

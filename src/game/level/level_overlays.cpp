@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
-#include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/level/igame_level.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/uobject.h"
 

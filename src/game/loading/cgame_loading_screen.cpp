@@ -10,13 +10,13 @@
 #include "core/strings/sz.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/types/types_load.h"
 #include "network/net_core.h"
 #include "sound/sound_manager.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/services/xbox_state.h"
+#include "vEdiroz/types/types_load.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/services/locale.h"
 #include "sound/sound.h"
 #include "sound/subtitle_manager.h"
 #include "uRender/front/shader.h"
 #include "uRender/front/texture.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/services/locale.h"
 
 class u_archive;
 

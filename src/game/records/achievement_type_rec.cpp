@@ -2,8 +2,8 @@
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
-#include "vEdiroz/types/record_defaults.h"
 #include "vEdiroz/engine/entrypoint.h"
+#include "vEdiroz/types/record_defaults.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
-#include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/types/record_defaults.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/types/record_defaults.h"
 
 void diary_level_entry::load(u_archive& in)
 {

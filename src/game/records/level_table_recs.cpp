@@ -7,10 +7,10 @@
 #include "core/containers/shell_sort.h"
 #include "core/log/log.h"
 #include "game/level/clevel.h"
-#include "vEdiroz/types/record_defaults.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/types/record_defaults.h"
 
 namespace {
 

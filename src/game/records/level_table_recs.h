@@ -19,8 +19,8 @@
 #include "core/strings/str_shared.h"
 #include "core/strings/u_string.h"
 #include "core/types.h"
-#include "vEdiroz/types/user_data_rec.h"
 #include "uRender/models/model.h"
+#include "vEdiroz/types/user_data_rec.h"
 
 using model_ptr = gtl::intrusive_ptr<urender::model>;
 using storage_ptr = gtl::intrusive_ptr<vfs::istorage>;

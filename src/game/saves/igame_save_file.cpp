@@ -15,10 +15,10 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "vEdiroz/game/igame.h"
 #include "game/saves/level_file.h"
-#include "vEdiroz/game/save_data.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/save_data.h"
 
 namespace {
 

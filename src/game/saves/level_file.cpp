@@ -1,7 +1,7 @@
 #include "game/saves/level_file.h"
 
-#include "core/fs/compression.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"

@@ -12,7 +12,6 @@
 #include "core/math/urandom.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/thread.h"
-#include "vEdiroz/level/igame_level.h"
 #include "physics/physics_world.h"
 #include "uRender/front/renderable.h"
 #include "uRender/front/server.h"
@@ -20,6 +19,7 @@
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 u32 chunks = 0;

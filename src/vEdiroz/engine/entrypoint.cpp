@@ -4,7 +4,6 @@
 
 #include <SDL2/SDL_timer.h>
 
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "animation/skeleton_manager.h"
 #include "core/fs/os_file.h"
 #include "core/log/log.h"
@@ -12,8 +11,6 @@
 #include "core/strings/sz.h"
 #include "core/strings/u_identifier.h"
 #include "core/u_core.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/camera_manager.h"
 #include "menu/menu_manager.h"
 #include "physics/physics_world.h"
 #include "platform/service/service.h"
@@ -24,13 +21,16 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/loader_local.h"
-#include "vEdiroz/input/input.h"
 #include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/spawning/object_factory.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/input/input.h"
 #include "vEdiroz/services/dlc.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/services/xbox_state.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/vs/vs_object_factory.h"
 #include "vEdiroz/window/window.h"
 

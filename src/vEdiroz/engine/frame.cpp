@@ -8,12 +8,10 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/log/debug.h"
 #include "core/fs/streaming.h"
+#include "core/log/debug.h"
 #include "core/log/log.h"
 #include "core/threading/thread.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "particles/particle_manager.h"
@@ -24,8 +22,10 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/waiter.h"
-#include "vEdiroz/input/input.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/xbox_state.h"
 #include "vEdiroz/window/window.h"
 

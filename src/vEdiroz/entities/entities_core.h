@@ -55,8 +55,8 @@
 #include "core/threading/owner_spin_lock.h"
 #include "core/types.h"
 #include "physics/hit_trigger.h"
-#include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/entities/request_queue.h"
+#include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/u_link.h"
 
 class archive_stable;

@@ -1,6 +1,6 @@
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/vs/vs_core.h"
 

@@ -41,10 +41,10 @@
 #include "core/types.h"
 #include "vEdiroz/game/callback_manager.h"
 #include "vEdiroz/game/control_presets.h"
-#include "vEdiroz/game/save_data.h"
 #include "vEdiroz/game/environment.h"
-#include "vEdiroz/services/locale.h"
+#include "vEdiroz/game/save_data.h"
 #include "vEdiroz/input/receiver.h"
+#include "vEdiroz/services/locale.h"
 
 namespace vfs {
 class ireader;

@@ -7,9 +7,9 @@
 #include "particles/system_def.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/object_kinds/uobject_particles.h"
+#include "vEdiroz/spawning/clsid.h"
 
 namespace {
 

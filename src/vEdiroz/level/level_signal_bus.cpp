@@ -3,9 +3,9 @@
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "vEdiroz/objects/u_link.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 

@@ -23,9 +23,9 @@
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "sound/sound.h"
-#include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vEdiroz/object_kinds/uobject_hit.h"
+#include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/vs/entity_triggers.h"
 
 class cphysics_shell;

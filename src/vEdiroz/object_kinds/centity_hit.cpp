@@ -11,14 +11,14 @@
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
-#include "vEdiroz/game/hud_manager.h"
-#include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/game/cplayer.h"
-#include "vEdiroz/game/game_material.h"
 #include "network/net_core.h"
 #include "physics/physics_shell.h"
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/game_material.h"
+#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/spawning/clsid.h"
 
 namespace {

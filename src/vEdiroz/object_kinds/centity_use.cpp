@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "vEdiroz/game/inventory_item.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/object_kinds/centity.h"
 
 namespace {

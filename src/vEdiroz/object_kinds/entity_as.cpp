@@ -3,9 +3,9 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/archive/u_archive.h"
+#include "uRender/models/model.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "uRender/models/model.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/serializable_callback.h"
 

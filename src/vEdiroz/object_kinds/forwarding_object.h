@@ -20,12 +20,12 @@
 
 #include "core/containers/u_hvector.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/vs_proxy.h"
 #include "vEdiroz/vs/iaction_force.h"
 #include "vEdiroz/vs/iaction_hit.h"
 #include "vEdiroz/vs/iaction_play_particles.h"
 #include "vEdiroz/vs/iaction_play_sound.h"
 #include "vEdiroz/vs/object_actions.h"
+#include "vEdiroz/vs/vs_proxy.h"
 
 namespace forwarding {
 

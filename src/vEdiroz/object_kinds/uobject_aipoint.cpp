@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "core/archive/archive_stream.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
 #include "vEdiroz/object_kinds/interest_info.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/effect_listeners.h"
 #include "vEdiroz/vs/iaction_play_particles.h"
 #include "vEdiroz/vs/iaction_play_sound.h"
+#include "vEdiroz/vs/named_vs.h"
 
 class uobject_effect : public uobject {
 public:

@@ -6,15 +6,15 @@
 
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
-#include "vEdiroz/game/igame.h"
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/object_scripts.h"
-#include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vEdiroz/vs/iaction_play_particles.h"
 
 namespace {

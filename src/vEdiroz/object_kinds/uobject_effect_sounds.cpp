@@ -12,12 +12,12 @@
 #include "animation/fx_control.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/level/igame_level.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/object_sounds.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/objects/object_sounds.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace {

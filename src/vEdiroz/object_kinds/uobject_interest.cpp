@@ -1,7 +1,7 @@
 #include "vEdiroz/object_kinds/uobject_interest.h"
 
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 
 void uobject_interest::update_state(u32 time)
 {

@@ -11,8 +11,8 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/objects/attachment.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/objects/attachment.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/serializable_callback.h"
 

@@ -1,9 +1,9 @@
 #include "vEdiroz/object_kinds/uobject_static.h"
 
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "core/archive/archive_stream.h"
 #include "core/archive/u_archive.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 

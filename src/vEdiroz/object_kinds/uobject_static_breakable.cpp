@@ -3,9 +3,9 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "vEdiroz/game/igame.h"
 #include "network/net_core.h"
 #include "uRender/models/model_fields.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/objects/object_scripts.h"
 #include "vEdiroz/vs/named_vs.h"
 

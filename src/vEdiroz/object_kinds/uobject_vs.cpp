@@ -1,8 +1,8 @@
 #include "vEdiroz/object_kinds/uobject_vs.h"
 
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/vs/vs_core.h"
 
 void uobject_vs::update_state(u32 time)

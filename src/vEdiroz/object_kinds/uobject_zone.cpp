@@ -2,8 +2,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "vEdiroz/level/igame_level.h"
 #include "physics/hit_trigger.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/object_kinds/uobject_static.h"
 #include "vEdiroz/vs/itrigger_zone.h"
 

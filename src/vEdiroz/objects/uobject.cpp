@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "ai/ai_engine.h"
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
@@ -13,22 +12,23 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/game/game_material.h"
 #include "network/net_core.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/hit_info.h"
+#include "vEdiroz/game/game_material.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/object_kinds/interest_info.h"
+#include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/network_interp.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/root_mover.h"
-#include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/iaction_hit.h"
+#include "vEdiroz/vs/vs_core.h"
 
 using object_math::scaled;
 using object_math::transform_point;

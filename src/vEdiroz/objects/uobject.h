@@ -46,9 +46,9 @@
 #include "core/types.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/objects/spatial_entity.h"
 #include "vEdiroz/objects/uobject_fwd.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 class icform;
 class network_interp_base;

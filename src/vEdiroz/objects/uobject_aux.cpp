@@ -6,9 +6,9 @@
 // clear the provider, which would otherwise call into a dead object.
 
 #include "core/memory/segregated_storage.h"
-#include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/aux_data.h"
+#include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/iaction_set_aux_value.h"
 

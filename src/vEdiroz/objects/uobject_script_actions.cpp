@@ -10,19 +10,19 @@
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"
 #include "core/log/log.h"
-#include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/game/igame.h"
 #include "network/net_core.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/attachment.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/objects/attachment.h"
 #include "vEdiroz/objects/object_sounds.h"
 #include "vEdiroz/objects/play_motion.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/iaction_play_sound.h"
 #include "vEdiroz/vs/object_actions.h"
+#include "vEdiroz/vs/vs_core.h"
 
 namespace {
 

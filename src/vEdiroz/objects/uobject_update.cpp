@@ -9,13 +9,13 @@
 // a child's. It is re-entrant for the thread that holds it.
 
 #include "animation/cskeleton.h"
-#include "vEdiroz/game/iinventory_item.h"
-#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/attachment.h"
 #include "vEdiroz/objects/root_mover.h"
 #include "vEdiroz/objects/uobject.h"

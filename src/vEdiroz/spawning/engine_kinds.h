@@ -4,13 +4,12 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "vEdiroz/spawning/placeholder_kind.h"
 #include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/object_kinds/entity_as.h"
 #include "vEdiroz/object_kinds/ragdoll.h"
 #include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
-#include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vEdiroz/object_kinds/uobject_aipoint.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vEdiroz/object_kinds/uobject_interest.h"
 #include "vEdiroz/object_kinds/uobject_particles.h"
 #include "vEdiroz/object_kinds/uobject_proxy.h"
@@ -18,6 +17,7 @@
 #include "vEdiroz/object_kinds/uobject_static_breakable.h"
 #include "vEdiroz/object_kinds/uobject_vs.h"
 #include "vEdiroz/object_kinds/uobject_zone.h"
+#include "vEdiroz/spawning/placeholder_kind.h"
 
 using uobject_particles_kind = uobject_particles;
 using centity_kind = centity;

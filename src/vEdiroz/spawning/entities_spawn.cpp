@@ -3,10 +3,10 @@
 // collects every serial frame.
 
 #include "core/log/log.h"
-#include "vEdiroz/level/igame_level.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -19,8 +19,8 @@
 
 #include "vEdiroz/game/chud_item.h"
 #include "vEdiroz/object_kinds/centity.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/object_kinds/uobject_restrictor.h"
+#include "vEdiroz/objects/uobject.h"
 
 template <class B>
 class placeholder_kind : public B {};

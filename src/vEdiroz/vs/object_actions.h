@@ -8,8 +8,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "vEdiroz/vs/vs_action.h"
 #include "vEdiroz/vs/eforce_looped.h"
+#include "vEdiroz/vs/vs_action.h"
 
 namespace vs {
 

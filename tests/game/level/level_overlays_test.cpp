@@ -13,8 +13,8 @@
 #include "support/test_clock.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/entities/registry_fixture.h"
+#include "vEdiroz/objects/object_math.h"
 
 namespace {
 

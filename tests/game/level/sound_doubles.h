@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/level/igame_level.h"
 #include "physics/physics_world.h"
 #include "sound/sound_event.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_sounds.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/spawning/uobject_t.h"

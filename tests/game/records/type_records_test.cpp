@@ -19,8 +19,8 @@
 #include "game/records/net_prop_rec.h"
 #include "game/records/sound_type_rec.h"
 #include "game/records/type_tokens.h"
-#include "vEdiroz/types/types_load.h"
 #include "game/records/weapon_table_recs.h"
+#include "vEdiroz/types/types_load.h"
 #include "type_record_writers.h"
 #include "vEdiroz/engine/cengine.h"
 

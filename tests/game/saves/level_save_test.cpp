@@ -12,9 +12,9 @@
 
 #include "content_writers.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/game/igame.h"
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
+#include "vEdiroz/game/igame.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"

@@ -17,12 +17,12 @@
 #include "vEdiroz/object_kinds/effect_doubles.h"
 #include "entity_list_writer.h"
 #include "network/net_core.h"
-#include "vEdiroz/objects/object_doubles.h"
 #include "support/default_services.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/archive/u_archive_storage.h"
-#include "vEdiroz/game/callback_manager.h"
 #include "support/log_capture.h"
+#include "vEdiroz/game/callback_manager.h"
 #include "vEdiroz/objects/callback_targets_fake.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
-#include "vEdiroz/game/control_presets.h"
 #include "support/log_capture.h"
+#include "vEdiroz/game/control_presets.h"
 #include "table_writers.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/xbox_state.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "support/log_capture.h"
-#include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace signal_bus_test {

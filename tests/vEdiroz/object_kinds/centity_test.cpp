@@ -8,10 +8,10 @@
 
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
+#include "network/net_core.h"
+#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/game/cplayer.h"
-#include "network/net_core.h"
 #include "vEdiroz/objects/object_doubles.h"
 #include "physics_doubles.h"
 #include "static_data_writer.h"
@@ -19,12 +19,12 @@
 #include "support/log_capture.h"
 #include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/object_kinds/entity_as.h"
-#include "vEdiroz/spawning/object_managers.h"
-#include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/object_kinds/ragdoll.h"
-#include "vEdiroz/vs/object_actions.h"
+#include "vEdiroz/objects/object_math.h"
+#include "vEdiroz/spawning/object_managers.h"
 #include "vEdiroz/vs/iaction_force.h"
 #include "vEdiroz/vs/iaction_hit.h"
+#include "vEdiroz/vs/object_actions.h"
 
 using namespace effect_test;
 

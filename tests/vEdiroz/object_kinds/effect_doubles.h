@@ -16,16 +16,16 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
-#include "vEdiroz/game/igame.h"
 #include "sound/sound_manager.h"
 #include "support/default_services.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_fixture.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/vs/vs_core.h"
-#include "vEdiroz/objects/object_doubles.h"
 
 namespace effect_test {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "effect_doubles.h"
-#include "vEdiroz/objects/object_doubles.h"
 #include "support/log_capture.h"
+#include "vEdiroz/objects/object_doubles.h"
 
 using namespace effect_test;
 using add_params = vs::iaction_play_sound::add_params;

@@ -8,9 +8,9 @@
 
 #include "core/fs/compression.h"
 #include "effect_doubles.h"
+#include "support/log_capture.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_doubles.h"
-#include "support/log_capture.h"
 #include "vEdiroz/objects/object_scripts.h"
 #include "vEdiroz/objects/parent_context.h"
 

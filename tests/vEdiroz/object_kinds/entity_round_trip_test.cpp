@@ -11,12 +11,12 @@
 
 #include "core/threading/mutex.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/objects/object_doubles.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/object_kinds/centity.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/object_kinds/centity.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "vEdiroz/spawning/uobject_t.h"
 
 namespace {

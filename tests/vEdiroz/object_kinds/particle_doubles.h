@@ -9,13 +9,13 @@
 
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
+#include "support/level_doubles.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/object_managers.h"
 #include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
 #include "vEdiroz/object_kinds/uobject_particles.h"
-#include "support/level_doubles.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_managers.h"
 
 namespace particle_test {
 

@@ -11,10 +11,10 @@
 #include "support/level_doubles.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/object_kinds/uobject_particles.h"
+#include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/spawning/object_managers.h"
-#include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/object_kinds/uobject_particles.h"
 
 using particle_test::effect_of;
 

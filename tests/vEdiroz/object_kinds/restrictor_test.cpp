@@ -15,8 +15,8 @@
 #include "vEdiroz/objects/object_doubles.h"
 #include "physics_doubles.h"
 #include "support/log_capture.h"
-#include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/object_kinds/uobject_restrictor.h"
+#include "vEdiroz/objects/parent_context.h"
 
 namespace {
 

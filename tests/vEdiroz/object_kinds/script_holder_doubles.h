@@ -10,10 +10,10 @@
 
 #include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/spawning/uobject_t.h"
-#include "vEdiroz/vs/vs_action.h"
 #include "vEdiroz/vs/iaction_play_sound.h"
 #include "vEdiroz/vs/itrigger_zone.h"
 #include "vEdiroz/vs/object_actions.h"
+#include "vEdiroz/vs/vs_action.h"
 
 namespace holder_test {
 

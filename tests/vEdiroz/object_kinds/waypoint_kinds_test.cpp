@@ -16,14 +16,14 @@
 #include "script_writer.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/object_kinds/entity_as.h"
-#include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/object_kinds/ragdoll.h"
 #include "vEdiroz/object_kinds/uobject_aipoint.h"
 #include "vEdiroz/object_kinds/uobject_interest.h"
-#include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/object_kinds/uobject_vs.h"
+#include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace waypoint_test {

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "core/fs/storage.h"
-#include "vEdiroz/objects/object_doubles.h"
 #include "physics/hit_trigger.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "script_holder_doubles.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/object_kinds/uobject_proxy.h"

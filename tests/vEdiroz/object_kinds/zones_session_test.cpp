@@ -12,8 +12,8 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/objects/object_doubles.h"
 #include "physics/hit_trigger.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "physics_doubles.h"
 #include "script_holder_doubles.h"
 #include "support/level_doubles.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "vEdiroz/object_kinds/effect_doubles.h"
-#include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/objects/aux_data.h"
+#include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/vs/iaction_set_aux_value.h"
 
 using namespace effect_test;

@@ -8,8 +8,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
-#include "vEdiroz/game/igame.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/objects/object_scripts.h"
 #include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/vs/named_vs.h"

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "animation/skeleton_manager.h"
+#include "network/net_core.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/object_kinds/effect_doubles.h"
-#include "network/net_core.h"
 #include "object_doubles.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"

@@ -6,14 +6,14 @@
 #include <cfloat>
 #include <vector>
 
-#include "animation/cskeleton.h"
-#include "core/math/constants.h"
 #include "ai/ai_engine.h"
+#include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
-#include "vEdiroz/game/game_material.h"
+#include "core/math/constants.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/engine_fixture.h"
+#include "vEdiroz/game/game_material.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/spawning/uobject_t.h"

@@ -15,18 +15,18 @@
 
 #include "content_writers.h"
 #include "core/u_core.h"
+#include "game/cgame/cgame.h"
+#include "game/cgame/object_link.h"
 #include "game/game_actions.h"
 #include "game/items/inventory.h"
-#include "vEdiroz/game/inventory_item.h"
-#include "game/cgame/cgame.h"
-#include "vEdiroz/level/igame_level.h"
-#include "game/cgame/object_link.h"
 #include "game/npc/base_npc.h"
-#include "vEdiroz/game/cplayer.h"
 #include "game/weapons/weapon_magazined.h"
 #include "menu/ui_list_box.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "package_writer.h"
 #include "physics/physics_shell.h"
 #include "support/engine_environment.h"
@@ -35,8 +35,8 @@
 #include "support/temp_folder.h"
 #include "core/fs/package_registry.h"
 #include "type_record_writers.h"
-#include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/objects/object_doubles.h"
+#include "vEdiroz/spawning/clsid.h"
 
 namespace {
 

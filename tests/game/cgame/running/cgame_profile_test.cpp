@@ -10,10 +10,10 @@
 #include "core/fs/storage.h"
 #include "core/u_core.h"
 #include "game/cgame/cgame.h"
-#include "vEdiroz/level/igame_level.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/u_core.h"
+#include "game/cgame/cgame.h"
 #include "menu/menu_manager.h"
 #include "sound/sound_manager.h"
-#include "game/cgame/cgame.h"
 #include "support/log_capture.h"
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"

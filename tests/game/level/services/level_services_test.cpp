@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "content_writers.h"
-#include "vEdiroz/game/igame.h"
-#include "vEdiroz/level/igame_level.h"
 #include "game/level/network_doubles.h"
 #include "game/level/sound_doubles.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
@@ -23,9 +23,9 @@
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/object_kinds/uobject_zone.h"
+#include "vEdiroz/spawning/clsid.h"
 #include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
