@@ -13,6 +13,12 @@
 //
 // gres_texture() makes the server on first call (destroyed at exit).
 //
+// What start-up costs: hw_initialize makes every cache slot's device
+// texture and the light map, sky, environment and grading textures bare;
+// their memory (staging copies, OpenGL storage) is spent when they are first
+// filled (ogl_tex.h), so a larger layer or another special texture adds a
+// name per slot to start-up, not its size. bench_startup shows the figures.
+//
 // Threads: everything runs on the main thread; every operation on the
 // texture list, the caches or the streaming layers holds
 // global_shading_mutex (recursive: create_texture of "invalid" re-enters

@@ -48,6 +48,9 @@ void crender::destroy()
     if (!m_created)
         return;
     m_created = false;
+    // A video still playing (a start-up video when a configuration quits at
+    // once) draws from its own thread: it ends before the device goes.
+    stop_video();
     gres_texture()->wait_generate();
     backend_OGL.hw_stop();
     backend_mt.stop();
