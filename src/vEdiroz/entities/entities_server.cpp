@@ -1,8 +1,8 @@
 #include "vEdiroz/entities/entities_server.h"
 
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
