@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "content_writers.h"
 #include "core/fs/storage.h"
 #include "game/level/save_data.h"
 #include "package_writer.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -67,27 +67,22 @@ void save_compress_array(benchmark::State& state)
     state.SetBytesProcessed(s64(state.iterations()) * s64(total_size));
 }
 
-// Times both in each iteration; the reported time is compress_array's.
+// Times both in each iteration by the thread's processor time; the
+// reported time is compress_array's, and "ratio" the least time of
+// compress_array over the least of the single stream's (paired_times), so
+// that other programs on the machine move it little.
 void save_compress_array_ratio(benchmark::State& state)
 {
-    using clock = std::chrono::steady_clock;
     fixture& f = shared();
-    double array_seconds = 0;
-    double stream_seconds = 0;
+    bench::paired_times times;
     u32 array_size = 0;
     u32 stream_size = 0;
     for (auto _ : state) {
-        const auto start = clock::now();
-        array_size = pack_storages(f);
-        const auto middle = clock::now();
-        stream_size = pack_concatenated(f);
-        const auto end = clock::now();
-        const double array = std::chrono::duration<double>(middle - start).count();
-        array_seconds += array;
-        stream_seconds += std::chrono::duration<double>(end - middle).count();
+        const double array = bench::thread_time([&] { array_size = pack_storages(f); });
+        times.add(array, bench::thread_time([&] { stream_size = pack_concatenated(f); }));
         state.SetIterationTime(array);
     }
-    state.counters["ratio"] = array_seconds / stream_seconds;
+    state.counters["ratio"] = times.ratio();
     state.counters["size_ratio"] = double(array_size) / double(stream_size);
     state.SetBytesProcessed(s64(state.iterations()) * s64(total_size));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Processor time of the calling thread (user and system), for ratios of
 // single-threaded work taken on a shared machine: time the thread spends
-// waiting for a processor that other programs hold does not count.
+// waiting for a processor that other programs hold does not count. Also
+// the wall-clock time of a call, and the least times of a piece of work
+// and its reference taken alternately in one run (the ratio benchmarks
+// report as counters).
 
 #include <time.h>
 
@@ -24,6 +27,19 @@ double thread_time(F work)
     const double start = thread_seconds();
     work();
     return thread_seconds() - start;
+}
+
+// The wall-clock time of one call of `work`, for work that other threads
+// do part of (the OpenGL driver's), which the caller's processor time
+// would miss.
+template <class F>
+double wall_time(F work)
+{
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    work();
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
 // The least processor times of a piece of work and of its reference, timed

@@ -116,21 +116,10 @@ endfunction()
 # sanitized build pays for the sanitizers' start-up and LeakSanitizer's
 # exit scan, about half a second of processor time, which a thousand
 # single-case processes paid a thousand times. A binary whose cases must
-# not share a process is a test folder of its own. A long binary is split
-# into GoogleTest shards that ctest runs in parallel: set
-# VEDIROZ_SHARDS_<binary> to their number before vediroz_test_binaries.
+# not share a process is a test folder of its own. A binary is not split
+# into shards either: each shard would start the OpenGL device or the
+# engine again; a long binary shares its set-up instead (tests/support/).
 function(vediroz_add_test binary)
-  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
-  set(shards ${VEDIROZ_SHARDS_${binary}})
-  if(NOT shards)
-    add_test(NAME ${binary} COMMAND ${binary})
-    set_tests_properties(${binary} PROPERTIES ENVIRONMENT "${environment}")
-    return()
-  endif()
-  math(EXPR last "${shards} - 1")
-  foreach(index RANGE ${last})
-    add_test(NAME ${binary}_${index} COMMAND ${binary})
-    set_tests_properties(${binary}_${index} PROPERTIES ENVIRONMENT
-                         "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
-  endforeach()
+  add_test(NAME ${binary} COMMAND ${binary})
+  set_tests_properties(${binary} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()

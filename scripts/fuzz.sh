@@ -8,7 +8,9 @@
 #                                      many at once as there are processors
 #   scripts/fuzz.sh --budget SECONDS   every target within SECONDS of wall
 #                                      time in all, shared out over the
-#                                      processors, whatever their number (CI)
+#                                      processors, whatever their number (CI);
+#                                      the budget covers the seeds and every
+#                                      target's start and exit too
 #   --no-build                         use the build as it stands
 #
 # A crash, a hang or any sanitizer report fails the run and prints the end of
@@ -48,27 +50,47 @@ fi
 
 work="$root/build"
 seeds="$sanitized_dir/fuzz-seeds"
+# With a budget, every second from here on counts against it.
+deadline=$(($(date +%s) + ${budget:-0}))
 rm -rf "$seeds"
 "$sanitized_dir/tools/fuzz_seeds" "$seeds" >/dev/null
 
 processors=$(nproc)
+count=${#names[@]}
 if [[ -n $budget ]]; then
-  # Targets run `processors` at a time: each gets its share of the budget.
-  seconds=$((budget * processors / ${#names[@]}))
-  ((seconds >= 5)) || seconds=5
+  echo "fuzz: $count targets within $((deadline - $(date +%s)))s, $processors at a time"
 else
-  seconds=${FUZZ_SECONDS:-120}
+  echo "fuzz: $count targets, ${FUZZ_SECONDS:-120}s each, $processors at a time"
 fi
-echo "fuzz: ${#names[@]} targets, ${seconds}s each, $processors at a time"
 
-export seconds seeds bin work
+# A target's fuzzing time. With a budget, what is left of it is shared out
+# anew as each target starts, over the rounds of `processors` targets still
+# to come, so that a slow start or exit of one target is taken from those
+# after it. libFuzzer counts its time from its own start (the corpus load
+# included); `exit_allowance` leaves room for the sanitizers' exit checks.
+exit_allowance=2
+target_seconds() {
+  local index=$1
+  if [[ -z $budget ]]; then
+    echo "${FUZZ_SECONDS:-120}"
+    return
+  fi
+  local left=$((deadline - $(date +%s))) rounds=$(((count - index + processors - 1) / processors))
+  local share=$((left / rounds - exit_allowance))
+  # libFuzzer reads 0 as "no limit".
+  ((share >= 1)) || share=1
+  echo "$share"
+}
+
+export budget deadline count processors exit_allowance seeds bin work
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export -f target_seconds
 run_target() {
-  local name=$1
+  local index=$1 name=$2
   local corpus="$work/fuzz-corpus/$name" log="$work/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$seeds/$name" "$work/fuzz-logs" "$work/fuzz-artifacts"
   # -timeout: an input that takes this long is a hang, and a failure.
-  if "$bin/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$bin/$name" -max_total_time="$(target_seconds "$index")" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$work/fuzz-artifacts/$name-" "$corpus" "$seeds/$name" >"$log" 2>&1; then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -82,7 +104,8 @@ run_target() {
 export -f run_target
 
 # xargs answers 123 when any target failed.
-if printf '%s\n' "${names[@]}" | xargs -P "$processors" -I{} bash -c 'run_target "$@"' _ {}; then
+if for i in "${!names[@]}"; do echo "$i ${names[$i]}"; done |
+     xargs -P "$processors" -n 2 bash -c 'run_target "$@"' _; then
   echo "fuzz: all ${#names[@]} targets clean"
 else
   echo "fuzz: a target FAILED"

@@ -1,20 +1,27 @@
 // Saves the demo level and loads the save back in place, driving the real
 // engine in this process by console lines, as a player at the console
 // would: "map 000" (the start), frames, "gamesave demo" until the save file
-// "<edition>_demo" is written, "gameload demo", frames, "quit". Every object
-// of the level is compared with its state when the save was built: the
-// same objects (id, class, name, parent), each with the same spawn record
-// and the same active data.
+// "<edition>_demo" is written anew (a file older than the request does not
+// count), "gameload demo", frames, "quit". The file must hold the game's
+// checkpoint (its header names the level; its bytes are the checkpoint's
+// record), the load must go through, and every object of the level is
+// compared with its state when the save was built: the same objects (id,
+// class, name, parent), each with the same spawn record and the same active
+// data. Any of these failing gives a non-zero exit status; two runs in one
+// user data folder both write and load.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
 // (exit status 0 when every object was equal). Only "!" lines of the log
 // are shown; DEMO_SAVE_LOG=1 in the environment shows every line.
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,7 +29,6 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/storage.h"
-#include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/level/igame.h"
@@ -93,14 +99,11 @@ level_snapshot snapshot()
 }
 
 // One frame, and what the parts not built yet will do in it: the
-// renderer's frame commits the streaming server's finished items (the
-// packing of a save among them) and counts a warm-up frame down, and the
-// loading screen's end lifts the loader's pause.
+// renderer's frame counts a warm-up frame down, and the loading screen's end
+// lifts the loader's pause.
 void frame()
 {
     vediroz_frame();
-    if (g_streamer)
-        g_streamer->commit(2);
     if (engine.warmup[0] > 0)
         --engine.warmup[0];
     if (engine.state() == cengine::state_running) {
@@ -129,6 +132,86 @@ bool frames_until(Done done, int limit)
 bool level_running(int frames)
 {
     return g_level && engine.state() == cengine::state_running && g_level->frames > u32(frames);
+}
+
+// The save file as the file system shows it: whether it is there, its
+// modification time and its inode.
+struct file_mark {
+    bool exists = false;
+    timespec written{};
+    ino_t inode = 0;
+};
+
+std::string user_path(const std::string& file)
+{
+    return std::string(core.user_data_folder()) + file;
+}
+
+file_mark mark_of(const std::string& file)
+{
+    file_mark mark;
+    struct stat info {};
+    if (stat(user_path(file).c_str(), &info) != 0)
+        return mark;
+    mark.exists = true;
+    mark.written = info.st_mtim;
+    mark.inode = info.st_ino;
+    return mark;
+}
+
+bool not_before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+// A file written since `requested`, and not the one that was there before
+// (a save replaces its file by renaming a new one over it).
+bool written_since(const std::string& file, const file_mark& before, const timespec& requested)
+{
+    const file_mark now = mark_of(file);
+    if (!now.exists || !not_before(now.written, requested))
+        return false;
+    return !before.exists || now.inode != before.inode || !not_before(before.written, now.written);
+}
+
+std::vector<u8> file_bytes(const std::string& file)
+{
+    std::vector<u8> bytes;
+    FILE* in = std::fopen(user_path(file).c_str(), "rb");
+    if (!in)
+        return bytes;
+    u8 block[4096];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
+    std::fclose(in);
+    return bytes;
+}
+
+// The written file is the game's checkpoint: its header names the running
+// level as a full save, and its bytes are the checkpoint's record followed
+// by their CRC-32. Prints what does not hold.
+bool file_holds_checkpoint(const std::string& file)
+{
+    str_shared level;
+    s32 player_data = 0;
+    if (!g_game->touch_save(str_shared(file.c_str()), level, player_data, false) || player_data != 0 ||
+        !(level == g_level->name())) {
+        std::printf("demo_save: '%s' has no save header of level '%s'\n", file.c_str(), g_level->name().c_str());
+        return false;
+    }
+    vfs::istorage expected;
+    if (!g_game->save_long_save(expected)) {
+        std::printf("demo_save: the game holds no checkpoint to compare '%s' with\n", file.c_str());
+        return false;
+    }
+    const std::vector<u8> bytes = file_bytes(file);
+    const size_t size = size_t(expected.size());
+    if (bytes.size() != size + sizeof(u32) || std::memcmp(bytes.data(), expected.begin(), size) != 0) {
+        std::printf("demo_save: '%s' (%zu bytes) is not the checkpoint (%zu bytes and a CRC-32)\n", file.c_str(),
+                    bytes.size(), size);
+        return false;
+    }
+    return true;
 }
 
 int compare(const level_snapshot& saved, const level_snapshot& loaded)
@@ -169,6 +252,11 @@ int run()
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
     const std::string file = std::string(core.edition().c_str()) + "_demo";
+    // A file from an earlier run proves nothing: only one written after the
+    // request counts.
+    const file_mark before = mark_of(file);
+    timespec requested{};
+    clock_gettime(CLOCK_REALTIME, &requested);
     console()->execute("gamesave demo");
     level_snapshot saved;
     // The save is built at the start of the next game frame: the state of
@@ -178,12 +266,21 @@ int run()
         return 1;
     }
     saved = snapshot();
-    if (!frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) {
+    if (!frames_until([&] { return written_since(file, before, requested); }, 60000)) {
         std::printf("demo_save: '%s' was not written\n", file.c_str());
         return 1;
     }
+    if (!file_holds_checkpoint(file))
+        return 1;
     std::printf("demo_save: '%s' written, %zu objects saved\n", file.c_str(), saved.size());
     console()->execute("gameload demo");
+    // A load that goes through rebuilds the level and restores the objects'
+    // running state (serial states 6 and 7); a refused one ends at once.
+    if (!frames_until([] { return g_game->serial_state == igame::serial_load_active ||
+                                  g_game->serial_state == igame::serial_load_finished; }, 20000)) {
+        std::printf("demo_save: the load did not happen (save state %u)\n", g_game->serial_state);
+        return 1;
+    }
     if (!frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",

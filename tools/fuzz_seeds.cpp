@@ -886,6 +886,52 @@ void save_file_seeds(seed_folder& seeds)
     seeds.add("player_file", with_control(0, vfx::player_file(prefix, "")));
 }
 
+// The texture server's script files and special textures, and the cloud
+// copy of a save: whole, cut short, with duplicates, with bytes past the
+// end, and delivered in pieces of several sizes.
+void texture_file_seeds(seed_folder& seeds)
+{
+    const bytes aliases = vfx::texture_aliases_file({{"rock", "stone"}, {"a", "b"}, {"rock", "moss"}, {"", ""}});
+    seeds.add("texture_aliases", aliases);
+    seeds.add("texture_aliases", vfx::texture_aliases_file({}));
+    seeds.add("texture_aliases", vfx::truncated(aliases, aliases.size() - 5));
+    const bytes statics = vfx::static_textures_file(vfx::demo_static_textures());
+    seeds.add("static_textures", statics);
+    seeds.add("static_textures", vfx::truncated(statics, statics.size() / 2));
+    const bytes subst = vfx::render_subst_file({{"lit", "lit_fast"}, {"sky", "sky_cheap"}, {"lit", "lit_slow"}});
+    seeds.add("render_subst", subst);
+    seeds.add("render_subst", vfx::truncated(subst, subst.size() - 3));
+
+    float channels[3][9] = {};
+    for (u32 i = 0; i < 27; ++i)
+        channels[i / 9][i % 9] = 0.125f * float(i) - 1.0f;
+    const bytes sky = vfx::sky_coefficients_file(channels);
+    seeds.add("sky_coefficients", sky);
+    seeds.add("sky_coefficients", vfx::truncated(sky, sky.size() - 1));
+    seeds.add("sky_coefficients", joined({sky, {1, 2, 3}}));
+
+    const s32 shift[3] = {12, -40, 3};
+    const bytes grade = vfx::colorgrade_file(shift);
+    for (const u32 piece : {1u, 4096u, 65536u}) {
+        const bytes piece_size = le(piece - 1, 2);
+        seeds.add("colour_grade", joined({piece_size, grade}));
+        seeds.add("colour_grade", joined({piece_size, vfx::truncated(grade, grade.size() - 100)}));
+        seeds.add("colour_grade", joined({piece_size, grade, {9, 9, 9, 9}}));
+    }
+    for (const u32 edge : {16u, 64u}) {
+        const bytes map = vfx::lightmap_file(edge, 0x80);
+        for (const u32 capacity : {edge * edge, edge * edge / 2, edge * edge * 2})
+            seeds.add("light_map", joined({le(capacity, 3), le(4095, 2), map}));
+    }
+
+    const bytes save = vfx::save_file({vfx::save_prefix("Oska\\000", "PC_1"), vfx::text_like_bytes(300), {}});
+    const u32 save_size = u32(save.size());
+    seeds.add("cloud_file", joined({le(save_size, 4), le(save_size, 4), save}));
+    seeds.add("cloud_file", joined({le(save_size, 4), le(save_size - 7, 4), vfx::truncated(save, save_size - 7)}));
+    seeds.add("cloud_file", joined({le(save_size, 4), le(0xFFFFFFFFu, 4), save}));
+    seeds.add("cloud_file", joined({le(0x80000000u, 4), le(0x80000000u, 4), save}));
+}
+
 // The game's checks before a load: a whole save, a newer one, a player file
 // and names that must not become paths or console lines.
 void save_load_seeds(seed_folder& seeds)
@@ -1456,6 +1502,7 @@ int main(int argc, char** argv)
     random_choice_seeds(seeds);
     world_event_trigger_seeds(seeds);
     countdown_seeds(seeds);
+    texture_file_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

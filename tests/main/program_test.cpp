@@ -1,6 +1,11 @@
 // The vediroz program as a person runs it: started headless on the demo
 // content in a folder of its own, it must come up, run its configuration and
 // shut down cleanly with status 0.
+//
+// Every start costs a whole start-up and shut-down under the sanitizers:
+// the cases share one installation (each names its own configuration, so
+// that what "quit" saves for one is not read by another), and checks that
+// one start can serve share it.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,6 +22,13 @@ namespace {
 
 const char* const map_loaded = "* [loader] map loaded in";
 
+// The installation every case starts the program from.
+vfx::demo_install& install_of_binary()
+{
+    static vfx::demo_install install(VEDIROZ_PROGRAM);
+    return install;
+}
+
 // Starts the program with the arguments, waits (at most a minute) for the
 // line in its output, lets it run `more_us` longer and asks it to end; its
 // exit status.
@@ -31,27 +43,32 @@ int run_until(vfx::demo_install& install, const std::vector<std::string>& argume
     return vfx::wait_for_exit(child, 60);
 }
 
-TEST(program, configuration_ending_in_quit_shuts_down_cleanly)
+// One start: the configuration's lines run (a line with control characters
+// reaches standard error escaped), and its "quit" shuts the program down.
+TEST(program, configuration_ending_in_quit_shuts_down_cleanly_and_escapes_control_characters)
 {
-    vfx::demo_install install(VEDIROZ_PROGRAM);
+    vfx::demo_install& install = install_of_binary();
     ASSERT_TRUE(install.ready()) << install.error();
-    install.write_config("demo.cfg", "quit\n");
+    install.write_config("demo.cfg", "\x1b[2j\x1b[31mred\x07tail\nquit\n");
     const pid_t child = install.start({"-cfg", "demo.cfg", "-map", "000"});
     EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
     const std::string log = install.output();
     EXPECT_NE(log.find("- engine-create"), std::string::npos) << log;
     EXPECT_NE(log.find("* initialization finished in"), std::string::npos) << log;
+    EXPECT_NE(log.find("\\x1b[2j\\x1b[31mred\\x07tail"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+    EXPECT_EQ(log.find('\x07'), std::string::npos) << "a raw bell reached the terminal";
 }
 
 // A level without its description is not built: the set-up says so with a
-// "!" line, the loader still ends (its pause is taken back) and the program
-// quits cleanly.
+// "!" line and nothing claims the map loaded, the loader still ends (its
+// pause is taken back) and the program quits cleanly.
 TEST(program, a_map_without_description_is_not_built_and_the_loader_ends)
 {
-    vfx::demo_install install(VEDIROZ_PROGRAM);
+    vfx::demo_install& install = install_of_binary();
     ASSERT_TRUE(install.ready()) << install.error();
     const char* const loader_ended = "POP PAUSE - REASON [loader]";
-    EXPECT_EQ(run_until(install, {"-map", "nowhere"}, map_loaded, 0), 0) << install.output();
+    EXPECT_EQ(run_until(install, {"-map", "nowhere"}, loader_ended, 0), 0) << install.output();
     const std::string log = install.output();
     const size_t setup = log.find("- connect\n");
     const size_t stop = log.find("! map_setup: the level 'nowhere' cannot be loaded");
@@ -60,7 +77,7 @@ TEST(program, a_map_without_description_is_not_built_and_the_loader_ends)
     EXPECT_LT(setup, stop);
     EXPECT_NE(log.find("! level: the description 'content\\maps\\nowhere\\level' cannot be read"), std::string::npos)
         << log;
-    EXPECT_LT(stop, log.find(map_loaded)) << log;
+    EXPECT_EQ(log.find(map_loaded), std::string::npos) << log;
     EXPECT_LT(stop, log.find(loader_ended)) << log;
 }
 
@@ -69,7 +86,7 @@ TEST(program, a_map_without_description_is_not_built_and_the_loader_ends)
 // cleanly.
 TEST(program, the_demo_level_loads_runs_and_ends_on_request)
 {
-    vfx::demo_install install(VEDIROZ_PROGRAM);
+    vfx::demo_install& install = install_of_binary();
     ASSERT_TRUE(install.ready()) << install.error();
     EXPECT_EQ(run_until(install, {"-map", "000"}, map_loaded, 1000000), 0) << install.output();
     const std::string log = install.output();
@@ -85,7 +102,7 @@ TEST(program, the_demo_level_loads_runs_and_ends_on_request)
 
 TEST(program, termination_request_ends_the_frame_loop_cleanly)
 {
-    vfx::demo_install install(VEDIROZ_PROGRAM);
+    vfx::demo_install& install = install_of_binary();
     ASSERT_TRUE(install.ready()) << install.error();
     // Until start-up has finished SDL has not yet turned the signal into an
     // event, so wait for the line that says so.
@@ -115,7 +132,7 @@ private:
 
 TEST(program, an_absolute_cfg_is_the_file_the_person_edits)
 {
-    vfx::demo_install install(VEDIROZ_PROGRAM);
+    vfx::demo_install& install = install_of_binary();
     ASSERT_TRUE(install.ready()) << install.error();
     persons_file mine;
     mine.write("first_edit_marker\nquit\n");
@@ -130,19 +147,6 @@ TEST(program, an_absolute_cfg_is_the_file_the_person_edits)
     const std::string log = install.output();
     EXPECT_NE(log.find("Unknown command: second_edit_marker"), std::string::npos) << log;
     EXPECT_EQ(log.find("first_edit_marker"), std::string::npos) << log;
-}
-
-TEST(program, control_characters_reach_standard_error_escaped)
-{
-    vfx::demo_install install(VEDIROZ_PROGRAM);
-    ASSERT_TRUE(install.ready()) << install.error();
-    install.write_config("demo.cfg", "\x1b[2j\x1b[31mred\x07tail\nquit\n");
-    const pid_t child = install.start({"-cfg", "demo.cfg", "-map", "000"});
-    EXPECT_EQ(vfx::wait_for_exit(child, 60), 0) << install.output();
-    const std::string log = install.output();
-    EXPECT_NE(log.find("\\x1b[2j\\x1b[31mred\\x07tail"), std::string::npos) << log;
-    EXPECT_EQ(log.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
-    EXPECT_EQ(log.find('\x07'), std::string::npos) << "a raw bell reached the terminal";
 }
 
 } // namespace

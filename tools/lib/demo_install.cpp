@@ -12,6 +12,7 @@
 
 #include "content_writers.h"
 #include "package_writer.h"
+#include "shader_cache_writer.h"
 #include "video_writer.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,10 @@ demo_install::demo_install(const std::string& program)
         m_error = "cannot copy the program: " + error.message();
         return;
     }
-    if (!write_demo_content(m_root + "/tree") || !write_demo_videos(m_root + "/bin")) {
+    // The shader caches are read as plain files beside the program, as
+    // scripts/run.sh places them.
+    if (!write_demo_content(m_root + "/tree") || !write_demo_videos(m_root + "/bin") ||
+        !write_demo_shaders(m_root + "/bin")) {
         m_error = "cannot write the demo content";
         return;
     }
@@ -69,6 +73,9 @@ pid_t demo_install::start(const std::vector<std::string>& arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // Emptied before the child runs: a caller that waits for a line must
+    // not find it in the output of an earlier start.
+    std::ofstream(log, std::ios::trunc);
     const pid_t child = fork();
     if (child != 0)
         return child;

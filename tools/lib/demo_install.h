@@ -7,10 +7,10 @@
 //   pid_t child = install.start({"-cfg", "demo.cfg", "-map", "000"});
 //   int status = vfx::wait_for_exit(child, 60);
 //
-// A folder under /tmp holds a copy of the program beside its
-// packed demo content ("@bundle/" is the program's folder), a working folder
-// and a user data folder, and is removed with everything in it when the
-// object goes. The program runs headless (offscreen video, dummy audio).
+// A folder under /tmp holds a copy of the program beside its packed demo
+// content and shader caches ("@bundle/" is the program's folder), a working
+// folder and a user data folder, and is removed with everything in it when
+// the object goes. The program runs headless (offscreen video, dummy audio).
 
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ public:
     // A file of the working folder.
     void write_config(const std::string& name, const std::string& text);
     // Starts the program in the working folder with the arguments; its
-    // standard error goes to a file that output() reads.
+    // standard error goes to a file that output() reads, emptied first.
     pid_t start(const std::vector<std::string>& arguments);
     std::string output() const;
 

@@ -307,11 +307,20 @@ shader_cache_def engine_shader_cache(u32 quality)
     return cache;
 }
 
+shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects)
+{
+    shader_cache_def cache = engine_shader_cache(quality);
+    std::erase_if(cache.effects, [&](const cache_effect_def& effect) {
+        return std::find(effects.begin(), effects.end(), effect.name) == effects.end();
+    });
+    return cache;
+}
+
 bool write_demo_shaders(const std::filesystem::path& folder)
 {
     for (u32 quality = 0; quality < 4; ++quality) {
         const std::string name = "shaders_" + std::to_string(quality) + ".ogl";
-        if (!write_file(folder / name, shader_cache_file(engine_shader_cache(quality))))
+        if (!write_file(folder / name, shader_cache_file(shader_cache_with(quality, {"_default", "video"}))))
             return false;
     }
     return true;

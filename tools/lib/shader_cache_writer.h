@@ -11,7 +11,12 @@
 //                       the shader body
 //   engine_shader_cache the engine's effects for one quality level:
 //                       "_default", "video" and the test effects
-//   write_demo_shaders  the four cache files of the demo content
+//   shader_cache_with   the same shaders and states with only the named
+//                       effects: every effect of a cache is linked when it
+//                       loads (start-up, reload), so a test that draws
+//                       links only what it draws
+//   write_demo_shaders  the four cache files of the demo content, with the
+//                       program's effects only ("_default", "video")
 //
 // Layout of a cache (little-endian, strings zero-terminated): the six u16
 // counts, then the shaders (u16 length, text, u8 stage), samplers (name,
@@ -124,6 +129,8 @@ enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anis
 // point sampling, "linear": at linear sampling) and "test_samplers" (four
 // sampler uniforms under slot-name variants).
 shader_cache_def engine_shader_cache(u32 quality);
+// engine_shader_cache with only the named effects, in the table's order.
+shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on
 // standard error, when one cannot be written.

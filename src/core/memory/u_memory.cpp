@@ -46,6 +46,12 @@ void* u_memory::main_realloc(void* pointer, size_t size, u32 alignment, const ch
     return pointer ? aligned_resize(pointer, size, alignment) : aligned_allocate(size, alignment);
 }
 
+void* u_memory::main_zeroed(size_t size, const char*, bool)
+{
+    // calloc skips the clearing of pages fresh from the system.
+    return size == 0 ? nullptr : std::calloc(1, size);
+}
+
 size_t u_memory::mblock_size(const void* pointer, u32) const
 {
     return pointer ? malloc_usable_size(const_cast<void*>(pointer)) : 0;

@@ -32,6 +32,10 @@ public:
     // documentation only.
     void* main_realloc(void* pointer, size_t size, u32 alignment, const char* tag,
                        bool may_fail = false);
+    // A zero-filled main-heap block of the natural alignment (16), freed
+    // through main_realloc. A large block comes from the system as untouched
+    // pages that read as zeros: only the pages written later cost memory.
+    void* main_zeroed(size_t size, const char* tag, bool may_fail = false);
     // Usable bytes of a main-heap block; 0 for null.
     size_t mblock_size(const void* pointer, u32 unused = 0) const;
 

@@ -248,6 +248,7 @@ public:
     void serial_gamesave_compress0();
     void serial_gamesave_compress1();
     void serial_safe_save_zone_reached() override;
+    void finish_saves() override;
     void save_last_cp(const str_shared& level, str_shared name) override;
     str_shared get_save_name(const char* name) override;
     str_shared get_level_save_name(const str_shared& level) override;

@@ -263,6 +263,7 @@ void cgame::gameload(const char* name)
         serial_gameload_new(full, 0);
         return;
     }
+    log_abandoned_save("a load was asked for before it was written");
     load_name = full;
     serial_state = serial_load_requested;
     serial_delay = 1;

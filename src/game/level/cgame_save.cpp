@@ -12,6 +12,7 @@
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/strings/u_identifier.h"
+#include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "game/level/cgame.h"
 #include "game/level/igame_level.h"
@@ -260,6 +261,7 @@ void cgame::serial_safe_save_zone_reached()
     if (!g_level || serial_state != serial_save_packed)
         return;
     if (save_disabled) {
+        log_abandoned_save("saving was disabled before it was written");
         pending_save.clear();
         serial_state = serial_idle;
         return;
@@ -322,6 +324,44 @@ bool cgame::save_data_ready(u32& size)
     return ready;
 }
 
+// ---- the save at shut-down ----------------------------------------------------------
+
+// The process is ending, and this runs in the serial half (or between
+// frames) while the secondary thread waits at its barrier, so the serial
+// steps may run here one after the other: a requested checkpoint is built,
+// packed, let stand (the player is not dying, the program is ending) and
+// written with every queued file before the level goes away. What cannot be
+// finished says so.
+void cgame::finish_saves()
+{
+    if (serial_state == serial_save_requested)
+        perform_save();
+    while (m_packing.load(std::memory_order_acquire) && g_streamer) {
+        g_streamer->commit(1);
+        threading::yield(1);
+    }
+    if (serial_state == serial_save_packed) {
+        engine.timing().queue().remove(
+            serializable_callback::bind<&igame::serial_safe_save_zone_reached>(this, 0));
+        serial_safe_save_zone_reached();
+    }
+    if (serial_state == serial_save_ready)
+        serial_gamesave_complete(save_name);
+    log_abandoned_save("the program ended before it could be written");
+    if (serial_state <= serial_save_ready)
+        serial_state = serial_idle;
+    while (save_content_wi* item = pop_pending_wi())
+        item->save(false);
+    m_pending_writes.clear_unwritten();
+    // Writes already handed to the streaming server read the game's
+    // checkpoint: they end before the game does. Each holds the storage
+    // icon until the server has committed and deleted it.
+    while (g_streamer && engine.storage_icon_users() > 0) {
+        g_streamer->commit(1);
+        threading::yield(1);
+    }
+}
+
 // ---- the queue of files to write -----------------------------------------------------
 
 void cgame::push_pending_wi(save_content_wi* item, int replace)
@@ -372,6 +412,9 @@ void cgame::assign_player_storage(const gtl::intrusive_ptr<vfs::istorage>& stora
 
 void cgame::cancel_save()
 {
+    // A save still only requested is built after this; one built is lost.
+    if (serial_state != serial_save_requested)
+        log_abandoned_save("it was cancelled (a profile change or a load)");
     {
         threading::scoped_lock<threading::spin_lock> hold(last_checkpoint.lock);
         last_checkpoint.player = nullptr;

@@ -187,8 +187,15 @@ void igame::on_app_deactivate()
     g_sound->mute(true);
 }
 
+void igame::log_abandoned_save(const char* reason) const
+{
+    if (serial_state >= serial_save_requested && serial_state <= serial_save_ready)
+        rlog("! checkpoint [%s] is not saved: %s", save_name.c_str(), reason);
+}
+
 void igame::on_map_end()
 {
+    log_abandoned_save("the map ended before it was written");
     if (serial_state == serial_load_finished)
         serial_game_unpause();
     timer_queue& timers = engine.timing().queue();

@@ -207,6 +207,11 @@ public:
     // ---- loads and saves ----
     // The pending save, while serial_state is serial_save_requested.
     virtual void perform_save() {}
+    // The program is about to end ("quit"; main thread, the secondary thread
+    // waiting at its barrier, the level still there): finishes the checkpoint
+    // between request and write and writes every queued file, or logs with a
+    // "!" line what is lost.
+    virtual void finish_saves() {}
     // Loads a save on the calling (secondary) thread; non-zero on success.
     virtual int gameload_at_once(const char* name, int arg) { (void)name, (void)arg; return 0; }
     virtual int gameload_at_once(const save_data& data, int arg) { (void)data, (void)arg; return 0; }
@@ -421,6 +426,9 @@ public:
     // Ends a load: serial_state back to idle and the pause named by
     // pause_reason popped.
     void serial_game_unpause();
+    // A checkpoint between request and write (serial_state 1 to 4) is about
+    // to be abandoned: says so with a "!" line naming it and the reason.
+    void log_abandoned_save(const char* reason) const;
     // The call target "igame:refresh_lb_menu_cb": the main menu's
     // leaderboard button follows the client's readiness.
     void refresh_lb_menu_cb();

@@ -197,8 +197,13 @@ int igame::load_save_bin_inner(save_data& data, const char* name, int header_onl
 {
     // The platform keeps no cloud copy of saves: the user data folder only.
     reader = vfs::ropen_safe(name, true);
-    if (!reader)
+    if (!reader) {
+        // A save that is there yet yields nothing is refused aloud; only an
+        // absent one is passed over in silence.
+        if (vfs::exist_safe(name))
+            rlog("! save: '%s' is empty or cannot be read", name);
         return 0;
+    }
     if (load_save_bin(data, *reader, header_only))
         return 1;
     rlog("! save: cannot read '%s'", name);

@@ -50,6 +50,7 @@ s32 save_queue::update()
             ++i;
             continue;
         }
+        rlog("! save queue: %s is not written: its content cannot be made", m_items[i]->file_name().c_str());
         delete m_items[i];
         m_items.erase(i);
     }
@@ -73,4 +74,11 @@ void save_queue::clear()
     for (save_content_wi* item : m_items)
         delete item;
     m_items.clear();
+}
+
+void save_queue::clear_unwritten()
+{
+    for (save_content_wi* item : m_items)
+        rlog("! save queue: %s is not written: its content was never ready", item->file_name().c_str());
+    clear();
 }

@@ -33,6 +33,9 @@ public:
     // to be dropped; the index of the last ready item, or -1.
     s32 update();
     void clear();
+    // Deletes every queued item with a "!" line naming its file: the writes
+    // that will not happen (shut-down).
+    void clear_unwritten();
 
     u32 size() const { return m_items.size(); }
     const save_content_wi* at(u32 index) const { return m_items[index]; }

@@ -16,10 +16,10 @@ buffer_ref ogl_buffer::create(u32 target, u32 size, bool with_copy)
 {
     u8* copy = nullptr;
     if (with_copy && size) {
-        copy = static_cast<u8*>(memory().main_realloc(nullptr, size, 16, "ogl-buf", true));
+        // Zero pages from the system: a large buffer costs memory as it fills.
+        copy = static_cast<u8*>(memory().main_zeroed(size, "ogl-buf", true));
         if (!copy)
             return nullptr;
-        std::memset(copy, 0, size);
     }
     ogl_buffer* buffer = new (std::nothrow) ogl_buffer(target, size, copy);
     if (!buffer) {

@@ -1,6 +1,5 @@
 #include "uRender/backend/ogl_tex.h"
 
-#include <cstring>
 #include <new>
 
 #include "core/memory/u_memory.h"
@@ -129,7 +128,7 @@ texture_ref ogl_tex::make(u32 target, u32 format, u32 width, u32 height, u32 lev
 {
     ogl_tex* texture = new (std::nothrow) ogl_tex(target, format, width, height, levels);
     texture_ref reference(texture);
-    if (texture && with_staging && !texture->allocate_staging())
+    if (texture && with_staging && !texture->size_staging())
         return nullptr;
     if (texture && with_staging && backend_OGL.owns_context()) {
         threading::scoped_lock<threading::mutex> hold(backend_lock);
@@ -138,7 +137,7 @@ texture_ref ogl_tex::make(u32 target, u32 format, u32 width, u32 height, u32 lev
     return reference;
 }
 
-bool ogl_tex::allocate_staging()
+bool ogl_tex::size_staging()
 {
     u64 total = 0;
     if (m_target == GL_TEXTURE_3D) {
@@ -152,12 +151,20 @@ bool ogl_tex::allocate_staging()
     if (total > 0xFFFFFFF0u)
         return false;
     m_staging_size = u32(total);
-    if (total == 0)
-        return true;
-    m_staging = static_cast<u8*>(memory().main_realloc(nullptr, total, 16, "texture", true));
-    if (m_staging)
-        std::memset(m_staging, 0, total);
-    return m_staging != nullptr;
+    return true;
+}
+
+u8* ogl_tex::staging_copy()
+{
+    u8* copy = m_staging.load(std::memory_order_acquire);
+    if (copy || m_staging_size == 0)
+        return copy;
+    // Two first writers on two threads: one copy wins, the other is freed.
+    u8* made = static_cast<u8*>(memory().main_zeroed(m_staging_size, "texture", true));
+    if (!made || m_staging.compare_exchange_strong(copy, made, std::memory_order_acq_rel))
+        return made;
+    memory().main_realloc(made, 0, 16, "texture");
+    return copy;
 }
 
 void ogl_tex::make_gl_object()
@@ -234,29 +241,38 @@ texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height)
 
 ogl_tex::~ogl_tex()
 {
-    memory().main_realloc(m_staging, 0, 16, "texture");
+    memory().main_realloc(m_staging.load(std::memory_order_relaxed), 0, 16, "texture");
     m_readback.reset();
     if (m_name)
         backend_OGL.release_gl_object(cbackend_OGL::delete_texture, m_name);
 }
 
-u8* ogl_tex::s_access(u32 layer, u32 level, u32& size) const
+bool ogl_tex::staging_range(u32 layer, u32 level, u64& offset, u32& size) const
 {
+    offset = 0;
     size = 0;
     if (m_target == GL_TEXTURE_3D) {
         size = level_size(m_format, m_width, m_height) * m_levels;
-        return m_staging;
+        return true;
     }
     const u32 copies = m_target == GL_TEXTURE_CUBE_MAP ? faces : 1;
     if (level >= m_levels || layer >= copies)
-        return nullptr;
-    u64 offset = 0;
+        return false;
     for (u32 l = 0; l < level; ++l)
         offset += u64(level_size(m_format, level_width(l), level_height(l))) * copies;
     const u32 bytes = level_size(m_format, level_width(level), level_height(level));
     offset += u64(bytes) * layer;
     size = bytes;
-    return m_staging ? m_staging + offset : nullptr;
+    return true;
+}
+
+u8* ogl_tex::s_access(u32 layer, u32 level, u32& size)
+{
+    u64 offset = 0;
+    if (!staging_range(layer, level, offset, size))
+        return nullptr;
+    u8* copy = staging_copy();
+    return copy ? copy + offset : nullptr;
 }
 
 void ogl_tex::s_upload(u32 layer, u32 level)
@@ -275,10 +291,13 @@ void ogl_tex::s_upload(u32 layer, u32 level)
 
 void ogl_tex::upload_now(u32 layer, u32 level)
 {
+    // A level never written has no staging bytes to send: its storage is
+    // made with undefined contents.
+    u64 offset = 0;
     u32 size = 0;
-    const u8* data = s_access(layer, level, size);
-    if (size == 0)
-        data = nullptr;
+    staging_range(layer, level, offset, size);
+    const u8* copy = staging();
+    const u8* data = copy && size != 0 ? copy + offset : nullptr;
     const u32 internal_format = pformat::translate(m_format);
     const bool is_compressed = pformat::compressed(m_format);
     const u32 layout = upload_layout(m_format);

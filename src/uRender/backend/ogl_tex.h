@@ -8,6 +8,13 @@
 // Render targets have no staging copy; a read-back target (format 16) has a
 // pixel-pack buffer that lock_surface maps.
 //
+// Nothing is spent before it is needed: a texture is made with its OpenGL
+// name and parameters only. Its staging copy is made by the first s_access
+// (a loader about to write), zero-filled from pages the system hands out
+// untouched, so only the levels written cost memory; the OpenGL storage of
+// a level is made by its first upload. A texture that is never filled (a
+// cache slot no texture has reached yet) costs a few words and a name.
+//
 // Staging layouts: 2D, levels 0 to n-1 back to back; cube map, for each
 // level its six faces (+X, -X, +Y, -Y, +Z, -Z); 3D, one level of depth
 // slices. Level sizes follow level_size; every level side is at least 1.
@@ -17,6 +24,8 @@
 //
 // Threads: staging writes are not locked (a loader writes a level, then asks
 // for its upload); creation and owner-thread uploads hold backend_lock.
+
+#include <atomic>
 
 #include "uRender/backend/ogl_buffer.h"
 #include "uRender/backend/ogl_resource.h"
@@ -53,7 +62,8 @@ public:
     u32 height() const { return m_height; }
     // Levels; the depth for a 3D texture.
     u32 levels() const { return m_levels; }
-    u8* staging() const { return m_staging; }
+    // The staging copy, null until the first s_access made it.
+    u8* staging() const { return m_staging.load(std::memory_order_acquire); }
     u32 staging_size() const { return m_staging_size; }
     ogl_buffer* readback() const { return m_readback.get(); }
     u32 level_width(u32 level) const;
@@ -61,8 +71,9 @@ public:
 
     // The staging address of (layer, level) and its byte size: for a cube
     // map face `layer` of that level, for a 3D texture the whole volume.
-    // Null with size 0 outside the texture.
-    u8* s_access(u32 layer, u32 level, u32& size) const;
+    // Null with size 0 outside the texture. The first call makes the staging
+    // copy (any thread; null, with the size set, when memory is short).
+    u8* s_access(u32 layer, u32 level, u32& size);
     // Uploads one level from the staging copy (deferred off the owner thread).
     void s_upload(u32 layer, u32 level);
 
@@ -72,7 +83,11 @@ private:
     {
     }
     static texture_ref make(u32 target, u32 format, u32 width, u32 height, u32 levels, bool with_staging);
-    bool allocate_staging();
+    // The staging copy's size; false when it cannot be addressed.
+    bool size_staging();
+    // Where (layer, level) lies in the staging copy; false outside.
+    bool staging_range(u32 layer, u32 level, u64& offset, u32& size) const;
+    u8* staging_copy();
     void make_gl_object();
     void upload_now(u32 layer, u32 level);
 
@@ -82,7 +97,7 @@ private:
     u32 m_width;
     u32 m_height;
     u32 m_levels;
-    u8* m_staging = nullptr;
+    std::atomic<u8*> m_staging{nullptr};
     u32 m_staging_size = 0;
     buffer_ref m_readback;
 };

@@ -267,6 +267,26 @@ void ushader_manager::cache_all_effects()
     }
 }
 
+bool read_substitutions(u_archive& archive, u_map<str_shared, str_shared>& out)
+{
+    auto rows = archive.r_array(0, "render_subst_all", "rec_%04d");
+    if (!rows)
+        return false;
+    u_map<str_shared, str_shared> read;
+    for (auto* row = rows->next(); *row; row = rows->next()) {
+        const str_shared name = (**row).r_str(0, "name");
+        const str_shared value = (**row).r_str(0, "value");
+        if (read.find(name) == read.end())
+            read.get(name) = value;
+    }
+    if (archive.failed()) {
+        rlog("! 'render_subst_all' is damaged: no substitutions read");
+        return false;
+    }
+    out = std::move(read);
+    return true;
+}
+
 void ushader_manager::load_subst()
 {
     manager_lock hold(global_shading_mutex);
@@ -276,21 +296,9 @@ void ushader_manager::load_subst()
     if (!file)
         return;
     u_archive_ptr archive = create_u_archive_stream(file);
-    auto rows = archive ? archive->r_array(0, "render_subst_all", "rec_%04d") : nullptr;
-    if (!rows)
-        return;
-    // The first record of a name wins.
     u_map<str_shared, str_shared> read;
-    for (auto* row = rows->next(); *row; row = rows->next()) {
-        const str_shared name = (**row).r_str(0, "name");
-        const str_shared value = (**row).r_str(0, "value");
-        if (read.find(name) == read.end())
-            read.get(name) = value;
-    }
-    if (archive->failed()) {
-        rlog("! '%s' is damaged: no substitutions read", path);
+    if (!archive || !read_substitutions(*archive, read))
         return;
-    }
     for (const auto& [name, value] : read)
         m_substitutions.get(name) = value;
 }

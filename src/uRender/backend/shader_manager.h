@@ -90,3 +90,12 @@ private:
 };
 
 ushader_manager* gres_shader();
+
+class u_archive;
+
+// The reader of "render_subst_all", apart from the manager so that any
+// bytes can be tried on it: every record's name and value, the first
+// record of a name winning. False (logged, `out` left empty) when the file
+// is damaged anywhere: a partial table would change which effects are
+// used.
+bool read_substitutions(u_archive& archive, u_map<str_shared, str_shared>& out);

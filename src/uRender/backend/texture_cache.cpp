@@ -89,6 +89,13 @@ layer::layer(u32 slot_count, u32 size, bool alpha, u32 kind)
     grown(m_slots.resize(slot_count), "texture cache layer");
 }
 
+layer::~layer()
+{
+    for (cslot& slot : m_slots)
+        if (rtexture* occupant = slot.occupant())
+            slot.drop(occupant);
+}
+
 void layer::allocate()
 {
     urender::texture_dims dims;

@@ -16,7 +16,10 @@
 //   layer 0: 16 slots of 2048, full chain    layer 2: 210 slots of 512, full chain
 //   layer 1: 57 slots of 1024, full chain    layer 3: 576 (DXT1) or 408 (DXT5) of 64, one level
 // Device textures are made once (allocate) and never resized; only the
-// occupants move.
+// occupants move. allocate makes each slot's device texture bare (a name and
+// its parameters): the staging copy and the OpenGL storage of a slot are
+// made when a texture first fills it (ogl_tex.h), so slots that no texture
+// has reached cost no memory.
 //
 // Threads: slot choice, binding, the passes and receive() run on the main
 // thread under global_shading_mutex. The work items download and decode on
@@ -65,6 +68,12 @@ float effective_priority(const cslot& slot, u32 now);
 class layer {
 public:
     layer(u32 slot_count, u32 size, bool alpha, u32 kind);
+    // Lets go of the occupants first: a texture whose last reference is its
+    // slot then dies while the slot is still whole (at process exit, with
+    // the server).
+    ~layer();
+    layer(const layer&) = delete;
+    layer& operator=(const layer&) = delete;
 
     // The slots' device textures: size x size, the layer's format, a full
     // chain for kinds 1 and 2.

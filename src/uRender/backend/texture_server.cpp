@@ -206,19 +206,36 @@ void server::hw_initialize()
     m_dxt1[3].allocate();
 }
 
+void read_static_texture_names(u_archive& archive, u_vector<str_shared>& out)
+{
+    auto rows = archive.r_array(0, "render_static_textures", "rec_%04d");
+    if (!rows)
+        return;
+    for (auto* row = rows->next(); *row; row = rows->next()) {
+        const str_shared name = (**row).r_str(0, "name");
+        if ((**row).failed()) {
+            rlog("! 'render_static_textures' is damaged after %u textures", out.size());
+            return;
+        }
+        if (!grown(out.push_back(name), "static textures"))
+            return;
+    }
+}
+
 void server::load_static_textures()
 {
-    g_allow_unstreamed = 1;
     char path[] = "content\\scripts\\render_static_textures.bin";
+    u_vector<str_shared> names;
     if (gtl::intrusive_ptr<vfs::ireader> file = engine.load_config(path))
         if (u_archive_ptr archive = create_u_archive_stream(file))
-            if (auto rows = archive->r_array(0, "render_static_textures", "rec_%04d"))
-                for (auto* row = rows->next(); *row; row = rows->next()) {
-                    const rtexture_ref texture = create_texture((**row).r_str(0, "name").c_str());
-                    texture->load();
-                    if (!grown(m_static.push_back(texture), "static textures"))
-                        break;
-                }
+            read_static_texture_names(*archive, names);
+    g_allow_unstreamed = 1;
+    for (const str_shared& name : names) {
+        const rtexture_ref texture = create_texture(name.c_str());
+        texture->load();
+        if (!grown(m_static.push_back(texture), "static textures"))
+            break;
+    }
     g_allow_unstreamed = 0;
 }
 
@@ -310,24 +327,27 @@ void server::reload_handles()
     m_aliases.clear();
     if (gtl::intrusive_ptr<vfs::ireader> file = vfs::ropen("content\\scripts\\texture_aliases.bin"))
         if (u_archive_ptr archive = create_u_archive_stream(file))
-            load_aliases(*archive);
+            read_aliases(*archive, m_aliases);
     rlog("* textures-metadata: %f sec",
          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
-void server::load_aliases(u_archive& archive)
+void read_aliases(u_archive& archive, u_vector<alias>& out)
 {
     auto rows = archive.r_array(0, "texture_aliases", "");
-    if (!rows || !m_aliases.resize(rows->count()))
+    if (!rows)
         return;
-    u32 filled = 0;
-    for (auto* row = rows->next(); *row && filled < m_aliases.size(); row = rows->next(), ++filled) {
-        m_aliases[filled].source = (**row).r_str(0, "src");
-        m_aliases[filled].destination = (**row).r_str(0, "dst");
+    // Rows are kept as they read whole: the stored count sizes nothing.
+    for (auto* row = rows->next(); *row; row = rows->next()) {
+        alias read{(**row).r_str(0, "src"), (**row).r_str(0, "dst")};
+        if ((**row).failed()) {
+            rlog("! 'texture_aliases' is damaged after %u aliases", out.size());
+            break;
+        }
+        if (!grown(out.push_back(read), "texture aliases"))
+            break;
     }
-    m_aliases.truncate(filled);
-    _shell_sort(m_aliases.begin(), m_aliases.size(),
-                [](const alias& a, const alias& b) { return a.source < b.source; });
+    _shell_sort(out.begin(), out.size(), [](const alias& a, const alias& b) { return a.source < b.source; });
 }
 
 void server::reload_textures()

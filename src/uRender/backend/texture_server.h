@@ -13,6 +13,12 @@
 //
 // gres_texture() makes the server on first call (destroyed at exit).
 //
+// What start-up costs: hw_initialize makes every cache slot's device
+// texture and the light map, sky, environment and grading textures bare;
+// their memory (staging copies, OpenGL storage) is spent when they are first
+// filled (ogl_tex.h), so a larger layer or another special texture adds a
+// name per slot to start-up, not its size. bench_startup shows the figures.
+//
 // Threads: everything runs on the main thread; every operation on the
 // texture list, the caches or the streaming layers holds
 // global_shading_mutex (recursive: create_texture of "invalid" re-enters
@@ -43,6 +49,14 @@ struct alias {
     str_shared source;
     str_shared destination;
 };
+
+// The readers of the server's two script files, apart from the server so
+// that any bytes can be tried on them. Each keeps the records read whole up
+// to the first damaged one (logged with the file's name).
+// "texture_aliases": the aliases, sorted by source name.
+void read_aliases(u_archive& archive, u_vector<alias>& out);
+// "render_static_textures": the surface names, in file order.
+void read_static_texture_names(u_archive& archive, u_vector<str_shared>& out);
 
 class server {
 public:
@@ -159,7 +173,6 @@ public:
     void unstreamed_ended() { --m_unstreamed_pending; }
 
 private:
-    void load_aliases(u_archive& archive);
     void load_static_textures();
     void wait_for_static_textures();
     void report_static_sizes();
@@ -212,6 +225,11 @@ private:
     u32 m_colorgrade_load = 0;
     bool m_menu_level = false;
 };
+
+// The sky's lighting coefficients of a ".dc" file: its first sh_file_bytes
+// bytes (what follows is not read). False, `out` untouched, when the file
+// is shorter.
+bool read_sky_coefficients(vfs::ireader& file, server::sh_set& out);
 
 } // namespace textures
 

@@ -19,6 +19,7 @@
 #include "core/threading/thread.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/cubemap_pieces.h"
+#include "uRender/backend/piece_fill.h"
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
@@ -48,32 +49,29 @@ public:
         u32 size = 0;
         if (!m_target || !m_target->s_access(0, 0, size))
             return;
-        m_expected = size;
+        m_fill = piece_fill(size);
         vfs::rbuffered(m_name.c_str(), vfs::block_callback::bind<&lmap_streamer::execute>(this));
     }
     void _decompress() override {}
     void commit() override
     {
         // Nothing delivered: a missing file, which leaves the map as it was.
-        if ((m_written != m_expected || m_extra) && (m_written || m_extra))
-            rlog("! light map '%s': %u bytes of %u", m_name.c_str(), m_written + m_extra, m_expected);
+        if ((!m_fill.whole() || m_fill.extra()) && (m_fill.written() || m_fill.extra()))
+            rlog("! light map '%s': %u bytes of %u", m_name.c_str(), m_fill.written() + m_fill.extra(),
+                 m_fill.capacity());
     }
 
 private:
     bool execute(void*& piece, unsigned long length)
     {
-        const u32 offered = u32(std::min<unsigned long>(length, 0xFFFFFFFFu));
-        const u32 taken =
-            backend_OGL.load_surface_partial(m_target.get(), 0, 0, piece, offered, m_written);
-        m_written += taken;
-        m_extra += offered - taken;
+        const piece_fill::place at = m_fill.next(length);
+        if (at.length)
+            backend_OGL.load_surface_partial(m_target.get(), 0, 0, piece, at.length, at.offset);
         return true;
     }
 
     urender::texture_ref m_target;
-    u32 m_expected = 0;
-    u32 m_written = 0;
-    u32 m_extra = 0;
+    piece_fill m_fill{0};
 };
 
 // A cube DDS file into a cube texture.
@@ -124,15 +122,16 @@ public:
     void _decompress() override {}
     void commit() override
     {
-        if (m_extra)
-            rlog("! colour grade '%s': %u bytes past the table dropped", m_name.c_str(), m_extra);
-        if (m_delivery->bytes == 0)
+        if (m_fill.extra())
+            rlog("! colour grade '%s': %u bytes past the table dropped", m_name.c_str(), m_fill.extra());
+        if (m_fill.written() == 0)
             return;
-        if (m_delivery->bytes != server::colorgrade_bytes) {
-            rlog("! colour grade '%s': %u bytes of %u, not used", m_name.c_str(), m_delivery->bytes,
+        if (!m_fill.whole()) {
+            rlog("! colour grade '%s': %u bytes of %u, not used", m_name.c_str(), m_fill.written(),
                  server::colorgrade_bytes);
             return;
         }
+        m_delivery->bytes = m_fill.written();
         gres_texture()->deliver_colorgrade(m_delivery);
         m_delivery = nullptr;
     }
@@ -140,16 +139,12 @@ public:
 private:
     bool execute(void*& piece, unsigned long length)
     {
-        const u32 room = server::colorgrade_bytes - m_delivery->bytes;
-        const u32 taken = u32(std::min<unsigned long>(length, room));
-        std::memcpy(m_delivery->table + m_delivery->bytes, piece, taken);
-        m_delivery->bytes += taken;
-        m_extra += u32(std::min<unsigned long>(length - taken, 0xFFFFFFFFu - m_extra));
+        m_fill.copy(m_delivery->table, piece, length);
         return true;
     }
 
     colorgrade_delivery* m_delivery;
-    u32 m_extra = 0;
+    piece_fill m_fill{server::colorgrade_bytes};
 };
 
 void queue(streaming::wi* item)
@@ -170,6 +165,14 @@ const urender::environment_state& environment_or_none()
 } // namespace
 
 // ---- loads ---------------------------------------------------------------------------
+
+bool read_sky_coefficients(vfs::ireader& file, server::sh_set& out)
+{
+    file.seek(0);
+    if (u64(file.size()) < server::sh_file_bytes)
+        return false;
+    return file.r(&out, server::sh_file_bytes);
+}
 
 void server::load_lmap(const char* level_folder)
 {
@@ -202,13 +205,9 @@ void server::load_skybox(const char* sky, const char* coefficients)
         rlog("!!A Cannot find dc file [%s]. Open and save texture!", path);
         return;
     }
-    vfs::ireader& file = *found->reader;
-    file.seek(0);
-    if (u64(file.size()) < sh_file_bytes) {
-        rlog("!!A dc file [%s]: %u bytes of %u, coefficients left at 0", path, u32(file.size()), sh_file_bytes);
-        return;
-    }
-    file.r(&m_sh_current, sh_file_bytes);
+    if (!read_sky_coefficients(*found->reader, m_sh_current))
+        rlog("!!A dc file [%s]: %u bytes of %u, coefficients left at 0", path, u32(found->reader->size()),
+             sh_file_bytes);
 }
 
 void server::load_envmap(const char* name)

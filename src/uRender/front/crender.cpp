@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "core/strings/sz.h"
@@ -19,6 +20,10 @@ urender::crender rimpl;
 namespace urender {
 
 namespace {
+
+// Finished streaming items the renderer commits each frame, as the frame of
+// an inactive application does.
+constexpr s32 frame_commits = 2;
 
 // The renderer is one of the four parties that end the game's frame.
 void report_frame_end(const char* label)
@@ -43,16 +48,24 @@ void crender::destroy()
     if (!m_created)
         return;
     m_created = false;
+    // A video still playing (a start-up video when a configuration quits at
+    // once) draws from its own thread: it ends before the device goes.
+    stop_video();
     gres_texture()->wait_generate();
     backend_OGL.hw_stop();
     backend_mt.stop();
 }
 
 // While a video plays the video thread owns the recorder: the frame only lets
-// the texture server work.
+// the texture server work. Every frame commits two of the streaming server's
+// finished items (more when many wait), so that their results (textures,
+// packed saves, written files) reach the main thread whether or not anything
+// is drawn.
 void crender::render(u32 presentation_mode)
 {
     (void)presentation_mode;
+    if (g_streamer)
+        g_streamer->commit(frame_commits);
     if (!m_created)
         return;
     gres_texture()->update();

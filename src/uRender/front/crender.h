@@ -3,7 +3,8 @@
 // library is initialised (urender_libinit installs the one instance, rimpl).
 //
 // It drives the backend: create() starts the recorder and initialises the
-// OpenGL device on the engine's window, destroy() stops both. Each frame
+// OpenGL device on the engine's window, destroy() ends a video still
+// playing, then stops both. Each frame
 // (render) opens the scene on the device under backend_lock, clears the back
 // buffer and records a call that ends the frame on the device (gamma and
 // swap); while a video plays it records nothing and only lets the texture

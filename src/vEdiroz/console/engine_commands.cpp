@@ -75,6 +75,8 @@ public:
     void execute(const char*) override
     {
         console()->hide();
+        if (g_game)
+            g_game->finish_saves();
         const bool benchmark = uconsole::g_host && uconsole::g_host->benchmark();
         if (!benchmark)
             console()->execute("config_save_exit");

@@ -328,6 +328,12 @@ void cengine::storage_icon_show(const ui_item* icon, const ui_item* background, 
     rlog("ICON: SHOW: [%d] start:%d, ttl:%d", m_frame, m_icon.shown_at, m_icon.deadline - m_icon.shown_at);
 }
 
+s32 cengine::storage_icon_users()
+{
+    threading::scoped_lock<threading::spin_lock> guard(m_icon.lock);
+    return m_icon.users;
+}
+
 void cengine::storage_icon_lock(int delta)
 {
     threading::scoped_lock<threading::spin_lock> guard(m_icon.lock);

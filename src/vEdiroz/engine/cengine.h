@@ -132,6 +132,8 @@ public:
     // Holds (+1) or lets go (-1); the last release keeps a short save's icon
     // up for three seconds in all.
     void storage_icon_lock(int delta);
+    // The holds taken and not let go: every save work item alive holds one.
+    s32 storage_icon_users();
     void storage_icon_hide(bool now);
     // Once per serial frame: expires the icon; the icon shown, or null.
     const ui_item* storage_icon();

@@ -396,15 +396,18 @@ void cengine::core_level_downloaded_thread(void*)
 void cengine::loader_secondary()
 {
     g_map_loader.io_mark = vfs::rtime.load(std::memory_order_relaxed);
+    bool built = false;
     if (g_entities)
-        g_entities->map_setup(g_map_loader.phase, g_map_loader.ql_save_name);
+        built = g_entities->map_setup(g_map_loader.phase, g_map_loader.ql_save_name);
     else
         rlog("! [loader] no entity registry: '%s' is not built", g_map_loader.phase);
     drain_pool();
     wait_mtrpc_completition();
     g_physics_world->perform_one_simulation_step();
-    rlog("* [loader] map loaded in %f sec (%f sec spent in IO)", seconds_since(g_map_loader.start),
-         (vfs::rtime.load(std::memory_order_relaxed) - g_map_loader.io_mark) / 1000.0);
+    // A set-up that failed has said so; it is no loaded map.
+    if (built)
+        rlog("* [loader] map loaded in %f sec (%f sec spent in IO)", seconds_since(g_map_loader.start),
+             (vfs::rtime.load(std::memory_order_relaxed) - g_map_loader.io_mark) / 1000.0);
 
     if (g_game && g_game->return_to_menu) {
         g_game->return_to_menu = false;

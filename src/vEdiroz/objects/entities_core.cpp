@@ -61,10 +61,11 @@ void entities_core::disconnect()
         row.manager->clear_cache();
 }
 
-void entities_core::map_setup(const char* map, const char* save_name)
+bool entities_core::map_setup(const char* map, const char* save_name)
 {
     rlog("! map_setup: no level can be built for '%s' (save '%s')", map ? map : "",
          save_name ? save_name : "");
+    return false;
 }
 
 // ---- the table ------------------------------------------------------------------

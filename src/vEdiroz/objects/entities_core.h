@@ -162,9 +162,10 @@ public:
     // including those queued meanwhile. Main thread.
     virtual void e_garbage_collect();
     // Builds the level named `map`, from the save `save_name` when it is
-    // not null; on the calling (secondary) thread. The default reports that
-    // no level can be built.
-    virtual void map_setup(const char* map, const char* save_name);
+    // not null; on the calling (secondary) thread. False, after a "!" line,
+    // when the level or the save could not be set up. The default reports
+    // that no level can be built.
+    virtual bool map_setup(const char* map, const char* save_name);
     // Marks the object for destruction: in a network game (unless
     // local_only) the network is asked to destroy it everywhere; else it
     // is queued (e_destroy_net).

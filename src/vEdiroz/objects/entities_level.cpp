@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "animation/skeleton_manager.h"
+#include "core/fs/package_registry.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/log/log.h"
@@ -133,7 +134,7 @@ void entities_server::update_output()
 
 // ---- set-up ---------------------------------------------------------------------
 
-void entities_server::map_setup(const char* map, const char* save_name)
+bool entities_server::map_setup(const char* map, const char* save_name)
 {
     str_shared level = map ? str_shared(map) : str_shared();
     const char* save = save_name;
@@ -146,19 +147,23 @@ void entities_server::map_setup(const char* map, const char* save_name)
     level_name(level);
     console()->hide();
     if (!create_level(level))
-        return;
+        return false;
     g_skeleton->mpf_begin();
     g_skeleton->mpf_clear_as_models();
     if (!g_level->load_static(level)) {
         rlog("! map_setup: the level '%s' cannot be loaded", level.c_str());
         disconnect();
-        return;
+        return false;
     }
     set_load_progress(34);
 
     const bool from_save = save && save[0] != 0;
+    if (!load_level_files()) {
+        disconnect();
+        return false;
+    }
     if (!load_objects(level, from_save ? save : nullptr))
-        return;
+        return false;
     set_load_progress(67);
     settle_player(level, from_save);
     load_motions_and_skeletons();
@@ -167,6 +172,7 @@ void entities_server::map_setup(const char* map, const char* save_name)
     g_level->create_patch_base();
     engine.loader_log("callbacks & patchbase");
     set_load_progress(83);
+    return true;
 }
 
 bool entities_server::create_level(const str_shared& level)
@@ -183,11 +189,10 @@ bool entities_server::create_level(const str_shared& level)
     return true;
 }
 
-// The level's spawn files, then a save at once over them; false (the
+// A save at once over the objects of the level's spawn files; false (the
 // profile state told) when the save cannot be loaded.
 bool entities_server::load_objects(const str_shared& level, const char* save)
 {
-    load_level_files();
     if (!save)
         return true;
     // A save names the objects it leaves out only by their patch base entry,
@@ -203,10 +208,10 @@ bool entities_server::load_objects(const str_shared& level, const char* save)
     return false;
 }
 
-void entities_server::load_level_files()
+bool entities_server::load_level_files()
 {
     if (!g_game)
-        return;
+        return true;
     char main_path[512], add_path[512];
     const char* folder = g_level->folder().c_str();
     const int main_length = std::snprintf(main_path, sizeof main_path, "%s%s", folder, igame_level::level_main_bin_name);
@@ -214,11 +219,16 @@ void entities_server::load_level_files()
     if (main_length < 0 || add_length < 0 || size_t(add_length) >= sizeof add_path ||
         size_t(main_length) >= sizeof main_path) {
         rlog("! map_setup: the level folder '%s' is too long, no objects are spawned", folder);
-        return;
+        return true;
     }
     const u_archive_ptr main = g_game->load_level_bin(main_path);
+    if (!main && vfs::exists(main_path)) {
+        rlog("! map_setup: the spawn file '%s' is empty or damaged, the level is not loaded", main_path);
+        return false;
+    }
     const u_archive_ptr additional = g_game->load_level_bin(add_path);
     g_level->load_dynamic_bin(main.get(), additional.get());
+    return true;
 }
 
 // The deferred actions, the player carried over from the previous level

@@ -35,8 +35,9 @@ public:
     // level, the motions and skeletons, and the base of later saves. A class
     // that makes no level ends the set-up after the "connect" line with a
     // "!" line naming it; a save that cannot be loaded ends it at 34 and
-    // tells the profile state.
-    void map_setup(const char* map, const char* save_name) override;
+    // tells the profile state. False in both cases and when the level's
+    // static part cannot be loaded.
+    bool map_setup(const char* map, const char* save_name) override;
     // Exports the level player's network input, when it has one.
     void update_output() override;
 
@@ -67,7 +68,9 @@ private:
     // The steps of map_setup.
     bool create_level(const str_shared& level);
     bool load_objects(const str_shared& level, const char* save);
-    void load_level_files();
+    // False, after a "!" line, when the level's main spawn file is there
+    // but yields nothing (empty or damaged): no level of no objects is run.
+    bool load_level_files();
     void settle_player(const str_shared& level, bool from_save);
     void carry_player_over(const str_shared& level);
     void move_player_into_player_range();

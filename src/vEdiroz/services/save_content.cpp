@@ -49,6 +49,12 @@ bool produce_save(vfs::istorage* source, s32 mode, vfs::istorage& out)
     return g_game->save_player_bin(source, out);
 }
 
+// A file of the platform service's cloud storage, read by name.
+struct cloud_file {
+    const char* name;
+    s32 read(void* data, u32 size) { return platform_service::file_read(name, data, size); }
+};
+
 } // namespace
 
 bool same_file_name(const str_shared& a, const str_shared& b)
@@ -140,21 +146,30 @@ bool content_cloud_save(const char* name, const vfs::istorage& storage)
     return platform_service::file_write(name, storage.begin(), u32(storage.size()));
 }
 
+gtl::intrusive_ptr<vfs::ireader> cloud_file_reader(u32 size, const cloud_read& read)
+{
+    if (size == 0 || size > u32(INT32_MAX))
+        return nullptr;
+    void* buffer = memory().main_realloc(nullptr, size, 16, "content_load_state_data steam file-buffer");
+    if (!buffer)
+        return nullptr;
+    if (read(buffer, size) != s32(size)) {
+        memory().main_realloc(buffer, 0, 16, "content_load_state_data steam file-buffer");
+        return nullptr;
+    }
+    return gtl::intrusive_ptr<vfs::ireader>(new vfs::autofree_reader(buffer, s32(size)));
+}
+
 bool content_cloud_load(const char* name, gtl::intrusive_ptr<vfs::ireader>& reader)
 {
     if (!platform_service::up())
         return false;
-    const u32 size = platform_service::file_size(name);
-    if (size == 0 || size > u32(INT32_MAX))
+    cloud_file file{name};
+    gtl::intrusive_ptr<vfs::ireader> read =
+        cloud_file_reader(platform_service::file_size(name), cloud_read::bind<&cloud_file::read>(&file));
+    if (!read)
         return false;
-    void* buffer = memory().main_realloc(nullptr, size, 16, "content_load_state_data steam file-buffer");
-    if (!buffer)
-        return false;
-    if (platform_service::file_read(name, buffer, size) != s32(size)) {
-        memory().main_realloc(buffer, 0, 16, "content_load_state_data steam file-buffer");
-        return false;
-    }
-    reader = new vfs::autofree_reader(buffer, s32(size));
+    reader = read;
     return true;
 }
 

@@ -58,6 +58,12 @@ void delete_saves(xbox_state& state, bool only_failed);
 // shorter than announced gives no reader.
 bool content_cloud_save(const char* name, const vfs::istorage& storage);
 bool content_cloud_load(const char* name, gtl::intrusive_ptr<vfs::ireader>& reader);
+// The reader of content_cloud_load, apart from the service so that any
+// answer can be tried on it: `size` is the size the service announced,
+// `read` fills a buffer of that size and answers the bytes it gave. Null
+// unless exactly `size` bytes (1 to 2 GiB - 1) came.
+using cloud_read = fastdelegate::FastDelegate<s32(void* data, u32 size)>;
+gtl::intrusive_ptr<vfs::ireader> cloud_file_reader(u32 size, const cloud_read& read);
 
 // Writes one save or the configuration (see save_content_wi::mode) into the
 // user data folder. Game saves end in the CRC-32 of their bytes (read them

@@ -434,4 +434,17 @@ TEST_F(save_files, the_checkpoint_is_written_read_back_and_deleted)
     EXPECT_EQ(igame::load_save_bin(loaded, "Oska_auto_save", 1), 0);
 }
 
+TEST_F(save_files, an_empty_save_is_refused_aloud_and_a_missing_one_in_silence)
+{
+    gtl::intrusive_ptr<vfs::iwriter> out = vfs::wopen_safe("Oska_empty", false);
+    ASSERT_TRUE(out && out->close());
+    save_data loaded;
+    support::log_capture log;
+    EXPECT_EQ(igame::load_save_bin(loaded, "Oska_empty", 1), 0);
+    EXPECT_TRUE(log.has("! save: 'Oska_empty' is empty or cannot be read"));
+    support::log_capture quiet;
+    EXPECT_EQ(igame::load_save_bin(loaded, "Oska_nothing", 1), 0);
+    EXPECT_FALSE(quiet.has("!"));
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Drawing on the OpenGL device for the tests: the engine's shader cache
-// loaded, its test effects linked, identity transforms (positions are clip
+// Drawing on the OpenGL device for the tests: a cache of the test effects
+// loaded, "test_color" and "test_textured" linked, identity transforms (positions are clip
 // coordinates), and rectangles drawn with a technique of "test_color" (one
 // colour, the "g_color" constant) or "test_textured" (the "t_base" texture).
 // Tests run on one thread.
@@ -44,7 +44,7 @@ protected:
         gl_device_test::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_folder.load_engine_cache(urender::g_shader_cache));
+        ASSERT_TRUE(load_drawn_effects());
         m_colour = make_shader("test_color");
         m_textured = make_shader("test_textured");
         backend_OGL.set_w(m4f_identity);
@@ -69,6 +69,11 @@ protected:
         (void)effects.push_back(m_textured->effect);
         backend_OGL.effects_destroy(effects);
         urender::g_shader_cache.release();
+    }
+
+    bool load_drawn_effects()
+    {
+        return m_folder.load(urender::g_shader_cache, shader_test::drawn_effects());
     }
 
     rshader_ref make_shader(const char* effect)

@@ -310,7 +310,7 @@ TEST_F(gl_draw, a_set_past_the_last_unit_wraps_to_the_first)
     // Later tests start from unused units again.
     backend_OGL.hw_stop();
     ASSERT_TRUE(backend_OGL.hw_start());
-    ASSERT_TRUE(m_folder.load_engine_cache(urender::g_shader_cache));
+    ASSERT_TRUE(load_drawn_effects());
     m_colour = make_shader("test_color");
     m_textured = make_shader("test_textured");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -106,6 +107,24 @@ TEST_F(gl_textures, compressed_levels_take_whole_blocks)
     const std::vector<u8> data = texel_pattern(8, 1);
     backend_OGL.load_surface_from_RAM(t.get(), 8, 0, data.data(), 8);
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 8, 0, 8), data);
+}
+
+// A texture costs no staging memory until something is written into it; the
+// first write finds every level zero.
+TEST_F(gl_textures, the_staging_copy_is_made_by_the_first_write_and_reads_zero)
+{
+    texture_ref t = backend_OGL.create_mutable_texture(1, texture_dims{2048, 2048, 1, true}, nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->staging(), nullptr);
+    EXPECT_GT(t->staging_size(), 2048u * 2048);
+    const std::vector<u8> data = texel_pattern(16, 5);
+    backend_OGL.load_surface_from_RAM(t.get(), 11, 0, data.data(), 16);
+    ASSERT_NE(t->staging(), nullptr);
+    u32 size = 0;
+    const u8* level0 = t->s_access(0, 0, size);
+    ASSERT_EQ(size, 2048u * 2048);
+    EXPECT_EQ(std::count(level0, level0 + size, 0), std::ptrdiff_t(size));
+    EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 11, 1, 16), data);
 }
 
 TEST_F(gl_textures, two_byte_texels_are_sent_as_two_channels)

@@ -17,6 +17,14 @@
 
 namespace shader_test {
 
+// The test effects without the engine's: the cache of the cases that draw.
+// A cache's effects are all linked when it loads in full (start-up, a
+// reload), so it holds only what the cases draw.
+inline vfx::shader_cache_def drawn_effects()
+{
+    return vfx::shader_cache_with(0, {"test_color", "test_textured", "test_samplers"});
+}
+
 class cache_folder {
 public:
     cache_folder() : m_saved_bundle(vfs::bundle_folder()), m_saved_settings(g_render_settings)
@@ -40,7 +48,12 @@ public:
     // Writes the engine's cache for the quality level and loads it.
     bool load_engine_cache(urender::shader_cache& cache, u32 quality = 0)
     {
-        write(quality, vfx::engine_shader_cache(quality));
+        return load(cache, vfx::engine_shader_cache(quality), quality);
+    }
+    // Writes a cache for the quality level and loads it.
+    bool load(urender::shader_cache& cache, const vfx::shader_cache_def& def, u32 quality = 0)
+    {
+        write(quality, def);
         g_render_settings.quality_level = quality;
         return cache.initialize(backend_OGL);
     }

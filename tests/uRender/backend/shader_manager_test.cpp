@@ -1,5 +1,5 @@
-// The shader manager on the headless device: the engine's shader cache from
-// the cache writer, textures from the texture writers, shaders shared,
+// The shader manager on the headless device: a cache of the test effects
+// from the cache writer, textures from the texture writers, shaders shared,
 // rebuilt and reloaded, their texture sets bound by sampler name, and
 // draws replayed into a 64 x 64 target and read back.
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shader_cache_writer.h"
+#include "shader_fixture.h"
 #include "support/log_capture.h"
 #include "texture_server_fixture.h"
 #include "uRender/backend/backend_layer.h"
@@ -46,6 +47,7 @@ protected:
         texture_server_test::SetUp();
         if (IsSkipped())
             return;
+        m_content.add_os_file("shaders_0.ogl", vfx::shader_cache_file(shader_test::drawn_effects()));
         gres_shader()->load_subst();
         gres_shader()->shaders_reload(nullptr);
         ASSERT_GT(urender::g_shader_cache.blob_count(), 0u);
@@ -63,7 +65,6 @@ protected:
         d.width = d.height = 8;
         m_content.add("content\\textures\\quad_dxt1.bin", vfx::description_file(d));
         m_content.add("content\\textures\\quad_dxt1.dds", vfx::dds_file(quadrants(), vfx::dds_format::dxt1));
-        m_content.add_os_file("shaders_0.ogl", vfx::shader_cache_file(vfx::engine_shader_cache(0)));
     }
 
     static rshader_ref shader(const char* effect, const char* textures)
@@ -309,7 +310,7 @@ TEST_F(shader_manager_test, a_reload_relinks_every_effect_and_empties_the_shader
     EXPECT_TRUE(quad->effect && quad->effect != linked) << "a partial reload links anew too";
     EXPECT_TRUE(quad->techniques[0].record);
 
-    vfx::shader_cache_def without = vfx::engine_shader_cache(0);
+    vfx::shader_cache_def without = shader_test::drawn_effects();
     without.effects.erase(std::remove_if(without.effects.begin(), without.effects.end(),
                                          [](const vfx::cache_effect_def& e) { return e.name == "test_textured"; }),
                           without.effects.end());
@@ -321,7 +322,7 @@ TEST_F(shader_manager_test, a_reload_relinks_every_effect_and_empties_the_shader
     for (const utechnique& technique : quad->techniques)
         EXPECT_FALSE(technique.record);
 
-    m_content.add_os_file("shaders_0.ogl", vfx::shader_cache_file(vfx::engine_shader_cache(0)));
+    m_content.add_os_file("shaders_0.ogl", vfx::shader_cache_file(shader_test::drawn_effects()));
     gres_shader()->shaders_reload(nullptr);
     EXPECT_TRUE(quad->effect);
     EXPECT_EQ(textures_of(*quad, 0), std::vector<std::string>{"quad_dxt1"});

@@ -57,13 +57,10 @@ protected:
         m_content.add("content\\textures\\sky_short.dc", vfx::truncated(coefficients(), 50));
         m_content.add("content\\textures\\sky_long.dc", longer);
         m_content.add("content\\textures\\sky_a.dds", sky_file());
-        m_tables["warm"] = vfx::colorgrade_file({20, 0, -20});
-        m_tables["default"] = vfx::colorgrade_file({0, 0, 0});
-        m_tables["long"] = vfx::colorgrade_file({-30, 0, 0});
-        m_content.add("content\\cc\\warm.cc", m_tables["warm"]);
-        m_content.add("content\\cc\\default.cc", m_tables["default"]);
+        m_content.add("content\\cc\\warm.cc", m_tables.at("warm"));
+        m_content.add("content\\cc\\default.cc", m_tables.at("default"));
         m_content.add("content\\cc\\short.cc", vfx::truncated(vfx::colorgrade_file({5, 5, 5}), 1000));
-        bytes long_table = m_tables["long"];
+        bytes long_table = m_tables.at("long");
         long_table.resize(long_table.size() + 500, 0x11);
         m_content.add("content\\cc\\long.cc", long_table);
     }
@@ -78,7 +75,9 @@ protected:
         m_streamer.commit(100);
     }
 
-    std::map<std::string, bytes> m_tables;
+    const std::map<std::string, bytes> m_tables = {{"warm", vfx::colorgrade_file({20, 0, -20})},
+                                                    {"default", vfx::colorgrade_file({0, 0, 0})},
+                                                    {"long", vfx::colorgrade_file({-30, 0, 0})}};
 
     static const u8* level0(urender::ogl_tex* texture, u32 layer, u32& size)
     {

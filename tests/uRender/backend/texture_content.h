@@ -2,9 +2,17 @@
 // Packed content for the texture tests: files written into one package of a
 // temporary content root, which becomes the package registry while the
 // object lives. Tests run on one thread.
+//
+// Making the content (slot files, crunch files, skies, light maps) costs
+// far more than a case that reads it: mount_once makes a package once per
+// key for the whole test binary, and every case of that key finds it linked
+// into its own fresh content root, beside the plain files the case writes.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,15 +55,50 @@ public:
     // Writes the package and makes it the registry.
     void mount()
     {
+        write_package(m_root.path());
+        make_registry();
+    }
+
+    // Makes the registry of the package written for `key`: the first call
+    // of a key runs `fill` (which add()s the files) and writes the package,
+    // which lives until the binary ends; every call links it into this
+    // object's root.
+    template <class Fill>
+    void mount_once(const std::string& key, Fill fill)
+    {
+        static std::map<std::string, std::unique_ptr<support::temp_folder>> packages;
+        std::unique_ptr<support::temp_folder>& written = packages[key];
+        if (!written) {
+            fill();
+            written = std::make_unique<support::temp_folder>();
+            write_package(written->path());
+            m_package.files.clear();
+        }
+        namespace fs = std::filesystem;
+        for (const fs::directory_entry& entry : fs::directory_iterator(written->path())) {
+            const fs::path to = fs::path(m_root.path()) / entry.path().filename();
+            std::error_code failed;
+            fs::create_hard_link(entry.path(), to, failed);
+            if (failed)
+                fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing);
+        }
+        make_registry();
+    }
+
+private:
+    void write_package(const std::string& folder)
+    {
         m_package.name = "content0";
-        vfx::package_writer writer(m_root.path());
+        vfx::package_writer writer(folder);
         ASSERT_TRUE(writer.write_base({m_package})) << writer.error();
+    }
+    void make_registry()
+    {
         vfs::set_bundle_folder(m_root.path().c_str());
         vfs::registry_destroy();
         vfs::registry();
     }
 
-private:
     std::string m_saved_bundle;
     support::temp_folder m_root;
     vfx::content_package m_package;

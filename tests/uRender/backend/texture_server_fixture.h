@@ -67,8 +67,9 @@ protected:
         gl_device_test::SetUp();
         if (IsSkipped())
             return;
-        write_content();
-        m_content.mount();
+        // Every case of a suite reads the same content, made once.
+        m_content.mount_once(::testing::UnitTest::GetInstance()->current_test_suite()->name(),
+                             [this] { write_content(); });
         engine.timing().set_host(&m_clock);
         engine.timing().initialize();
         g_render = &m_render;
@@ -140,7 +141,9 @@ protected:
         return seed;
     }
 
-    // Further files of a derived fixture, written with the rest.
+    // Further files of a derived fixture, written with the rest (once for
+    // all cases of the suite: plain files a case needs are written by its
+    // SetUp).
     virtual void add_content() {}
 
     test_clock m_clock;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "texture_server_fixture.h"
 #include "uRender/backend/gl_api.h"
+#include "uRender/backend/texture_cache.h"
 
 namespace {
 
@@ -155,6 +157,46 @@ TEST_F(texture_server_test, cleanup_drops_what_only_the_server_holds)
     EXPECT_TRUE(skybox);
     EXPECT_TRUE(kept);
     EXPECT_TRUE(dropped);
+}
+
+// The caches keep their layers and slot counts, but a slot costs no memory
+// until a texture first fills it: start-up touches none of it.
+TEST_F(texture_server_test, cache_slots_are_made_bare_and_filled_when_first_used)
+{
+    textures::server& server = *gres_texture();
+    const u32 sizes[] = {2048, 1024, 512, 64};
+    const u32 counts[2][4] = {{16, 57, 210, 576}, {16, 57, 210, 408}};
+    for (u32 c = 0; c < 2; ++c) {
+        textures::cache& cache = c ? server.dxt5() : server.dxt1();
+        for (u32 l = 0; l < textures::cache::layer_count; ++l) {
+            textures::layer& layer = cache[l];
+            ASSERT_EQ(layer.slot_count(), counts[c][l]) << c << " " << l;
+            EXPECT_EQ(layer.size(), sizes[l]);
+            for (u32 s = 0; s < layer.slot_count(); ++s) {
+                ASSERT_TRUE(layer.slot(s).device_texture()) << c << " " << l << " " << s;
+                EXPECT_EQ(layer.slot(s).device_texture()->staging(), nullptr) << c << " " << l << " " << s;
+            }
+        }
+    }
+    const rtexture_ref rock = server.create_texture("rock");
+    rock->apply(1.0f);
+    ASSERT_TRUE(rock->slot());
+    EXPECT_NE(rock->slot()->device_texture()->staging(), nullptr) << "filled with its average colour";
+}
+
+// At process exit a slot may hold the last reference to its texture (the
+// server's list has gone before its caches): the layer lets the texture go
+// while the slot is still whole, instead of the texture dropping itself out
+// of a slot in the middle of its destruction.
+TEST_F(texture_server_test, a_layer_that_goes_with_the_last_reference_to_its_occupant_lets_it_go)
+{
+    auto layer = std::make_unique<textures::layer>(2, 64, false, 0);
+    layer->allocate();
+    rtexture_ref texture(new rtexture(str_shared("rock")));
+    layer->slot(1).connect(texture.get());
+    ASSERT_EQ(texture->slot(), &layer->slot(1));
+    texture.reset();
+    layer.reset();
 }
 
 TEST_F(texture_server_test, priorities_decay_with_real_time)

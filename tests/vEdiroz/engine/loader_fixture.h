@@ -153,13 +153,15 @@ private:
 };
 
 struct fake_entities final : entities_core {
-    void map_setup(const char* map, const char*) override
+    bool map_setup(const char* map, const char*) override
     {
         built = map;
         std::this_thread::sleep_for(build_time);
+        return succeeds;
     }
     std::string built;
     std::chrono::milliseconds build_time{0};
+    bool succeeds = true;
 };
 
 // The loader's collaborators installed for one test, the log captured.

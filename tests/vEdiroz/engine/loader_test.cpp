@@ -51,7 +51,7 @@ TEST_F(map_load, without_entity_registry_the_load_still_reaches_its_waiter)
     EXPECT_EQ(engine.state(), cengine::state_waiting);
     EXPECT_EQ(engine.current_waiter(), &any_key_waiter);
     EXPECT_TRUE(logged("! [loader] no entity registry"));
-    EXPECT_TRUE(logged("* [loader] map loaded in"));
+    EXPECT_FALSE(logged("* [loader] map loaded in")) << "a load that failed says so and nothing else";
     EXPECT_TRUE(logged("maploader_resources"));
     ASSERT_EQ(game.begun.size(), 1u);
     EXPECT_EQ(game.begun[0], level);
@@ -61,6 +61,17 @@ TEST_F(map_load, without_entity_registry_the_load_still_reaches_its_waiter)
     engine.current_waiter()->on_frame();
     EXPECT_EQ(engine.state(), cengine::state_running);
     EXPECT_TRUE(engine.pause_stack().empty());
+}
+
+TEST_F(map_load, a_level_that_cannot_be_set_up_is_not_reported_loaded)
+{
+    write_content(true);
+    fake_entities entities;
+    entities.succeeds = false;
+    g_entities = &entities;
+    EXPECT_TRUE(engine.loader_execute(level, 0));
+    EXPECT_EQ(entities.built, level);
+    EXPECT_FALSE(logged("* [loader] map loaded in"));
 }
 
 TEST_F(map_load, a_missing_package_is_awaited_until_it_arrives)
@@ -130,6 +141,7 @@ TEST_F(map_load, under_a_video_the_level_builds_and_a_quit_is_kept)
     EXPECT_TRUE(engine.loader_execute(level, 0));
     video_end.join();
     EXPECT_EQ(entities.built, level);
+    EXPECT_TRUE(logged("* [loader] map loaded in"));
     EXPECT_EQ(engine.state(), cengine::state_waiting);
     EXPECT_EQ(g_hack_black_title_screen, 0);
     console()->execute_commit();

@@ -253,7 +253,7 @@ TEST_F(level_setup, a_save_that_cannot_be_loaded_ends_the_set_up_at_34)
     log_capture log;
     choose_edition("Tuvo");
     game.save_loads = 0;
-    registry->map_setup("Tuvo\\l02", "broken");
+    EXPECT_FALSE(registry->map_setup("Tuvo\\l02", "broken"));
     EXPECT_EQ(core.load_progress.load(), 34u);
     EXPECT_EQ(journal().back(), "game gameload_at_once broken");
     // The save's skipped objects come from the patch base: it is taken from

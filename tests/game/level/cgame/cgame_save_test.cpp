@@ -526,3 +526,70 @@ TEST_F(game_save, continue_without_a_checkpoint_only_logs)
 }
 
 } // namespace
+
+TEST_F(game_save, a_save_pending_when_the_program_ends_is_written_first)
+{
+    // The program may end at any step of the road: the save is finished.
+    enum class stop { requested, packing, packed, ready };
+    for (const stop at : {stop::requested, stop::packing, stop::packed, stop::ready}) {
+        SCOPED_TRACE(int(at));
+        vfs::delete_safe("Oska_end");
+        log_capture log;
+        game.gamesave("end");
+        if (at != stop::requested)
+            game.perform_save();
+        if (at == stop::packed || at == stop::ready)
+            drain_streamer();
+        if (at == stop::ready)
+            game.serial_safe_save_zone_reached();
+        game.finish_saves();
+        EXPECT_EQ(game.serial_state, igame::serial_idle);
+        EXPECT_TRUE(vfs::exist_safe("Oska_end"));
+        EXPECT_FALSE(log.has_error("Oska_end"));
+        EXPECT_EQ(game.pop_pending_wi(), nullptr);
+    }
+}
+
+TEST_F(game_save, a_save_that_will_not_be_written_says_so_by_name)
+{
+    struct row {
+        const char* what;
+        void (*lose)(cgame&, saving_level&);
+        const char* line;
+    };
+    const row rows[] = {
+        {"a load", [](cgame& game, saving_level&) { game.gameload("other"); }, "a load was asked for"},
+        {"a cancel", [](cgame& game, saving_level&) { game.cancel_save(); }, "it was cancelled"},
+        {"a map end", [](cgame& game, saving_level&) { game.on_map_end(); }, "the map ended"},
+        {"disabled saving",
+         [](cgame& game, saving_level&) {
+             game.disable_save(true);
+             game.serial_safe_save_zone_reached();
+             game.disable_save(false);
+         },
+         "saving was disabled"},
+        {"a dead player at the end",
+         [](cgame& game, saving_level& level) {
+             level.player_object_double.alive = false;
+             game.finish_saves();
+             level.player_object_double.alive = true;
+         },
+         "the program ended"},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        game.on_map_end();
+        vfs::delete_safe("Oska_lost");
+        game.gamesave("lost");
+        game.perform_save();
+        drain_streamer();
+        ASSERT_EQ(game.serial_state, igame::serial_save_packed);
+        log_capture log;
+        each.lose(game, level);
+        EXPECT_TRUE(log.has_error((std::string("checkpoint [Oska_lost] is not saved: ") + each.line).c_str()));
+        game.finish_saves();
+        EXPECT_FALSE(vfs::exist_safe("Oska_lost"));
+        while (!engine.pause_stack().empty())
+            engine.pop_pause(engine.pause_stack()[0]);
+    }
+}

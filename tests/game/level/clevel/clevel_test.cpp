@@ -59,9 +59,11 @@ bool write_level_content(const std::string& root)
         level_content("raw", "level", vfx::level_description(std::nullopt, {{3, {1}}})),
         level_content("raw", "level.bin", vfx::level_file(spawns, false)),
         level_content("empty", "level", vfx::level_description(5u)),
+        level_content("hollow", "level", vfx::level_description(6u)),
+        level_content("hollow", "level.bin", {}),
     };
     vfx::package_writer writer(root);
-    return writer.write_base({{"content0", {"l01", "raw", "empty"}, files}});
+    return writer.write_base({{"content0", {"l01", "raw", "empty", "hollow"}, files}});
 }
 
 const auto* const s_engine =
@@ -365,7 +367,7 @@ TEST_F(level_object, the_set_up_loads_both_spawn_files_with_base_ids_equal_to_id
 {
     make_registry();
     log_capture log;
-    registry->map_setup("l01", nullptr);
+    EXPECT_TRUE(registry->map_setup("l01", nullptr));
     ASSERT_NE(g_level, nullptr);
     EXPECT_NE(g_level->dcast_igame_level(), nullptr);
     EXPECT_EQ(objects_of({40, 41, 77, 90}),
@@ -387,14 +389,26 @@ TEST_F(level_object, a_raw_spawn_file_loads_the_same_objects)
               (std::vector<std::string>{"40 40 box 65535", "41 41 lid 40", "77 77 barrel 65535"}));
 }
 
-TEST_F(level_object, a_level_without_description_is_not_built_and_the_set_up_says_so)
+// A level that cannot be read is not built, and the set-up says so: one
+// without its description, and one whose spawn file is there but empty
+// (which is not run as a level without objects).
+TEST_F(level_object, a_level_that_cannot_be_read_is_not_built_and_the_set_up_says_so)
 {
+    const struct {
+        const char* level;
+        const char* line;
+    } cases[] = {
+        {"nowhere", "! map_setup: the level 'nowhere' cannot be loaded"},
+        {"hollow", "! map_setup: the spawn file 'content\\maps\\hollow\\level.bin' is empty or damaged"},
+    };
     make_registry();
-    log_capture log;
-    registry->map_setup("nowhere", nullptr);
-    EXPECT_EQ(g_level, nullptr);
-    EXPECT_TRUE(log.has("! map_setup: the level 'nowhere' cannot be loaded"));
-    EXPECT_FALSE(log.has("- load dynamic bin"));
+    for (const auto& c : cases) {
+        log_capture log;
+        EXPECT_FALSE(registry->map_setup(c.level, nullptr)) << c.level;
+        EXPECT_EQ(g_level, nullptr) << c.level;
+        EXPECT_TRUE(log.has(c.line)) << c.level;
+        EXPECT_FALSE(log.has("- load dynamic bin")) << c.level;
+    }
 }
 
 TEST_F(level_object, saved_spawn_files_load_again_into_the_same_objects_and_ids)

@@ -95,7 +95,8 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         s_folder = new support::temp_folder;
         vfs::set_bundle_folder(s_folder->path().c_str());
-        vfx::write_file(*s_folder / urender::shader_cache_file_name(0), vfx::shader_cache_file(vfx::engine_shader_cache(0)));
+        vfx::write_file(*s_folder / urender::shader_cache_file_name(0),
+                        vfx::shader_cache_file(vfx::shader_cache_with(0, {"_default", "video"})));
         vfx::write_demo_videos(s_folder->path());
         engine.timing().initialize();
         engine.window().initialize(window_width, window_height, true, nullptr, nullptr);

@@ -13,6 +13,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "core/fs/streaming.h"
 #include "support/gl_leaks.h"
 #include "support/log_capture.h"
 #include "uRender/backend/backend_OGL.h"
@@ -124,6 +125,39 @@ TEST_F(render_device, a_frame_clears_the_back_buffer_and_ends_on_the_device)
         EXPECT_FALSE(engine.scene) << "the frame has ended";
     }
     rimpl.clear_colour = {0, 0, 0, 1};
+}
+
+// A streaming item that only counts its commit.
+class counted_item final : public streaming::wi {
+public:
+    explicit counted_item(int& commits) : wi(str_shared("$")), m_commits(commits) {}
+    void _download() override {}
+    void _decompress() override {}
+    void commit() override { ++m_commits; }
+
+private:
+    int& m_commits;
+};
+
+TEST_F(render_device, every_frame_commits_finished_streaming_items_whatever_it_draws)
+{
+    streaming::server server;
+    server.initialize();
+    streaming::server* previous = g_streamer;
+    g_streamer = &server;
+    int commits = 0;
+    for (int i = 0; i < 3; ++i)
+        server.add(new counted_item(commits));
+    while (server.waiting() < 3)
+        SDL_Delay(1);
+    // Two a frame (a third of those waiting when that is more), with the
+    // window active or not: a save's packing reaches the game this way.
+    rimpl.render(0);
+    EXPECT_EQ(commits, 2);
+    rimpl.render(0);
+    EXPECT_EQ(commits, 3);
+    server.destroy();
+    g_streamer = previous;
 }
 
 TEST_F(render_device, frames_go_on_after_a_context_capture_and_count_down_the_memory_log)

@@ -101,11 +101,12 @@ TEST_F(running_frames, a_job_queued_by_the_game_half_has_run_when_the_halves_mee
 
 // Records which thread built which map.
 struct recording_entities final : entities_core {
-    void map_setup(const char* map, const char*) override
+    bool map_setup(const char* map, const char*) override
     {
         built = map;
         ++builds;
         thread = this_thread();
+        return true;
     }
     std::string built;
     std::atomic<int> builds{0};
