@@ -85,7 +85,8 @@ public:
 
     u32 ray_flags = 0;
     u32 box_flags = 0;
-    // At most 65,535 hits; the first four need no heap.
+    // At most 65,535 hits; the first four need no heap. A query empties the
+    // list and keeps its storage; the collider frees it when destroyed.
     u_hvector<hit, 4> hits;
 };
 

@@ -295,10 +295,12 @@ constexpr ray_walk ray_walks[8] = {
 constexpr box_walk box_walks[4] = {run_box<false, false>, run_box<true, false>, run_box<false, true>,
                                    run_box<true, true>};
 
+// The list keeps its storage from query to query, so a reused collider
+// allocates nothing once it has held its largest answer.
 void prepare(collider& out, MODEL& model)
 {
     model.wait_built();
-    out.hits.release();
+    out.hits.clear();
 }
 
 } // namespace
