@@ -69,25 +69,24 @@ protected:
     const uspatial::triangle* m_tris;
 };
 
-template <bool Cull, bool Any, bool Nearest>
-class ray_traverser : public walker_base {
+// The walk both queries share: a node the query misses is left; its pos
+// link is walked first; with Any, a recorded hit ends the walk; then its
+// neg link, iteratively.
+template <class Walker, bool Any>
+class tree_walk : public walker_base {
 public:
-    ray_traverser(collider& out, MODEL& model, const _vec3<float>& o, const _vec3<float>& d, float length)
-        : walker_base(out, model), m_o{o.x, o.y, o.z}, m_d{d.x, d.y, d.z}, m_q{1.0f / d.x, 1.0f / d.y, 1.0f / d.z},
-          m_length(length)
-    {
-    }
+    using walker_base::walker_base;
 
     void _stab(const aabbno_leaf_node* n)
     {
         for (;;) {
-            if (!meets(*n))
+            if (!self().meets(*n))
                 return;
             visit(n->pos);
             if (Any && !m_out.hits.empty())
                 return;
             if (opcode::is_leaf(n->neg)) {
-                _prim(opcode::leaf_primitive(n->neg));
+                self()._prim(opcode::leaf_primitive(n->neg));
                 return;
             }
             n = node_at(n->neg);
@@ -95,12 +94,29 @@ public:
     }
 
 private:
+    Walker& self() { return static_cast<Walker&>(*this); }
     void visit(u64 link)
     {
         if (opcode::is_leaf(link))
-            _prim(opcode::leaf_primitive(link));
+            self()._prim(opcode::leaf_primitive(link));
         else
             _stab(node_at(link));
+    }
+};
+
+template <bool Cull, bool Any, bool Nearest>
+class ray_traverser : public tree_walk<ray_traverser<Cull, Any, Nearest>, Any> {
+public:
+    using walker_base::append;
+    using walker_base::corner;
+    using walker_base::m_out;
+    using walker_base::m_tris;
+    using walker_base::record;
+
+    ray_traverser(collider& out, MODEL& model, const _vec3<float>& o, const _vec3<float>& d, float length)
+        : tree_walk<ray_traverser, Any>(out, model), m_o{o.x, o.y, o.z}, m_d{d.x, d.y, d.z}, m_q{1.0f / d.x, 1.0f / d.y, 1.0f / d.z},
+          m_length(length)
+    {
     }
 
     bool meets(const aabbno_leaf_node& n) const
@@ -172,36 +188,17 @@ private:
 };
 
 template <bool Exact, bool Any>
-class box_collider : public walker_base {
+class box_collider : public tree_walk<box_collider<Exact, Any>, Any> {
 public:
+    using walker_base::append;
+    using walker_base::corner;
+    using walker_base::m_out;
+    using walker_base::m_tris;
+    using walker_base::record;
+
     box_collider(collider& out, MODEL& model, const _vec3<float>& centre, const _vec3<float>& half)
-        : walker_base(out, model), m_c{centre.x, centre.y, centre.z}, m_h{half.x, half.y, half.z}
+        : tree_walk<box_collider, Any>(out, model), m_c{centre.x, centre.y, centre.z}, m_h{half.x, half.y, half.z}
     {
-    }
-
-    void _stab(const aabbno_leaf_node* n)
-    {
-        for (;;) {
-            if (!meets(*n))
-                return;
-            visit(n->pos);
-            if (Any && !m_out.hits.empty())
-                return;
-            if (opcode::is_leaf(n->neg)) {
-                _prim(opcode::leaf_primitive(n->neg));
-                return;
-            }
-            n = node_at(n->neg);
-        }
-    }
-
-private:
-    void visit(u64 link)
-    {
-        if (opcode::is_leaf(link))
-            _prim(opcode::leaf_primitive(link));
-        else
-            _stab(node_at(link));
     }
 
     bool meets(const aabbno_leaf_node& n) const
