@@ -76,7 +76,8 @@ public:
 deferred_menu_mode deferred_menu_mode_inst;
 
 const bool s_deferred_menu_mode_registered = serializable_calltarget_registry_instance().append(
-    "deferred_menu_mode:exec", serializable_callback::function_of<&deferred_menu_mode::exec>());
+    "deferred_menu_mode:exec", serializable_callback::function_of<&deferred_menu_mode::exec>(),
+    serializable_callback::kind_plain);
 
 void deferred_menu_mode::exec()
 {

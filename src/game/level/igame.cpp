@@ -37,9 +37,11 @@ constexpr u32 warmup_frames_after_load = 6;
 const bool s_call_targets_registered =
     serializable_calltarget_registry_instance().append(
         "igame:serial_safe_save_zone_reached",
-        serializable_callback::function_of<&igame::serial_safe_save_zone_reached>()) &&
+        serializable_callback::function_of<&igame::serial_safe_save_zone_reached>(),
+        serializable_callback::kind_plain) &&
     serializable_calltarget_registry_instance().append(
-        "igame:refresh_lb_menu_cb", serializable_callback::function_of<&igame::refresh_lb_menu_cb>());
+        "igame:refresh_lb_menu_cb", serializable_callback::function_of<&igame::refresh_lb_menu_cb>(),
+        serializable_callback::kind_plain);
 
 bool single_player()
 {
@@ -137,6 +139,7 @@ igame::~igame()
 {
     delete cameras;
     delete leaderboard;
+    release_flares();  // a game that started but never ended
     console()->hide();
     for (callback_manager* list : {&frame_callbacks, &link_callbacks, &serial_callbacks, &level_begin_callbacks})
         list->clear();
@@ -158,6 +161,9 @@ void igame::on_app_start()
     engine.loader_log("hud+menu");
     if (core.edition() == str_shared("Oska_Tuvo"))
         mainmenu()->simulate_run(str_shared("choose_game_menu_new"));
+    flares = g_render->create_flares_manager();
+    if (flares)
+        flares->load();
     environment.load();
     engine.loader_log("env+flares");
 }
@@ -170,6 +176,16 @@ void igame::on_app_end()
         hud = nullptr;
     }
     environment.unload();
+    release_flares();
+}
+
+void igame::release_flares()
+{
+    if (!flares)
+        return;
+    flares->unload();
+    delete flares;
+    flares = nullptr;
 }
 
 void igame::on_app_activate()

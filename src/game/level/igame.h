@@ -43,6 +43,9 @@ class iwriter;
 namespace vs {
 class core;
 }
+namespace flares {
+class manager;
+}
 class camera_manager;
 struct engine_camera;
 class cphysics_shell;
@@ -161,7 +164,8 @@ public:
     }
 
     // ---- the engine's frame ----
-    // Start-up, main thread: the HUD, the main menu, the environment.
+    // Start-up, main thread: the HUD, the main menu, the flares manager and
+    // the environment; on_app_end lets go of them.
     virtual void on_app_start();
     virtual void on_app_end();
     // Sound on again.
@@ -233,6 +237,10 @@ public:
     virtual void gamesave(const char* name) { (void)name; }
     // Continues from the last checkpoint.
     virtual void continue_game() {}
+    // Tells the player that a save was written; nothing in the base.
+    virtual void show_save_complete_message() {}
+    // The kind of game being played; 0 in the base.
+    virtual int game_type() const { return 0; }
     // Whether the named save exists and can be read; its level goes to
     // `level`. With `resolve`, "auto_save" becomes the last checkpoint's
     // save name (written back to `name`).
@@ -499,6 +507,9 @@ public:
     ::camera_manager* cameras = nullptr;
     cleaderboard* leaderboard = nullptr;
     cenvironment environment;
+    // Owned; made by the renderer in on_app_start, unloaded and deleted by
+    // on_app_end (or the destructor).
+    flares::manager* flares = nullptr;
 
     // The deferred-callback lists, by the step that runs them (callback_manager.h):
     // on_frame and e_perform_defs(1); saved with the game.
@@ -572,6 +583,8 @@ protected:
 private:
     void serial_step();
     void perform_deferred_actions();
+    // Unloads and deletes the flares manager, if any.
+    void release_flares();
 };
 
 extern igame* g_game;

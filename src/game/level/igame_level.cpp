@@ -20,26 +20,31 @@
 
 namespace {
 
-const bool s_level_targets_registered =
-    serializable_calltarget_registry_instance().append(
-        "igame_level:do_process_on_loadgame",
-        serializable_callback::function_of<&igame_level::do_process_on_loadgame>()) &&
-    serializable_calltarget_registry_instance().append(
-        "igame_level:do_process_on_startgame",
-        serializable_callback::function_of<&igame_level::do_process_on_startgame>()) &&
-    serializable_calltarget_registry_instance().append(
-        "igame_level:do_process_on_level_begin",
-        serializable_callback::function_of<&igame_level::do_process_on_level_begin>()) &&
-    serializable_calltarget_registry_instance().append(
-        "igame_level:apply_weapon_items", serializable_callback::function_of<&igame_level::apply_weapon_items>());
+// Methods of the running level: a hook still pending in a saved game's
+// frame callbacks comes back with it.
+const bool s_level_targets_registered = [] {
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    constexpr serializable_callback_type level = serializable_callback::kind_level;
+    registry.append("igame_level:do_process_on_loadgame",
+                    serializable_callback::function_of<&igame_level::do_process_on_loadgame>(), level);
+    registry.append("igame_level:do_process_on_startgame",
+                    serializable_callback::function_of<&igame_level::do_process_on_startgame>(), level);
+    registry.append("igame_level:do_process_on_level_begin",
+                    serializable_callback::function_of<&igame_level::do_process_on_level_begin>(), level);
+    registry.append("igame_level:apply_weapon_items",
+                    serializable_callback::function_of<&igame_level::apply_weapon_items>(), level);
+    return true;
+}();
 
 // Nothing reads it; it exists for the console's listing.
 uconsole::c_int s_debug_sound("debug_sound", 0, 0, 1, 0);
 
+// Saved as a world object's callback is; the level is named as the entity
+// level_entity.
 template <auto Method>
 serializable_callback level_hook(igame_level* level)
 {
-    return serializable_callback::bind<Method>(level, 0);
+    return serializable_callback::bind<Method>(level, serializable_callback::mark_object);
 }
 
 // The level's description file: "level" of the level folder.

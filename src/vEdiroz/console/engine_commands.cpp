@@ -408,7 +408,8 @@ public:
 
 deferred_save s_deferred_save;
 [[maybe_unused]] const bool s_deferred_save_registered = serializable_calltarget_registry_instance().append(
-    "deferred_save:exec", serializable_callback::function_of<&deferred_save::exec>());
+    "deferred_save:exec", serializable_callback::function_of<&deferred_save::exec>(),
+    serializable_callback::kind_plain);
 
 class cmd_add_save_cb final : public command {
 public:

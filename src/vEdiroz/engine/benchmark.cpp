@@ -26,7 +26,8 @@ camera_track_box ctrack_box;
 namespace {
 
 const bool s_stop_registered = serializable_calltarget_registry_instance().append(
-    "camera_track_box:stop_benchmark", serializable_callback::function_of<&camera_track_box::stop_benchmark>());
+    "camera_track_box:stop_benchmark", serializable_callback::function_of<&camera_track_box::stop_benchmark>(),
+    serializable_callback::kind_plain);
 
 // Frames left out at each end of a run: the first frames still load, the
 // last ones blend out of the track.

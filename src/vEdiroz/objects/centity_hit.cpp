@@ -232,7 +232,7 @@ void centity::check_parent_hit(const hit_info& h)
         if (point < def.bones.size() || point == no_bone)
             passed.bone = point;
         else if (u32(point - def.bones.size()) < def.locators.size())
-            passed.bone = def.locators[point - def.bones.size()].bone;
+            passed.bone = def.locators[point - def.bones.size()].parent_id;
     }
     show_parent_hitmark(h, *up, passed.power, threshold, power * keep);
     up->hit(passed);

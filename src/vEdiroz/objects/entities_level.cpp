@@ -3,6 +3,8 @@
 // the game frame or the serial passes; the console's "connect" and
 // "disconnect" tear down on the thread that runs console lines.
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -44,7 +46,9 @@ constexpr special_level special_levels[] = {
 };
 
 // The level's row: with the edition "Oska" or "Tuvo" only that edition's
-// names count, with any other edition (or none) both editions' names.
+// names count, with any other edition (or none) both editions' names. Level
+// names compare without case, as everywhere: "-map" reaches the program
+// lower-cased.
 const special_level* special_level_of(const str_shared& level)
 {
     const char* edition = core.edition().c_str();
@@ -52,7 +56,7 @@ const special_level* special_level_of(const str_shared& level)
     for (const special_level& row : special_levels) {
         if (one_edition && std::strcmp(edition, row.edition) != 0)
             continue;
-        if (std::strcmp(level.c_str(), row.name) == 0)
+        if (strcasecmp(level.c_str(), row.name) == 0)
             return &row;
     }
     return nullptr;

@@ -1,6 +1,7 @@
 #include "vEdiroz/objects/entities_server.h"
 
 #include "core/log/log.h"
+#include "game/level/igame_level.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
@@ -65,12 +66,18 @@ bool entities_server::e_id_reserved(u16 id)
 namespace {
 
 // World objects are named by name and entity id and found again by id, as
-// entities_core::e_find finds them; script blocks by their block reference
-// (vs::block::serialize), resolved as a save's references are.
+// entities_core::e_find finds them, and the running level by level_entity;
+// script blocks by their block reference (vs::block::serialize), resolved as
+// a save's references are.
 class object_callback_targets final : public icallback_targets {
 public:
     bool object_identity(const void* object, str_shared& name, u16& entity) override
     {
+        if (is_level(object)) {
+            name = g_level->name();
+            entity = level_entity;
+            return true;
+        }
         const uobject* target = static_cast<const uobject*>(object);
         if (target->is_dynamic())
             return false;
@@ -80,6 +87,8 @@ public:
     }
     void* find_object(u16 entity) override
     {
+        if (entity == level_entity)
+            return static_cast<void*>(g_level);
         if (!g_entities)
             return nullptr;
         // The callback holds no reference: its holder drops it before the
@@ -94,7 +103,15 @@ public:
     {
         return vs::block::deserialize_saved(ref.entity, ref.name, ref.idx, ref.block, 0);
     }
+    serializable_callback_type object_kind(const void* object) override
+    {
+        return is_level(object) ? serializable_callback::kind_level : serializable_callback::kind_object;
+    }
     u32 block_type(const void* block) override { return static_cast<const vs::block*>(block)->block_clsid(); }
+
+private:
+    // The level's callbacks are bound to it as an igame_level.
+    static bool is_level(const void* object) { return g_level && object == static_cast<const void*>(g_level); }
 };
 
 object_callback_targets s_callback_targets;

@@ -477,7 +477,9 @@ void uobject_effect::attach_common_vs(const str_shared& list_name, const str_sha
     }
     vs::core* graph = nullptr;
     create_vs(graph, this);
-    if (!graph->load_ref(script.c_str())) {
+    // Linked at once: a "start script" trigger installs the graph's start
+    // delegate as it links, and the graph starts as soon as it is listed.
+    if (!graph->load_ref(script.c_str(), nullptr, 0, true, false)) {
         delete graph;
         return;
     }
@@ -486,7 +488,10 @@ void uobject_effect::attach_common_vs(const str_shared& list_name, const str_sha
     if (!common_vs->commons.push_back(named_vs{list_name, script, graph})) {
         delete graph;
         free_empty_common_vs();
+        return;
     }
+    if (const vs::core::start_delegate& start = graph->on_start(); !start.empty())
+        start();
 }
 
 void uobject_effect::detach_common_vs(const str_shared& list_name, const str_shared& script, const vs::core* graph)

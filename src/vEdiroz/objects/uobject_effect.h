@@ -221,6 +221,10 @@ public:
     void remove_listener(const iattach_listener* listener);
 
     // ---- common scripts ---------------------------------------------------------
+    // Lists an instance of the shared script under `name`, linked, and
+    // calls its start delegate ("start script" triggers); logs and changes
+    // nothing when the name is listed already, changes nothing when the
+    // script cannot be loaded.
     void attach_common_vs(const str_shared& name, const str_shared& script);
     // By name, or by graph when the name is empty.
     void detach_common_vs(const str_shared& name, const str_shared& script, const vs::core* graph);

@@ -55,6 +55,11 @@ uobject* level_control_entity()
     return g_level ? g_level->controlled_entity() : nullptr;
 }
 
+uobject* level_view_entity()
+{
+    return g_level ? g_level->viewed_entity() : nullptr;
+}
+
 } // namespace
 
 // ---- the update ----------------------------------------------------------------
@@ -262,7 +267,7 @@ void uobject::process_renderable() const
     const bool visible = shown(*this);
     const bool commits = !attach_point_hidden(*this) &&
                          (visible || force_update_renderable() || !children.empty()) &&
-                         (visible || level_control_entity() == this);
+                         (visible || level_view_entity() == this);
     bool drawn = false;
     if (commits) {
         centityscheduler::commit_list_lock guard(engine.scheduler());

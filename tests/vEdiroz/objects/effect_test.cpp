@@ -172,6 +172,54 @@ TEST_F(effect_data, labels_and_common_scripts)
     EXPECT_EQ(fx.common_vs, nullptr);
 }
 
+// A block that installs its graph's start delegate as it links, as the
+// "start script" trigger does, and counts the starts.
+struct start_block : vs::block {
+    void link() override
+    {
+        linked_when_started = false;
+        parent()->set_on_start(fastdelegate::MakeDelegate<&start_block::on_start>(this));
+    }
+    void on_start()
+    {
+        ++starts;
+        linked_when_started = parent()->linked();
+    }
+    static inline int starts = 0;
+    static inline bool linked_when_started = false;
+};
+
+bool load_starting_script(vs::core& graph, const char* name)
+{
+    if (std::strcmp(name, "starts") != 0)
+        return false;
+    graph.add_block(new start_block);
+    return true;
+}
+
+TEST_F(effect_data, an_attached_common_script_starts_through_its_start_delegate)
+{
+    const vs::core::loader previous = vs::core::ref_loader;
+    vs::core::ref_loader = &load_starting_script;
+    start_block::starts = 0;
+    effect& fx = make(941);
+    fx.name(str_shared("lamp"));
+    fx.attach_common_vs(str_shared("a"), str_shared("starts"));
+    ASSERT_NE(fx.common_vs, nullptr);
+    EXPECT_EQ(fx.common_vs->commons.size(), 1u);
+    EXPECT_EQ(start_block::starts, 1);
+    EXPECT_TRUE(start_block::linked_when_started);
+
+    support::log_capture log;
+    fx.attach_common_vs(str_shared("a"), str_shared("starts"));
+    EXPECT_TRUE(log.has("!VS [a][starts] is already attached to [lamp]"));
+    fx.attach_common_vs(str_shared("b"), str_shared("missing"));
+    EXPECT_EQ(start_block::starts, 1) << "nothing more starts";
+    EXPECT_EQ(fx.common_vs->commons.size(), 1u);
+    fx.clear_vs_vs();
+    vs::core::ref_loader = previous;
+}
+
 TEST_F(effect_data, call_targets_are_registered_in_order)
 {
     const char* names[] = {"uobject_effect:check_vs_sounds", "uobject_effect:play_startup_animation",
@@ -224,15 +272,15 @@ TEST_F(effect_data, use_marking_reaches_the_entitys_triggered_use)
 namespace {
 
 // A skeleton with partition "default" and the motion "open", animated.
-std::unique_ptr<object_test::test_skeleton> opening_skeleton(uskeleton::motion& open)
+std::unique_ptr<object_test::test_skeleton> opening_skeleton(const object_test::motion_spec& open)
 {
     auto control = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
     uskeleton::skeleton_value& data = *control->model->skeleton;
     EXPECT_TRUE(data.partitions.push_back({str_shared("default"), {}}));
-    EXPECT_TRUE(data.partitions[0].bones.push_back(1));
+    EXPECT_TRUE(data.partitions[0].infl.push_back(1));
     data.motions.reset(new uskeleton::motions_value);
     data.motions->names.get(str_shared("open")) = 0;
-    EXPECT_TRUE(data.motions->motions.push_back({&open, str_shared("open")}));
+    EXPECT_TRUE(data.motions->motions.push_back({object_test::new_motion(open), str_shared("open")}));
     control->animated = true;
     return control;
 }
@@ -254,7 +302,7 @@ TEST_F(effect_data, the_start_up_motion_plays_at_its_speed_or_holds_its_frame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        uskeleton::motion open{0, 90, 1.0f};
+        const object_test::motion_spec open{0, 90, 1.0f};
         effect& fx = make(u16(960 + (&c - cases)));
         auto control = opening_skeleton(open);
         object_test::test_player& player = control->player;

@@ -197,6 +197,8 @@ TEST_F(level_setup, the_carried_player_and_the_campaign_start_follow_the_level_n
         {"a network game carries nothing", "Tuvo", "Tuvo\\l02", nullptr, 1, true, true, false, false},
         {"the menu level carries nothing", "Tuvo", "Tuvo\\000", nullptr, 0, true, true, false, false},
         {"Oska's campaign start under Oska", "Oska", "Oska\\l01_hunter", nullptr, 0, true, true, false, true},
+        {"a lower-cased name is the same level", "Oska", "oska\\l01_hunter", nullptr, 0, true, true, false, true},
+        {"Tuvo's lower-cased intro", "Tuvo", "tuvo\\l00_intro_1", nullptr, 0, true, false, false, true},
         {"Oska's names do not count under Tuvo", "Tuvo", "Oska\\l01_hunter", nullptr, 0, true, false, true, false},
         {"Tuvo's names do not count under Oska", "Oska", "Tuvo\\l00_intro_1", nullptr, 0, true, false, true, false},
         {"both editions' names count together", "Oska_Tuvo", "Tuvo\\l00_intro_1", nullptr, 0, true, true, false, true},

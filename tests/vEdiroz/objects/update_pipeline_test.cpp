@@ -175,7 +175,13 @@ TEST_F(pipeline, an_invisible_view_entity_commits_its_children_but_is_not_drawn)
     commit();
     EXPECT_EQ(hand->render_state(), nullptr);  // not the view entity: nothing
 
-    level.controlled = root.get();
+    level.controlled = root.get();  // controlled but not viewed: nothing either
+    root->process_renderable();
+    commit();
+    EXPECT_EQ(hand->render_state(), nullptr);
+
+    level.controlled = nullptr;
+    level.viewed = root.get();
     root->process_renderable();
     commit();
     ASSERT_NE(hand->render_state(), nullptr);

@@ -86,10 +86,29 @@ public:
     std::atomic<int> frame_end_works{0};
 };
 
+// A flares manager that notes what is done to it.
+class noted_flares final : public flares::manager {
+public:
+    explicit noted_flares(std::vector<std::string>& notes) : m_notes(notes) {}
+    ~noted_flares() override { m_notes.push_back("deleted"); }
+    void load() override { m_notes.push_back("load"); }
+    void unload() override { m_notes.push_back("unload"); }
+
+private:
+    std::vector<std::string>& m_notes;
+};
+
 // The renderer's frame reports its party of the frame end, and then one
-// more call, which must queue nothing.
+// more call, which must queue nothing. Its flares managers note their life.
 class reporting_renderer final : public urender::server {
 public:
+    flares::manager* create_flares_manager() override
+    {
+        flare_notes.push_back("made");
+        return new noted_flares(flare_notes);
+    }
+    std::vector<std::string> flare_notes;
+
     void render(u32) override
     {
         if (!g_game)
@@ -525,9 +544,15 @@ TEST_F(cgame_test, start_up_loads_the_type_tables_and_the_weapon_class_list)
     EXPECT_FALSE(game.weapon_classes().empty());
     EXPECT_TRUE(log.has("GameMTL init"));
     EXPECT_TRUE(log.has("GameBase init"));
+    EXPECT_EQ(renderer.flare_notes, (list{"made", "load"})) << "the renderer's flares manager, loaded";
+    EXPECT_NE(game.flares, nullptr);
     game.on_app_end();
     EXPECT_EQ(game.sound_type_tokens(), nullptr);
     EXPECT_EQ(game.hit_type_tokens_ext(), nullptr);
+    EXPECT_EQ(renderer.flare_notes, (list{"made", "load", "unload", "deleted"}));
+    EXPECT_EQ(game.flares, nullptr);
+    EXPECT_EQ(game.game_type(), 0) << "a single-player game";
+    game.show_save_complete_message();
 }
 
 TEST_F(cgame_test, focus_changes_switch_vibration_unless_paused_and_gamepad_triggers_hear_the_mode)

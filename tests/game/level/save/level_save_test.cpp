@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "content_writers.h"
+#include "core/fs/compression.h"
 #include "entity_list_writer.h"
 #include "game/level/igame.h"
 #include "game/level/clevel.h"
@@ -509,6 +511,75 @@ TEST_F(level_save, the_level_active_data_carries_the_sound_system_part_after_the
     EXPECT_EQ(sound.kept, 0x50Du);
     EXPECT_EQ(in->r_u32(0, "after"), 0xC0FFEEu) << "every part read to its end";
     EXPECT_FALSE(in->failed());
+}
+
+// Counts the level-begin steps that reach it.
+struct alignas(8) begin_probe {
+    void on_begin() { ++begins; }
+    int begins = 0;
+};
+
+TEST_F(level_save, a_level_hook_pending_in_a_saved_game_comes_back_with_it)
+{
+    g_level = &level;
+    begin_probe probe;
+    level.process_on_level_begin();
+    const bytes saved = vfx::archive_bytes(0x30, [&](u_archive& out) { level.save_level_active(out); });
+    game.frame_callbacks.clear();
+
+    u_archive_ptr in = create_u_archive_stream(reader_over(saved));
+    int state = -1;
+    u_vector<int> bindings;
+    level.load_level_active(*in, entities_core::list_version, state, bindings);
+    EXPECT_FALSE(in->failed());
+    ASSERT_EQ(game.frame_callbacks.pending(), 1u) << "the pending level begin was restored";
+    game.level_begin_callbacks.add(serializable_callback::bind<&begin_probe::on_begin>(&probe, 0));
+    game.frame_callbacks.process();
+    EXPECT_EQ(probe.begins, 1) << "the restored hook began the level";
+}
+
+// A saved callback: the level's entity id or an object's, with a code.
+bytes saved_callback(u16 entity, const char* name)
+{
+    return vfx::archive_bytes(vfx::save_record_options, [&](u_archive& out) {
+        out.w_u32(0, "cb", "u32", 1);
+        out.w_u8(0, "type", "u8", serializable_callback::kind_object);
+        out.w_u8(0, "valid", "u8", 1);
+        out.w_str(0, "name", "stringz", str_shared("target"));
+        out.w_u16(0, "entity", "u16", entity);
+        out.w_u32(0, "code", "u32", compression::crc32(name, std::strlen(name)));
+    });
+}
+
+TEST_F(level_save, a_saved_callback_is_restored_only_onto_a_target_of_its_kind)
+{
+    g_level = &level;
+    spawn({object_of(counter_class, 300)});
+    ASSERT_NE(find(300), nullptr);
+    const struct {
+        const char* what;
+        u16 entity;
+        const char* code;
+        bool restored;
+    } cases[] = {
+        {"a level method on the level", icallback_targets::level_entity, "igame_level:do_process_on_level_begin", true},
+        {"a level method on a world object", 300, "igame_level:do_process_on_level_begin", false},
+        {"an object method on the level", icallback_targets::level_entity, "uobject_effect:on_life_time", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        u_archive_ptr in = create_u_archive_stream(reader_over(saved_callback(c.entity, c.code)));
+        game_callback_manager loaded;
+        loaded.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+        // What loaded saves again: a restored callback with its target, one
+        // that loaded empty as type 0.
+        const bytes again = vfx::archive_bytes(vfx::save_record_options,
+                                               [&](u_archive& out) { loaded.save_active(out); });
+        u_archive_ptr check = create_u_archive_stream(reader_over(again));
+        EXPECT_EQ(check->r_u32(0, "cb"), 1u);
+        EXPECT_EQ(check->r_u8(0, "type"), c.restored ? serializable_callback::kind_object : 0u);
+    }
 }
 
 // ---- the demo level ---------------------------------------------------------------------
