@@ -113,4 +113,6 @@ public:
     // The game material that overrides the bones' own (saved with the
     // owner's state as its low byte).
     u16 game_mtl_override = 0;
+    // The instance's set in the skeleton's material table.
+    u16 material_set = 0;
 };

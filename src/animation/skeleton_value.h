@@ -30,6 +30,7 @@
 
 #include "animation/motions_value.h"
 #include "animation/procedural/procedural_bones.h"
+#include "animation/skeleton_mtls.h"
 #include "core/archive/u_archive.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_map.h"
@@ -206,6 +207,8 @@ public:
     u_vector<nb_pair> aux_bone_index;  // sorted by pred_sort_nb
     u_vector<nb_pair> locator_index;   // sorted by pred_sort_nb
     u16 root = no_id;
+    // Game materials of the model's materials, globally and per set.
+    mtls<u16> materials;
 
 private:
     bool load_bones(archive& in);

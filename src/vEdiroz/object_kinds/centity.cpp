@@ -204,7 +204,7 @@ const gtl::weak_ptr<cplayer>& centity::vs_user() const
 void centity::looking_at_you(const uobject*)
 {
     if (looking_count++ == 0)
-        query_mask.fetch_or(query_flag::ai_target, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::ai_target, std::memory_order_relaxed);
 }
 
 void centity::not_looking_at_you(const uobject*)
@@ -212,7 +212,7 @@ void centity::not_looking_at_you(const uobject*)
     if (looking_count == 0)
         return;
     if (--looking_count == 0)
-        query_mask.fetch_and(u16(~query_flag::ai_target), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::ai_target), std::memory_order_relaxed);
 }
 
 bool centity::is_enemy(const uobject* other) const
@@ -256,10 +256,10 @@ void centity::update_flags()
     if (g_entities && g_entities->destroying_all.load(std::memory_order_relaxed))
         return;
     if (!interest_listeners.empty())
-        query_mask.fetch_or(query_flag::visible_for_ai, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::visible_for_ai, std::memory_order_relaxed);
     for (const vs::itrigger_hit* listener : hit_listeners)
         if (listener->filter_info(0)) {
-            query_mask.fetch_or(query_flag::fast_explosion, std::memory_order_relaxed);
+            type_flags.fetch_or(query_flag::fast_explosion, std::memory_order_relaxed);
             break;
         }
 }

@@ -180,7 +180,7 @@ bool centity::die(const hit_info& h)
         listener->begin(h.initiator);
     dying_mask &= ~1u;
     health = -1.0f;
-    query_mask.fetch_and(u16(~query_flag::transient), std::memory_order_relaxed);
+    type_flags.fetch_and(u16(~query_flag::transient), std::memory_order_relaxed);
     create_physics_shell_on_death();
     return uobject::die(h);
 }

@@ -130,9 +130,9 @@ void centity::create_cform()
         return;
     gtl::intrusive_ptr<icform> made;
     if (wanted && (entity_flags & entity_flag::physics) == 0)
-        made = g_nx_cform_creator->create_skeleton_form(*this);
+        made = g_nx_cform_creator->create_skeleton_form(object_ref(this));
     else if (wanted && physics_shell)
-        made = g_nx_cform_creator->create_shell_form(*this);
+        made = g_nx_cform_creator->create_shell_form(object_ref(this));
     if (!made) {
         destroy_cform();
         return;

@@ -137,7 +137,7 @@ void uobject_effect::load_dynamic(u_archive& in, u16 version)
     const u8 particle_flags = in.r_bool8(0, "particle_flags");
     m_interest.load_dynamic(in);
     if (m_interest.visible())
-        query_mask.fetch_or(query_flag::interest, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::interest, std::memory_order_relaxed);
     in.do_r_str_array(0, "labels", labels, 0);
 
     vs_callback_list commons, removed;

@@ -15,7 +15,7 @@ void uobject_interest::load_dynamic(u_archive& in, u16 version)
     uobject::load_dynamic(in, version);
     info.load_dynamic(in);
     if (info.visible())
-        query_mask.fetch_or(query_flag::interest, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::interest, std::memory_order_relaxed);
 }
 
 void uobject_interest::save_dynamic(u_archive& out)

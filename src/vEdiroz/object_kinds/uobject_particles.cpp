@@ -52,7 +52,7 @@ iconstructable* uobject_particles::_construct()
     render_word0 |= dao_current_bits | dao_target_bits;
     render_word0 &= ~((u64(1) << 24) | (u64(1) << 25));
     render_word0 |= u64(1) << 26;
-    query_mask.fetch_or(query_flag::no_shadow, std::memory_order_relaxed);
+    type_flags.fetch_or(query_flag::no_shadow, std::memory_order_relaxed);
     return uobject::_construct();
 }
 

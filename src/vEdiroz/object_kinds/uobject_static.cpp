@@ -38,7 +38,7 @@ void uobject_static::load_dynamic(u_archive& in, u16 version)
     if (object_flags & fixed_sector) {
         sector = 0;
         freeze_sector(true);
-        query_mask.fetch_or(query_flag::fixed_sector, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::fixed_sector, std::memory_order_relaxed);
     }
 }
 

@@ -151,7 +151,7 @@ void uobject_static_breakable::vs_hit(const vs::iaction_hit* action)
 bool uobject_static_breakable::die(const hit_info& h)
 {
     health = -1.0f;
-    query_mask.fetch_and(u16(~query_flag::transient), std::memory_order_relaxed);
+    type_flags.fetch_and(u16(~query_flag::transient), std::memory_order_relaxed);
     if (die_sound.size())
         play_free_sound(die_sound, die_sound_type, "uobject_static_breakable::die");
     if (die_particles.size())

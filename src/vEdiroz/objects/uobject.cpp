@@ -186,7 +186,7 @@ u16 static_data_flags(const uobject::static_params* params)
 // instruction: no update of the mask is lost that an exchange would keep.
 void uobject::update_flags_from_static_data()
 {
-    query_mask.store(static_data_flags(params), std::memory_order_relaxed);
+    type_flags.store(static_data_flags(params), std::memory_order_relaxed);
 }
 
 // The mask is built locally and stored twice: before the parent is asked
@@ -205,30 +205,30 @@ void uobject::update_flags()
         if (const uobject* child = child_ref.get())
             mask |= child->query_flags();
     if (uobject* up = parent.get()) {
-        query_mask.store(mask, std::memory_order_relaxed);
+        type_flags.store(mask, std::memory_order_relaxed);
         up->update_flags();
     }
-    query_mask.store(u16((mask & variable) | (old_mask & ~variable)), std::memory_order_relaxed);
+    type_flags.store(u16((mask & variable) | (old_mask & ~variable)), std::memory_order_relaxed);
 }
 
 void uobject::block_ai_los(int on)
 {
     if (on)
-        query_mask.fetch_or(query_flag::block_ai_los, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::block_ai_los, std::memory_order_relaxed);
     else
-        query_mask.fetch_and(u16(~query_flag::block_ai_los), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::block_ai_los), std::memory_order_relaxed);
 }
 
 void uobject::collidable(bool on)
 {
     if (!on) {
         object_flags &= ~object_flag::collidable;
-        query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
         return;
     }
     object_flags |= object_flag::collidable;
     if (cform)
-        query_mask.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
 }
 
 void uobject::freeze_sector(bool on)
@@ -330,7 +330,7 @@ void uobject::destroy_physics()
     cform->destroy(true);
     cform.reset();
     object_flags &= ~object_flag::collidable;
-    query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+    type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
 }
 
 // ---- script hits -------------------------------------------------------

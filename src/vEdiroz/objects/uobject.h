@@ -972,7 +972,7 @@ public:
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
 
-    u16 query_flags() const { return query_mask.load(std::memory_order_relaxed); }
+    u16 query_flags() const { return type_flags.load(std::memory_order_relaxed); }
     bool alive_parent_attached() const;
 
     // ---- fields ----------------------------------------------------------

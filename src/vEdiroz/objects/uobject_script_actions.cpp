@@ -329,17 +329,17 @@ void uobject::vs_destroy(const vs::action_destroy*, const serializable_vs_callba
 void uobject::vs_make_ghost(bool on)
 {
     if (on)
-        query_mask.fetch_or(query_flag::ghost, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::ghost, std::memory_order_relaxed);
     else
-        query_mask.fetch_and(u16(~query_flag::ghost), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::ghost), std::memory_order_relaxed);
 }
 
 void uobject::vs_set_shadowcast(bool on)
 {
     if (on)
-        query_mask.fetch_and(u16(~query_flag::no_shadow), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::no_shadow), std::memory_order_relaxed);
     else
-        query_mask.fetch_or(query_flag::no_shadow, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::no_shadow, std::memory_order_relaxed);
 }
 
 // ---- the scheduler switch -----------------------------------------------------------------

@@ -275,7 +275,7 @@ void uobject::process_renderable() const
     }
     // The drawn mark is the commit's result, not part of the object's
     // state that the walk reads.
-    std::atomic<u16>& mask = const_cast<uobject*>(this)->query_mask;
+    std::atomic<u16>& mask = const_cast<uobject*>(this)->type_flags;
     if (drawn && visible)
         mask.fetch_or(query_flag::drawn, std::memory_order_relaxed);
     else

@@ -69,8 +69,22 @@ public:
     commander::commander queue;
 };
 
+// A form kind that answers no query and holds nothing.
+template <class Form>
+class empty_form : public Form {
+public:
+    void destroy(bool) override {}
+    bool _ray_query(const uspatial::ray_defs&, const icform::ray_receiver&) override { return false; }
+    void _box_query(const uspatial::box_defs&, const icform::ray_receiver&) override {}
+    void _overlap_query(const icform::overlap_receiver&) const override {}
+    bool valid() override { return true; }
+    void setup_as_dynamic(bool) override {}
+    bool is_not_empty() const override { return false; }
+    void save_active(u_archive&) const override {}
+};
+
 // A static mesh form that keeps the parameters it was made with.
-class static_form final : public icform {
+class static_form final : public empty_form<icform> {
 public:
     static_form(bool raycast, u16 group, bool from_model) : raycast(raycast), group(group), from_model(from_model)
     {
@@ -91,7 +105,7 @@ public:
 // contacts against each shape's axis-aligned box (box rotations ignored),
 // records the switches it is given, and saves its state as one u32
 // "form_state".
-class trigger_form final : public icform_shape {
+class trigger_form final : public empty_form<icform_shape> {
 public:
     explicit trigger_form(const shape_list& list)
     {
@@ -166,15 +180,15 @@ public:
     }
     void cache_static_cform(const gtl::intrusive_ptr<urender::model>&) override { ++cached_forms; }
 
-    gtl::intrusive_ptr<icform> create_skeleton_form(uobject&) override
+    gtl::intrusive_ptr<icform> create_skeleton_form(const gtl::weak_ptr<uobject>&) override
     {
         ++skeleton_forms;
-        return new icform;
+        return new empty_form<icform>;
     }
-    gtl::intrusive_ptr<icform> create_shell_form(uobject&) override
+    gtl::intrusive_ptr<icform> create_shell_form(const gtl::weak_ptr<uobject>&) override
     {
         ++shell_forms;
-        return new icform;
+        return new empty_form<icform>;
     }
     int skeleton_forms = 0;
     int shell_forms = 0;

@@ -111,10 +111,10 @@ TEST(uobject, update_flags_climbs_to_the_parent_and_keeps_its_fixed_bits)
     plain_ptr parent(new plain), child(new plain);
     const u16 fixed = query_flag::drawn | query_flag::fixed_sector | query_flag::render_job | query_flag::ghost |
                       query_flag::no_shadow | query_flag::ai_target | query_flag::sector_dirty;
-    parent->query_mask = fixed | query_flag::interest;
+    parent->type_flags = fixed | query_flag::interest;
     ASSERT_TRUE(parent->children.push_back(uobject::object_ref(child.get())));
     child->parent = parent.get();
-    child->query_mask = query_flag::block_ai_los | query_flag::drawn;
+    child->type_flags = query_flag::block_ai_los | query_flag::drawn;
     uobject::static_params seen;
     seen.visible_for_ai = 1;
     child->params = &seen;

@@ -144,7 +144,7 @@ protected:
     void let_probes_hear()
     {
         for (u32 i = 0; i < probe_count; ++i)
-            probe_at_index(i)->query_mask.fetch_or(u16(level_sound_events::hearing_mask));
+            probe_at_index(i)->type_flags.fetch_or(u16(level_sound_events::hearing_mask));
     }
     // "first-last" runs of the probes the last frame refreshed.
     std::vector<std::string> use_runs()
@@ -165,7 +165,7 @@ protected:
 
     services_game game;
     queued_sounds sounds;
-    flat_database database;
+    uSpatialDB database;
     level_test::clone_network network;
     entities_server* registry = nullptr;
     sound_manager* previous_sound = nullptr;

@@ -1,0 +1,792 @@
+#pragma once
+// px: the physics middleware layer of the physics world.
+//
+// What it is for: the physics code (the world, collision forms, physics
+// shells) builds rigid bodies, steps them and asks geometric questions
+// through this layer only; the layer does the work over Bullet, which no
+// other folder includes. It offers what that code calls, no more: materials
+// shared by equality, convex and triangle meshes, scenes, static and dynamic
+// actors with exclusive shapes, four-word filter data, the scene's filter
+// shader and event callback, active transforms, ray and overlap queries
+// (stateless, against one geometry at a pose, and over a scene through a
+// filter), and D6, distance, spherical and fixed joints.
+//
+// Who calls it: the physics world owns one px::physics (materials, meshes,
+// scenes and joints are made there) and its scenes. Collision forms and
+// physics shells create actors through the description records
+// (physics/nx_desc.h), which call this layer.
+//
+// Threads and the scene lock: a scene has a read/write lock that callers
+// take around every read (lock_read) and every change (lock_write) of the
+// scene's actors, shapes and joints; the thread holding the write lock may
+// also read, and a thread's read locks nest. The lock is not re-entrant
+// across a read-then-write upgrade. Objects not yet in a scene need no
+// lock. simulate runs one step at once; check_results then answers true
+// and fetch_results hands the step's reports to the event callback on the
+// calling thread, then publishes the active transforms. Stateless geometry
+// queries touch only their arguments and run on any thread.
+//
+// Ownership: the physics object owns materials and meshes until their
+// release or its own end; an actor owns its shapes; release() of an actor
+// takes it out of its scene, disables its joints and deletes it with its
+// shapes; a joint is deleted by its release(). Scenes must be released
+// before the physics object.
+//
+// What it promises, over Bullet: an actor is one Bullet object over a
+// compound of its shapes. The scene's filter shader decides each new shape
+// pair once (at the broadphase for the two actors, again for each pair of
+// their shapes), and its pair flags decide whether the pair's contacts are
+// solved and what is reported: triggers and report-only pairs only detect;
+// touches are found and lost by comparing the step's touching pairs with
+// the previous step's. Triangle meshes and planes belong on static actors.
+
+#include "physics/px/px_math.h"
+
+class btCollisionObject;
+class btCompoundShape;
+class btCollisionShape;
+class btTypedConstraint;
+class btTriangleIndexVertexArray;
+class btBvhTriangleMeshShape;
+class btConvexHullShape;
+
+namespace px {
+
+class physics;
+class scene;
+class shape;
+class rigid_actor;
+class rigid_dynamic;
+class material;
+class convex_mesh;
+class triangle_mesh;
+struct scene_impl;
+
+// ---- filter data and flags ----
+
+// Four words carried by every shape for simulation and for queries; their
+// meaning belongs to the scene's filter shader and the query filters.
+struct filter_data {
+    u32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    constexpr bool operator==(const filter_data&) const = default;
+};
+
+namespace shape_flag {
+inline constexpr u8 simulation = 0x1;
+inline constexpr u8 scene_query = 0x2;
+inline constexpr u8 trigger = 0x4;
+inline constexpr u8 visualization = 0x8;
+} // namespace shape_flag
+
+namespace actor_flag {
+inline constexpr u16 visualization = 0x1;
+inline constexpr u16 disable_gravity = 0x2;
+inline constexpr u16 send_sleep_notifies = 0x4;
+inline constexpr u16 disable_simulation = 0x8;
+} // namespace actor_flag
+
+namespace body_flag {
+inline constexpr u8 kinematic = 0x1;
+inline constexpr u8 swept_contacts = 0x4;
+} // namespace body_flag
+
+// What a filter shader sees of each object of a pair.
+namespace filter_attribute {
+inline constexpr u32 rigid_static = 0x0;
+inline constexpr u32 rigid_dynamic = 0x1;
+// Set for any object that is neither rigid static nor rigid dynamic.
+inline constexpr u32 not_rigid = 0xE;
+inline constexpr u32 kinematic = 0x10;
+inline constexpr u32 trigger = 0x20;
+} // namespace filter_attribute
+
+// The pair flags a filter shader answers.
+namespace pair_flag {
+inline constexpr u16 solve_contact = 0x001;
+inline constexpr u16 notify_touch_found = 0x004;
+inline constexpr u16 notify_touch_lost = 0x010;
+inline constexpr u16 notify_contact_points = 0x200;
+inline constexpr u16 detect_discrete_contact = 0x400;
+inline constexpr u16 detect_swept_contact = 0x800;
+} // namespace pair_flag
+
+namespace filter_flag {
+inline constexpr u16 keep = 0;
+inline constexpr u16 suppress = 2;
+} // namespace filter_flag
+
+// Decides a new pair: fills `pair_flags` and answers a filter_flag. Runs on
+// the stepping thread; it must read only its arguments and the constant
+// block given with the scene.
+using filter_shader = u16 (*)(u32 attributes0, filter_data data0, u32 attributes1, filter_data data1,
+                              u16& pair_flags, const void* constants, u32 constants_size);
+
+enum class combine_mode : u32 { average = 0, min = 1, multiply = 2, max = 3 };
+enum class force_mode : u32 { force = 0, impulse = 1, velocity_change = 2, acceleration = 3 };
+
+// ---- geometry ----
+
+enum class geometry_type : u32 {
+    sphere = 0,
+    plane = 1,
+    // Along the local x axis: half_height is the half length of its segment.
+    capsule = 2,
+    box = 3,
+    convex_mesh = 4,
+    triangle_mesh = 5,
+    invalid = 0xFFFFFFFF,
+};
+
+struct sphere_geometry {
+    float radius = 0;
+};
+// The plane through the local origin; its normal is the local +x axis and
+// the solid side lies behind it.
+struct plane_geometry {};
+struct capsule_geometry {
+    float radius = 0;
+    float half_height = 0;
+};
+struct box_geometry {
+    vec3 half_extents;
+};
+// A mesh's scale along the axes of `rotation` (identity: the mesh's own).
+struct mesh_scale {
+    vec3 scale{1, 1, 1};
+    quat rotation;
+};
+struct convex_mesh_geometry {
+    mesh_scale scale;
+    convex_mesh* mesh = nullptr;
+};
+struct triangle_mesh_geometry {
+    mesh_scale scale;
+    u8 flags = 0;
+    triangle_mesh* mesh = nullptr;
+};
+
+// Any geometry by value: its type, then its fields. 48 bytes, 4-byte
+// aligned, so that copies of shapes pack tightly.
+class geometry_holder {
+public:
+    geometry_holder() = default;
+    geometry_holder(const sphere_geometry& g) { store(geometry_type::sphere, g); }
+    geometry_holder(const plane_geometry& g) { store(geometry_type::plane, g); }
+    geometry_holder(const capsule_geometry& g) { store(geometry_type::capsule, g); }
+    geometry_holder(const box_geometry& g) { store(geometry_type::box, g); }
+    geometry_holder(const convex_mesh_geometry& g) { store(geometry_type::convex_mesh, g); }
+    geometry_holder(const triangle_mesh_geometry& g) { store(geometry_type::triangle_mesh, g); }
+
+    geometry_type type() const { return m_type; }
+    sphere_geometry sphere() const { return load<sphere_geometry>(); }
+    capsule_geometry capsule() const { return load<capsule_geometry>(); }
+    box_geometry box() const { return load<box_geometry>(); }
+    convex_mesh_geometry convex() const { return load<convex_mesh_geometry>(); }
+    triangle_mesh_geometry triangle_mesh() const { return load<triangle_mesh_geometry>(); }
+
+private:
+    template <class G>
+    void store(geometry_type type, const G& g)
+    {
+        static_assert(sizeof(G) <= sizeof(m_bytes));
+        m_type = type;
+        __builtin_memcpy(m_bytes, &g, sizeof(G));
+    }
+    template <class G>
+    G load() const
+    {
+        G g;
+        __builtin_memcpy(&g, m_bytes, sizeof(G));
+        return g;
+    }
+
+    geometry_type m_type = geometry_type::invalid;
+    alignas(4) unsigned char m_bytes[44] = {};
+};
+static_assert(sizeof(geometry_holder) == 48 && alignof(geometry_holder) == 4);
+
+// The world box of a geometry at a pose, scaled about its centre.
+bounds3 geometry_world_bounds(const geometry_holder& geometry, const transform& pose, float inflation = 1.01f);
+
+// ---- stateless queries ----
+
+namespace hit_flag {
+inline constexpr u16 distance = 0x1;
+inline constexpr u16 normal = 0x2;
+inline constexpr u16 uv = 0x4;
+} // namespace hit_flag
+
+struct ray_hit {
+    float distance = 0;
+    vec3 position;
+    vec3 normal;
+    // Barycentric coordinates on a mesh triangle (with hit_flag::uv).
+    float u = 0, v = 0;
+    u32 face_index = 0xFFFFFFFF;
+    shape* hit_shape = nullptr;
+    rigid_actor* actor = nullptr;
+};
+
+// The nearest hit of the ray (unit direction) within max_distance, against
+// the geometry at its pose. A ray starting inside a solid reports distance
+// 0. Every field is filled whatever `flags` ask (u and v on meshes only).
+// Any thread.
+bool raycast(const vec3& origin, const vec3& direction, const geometry_holder& geometry, const transform& pose,
+             float max_distance, u16 flags, ray_hit& hit);
+// Whether the two geometries at their poses touch or intersect.
+bool overlap(const geometry_holder& a, const transform& pose_a, const geometry_holder& b, const transform& pose_b);
+
+// ---- materials and meshes ----
+
+class material {
+public:
+    float static_friction = 0.5f;
+    float dynamic_friction = 0.5f;
+    float restitution = 0;
+    u16 flags = 0;
+    combine_mode friction_combine = combine_mode::average;
+    combine_mode restitution_combine = combine_mode::average;
+    void* user_data = nullptr;
+
+    // Forgets the material; shapes that use it must be gone.
+    void release();
+
+private:
+    friend class physics;
+    explicit material(physics& owner) : m_owner(owner) {}
+    physics& m_owner;
+};
+
+class convex_mesh {
+public:
+    u32 vertex_count() const;
+    const vec3* vertices() const;
+    bounds3 local_bounds() const;
+    void release();
+
+private:
+    friend class physics;
+    friend struct mesh_access;
+    convex_mesh() = default;
+    ~convex_mesh();
+    vec3* m_vertices = nullptr;
+    u32 m_vertex_count = 0;
+    // The hull's faces as planes (normal, offset: n.p + d <= 0 inside).
+    float* m_planes = nullptr;
+    u32 m_plane_count = 0;
+    btConvexHullShape* m_hull = nullptr;
+};
+
+class triangle_mesh {
+public:
+    u32 vertex_count() const { return m_vertex_count; }
+    u32 triangle_count() const { return m_triangle_count; }
+    const vec3* vertices() const { return m_vertices; }
+    const u32* indices() const { return m_indices; }
+    bounds3 local_bounds() const;
+    void release();
+
+private:
+    friend class physics;
+    friend struct mesh_access;
+    triangle_mesh() = default;
+    ~triangle_mesh();
+    vec3* m_vertices = nullptr;
+    u32* m_indices = nullptr;
+    u32 m_vertex_count = 0;
+    u32 m_triangle_count = 0;
+    btTriangleIndexVertexArray* m_arrays = nullptr;
+    btBvhTriangleMeshShape* m_shape = nullptr;
+};
+
+// ---- shapes ----
+
+class shape {
+public:
+    geometry_holder geometry() const { return m_geometry; }
+    geometry_type type() const { return m_geometry.type(); }
+    rigid_actor* actor() const { return m_actor; }
+
+    const transform& local_pose() const { return m_local_pose; }
+    void set_local_pose(const transform& pose);
+    // The pose in the world: the actor's pose times the local pose.
+    transform global_pose() const;
+
+    const filter_data& simulation_filter_data() const { return m_simulation_filter; }
+    const filter_data& query_filter_data() const { return m_query_filter; }
+    // A new simulation filter applies to pairs found after the change.
+    void set_simulation_filter_data(const filter_data& data) { m_simulation_filter = data; }
+    void set_query_filter_data(const filter_data& data) { m_query_filter = data; }
+
+    u8 flags() const { return m_flags; }
+    void set_flags(u8 flags) { m_flags = flags; }
+    void set_flag(u8 flag, bool on) { m_flags = on ? u8(m_flags | flag) : u8(m_flags & ~flag); }
+
+    material* get_material() const { return m_material; }
+    void set_material(material* m) { m_material = m; }
+    float contact_offset() const { return m_contact_offset; }
+    float rest_offset() const { return m_rest_offset; }
+    void set_contact_offset(float offset) { m_contact_offset = offset; }
+    void set_rest_offset(float offset) { m_rest_offset = offset; }
+
+    const char* name() const { return m_name; }
+    void set_name(const char* name) { m_name = name; }
+    void* user_data = nullptr;
+
+private:
+    friend class rigid_actor;
+    friend struct shape_access;
+    shape(rigid_actor& actor, const geometry_holder& geometry, material* m, u8 flags);
+    ~shape();
+
+    rigid_actor* m_actor;
+    geometry_holder m_geometry;
+    transform m_local_pose;
+    filter_data m_simulation_filter;
+    filter_data m_query_filter;
+    material* m_material;
+    const char* m_name = nullptr;
+    float m_contact_offset = 0.02f;
+    float m_rest_offset = 0;
+    u8 m_flags;
+    btCollisionShape* m_bt_shape = nullptr;
+};
+
+// ---- actors ----
+
+enum class actor_type : u32 { rigid_static = 0, rigid_dynamic = 1 };
+
+class joint;
+
+class rigid_actor {
+public:
+    actor_type type() const { return m_type; }
+    rigid_dynamic* is_rigid_dynamic();
+    const rigid_dynamic* is_rigid_dynamic() const;
+    scene* get_scene() const { return m_scene; }
+
+    transform global_pose() const;
+    void set_global_pose(const transform& pose, bool wake = true);
+
+    // Creates a shape used by this actor alone and attaches it. A mesh or
+    // plane belongs on a static actor; a dynamic one refuses it (null).
+    shape* create_shape(const geometry_holder& geometry, material* m,
+                        u8 flags = shape_flag::simulation | shape_flag::scene_query | shape_flag::visualization,
+                        const transform& local_pose = {});
+    // Detaches the shape and deletes it.
+    void release_shape(shape& s);
+    u32 shape_count() const { return m_shape_count; }
+    // Copies up to `capacity` shapes from `start` on; answers how many.
+    u32 shapes(shape** out, u32 capacity, u32 start = 0) const;
+
+    u16 actor_flags() const { return m_actor_flags; }
+    void set_actor_flags(u16 flags);
+    const char* name() const { return m_name; }
+    void set_name(const char* name) { m_name = name; }
+    void* user_data = nullptr;
+
+    // The box of every shape at the actor's pose, scaled about its centre.
+    bounds3 world_bounds(float inflation = 1.01f) const;
+
+    // Takes the actor out of its scene, disables its joints, deletes it.
+    void release();
+
+protected:
+    friend class physics;
+    friend class scene;
+    friend class shape;
+    friend class joint;
+    friend struct actor_access;
+    rigid_actor(physics& owner, actor_type type, const transform& pose);
+    virtual ~rigid_actor();
+    void shapes_changed();
+
+    physics& m_physics;
+    actor_type m_type;
+    scene* m_scene = nullptr;
+    shape** m_shapes = nullptr;
+    u32 m_shape_count = 0;
+    u32 m_shape_capacity = 0;
+    u16 m_actor_flags = actor_flag::visualization;
+    const char* m_name = nullptr;
+    btCompoundShape* m_compound = nullptr;
+    btCollisionObject* m_object = nullptr;
+    joint* m_joints = nullptr;
+    // The pose last published as an active transform.
+    transform m_reported_pose;
+    // Whether the actor slept at the last step's end (dynamic actors).
+    bool m_was_sleeping = false;
+    u32 m_scene_index = 0;
+    // Unique among the process's actors: keys of actor pairs.
+    u32 m_id;
+};
+
+class rigid_static : public rigid_actor {
+private:
+    friend class physics;
+    using rigid_actor::rigid_actor;
+};
+
+class rigid_dynamic : public rigid_actor {
+public:
+    float mass() const;
+    vec3 mass_space_inertia() const;
+    // The centre of mass and the axes of inertia in the actor's frame.
+    transform cmass_local_pose() const { return m_cmass; }
+    void set_mass(float mass);
+    void set_mass_space_inertia(const vec3& inertia);
+    // Both at once.
+    void set_mass_properties(float mass, const vec3& inertia);
+    void set_cmass_local_pose(const transform& pose);
+
+    vec3 linear_velocity() const;
+    vec3 angular_velocity() const;
+    void set_linear_velocity(const vec3& v, bool wake = true);
+    void set_angular_velocity(const vec3& w, bool wake = true);
+    float linear_damping() const;
+    float angular_damping() const;
+    void set_linear_damping(float d);
+    void set_angular_damping(float d);
+    float max_angular_velocity() const { return m_max_angular_velocity; }
+    void set_max_angular_velocity(float w) { m_max_angular_velocity = w; }
+
+    void add_force(const vec3& f, force_mode mode = force_mode::force, bool wake = true);
+    void add_torque(const vec3& t, force_mode mode = force_mode::force, bool wake = true);
+    void clear_forces();
+
+    u8 body_flags() const { return m_body_flags; }
+    void set_body_flags(u8 flags);
+    // Moves a kinematic body to `pose` over the next step.
+    void set_kinematic_target(const transform& pose);
+    bool kinematic_target(transform& out) const;
+
+    bool is_sleeping() const;
+    // Asleep bodies answer 0; awake ones the time they stay awake at least.
+    float wake_counter() const;
+    // 0 puts the body to sleep; anything above wakes it.
+    void set_wake_counter(float seconds);
+    void wake_up();
+    void put_to_sleep();
+    float sleep_threshold() const { return m_sleep_threshold; }
+    void set_sleep_threshold(float energy);
+
+private:
+    friend class physics;
+    friend class scene;
+    friend struct actor_access;
+    rigid_dynamic(physics& owner, const transform& pose);
+
+    transform m_cmass;
+    float m_max_angular_velocity = 7.0f;
+    float m_sleep_threshold = 0.05f;
+    u8 m_body_flags = 0;
+    bool m_has_target = false;
+    transform m_target;
+};
+
+// Mass helpers: the mass, centre of mass and inertia of a dynamic actor
+// from its shapes, by density or by total mass. `center` (in the actor's
+// frame) replaces the computed centre when given.
+void update_mass_and_inertia(rigid_dynamic& body, float density, const vec3* center = nullptr);
+void set_mass_and_update_inertia(rigid_dynamic& body, float mass, const vec3* center = nullptr);
+// A force at a world point: the force and the torque it makes about the
+// centre of mass.
+void add_force_at_pos(rigid_dynamic& body, const vec3& force, const vec3& position,
+                      force_mode mode = force_mode::force, bool wake = true);
+// The world velocity of the body's point at `position`.
+vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position);
+
+// ---- events ----
+
+struct contact_point {
+    vec3 position;
+    vec3 normal;  // from the second shape towards the first
+    float separation = 0;
+    u32 face_index0 = 0xFFFFFFFF;
+    u32 face_index1 = 0xFFFFFFFF;
+};
+
+namespace contact_event {
+inline constexpr u16 touch_found = 0x4;
+inline constexpr u16 touch_lost = 0x10;
+} // namespace contact_event
+
+struct contact_pair {
+    shape* shapes[2] = {};
+    // contact_event bits.
+    u16 events = 0;
+    // 0x1 and 0x2: that shape was removed before the report.
+    u16 flags = 0;
+    const contact_point* points = nullptr;
+    u32 point_count = 0;
+};
+
+struct contact_pair_header {
+    rigid_actor* actors[2] = {};
+    // 0x1 and 0x2: that actor was removed before the report.
+    u16 flags = 0;
+};
+
+struct trigger_pair {
+    shape* trigger_shape = nullptr;
+    rigid_actor* trigger_actor = nullptr;
+    shape* other_shape = nullptr;
+    rigid_actor* other_actor = nullptr;
+    // contact_event::touch_found or touch_lost.
+    u32 status = 0;
+    // 0x1 and 0x2: the trigger or the other shape was removed.
+    u8 flags = 0;
+};
+
+// A scene's reports, delivered by fetch_results on its thread.
+class simulation_callback {
+public:
+    virtual ~simulation_callback() = default;
+    virtual void on_contact(const contact_pair_header& header, const contact_pair* pairs, u32 count) = 0;
+    virtual void on_trigger(const trigger_pair* pairs, u32 count) = 0;
+    virtual void on_wake(rigid_actor** actors, u32 count) = 0;
+    virtual void on_sleep(rigid_actor** actors, u32 count) = 0;
+};
+
+struct active_transform {
+    rigid_actor* actor = nullptr;
+    void* user_data = nullptr;
+    transform pose;
+};
+
+// ---- scene queries ----
+
+namespace query_flag {
+inline constexpr u16 statics = 0x1;
+inline constexpr u16 dynamics = 0x2;
+// Ask the filter callback before testing a shape.
+inline constexpr u16 prefilter = 0x4;
+// Ask the filter callback after a shape was hit.
+inline constexpr u16 postfilter = 0x8;
+// Stop at the first shape kept.
+inline constexpr u16 any_hit = 0x10;
+} // namespace query_flag
+
+enum class hit_type : u32 { none = 0, touch = 1, block = 2 };
+
+class query_filter_callback {
+public:
+    virtual ~query_filter_callback() = default;
+    virtual hit_type pre_filter(const filter_data& data, shape& s, rigid_actor& actor, u16 flags) = 0;
+    virtual hit_type post_filter(const filter_data& data, const ray_hit& hit) = 0;
+};
+
+// ---- scenes ----
+
+namespace scene_flag {
+inline constexpr u32 active_transforms = 0x2;
+inline constexpr u32 swept_contacts = 0x4;
+inline constexpr u32 kinematic_pairs = 0x40;
+inline constexpr u32 require_rw_lock = 0x1000;
+} // namespace scene_flag
+
+struct scene_desc {
+    vec3 gravity{0, -9.81f, 0};
+    // Null: every pair of rigid shapes is solved and reports nothing.
+    filter_shader shader = nullptr;
+    const void* shader_constants = nullptr;
+    u32 shader_constants_size = 0;
+    simulation_callback* callback = nullptr;
+    u32 flags = 0;
+};
+
+class scene {
+public:
+    physics& get_physics() const { return m_physics; }
+
+    // The read/write lock (see the header's essay).
+    void lock_read();
+    void unlock_read();
+    void lock_write();
+    void unlock_write();
+
+    // Counts the simulate calls.
+    u32 timestamp() const { return m_timestamp; }
+
+    void add_actor(rigid_actor& actor);
+    void remove_actor(rigid_actor& actor);
+    u32 actor_count() const;
+    u32 actors(rigid_actor** out, u32 capacity, u32 start = 0) const;
+    // Forgets the pairs of the actor's shapes, so that the shader decides
+    // them again.
+    void reset_filtering(rigid_actor& actor);
+
+    vec3 gravity() const;
+    void set_gravity(const vec3& g);
+    void set_simulation_callback(simulation_callback* callback) { m_desc.callback = callback; }
+
+    // One step of `dt` seconds, run at once.
+    void simulate(float dt);
+    // Whether the step is done (always, once simulate returned).
+    bool check_results(bool block = false) const;
+    // Delivers the step's reports and publishes its active transforms.
+    bool fetch_results(bool block = true);
+    // The actors whose pose changed in the last fetched step; valid until the
+    // next fetch.
+    const active_transform* active_transforms(u32& count) const;
+
+    // The nearest hit along the ray among the shapes that pass `filter_data`
+    // (a shape passes when its query word 0 shares a bit with the filter's
+    // word 0, or the filter's word 0 is 0) and the callback.
+    bool raycast(const vec3& origin, const vec3& direction, float max_distance, ray_hit& hit, u16 hit_flags,
+                 const filter_data& filter, u16 query_flags, query_filter_callback* callback = nullptr);
+    // Every shape that the geometry at `pose` overlaps, through the callback's
+    // filters; answers whether one was kept. With any_hit, stops at the first.
+    bool overlap(const geometry_holder& geometry, const transform& pose, const filter_data& filter, u16 query_flags,
+                 query_filter_callback* callback, shape** out = nullptr, u32 capacity = 0, u32* count = nullptr);
+
+    void release();
+
+private:
+    friend class physics;
+    friend struct scene_impl;
+    friend struct scene_access;
+    friend class rigid_actor;
+    friend class joint;
+    scene(physics& owner, const scene_desc& desc);
+    ~scene();
+
+    physics& m_physics;
+    scene_desc m_desc;
+    u32 m_timestamp = 0;
+    scene_impl* m_impl;
+};
+
+// ---- joints ----
+
+enum class joint_type : u32 { d6 = 0, distance = 1, spherical = 2, fixed = 3 };
+
+enum class d6_axis : u32 { x = 0, y = 1, z = 2, twist = 3, swing1 = 4, swing2 = 5 };
+enum class d6_motion : u32 { locked = 0, limited = 1, free = 2 };
+
+namespace distance_flag {
+inline constexpr u16 max_enabled = 0x2;
+inline constexpr u16 min_enabled = 0x4;
+} // namespace distance_flag
+
+// A constraint between two actors (the second may be null: the world), each
+// with a local frame. Changes take the scene's write lock.
+class joint {
+public:
+    joint_type type() const { return m_type; }
+    rigid_actor* actor(u32 index) const { return m_actors[index]; }
+    transform local_pose(u32 index) const { return m_frames[index]; }
+    void set_local_pose(u32 index, const transform& pose);
+    // The force above which the joint breaks (disables itself); the torque
+    // is kept for the record, Bullet breaks on one threshold.
+    void set_break_force(float force, float torque);
+    bool is_broken() const;
+    bool enabled() const { return m_enabled; }
+    const char* name() const { return m_name; }
+    void set_name(const char* name) { m_name = name; }
+    void* user_data = nullptr;
+
+    // D6: the motion of each axis and the limits of the limited ones.
+    void set_motion(d6_axis axis, d6_motion motion);
+    d6_motion motion(d6_axis axis) const { return m_motion[u32(axis)]; }
+    void set_linear_limit(float extent);
+    // Half angles of the swing cone about y and about z.
+    void set_swing_limit(float y_angle, float z_angle);
+    void set_twist_limit(float lower, float upper);
+    // Spherical: a cone limit, on when `on`.
+    void set_limit_cone(float y_angle, float z_angle, bool on);
+    // Distance: the range kept between the two anchors.
+    void set_distance(float min_distance, float max_distance, u16 flags);
+    u16 distance_flags() const { return m_distance_flags; }
+    void distance_range(float out[2]) const { out[0] = m_distance[0], out[1] = m_distance[1]; }
+
+    void release();
+
+private:
+    friend class physics;
+    friend class rigid_actor;
+    friend class scene;
+    friend struct joint_access;
+    joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+    ~joint();
+    void rebuild();
+    void unlink();
+    void disable();
+
+    joint_type m_type;
+    rigid_actor* m_actors[2];
+    transform m_frames[2];
+    joint* m_next[2] = {};
+    d6_motion m_motion[6] = {d6_motion::locked, d6_motion::locked, d6_motion::locked,
+                             d6_motion::locked, d6_motion::locked, d6_motion::locked};
+    float m_linear_extent = 0;
+    float m_swing[2] = {3.14159265f * 0.25f, 3.14159265f * 0.25f};
+    float m_twist[2] = {-3.14159265f * 0.25f, 3.14159265f * 0.25f};
+    bool m_cone_on = false;
+    float m_distance[2] = {0, 0};
+    u16 m_distance_flags = distance_flag::max_enabled;
+    float m_break[2] = {3.4028235e38f, 3.4028235e38f};
+    bool m_enabled = true;
+    const char* m_name = nullptr;
+    btTypedConstraint* m_constraint = nullptr;
+    // The scene whose world holds the constraint, if any.
+    scene* m_scene = nullptr;
+};
+
+// ---- the physics object ----
+
+// The scales that tolerances derive from: a typical object's length and
+// speed.
+struct tolerances_scale {
+    float length = 1;
+    float speed = 10;
+};
+
+class physics {
+public:
+    // Bullet's allocations go through the engine allocator from the first
+    // physics object on.
+    physics();
+    ~physics();
+    physics(const physics&) = delete;
+    physics& operator=(const physics&) = delete;
+
+    const px::tolerances_scale& tolerances_scale() const { return m_scale; }
+    scene* create_scene(const scene_desc& desc);
+    rigid_static* create_rigid_static(const transform& pose);
+    rigid_dynamic* create_rigid_dynamic(const transform& pose);
+
+    // A material with these values and the defaults otherwise.
+    material* create_material(float static_friction, float dynamic_friction, float restitution);
+    u32 material_count() const { return m_material_count; }
+    u32 materials(material** out, u32 capacity, u32 start = 0) const;
+
+    // A convex hull of the points (at least four, not all in a plane);
+    // null when it has no volume.
+    convex_mesh* create_convex_mesh(const vec3* points, u32 count);
+    // A mesh of `triangle_count` triangles, three indices each; null when an
+    // index passes the vertices.
+    triangle_mesh* create_triangle_mesh(const vec3* vertices, u32 vertex_count, const u32* indices,
+                                        u32 triangle_count);
+
+    // Joints between a0 (frame f0) and a1 (frame f1, or the world when a1
+    // is null); the actors must be in one scene (or none yet).
+    joint* create_d6_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+    joint* create_distance_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+    joint* create_spherical_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+    joint* create_fixed_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+
+private:
+    friend class material;
+    friend class convex_mesh;
+    friend class triangle_mesh;
+    friend class scene;
+    joint* create_joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+
+    px::tolerances_scale m_scale;
+    material** m_materials = nullptr;
+    u32 m_material_count = 0;
+    u32 m_material_capacity = 0;
+};
+
+} // namespace px

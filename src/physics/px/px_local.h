@@ -1,0 +1,128 @@
+#pragma once
+// Inside the physics layer only: the Bullet side of its objects. No file
+// outside src/physics/px/ includes this header (or Bullet).
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "core/memory/u_memory.h"
+#include "physics/px/px.h"
+
+namespace px {
+
+inline btVector3 to_bt(const vec3& v) { return {v.x, v.y, v.z}; }
+inline vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion to_bt(const quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform to_bt(const transform& t) { return btTransform(to_bt(t.q), to_bt(t.p)); }
+inline transform from_bt(const btTransform& t) { return {from_bt(t.getRotation()), from_bt(t.getOrigin())}; }
+
+// Private access between the layer's own files.
+struct shape_access {
+    static btCollisionShape* bt(const shape& s) { return s.m_bt_shape; }
+    static shape* of(const btCollisionShape* bt_shape)
+    {
+        return bt_shape ? static_cast<shape*>(bt_shape->getUserPointer()) : nullptr;
+    }
+};
+
+struct actor_access {
+    static btRigidBody* body(const rigid_actor& a) { return static_cast<btRigidBody*>(a.m_object); }
+    static btCompoundShape* compound(const rigid_actor& a) { return a.m_compound; }
+    static rigid_actor* of(const btCollisionObject* object)
+    {
+        return object ? static_cast<rigid_actor*>(object->getUserPointer()) : nullptr;
+    }
+    static transform cmass(const rigid_actor& a)
+    {
+        const rigid_dynamic* d = a.is_rigid_dynamic();
+        return d ? d->m_cmass : transform{};
+    }
+    static void set_scene(rigid_actor& a, scene* s) { a.m_scene = s; }
+    static u32& scene_index(rigid_actor& a) { return a.m_scene_index; }
+    static u32 id(const rigid_actor& a) { return a.m_id; }
+    static transform& reported_pose(rigid_actor& a) { return a.m_reported_pose; }
+    static bool& was_sleeping(rigid_actor& a) { return a.m_was_sleeping; }
+    static joint* joints(const rigid_actor& a) { return a.m_joints; }
+    static bool take_target(rigid_dynamic& d, transform& out)
+    {
+        if (!d.m_has_target)
+            return false;
+        out = d.m_target;
+        d.m_has_target = false;
+        return true;
+    }
+};
+
+struct mesh_access {
+    static btConvexHullShape* hull(const convex_mesh& m) { return m.m_hull; }
+    static const float* planes(const convex_mesh& m, u32& count)
+    {
+        count = m.m_plane_count;
+        return m.m_planes;
+    }
+    static btBvhTriangleMeshShape* bvh(const triangle_mesh& m) { return m.m_shape; }
+};
+
+struct scene_access {
+    static scene_impl& impl(scene& s) { return *s.m_impl; }
+};
+
+struct joint_access {
+    static void disable(joint& j) { j.disable(); }
+    static void add_to(joint& j, scene& s);
+    // Takes the joint's constraint out of the scene's world, if there.
+    static void remove_from(joint& j, scene& s);
+    static joint* next(const joint& j, const rigid_actor& a) { return j.m_next[j.m_actors[0] == &a ? 0 : 1]; }
+};
+
+// A Bullet collision shape for the geometry (scaled meshes wrapped); the
+// caller owns it. Null for a geometry Bullet cannot hold.
+btCollisionShape* make_bt_shape(const geometry_holder& geometry);
+
+bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& b, const transform& pose_b);
+
+// Growth of the layer's small pointer lists: to the larger of the need and
+// one and a half times the capacity, and at least four.
+template <class T>
+bool grow(T**& items, u32 count, u32& capacity)
+{
+    if (count < capacity)
+        return true;
+    u32 wanted = std::max({count + 1, capacity + capacity / 2, 4u});
+    void* grown = memory().main_realloc(items, wanted * sizeof(T*), alignof(T*), "px list", true);
+    if (!grown)
+        return false;
+    items = static_cast<T**>(grown);
+    capacity = wanted;
+    return true;
+}
+
+template <class T>
+u32 copy_range(T* const* items, u32 count, T** out, u32 capacity, u32 start)
+{
+    u32 n = start < count ? std::min(capacity, count - start) : 0;
+    std::copy_n(items + start, n, out);
+    return n;
+}
+
+
+// Scene internals shared by the actor and joint files.
+void scene_add_body(scene& s, rigid_actor& actor);
+void scene_remove_body(scene& s, rigid_actor& actor);
+void scene_forget_shape(scene& s, shape& gone);
+void scene_add_constraint(scene& s, btTypedConstraint& c);
+void scene_remove_constraint(scene& s, btTypedConstraint& c);
+void scene_refilter(scene& s, rigid_actor& actor);
+void scene_moved(scene& s, rigid_actor& actor);
+
+} // namespace px

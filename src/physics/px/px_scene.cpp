@@ -1,0 +1,927 @@
+// Scenes: a Bullet dynamics world with the scene's filtering, reports,
+// active transforms, lock and queries.
+//
+// Filtering. Pairs are decided per pair of actors at the broadphase (kept
+// when any pair of their shapes is kept), then per pair of shapes when
+// Bullet pairs the compounds' children. Each kept actor pair keeps a record
+// per shape pair with the shader's flags; the records live as long as the
+// broadphase pair (or until an actor leaves or changes its shapes). Every
+// new contact point carries its record, so the solver skips the manifolds
+// of pairs that are not to be solved, and the reports find their shapes.
+//
+// Reports. After each step the touching records (a point within
+// touch_distance) are compared with the previous step's: new ones are
+// found, missing ones lost. Reports wait for fetch_results.
+
+#include <algorithm>
+#include <cassert>
+
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include "physics/px/px_local.h"
+
+namespace px {
+
+namespace {
+
+// A point this close counts as a touch.
+constexpr float touch_distance = 0.005f;
+
+struct pair_record {
+    shape* shapes[2];
+    u16 flags = 0;
+    bool kept = false;
+    bool touching_now = false;
+    bool touching_before = false;
+};
+
+struct actor_pair {
+    rigid_actor* actors[2];
+    std::vector<std::unique_ptr<pair_record>> records;
+};
+
+u64 pair_key(const rigid_actor& a, const rigid_actor& b)
+{
+    u32 x = actor_access::id(a), y = actor_access::id(b);
+    return x < y ? u64(x) << 32 | y : u64(y) << 32 | x;
+}
+
+u32 attributes_of(const shape& s)
+{
+    const rigid_dynamic* body = s.actor()->is_rigid_dynamic();
+    u32 a = body ? filter_attribute::rigid_dynamic : filter_attribute::rigid_static;
+    if (body && (body->body_flags() & body_flag::kinematic))
+        a |= filter_attribute::kinematic;
+    if (s.flags() & shape_flag::trigger)
+        a |= filter_attribute::trigger;
+    return a;
+}
+
+bool simulated(const rigid_actor& a)
+{
+    const rigid_dynamic* body = a.is_rigid_dynamic();
+    return body && !(body->body_flags() & body_flag::kinematic);
+}
+
+bool kinematic(const rigid_actor& a)
+{
+    const rigid_dynamic* body = a.is_rigid_dynamic();
+    return body && (body->body_flags() & body_flag::kinematic);
+}
+
+// The game shape behind a (possibly nested) Bullet wrapper.
+shape* shape_of(const btCollisionObjectWrapper* wrap)
+{
+    for (; wrap; wrap = wrap->m_parent)
+        if (shape* s = shape_access::of(wrap->getCollisionShape()))
+            return s;
+    return nullptr;
+}
+
+// Reader depth of this thread per scene: read locks nest.
+struct reader_slot {
+    const scene* owner = nullptr;
+    u32 depth = 0;
+};
+thread_local reader_slot t_readers[8];
+
+// A thread reads at most a few scenes at once (the main, second and raycast
+// scenes); more is a programming error.
+reader_slot& reader_of(const scene* s)
+{
+    reader_slot* free_slot = nullptr;
+    for (reader_slot& slot : t_readers) {
+        if (slot.owner == s && slot.depth)
+            return slot;
+        if (!slot.depth && !free_slot)
+            free_slot = &slot;
+    }
+    assert(free_slot && "a thread holds read locks of more than eight scenes");
+    free_slot->owner = s;
+    return *free_slot;
+}
+
+} // namespace
+
+struct scene_impl {
+    class broadphase_filter : public btOverlapFilterCallback {
+    public:
+        explicit broadphase_filter(scene_impl& impl) : m_impl(impl) {}
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+        {
+            return m_impl.actors_may_touch(p0, p1);
+        }
+
+    private:
+        scene_impl& m_impl;
+    };
+
+    class pair_watch : public btOverlappingPairCallback {
+    public:
+        explicit pair_watch(scene_impl& impl) : m_impl(impl) {}
+        btBroadphasePair* addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*) override { return nullptr; }
+        void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override
+        {
+            rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(p0->m_clientObject));
+            rigid_actor* b = actor_access::of(static_cast<btCollisionObject*>(p1->m_clientObject));
+            if (a && b)
+                m_impl.drop_pair(pair_key(*a, *b), 0);
+            return nullptr;
+        }
+        void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+    private:
+        scene_impl& m_impl;
+    };
+
+    // Leaves out of the solver the manifolds of pairs not to be solved.
+    class solver : public btSequentialImpulseConstraintSolver {
+    protected:
+        void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override
+        {
+            m_solved.resize(0);
+            for (int i = 0; i < count; ++i) {
+                const pair_record* r = record_of(*manifolds[i]);
+                if (!r || (r->flags & pair_flag::solve_contact))
+                    m_solved.push_back(manifolds[i]);
+            }
+            btSequentialImpulseConstraintSolver::convertContacts(m_solved.size() ? &m_solved[0] : nullptr,
+                                                                 m_solved.size(), info);
+        }
+
+    private:
+        btAlignedObjectArray<btPersistentManifold*> m_solved;
+    };
+
+    static pair_record* record_of(const btPersistentManifold& m)
+    {
+        return m.getNumContacts() ? static_cast<pair_record*>(m.getContactPoint(0).m_userPersistentData) : nullptr;
+    }
+
+    scene_impl(scene& owner)
+        : owner(owner), filter(*this), watch(*this),
+          world(&dispatcher, &broadphase, &constraint_solver, &configuration)
+    {
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&watch);
+        world.setGravity(to_bt(owner.m_desc.gravity));
+        install_hooks();
+    }
+
+    ~scene_impl()
+    {
+        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
+    }
+
+    // Bullet's per-child pair and contact hooks are global; they act only on
+    // objects of this layer.
+    static void install_hooks()
+    {
+        gCompoundCompoundChildShapePairCallback = child_pair_kept;
+        gCompoundChildShapePairCallback = child_pair_kept;
+        gContactAddedCallback = contact_added;
+    }
+
+    static bool child_pair_kept(const btCollisionShape* a, const btCollisionShape* b)
+    {
+        shape* sa = shape_access::of(a);
+        shape* sb = shape_access::of(b);
+        if (!sa || !sb || !sa->actor()->get_scene())
+            return true;
+        pair_record* r = sa->actor()->get_scene()->m_impl->record(*sa, *sb);
+        return r && r->kept;
+    }
+
+    static bool contact_added(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int,
+                              const btCollisionObjectWrapper* w1, int, int)
+    {
+        shape* sa = shape_of(w0);
+        shape* sb = shape_of(w1);
+        if (sa && sb && sa->actor()->get_scene())
+            point.m_userPersistentData = sa->actor()->get_scene()->m_impl->record(*sa, *sb);
+        return false;
+    }
+
+    // ---- filtering ----
+
+    pair_record decide(shape& a, shape& b) const
+    {
+        pair_record r{{&a, &b}};
+        constexpr u8 takes_part = shape_flag::simulation | shape_flag::trigger;
+        if (!(a.flags() & takes_part) || !(b.flags() & takes_part))
+            return r;
+        if ((a.flags() & b.flags() & shape_flag::trigger))
+            return r;
+        u32 attr_a = attributes_of(a), attr_b = attributes_of(b);
+        const scene_desc& desc = owner.m_desc;
+        if (!desc.shader) {
+            bool trigger = (attr_a | attr_b) & filter_attribute::trigger;
+            r.flags = trigger ? pair_flag::notify_touch_found | pair_flag::notify_touch_lost
+                              : pair_flag::solve_contact | pair_flag::detect_discrete_contact;
+            r.kept = true;
+            return r;
+        }
+        u16 flags = 0;
+        u16 answer = desc.shader(attr_a, a.simulation_filter_data(), attr_b, b.simulation_filter_data(), flags,
+                                 desc.shader_constants, desc.shader_constants_size);
+        r.kept = answer == filter_flag::keep;
+        // A trigger only detects, whatever the shader asks.
+        if ((attr_a | attr_b) & filter_attribute::trigger)
+            flags &= u16(~pair_flag::solve_contact);
+        r.flags = flags;
+        return r;
+    }
+
+    bool actors_may_pair(const rigid_actor& a, const rigid_actor& b) const
+    {
+        if (simulated(a) || simulated(b))
+            return true;
+        return kinematic(a) && kinematic(b) && (owner.m_desc.flags & scene_flag::kinematic_pairs);
+    }
+
+    bool actors_may_touch(btBroadphaseProxy* p0, btBroadphaseProxy* p1)
+    {
+        rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(p0->m_clientObject));
+        rigid_actor* b = actor_access::of(static_cast<btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b)
+            return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
+                   (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
+        if (!actors_may_pair(*a, *b))
+            return false;
+        u64 key = pair_key(*a, *b);
+        if (find_pair(key))
+            return true;
+        // Suppressed actor pairs are not remembered (they would never be
+        // dropped): the shader decides them again when they meet again.
+        // The records of shape pairs are made when Bullet pairs the shapes.
+        if (!any_kept(*a, *b))
+            return false;
+        actor_pair& kept = pairs.emplace(key, actor_pair{{a, b}, {}}).first->second;
+        pair_cache[cache_slot(key)] = {key, &kept};
+        keys_of[actor_access::scene_index(*a)].push_back(key);
+        keys_of[actor_access::scene_index(*b)].push_back(key);
+        return true;
+    }
+
+    // The kept pair of two actors, through a direct-mapped cache in front
+    // of the map (pairs are asked for every step).
+    static u32 cache_slot(u64 key) { return u32((key * 0x9E3779B97F4A7C15ull) >> 52); }
+
+    actor_pair* find_pair(u64 key)
+    {
+        cached_pair& slot = pair_cache[cache_slot(key)];
+        if (slot.pair && slot.key == key)
+            return slot.pair;
+        auto found = pairs.find(key);
+        if (found == pairs.end())
+            return nullptr;
+        slot = {key, &found->second};
+        return slot.pair;
+    }
+
+    static shape* shape_at(const rigid_actor& a, u32 index)
+    {
+        shape* s = nullptr;
+        a.shapes(&s, 1, index);
+        return s;
+    }
+
+    bool any_kept(const rigid_actor& a, const rigid_actor& b) const
+    {
+        for (u32 i = 0; i < a.shape_count(); ++i)
+            for (u32 j = 0; j < b.shape_count(); ++j)
+                if (decide(*shape_at(a, i), *shape_at(b, j)).kept)
+                    return true;
+        return false;
+    }
+
+    // The record of two shapes of paired actors; made when missing.
+    pair_record* record(shape& a, shape& b)
+    {
+        actor_pair* found = find_pair(pair_key(*a.actor(), *b.actor()));
+        if (!found)
+            return nullptr;
+        for (auto& r : found->records)
+            if ((r->shapes[0] == &a && r->shapes[1] == &b) || (r->shapes[0] == &b && r->shapes[1] == &a))
+                return r.get();
+        found->records.push_back(std::make_unique<pair_record>(decide(a, b)));
+        return found->records.back().get();
+    }
+
+    // Forgets a pair of actors; its touching shape pairs are lost. `removed`
+    // marks the shapes of the actor that leaves (null: none leaves).
+    void drop_pair(u64 key, const rigid_actor* removed)
+    {
+        auto found = pairs.find(key);
+        if (found == pairs.end())
+            return;
+        for (auto& r : found->second.records) {
+            if (r->touching_before)
+                report_lost(*r, removed);
+            forget_touching(r.get());
+        }
+        cached_pair& slot = pair_cache[cache_slot(key)];
+        if (slot.key == key)
+            slot = {};
+        for (rigid_actor* a : found->second.actors) {
+            std::vector<u64>& keys = keys_of[actor_access::scene_index(*a)];
+            keys.erase(std::find(keys.begin(), keys.end(), key));
+        }
+        pairs.erase(found);
+    }
+
+    void forget_touching(const pair_record* r)
+    {
+        auto at = std::find(touching.begin(), touching.end(), r);
+        if (at != touching.end())
+            touching.erase(at);
+    }
+
+    void drop_pairs_of(rigid_actor& actor, bool removed)
+    {
+        std::vector<u64>& keys = keys_of[actor_access::scene_index(actor)];
+        while (!keys.empty())
+            drop_pair(keys.back(), removed ? &actor : nullptr);
+    }
+
+    // ---- bodies ----
+
+    static bool in_world(const rigid_actor& a) { return actor_access::body(a)->getBroadphaseHandle() != nullptr; }
+
+    void attach(rigid_actor& a)
+    {
+        btRigidBody* body = actor_access::body(a);
+        if (in_world(a) || !actor_access::compound(a)->getNumChildShapes())
+            return;
+        world.addRigidBody(body);
+        if (a.actor_flags() & actor_flag::disable_gravity)
+            body->setGravity({0, 0, 0});
+    }
+
+    void detach(rigid_actor& a, bool removed)
+    {
+        if (in_world(a))
+            world.removeRigidBody(actor_access::body(a));
+        drop_pairs_of(a, removed);
+    }
+
+    // ---- reports ----
+
+    struct contact_report {
+        contact_pair_header header;
+        contact_pair pair;
+        u32 first_point;
+    };
+
+    void report_lost(const pair_record& r, const rigid_actor* removed)
+    {
+        u16 gone = u16((r.shapes[0]->actor() == removed ? 1 : 0) | (r.shapes[1]->actor() == removed ? 2 : 0));
+        report(r, contact_event::touch_lost, nullptr, gone);
+    }
+
+    bool is_trigger_pair(const pair_record& r) const
+    {
+        return (r.shapes[0]->flags() | r.shapes[1]->flags()) & shape_flag::trigger;
+    }
+
+    void report(const pair_record& r, u16 event, const btPersistentManifold* manifold, u16 gone)
+    {
+        u16 wanted = event == contact_event::touch_found ? pair_flag::notify_touch_found : pair_flag::notify_touch_lost;
+        if (!(r.flags & wanted))
+            return;
+        if (is_trigger_pair(r)) {
+            u32 t = r.shapes[0]->flags() & shape_flag::trigger ? 0 : 1;
+            trigger_pair tp{r.shapes[t], r.shapes[t]->actor(), r.shapes[1 - t], r.shapes[1 - t]->actor(), event,
+                            u8((gone >> t & 1) | (gone >> (1 - t) & 1) << 1)};
+            triggers.push_back(tp);
+            return;
+        }
+        contact_report c{{{r.shapes[0]->actor(), r.shapes[1]->actor()}, gone},
+                         {{r.shapes[0], r.shapes[1]}, event, gone, nullptr, 0},
+                         u32(points.size())};
+        if (manifold && (r.flags & pair_flag::notify_contact_points))
+            c.pair.point_count = add_points(r, *manifold);
+        contacts.push_back(c);
+    }
+
+    u32 add_points(const pair_record& r, const btPersistentManifold& m)
+    {
+        bool swapped = actor_access::body(*r.shapes[0]->actor()) != m.getBody0();
+        u32 added = 0;
+        for (int i = 0; i < m.getNumContacts(); ++i) {
+            const btManifoldPoint& p = m.getContactPoint(i);
+            if (p.getDistance() > touch_distance)
+                continue;
+            contact_point cp;
+            cp.position = from_bt(p.getPositionWorldOnB());
+            cp.normal = from_bt(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+            cp.separation = p.getDistance();
+            u32 face0 = u32(swapped ? p.m_index1 : p.m_index0), face1 = u32(swapped ? p.m_index0 : p.m_index1);
+            cp.face_index0 = r.shapes[0]->type() == geometry_type::triangle_mesh ? face0 : 0xFFFFFFFF;
+            cp.face_index1 = r.shapes[1]->type() == geometry_type::triangle_mesh ? face1 : 0xFFFFFFFF;
+            points.push_back(cp);
+            ++added;
+        }
+        return added;
+    }
+
+    void find_touches()
+    {
+        touched.clear();
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            pair_record* r = record_of(*m);
+            if (!r)
+                continue;
+            for (int p = 0; p < m->getNumContacts(); ++p)
+                if (m->getContactPoint(p).getDistance() <= touch_distance) {
+                    if (!r->touching_now && !r->touching_before)
+                        report(*r, contact_event::touch_found, m, 0);
+                    if (!r->touching_now)
+                        touched.push_back(r);
+                    r->touching_now = true;
+                    break;
+                }
+        }
+        for (pair_record* r : touching)
+            if (!r->touching_now)
+                report(*r, contact_event::touch_lost, nullptr, 0);
+        for (pair_record* r : touching)
+            r->touching_before = false;
+        for (pair_record* r : touched)
+            r->touching_before = true, r->touching_now = false;
+        touching.swap(touched);
+    }
+
+    void find_moves()
+    {
+        for (rigid_actor* a : actors) {
+            rigid_dynamic* body = a->is_rigid_dynamic();
+            if (!body)
+                continue;
+            bool sleeping = body->is_sleeping();
+            bool& was = actor_access::was_sleeping(*a);
+            if (sleeping != was)
+                (sleeping ? slept : woken).push_back(a);
+            else if (sleeping)
+                continue;
+            was = sleeping;
+            transform pose = a->global_pose();
+            transform& reported = actor_access::reported_pose(*a);
+            if (!(pose == reported)) {
+                reported = pose;
+                pending_active.push_back({a, a->user_data, pose});
+            }
+        }
+    }
+
+    // Pending reports must not point at a shape or actor that is going.
+    void scrub(const rigid_actor& gone)
+    {
+        for (contact_report& c : contacts)
+            for (u32 i = 0; i < 2; ++i)
+                if (c.header.actors[i] == &gone) {
+                    c.header.actors[i] = nullptr, c.pair.shapes[i] = nullptr;
+                    c.header.flags |= u16(1 << i), c.pair.flags |= u16(1 << i);
+                }
+        for (trigger_pair& t : triggers) {
+            if (t.trigger_actor == &gone)
+                t.trigger_actor = nullptr, t.trigger_shape = nullptr, t.flags |= 1;
+            if (t.other_actor == &gone)
+                t.other_actor = nullptr, t.other_shape = nullptr, t.flags |= 2;
+        }
+        for (auto* list : {&woken, &slept})
+            list->erase(std::remove(list->begin(), list->end(), &gone), list->end());
+        pending_active.erase(std::remove_if(pending_active.begin(), pending_active.end(),
+                                            [&](const active_transform& t) { return t.actor == &gone; }),
+                             pending_active.end());
+    }
+
+    void deliver()
+    {
+        simulation_callback* cb = owner.m_desc.callback;
+        if (cb) {
+            for (contact_report& c : contacts) {
+                c.pair.points = c.pair.point_count ? &points[c.first_point] : nullptr;
+                cb->on_contact(c.header, &c.pair, 1);
+            }
+            if (!triggers.empty())
+                cb->on_trigger(triggers.data(), u32(triggers.size()));
+            if (!woken.empty())
+                cb->on_wake(woken.data(), u32(woken.size()));
+            if (!slept.empty())
+                cb->on_sleep(slept.data(), u32(slept.size()));
+        }
+        contacts.clear(), points.clear(), triggers.clear(), woken.clear(), slept.clear();
+        active.swap(pending_active);
+        pending_active.clear();
+    }
+
+    // ---- stepping ----
+
+    void before_step()
+    {
+        for (rigid_actor* a : actors) {
+            rigid_dynamic* body = a->is_rigid_dynamic();
+            transform target;
+            if (body && actor_access::take_target(*body, target))
+                actor_access::body(*a)->setWorldTransform(to_bt(target * body->cmass_local_pose()));
+        }
+    }
+
+    void after_step()
+    {
+        for (rigid_actor* a : actors) {
+            rigid_dynamic* body = a->is_rigid_dynamic();
+            if (!body)
+                continue;
+            btRigidBody* bt = actor_access::body(*a);
+            btScalar w = bt->getAngularVelocity().length();
+            if (w > body->max_angular_velocity())
+                bt->setAngularVelocity(bt->getAngularVelocity() * (body->max_angular_velocity() / w));
+        }
+        find_touches();
+        find_moves();
+    }
+
+    scene& owner;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    solver constraint_solver;
+    broadphase_filter filter;
+    pair_watch watch;
+    btDiscreteDynamicsWorld world;
+
+    std::unordered_map<u64, actor_pair> pairs;
+    // The keys of each actor's pairs, by the actor's place in `actors`.
+    std::vector<std::vector<u64>> keys_of;
+    struct cached_pair {
+        u64 key = 0;
+        actor_pair* pair = nullptr;
+    };
+    cached_pair pair_cache[4096];
+    std::vector<rigid_actor*> actors;
+    std::vector<pair_record*> touching, touched;
+
+    std::vector<contact_report> contacts;
+    std::vector<contact_point> points;
+    std::vector<trigger_pair> triggers;
+    std::vector<rigid_actor*> woken, slept;
+    std::vector<active_transform> active, pending_active;
+
+    std::shared_mutex lock;
+    std::atomic<std::thread::id> writer{};
+    u32 write_depth = 0;
+    u32 reads_in_write = 0;
+    // Bullet's broadphase queries share scratch stacks: one query at a time.
+    std::mutex query_lock;
+};
+
+// ---- scene ----
+
+scene::scene(physics& owner, const scene_desc& desc) : m_physics(owner), m_desc(desc), m_impl(new scene_impl(*this))
+{
+}
+
+scene::~scene()
+{
+    scene_impl& impl = *m_impl;
+    while (!impl.actors.empty())
+        remove_actor(*impl.actors.back());
+    for (int i = impl.world.getNumConstraints() - 1; i >= 0; --i)
+        impl.world.removeConstraint(impl.world.getConstraint(i));
+    delete m_impl;
+}
+
+void scene::release()
+{
+    delete this;
+}
+
+void scene::lock_read()
+{
+    scene_impl& impl = *m_impl;
+    if (impl.writer.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        ++impl.reads_in_write;
+        return;
+    }
+    reader_slot& slot = reader_of(this);
+    if (slot.depth++ == 0)
+        impl.lock.lock_shared();
+}
+
+void scene::unlock_read()
+{
+    scene_impl& impl = *m_impl;
+    if (impl.writer.load(std::memory_order_relaxed) == std::this_thread::get_id() && impl.reads_in_write) {
+        --impl.reads_in_write;
+        return;
+    }
+    reader_slot& slot = reader_of(this);
+    if (slot.depth && --slot.depth == 0) {
+        slot.owner = nullptr;
+        impl.lock.unlock_shared();
+    }
+}
+
+void scene::lock_write()
+{
+    scene_impl& impl = *m_impl;
+    if (impl.writer.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        ++impl.write_depth;
+        return;
+    }
+    impl.lock.lock();
+    impl.writer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    impl.write_depth = 1;
+}
+
+void scene::unlock_write()
+{
+    scene_impl& impl = *m_impl;
+    if (--impl.write_depth)
+        return;
+    impl.writer.store(std::thread::id{}, std::memory_order_relaxed);
+    impl.lock.unlock();
+}
+
+void scene::add_actor(rigid_actor& actor)
+{
+    if (actor.m_scene)
+        return;
+    scene_impl& impl = *m_impl;
+    actor_access::set_scene(actor, this);
+    actor_access::scene_index(actor) = u32(impl.actors.size());
+    impl.actors.push_back(&actor);
+    // Room for a few neighbours before the first growth.
+    impl.keys_of.emplace_back().reserve(4);
+    impl.attach(actor);
+    rigid_dynamic* body = actor.is_rigid_dynamic();
+    actor_access::was_sleeping(actor) = body && body->is_sleeping();
+    actor_access::reported_pose(actor) = actor.global_pose();
+    if (body && (actor.actor_flags() & actor_flag::disable_gravity))
+        actor_access::body(actor)->setGravity({0, 0, 0});
+    for (joint* j = actor_access::joints(actor); j; j = joint_access::next(*j, actor))
+        joint_access::add_to(*j, *this);
+}
+
+void scene::remove_actor(rigid_actor& actor)
+{
+    if (actor.m_scene != this)
+        return;
+    scene_impl& impl = *m_impl;
+    for (joint* j = actor_access::joints(actor); j; j = joint_access::next(*j, actor))
+        joint_access::remove_from(*j, *this);
+    impl.detach(actor, true);
+    impl.scrub(actor);
+    u32 index = actor_access::scene_index(actor);
+    impl.actors[index] = impl.actors.back();
+    impl.keys_of[index].swap(impl.keys_of.back());
+    actor_access::scene_index(*impl.actors[index]) = index;
+    impl.actors.pop_back();
+    impl.keys_of.pop_back();
+    actor_access::set_scene(actor, nullptr);
+}
+
+u32 scene::actor_count() const
+{
+    return u32(m_impl->actors.size());
+}
+
+u32 scene::actors(rigid_actor** out, u32 capacity, u32 start) const
+{
+    return copy_range(m_impl->actors.data(), u32(m_impl->actors.size()), out, capacity, start);
+}
+
+void scene::reset_filtering(rigid_actor& actor)
+{
+    scene_refilter(*this, actor);
+}
+
+vec3 scene::gravity() const
+{
+    return from_bt(m_impl->world.getGravity());
+}
+
+void scene::set_gravity(const vec3& g)
+{
+    m_impl->world.setGravity(to_bt(g));
+    for (rigid_actor* a : m_impl->actors)
+        if (a->actor_flags() & actor_flag::disable_gravity)
+            actor_access::body(*a)->setGravity({0, 0, 0});
+}
+
+void scene::simulate(float dt)
+{
+    ++m_timestamp;
+    if (!(dt > 0))
+        return;
+    m_impl->before_step();
+    m_impl->world.stepSimulation(dt, 0, dt);
+    m_impl->after_step();
+}
+
+bool scene::check_results(bool) const
+{
+    return true;
+}
+
+bool scene::fetch_results(bool)
+{
+    m_impl->deliver();
+    return true;
+}
+
+const active_transform* scene::active_transforms(u32& count) const
+{
+    count = u32(m_impl->active.size());
+    return m_impl->active.data();
+}
+
+// ---- queries ----
+
+namespace {
+
+bool passes(const filter_data& filter, const filter_data& data)
+{
+    if (filter == filter_data{})
+        return true;
+    return (filter.word0 & data.word0) || (filter.word1 & data.word1) || (filter.word2 & data.word2) ||
+           (filter.word3 & data.word3);
+}
+
+bool kind_wanted(const rigid_actor& a, u16 query_flags)
+{
+    return a.type() == actor_type::rigid_static ? (query_flags & query_flag::statics) != 0
+                                                : (query_flags & query_flag::dynamics) != 0;
+}
+
+// The shapes of the actors met by the broadphase that pass the query's
+// filters before the test.
+struct candidates {
+    const filter_data& filter;
+    u16 query_flags;
+    query_filter_callback* callback;
+
+    bool wanted(shape& s, rigid_actor& a) const
+    {
+        if (!(s.flags() & shape_flag::scene_query) || !passes(filter, s.query_filter_data()))
+            return false;
+        if (callback && (query_flags & query_flag::prefilter))
+            return callback->pre_filter(filter, s, a, query_flags) != hit_type::none;
+        return true;
+    }
+    bool kept(const ray_hit& hit) const
+    {
+        if (callback && (query_flags & query_flag::postfilter))
+            return callback->post_filter(filter, hit) != hit_type::none;
+        return true;
+    }
+};
+
+// The actors the broadphase meets: the first few on the stack, more on the
+// heap, so that a query of a sparse region allocates nothing.
+struct actor_collector : btBroadphaseRayCallback {
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        rigid_actor* a = actor_access::of(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (!a)
+            return true;
+        if (count < inline_capacity)
+            near[count] = a;
+        else
+            more.push_back(a);
+        ++count;
+        return true;
+    }
+    rigid_actor* at(u32 i) const { return i < inline_capacity ? near[i] : more[i - inline_capacity]; }
+
+    static constexpr u32 inline_capacity = 32;
+    rigid_actor* near[inline_capacity];
+    std::vector<rigid_actor*> more;
+    u32 count = 0;
+};
+
+} // namespace
+
+bool scene::raycast(const vec3& origin, const vec3& direction, float max_distance, ray_hit& hit, u16 hit_flags,
+                    const filter_data& filter, u16 query_flags, query_filter_callback* callback)
+{
+    actor_collector met;
+    vec3 to = origin + direction * max_distance;
+    for (u32 i = 0; i < 3; ++i) {
+        float d = direction[i];
+        (&met.m_rayDirectionInverse[0])[i] = d == 0 ? 1e30f : 1 / d;
+        met.m_signs[i] = (&met.m_rayDirectionInverse[0])[i] < 0;
+    }
+    met.m_lambda_max = max_distance;
+    {
+        std::lock_guard<std::mutex> hold(m_impl->query_lock);
+        m_impl->world.getBroadphase()->rayTest(to_bt(origin), to_bt(to), met);
+    }
+    candidates filters{filter, query_flags, callback};
+    bool found = false;
+    float nearest = max_distance;
+    for (u32 m = 0; m < met.count; ++m) {
+        rigid_actor* a = met.at(m);
+        if (!kind_wanted(*a, query_flags))
+            continue;
+        transform pose = a->global_pose();
+        for (u32 i = 0; i < a->shape_count(); ++i) {
+            shape* s = scene_impl::shape_at(*a, i);
+            ray_hit h;
+            if (!filters.wanted(*s, *a) ||
+                !px::raycast(origin, direction, s->geometry(), pose * s->local_pose(), nearest, hit_flags, h))
+                continue;
+            h.hit_shape = s, h.actor = a;
+            if (!filters.kept(h))
+                continue;
+            hit = h, nearest = h.distance, found = true;
+            if (query_flags & query_flag::any_hit)
+                return true;
+        }
+    }
+    return found;
+}
+
+bool scene::overlap(const geometry_holder& geometry, const transform& pose, const filter_data& filter,
+                    u16 query_flags, query_filter_callback* callback, shape** out, u32 capacity, u32* count)
+{
+    std::unique_ptr<btCollisionShape> query(make_bt_shape(geometry));
+    if (count)
+        *count = 0;
+    if (!query)
+        return false;
+    bounds3 box = geometry_world_bounds(geometry, pose, 1.0f);
+    actor_collector met;
+    {
+        std::lock_guard<std::mutex> hold(m_impl->query_lock);
+        m_impl->world.getBroadphase()->aabbTest(to_bt(box.min), to_bt(box.max), met);
+    }
+    candidates filters{filter, query_flags, callback};
+    bool found = false;
+    for (u32 m = 0; m < met.count; ++m) {
+        rigid_actor* a = met.at(m);
+        if (!kind_wanted(*a, query_flags))
+            continue;
+        transform actor_pose = a->global_pose();
+        for (u32 i = 0; i < a->shape_count(); ++i) {
+            shape* s = scene_impl::shape_at(*a, i);
+            transform shape_pose = actor_pose * s->local_pose();
+            if (!filters.wanted(*s, *a) || !overlap_bt(*query, pose, *shape_access::bt(*s), shape_pose))
+                continue;
+            ray_hit h;
+            h.hit_shape = s, h.actor = a;
+            if (!filters.kept(h))
+                continue;
+            if (count && *count < capacity)
+                out[(*count)++] = s;
+            found = true;
+            if (query_flags & query_flag::any_hit)
+                return true;
+        }
+    }
+    return found;
+}
+
+// ---- internals for actors and joints ----
+
+void scene_refilter(scene& s, rigid_actor& actor)
+{
+    scene_access::impl(s).detach(actor, false);
+    scene_access::impl(s).attach(actor);
+}
+
+void scene_moved(scene& s, rigid_actor& actor)
+{
+    if (scene_impl::in_world(actor))
+        scene_access::impl(s).world.updateSingleAabb(actor_access::body(actor));
+}
+
+void scene_forget_shape(scene& s, shape& gone)
+{
+    scene_access::impl(s).detach(*gone.actor(), false);
+    for (scene_impl::contact_report& c : scene_access::impl(s).contacts)
+        for (u32 i = 0; i < 2; ++i)
+            if (c.pair.shapes[i] == &gone)
+                c.pair.shapes[i] = nullptr, c.pair.flags |= u16(1 << i);
+    for (trigger_pair& t : scene_access::impl(s).triggers) {
+        if (t.trigger_shape == &gone)
+            t.trigger_shape = nullptr, t.flags |= 1;
+        if (t.other_shape == &gone)
+            t.other_shape = nullptr, t.flags |= 2;
+    }
+}
+
+void scene_add_constraint(scene& s, btTypedConstraint& c)
+{
+    scene_access::impl(s).world.addConstraint(&c, true);
+}
+
+void scene_remove_constraint(scene& s, btTypedConstraint& c)
+{
+    scene_access::impl(s).world.removeConstraint(&c);
+}
+
+} // namespace px

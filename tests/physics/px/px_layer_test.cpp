@@ -1,0 +1,301 @@
+// The physics layer on its own: bodies fall and rest, reports come in pairs
+// of found and lost, triggers only detect, queries find what is there, and
+// joints hold.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "physics/px/px.h"
+
+namespace {
+
+using namespace px;
+
+class recorder : public simulation_callback {
+public:
+    void on_contact(const contact_pair_header& header, const contact_pair* pairs, u32 count) override
+    {
+        for (u32 i = 0; i < count; ++i) {
+            (pairs[i].events & contact_event::touch_found ? found : lost)++;
+            points += pairs[i].point_count;
+            last_header = header;
+        }
+    }
+    void on_trigger(const trigger_pair* pairs, u32 count) override
+    {
+        for (u32 i = 0; i < count; ++i)
+            (pairs[i].status == contact_event::touch_found ? trigger_found : trigger_lost)++;
+    }
+    void on_wake(rigid_actor**, u32 count) override { woken += count; }
+    void on_sleep(rigid_actor**, u32 count) override { slept += count; }
+
+    int found = 0, lost = 0, points = 0, trigger_found = 0, trigger_lost = 0, woken = 0, slept = 0;
+    contact_pair_header last_header;
+};
+
+// Keeps every pair, solves rigid pairs, reports their touches.
+u16 report_all(u32 a0, filter_data, u32 a1, filter_data, u16& flags, const void*, u32)
+{
+    if ((a0 | a1) & filter_attribute::trigger)
+        flags = pair_flag::notify_touch_found | pair_flag::notify_touch_lost;
+    else
+        flags = pair_flag::solve_contact | pair_flag::notify_touch_found | pair_flag::notify_touch_lost |
+                pair_flag::notify_contact_points | pair_flag::detect_discrete_contact;
+    return filter_flag::keep;
+}
+
+class px_layer : public ::testing::Test {
+protected:
+    px_layer()
+    {
+        scene_desc desc;
+        desc.shader = report_all;
+        desc.callback = &events;
+        world = sdk.create_scene(desc);
+        mtl = sdk.create_material(0.5f, 0.5f, 0);
+        ground = sdk.create_rigid_static({{}, {0, -0.5f, 0}});
+        ground->create_shape(box_geometry{{20, 0.5f, 20}}, mtl);
+        world->add_actor(*ground);
+    }
+    ~px_layer() override
+    {
+        world->release();
+        ground->release();
+        for (rigid_actor* a : owned)
+            a->release();
+    }
+
+    rigid_dynamic* drop_box(const vec3& at, float half = 0.5f)
+    {
+        rigid_dynamic* body = sdk.create_rigid_dynamic({{}, at});
+        body->create_shape(box_geometry{{half, half, half}}, mtl);
+        set_mass_and_update_inertia(*body, 1);
+        world->add_actor(*body);
+        owned.push_back(body);
+        return body;
+    }
+
+    void step(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            world->lock_write();
+            world->simulate(1 / 60.0f);
+            world->fetch_results(true);
+            world->unlock_write();
+        }
+    }
+
+    physics sdk;
+    recorder events;
+    scene* world = nullptr;
+    material* mtl = nullptr;
+    rigid_static* ground = nullptr;
+    std::vector<rigid_actor*> owned;
+};
+
+TEST_F(px_layer, a_dropped_box_rests_on_the_ground_and_reports_one_touch)
+{
+    rigid_dynamic* box = drop_box({0, 2, 0});
+    step(180);
+    EXPECT_NEAR(box->global_pose().p.y, 0.5f, 0.05f);
+    EXPECT_EQ(events.found, 1);
+    EXPECT_EQ(events.lost, 0);
+    EXPECT_GT(events.points, 0);
+}
+
+TEST_F(px_layer, a_box_lifted_off_the_ground_loses_its_touch)
+{
+    rigid_dynamic* box = drop_box({0, 0.6f, 0});
+    step(30);
+    ASSERT_EQ(events.found, 1);
+    box->set_global_pose({{}, {0, 5, 0}});
+    step(2);
+    EXPECT_EQ(events.lost, 1);
+}
+
+TEST_F(px_layer, a_trigger_lets_a_box_through_and_reports_entry_and_exit)
+{
+    rigid_static* zone = sdk.create_rigid_static({{}, {0, 3, 0}});
+    zone->create_shape(box_geometry{{1, 0.5f, 1}}, mtl, shape_flag::trigger);
+    world->add_actor(*zone);
+    owned.push_back(zone);
+    rigid_dynamic* box = drop_box({0, 6, 0}, 0.25f);
+    step(120);
+    EXPECT_LT(box->global_pose().p.y, 0.5f);
+    EXPECT_EQ(events.trigger_found, 1);
+    EXPECT_EQ(events.trigger_lost, 1);
+}
+
+TEST_F(px_layer, a_body_made_asleep_stays_until_woken_and_reports_waking)
+{
+    rigid_dynamic* box = drop_box({0, 3, 0});
+    box->put_to_sleep();
+    step(30);
+    EXPECT_NEAR(box->global_pose().p.y, 3, 1e-4f);
+    EXPECT_TRUE(box->is_sleeping());
+    box->wake_up();
+    step(30);
+    EXPECT_LT(box->global_pose().p.y, 3);
+    EXPECT_EQ(events.woken, 1);
+}
+
+TEST_F(px_layer, active_transforms_list_only_the_moving_bodies)
+{
+    rigid_dynamic* falling = drop_box({0, 3, 0});
+    rigid_dynamic* resting = drop_box({3, 3, 0});
+    resting->put_to_sleep();
+    step(1);
+    u32 count = 0;
+    const active_transform* moved = world->active_transforms(count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(moved[0].actor, falling);
+    EXPECT_EQ(moved[0].pose, falling->global_pose());
+}
+
+TEST_F(px_layer, a_massless_dynamic_body_keeps_mass_one_and_stays_dynamic)
+{
+    rigid_dynamic* body = drop_box({0, 3, 0});
+    body->set_mass(0);
+    EXPECT_EQ(body->mass(), 1.0f);
+    step(10);
+    EXPECT_LT(body->global_pose().p.y, 3);
+}
+
+TEST_F(px_layer, mass_helpers_follow_density_and_centre)
+{
+    rigid_dynamic* body = sdk.create_rigid_dynamic({});
+    shape* s = body->create_shape(box_geometry{{1, 1, 1}}, mtl);
+    s->set_local_pose({{}, {2, 0, 0}});
+    update_mass_and_inertia(*body, 2);
+    EXPECT_FLOAT_EQ(body->mass(), 16);
+    EXPECT_NEAR(body->cmass_local_pose().p.x, 2, 1e-5f);
+    EXPECT_NEAR(body->mass_space_inertia().x, 16 * 2.0f / 3.0f, 1e-3f);
+    owned.push_back(body);
+}
+
+TEST_F(px_layer, a_kinematic_body_reaches_its_target_and_pushes_what_is_in_its_way)
+{
+    rigid_dynamic* pusher = sdk.create_rigid_dynamic({{}, {-3, 0.5f, 0}});
+    pusher->create_shape(box_geometry{{0.5f, 0.5f, 0.5f}}, mtl);
+    pusher->set_body_flags(body_flag::kinematic);
+    world->add_actor(*pusher);
+    owned.push_back(pusher);
+    rigid_dynamic* box = drop_box({0, 0.5f, 0});
+    for (int i = 1; i <= 120; ++i) {
+        pusher->set_kinematic_target({{}, {-3 + 4 * i / 120.0f, 0.5f, 0}});
+        step(1);
+    }
+    EXPECT_NEAR(pusher->global_pose().p.x, 1, 1e-4f);
+    EXPECT_GT(box->global_pose().p.x, 1.2f);
+}
+
+TEST_F(px_layer, the_writer_reads_inside_its_lock_and_readers_nest)
+{
+    world->lock_write();
+    world->lock_read();
+    world->unlock_read();
+    world->unlock_write();
+    world->lock_read();
+    world->lock_read();
+    bool writer_done = false;
+    std::thread writer([&] {
+        world->lock_write();
+        writer_done = true;
+        world->unlock_write();
+    });
+    world->unlock_read();
+    EXPECT_FALSE(writer_done);
+    world->unlock_read();
+    writer.join();
+    EXPECT_TRUE(writer_done);
+}
+
+TEST_F(px_layer, scene_raycast_and_overlap_find_the_shapes_that_pass_the_filter)
+{
+    rigid_dynamic* box = drop_box({0, 3, 0});
+    shape* s = nullptr;
+    box->shapes(&s, 1);
+    s->set_query_filter_data({0x2, 0, 0, 0});
+    shape* floor = nullptr;
+    ground->shapes(&floor, 1);
+    floor->set_query_filter_data({0x1, 0, 0, 0});
+    ray_hit hit;
+    u16 both = query_flag::statics | query_flag::dynamics;
+    ASSERT_TRUE(world->raycast({0, 10, 0}, {0, -1, 0}, 20, hit, hit_flag::distance, {}, both));
+    EXPECT_EQ(hit.hit_shape, s);
+    EXPECT_NEAR(hit.distance, 6.5f, 1e-4f);
+    ASSERT_TRUE(world->raycast({0, 10, 0}, {0, -1, 0}, 20, hit, hit_flag::distance, {0x1, 0, 0, 0}, both));
+    EXPECT_EQ(hit.actor, ground);
+    shape* found[4];
+    u32 count = 0;
+    EXPECT_TRUE(world->overlap(sphere_geometry{1}, {{}, {0, 3.5f, 0}}, {}, both, nullptr, found, 4, &count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(found[0], s);
+}
+
+TEST(px_geometry, stateless_overlaps_and_world_boxes)
+{
+    const transform at_origin{};
+    EXPECT_TRUE(overlap(sphere_geometry{1}, {{}, {1.9f, 0, 0}}, box_geometry{{1, 1, 1}}, at_origin));
+    EXPECT_FALSE(overlap(sphere_geometry{1}, {{}, {2.1f, 0, 0}}, box_geometry{{1, 1, 1}}, at_origin));
+    EXPECT_TRUE(overlap(capsule_geometry{0.5f, 2}, {{}, {3, 0, 0}}, sphere_geometry{1}, at_origin));
+    const transform turned{axis_angle({0, 0, 1}, 0.7853982f), {10, 0, 0}};
+    bounds3 b = geometry_world_bounds(box_geometry{{1, 1, 1}}, turned, 1.0f);
+    EXPECT_NEAR(b.max.x, 10 + 1.4142135f, 1e-5f);
+    EXPECT_NEAR(b.max.z, 1, 1e-5f);
+    b = geometry_world_bounds(capsule_geometry{0.5f, 2}, {}, 1.0f);
+    EXPECT_NEAR(b.max.x, 2.5f, 1e-6f);
+    EXPECT_NEAR(b.max.y, 0.5f, 1e-6f);
+}
+
+TEST_F(px_layer, a_distance_joint_holds_a_body_within_its_range)
+{
+    rigid_dynamic* bob = drop_box({0, 8, 0}, 0.2f);
+    joint* rope = sdk.create_distance_joint(bob, {}, nullptr, {{}, {0, 10, 0}});
+    rope->set_distance(0, 2, distance_flag::max_enabled);
+    step(120);
+    EXPECT_NEAR(bob->global_pose().p.y, 8, 0.1f);
+    rope->release();
+}
+
+TEST_F(px_layer, releasing_a_jointed_actor_disables_its_joints)
+{
+    rigid_dynamic* a = drop_box({0, 8, 0});
+    rigid_dynamic* b = drop_box({2, 8, 0});
+    joint* weld = sdk.create_fixed_joint(a, {{}, {1, 0, 0}}, b, {{}, {-1, 0, 0}});
+    ASSERT_TRUE(weld->enabled());
+    owned.erase(owned.begin());
+    a->release();
+    EXPECT_FALSE(weld->enabled());
+    EXPECT_EQ(weld->actor(0), nullptr);
+    step(2);
+    weld->release();
+}
+
+TEST_F(px_layer, a_joint_holds_again_when_its_actor_comes_back_to_the_scene)
+{
+    rigid_dynamic* bob = drop_box({0, 8, 0}, 0.2f);
+    joint* rope = sdk.create_distance_joint(bob, {}, nullptr, {{}, {0, 10, 0}});
+    rope->set_distance(0, 2, distance_flag::max_enabled);
+    world->remove_actor(*bob);
+    world->add_actor(*bob);
+    step(120);
+    EXPECT_NEAR(bob->global_pose().p.y, 8, 0.1f);
+    rope->release();
+}
+
+TEST_F(px_layer, a_d6_joint_with_locked_linear_axes_keeps_its_anchor)
+{
+    rigid_dynamic* arm = drop_box({1, 8, 0}, 0.2f);
+    joint* hinge = sdk.create_d6_joint(arm, {{}, {-1, 0, 0}}, nullptr, {{}, {0, 8, 0}});
+    hinge->set_motion(d6_axis::swing2, d6_motion::free);
+    step(120);
+    vec3 anchor = arm->global_pose().apply({-1, 0, 0});
+    EXPECT_NEAR(length(anchor - vec3{0, 8, 0}), 0, 0.05f);
+    EXPECT_LT(arm->global_pose().p.y, 7.5f);
+    hinge->release();
+}
+
+} // namespace
