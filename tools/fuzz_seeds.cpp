@@ -47,8 +47,8 @@
 #include "type_record_writers.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "video_writer.h"
 
 namespace {

@@ -17,20 +17,6 @@ cnx_cform_server no_forms;
 
 cnxph_world* g_physics_world = &no_physics;
 cnx_cform_server* g_nx_cform_creator = &no_forms;
-uSpatialDB* g_spatial_space = nullptr;
-
-uSpatialDB* database_create()
-{
-    return new uSpatialDB;
-}
-
-void database_destroy(uSpatialDB** database)
-{
-    uSpatialDB* doomed = *database;
-    *database = nullptr;
-    delete doomed;
-}
-
 cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params, u_archive* in, u16 version)
 {
     return g_physics_world ? g_physics_world->create_shell(params, in, version) : nullptr;

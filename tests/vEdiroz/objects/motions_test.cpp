@@ -10,10 +10,11 @@
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/motion_holders.h"
 #include "vEdiroz/objects/play_motion.h"
 #include "vEdiroz/objects/root_mover.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 
