@@ -59,9 +59,27 @@ uconsole::cmd_float s_sleep_lvel_var("ph_defaul_sleep_lvel", world_var_flags, &s
 uconsole::cmd_float s_sleep_avel_var("ph_defaul_sleep_avel", world_var_flags, &s_sleep_avel, 0.14f, 100);
 uconsole::cmd_integer s_dump_stats_var("ph_dump_stats", world_var_flags, &s_dump_stats, 0, 1);
 
-// The token after the first "-force_physx" (or "\"-force_physx") that is
-// not the last one; null when there is none.
-const char* force_physx_value(const char* params, char (&value)[4096])
+bool warning_is_muted(const char* message)
+{
+    return message && std::strstr(message, "Static actor moved");
+}
+
+px::material* preset_material(px::scene& scene, const px::material& base, float restitution,
+                              px::combine_mode combine)
+{
+    NX_MTRL_DESC desc;
+    desc.dynamic_friction = base.dynamic_friction;
+    desc.static_friction = base.static_friction;
+    desc.flags = base.flags;
+    desc.restitution = restitution;
+    desc.friction_combine = combine;
+    desc.restitution_combine = combine;
+    return create_nx_material(scene, desc);
+}
+
+} // namespace
+
+const char* force_physx_argument(const char* params, char (&value)[4096])
 {
     const char* cursor = params;
     char token[4096];
@@ -84,26 +102,6 @@ const char* force_physx_value(const char* params, char (&value)[4096])
     }
     return nullptr;
 }
-
-bool warning_is_muted(const char* message)
-{
-    return message && std::strstr(message, "Static actor moved");
-}
-
-px::material* preset_material(px::scene& scene, const px::material& base, float restitution,
-                              px::combine_mode combine)
-{
-    NX_MTRL_DESC desc;
-    desc.dynamic_friction = base.dynamic_friction;
-    desc.static_friction = base.static_friction;
-    desc.flags = base.flags;
-    desc.restitution = restitution;
-    desc.friction_combine = combine;
-    desc.restitution_combine = combine;
-    return create_nx_material(scene, desc);
-}
-
-} // namespace
 
 void nx_error::report_error(u32 code, const char* message, const char* file, int line) const
 {
@@ -130,7 +128,7 @@ cnxph_world::~cnxph_world()
 void cnxph_world::apply_command_line()
 {
     char value[4096];
-    if (const char* text = force_physx_value(core.params(), value))
+    if (const char* text = force_physx_argument(core.params(), value))
         s_advanced_var.execute(text);
 }
 

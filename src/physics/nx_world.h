@@ -349,6 +349,11 @@ private:
 cnxph_world* physics_world();
 cnxph_world* get_nxphworld();
 
+// The token after the first "-force_physx" (or "\"-force_physx") of the
+// command line when one follows it, cut to 4,095 characters; null when
+// there is none.
+const char* force_physx_argument(const char* params, char (&value)[4096]);
+
 // The world's console variables (plain globals; the frame step and the
 // simulator thread read them without a lock).
 extern float ph_step_fps;

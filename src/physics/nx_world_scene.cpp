@@ -41,6 +41,10 @@ void cnxph_world::load_cur_scene(bool register_frame)
         rlog("! physics: no physics library, the level has no physics scene");
         return;
     }
+    // A scene left by a load without its cleanup goes first: its scenes
+    // and actors would otherwise be lost.
+    if (m_scene)
+        cleanup_cur_scene(false, false);
     m_scene = m_sdk->create_scene(main_scene_desc());
     m_second = m_scene ? m_sdk->create_scene(second_scene_desc()) : nullptr;
     m_slots[0].scene = m_scene;

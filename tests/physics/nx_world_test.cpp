@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "physics/collision_filter.h"
@@ -121,6 +123,34 @@ TEST(physics_world_entry, error_report_logs_warnings_and_mutes_errors)
         else
             EXPECT_TRUE(log.lines().empty()) << r.message;
     }
+}
+
+TEST(physics_world_entry, force_physx_takes_the_next_token_when_there_is_one)
+{
+    struct row {
+        const char* params;
+        const char* expected;
+    };
+    const row rows[] = {
+        {" -map 000 -force_physx 1", "1"},
+        {" \"-force_physx 2 -map 000", "2"},
+        {" -map 000 -force_physx", nullptr},
+        {" -map 000 -force_physx   ", nullptr},
+        {" -force_physxx 1", nullptr},
+        {"", nullptr},
+    };
+    for (const row& r : rows) {
+        char value[4096];
+        const char* found = force_physx_argument(r.params, value);
+        if (r.expected)
+            EXPECT_STREQ(found, r.expected) << r.params;
+        else
+            EXPECT_EQ(found, nullptr) << r.params;
+    }
+    const std::string long_token = " -force_physx " + std::string(5000, '7');
+    char value[4096];
+    ASSERT_NE(force_physx_argument(long_token.c_str(), value), nullptr);
+    EXPECT_EQ(std::strlen(value), 4095u);
 }
 
 TEST_F(world_fixture, advanced_switch_takes_effect_only_without_a_scene)
