@@ -198,8 +198,6 @@ cnxph_world* get_nxphworld()
     return nxph_world;
 }
 
-extern cphysics_world* const g_no_physics_world;
-
 void physics_world_create()
 {
     nxph_world = new cnxph_world;

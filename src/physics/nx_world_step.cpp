@@ -127,9 +127,11 @@ void cnxph_world::frame_step(float dt)
 {
     if (!m_scene)
         return;
-    m_frame_delta = dt;
+    // The delta is stored once the running simulation, which reads it, is
+    // done.
     if (m_in_flight)
         wait_last_frame();
+    m_frame_delta = dt;
     {
         threading::scoped_lock<threading::mutex> hold(m_locker);
         if (m_in_flight && !m_results_consumed) {

@@ -156,6 +156,9 @@ public:
 };
 
 extern cphysics_world* g_physics_world;
+// The world that simulates nothing: g_physics_world when no working world
+// is installed.
+extern cphysics_world* const g_no_physics_world;
 
 // Makes the working world, installs it and runs its create().
 void physics_world_create();
