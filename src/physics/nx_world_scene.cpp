@@ -59,6 +59,7 @@ void cnxph_world::load_cur_scene(bool register_frame)
         update_queues();
     m_stepper = new nx_world_stepper(*m_scene, 1.0f / 60, 8);
     m_substeps = 0;
+    rlog("* [PhysX] scene loaded: %u materials", m_sdk->material_count());
     if (register_frame)
         on_frame_register();
 }
