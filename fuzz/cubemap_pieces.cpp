@@ -42,7 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const u32 levels = (data[0] & 15) + 1;
     const u32 piece = (u32(data[1]) | u32(data[2]) << 8) + 1;
     const std::vector<u8> file(data + 3, data + size);
-    urender::cubemap_pieces pieces("fuzz", levels);
+    // The target the file describes, so that a good header reaches the
+    // surfaces; any other file is refused by the header checks.
+    dds::header shape;
+    const char* error = nullptr;
+    if (file.size() >= dds::header_size)
+        (void)dds::read_dds_header(file.data(), ~u64(0) >> 8, shape, error);
+    urender::cubemap_pieces pieces("fuzz", {shape.width, shape.format, levels});
     target out{levels, &pieces, {}};
     size_t at = 0;
     while (at < file.size()) {

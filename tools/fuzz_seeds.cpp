@@ -18,11 +18,13 @@
 
 #include <unistd.h>
 
+#include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
+#include "motion_writer.h"
 #include "loading_screen_writers.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -37,14 +39,15 @@
 #include "save_chunk_writer.h"
 #include "script_writer.h"
 #include "shader_cache_writer.h"
+#include "skeleton_writer.h"
 #include "static_data_writer.h"
 #include "table_writers.h"
 #include "texture_writers.h"
 #include "type_record_writers.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "video_writer.h"
 
 namespace {
@@ -1413,6 +1416,43 @@ void world_trigger_seeds(seed_folder& seeds)
 // The respawn timer and the reporting countdown, linked to each other,
 // with their save-game states; the second graph stores record counts that
 // disagree with each other and with the times there.
+// Skeleton archives of every version gate in the plain and tagged layouts,
+// and motion files of every version with each curve encoding, the optional
+// chunks and a bare data block.
+void animation_seeds(seed_folder& seeds)
+{
+    for (u32 version : {5u, 6u, 7u, 8u}) {
+        vfx::skeleton_file file = vfx::demo_body_skeleton();
+        file.version = version;
+        procedural::driven_bone driven;
+        driven.e_init(str_shared("spine"));
+        driven.driver = str_shared("loc_speech");
+        driven.twister = str_shared("twist");
+        file.driven_bones = {driven};
+        procedural::dynamic_bone dynamic;
+        dynamic.e_init(str_shared("head"));
+        file.dynamic_bones = {dynamic};
+        for (u8 options : {u8(0x00), u8(0x01)})
+            seeds.add("skeleton_file", vfx::skeleton_bytes(file, options));
+    }
+    for (bool walk : {false, true})
+        seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
+    vfx::motion_file file = vfx::demo_motion(true);
+    const u32 encodings[] = {1, 2, 3, 4, 6, 7};
+    for (u32 i = 0; i < 3; ++i) {
+        vfx::motion_curve& position = file.curves[3 * i + 1];
+        position.encoding = encodings[i % 6];
+        position.values.resize(position.times.size() * 3, 0.5f);
+    }
+    for (u32 version = 5; version <= 14; ++version) {
+        file.version = version;
+        seeds.add("motion_file", vfx::motion_file_bytes(file));
+    }
+    vfx::bytes block = vfx::motion_block(file);
+    uskeleton::motion_data::convert2be(block.data(), u32(block.size()));
+    seeds.add("motion_file", block);
+}
+
 void countdown_seeds(seed_folder& seeds)
 {
     vfx::delay_hud_settings hud;
@@ -1506,6 +1546,7 @@ int main(int argc, char** argv)
     world_event_trigger_seeds(seeds);
     countdown_seeds(seeds);
     texture_file_seeds(seeds);
+    animation_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -4,6 +4,7 @@
 
 #include "animation/model_value.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -75,6 +76,13 @@ public:
     {
         (void)id, (void)mode;
         return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    }
+
+    // Makes a locator's bind pose (q, t, relative to the attachment point
+    // `parent`) model-space; `option` is the locator computation's.
+    virtual void locator_global(_quat& q, _vector& t, u16 parent, int option) const
+    {
+        (void)q, (void)t, (void)parent, (void)option;
     }
 
     // ---- players of the control ----

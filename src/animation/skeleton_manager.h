@@ -34,6 +34,13 @@ public:
     virtual void on_map() {}
     virtual void on_disconnect() {}
 
+    // Makes (or finds) the facial-animation definition of the actor for the
+    // skeleton and keeps it registered; the caller holds nothing of it.
+    virtual void create_fx_def(const str_shared& actor, uskeleton::skeleton_value& skeleton)
+    {
+        (void)actor, (void)skeleton;
+    }
+
     // Loads the motion of `id` into the skeleton's motion set now and answers
     // it; null when it cannot be loaded. On the thread that needs it.
     virtual uskeleton::motion* motion_load(uskeleton::skeleton_value& skeleton, uskeleton::motion_id id)

@@ -13,7 +13,7 @@ struct time_tag {
     float time = 0;
     str_shared name;
     // Handed to the event handler with the tag.
-    u32 flags = 0;
+    u32 value = 0;
 };
 
 } // namespace uskeleton

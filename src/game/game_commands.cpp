@@ -3,14 +3,14 @@
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
 #include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -76,7 +76,8 @@ public:
 deferred_menu_mode deferred_menu_mode_inst;
 
 const bool s_deferred_menu_mode_registered = serializable_calltarget_registry_instance().append(
-    "deferred_menu_mode:exec", serializable_callback::function_of<&deferred_menu_mode::exec>());
+    "deferred_menu_mode:exec", serializable_callback::function_of<&deferred_menu_mode::exec>(),
+    serializable_callback::kind_plain);
 
 void deferred_menu_mode::exec()
 {

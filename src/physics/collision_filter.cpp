@@ -1,9 +1,9 @@
 #include "physics/collision_filter.h"
 
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

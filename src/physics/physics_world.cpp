@@ -20,8 +20,6 @@ cnx_cform_server no_forms;
 cphysics_world* g_physics_world = &no_physics;
 cphysics_world* const g_no_physics_world = &no_physics;
 cnx_cform_server* g_nx_cform_creator = &no_forms;
-uSpatialDB* g_spatial_space = nullptr;
-
 void cphysics_world::cleanup_cur_scene(bool full, bool unregister)
 {
     (void)full, (void)unregister;
@@ -41,18 +39,6 @@ void cphysics_world::update_queues()
 {
     if (commander::commander* queue = commander())
         queue->execute();
-}
-
-uSpatialDB* database_create()
-{
-    return new uSpatialDB;
-}
-
-void database_destroy(uSpatialDB** database)
-{
-    uSpatialDB* doomed = *database;
-    *database = nullptr;
-    delete doomed;
 }
 
 cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params, u_archive* in, u16 version)

@@ -13,8 +13,9 @@
 //
 // g_physics_world is never null: before physics_world_create and after
 // physics_world_destroy a world of this base class, which simulates
-// nothing, stands in. g_spatial_space is made by start-up (database_create)
-// and destroyed by shut-down. Their frame operations have empty defaults,
+// nothing, stands in. g_spatial_space (spatial/spatial_db.h) is made by start-up
+// (database_create), destroyed by shut-down and committed once per game
+// half. Their frame operations have empty defaults,
 // so a stand-in overrides only what it is asked about.
 //
 // Threads: on_frame and commit run in the game half (secondary thread);
@@ -26,6 +27,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "physics/spatial/spatial_db.h"
 #include "vEdiroz/objects/u_link.h"
 
 class cphysics_shell;
@@ -171,59 +173,3 @@ void physics_world_set_static_callback(physics_static_callback callback);
 void physics_world_flush_queues();
 // The magnitude of the gravity the scenes apply along -y.
 constexpr float gravity() { return 9.81f; }
-
-namespace uspatial {
-class entity;
-}
-
-// The spatial database of every object's bounds. The entries keep their
-// own spheres (uspatial::entity); the database files them.
-class uSpatialDB {
-public:
-    virtual ~uSpatialDB() = default;
-    // Once per game half, and after every unregistration: makes the
-    // pending changes visible to queries.
-    virtual void commit() {}
-    // Files the entry; answers its node (never null).
-    virtual void* insert(uspatial::entity& entry) { return &entry; }
-    // Takes the entry out; `reason` is the caller's unregistration argument.
-    virtual void remove(uspatial::entity& entry, u8 reason) { (void)entry, (void)reason; }
-    // The entry's sphere has left its recorded box: file it anew.
-    virtual void move(uspatial::entity& entry) { (void)entry; }
-
-    using entity_receiver = fastdelegate::FastDelegate<bool(uspatial::entity*)>;
-    // Hands `receiver` every entry with all bits of `mask` in its query mask
-    // whose sphere's box meets the box [centre - half, centre + half]; its
-    // answer does not stop the query. With flags bit 1 (2) nothing is
-    // visited. Any thread; the receiver runs under the database's read
-    // access and must not insert, remove or commit. The default files no
-    // entries and finds none.
-    virtual void q_box(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& centre,
-                       const _vec3<float>& half)
-    {
-        (void)receiver, (void)flags, (void)mask, (void)centre, (void)half;
-    }
-
-    // A pick along a ray: the nearest entry with all bits of `mask` in its
-    // query mask that the ray meets within `range`, other than `skip`.
-    // `kind` selects the database's test. The default finds none.
-    struct ray_query {
-        _vec3<float> origin;
-        _vec3<float> direction;
-        float range;
-        u32 mask;
-        u32 kind;
-        const uspatial::entity* skip;
-    };
-    virtual uspatial::entity* ray_pick(const ray_query& query)
-    {
-        (void)query;
-        return nullptr;
-    }
-};
-
-extern uSpatialDB* g_spatial_space;
-
-uSpatialDB* database_create();
-// Destroys the database and clears the pointer.
-void database_destroy(uSpatialDB** database);

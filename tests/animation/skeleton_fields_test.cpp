@@ -32,14 +32,19 @@ gtl::intrusive_ptr<uskeleton::skeleton_value> make_skeleton(const char* name,
 {
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
     skeleton->name = name;
+    auto named = [](auto point, const char* name, u16 id) {
+        point.name = str_shared(name);
+        point.id = id;
+        return point;
+    };
     u16 id = 0;
     for (const char* bone : bones) {
-        EXPECT_TRUE(skeleton->bones.push_back(uskeleton::bone_def{{str_shared(bone), id}}));
+        EXPECT_TRUE(skeleton->bones.push_back(named(uskeleton::bone_def{}, bone, id)));
         EXPECT_TRUE(skeleton->bone_index.push_back({str_shared(bone), u16(id | uskeleton::nb_flag)}));
         ++id;
     }
     for (const char* locator : locators) {
-        EXPECT_TRUE(skeleton->locators.push_back(uskeleton::locator_def{{str_shared(locator), id}}));
+        EXPECT_TRUE(skeleton->locators.push_back(named(uskeleton::locator_def{}, locator, id)));
         EXPECT_TRUE(skeleton->locator_index.push_back({str_shared(locator), u16(id | uskeleton::nb_flag)}));
         ++id;
     }

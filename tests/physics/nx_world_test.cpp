@@ -15,7 +15,7 @@
 #include "support/log_capture.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/objects/physics_doubles.h"
+#include "vEdiroz/object_kinds/physics_doubles.h"
 
 namespace {
 

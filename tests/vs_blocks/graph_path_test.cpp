@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,6 +60,33 @@ void signal_vertices(vs::action_graph_path& path, std::initializer_list<u32> ord
 {
     for (u32 index : order)
         path.vertices[index].pin();
+}
+
+// Whether the fired edges (a route fires in edge order) form one walk from
+// `from` to `to` that uses each of them once and passes no vertex twice.
+bool is_route(const strings& fired, u32 from, u32 to)
+{
+    pairs edges;
+    for (const std::string& edge : fired) {
+        u32 a = 0, b = 0;
+        if (std::sscanf(edge.c_str(), "Vertex %u - Vertex %u", &a, &b) != 2)
+            return false;
+        edges.push_back({a, b});
+    }
+    std::vector<u32> visited = {from};
+    while (!edges.empty()) {
+        const u32 at = visited.back();
+        const auto next = std::find_if(edges.begin(), edges.end(),
+                                       [&](const std::pair<u32, u32>& e) { return e.first == at || e.second == at; });
+        if (next == edges.end())
+            return false;
+        const u32 there = next->first == at ? next->second : next->first;
+        if (std::find(visited.begin(), visited.end(), there) != visited.end())
+            return false;
+        visited.push_back(there);
+        edges.erase(next);
+    }
+    return visited.back() == to;
 }
 
 const pairs chain = {{0, 1}, {1, 2}};
@@ -140,6 +169,7 @@ TEST(graph_path, many_routes_of_the_length_fire_one_whole_route)
     signal_vertices(*path, {0, 1});
     path->do_activate_path_1();
     EXPECT_EQ(seen.fired.size(), 4u);
+    EXPECT_TRUE(is_route(seen.fired, 0, 1)) << ::testing::PrintToString(seen.fired);
 }
 
 TEST(graph_path, ends_come_from_the_first_two_signals_until_reset)

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 
-#include "vEdiroz/objects/script_holder_doubles.h"
-#include "vEdiroz/objects/uobject_proxy.h"
+#include "vEdiroz/object_kinds/script_holder_doubles.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "reference_world.h"
 #include "vs_blocks/cover_refs.h"
+#include "content_writers.h"
+#include "core/archive/archive_fixtures.h"
+#include "core/archive/u_archive.h"
 #include "vs_blocks/entity_refs.h"
+#include "vs_blocks/model_holder.h"
 #include "vs_blocks/target_ref.h"
 
 namespace
@@ -179,6 +183,42 @@ TEST_F(target_queries, covers_and_evaluators_are_counted_among_their_own_kind_or
     EXPECT_EQ(vs::target_ref::get_targets_count(user.target, 0), 1);
     for (u32 index : {0u, 1u, 3u})
         EXPECT_EQ(vs::target_ref::get_target_evaluator(user.target, index), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The editor's preview names read at the action's fields, with and without
+// field tags; saving writes empty names and forgets both.
+TEST(model_holder, reads_the_names_at_the_actions_fields_and_saves_them_empty)
+{
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        SCOPED_TRACE(int(options));
+        archive_test::reading in(vfx::archive_bytes(options, [](u_archive& out) {
+            out.w_str(0, "dbg_model", "ref_model", str_shared("models\\door"));
+            out.w_str(0, "dbg_skel", "stringz", str_shared("door_skel"));
+            out.w_u32(0, "after", "u32", 7);
+        }));
+        str_shared model, skeleton;
+        vs::model_holder::load_dynamic((*in), model, skeleton, "dbg_model", "dbg_skel");
+        EXPECT_EQ(model, str_shared("models\\door"));
+        EXPECT_EQ(skeleton, str_shared("door_skel"));
+        EXPECT_EQ((*in).r_u32(0, "after"), 7u) << "both fields read to their end";
+        EXPECT_FALSE((*in).failed());
+
+        vs::target_ref target;
+        archive_test::reading saved(vfx::archive_bytes(options, [&](u_archive& out) {
+            vs::model_holder::save_dynamic(out, target, model, skeleton, "model", "dbg_skel");
+        }));
+        EXPECT_EQ(model, str_shared());
+        EXPECT_EQ(skeleton, str_shared());
+        str_shared model_back("x"), skeleton_back("y");
+        vs::model_holder::load_dynamic((*saved), model_back, skeleton_back, "model", "dbg_skel");
+        EXPECT_EQ(model_back.size(), 0u);
+        EXPECT_EQ(skeleton_back.size(), 0u);
+        EXPECT_FALSE((*saved).failed());
+    }
 }
 
 } // namespace

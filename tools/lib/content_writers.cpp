@@ -15,6 +15,7 @@
 #include "level_writer.h"
 #include "loading_screen_writers.h"
 #include "shader_cache_writer.h"
+#include "skeleton_writer.h"
 #include "table_writers.h"
 #include "texture_writers.h"
 #include "type_record_writers.h"
@@ -177,7 +178,7 @@ bool write_demo_content(const std::string& folder)
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
-           write_demo_shaders(root) && write_demo_level(root);
+           write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root);
 }
 
 } // namespace vfx

@@ -87,7 +87,8 @@ bytes text_like_bytes(size_t size);
 // "content/config.bin" with the language table, the static-texture
 // table, the shader substitutions and the game data (table_writers.h), the string table of its one
 // language, the demo textures (texture_writers.h) and the shader caches
-// "shaders_0.ogl" to "shaders_3.ogl" (shader_cache_writer.h). False, with a line on standard
+// "shaders_0.ogl" to "shaders_3.ogl" (shader_cache_writer.h), and the demo
+// skeleton with its motions (skeleton_writer.h). False, with a line on standard
 // error, when a file cannot be written.
 bool write_demo_content(const std::string& folder);
 

@@ -1,5 +1,6 @@
 #include "video_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -58,10 +59,10 @@ struct frame_planes {
     th_ycbcr_buffer planes;
     std::vector<u8> storage[3];
 
-    frame_planes(const th_info& info)
+    frame_planes(const th_info& info) : info(info)
     {
-        const int shift_x = info.pixel_fmt == TH_PF_444 ? 0 : 1;
-        const int shift_y = info.pixel_fmt == TH_PF_420 ? 1 : 0;
+        shift_x = info.pixel_fmt == TH_PF_444 ? 0 : 1;
+        shift_y = info.pixel_fmt == TH_PF_420 ? 1 : 0;
         for (int p = 0; p < 3; ++p) {
             const int width = int(info.frame_width) >> (p ? shift_x : 0);
             const int height = int(info.frame_height) >> (p ? shift_y : 0);
@@ -69,12 +70,30 @@ struct frame_planes {
             planes[p] = {width, height, width, storage[p].data()};
         }
     }
-    void fill(const yuv& colour)
+    // The padding, then the picture region, then its last `marked_rows`.
+    void fill(const video_spec& spec, const yuv& colour)
     {
-        std::memset(storage[0].data(), colour.y, storage[0].size());
-        std::memset(storage[1].data(), colour.u, storage[1].size());
-        std::memset(storage[2].data(), colour.v, storage[2].size());
+        paint(0, 0, info.frame_width, info.frame_height, spec.padding);
+        paint(info.pic_x, info.pic_y, info.pic_width, info.pic_height, colour);
+        const u32 marked = std::min(spec.marked_rows, info.pic_height);
+        paint(info.pic_x, info.pic_y + info.pic_height - marked, info.pic_width, marked, spec.marked);
     }
+    // A rectangle of luma texels and the chroma samples it covers.
+    void paint(u32 x, u32 y, u32 width, u32 height, const yuv& colour)
+    {
+        const u8 values[3] = {colour.y, colour.u, colour.v};
+        for (int p = 0; p < 3; ++p) {
+            const u32 sx = p ? u32(shift_x) : 0, sy = p ? u32(shift_y) : 0;
+            const u32 x0 = x >> sx, x1 = (x + width + (1u << sx) - 1) >> sx;
+            const u32 y0 = y >> sy, y1 = (y + height + (1u << sy) - 1) >> sy;
+            for (u32 row = y0; row < y1; ++row)
+                std::memset(planes[p].data + size_t(row) * size_t(planes[p].stride) + x0, values[p], x1 - x0);
+        }
+    }
+
+    const th_info& info;
+    int shift_x = 0;
+    int shift_y = 0;
 };
 
 bool write_headers(th_enc_ctx* encoder, ogg_stream_state& stream, bool zero_frame_rate, bytes& out)
@@ -103,7 +122,7 @@ bool write_frames(th_enc_ctx* encoder, const th_info& info, const video_spec& sp
 {
     frame_planes frame(info);
     for (u32 k = 0; k < spec.frames; ++k) {
-        frame.fill(spec.colours.empty() ? yuv{128, 128, 128} : spec.colours[k % spec.colours.size()]);
+        frame.fill(spec, spec.colours.empty() ? yuv{128, 128, 128} : spec.colours[k % spec.colours.size()]);
         if (th_encode_ycbcr_in(encoder, frame.planes) != 0)
             return false;
         ogg_packet packet;
@@ -121,12 +140,12 @@ bytes ogv_file(const video_spec& spec)
 {
     th_info info;
     th_info_init(&info);
-    info.frame_width = (spec.width + 15) & ~15u;
-    info.frame_height = (spec.height + 15) & ~15u;
+    info.frame_width = (spec.pic_x + spec.width + 15) & ~15u;
+    info.frame_height = (spec.pic_y + spec.height + 15) & ~15u;
     info.pic_width = spec.width;
     info.pic_height = spec.height;
-    info.pic_x = 0;
-    info.pic_y = 0;
+    info.pic_x = spec.pic_x;
+    info.pic_y = spec.pic_y;
     info.fps_numerator = spec.fps_numerator;
     info.fps_denominator = spec.fps_denominator;
     info.aspect_numerator = 1;

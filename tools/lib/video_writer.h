@@ -48,6 +48,17 @@ struct video_spec {
     std::vector<yuv> colours;
     bool zero_frame_rate = false;
     bool foreign_stream_first = false;
+    // Where the picture (width x height) sits in the coded frame, which is
+    // padded to whole macroblocks after it: libtheora's own encoder
+    // centres a 322 x 182 picture at (6, 4) of a 336 x 192 frame. The
+    // padding is filled with `padding`.
+    u32 pic_x = 0;
+    u32 pic_y = 0;
+    yuv padding{16, 128, 128};
+    // The last `marked_rows` rows of the picture take `marked` instead of
+    // the frame's colour.
+    u32 marked_rows = 0;
+    yuv marked{};
 };
 
 // The file's bytes; empty when the encoder refused the spec.

@@ -283,6 +283,9 @@ public:
 
     [[nodiscard]] bool push_back(const value_type& value) { return m_batch.push_back(value); }
     [[nodiscard]] bool push_back(value_type&& value) { return m_batch.push_back(std::move(value)); }
+    // Room for `count` entries in all, so that a large batch grows once (a
+    // hint, as for u_vector).
+    bool reserve(u32 count) { return m_batch.reserve(count); }
     u32 size() const { return m_batch.size(); }
     bool empty() const { return m_batch.empty(); }
     void clear() { m_batch.release(); }

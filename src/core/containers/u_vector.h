@@ -12,7 +12,7 @@
 // and a storage policy that says where the elements live.
 //
 // Growth. push_back, emplace_back and insert grow to the larger of the need
-// and 1.5 x the capacity (capped at the limit, then exactly the need);
+// and 1.5 x the capacity, capped at the limit;
 // resize, reserve and assign take exactly what they need. A request the
 // array cannot meet (above its limit, or the allocator fails even for the
 // bare need) is refused: the array is left exactly as it was and the call
@@ -20,9 +20,8 @@
 // calls are [[nodiscard]], and callers report a refusal with grown() below
 // and leave their own state consistent. reserve is only a hint (the appends
 // that follow check their own growth), so its answer may be dropped. Past
-// two thirds of the 16-bit limit the 1.5 rule no longer fits, so every
-// growth there takes exactly the need: reserve before appending tens of
-// thousands.
+// two thirds of the limit the 1.5 rule no longer fits: the growth takes the
+// whole limit at once, so the last third fills without a copy per append.
 //
 // Elements. Relocatable elements (container_traits.h) move by copying bytes;
 // others are move-constructed in the new place and destroyed in the old.
@@ -135,13 +134,13 @@ protected:
     uvector_base() = default;
 
     // The growing form's capacity for `need` (need <= max_count): 1.5 x the
-    // capacity when that is more, but only the need past the limit.
+    // capacity when that is more, capped at the limit.
     u32 grown_capacity(u32 need) const
     {
         const u64 grown = u64(capacity()) + capacity() / 2;
         if (grown <= need)
             return need;
-        return grown > max_count ? need : u32(grown);
+        return grown > max_count ? max_count : u32(grown);
     }
 
     // Finds storage for `need` elements: exactly `need` when Exact, else the

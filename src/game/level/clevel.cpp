@@ -5,9 +5,9 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/level/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 
 #include <cstdio>
 
@@ -7,39 +7,46 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
 #include "game/level/ilevel_trigger.h"
-#include "game/player/camera_manager.h"
+#include "game/records/level_table_recs.h"
 #include "menu/menu_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
 
-const bool s_level_targets_registered =
-    serializable_calltarget_registry_instance().append(
-        "igame_level:do_process_on_loadgame",
-        serializable_callback::function_of<&igame_level::do_process_on_loadgame>()) &&
-    serializable_calltarget_registry_instance().append(
-        "igame_level:do_process_on_startgame",
-        serializable_callback::function_of<&igame_level::do_process_on_startgame>()) &&
-    serializable_calltarget_registry_instance().append(
-        "igame_level:do_process_on_level_begin",
-        serializable_callback::function_of<&igame_level::do_process_on_level_begin>()) &&
-    serializable_calltarget_registry_instance().append(
-        "igame_level:apply_weapon_items", serializable_callback::function_of<&igame_level::apply_weapon_items>());
+// Methods of the running level: a hook still pending in a saved game's
+// frame callbacks comes back with it.
+const bool s_level_targets_registered = [] {
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    constexpr serializable_callback_type level = serializable_callback::kind_level;
+    registry.append("igame_level:do_process_on_loadgame",
+                    serializable_callback::function_of<&igame_level::do_process_on_loadgame>(), level);
+    registry.append("igame_level:do_process_on_startgame",
+                    serializable_callback::function_of<&igame_level::do_process_on_startgame>(), level);
+    registry.append("igame_level:do_process_on_level_begin",
+                    serializable_callback::function_of<&igame_level::do_process_on_level_begin>(), level);
+    registry.append("igame_level:apply_weapon_items",
+                    serializable_callback::function_of<&igame_level::apply_weapon_items>(), level);
+    return true;
+}();
 
 // Nothing reads it; it exists for the console's listing.
 uconsole::c_int s_debug_sound("debug_sound", 0, 0, 1, 0);
 
+// Saved as a world object's callback is; the level is named as the entity
+// level_entity.
 template <auto Method>
 serializable_callback level_hook(igame_level* level)
 {
-    return serializable_callback::bind<Method>(level, 0);
+    return serializable_callback::bind<Method>(level, serializable_callback::mark_object);
 }
 
 // The level's description file: "level" of the level folder.
@@ -261,4 +268,10 @@ void igame_level::process_any_input()
 void igame_level::process_game_difficulty()
 {
     signal_all(difficulty_triggers);
+}
+
+float igame_level::mp_class_immunity(u32 index, u32 hit_type) const
+{
+    const mp_class_type_rec* cls = mp_class_type(index);
+    return cls && hit_type < mp_class_type_rec::hit_type_count ? cls->immunities[hit_type] : 1.0f;
 }

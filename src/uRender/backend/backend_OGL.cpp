@@ -238,9 +238,9 @@ texture_ref cbackend_OGL::create_mutable_texture(u32 format, const texture_dims&
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     texture_ref texture;
     if (dims.depth_or_kind == texture_dims::cube)
-        texture = ogl_tex::create_cube(format, dims.width, dims.mipmapped ? 0 : 1);
+        texture = ogl_tex::create_cube(format, dims.width, dims.mipmapped ? dims.levels : 1);
     else if (dims.mipmapped)
-        texture = ogl_tex::create_2d(format, dims.width, dims.height, 0);
+        texture = ogl_tex::create_2d(format, dims.width, dims.height, dims.levels);
     else if (dims.depth_or_kind > 1)
         texture = ogl_tex::create_3d(format, dims.width, dims.height, u32(dims.depth_or_kind));
     else

@@ -48,6 +48,8 @@ struct texture_dims {
     u32 height = 0;
     s32 depth_or_kind = 1;
     bool mipmapped = false;
+    // A mipmapped texture's level count; 0 for the full chain.
+    u32 levels = 0;
 };
 
 // A render target: the texture to sample and the object to render into

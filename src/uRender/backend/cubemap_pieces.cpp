@@ -21,6 +21,10 @@ void cubemap_pieces::take_header_bytes(const u8*& data, u32& length)
     if (!dds::read_dds_header(m_raw, ~u64(0) >> 8, m_header, error)) {
         rlog("!A cube map '%s': %s", m_name, error);
         m_refused = true;
+    } else if (m_header.faces != 6 || m_header.width != m_target.edge || m_header.format != m_target.format) {
+        rlog("! cube map '%s': %u faces of %ux%u in format %u do not fit its cube of %u in format %u", m_name,
+             m_header.faces, m_header.width, m_header.height, m_header.format, m_target.edge, m_target.format);
+        m_refused = true;
     }
 }
 
@@ -51,7 +55,7 @@ bool cubemap_pieces::feed(const u8* data, u32 length, const sink& out)
         const u32 size = surface_size();
         const u32 rest = size - m_offset;
         const u32 chunk = length < rest ? length : rest;
-        if (m_level < m_target_levels)
+        if (m_level < m_target.levels)
             out(m_face, m_level, data, chunk, m_offset);
         else
             m_dropped += chunk;

@@ -7,8 +7,9 @@
 // (dds_file.h). The header may arrive split over pieces; the surfaces are
 // cut by the sizes the header gives, so a surface that ends exactly at a
 // piece's end moves on to the next. Levels the target lacks are skipped,
-// bytes past the last face dropped; a header the DDS reader refuses is
-// logged and the whole file dropped.
+// bytes past the last face dropped; a header the DDS reader refuses, or
+// one of a file that does not fit the target (not a cube, another edge or
+// another pixel format), is logged with "!" and the whole file dropped.
 //
 // Threads: the streaming thread of one load.
 
@@ -24,10 +25,18 @@ public:
     // (face, level, bytes, length, offset in the surface).
     using sink = fastdelegate::FastDelegate<void(u32, u32, const u8*, u32, u32)>;
 
-    // `target_levels`: the levels the target texture keeps (at least 1).
-    cubemap_pieces(const char* name, u32 target_levels)
-        : m_name(name), m_target_levels(target_levels ? target_levels : 1)
+    // The cube texture the surfaces go to.
+    struct target {
+        u32 edge = 0;
+        u32 format = 0;  // the device pixel format (dds::header::format)
+        u32 levels = 1;  // the levels it keeps (at least 1)
+    };
+
+    cubemap_pieces(const char* name, const target& to)
+        : m_name(name), m_target(to)
     {
+        if (m_target.levels == 0)
+            m_target.levels = 1;
     }
 
     // Takes one piece; false once nothing more is wanted (every face
@@ -54,7 +63,7 @@ private:
     u32 m_header_bytes = 0;
     dds::header m_header;
     bool m_refused = false;
-    u32 m_target_levels;
+    target m_target;
     u32 m_face = 0;
     u32 m_level = 0;
     u32 m_offset = 0;

@@ -2,12 +2,16 @@
 
 #include <cstring>
 
+#include "uRender/backend/pformat.h"
+
 namespace dds {
 
 namespace {
 
 constexpr u32 mipmap_count_flag = 0x20000;
 constexpr u32 cubemap_caps = 0x200;
+// The pixel format's flags: colour in RGB channels (with their bit count).
+constexpr u32 rgb_pixels = 0x40;
 
 u32 u32_at(const u8* data, u32 offset)
 {
@@ -24,11 +28,16 @@ u32 edge_levels(u32 width, u32 height)
     return levels;
 }
 
-bool pixel_format(u32 code, u32& format)
+// The device format of the file's pixel format: DXT1, DXT5, or 32-bit
+// RGB(A); false for any other (24-bit, grayscale, other codes).
+bool pixel_format(const u8* data, u32& format)
 {
-    if (code == 0)
+    const u32 code = u32_at(data, 84);
+    if (code == 0) {
+        if (!(u32_at(data, 80) & rgb_pixels) || u32_at(data, 88) != 32)
+            return false;
         format = 2;
-    else if (std::memcmp(&code, "DXT1", 4) == 0)
+    } else if (std::memcmp(&code, "DXT1", 4) == 0)
         format = 0;
     else if (std::memcmp(&code, "DXT5", 4) == 0)
         format = 1;
@@ -41,11 +50,9 @@ bool pixel_format(u32 code, u32& format)
 
 u64 level_size(u32 format, u32 width, u32 height)
 {
-    const u64 w = width < 4 ? 4 : width;
-    const u64 h = height < 4 ? 4 : height;
     switch (format) {
-    case 0: return w * h / 2;
-    case 1: return w * h;
+    case 0:
+    case 1: return pformat::block_level_size(format, width, height);
     case 2: return u64(width) * height * 4;
     default: return 0;
     }
@@ -75,7 +82,7 @@ bool read_dds_header(const u8* data, u64 size, header& out, const char*& error)
         error = "size out of range";
         return false;
     }
-    if (!pixel_format(u32_at(data, 84), out.format)) {
+    if (!pixel_format(data, out.format)) {
         error = "pixel format not loadable";
         return false;
     }

@@ -3,18 +3,20 @@
 //
 // A file is a 128-byte header ("DDS " and the 124-byte surface record:
 // flags at byte 8, height at 12, width at 16, depth at 24, mip count at 28,
-// the pixel format's four-character code at 84, the second caps word at
-// 112) followed by the levels, largest first, each of its own byte size:
-//   DXT1  max(w, 4) x max(h, 4) / 2
-//   DXT5  max(w, 4) x max(h, 4)
-//   32-bit (code 0)  w x h x 4
+// the pixel format's flags at 80, its four-character code at 84 and its bit
+// count at 88, the second caps word at 112) followed by the levels, largest
+// first, each of its own byte size:
+//   DXT1  ceil(w / 4) x ceil(h / 4) x 8  (4x4 blocks; partial ones whole)
+//   DXT5  ceil(w / 4) x ceil(h / 4) x 16
+//   32-bit (code 0, RGB flag 0x40, 32 bits)  w x h x 4
 // with w and h halving after each level (integer division, at least 1).
 // A cube map (second caps word 0x200) holds six faces one after the other,
 // each with all its levels.
 //
 // The file comes from outside: read_dds_header accepts it only when the
 // magic is there, the sizes are 1 to max_texture_edge, the mip count fits
-// the size's chain, the pixel format is one of the three and every level of
+// the size's chain, the pixel format is one of the three ("pixel format not
+// loadable" for any other: 24-bit, grayscale, other codes) and every level of
 // every face lies inside the file (sizes computed in 64 bits). Otherwise it
 // returns false and names the fault in `error`.
 

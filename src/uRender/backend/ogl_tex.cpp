@@ -78,14 +78,11 @@ void set_filters(u32 target, u32 min_filter)
 u32 ogl_tex::level_size(u32 format, u32 width, u32 height)
 {
     const u64 w = width, h = height;
-    const u64 blocks = u64(at_least(width, 4)) * at_least(height, 4);
     u64 size;
     switch (format) {
     case pformat::dxt1:
-        size = blocks / 2;
-        break;
     case pformat::dxt5:
-        size = blocks;
+        size = pformat::block_level_size(format, width, height);
         break;
     case pformat::rgba8:
     case pformat::rgba8_snorm:

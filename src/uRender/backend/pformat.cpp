@@ -36,4 +36,12 @@ bool lockable(u32 format)
     return format == readback_r32f;
 }
 
+u64 block_level_size(u32 format, u32 width, u32 height)
+{
+    if (!compressed(format))
+        return 0;
+    const u64 blocks = (u64(width) + 3) / 4 * ((u64(height) + 3) / 4);
+    return blocks * (format == dxt1 ? 8 : 16);
+}
+
 } // namespace pformat

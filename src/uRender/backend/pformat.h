@@ -38,6 +38,10 @@ u32 translate(u32 format);
 u32 bytesize(u32 format);
 // DXT1 and DXT5.
 bool compressed(u32 format);
+// Bytes of one level of a DXT format, as files and OpenGL lay it out: 4x4
+// blocks of 8 bytes (DXT1) or 16 (DXT5), a side that is not a multiple of 4
+// rounded up to whole blocks; 0 for the other formats.
+u64 block_level_size(u32 format, u32 width, u32 height);
 // Only the read-back format can be locked.
 bool lockable(u32 format);
 

@@ -369,7 +369,7 @@ bool parse_shader_cache(const u8* data, u32 size, const char* file, cache_file& 
     read_depth_stencils(in, counts.depth_stencils, file, out);
     read_effects(in, counts, out);
     if (in.failed()) {
-        rlog("!A [render] damaged shader cache '%s' at offset %u: no effects from it", file, in.failure_offset());
+        rlog("!A [render] damaged shader cache '%s' at offset %u: nothing is taken from it", file, in.failure_offset());
         out = cache_file{};
         return false;
     }
@@ -420,14 +420,15 @@ bool shader_cache::initialize(cbackend_OGL& device)
     const char* file_name = shader_cache_file_name(m_desc.quality);
     const gtl::intrusive_ptr<vfs::ireader> file = file_name[0] ? vfs::ropen_os(file_name) : nullptr;
     if (!file) {
-        rlog("! [render] no shader cache '%s' for quality level %u: no effects", file_name, m_desc.quality);
+        rlog("! [render] no shader cache '%s' for quality level %u: the effects loaded before stay", file_name,
+             m_desc.quality);
         return false;
     }
     cache_file parsed;
     if (!parse_shader_cache(file->data(), u32(file->size()), file_name, parsed))
         return false;
     if (!device.owns_context()) {
-        rlog("! [render] shader cache '%s' read without the OpenGL context: no effects", file_name);
+        rlog("! [render] shader cache '%s' read without the OpenGL context: the effects loaded before stay", file_name);
         return false;
     }
     threading::scoped_lock<threading::mutex> hold(backend_lock);

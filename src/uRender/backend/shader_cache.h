@@ -104,8 +104,10 @@ public:
     ~shader_cache();
 
     // Loads the file of the current quality level into `device` (its
-    // sampler, blend and depth-stencil tables). A missing or damaged file is
-    // logged and leaves no blobs. True when a file was loaded.
+    // sampler, blend and depth-stencil tables). A missing or damaged file,
+    // or one read without the context, is logged and changes nothing: the
+    // blobs and shaders of the previous load stay (none before the first).
+    // True when a file was loaded.
     bool initialize(cbackend_OGL& device);
     // Deletes the compiled shaders and drops the blobs (the context is
     // current).

@@ -272,6 +272,9 @@ void texture_streamer::commit()
     dims.width = header.width;
     dims.height = header.height;
     dims.mipmapped = header.levels != 1;
+    // A file with fewer levels than the full chain: a texture of the full
+    // chain would stay incomplete (and sample black) without the rest.
+    dims.levels = header.levels;
     urender::texture_ref device = backend_OGL.create_mutable_texture(header.format, dims, nullptr);
     if (!device)
         return;

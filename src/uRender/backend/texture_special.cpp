@@ -76,9 +76,16 @@ private:
 
 // A cube DDS file into a cube texture.
 class cubemap_streamer final : public streaming::wi {
+    static urender::cubemap_pieces::target shape_of(const urender::ogl_tex* cube)
+    {
+        if (!cube)
+            return {};
+        return {cube->width(), cube->format(), cube->levels()};
+    }
+
 public:
     cubemap_streamer(const str_shared& path, urender::ogl_tex* target)
-        : wi(path), m_target(target), m_pieces(m_name.c_str(), target ? target->levels() : 1)
+        : wi(path), m_target(target), m_pieces(m_name.c_str(), shape_of(target))
     {
     }
 

@@ -214,12 +214,22 @@ void video_decoder::reset()
     ogg_sync_reset(&m_sync);
     m_granule = -1;
     m_packets = 0;
+    m_last_page_seen = false;
 }
 
 void video_decoder::pages_to_stream()
 {
     while (ogg_sync_pageout(&m_sync, &m_page) > 0)
-        ogg_stream_pagein(&m_stream, &m_page);
+        if (ogg_stream_pagein(&m_stream, &m_page) == 0 && ogg_page_eos(&m_page))
+            m_last_page_seen = true;
+}
+
+void video_decoder::note_damage(bool& logged, const char* what)
+{
+    if (logged)
+        return;
+    rlog("! video: %s", what);
+    logged = true;
 }
 
 int video_decoder::decode_frame(s64 n)
@@ -230,7 +240,10 @@ int video_decoder::decode_frame(s64 n)
     }
     while (m_packets < n) {
         ogg_packet packet;
-        if (ogg_stream_packetout(&m_stream, &packet) > 0) {
+        const int got = ogg_stream_packetout(&m_stream, &packet);
+        if (got < 0)
+            note_damage(m_gap_logged, "a page of the stream is missing: frames are skipped");
+        if (got > 0) {
             if (is_header_packet(packet))
                 continue;
             const int result = th_decode_packetin(m_decoder, &packet, &m_granule);
@@ -242,6 +255,8 @@ int video_decoder::decode_frame(s64 n)
             continue;
         }
         if (file_exhausted()) {
+            if (!m_last_page_seen)
+                note_damage(m_early_end_logged, "the stream ends early, without its last page");
             m_pictures[n % 2].ready.store(false, std::memory_order_release);
             return 0;
         }
@@ -253,19 +268,36 @@ int video_decoder::decode_frame(s64 n)
     return 1;
 }
 
-// Copies the decoder's picture, cut to the video texture. The chroma planes
-// keep their own sizes, so the packing never reads past them.
+// One plane's part of the picture region: the first sample and the count
+// along one side, for a plane decimated by `shift` (a region that starts
+// or ends inside a shared chroma sample takes that sample whole), cut to
+// the plane and to `limit` samples.
+void plane_span(u32 start, u32 length, u32 shift, u32 plane_length, u32 limit, u32& first, u32& count)
+{
+    first = std::min(start >> shift, plane_length);
+    const u32 end = std::min((start + length + (1u << shift) - 1) >> shift, plane_length);
+    count = std::min(end > first ? end - first : 0, limit);
+}
+
+// Copies the decoder's picture region (pic_x, pic_y, pic_width,
+// pic_height of the coded frame, whose padding is not part of the video),
+// cut to the video texture. The chroma planes keep their own sizes, so the
+// packing never reads past them. A region at an odd offset shares its
+// first chroma sample with the padding: the picture's chroma then lies half
+// a sample off, as Theora warns for such offsets.
 void video_decoder::keep_picture(picture& out)
 {
     th_ycbcr_buffer planes;
     if (th_decode_ycbcr_out(m_decoder, planes) != 0)
         return;
-    u32 width[3], height[3], total = 0;
+    u32 left[3], top[3], width[3], height[3], total = 0;
     for (int p = 0; p < 3; ++p) {
         const u32 shift_x = p == 0 || planes[p].width >= planes[0].width ? 0 : 1;
         const u32 shift_y = p == 0 || planes[p].height >= planes[0].height ? 0 : 1;
-        width[p] = std::min<u32>(planes[p].width, ((max_width - 1) >> shift_x) + 1);
-        height[p] = std::min<u32>(planes[p].height, ((max_height - 1) >> shift_y) + 1);
+        plane_span(m_info.pic_x, m_info.pic_width, shift_x, u32(planes[p].width), ((max_width - 1) >> shift_x) + 1,
+                   left[p], width[p]);
+        plane_span(m_info.pic_y, m_info.pic_height, shift_y, u32(planes[p].height),
+                   ((max_height - 1) >> shift_y) + 1, top[p], height[p]);
         total += width[p] * height[p];
     }
     if (out.bytes.size() < total && !out.bytes.resize(total)) {
@@ -274,8 +306,9 @@ void video_decoder::keep_picture(picture& out)
     }
     u8* at = out.bytes.data();
     for (int p = 0; p < 3; ++p) {
+        const u8* origin = planes[p].data + s64(top[p]) * planes[p].stride + left[p];
         for (u32 row = 0; row < height[p]; ++row)
-            memcpy(at + row * width[p], planes[p].data + s64(row) * planes[p].stride, width[p]);
+            memcpy(at + row * width[p], origin + s64(row) * planes[p].stride, width[p]);
         out.planes[p] = {int(width[p]), int(height[p]), int(width[p]), at};
         at += width[p] * height[p];
     }
@@ -303,8 +336,8 @@ void video_decoder::transfer_frame(void* pixels, u32 pitch)
 
 void video_decoder::transfer_black(void* pixels, u32 pitch)
 {
-    const u32 width = std::min({m_info.frame_width, max_width, pitch / 4});
-    const u32 height = std::min(m_info.frame_height, max_height);
+    const u32 width = std::min({m_info.pic_width, max_width, pitch / 4});
+    const u32 height = std::min(m_info.pic_height, max_height);
     for (u32 i = 0; i < height; ++i)
         memset(static_cast<u8*>(pixels) + s64(i) * pitch, 0, width * 4);
     m_ready_to_decode.signal();

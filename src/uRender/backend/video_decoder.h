@@ -10,11 +10,15 @@
 // n mod 2 while buffer (n - 1) mod 2 is transferred, and the two semaphores
 // keep the decoder at most one frame ahead.
 //
-// The pictures are copies owned by the decoder, cut to the video texture
-// (max_width x max_height texels): a larger frame shows its top-left part,
-// never more than the texture holds. Every length of the file is checked by
+// The pictures are copies owned by the decoder of the frame's picture
+// region (Theora's pic_x, pic_y, pic_width, pic_height: the coded frame is
+// padded to whole macroblocks around it), cut to the video texture
+// (max_width x max_height texels): a larger picture shows its top-left
+// part, never more than the texture holds. Every length of the file is checked by
 // libogg and libtheora; a file without a usable Theora stream (no stream,
-// damaged headers, a frame rate of zero) fails load with a "!" line.
+// damaged headers, a frame rate of zero) fails load with a "!" line, and a
+// stream that loses a page or ends without its last page plays what it
+// has, with one "!" line for each kind of damage.
 //
 // Threads: load, play, wait_sync, transfer_* and render run on the video
 // thread; decode_frame runs on the decoding thread between the two
@@ -112,6 +116,9 @@ public:
     // ---- the stream, once loaded ----
     u32 frame_width() const { return m_info.frame_width; }
     u32 frame_height() const { return m_info.frame_height; }
+    // The picture region's size.
+    u32 picture_width() const { return m_info.pic_width; }
+    u32 picture_height() const { return m_info.pic_height; }
     th_pixel_fmt pixel_format() const { return m_info.pixel_fmt; }
     float frames_per_ms() const { return m_frames_per_ms; }
 
@@ -137,6 +144,8 @@ private:
     u32 read_data();
     bool file_exhausted() const;
     void pages_to_stream();
+    // Logs the damage with "!" unless `logged` says it was logged already.
+    static void note_damage(bool& logged, const char* what);
     void keep_picture(picture& out);
     void decoding_thread(void*);
     void clear();
@@ -163,6 +172,11 @@ private:
     // Packets the Theora decoder has taken since the last rewind.
     s64 m_packets = 0;
     bool m_bad_packet_logged = false;
+    // The stream's end-of-stream page has been read (since the last rewind).
+    bool m_last_page_seen = false;
+    // Damage of the file is logged once per decoder.
+    bool m_gap_logged = false;
+    bool m_early_end_logged = false;
     picture m_pictures[2];
 };
 

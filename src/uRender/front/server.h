@@ -15,6 +15,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "uRender/front/flares.h"
 #include "uRender/front/font.h"
 #include "uRender/front/shader.h"
 #include "uRender/front/texture.h"
@@ -98,6 +99,8 @@ public:
         (void)collider, (void)point;
         return 0xFFFF;
     }
+    // A new flares manager, owned by the caller (the game keeps one).
+    virtual flares::manager* create_flares_manager() { return new flares::manager; }
     // A counted handle of the named font (null when it cannot be made).
     virtual gtl::intrusive_ptr<font> create_font(const str_shared& name)
     {

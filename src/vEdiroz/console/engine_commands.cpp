@@ -11,9 +11,6 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
-#include "game/world/environment.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
@@ -24,8 +21,12 @@
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/console/vibration_wi.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/environment.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/services/leaderboard.h"
 #include "vEdiroz/services/save_content.h"
@@ -408,7 +409,8 @@ public:
 
 deferred_save s_deferred_save;
 [[maybe_unused]] const bool s_deferred_save_registered = serializable_calltarget_registry_instance().append(
-    "deferred_save:exec", serializable_callback::function_of<&deferred_save::exec>());
+    "deferred_save:exec", serializable_callback::function_of<&deferred_save::exec>(),
+    serializable_callback::kind_plain);
 
 class cmd_add_save_cb final : public command {
 public:

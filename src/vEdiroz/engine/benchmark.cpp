@@ -8,11 +8,11 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "game/level/igame_level.h"
-#include "game/player/camera_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -26,7 +26,8 @@ camera_track_box ctrack_box;
 namespace {
 
 const bool s_stop_registered = serializable_calltarget_registry_instance().append(
-    "camera_track_box:stop_benchmark", serializable_callback::function_of<&camera_track_box::stop_benchmark>());
+    "camera_track_box:stop_benchmark", serializable_callback::function_of<&camera_track_box::stop_benchmark>(),
+    serializable_callback::kind_plain);
 
 // Frames left out at each end of a run: the first frames still load, the
 // last ones blend out of the track.

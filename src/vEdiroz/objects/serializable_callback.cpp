@@ -178,9 +178,11 @@ void serializable_callback::deserialize(u_archive& archive, const char*, seriali
     const function_type function = registry.function(archive.r_u32(0, "code"));
     const u32 target_type =
         type == kind_block && target ? g_callback_targets->block_type(target) : callback_registry::any_type;
+    const serializable_callback_type target_kind =
+        type == kind_object && target ? g_callback_targets->object_kind(target) : type;
     // A target or code that is gone would be a call through null, and a
     // method of another kind of target a call on the wrong class: the
     // callback stays empty instead, and its holder drops it.
-    if (target && function && registry.valid(function, type, target_type) && !archive.failed())
+    if (target && function && registry.valid(function, target_kind, target_type) && !archive.failed())
         *callback = serializable_callback(target, target_marks, function);
 }

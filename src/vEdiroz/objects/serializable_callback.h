@@ -18,17 +18,18 @@
 //              now + 500);
 //
 // A save stores the CRC-32 of that name (the "code") and the target's
-// identity: a world object by its name and entity id, a script block by its
-// block reference. The registration names the kind of target the method
-// belongs to, and a load restores a code only onto a target of that kind: a
-// save cannot make a script block's method run on a world object. The
-// object model and the scripts name their targets and find them again
-// through g_callback_targets.
+// identity: a world object by its name and entity id, the running level as
+// the entity id level_entity, a script block by its block reference. The
+// registration names the kind of target the method belongs to, and a load
+// restores a code only onto a target of that kind: a save cannot make a
+// script block's method run on a world object, nor a world object's on the
+// level. The object model and the scripts name their targets and find them
+// again through g_callback_targets.
 //
 // The target word carries the callback's kind in three bits that no
 // object's address uses: bit 63 a script-block target, bit 1 a world-object
-// target, bit 0 a temporary callback that is never saved. A callback with
-// none of them is plain: it can be called but not saved.
+// target (or the level), bit 0 a temporary callback that is never saved. A
+// callback with none of them is plain: it can be called but not saved.
 //
 // A callback holds no reference on its target: the holder removes it before
 // the target dies. Callbacks are plain values (two words); the holders guard
@@ -78,6 +79,10 @@ public:
     static constexpr serializable_callback_type kind_object = 2;
     // A script-block callback marked not to be restored.
     static constexpr serializable_callback_type kind_block_unrestored = 3;
+    // The registry's kind of the running level's methods. A level callback
+    // carries mark_object and saves as a world object's does, under the
+    // entity id level_entity; no mark makes this kind.
+    static constexpr serializable_callback_type kind_level = 8;
 
     constexpr serializable_callback() = default;
     serializable_callback(void* target, u64 target_marks, function_type function)
@@ -169,14 +174,15 @@ public:
     static constexpr u32 any_type = 0xFFFFFFFFu;
 
     // Adds the CRC-32 of `name` (its bytes without the NUL) with the
-    // function, a method of targets of `kind` (kind_object: world objects,
-    // kind_block: script blocks; kind_plain: saved by code but never
-    // restored) and, for a method of one block class, of blocks of that
-    // type id only (icallback_targets::block_type). True, so that a static
-    // initialiser can hold the result; false (logged) when the registry
-    // cannot grow.
-    bool append(const char* name, serializable_callback::function_type function,
-                serializable_callback_type kind = serializable_callback::kind_plain, u32 target_type = any_type);
+    // function, a method of targets of `kind`: kind_object (world objects),
+    // kind_level (the running level) or kind_block (script blocks), which
+    // saved callbacks are restored onto; kind_plain registers a code that
+    // saves but is never restored. For a method of one block class,
+    // `target_type` is the type id of its blocks
+    // (icallback_targets::block_type). True, so that a static initialiser
+    // can hold the result; false (logged) when the registry cannot grow.
+    bool append(const char* name, serializable_callback::function_type function, serializable_callback_type kind,
+                u32 target_type = any_type);
     // The code of the first entry with the function, or no_code.
     u32 code(serializable_callback::function_type function) const;
     // The function of the first entry with the code, or null.
@@ -215,12 +221,24 @@ public:
         u16 block = 0;
     };
 
-    // The object's name and entity id; false when the object is not kept
-    // in saves (a dynamic object).
+    // The entity id under which the running level saves. No world object
+    // saves under it: an object without an id is not kept in saves.
+    static constexpr u16 level_entity = 0xFFFF;
+
+    // The object's name and entity id (the level's name and level_entity
+    // for the running level); false when the object is not kept in saves (a
+    // dynamic object).
     virtual bool object_identity(const void* object, str_shared& name, u16& entity) = 0;
-    // The live object with the id, or null (also for ids the registry
-    // refuses in its current mode).
+    // The live object with the id (the running level for level_entity), or
+    // null (also for ids the registry refuses in its current mode).
     virtual void* find_object(u16 entity) = 0;
+    // The registry kind of a target of a world-object callback: kind_level
+    // for the running level, kind_object for a world object.
+    virtual serializable_callback_type object_kind(const void* object)
+    {
+        (void)object;
+        return serializable_callback::kind_object;
+    }
     // The block's reference; false when it has none.
     virtual bool block_identity(const void* block, block_ref& ref) = 0;
     // The block the reference names, or null.

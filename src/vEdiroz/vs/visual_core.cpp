@@ -5,8 +5,8 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/vs/vs_block.h"
 
 namespace {
@@ -21,11 +21,15 @@ struct field_name {
     char text[24];
 };
 
+// A graph and an output pin cannot be named in a save: their callbacks are
+// plain, saved by code and never restored.
 const bool s_call_targets_registered =
     serializable_calltarget_registry_instance().append(
-        "core:try_link", serializable_callback::function_of<&visual::core<vs::block, int>::try_link>()) &&
-    serializable_calltarget_registry_instance().append("pin_output:signal",
-                                                       serializable_callback::function_of<&vs::pin_output::signal>());
+        "core:try_link", serializable_callback::function_of<&visual::core<vs::block, int>::try_link>(),
+        serializable_callback::kind_plain) &&
+    serializable_calltarget_registry_instance().append(
+        "pin_output:signal", serializable_callback::function_of<&vs::pin_output::signal>(),
+        serializable_callback::kind_plain);
 
 } // namespace
 

@@ -22,7 +22,7 @@ constexpr u32 max_entries = 0xFFFFu;
 constexpr u32 absent_input = 0xFFu;
 
 const bool s_trace_ref_registered = serializable_calltarget_registry_instance().append(
-    "core:trace_ref", serializable_callback::function_of<&core::trace_ref>());
+    "core:trace_ref", serializable_callback::function_of<&core::trace_ref>(), serializable_callback::kind_plain);
 
 // The block type id of a record by its format version: a name up to 4, the
 // id of an interned name up to 13, the id as it stands from 14.
@@ -170,8 +170,12 @@ bool core::touch_ref(const char* name, u_archive*, int context)
 
 bool core::load_ref(const char* name, u_archive* archive, int context, bool link_now, bool stay_unlinked)
 {
-    if (ref_loader)
-        return ref_loader(*this, name);
+    if (ref_loader) {
+        if (!ref_loader(*this, name))
+            return false;
+        after_load(link_now, stay_unlinked);
+        return true;
+    }
     if (!touch_ref(name, archive, context))
         return false;
     const core& prototype = *refs().find(str_shared(name))->second;

@@ -58,7 +58,8 @@ public:
 
     // Loads the shared script `name` into the graph; false when it cannot.
     // When set, it stands in for the shared-script cache (tests of the
-    // object model install one).
+    // object model install one); load_ref links the graph after it as
+    // after an instance of a cached script.
     using loader = bool (*)(core& graph, const char* name);
     static loader ref_loader;
 

@@ -15,6 +15,6 @@ void vs_register_block(const char* type_name, const char* editor_path, vs_manage
 {
     // Typed names are never reclaimed: the node outlives this handle.
     const str_shared typed_name(type_name, str_shared::str_type(2));
-    vs_object_factory().register_constructor(
-        make(u_identifier_typed<2>(type_name).value(), editor_path ? str_shared(editor_path) : str_shared()));
+    vs_object_factory().register_constructor(std::unique_ptr<visual::object_manager_i<vs::block>>(
+        make(u_identifier_typed<2>(type_name).value(), editor_path ? str_shared(editor_path) : str_shared())));
 }

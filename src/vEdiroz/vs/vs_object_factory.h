@@ -20,6 +20,7 @@
 // any thread once filled, without a lock, while nothing registers.
 
 #include <cassert>
+#include <memory>
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
@@ -96,22 +97,23 @@ public:
     object_factory(const object_factory&) = delete;
     object_factory& operator=(const object_factory&) = delete;
 
-    // Takes the manager and files it under its own id. An id already
-    // present keeps its first manager, and a full table (65,535 entries,
-    // or no memory) takes nothing: either way the refused manager is
-    // deleted and false returned. Nothing is logged.
-    bool register_constructor(object_manager_i<Block>* manager)
+    // Always takes the manager: files it under its own id (true), or, when
+    // the id is present already (its first manager stays) or the table is
+    // full (65,535 entries, or no memory), deletes it (false). Nothing is
+    // logged.
+    bool register_constructor(std::unique_ptr<object_manager_i<Block>> manager)
     {
         const u32 clsid = manager->clsid();
         const u32 at = lower_bound(clsid);
         const bool present = at < m_ids.size() && m_ids[at] == clsid;
-        if (!present && m_ids.insert(at, clsid)) {
-            if (m_managers.insert(at, manager))
-                return true;
+        if (present || !m_ids.insert(at, clsid))
+            return false;
+        if (!m_managers.insert(at, manager.get())) {
             m_ids.erase(at);
+            return false;
         }
-        delete manager;
-        return false;
+        (void)manager.release();  // the table owns it now
+        return true;
     }
 
     // The manager registered under `clsid`, or null.
@@ -122,7 +124,7 @@ public:
     }
 
     // Room for `count` entries at once (a hint: registration checks its own
-    // growth); past two thirds of the cap each growth would take one entry.
+    // growth).
     void reserve(u32 count)
     {
         (void)m_ids.reserve(count);

@@ -104,8 +104,7 @@ TEST(u_map, full_map_skips_new_keys_but_get_stays_usable)
 {
     u_map<u32, u8> map;
     u_batch_inserter<pair_less_eq<less<u32>>, u_vector<pair<u32, u8>>> batch;
-    // Two halves: a single push-filled batch this size would spend its time
-    // regrowing by one element at a time past two thirds of the limit.
+    // Two halves: the second commit merges into a map that is full after it.
     for (u32 key = 0; key < 65535; ++key) {
         EXPECT_TRUE(batch.push_back({key * 2, u8(key)}));
         if (key == 32767) {

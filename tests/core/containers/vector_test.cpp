@@ -66,14 +66,20 @@ TEST(u_vector, refuses_the_65536th_element_and_stays_intact)
     EXPECT_EQ(v[65534], u8(65534));
 }
 
-TEST(u_vector, growth_past_the_limit_takes_exactly_the_need)
+TEST(u_vector, growth_past_the_limit_takes_the_limit_at_once)
 {
     u_vector<u8> v;
     ASSERT_TRUE(v.resize(50000));
     EXPECT_EQ(v.capacity(), 50000u);
     ASSERT_TRUE(v.push_back(7));
-    EXPECT_EQ(v.capacity(), 50001u);
+    EXPECT_EQ(v.capacity(), 65535u);
     EXPECT_EQ(v.back(), 7);
+    // The last third fills in place: no copy per append.
+    const u8* storage = v.data();
+    while (v.size() < 65535)
+        ASSERT_TRUE(v.push_back(8));
+    EXPECT_EQ(v.data(), storage);
+    EXPECT_EQ(v.capacity(), 65535u);
 }
 
 TEST(u_vector32, grows_past_65535)

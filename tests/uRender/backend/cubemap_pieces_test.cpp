@@ -29,6 +29,9 @@ const bytes& cube_file()
 }
 
 constexpr u32 level_bytes[4] = {256, 64, 16, 4};
+// The cube the file is made for: edge 8, 32-bit texels.
+constexpr u32 rgba32 = 2;
+constexpr cubemap_pieces::target cube_of_four{8, rgba32, 4};
 constexpr u32 face_bytes = 256 + 64 + 16 + 4;
 
 struct surfaces {
@@ -68,7 +71,7 @@ TEST(cubemap_pieces, surfaces_are_whole_wherever_the_pieces_are_cut)
         {"a level ends at a piece's end", {128 + 256, 7}},
     };
     for (const auto& c : cases) {
-        cubemap_pieces pieces("cube", 4);
+        cubemap_pieces pieces("cube", cube_of_four);
         surfaces out;
         feed(pieces, out, file, c.sizes);
         ASSERT_EQ(out.written.size(), 24u) << c.name;
@@ -89,7 +92,7 @@ TEST(cubemap_pieces, levels_the_target_lacks_and_bytes_past_the_faces_are_droppe
 {
     bytes file = cube_file();
     file.resize(file.size() + 50, 0xAB);
-    cubemap_pieces pieces("cube", 1);
+    cubemap_pieces pieces("cube", {8, rgba32, 1});
     surfaces out;
     feed(pieces, out, file, {33});
     ASSERT_EQ(out.written.size(), 6u);
@@ -108,17 +111,21 @@ TEST(cubemap_pieces, a_refused_header_drops_the_file)
         const char* name;
         size_t offset;
         u32 value;
+        cubemap_pieces::target to;
         const char* line;
     } const cases[] = {
-        {"magic", 0, 0x12345678, "!A cube map 'cube'"},
-        {"mip count past the chain", 28, 40, "!A cube map 'cube'"},
-        {"width", 16, 0, "!A cube map 'cube'"},
+        {"magic", 0, 0x12345678, cube_of_four, "!A cube map 'cube'"},
+        {"mip count past the chain", 28, 40, cube_of_four, "!A cube map 'cube'"},
+        {"width", 16, 0, cube_of_four, "!A cube map 'cube'"},
+        {"a cube of another edge", 0, 0x20534444, {16, rgba32, 4}, "! cube map 'cube': 6 faces of 8x8 in format 2"},
+        {"a cube of another format", 0, 0x20534444, {8, 0, 4}, "do not fit its cube of 8 in format 0"},
+        {"one face, not a cube", 112, 0, cube_of_four, "! cube map 'cube': 1 faces of 8x8"},
     };
     for (const auto& c : cases) {
         bytes file = cube_file();
         vfx::put_u32_at(file, c.offset, c.value);
         support::log_capture log;
-        cubemap_pieces pieces("cube", 4);
+        cubemap_pieces pieces("cube", c.to);
         surfaces out;
         EXPECT_FALSE(pieces.feed(file.data(), u32(file.size()), cubemap_pieces::sink::bind<&surfaces::write>(&out)))
             << c.name;

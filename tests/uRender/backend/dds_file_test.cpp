@@ -28,6 +28,10 @@ TEST(dds_file, written_forms_read_back_with_their_layout)
         {vfx::dds_format::dxt1, 256, 256, 0, 0, 43704},
         {vfx::dds_format::dxt5, 64, 32, 1, 1, 2048},
         {vfx::dds_format::rgba32, 8, 4, 0, 2, 8 * 4 * 4 + 4 * 2 * 4 + 2 * 1 * 4 + 4},
+        // Sides that are not multiples of 4 take whole blocks: 13 x 7 is 4 x 2
+        // blocks, then 6 x 3, 3 x 1 and 1 x 1 one block row each.
+        {vfx::dds_format::dxt1, 13, 7, 0, 0, 64 + 16 + 8 + 8},
+        {vfx::dds_format::dxt5, 12, 12, 0, 1, 144 + 64 + 16 + 16},
     };
     for (const row& r : rows) {
         const bytes file = vfx::dds_file(vfx::pattern_image(r.width, r.height, 3), r.format, r.levels);
@@ -68,11 +72,17 @@ TEST(dds_file, headers_that_do_not_fit_are_refused)
         {"mip count past the chain", 28, 8, 0},
         {"zero mip count", 28, 0, 0},
         {"unknown pixel format", 84, 0x33545844 /* DXT3 */, 0},
+        {"24-bit texels", 88, 24, 0},
+        {"grayscale texels", 80, 0x20000, 0},
         {"non-square cube", 112, 0xFE00, 0},
     };
     bytes non_square = vfx::dds_file(vfx::pattern_image(64, 32, 1), vfx::dds_format::dxt5);
+    // Texels that are not 32-bit RGB(A) are changed in a 32-bit file.
+    const bytes plain = vfx::dds_file(vfx::pattern_image(8, 8, 1), vfx::dds_format::rgba32);
     for (const damage& d : cases) {
-        bytes file = std::strcmp(d.what, "non-square cube") == 0 ? non_square : good;
+        bytes file = std::strcmp(d.what, "non-square cube") == 0 ? non_square
+                     : d.offset == 80 || d.offset == 88 ? plain
+                                                         : good;
         if (d.size)
             file = vfx::truncated(file, d.size);
         else
@@ -81,6 +91,9 @@ TEST(dds_file, headers_that_do_not_fit_are_refused)
         const char* error = nullptr;
         EXPECT_FALSE(dds::read_dds_header(file.data(), file.size(), h, error)) << d.what;
         EXPECT_NE(error, nullptr) << d.what;
+        if (d.offset == 80 || d.offset == 88 || d.offset == 84) {
+            EXPECT_STREQ(error, "pixel format not loadable") << d.what;
+        }
     }
 }
 
@@ -88,6 +101,8 @@ TEST(dds_file, level_sizes_keep_a_whole_block_below_four_texels)
 {
     EXPECT_EQ(dds::level_size(0, 1, 1), 8u);
     EXPECT_EQ(dds::level_size(1, 2, 8), 32u);
+    EXPECT_EQ(dds::level_size(0, 13, 7), 64u);
+    EXPECT_EQ(dds::level_size(1, 5, 5), 64u);
     EXPECT_EQ(dds::level_size(2, 3, 5), 60u);
     EXPECT_EQ(dds::level_size(9, 64, 64), 0u);
     // The largest level the device takes, in 64 bits.

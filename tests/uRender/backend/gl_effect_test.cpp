@@ -136,7 +136,8 @@ TEST_F(gl_shader_cache, a_missing_or_damaged_file_keeps_what_was_loaded)
         support::log_capture log;
         g_render_settings.quality_level = 3;
         EXPECT_FALSE(m_cache.initialize(backend_OGL));
-        EXPECT_TRUE(log.has("! [render] no shader cache 'shaders_3.ogl' for quality level 3: no effects"));
+        EXPECT_TRUE(log.has("! [render] no shader cache 'shaders_3.ogl' for quality level 3: the effects loaded "
+                            "before stay"));
         EXPECT_EQ(m_cache.blob_count(), 0u);
         g_render_settings.quality_level = 4;
         EXPECT_FALSE(m_cache.initialize(backend_OGL));
@@ -150,6 +151,7 @@ TEST_F(gl_shader_cache, a_missing_or_damaged_file_keeps_what_was_loaded)
     support::log_capture log;
     EXPECT_FALSE(m_cache.initialize(backend_OGL));
     EXPECT_TRUE(log.has_error("damaged shader cache 'shaders_0.ogl'"));
+    EXPECT_TRUE(log.has("nothing is taken from it"));
     EXPECT_EQ(m_cache.blob_count(), 5u);
     EXPECT_EQ(m_cache.shader(0), shader);
     EXPECT_EQ(backend_OGL.blends().size(), 4u);

@@ -141,6 +141,12 @@ protected:
         return seed;
     }
 
+    // A 13 x 7 DXT1 texture with its full chain: levels of 64, 16, 8 and 8
+    // bytes.
+    static bytes odd_file() { return vfx::dds_file(vfx::pattern_image(13, 7, 5), vfx::dds_format::dxt1); }
+    // A 64 x 64 DXT5 texture with three of its seven levels.
+    static bytes partial_file() { return vfx::dds_file(vfx::pattern_image(64, 64, 6), vfx::dds_format::dxt5, 3); }
+
     // Further files of a derived fixture, written with the rest (once for
     // all cases of the suite: plain files a case needs are written by its
     // SetUp).
@@ -232,6 +238,13 @@ private:
         bytes broken = vfx::dds_file(vfx::solid_image(64, 64, 0xFF112233), vfx::dds_format::dxt1);
         vfx::put_u32_at(broken, 16, 4096);  // wider than the file holds
         m_content.add("content\\textures\\broken.dds", broken);
+        // Whole textures as other tools write them: sides that are not
+        // multiples of 4 (their levels rounded up to whole blocks), and a
+        // chain shorter than the full one.
+        description("odd", vfx::texture_description());
+        m_content.add("content\\textures\\odd.dds", odd_file());
+        description("partial", vfx::texture_description());
+        m_content.add("content\\textures\\partial.dds", partial_file());
         m_content.add("content\\maps\\l1\\level.textures",
                       vfx::level_textures_file({{"rock", false, prefetched_image()}}));
         m_content.add("content\\maps\\l2\\level.textures",

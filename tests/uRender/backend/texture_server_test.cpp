@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "texture_server_fixture.h"
+#include "uRender/backend/dds_file.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/texture_cache.h"
 
@@ -442,6 +443,42 @@ TEST_F(texture_server_test, damaged_whole_textures_leave_the_placeholder)
     EXPECT_EQ(broken->device_texture(), placeholder->device_texture());
     ASSERT_TRUE(frames_until({}, [&] { return log.has("!A texture 'content\\textures\\broken.dds'"); }, 500));
     EXPECT_EQ(broken->device_texture(), placeholder->device_texture());
+}
+
+TEST_F(texture_server_test, whole_textures_keep_every_level_of_their_file_and_no_more)
+{
+    struct whole_case {
+        const char* name;
+        bytes file;
+        u32 levels;
+        std::vector<u32> level_bytes;
+    };
+    const whole_case cases[] = {
+        {"odd", odd_file(), 4, {64, 16, 8, 8}},
+        {"partial", partial_file(), 3, {4096, 1024, 256}},
+    };
+    for (const whole_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::log_capture log;
+        const rtexture_ref texture = gres_texture()->create_texture(c.name);
+        rtexture* placeholder = gres_texture()->get_placeholder(*texture);
+        g_allow_unstreamed = 1;
+        texture->apply(1);
+        g_allow_unstreamed = 0;
+        ASSERT_TRUE(frames_until(
+            {}, [&] { return placeholder && texture->device_texture() != placeholder->device_texture(); }, 500));
+        const urender::ogl_tex& device = *texture->device_texture();
+        EXPECT_EQ(device.levels(), c.levels) << "a texture of the file's levels is complete";
+        size_t at = dds::header_size;
+        for (u32 level = 0; level < c.levels; ++level) {
+            const u32 size = c.level_bytes[level];
+            EXPECT_EQ(gpu_level(device, level, size), bytes(c.file.begin() + long(at), c.file.begin() + long(at + size)))
+                << "level " << level;
+            at += size;
+        }
+        EXPECT_EQ(at, c.file.size());
+        EXPECT_FALSE(log.has_error("")) << "no upload refused";
+    }
 }
 
 TEST_F(texture_server_test, the_level_list_prefetches_64_images)

@@ -10,10 +10,11 @@
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/motion_holders.h"
 #include "vEdiroz/objects/play_motion.h"
 #include "vEdiroz/objects/root_mover.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 
@@ -44,32 +45,30 @@ public:
         ++loads;
         if (id != lazy)
             return nullptr;
-        skeleton.motions->motions[id].first = &loaded;
-        return &loaded;
+        return skeleton.motions->motions[id].first = object_test::new_motion({motion::flag_root_movement, 30, 1.0f});
     }
 
-    uskeleton::motion loaded{motion::flag_root_movement, 30, 1.0f};
     int loads = 0;
 };
 
 // Bones "root" and "arm"; partitions "body" (both bones) and "arms" (the
 // arm only); "jig" is played as "dance".
-std::unique_ptr<test_skeleton> make_skeleton(std::vector<uskeleton::motion>& motions)
+std::unique_ptr<test_skeleton> make_skeleton(const std::vector<object_test::motion_spec>& motions)
 {
     auto control = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root", "arm"});
     uskeleton::skeleton_value& data = *control->model->skeleton;
     EXPECT_TRUE(data.partitions.push_back({str_shared("body"), {}}));
     EXPECT_TRUE(data.partitions.push_back({str_shared("arms"), {}}));
-    EXPECT_TRUE(data.partitions[0].bones.push_back(1));
-    EXPECT_TRUE(data.partitions[0].bones.push_back(1));
-    EXPECT_TRUE(data.partitions[1].bones.push_back(0));
-    EXPECT_TRUE(data.partitions[1].bones.push_back(1));
+    EXPECT_TRUE(data.partitions[0].infl.push_back(1));
+    EXPECT_TRUE(data.partitions[0].infl.push_back(1));
+    EXPECT_TRUE(data.partitions[1].infl.push_back(0));
+    EXPECT_TRUE(data.partitions[1].infl.push_back(1));
     data.motions.reset(new uskeleton::motions_value);
     const char* names[motion_count] = {"walk", "wave", "slide", "dance", "lazy", "broken"};
     for (u16 id = 0; id < motion_count; ++id) {
         data.motions->names.get(str_shared(names[id])) = id;
         const bool resident = id != lazy && id != broken;
-        EXPECT_TRUE(data.motions->motions.push_back({resident ? &motions[id] : nullptr, str_shared(names[id])}));
+        EXPECT_TRUE(data.motions->motions.push_back({resident ? object_test::new_motion(motions[id]) : nullptr, str_shared(names[id])}));
     }
     EXPECT_TRUE(control->model->substitutions.push_back({str_shared("jig"), str_shared("dance")}));
     control->animated = true;
@@ -115,7 +114,7 @@ protected:
     // unbound one false.
     std::vector<bool> switches() const { return player().rmove_switches; }
 
-    std::vector<uskeleton::motion> table = {
+    std::vector<object_test::motion_spec> table = {
         {motion::flag_root_movement, 30, 1.0f},
         {motion::flag_additive, 30, 1.0f},
         {motion::flag_xform, 30, 1.0f},
@@ -360,7 +359,8 @@ TEST_F(motions, a_new_mover_takes_the_ideal_target_but_an_existing_one_changes_n
     EXPECT_EQ(player().ideals[1].pos_target, params.ideal_target);
 
     object->still_count(4);
-    object->create_rootmover(&table[walk], params);
+    const std::unique_ptr<motion> walking(object_test::new_motion(table[walk]));
+    object->create_rootmover(walking.get(), params);
     EXPECT_EQ(player().ideals.size(), 2u);
     EXPECT_EQ(object->still_count(), 4u);
     EXPECT_EQ(switches(), (std::vector<bool>{true}));

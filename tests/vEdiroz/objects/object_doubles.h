@@ -17,6 +17,7 @@
 #include "animation/cskeleton.h"
 #include "animation/fx_control.h"
 #include "animation/model_value.h"
+#include "animation/motion.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
@@ -30,6 +31,23 @@
 
 namespace object_test {
 
+// A motion described by its flags, frame count and speed. The motion set a
+// test puts new_motion's result in owns it.
+struct motion_spec {
+    u16 flags;
+    u32 frames;
+    float speed;
+};
+
+inline uskeleton::motion* new_motion(const motion_spec& spec)
+{
+    uskeleton::motion* made = uskeleton::motion::create(0, 0);
+    made->flags = spec.flags;
+    made->frames = spec.frames;
+    made->speed = spec.speed;
+    return made;
+}
+
 // A skeleton whose bones come first, then its locators; attach points have
 // the transforms a test sets (the identity otherwise).
 class test_skeleton final : public cskeleton {
@@ -39,13 +57,18 @@ public:
         model = new uskeleton::model_value;
         model->skeleton = new uskeleton::skeleton_value;
         uskeleton::skeleton_value& data = *model->skeleton;
+        auto named = [](auto point, const char* name, u16 id) {
+            point.name = str_shared(name);
+            point.id = id;
+            return point;
+        };
         u16 id = 0;
         for (const char* name : bones) {
-            EXPECT_TRUE(data.bones.push_back({{str_shared(name), id}}));
+            EXPECT_TRUE(data.bones.push_back(named(uskeleton::bone_def{}, name, id)));
             EXPECT_TRUE(data.bone_index.push_back({str_shared(name), id++}));
         }
         for (const char* name : locators) {
-            EXPECT_TRUE(data.locators.push_back({{str_shared(name), id}}));
+            EXPECT_TRUE(data.locators.push_back(named(uskeleton::locator_def{}, name, id)));
             EXPECT_TRUE(data.locator_index.push_back({str_shared(name), id++}));
         }
         std::sort(data.bone_index.begin(), data.bone_index.end(), uskeleton::pred_sort_nb());
@@ -161,17 +184,29 @@ public:
     int sector_queries = 0;
 };
 
-// A spatial database that only counts what it is asked.
+// The spatial database, counting what it is asked.
 class counting_database final : public uSpatialDB {
 public:
-    void* insert(uspatial::entity& entry) override
+    void insert(uspatial::entity* entry) override
     {
         ++inserts;
-        return &entry;
+        uSpatialDB::insert(entry);
     }
-    void remove(uspatial::entity&, u8) override { ++removes; }
-    void move(uspatial::entity&) override { ++moves; }
-    void commit() override { ++commits; }
+    void remove(uspatial::entity* entry, u8 delay) override
+    {
+        ++removes;
+        uSpatialDB::remove(entry, delay);
+    }
+    void move(uspatial::entity* entry) override
+    {
+        ++moves;
+        uSpatialDB::move(entry);
+    }
+    void commit() override
+    {
+        ++commits;
+        uSpatialDB::commit();
+    }
 
     int inserts = 0, removes = 0, moves = 0, commits = 0;
 };

@@ -7,13 +7,14 @@
 #include <optional>
 
 #include "animation/skeleton_manager.h"
-#include "effect_doubles.h"
 #include "network/net_core.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/object_kinds/effect_doubles.h"
 #include "object_doubles.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vs_blocks/object_actions.h"
+#include "vEdiroz/vs/object_actions.h"
 
 using namespace effect_test;
 using object_test::test_model;
@@ -30,7 +31,7 @@ using plain_ptr = gtl::intrusive_ptr<plain>;
 enum : u16 { door_open, door_close, door_stuck };
 
 // One partition "door"; "shut" is played as "close".
-std::unique_ptr<test_skeleton> door_skeleton(std::vector<uskeleton::motion>& motions)
+std::unique_ptr<test_skeleton> door_skeleton(const std::vector<object_test::motion_spec>& motions)
 {
     auto control = std::make_unique<test_skeleton>(std::initializer_list<const char*>{"root"});
     uskeleton::skeleton_value& data = *control->model->skeleton;
@@ -39,7 +40,7 @@ std::unique_ptr<test_skeleton> door_skeleton(std::vector<uskeleton::motion>& mot
     const char* names[] = {"open", "close", "stuck"};
     for (u16 id = 0; id < 3; ++id) {
         data.motions->names.get(str_shared(names[id])) = id;
-        EXPECT_TRUE(data.motions->motions.push_back({&motions[id], str_shared(names[id])}));
+        EXPECT_TRUE(data.motions->motions.push_back({object_test::new_motion(motions[id]), str_shared(names[id])}));
     }
     EXPECT_TRUE(control->model->substitutions.push_back({str_shared("shut"), str_shared("close")}));
     control->animated = true;
@@ -82,7 +83,7 @@ protected:
     }
     static test_player& player(uobject& o) { return static_cast<test_skeleton*>(o.skeleton())->player; }
 
-    std::vector<uskeleton::motion> motions = {{0, 60, 1.0f}, {0, 60, 1.0f}, {0, 0, 1.0f}};
+    std::vector<object_test::motion_spec> motions = {{0, 60, 1.0f}, {0, 60, 1.0f}, {0, 0, 1.0f}};
     std::vector<plain_ptr> objects;
 };
 

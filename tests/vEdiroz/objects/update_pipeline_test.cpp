@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "game/hud/dialog_mode.h"
-#include "game/items/iinventory_item.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 
@@ -175,7 +175,13 @@ TEST_F(pipeline, an_invisible_view_entity_commits_its_children_but_is_not_drawn)
     commit();
     EXPECT_EQ(hand->render_state(), nullptr);  // not the view entity: nothing
 
-    level.controlled = root.get();
+    level.controlled = root.get();  // controlled but not viewed: nothing either
+    root->process_renderable();
+    commit();
+    EXPECT_EQ(hand->render_state(), nullptr);
+
+    level.controlled = nullptr;
+    level.viewed = root.get();
     root->process_renderable();
     commit();
     ASSERT_NE(hand->render_state(), nullptr);

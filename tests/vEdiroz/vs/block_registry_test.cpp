@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "vEdiroz/vs/vs_core.h"
@@ -32,11 +33,22 @@ struct second_block : vs::block {
     second_block(const second_block& other) : vs::block(other) { ++g_made.second; }
 };
 
+using manager_ptr = std::unique_ptr<visual::object_manager_i<vs::block>>;
+
 template <class T>
-visual::object_manager_i<vs::block>* manager_of(u32 clsid, const char* path = nullptr)
+manager_ptr manager_of(u32 clsid, const char* path = nullptr)
 {
-    return new visual::object_manager<T, vs::block>(clsid, path ? str_shared(path) : str_shared());
+    return manager_ptr(new visual::object_manager<T, vs::block>(clsid, path ? str_shared(path) : str_shared()));
 }
+
+// A manager that counts its deletions.
+struct counted_manager final : visual::object_manager_i<vs::block> {
+    counted_manager(u32 clsid, int& deletions) : object_manager_i(clsid, str_shared()), deletions(deletions) {}
+    ~counted_manager() override { ++deletions; }
+    vs::block* object_instance() const override { return nullptr; }
+    vs::block* clone_instance(const vs::block*) const override { return nullptr; }
+    int& deletions;
+};
 
 class block_registry : public ::testing::Test {
 protected:
@@ -52,8 +64,9 @@ TEST_F(block_registry, ids_sort_as_unsigned_numbers_and_the_first_manager_stays)
     const std::vector<u32> ids = {0x80000000u, 5, 0xFFFFFFFEu, 0, 0x7FFFFFFFu, 12};
     std::vector<const visual::object_manager_i<vs::block>*> managers;
     for (u32 id : ids) {
-        managers.push_back(manager_of<first_block>(id));
-        EXPECT_TRUE(table.register_constructor(const_cast<visual::object_manager_i<vs::block>*>(managers.back())));
+        manager_ptr manager = manager_of<first_block>(id);
+        managers.push_back(manager.get());
+        EXPECT_TRUE(table.register_constructor(std::move(manager)));
     }
     // A second manager of a known id is refused (and deleted); the first stays.
     EXPECT_FALSE(table.register_constructor(manager_of<second_block>(12)));
@@ -71,6 +84,24 @@ TEST_F(block_registry, ids_sort_as_unsigned_numbers_and_the_first_manager_stays)
     EXPECT_EQ(g_made.first, 1);
     EXPECT_EQ(g_made.second, 0);
     delete made;
+}
+
+TEST_F(block_registry, the_table_owns_every_manager_it_is_given_and_deletes_each_once)
+{
+    int kept = 0, refused = 0, full = 0;
+    {
+        factory table;
+        EXPECT_TRUE(table.register_constructor(std::make_unique<counted_manager>(7, kept)));
+        EXPECT_FALSE(table.register_constructor(std::make_unique<counted_manager>(7, refused)));
+        EXPECT_EQ(refused, 1) << "a refused manager is deleted at once";
+        EXPECT_EQ(kept, 0);
+        for (u32 id = 100; table.size() < 65535; ++id)
+            ASSERT_TRUE(table.register_constructor(manager_of<second_block>(id)));
+        EXPECT_FALSE(table.register_constructor(std::make_unique<counted_manager>(8, full)));
+        EXPECT_EQ(full, 1) << "so is one a full table refuses";
+    }
+    EXPECT_EQ(kept, 1) << "the table deletes what it keeps";
+    EXPECT_EQ(refused, 1);
 }
 
 TEST_F(block_registry, a_class_under_two_ids_makes_and_clones_blocks_carrying_their_own_id)

@@ -15,9 +15,9 @@
 #include "core/u_core.h"
 #include "entity_list_writer.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
 #include "game/level/ilevel_trigger.h"
-#include "game/level/level_file.h"
+#include "game/saves/level_file.h"
+#include "vEdiroz/game/igame.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "naming_render.h"
@@ -27,7 +27,7 @@
 #include "support/log_capture.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -178,9 +178,11 @@ TEST_F(level_object, frames_count_while_running_and_queue_the_hooks_of_frames_on
 {
     clevel level;
     g_level = &level;
-    const auto begins = serializable_callback::bind<&igame_level::do_process_on_level_begin>(&level, 0);
-    const auto starts = serializable_callback::bind<&igame_level::do_process_on_startgame>(&level, 0);
-    const auto loads = serializable_callback::bind<&igame_level::do_process_on_loadgame>(&level, 0);
+    // The level's hooks are saved as a world object's callbacks are.
+    constexpr u64 saved = serializable_callback::mark_object;
+    const auto begins = serializable_callback::bind<&igame_level::do_process_on_level_begin>(&level, saved);
+    const auto starts = serializable_callback::bind<&igame_level::do_process_on_startgame>(&level, saved);
+    const auto loads = serializable_callback::bind<&igame_level::do_process_on_loadgame>(&level, saved);
 
     level.on_frame();
     EXPECT_EQ(level.frames, 1u);

@@ -2,7 +2,9 @@
 // Y, U and V in every chroma layout, frames larger than the video texture,
 // damaged files, the pacing against the sound and the decoding thread.
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,115 @@ TEST_F(video_files, a_file_cut_among_the_frames_ends_the_stream_early)
         ++n;
     EXPECT_GT(n, 1);
     EXPECT_LE(n, 30);
+}
+
+TEST_F(video_files, the_picture_region_is_shown_without_the_frames_padding)
+{
+    struct region_case {
+        const char* name;
+        u32 width, height, x, y;
+    };
+    // libtheora's own encoder centres a 322 x 182 picture at (6, 4); a 1080p
+    // picture lies 8 rows into its 1088-row frame.
+    const region_case cases[] = {
+        {"centred", 322, 182, 6, 4},
+        {"1080p below eight rows of padding", 1920, 1080, 0, 8},
+    };
+    for (const region_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vfx::video_spec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.pic_x = c.x;
+        spec.pic_y = c.y;
+        spec.frames = 1;
+        spec.colours = {red};
+        spec.padding = green;
+        spec.marked_rows = 8;
+        spec.marked = blue;
+        video_decoder decoder;
+        ASSERT_TRUE(decoder.load(write("region", vfx::ogv_file(spec)).c_str()));
+        EXPECT_EQ(decoder.picture_width(), c.width);
+        EXPECT_EQ(decoder.picture_height(), c.height);
+        video_texture texture;
+        show(decoder, 1, texture);
+        // Where the mark does not start on a block row, the blocks it shares
+        // with the picture blend the two a little more.
+        constexpr int blended = 6;
+        for (u32 column : {0u, c.width / 2, c.width - 1}) {
+            EXPECT_TRUE(near(texture.at(column, 0), red, blended)) << "first row at " << column;
+            EXPECT_TRUE(near(texture.at(column, c.height / 2), red, blended)) << "middle row at " << column;
+            EXPECT_TRUE(near(texture.at(column, c.height - 1), blue, blended)) << "last row at " << column;
+        }
+        if (c.width < texture_width) {
+            EXPECT_EQ(texture.at(c.width, 0), video_texture::canary) << "only the picture is written";
+        }
+        if (c.height < texture_height) {
+            EXPECT_EQ(texture.at(0, c.height), video_texture::canary);
+        }
+        EXPECT_TRUE(texture.guard_intact());
+        texture.texels.assign(texture.texels.size(), video_texture::canary);
+        decoder.transfer_black(texture.texels.data(), pitch);
+        EXPECT_EQ(texture.at(c.width - 1, c.height - 1), 0u);
+        if (c.width < texture_width) {
+            EXPECT_EQ(texture.at(c.width, 0), video_texture::canary) << "black covers the picture only";
+        }
+    }
+}
+
+// The file without its data page `index` (0 the first page of all).
+vfx::bytes without_page(const vfx::bytes& file, u32 index)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 4 <= file.size(); ++at)
+        if (std::memcmp(&file[at], "OggS", 4) == 0)
+            starts.push_back(at);
+    starts.push_back(file.size());
+    vfx::bytes out(file.begin(), file.begin() + long(starts[index]));
+    out.insert(out.end(), file.begin() + long(starts[index + 1]), file.end());
+    return out;
+}
+
+TEST_F(video_files, a_lost_page_or_an_early_end_plays_on_with_one_line_each)
+{
+    vfx::video_spec spec;
+    spec.frames = 12;
+    spec.colours = {red, green, blue};
+    const vfx::bytes whole = vfx::ogv_file(spec);
+    const struct {
+        const char* name;
+        vfx::bytes data;
+        const char* line;
+    } cases[] = {
+        {"a page lost", without_page(whole, 8), "! video: a page of the stream is missing"},
+        {"cut short", vfx::truncated(whole, whole.size() - 200), "! video: the stream ends early"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::log_capture log;
+        video_decoder decoder;
+        ASSERT_TRUE(decoder.load(write("damaged", c.data).c_str()));
+        for (int pass = 0; pass < 2; ++pass) {
+            s64 n = 1;
+            while (n <= 13 && decoder.decode_frame(n) == 1)
+                ++n;
+            EXPECT_GT(n, 1) << "the frames before the damage play";
+            // Back to the first frame, as a looping video goes; decoded here.
+            decoder.restart();
+            decoder.wait_decompress();
+        }
+        const auto& lines = support::log_capture::lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(c.line) != std::string::npos; }),
+                  1)
+            << "one line, however often the stream plays";
+    }
+    support::log_capture log;
+    video_decoder decoder;
+    ASSERT_TRUE(decoder.load(write("whole", whole).c_str()));
+    for (s64 n = 1; n <= 13; ++n)
+        decoder.decode_frame(n);
+    EXPECT_FALSE(log.has_error("video")) << "a whole stream ends quietly";
 }
 
 TEST_F(video_files, the_picture_waits_while_it_is_ahead_of_the_sound)

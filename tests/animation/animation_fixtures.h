@@ -1,0 +1,95 @@
+#pragma once
+// Shared by the skeleton and motion tests: loading a skeleton or a motion
+// from the writers' bytes, a packed content root that the engine's file
+// system lists motion folders from, and a skeleton manager that records
+// what the loader asks of it. Tests run on one thread.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "animation/motion.h"
+#include "animation/skeleton_manager.h"
+#include "animation/skeleton_value.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "core/fs/vfs.h"
+#include "motion_writer.h"
+#include "package_writer.h"
+#include "skeleton_writer.h"
+#include "support/temp_folder.h"
+
+namespace animation_test {
+
+using skeleton_ptr = gtl::intrusive_ptr<uskeleton::skeleton_value>;
+
+// A definition named `name` loaded from the bytes; `loaded` is load's answer.
+inline skeleton_ptr load_skeleton(const vfx::bytes& data, bool& loaded, const char* name = "test_body")
+{
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    archive_ptr in = create_archive_stream(reader);
+    skeleton_ptr skeleton(new uskeleton::skeleton_value);
+    skeleton->name = name;
+    loaded = in && skeleton->load(*in);
+    return skeleton;
+}
+
+// The motion of the file's bytes, or null.
+inline uskeleton::motion* load_motion(const vfx::bytes& data, const char* name = "test_motion")
+{
+    vfs::reader_base in(data.data(), s32(data.size()));
+    return uskeleton::motion::create(in, name, nullptr, false);
+}
+
+// Records the prefetch requests and facial definitions asked of it while
+// it is g_skeleton.
+class recording_skeletons final : public skeleton_manager {
+public:
+    recording_skeletons() : m_previous(g_skeleton) { g_skeleton = this; }
+    ~recording_skeletons() override { g_skeleton = m_previous; }
+
+    void mpf_request(const str_shared& skeleton, const str_shared& motion) override
+    {
+        requests.emplace_back(skeleton.c_str(), motion.c_str());
+    }
+    void create_fx_def(const str_shared& actor, uskeleton::skeleton_value&) override
+    {
+        actors.emplace_back(actor.c_str());
+    }
+
+    std::vector<std::pair<std::string, std::string>> requests;
+    std::vector<std::string> actors;
+
+private:
+    skeleton_manager* m_previous;
+};
+
+// A content root with one package, made the engine's file system for the
+// test's life.
+class packed_content : public ::testing::Test {
+protected:
+    packed_content() { vfs::set_bundle_folder(m_folder.path().c_str()); }
+    ~packed_content() override
+    {
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        vfs::set_bundle_folder(m_saved_bundle.c_str());
+    }
+
+    // Packs the files (paths with '\') and makes the registry again.
+    void pack(const std::vector<vfx::content_file>& files)
+    {
+        vfx::package_writer writer(m_folder.path());
+        ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        (void)vfs::registry();
+    }
+
+    support::temp_folder m_folder;
+    const std::string m_saved_bundle = vfs::bundle_folder();
+};
+
+} // namespace animation_test

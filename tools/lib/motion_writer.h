@@ -1,0 +1,104 @@
+#pragma once
+// Writer of motion files (".m2", animation/motion.h): the chunk file of
+// one motion, versions 5 to 14, with its data block of key curves in any of
+// the encodings 1 to 7 and the optional chunks. The block is laid out
+// natively and stored the way motion files keep it, through the engine's
+// own motion_data::convert2be.
+//
+// Curves are given as keys (times in seconds, K values per key) and
+// packed here: encoding 4 quantises each component to 16 bits between the
+// keys' least and largest value, encoding 5 packs a unit quaternion into
+// three 16-bit words (its largest component left out), the tick
+// encodings store times at the curve's time scale.
+//
+// Also the demo motions "idle" and "walk" of the demo skeleton.
+//
+// Tools code: plain values in, bytes out; single-threaded.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content_writers.h"
+#include "core/types.h"
+
+namespace vfx {
+
+struct motion_curve {
+    u32 encoding = 7;
+    u32 components = 3;  // K: 3 for positions and scales, 4 for rotations
+    bool rotation = false;
+    u32 degree = 2;
+    float time_scale = 30.0f;  // ticks per second of encodings 4 to 6
+    std::vector<float> times;   // seconds, one per key
+    std::vector<float> values;  // K per key (one for encoding 6; the constant for 2 and 3)
+};
+
+struct motion_locator_track {
+    std::string name;
+    u8 animated = 1;  // stored from version 11
+};
+
+struct motion_tag {
+    float time = 0;
+    std::string name;
+    u32 value = 0;
+};
+
+struct motion_ik_rule_record {
+    float q[4] = {0, 0, 0, 1};
+    float pos[3] = {0, 0, 0};
+    float start = 0, peak = 0, tail = 0, end = 0;
+    float solver[3] = {0, 0, 0};
+    std::string chain;
+    u8 kind = 0;
+    u32 tag = 0;
+    std::string locator;
+    std::string second;  // stored from version 9
+};
+
+struct motion_file {
+    u32 version = 14;
+    u32 crc = 0;
+    u16 bone_count = 0;
+    u16 flags = 0;
+    float speed = 1, accrue = 5, falloff = 5;
+    u32 frames = 0;
+    u16 jump_frame = 0, land_frame = 0;
+    u32 bone_mask[8] = {};  // 256 bits for versions 6 to 10, the first 128 from 11
+    // The block: bones with curves, locator tracks, root block, and the
+    // 3n + 4c + 3r curves in table order.
+    u32 track_mask[4] = {};
+    u16 locator_tracks = 0;
+    bool root = false;
+    std::vector<motion_curve> curves;
+    // Optional chunks.
+    std::optional<std::vector<motion_locator_track>> locators;
+    std::optional<std::vector<motion_tag>> tags;
+    std::optional<std::vector<u16>> movement_points;  // four
+    std::optional<std::vector<motion_ik_rule_record>> ik_rules;
+    // Damage: sizes chunk 1 gives in place of the block's own (version 12
+    // on), and a track mask in place of the block's (version 14).
+    std::optional<u32> stored_data_size;
+    std::optional<u32> stored_header_size;
+    std::optional<std::vector<u32>> stored_track_mask;
+};
+
+// One packed curve, header included, native byte order.
+bytes curve_bytes(const motion_curve& curve);
+// The native data block of the file's curves.
+bytes motion_block(const motion_file& file);
+// The whole file.
+bytes motion_file_bytes(const motion_file& file);
+
+// The three words of a unit quaternion (x, y, z, w) in encoding 5.
+void pack_quat48(const float* q, u16* words);
+
+// The demo skeleton's bone count and crc, which its motions carry.
+inline constexpr u16 demo_body_bones = 9;
+inline constexpr u32 demo_body_crc = 0x5EC0B0D1u;
+// "idle" (a breathing spine) or "walk" (swinging legs, moving root), 30
+// frames, cyclic.
+motion_file demo_motion(bool walk);
+
+} // namespace vfx

@@ -1,0 +1,144 @@
+#include "skeleton_writer.h"
+
+#include "core/archive/u_archive.h"
+#include "core/strings/str_shared.h"
+#include "motion_writer.h"
+
+namespace vfx {
+
+namespace {
+
+// Writes `count` records of the array `name`, each by write(record, i).
+template <class Write>
+void w_records(u_archive& out, const char* name, size_t count, Write&& write)
+{
+    auto rows = out.w_array(0, name, "rec_%04d", u32(count));
+    for (u32 i = 0; i < count; ++i)
+        write(**rows->next(), i);
+}
+
+void w_point(u_archive& out, const skeleton_point& point)
+{
+    out.w_str(0, "name", "stringz", str_shared(point.name.c_str()));
+    out.w_str(0, "parent", "stringz", str_shared(point.parent.c_str()));
+    out.w_vec4f(0, "q", "vec4f", {point.q[0], point.q[1], point.q[2], point.q[3]});
+    out.w_vec3f(0, "t", "vec3f", {point.t[0], point.t[1], point.t[2]});
+}
+
+void w_skeleton(u_archive& s, const skeleton_file& file)
+{
+    s.w_u32(0, "ver", "u32", file.version);
+    s.w_u32(0, "crc", "u32", file.crc);
+    s.w_str(0, "facefx", "stringz", str_shared(file.facefx.c_str()));
+    s.w_str(0, "motions", "stringz", str_shared(file.motions.c_str()));
+    w_records(s, "bones", file.bones.size(), [&](u_archive& row, u32 i) {
+        w_point(row, file.bones[i]);
+        row.w_u16(0, "bp", "u16", file.bones[i].bp);
+    });
+    w_records(s, "locators", file.locators.size(), [&](u_archive& row, u32 i) {
+        w_point(row, file.locators[i]);
+        row.w_bool8_bits(0, "fl", "bool8", file.locators[i].fl);
+    });
+    if (file.version > 5)
+        w_records(s, "aux_bones", file.aux_bones.size(), [&](u_archive& row, u32 i) { w_point(row, file.aux_bones[i]); });
+    if (file.version > 6)
+        w_records(s, "driven_bones", file.driven_bones.size(),
+                  [&](u_archive& row, u32 i) { file.driven_bones[i].save(row); });
+    if (file.version > 7)
+        w_records(s, "dynamic_bones", file.dynamic_bones.size(),
+                  [&](u_archive& row, u32 i) { file.dynamic_bones[i].save(row); });
+    w_records(s, "partitions", file.partitions.size(), [&](u_archive& row, u32 i) {
+        row.w_str(0, "name", "stringz", str_shared(file.partitions[i].name.c_str()));
+        row.w_u8_array(0, "infl", "u8_array", file.partitions[i].infl.data(), u32(file.partitions[i].infl.size()));
+    });
+    w_records(s, "ik_chains", file.ik_chains.size(), [&](u_archive& row, u32 i) {
+        const skeleton_ik_chain& chain = file.ik_chains[i];
+        row.w_str(0, "name", "stringz", str_shared(chain.name.c_str()));
+        row.w_u16(0, "b0", "u16", chain.b0);
+        row.w_u16(0, "b1", "u16", chain.b1);
+        row.w_u16(0, "b2", "u16", chain.b2);
+        row.w_vec3f(0, "knee_dir", "vec3f", {chain.knee_dir[0], chain.knee_dir[1], chain.knee_dir[2]});
+        row.w_fp32(0, "knee_lim", "fp32", chain.knee_lim);
+    });
+    w_records(s, "fixed_bones", file.fixed_bones.size(),
+              [&](u_archive& row, u32 i) { row.w_u16(0, "id", "u16", file.fixed_bones[i]); });
+    w_records(s, "params", file.params.size(), [&](u_archive& row, u32 i) {
+        const skeleton_param& param = file.params[i];
+        row.w_str(0, "name", "stringz", str_shared(param.name.c_str()));
+        row.w_fp32(0, "b", "fp32", param.b);
+        row.w_fp32(0, "e", "fp32", param.e);
+        row.w_fp32(0, "loop", "fp32", param.loop);
+    });
+    w_records(s, "mcolls", file.collections.size(), [&](u_archive& row, u32 i) {
+        const skeleton_collection& c = file.collections[i];
+        row.w_str(0, "name", "stringz", str_shared(c.name.c_str()));
+        row.w_str(0, "path", "stringz", str_shared(c.path.c_str()));
+        w_records(row, "mots", c.mots.size(), [&](u_archive& entry, u32 k) {
+            entry.w_str(0, "m", "stringz", str_shared(c.mots[k].first.c_str()));
+            entry.w_fp32(0, "w", "fp32", c.mots[k].second);
+        });
+    });
+}
+
+} // namespace
+
+bytes skeleton_bytes(const skeleton_file& file, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        u_archive::ptr section = out.do_w_section(0, "skeleton", "section");
+        w_skeleton(*section, file);
+    });
+}
+
+std::vector<skeleton_point> bone_chain(u32 count)
+{
+    std::vector<skeleton_point> bones(count);
+    for (u32 i = 0; i < count; ++i) {
+        bones[i].name = "b" + std::to_string(i);
+        bones[i].parent = i ? "b" + std::to_string(i - 1) : "";
+        bones[i].t[1] = i ? 1.0f : 0.0f;
+    }
+    return bones;
+}
+
+skeleton_file demo_body_skeleton()
+{
+    skeleton_file file;
+    file.version = 8;
+    file.crc = demo_body_crc;
+    file.facefx = "demo_face";
+    file.motions = "demo";
+    const char* names[demo_body_bones] = {"pelvis", "spine", "head", "l_thigh", "l_calf", "l_foot",
+                                          "r_thigh", "r_calf", "r_foot"};
+    const char* parents[demo_body_bones] = {"", "pelvis", "spine", "pelvis", "l_thigh", "l_calf",
+                                            "pelvis", "r_thigh", "r_calf"};
+    const float offsets[demo_body_bones][3] = {{0, 1, 0},      {0, 0.3f, 0},  {0, 0.5f, 0},
+                                               {0.1f, 0, 0},   {0, -0.45f, 0}, {0, -0.45f, 0},
+                                               {-0.1f, 0, 0},  {0, -0.45f, 0}, {0, -0.45f, 0}};
+    for (u32 i = 0; i < demo_body_bones; ++i) {
+        skeleton_point bone;
+        bone.name = names[i];
+        bone.parent = parents[i];
+        for (u32 c = 0; c < 3; ++c)
+            bone.t[c] = offsets[i][c];
+        file.bones.push_back(bone);
+    }
+    file.locators = {{"loc_speech", "head", {0, 0, 0, 1}, {0, 0.1f, 0.1f}, 0, 0},
+                     {"loc_weapon", "spine", {0, 0, 0, 1}, {0.3f, 0.2f, 0}, 0, 1}};
+    file.aux_bones = {{"aux_eyes", "loc_speech", {0, 0, 0, 1}, {0, 0.02f, 0}, 0, 0}};
+    file.partitions = {{"upper", {0, 255, 255, 0, 0, 0, 0, 0, 0}}};
+    file.ik_chains = {{"l_leg", 3, 4, 5, {0, 0, 1}, 0.1f}, {"r_leg", 6, 7, 8, {0, 0, 1}, 0.1f}};
+    file.fixed_bones = {0};
+    file.params = {{"speed", 0, 5, 0}, {"direction", -180, 180, 360}};
+    file.collections = {{"stand", "demo", {{"idle", 1.0f}, {"walk", 1.0f}}}};
+    return file;
+}
+
+bool write_demo_skeleton(const std::filesystem::path& tree)
+{
+    return write_file(tree / "content" / "meshes" / "demo_body.skeleton.bin", skeleton_bytes(demo_body_skeleton())) &&
+           write_file(tree / "content" / "motions" / "demo" / "idle.m2", motion_file_bytes(demo_motion(false))) &&
+           write_file(tree / "content" / "motions" / "demo" / "walk.m2", motion_file_bytes(demo_motion(true)));
+}
+
+} // namespace vfx

@@ -1,0 +1,92 @@
+#pragma once
+// Writer of skeleton files ("content\meshes\<name>.skeleton.bin"): the
+// tagged archive of one section "skeleton" that the skeleton definition
+// loads (animation/skeleton_value.h), in any archive layout (plain, or
+// with field names and types for the tagged form) and any format version,
+// so that every version gate is written as the engine reads it. Procedural
+// bone records are written by their own save, which mirrors their load.
+//
+// Also the demo skeleton "demo_body" of the demo content.
+//
+// Tools code: plain values in, bytes out; single-threaded.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "animation/procedural/procedural_bones.h"
+#include "content_writers.h"
+#include "core/types.h"
+
+namespace vfx {
+
+// A bone, locator or auxiliary bone. Locators also store fl (its two low
+// bits the other way round from the engine's flags); bp is a bone's only.
+struct skeleton_point {
+    std::string name;
+    std::string parent;
+    float q[4] = {0, 0, 0, 1};
+    float t[3] = {0, 0, 0};
+    u16 bp = 0;
+    u8 fl = 0;
+};
+
+struct skeleton_partition {
+    std::string name;
+    std::vector<u8> infl;
+};
+
+struct skeleton_ik_chain {
+    std::string name;
+    u16 b0 = 0, b1 = 0, b2 = 0;
+    float knee_dir[3] = {0, 0, 0};
+    float knee_lim = 0;
+};
+
+struct skeleton_param {
+    std::string name;
+    float b = 0, e = 1, loop = 0;
+};
+
+struct skeleton_collection {
+    std::string name;
+    std::string path;
+    std::vector<std::pair<std::string, float>> mots;
+};
+
+struct skeleton_file {
+    u32 version = 8;
+    u32 crc = 0;
+    std::string facefx;
+    std::string motions;  // comma-separated motion folders
+    std::vector<skeleton_point> bones;
+    std::vector<skeleton_point> locators;
+    std::vector<skeleton_point> aux_bones;  // written from version 6
+    std::vector<procedural::driven_bone> driven_bones;    // from version 7
+    std::vector<procedural::dynamic_bone> dynamic_bones;  // from version 8
+    std::vector<skeleton_partition> partitions;
+    std::vector<skeleton_ik_chain> ik_chains;
+    std::vector<u16> fixed_bones;
+    std::vector<skeleton_param> params;
+    std::vector<skeleton_collection> collections;
+};
+
+// The file in the archive layout `options` (0 plain, 1 with field names).
+bytes skeleton_bytes(const skeleton_file& file, u8 options = 0);
+
+// A chain of `count` bones "b0", "b1"... each the child of the one before,
+// one unit apart along y.
+std::vector<skeleton_point> bone_chain(u32 count);
+
+// The demo skeleton: a body with legs, locators with "loc_speech", an aux
+// bone, a partition, two leg IK chains, parameters and a collection over
+// its motion folder "demo" (idle, walk).
+skeleton_file demo_body_skeleton();
+
+// "content/meshes/demo_body.skeleton.bin" and the motions "idle" and
+// "walk" in "content/motions/demo/" below the tree. False, with a line on
+// standard error, when a file cannot be written.
+bool write_demo_skeleton(const std::filesystem::path& tree);
+
+} // namespace vfx
