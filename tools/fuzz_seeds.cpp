@@ -285,11 +285,14 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("config_file", "vibration 0\n(3,1a,ff)\n(5=64,7=1)\n");
     seeds.add_text("console_line", "fz_int 70; fz_bool on; fz_float 0.25");
     seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
+    seeds.add_text("console_line", "ph_advanced_physX 2; ph_step_fps 600; ph_step_maxsubdiv 0; ph_max_step_per_frame x");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
     const std::string program = "/opt/vediroz";
     seeds.add_text("params", program + '\0' + "-map" + '\0' + "000" + '\0');
     seeds.add_text("params", program + '\0' + "-benchmark" + '\0' + "-bench_runs" + '\0' + "4" + '\0');
+    seeds.add_text("params", program + '\0' + "-force_physx" + '\0' + "1" + '\0');
+    seeds.add_text("params", program + '\0' + "\"-force_physx" + '\0' + "2" + '\0' + "-force_physx" + '\0');
     // sz_text: separator, item index, buffer size, then a text and a pattern.
     seeds.add_text("sz_text", std::string(",\x01\x20", 3) + "alpha,beta,gamma" + '\0' + "*beta*");
     seeds.add_text("sz_text", std::string("/\x02\x10", 3) + "content/maps/000" + '\0' + "content/*");

@@ -1,5 +1,7 @@
 #include "game/cgame/cgame.h"
 
+#include "physics/physics_world.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "game/records/type_tokens.h"
 #include "game/ugame_libinit.h"
 #include "network/net_core.h"
+#include "physics/physics_world.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
@@ -159,6 +162,8 @@ void cgame::on_app_start()
     engine.loader_log("GameMTL init");
     igame::on_app_start();
     engine.loader_log("GameBase init");
+    physics_world_create();
+    engine.loader_log("PhysX: initialization");
     object_factory_on_app_start();
     load_type_tables();
     update_clsid_tokens();

@@ -204,6 +204,9 @@ void vediroz_destroy()
     engine.run_unprepare();
     destroy_entities();
     destroy_game();
+    // Joins the physics simulator thread, which reads the engine's timing
+    // and task pool: before both go.
+    physics_world_destroy();
     if (engine.platform_service)
         platform_service::shutdown();
     umainmenu::destroy();

@@ -46,7 +46,7 @@ public:
     std::vector<float> pushes;
 };
 
-class test_world final : public cnxph_world {
+class test_world final : public cphysics_world {
 public:
     commander::commander* commander() override { return &queue; }
     cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16) override
@@ -219,7 +219,7 @@ public:
     test_forms forms;
 
 private:
-    cnxph_world* m_world;
+    cphysics_world* m_world;
     cnx_cform_server* m_forms;
 };
 
