@@ -24,10 +24,10 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/gl_api.h"
+#include "uRender/backend/rtexture.h"
 #include "uRender/backend/sceneglobals.h"
 #include "uRender/backend/shader_cache.h"
 #include "uRender/backend/shader_manager.h"
-#include "uRender/backend/rtexture.h"
 #include "uRender/backend/texture_server.h"
 #include "uRender/backend/video_context.h"
 #include "uRender/backend/video_player.h"
@@ -35,6 +35,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 using namespace gl;
 

@@ -12,6 +12,7 @@
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/rlight.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 namespace urender {
 

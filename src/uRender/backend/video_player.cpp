@@ -8,7 +8,6 @@
 #include "core/threading/mutex.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
 #include "sound/subtitle_manager.h"
@@ -17,6 +16,8 @@
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/video_decoder.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/window/window.h"
 
 std::atomic<bool> g_video_playing{false};
 std::atomic<bool> g_video_stopped{false};

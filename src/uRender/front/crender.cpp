@@ -4,9 +4,8 @@
 
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
-#include "core/u_core.h"
 #include "core/strings/sz.h"
-#include "game/level/igame.h"
+#include "core/u_core.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_replay.h"
@@ -14,6 +13,7 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 
 urender::crender rimpl;
 

@@ -12,14 +12,14 @@
 #include "core/math/urandom.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/thread.h"
-#include "game/level/igame_level.h"
 #include "physics/physics_world.h"
 #include "uRender/front/renderable.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 u32 chunks = 0;

@@ -12,8 +12,6 @@
 #include "core/strings/sz.h"
 #include "core/strings/u_identifier.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
-#include "game/player/camera_manager.h"
 #include "menu/menu_manager.h"
 #include "physics/physics_world.h"
 #include "platform/service/service.h"
@@ -24,14 +22,18 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/services/dlc.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/services/xbox_state.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/vs/vs_object_factory.h"
+#include "vEdiroz/window/window.h"
 
 s32 g_test_run = 0;
 u32 g_benchmark = 0;
@@ -217,6 +219,9 @@ void vediroz_destroy()
     stop_streaming();
     destroy_entities();
     destroy_game();
+    // Joins the physics simulator thread, which reads the engine's timing
+    // and task pool: before both go.
+    physics_world_destroy();
     if (engine.platform_service)
         platform_service::shutdown();
     umainmenu::destroy();

@@ -1,4 +1,11 @@
 #pragma once
+// This folder, vEdiroz/objects/, holds the world object: uobject (below) and
+// what its files share (hit record, links, parenting context, network
+// snapshots, motions and the root mover, scripts and sounds held by objects,
+// saveable callbacks, the spatial entry, the engine materials). The registry
+// that owns objects is in vEdiroz/entities/, their making in
+// vEdiroz/spawning/, the kinds in vEdiroz/object_kinds/.
+//
 // uobject: the base of every world object.
 //
 // Static props, effects, zones, NPCs, the player, weapons, items, lamps:
@@ -40,9 +47,9 @@
 #include "core/types.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/objects/spatial_entity.h"
 #include "vEdiroz/objects/uobject_fwd.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 class icform;
 class network_interp_base;
@@ -969,7 +976,7 @@ public:
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
 
-    u16 query_flags() const { return query_mask.load(std::memory_order_relaxed); }
+    u16 query_flags() const { return type_flags.load(std::memory_order_relaxed); }
     bool alive_parent_attached() const;
 
     // ---- fields ----------------------------------------------------------

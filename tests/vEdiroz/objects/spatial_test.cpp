@@ -8,9 +8,10 @@
 #include "object_doubles.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(spatial, a_small_move_keeps_a_known_sector_and_the_record)
     t->spatial_register();
     t->spatial_update(0.1f, 0.5f);
     t->sector = 7;
-    t->query_mask.fetch_and(u16(~query_flag::sector_dirty));
+    t->type_flags.fetch_and(u16(~query_flag::sector_dirty));
     const u32 saved_time = t->saved_time;
     t->saved_time = saved_time + 1;
     // Within the distance threshold but past the radius threshold: a move.

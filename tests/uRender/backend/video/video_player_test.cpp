@@ -21,6 +21,7 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/video_player.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 #include "video_writer.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "uRender/backend/video_player.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 #include "video_writer.h"
 
 using namespace gl;

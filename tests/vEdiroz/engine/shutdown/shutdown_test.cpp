@@ -10,7 +10,7 @@
 #include "core/fs/os_file.h"
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "support/gl_leaks.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
