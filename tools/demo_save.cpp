@@ -249,6 +249,11 @@ int run()
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
     frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
+    // The start-up profile load drops a save still pending: it must be in.
+    if (!frames_until([] { return g_game->profile_loaded; }, 20000)) {
+        std::printf("demo_save: the start-up profile never loaded\n");
+        return 1;
+    }
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
     const std::string file = std::string(core.edition().c_str()) + "_demo";

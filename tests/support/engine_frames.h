@@ -76,4 +76,12 @@ inline bool level_running()
     return g_level && engine.state() == cengine::state_running && g_game && g_game->serial_state == igame::serial_idle;
 }
 
+// A checkpoint asked for now is kept: the level runs and the start-up
+// profile has loaded (the profile load, finished by the streaming thread
+// some frames after start-up, drops a save still pending).
+inline bool save_ready()
+{
+    return level_running() && g_game->profile_loaded;
+}
+
 } // namespace support

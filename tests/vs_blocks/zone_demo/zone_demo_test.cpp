@@ -167,6 +167,7 @@ TEST_F(zone_demo, the_zone_trigger_counts_across_a_save_and_the_effect_event_fir
     EXPECT_EQ(s_journal.lines(), (strings{"enter", "leave"}));
     EXPECT_EQ(probe_zone_trigger_in_level()->reaction_count, 1);
 
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";
