@@ -17,7 +17,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/aux_data.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vs_blocks/iaction_set_aux_value.h"
+#include "vEdiroz/vs/iaction_set_aux_value.h"
 
 namespace {
 

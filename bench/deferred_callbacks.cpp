@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/level/callback_manager.h"
+#include "vEdiroz/game/callback_manager.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "core/fs/os_file.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
-#include "vEdiroz/objects/centity.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/object_kinds/centity.h"
 
 using threading::taskpool;
 

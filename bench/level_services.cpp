@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "game/hud/dialog_mode.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "naming_render.h"
 #include "uRender/front/server.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

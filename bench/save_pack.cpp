@@ -10,7 +10,7 @@
 
 #include "content_writers.h"
 #include "core/fs/storage.h"
-#include "game/level/save_data.h"
+#include "vEdiroz/game/save_data.h"
 #include "package_writer.h"
 #include "thread_clock.h"
 

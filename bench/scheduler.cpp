@@ -15,7 +15,8 @@
 
 #include "core/math/urandom.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

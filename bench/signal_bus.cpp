@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/level/level_signal_bus.h"
+#include "vEdiroz/level/level_signal_bus.h"
 #include "thread_clock.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
-#include "game/level/control_presets.h"
+#include "vEdiroz/game/control_presets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,9 +11,10 @@
 #include "naming_render.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 namespace entity_fuzz {
 

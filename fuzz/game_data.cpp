@@ -10,9 +10,9 @@
 
 #include "core/archive/u_archive.h"
 #include "core/archive/u_archive_storage.h"
-#include "game/hud/ui_item.h"
-#include "game/level/igame.h"
-#include "game/level/menu_input.h"
+#include "game/cgame/menu_input.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/ui_item.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -12,7 +12,7 @@
 #include "core/fs/storage.h"
 #include "entity_fuzz.h"
 #include "game/level/clevel.h"
-#include "game/level/level_file.h"
+#include "game/saves/level_file.h"
 
 namespace {
 

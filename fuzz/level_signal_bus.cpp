@@ -13,11 +13,11 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "game/level/level_signal_bus.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/level/level_signal_bus.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_proxy.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/vs/vs_core.h"
 
 namespace {

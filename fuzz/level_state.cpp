@@ -14,8 +14,8 @@
 #include "core/fs/storage.h"
 #include "entity_fuzz.h"
 #include "fuzz_check.h"
-#include "game/level/level_params.h"
-#include "game/level/level_particles.h"
+#include "vEdiroz/level/level_params.h"
+#include "vEdiroz/level/level_particles.h"
 #include "saved_again.h"
 
 namespace {

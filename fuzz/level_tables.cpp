@@ -14,9 +14,9 @@
 #include "core/fs/storage.h"
 #include "entity_fuzz.h"
 #include "fuzz_check.h"
-#include "game/level/level_table_recs.h"
-#include "game/level/types_load.h"
+#include "game/records/level_table_recs.h"
 #include "network/net_core.h"
+#include "vEdiroz/types/types_load.h"
 #include "saved_again.h"
 
 namespace {

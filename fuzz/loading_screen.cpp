@@ -10,7 +10,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/archive/u_archive_storage.h"
-#include "game/level/loading_screen_data.h"
+#include "game/loading/loading_screen_data.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -14,8 +14,9 @@
 #include "core/fs/storage.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 namespace {
 

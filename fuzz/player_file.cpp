@@ -6,7 +6,7 @@
 
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
-#include "game/level/level_file.h"
+#include "game/saves/level_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

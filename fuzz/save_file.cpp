@@ -8,8 +8,8 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
-#include "game/level/igame.h"
-#include "game/level/save_data.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/save_data.h"
 
 namespace {
 

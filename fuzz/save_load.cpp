@@ -12,8 +12,8 @@
 #include "core/fs/storage.h"
 #include "core/u_core.h"
 #include "fuzz_check.h"
-#include "game/level/cgame.h"
-#include "game/level/save_names.h"
+#include "game/cgame/cgame.h"
+#include "game/saves/save_names.h"
 
 namespace {
 

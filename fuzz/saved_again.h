@@ -9,7 +9,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
-#include "game/level/types_load.h"
+#include "vEdiroz/types/types_load.h"
 
 template <class Save, class Load>
 void saved_again(Save&& save, Load&& load)

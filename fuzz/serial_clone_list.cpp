@@ -12,9 +12,9 @@
 #include "entity_list_writer.h"
 #include "fuzz_check.h"
 #include "game/hud/dialog_mode.h"
-#include "game/level/igame_level.h"
 #include "network/net_core.h"
-#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/spawning/clsid.h"
 
 namespace {
 

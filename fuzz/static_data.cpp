@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "core/fs/reader.h"
-#include "vEdiroz/objects/centity.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_managers.h"
-#include "vEdiroz/objects/placeholder_kind.h"
+#include "vEdiroz/object_kinds/centity.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_managers.h"
+#include "vEdiroz/spawning/placeholder_kind.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "core/archive/u_archive.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_block.h"
 #include "fuzz_check.h"

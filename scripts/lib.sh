@@ -4,6 +4,8 @@
 #   sanitized  clang, AddressSanitizer and UndefinedBehaviorSanitizer; the
 #              tests, the benchmarks and the fuzz targets (build/sanitize)
 #   release    GCC, optimised; the program and the tools (build/release)
+#   tsan       clang and ThreadSanitizer; the tests and the demo's programs
+#              (build/tsan, scripts/tsan.sh)
 #
 # Expects `root` to be the clone's top folder.
 
@@ -19,6 +21,7 @@ vediroz_jobs=${VEDIROZ_JOBS:-$(nproc)}
 
 sanitized_dir=${VEDIROZ_BUILD_DIR:-$root/build/sanitize}
 release_dir=${VEDIROZ_RELEASE_DIR:-$root/build/release}
+tsan_dir=${VEDIROZ_TSAN_DIR:-$root/build/tsan}
 
 # Configures the sanitized build; extra arguments go to CMake.
 configure_sanitized() {
@@ -29,6 +32,12 @@ configure_sanitized() {
 # Configures the release build; extra arguments go to CMake.
 configure_release() {
   CC=gcc CXX=g++ cmake -S "$root" -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+# Configures the ThreadSanitizer build; extra arguments go to CMake.
+configure_tsan() {
+  CC=clang CXX=clang++ cmake -S "$root" -B "$tsan_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEDIROZ_TSAN=ON "$@" >/dev/null
 }
 
 # build_in <folder> [targets...]: builds and prints how many compilations

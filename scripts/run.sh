@@ -9,15 +9,19 @@
 # tools/demo_save runs the engine once more on the same content: it saves the
 # demo level by console lines, loads the save back in place and reports
 # whether every object came back as it was saved. Arguments are passed to
-# the program instead (for example: -cfg my.cfg).
+# the program instead (for example: -cfg my.cfg). With VEDIROZ_RUN_BUILT=1
+# the programs already built in VEDIROZ_RELEASE_DIR run as they are
+# (scripts/tsan.sh runs its own build so).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib.sh"
 "$root/scripts/setup.sh"
 
 build=$release_dir
-configure_release
-build_in "$build" vediroz vfx_pack demo_content demo_save
+if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
+    configure_release
+    build_in "$build" vediroz vfx_pack demo_content demo_save
+fi
 
 # The package index lies beside the executable ("@bundle/").
 rm -rf "$build/demo"

@@ -31,13 +31,13 @@
 #include "core/fs/storage.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/entrypoint.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -246,6 +246,11 @@ int run()
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
     frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
+    // The start-up profile load drops a save still pending: it must be in.
+    if (!frames_until([] { return g_game->profile_loaded; }, 20000)) {
+        std::printf("demo_save: the start-up profile never loaded\n");
+        return 1;
+    }
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
     const std::string file = std::string(core.edition().c_str()) + "_demo";
@@ -275,13 +280,13 @@ int run()
     // running state (serial states 6 and 7); a refused one ends at once.
     if (!frames_until([] { return g_game->serial_state == igame::serial_load_active ||
                                   g_game->serial_state == igame::serial_load_finished; }, 20000)) {
-        std::printf("demo_save: the load did not happen (save state %u)\n", g_game->serial_state);
+        std::printf("demo_save: the load did not happen (save state %u)\n", g_game->serial_state.load());
         return 1;
     }
     if (!frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",
-                    engine.state(), g_game->serial_state, engine.pause_stack().size(), engine.warmup[0]);
+                    engine.state(), g_game->serial_state.load(), engine.pause_stack().size(), engine.warmup[0].load());
         return 1;
     }
     const int differences = compare(saved, snapshot());

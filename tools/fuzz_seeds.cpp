@@ -24,6 +24,7 @@
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
+#include "model_writer.h"
 #include "motion_writer.h"
 #include "loading_screen_writers.h"
 #include "core/archive/u_archive.h"
@@ -46,8 +47,8 @@
 #include "type_record_writers.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "video_writer.h"
 
 namespace {
@@ -286,11 +287,14 @@ void text_seeds(seed_folder& seeds)
     seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
     seeds.add_text("console_line", "r_res_hor 1920; r_enable_res_change; r_res_vert 99999; r_enum_ssaa 255");
     seeds.add_text("console_line", "r_view_distance 0.9995; r_bloom_kernel_scale 5; r_sun off; r_shaders_reload 1");
+    seeds.add_text("console_line", "ph_advanced_physX 2; ph_step_fps 600; ph_step_maxsubdiv 0; ph_max_step_per_frame x");
     seeds.add_text("bench_switches", " -benchmark -bench_runs 3 -close_on_finish");
     seeds.add_text("bench_switches", " -map 000");
     const std::string program = "/opt/vediroz";
     seeds.add_text("params", program + '\0' + "-map" + '\0' + "000" + '\0');
     seeds.add_text("params", program + '\0' + "-benchmark" + '\0' + "-bench_runs" + '\0' + "4" + '\0');
+    seeds.add_text("params", program + '\0' + "-force_physx" + '\0' + "1" + '\0');
+    seeds.add_text("params", program + '\0' + "\"-force_physx" + '\0' + "2" + '\0' + "-force_physx" + '\0');
     // sz_text: separator, item index, buffer size, then a text and a pattern.
     seeds.add_text("sz_text", std::string(",\x01\x20", 3) + "alpha,beta,gamma" + '\0' + "*beta*");
     seeds.add_text("sz_text", std::string("/\x02\x10", 3) + "content/maps/000" + '\0' + "content/*");
@@ -1415,6 +1419,26 @@ void world_trigger_seeds(seed_folder& seeds)
 // The respawn timer and the reporting countdown, linked to each other,
 // with their save-game states; the second graph stores record counts that
 // disagree with each other and with the times there.
+// Model files of versions 6 to 9 and kinds 2, 3 and 13 with embedded
+// skeletons, material tables with sets and substitutions; hit presets in
+// both archive layouts.
+void model_seeds(seed_folder& seeds)
+{
+    vfx::model_file file = vfx::demo_body_model();
+    file.embedded_skeleton = vfx::skeleton_bytes(vfx::demo_body_skeleton());
+    file.materials.sets = {{"wet", {{0, "mud"}, {2, "flesh"}}}};
+    file.step_collections.entries = {{5, "steps"}};
+    file.substitutions = {{"walk", "idle"}};
+    const u8 kinds[] = {2, 3, 13, 13};
+    for (u8 version = 6; version <= 9; ++version) {
+        file.version = version;
+        file.kind = kinds[version - 6];
+        seeds.add("model_file", vfx::model_bytes(file));
+    }
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("hit_preset", vfx::hit_preset_bytes("demo_body", vfx::demo_hit_preset(), options));
+}
+
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
@@ -1436,6 +1460,7 @@ void animation_seeds(seed_folder& seeds)
     }
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
+    model_seeds(seeds);
     vfx::motion_file file = vfx::demo_motion(true);
     const u32 encodings[] = {1, 2, 3, 4, 6, 7};
     for (u32 i = 0; i < 3; ++i) {

@@ -1,7 +1,10 @@
 #pragma once
 // The skeleton instance: the animated pose of one skeletal render model,
-// which the model hands out as its control().
+// which the model hands out as its control(). Made and destroyed by the
+// skeleton manager (create_control, destroy_control) with the model's
+// description, its hit-factor preset and its voice.
 
+#include "animation/hit_preset.h"
 #include "animation/model_value.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -31,6 +34,10 @@ public:
     // The bones are computed asynchronously.
     static constexpr u8 mode_async_bones = 8;
 
+    // Bone masks and poses of an instance hold this many bones; the manager
+    // makes no instance of a larger skeleton.
+    static constexpr u32 max_bones = 128;
+
     virtual ~cskeleton() = default;
 
     // The owner's render state was written this frame (the scheduler's
@@ -38,22 +45,15 @@ public:
     virtual void commit_renderstate() {}
 
     // The voice name of the skeleton's speaker; empty for none.
-    virtual const str_shared& voice() const { return str_shared::empty; }
+    virtual const str_shared& voice() const { return voice_name; }
     // The bone without a parent; 0xFFFF without bones.
-    virtual u16 root_bone() const { return 0xFFFF; }
-    // The game material of a bone, 0xFFFF for none.
-    virtual u16 bone_material(u16 bone) const
-    {
-        (void)bone;
-        return 0xFFFF;
-    }
+    virtual u16 root_bone() const { return model && model->skeleton ? model->skeleton->root : u16(0xFFFF); }
+    // The game material of a bone (the model's table), 0xFFFF for none.
+    virtual u16 bone_material(u16 bone) const { return model ? model->materials.find(bone, material_set) : u16(0xFFFF); }
 
-    // The damage factor of hits on the bone.
-    virtual float bone_hit_factor(u16 bone) const
-    {
-        (void)bone;
-        return 1.0f;
-    }
+    // The damage factor of hits on the bone: the hit preset's, 1 for a
+    // bone it does not name.
+    virtual float bone_hit_factor(u16 bone) const { return hit_preset ? hit_preset->factor(bone) : 1.0f; }
 
     // ---- the owner's update ----
     // The control wants per-update work (mt_update).
@@ -109,6 +109,9 @@ public:
     gtl::intrusive_ptr<uskeleton::model_value> model;
     // The object the control animates.
     gtl::weak_ptr<uobject> owner;
+    // Null when the model names no preset or it cannot be loaded.
+    gtl::intrusive_ptr<uskeleton::hit_preset> hit_preset;
+    str_shared voice_name;
     u8 mode = mode_scheduled;
     // The game material that overrides the bones' own (saved with the
     // owner's state as its low byte).

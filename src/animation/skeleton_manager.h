@@ -1,15 +1,67 @@
 #pragma once
-// The skeleton manager: where skeleton definitions, model descriptions and
-// motions are made, cached and prefetched. Reached through g_skeleton, never
-// null: until the skeleton library installs its manager, one of the
-// defaults below (prefetching nothing) stands in.
+// The skeleton manager: the one place where the shared animation data is
+// made, cached by name and dropped: skeleton definitions, model
+// descriptions and hit-factor presets, each registry holding one counted
+// reference per entry. It makes and destroys the skeleton instances of the
+// renderer's skeletal models, keeps the pool of the motion player's blend
+// records, and loads motions that are not resident when they are needed.
+//
+// Reached through g_skeleton, which is never null: the skeleton library's
+// manager (skeleton_manager_impl.h) from program start, published again by
+// uskeleton_libinit. The interface's own bodies do nothing; tests derive
+// their doubles from it.
+//
+// Threads: the manager has no lock of its own. Creating, destroying and
+// purging happen on one thread at a time (the loading thread during a map
+// load, the game thread during play). load_unexpected_motion may run on
+// task-pool workers at the same time as anything else: it serialises the
+// loads of motion slots itself, and a slot is published only whole.
+//
+// Registry flags (the load_params flags of the renderer), flags & 5:
+//   0     a private object; no registry is looked at or changed;
+//   1     a registered object of the name is returned as it is, a new one
+//         is registered;
+//   4, 5  the file is read again and replaces the registered object.
 
 #include "animation/skeleton_value.h"
+#include "core/fs/reader.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+
+class cskeleton;
+namespace urender {
+struct load_params;
+}
+namespace uskeleton {
+struct configuration;
+}
 
 class skeleton_manager {
 public:
     virtual ~skeleton_manager() = default;
+
+    // Renderer creation and destruction (the last leak report).
+    virtual void _initialize(uskeleton::configuration* configuration) { (void)configuration; }
+    virtual void _destroy() {}
+
+    // The skeleton instance of the model `name` (read through `reader`, or
+    // from "content\meshes\<name>.model" when null), with its hit preset
+    // and voice; null, with "Can't create model: %s", when the model cannot
+    // be had. The instance is the caller's until destroy_control.
+    virtual cskeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+                                      urender::load_params* params)
+    {
+        (void)name, (void)reader, (void)params;
+        return nullptr;
+    }
+    // Deletes the instance and nulls the caller's pointer; the model is
+    // released only after the instance is gone.
+    virtual void destroy_control(cskeleton*& skeleton) { (void)skeleton; }
+
+    // all: empties every registry. Otherwise drops what only the manager
+    // holds and logs one "... leaked: %s : %d" line for everything else,
+    // models first.
+    virtual void clean(bool all) { (void)all; }
 
     // Asks for the motion to be prefetched for the skeleton; the result is
     // not awaited. Any thread.
@@ -41,11 +93,14 @@ public:
         (void)actor, (void)skeleton;
     }
 
-    // Loads the motion of `id` into the skeleton's motion set now and answers
-    // it; null when it cannot be loaded. On the thread that needs it.
-    virtual uskeleton::motion* motion_load(uskeleton::skeleton_value& skeleton, uskeleton::motion_id id)
+    // Loads motion `id` of the skeleton's motion set into its slot now and
+    // answers it; null when the file is missing or its crc or bone count do
+    // not match the set's. Any thread; concurrent loads of one slot keep
+    // one motion, and nobody sees one half made.
+    virtual uskeleton::motion* load_unexpected_motion(uskeleton::motions_value* motions, uskeleton::motion_id id,
+                                                      const uskeleton::skeleton_value* skeleton, int flags)
     {
-        (void)skeleton, (void)id;
+        (void)motions, (void)id, (void)skeleton, (void)flags;
         return nullptr;
     }
 };
@@ -54,9 +109,9 @@ extern skeleton_manager* g_skeleton;
 
 // The motion of `id` in the skeleton's motion set, loaded through g_skeleton
 // when it is not resident; null for an id the set lacks or a motion that
-// cannot be loaded.
+// cannot be loaded. Any thread.
 uskeleton::motion* resident_motion(uskeleton::skeleton_value& skeleton, uskeleton::motion_id id);
 
-// The skeleton library's registration; the engine calls it once while it is
-// created.
+// The skeleton library's registration: publishes its manager in
+// g_skeleton. The engine calls it once while it is created.
 void uskeleton_libinit();

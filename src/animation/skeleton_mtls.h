@@ -9,6 +9,7 @@
 // the middle on, in order. Immutable once loaded: any thread.
 
 #include "core/containers/u_vector.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
 
 namespace uskeleton {
@@ -36,6 +37,8 @@ public:
 
     list global;
     u_vector<list> sets;
+    // The name of each set, in step with sets (empty for sets without one).
+    u_vector<str_shared> set_names;
 
 private:
     static T find_in(const list& pairs, T id)

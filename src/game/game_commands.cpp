@@ -2,15 +2,15 @@
 
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
-#include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -3,7 +3,7 @@
 #include "core/log/log.h"
 #include "game/game_actions.h"
 #include "vEdiroz/input/input_commands.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 void ugame_libinit()
 {

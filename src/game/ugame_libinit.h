@@ -1,7 +1,8 @@
 #pragma once
 // The game library's start-up and its console commands.
 //
-// cengine::create calls ugame_libinit once, before any configuration runs,
+// cengine::create calls ugame_libinit (declared in
+// vEdiroz/game/game_library.h) once, before any configuration runs,
 // so that the default configuration and "user.cfg" can set the variables and
 // bindings registered here:
 //   "g_show_crosshair", "g_toggle_aim", "g_show_hitmarks"  the player's display
@@ -26,23 +27,11 @@
 // timer queue's).
 
 #include "core/types.h"
-
-class engine_timing;
-
-// Logs "*** ugame_libinit", hands the engine the platform user properties
-// (engine_properties), registers the game's console commands, then the
-// binding commands. (The object managers of the class registry are
-// registered by the object model.)
-void ugame_libinit();
+#include "vEdiroz/game/game_library.h"
 
 // Makes the game's commands and variables on the first call and adds them to
 // the console on every call. Sets bits 0 and 1 of igame_hud::flags.
 void cmd_register_commands();
-
-// The engine's timing: its timer queue and engine time pace the deferred
-// menu mode. The engine installs its own when it is created and null before
-// it is destroyed; without one a deferred menu mode is reported and dropped.
-void ugame_set_timing(engine_timing* timing);
 
 // The controller layout: 1 when the move stick is the right stick
 // ("g_input_hand"), 1 when triggers and shoulders are swapped

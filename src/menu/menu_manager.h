@@ -14,8 +14,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "menu/locale.h"
 #include "sound/credits.h"
+#include "vEdiroz/services/locale.h"
 
 class uobject;
 namespace umainmenu {

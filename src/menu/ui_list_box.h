@@ -8,8 +8,8 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "menu/locale.h"
 #include "menu/menu_manager.h"
+#include "vEdiroz/services/locale.h"
 
 namespace umainmenu {
 

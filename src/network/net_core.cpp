@@ -5,8 +5,8 @@
 
 #include "ai/cover/ucover.h"
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 net_core* unet = nullptr;

@@ -1,9 +1,9 @@
 #include "physics/collision_filter.h"
 
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -175,7 +175,7 @@ bool filter_value_valid(const char* what, u32 value, u32 count)
 
 // ---- the world's answers ----
 
-bool cnxph_world::objects_is_collidable(u32 group, const gtl::weak_ptr<uobject>& object)
+bool cphysics_world::objects_is_collidable(u32 group, const gtl::weak_ptr<uobject>& object)
 {
     if (group >= group_count)
         return false;
@@ -199,7 +199,7 @@ bool cnxph_world::objects_is_collidable(u32 group, const gtl::weak_ptr<uobject>&
     return collision_flags[group * group_count + other] != 0;
 }
 
-uphysics::ph_collision_groups cnxph_world::ragdoll_clg(uobject* object)
+uphysics::ph_collision_groups cphysics_world::ragdoll_clg(uobject* object)
 {
     const bool controlled = object && object->dcast_cplayer() && g_level && g_level->controlled == object;
     return controlled ? clg_player_ragdoll : clg_ragdoll;

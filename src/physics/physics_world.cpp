@@ -5,30 +5,40 @@
 
 #include "physics/cform.h"
 #include "physics/physics_shell.h"
+#include "u_character/commander.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
 // The physics world until the physics library installs its own: it
 // simulates nothing.
-cnxph_world no_physics;
+cphysics_world no_physics;
 cnx_cform_server no_forms;
 
 } // namespace
 
-cnxph_world* g_physics_world = &no_physics;
+cphysics_world* g_physics_world = &no_physics;
+cphysics_world* const g_no_physics_world = &no_physics;
 cnx_cform_server* g_nx_cform_creator = &no_forms;
-uSpatialDB* g_spatial_space = nullptr;
-
-uSpatialDB* database_create()
+void cphysics_world::cleanup_cur_scene(bool full, bool unregister)
 {
-    return new uSpatialDB;
+    (void)full, (void)unregister;
+    if (commander::commander* queue = commander())
+        queue->clear();
 }
 
-void database_destroy(uSpatialDB** database)
+void cphysics_world::on_frame()
 {
-    uSpatialDB* doomed = *database;
-    *database = nullptr;
-    delete doomed;
+    engine_timing& timing = engine.timing();
+    if (timing.paused() && !timing.step())
+        return;
+    frame_step(timing.delta());
+}
+
+void cphysics_world::update_queues()
+{
+    if (commander::commander* queue = commander())
+        queue->execute();
 }
 
 cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params, u_archive* in, u16 version)

@@ -1,49 +1,128 @@
 #pragma once
-// The physics world and the spatial database, as the engine's frame sees
-// them.
+// The physics world and the spatial database, as the engine sees them.
 //
-// g_physics_world is never null: until the physics library installs its
-// world, one of the defaults below (simulating nothing) stands in.
-// g_spatial_space is made by start-up (database_create) and destroyed by
-// shut-down. Their frame operations have empty defaults, so a stand-in
-// overrides only what it is asked about.
+// The physics world (cphysics_world) is the one object through which the
+// game reaches the physics library. The game makes it at application start
+// (physics_world_create), loads a scene with each level
+// (physics_world_load_cur_scene), cleans it up when the level goes
+// (physics_world_cleanup) and destroys the world at the end
+// (physics_world_destroy). The working world is cnxph_world
+// (physics/nx_world.h); it steps its scene on a simulator thread of its own
+// while the game frame goes on, and hands results back through queues that
+// the frame step drains.
+//
+// g_physics_world is never null: before physics_world_create and after
+// physics_world_destroy a world of this base class, which simulates
+// nothing, stands in. g_spatial_space (spatial/spatial_db.h) is made by start-up
+// (database_create), destroyed by shut-down and committed once per game
+// half. Their frame operations have empty defaults,
+// so a stand-in overrides only what it is asked about.
 //
 // Threads: on_frame and commit run in the game half (secondary thread);
 // update_mcs inside the scheduler's pass; perform_one_simulation_step on the
-// secondary thread after a map or quick load.
+// loading thread while a level loads; create, load, cleanup and destroy on
+// the thread that runs the game's start, level load and shut-down.
 
 #include "core/math/vector.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "physics/spatial/spatial_db.h"
 #include "vEdiroz/objects/u_link.h"
 
 class cphysics_shell;
+class icform;
+class mov_control_nx;
 namespace commander {
 class commander;
+}
+namespace uphysics {
+class i_ph_force_field;
+class i_ph_peffect;
+} // namespace uphysics
+namespace urender {
+class font;
 }
 class u_archive;
 struct shell_create_params;
 
-class cnxph_world {
-public:
-    virtual ~cnxph_world() = default;
+// The level's contact callback: a static contact's speed, the two material
+// numbers, the position and the normal.
+using physics_static_callback = void (*)(float speed, u16 material0, u16 material1, const _vector& position,
+                                         const _vector& normal);
 
-    virtual void on_frame() {}
+// The physics world as the game sees it. The virtuals keep the order of
+// the world's operations (its slots); the defaults simulate nothing, so the
+// do-nothing world that stands in before physics_world_create (and after
+// physics_world_destroy) is this class itself.
+class cphysics_world {
+public:
+    // Makes the physics library's objects and starts the simulator; false
+    // when there is nothing to make.
+    virtual bool create() { return false; }
+    // Stops the simulator and frees what create made; the scene must have
+    // been cleaned up before.
+    virtual void destroy() {}
+    // Takes the scene down: `full` also drops what a reload of the same
+    // level would reuse (a saved-game load keeps it); `unregister` stops
+    // the frame steps first. The default clears the commander.
+    virtual void cleanup_cur_scene(bool full, bool unregister);
+    // Builds the level's scene; with `register_frame` frames step it.
+    virtual void load_cur_scene(bool register_frame) { (void)register_frame; }
+    // One game frame of physics (secondary thread).
+    virtual void frame_step(float dt) { (void)dt; }
+    virtual void set_static_callback(physics_static_callback callback) { (void)callback; }
+    virtual void setup_base_materials() {}
+    virtual void on_frame_register() {}
+    virtual void on_frame_unregister(bool patch) { (void)patch; }
+    // The level's static collision (null until it has one).
+    virtual icform* get_super_static() { return nullptr; }
+    virtual void update(float dt) { (void)dt; }
+    // The scheduler's objects have been updated: whether a simulation is
+    // running.
+    virtual bool update_mcs() { return false; }
+    // The queue of conditional commands the physics step executes; null
+    // while no physics runs.
+    virtual commander::commander* commander() { return nullptr; }
+    virtual bool statistic_coarse(urender::font& font)
+    {
+        (void)font;
+        return false;
+    }
+    virtual void statistic(urender::font& font) { (void)font; }
+    // Once per game frame (secondary thread): frame_step with the game
+    // delta unless the engine is paused without a single step pending.
+    virtual void on_frame();
     // Runs the world's pending command queues at once.
-    virtual void flush_queues() {}
-    // A saved game is loaded in place: the current scene is dropped and made
-    // again, empty.
-    virtual void cleanup_cur_scene(bool keep_static, bool keep_materials) { (void)keep_static, (void)keep_materials; }
-    virtual void load_cur_scene(bool with_static) { (void)with_static; }
-    // One step right after a load, so that bodies rest before the first frame.
+    virtual void flush_queues() { update_queues(); }
+    virtual bool cloth_params(const char* name, u32& indices, u32& vertices)
+    {
+        (void)name, (void)indices, (void)vertices;
+        return false;
+    }
+    // One step right after a load, so that bodies rest before the first
+    // frame (loading thread).
     virtual void perform_one_simulation_step() {}
-    // The scheduler's objects have been updated.
-    virtual void update_mcs() {}
+    virtual void add_peffect(u8 kind) { (void)kind; }
+    virtual void rem_peffect(const gtl::weak_ptr<uphysics::i_ph_peffect>& effect) { (void)effect; }
+    virtual s32 advanced_physX_enabled() { return 0; }
+    virtual bool check_gpu_support() { return false; }
+    virtual uphysics::i_ph_force_field* create_force_field(const gtl::weak_ptr<uobject>& owner)
+    {
+        (void)owner;
+        return nullptr;
+    }
+    virtual void destroy_force_field(uphysics::i_ph_force_field* field) { (void)field; }
     // A temporary explosion force field at `center` that removes itself
     // after `time` milliseconds; the three floats go to the field as given.
     virtual void invoke_explosion_field(const _vec3<float>& center, float a, float b, float c, u32 time)
     {
         (void)center, (void)a, (void)b, (void)c, (void)time;
+    }
+    virtual void invoke_wakeup_field(const gtl::weak_ptr<uobject>& owner) { (void)owner; }
+    virtual void invoke_mc_field(float power, const _vec3<float>& v, int a, int b, int c)
+    {
+        (void)power, (void)v, (void)a, (void)b, (void)c;
     }
     // Links point `point` of the shell to point `target_point` of the linked
     // object, keeping them about `distance` apart.
@@ -52,9 +131,6 @@ public:
     {
         (void)shell, (void)point, (void)target, (void)target_point, (void)distance;
     }
-    // The queue of conditional commands the physics step executes; null
-    // while no physics runs.
-    virtual commander::commander* commander() { return nullptr; }
     // Whether the object collides with a shape of `group`: the group
     // matrix's entry for the object's own group (0 for a static prop or a
     // gone object, its shell's group for a body, 4 for other objects).
@@ -63,6 +139,15 @@ public:
     // The group of an object's ragdoll: 9 for the player the level
     // controls, 3 for every other.
     virtual u32 ragdoll_clg(uobject* object);
+    virtual ~cphysics_world() = default;
+    virtual void release_ph_action(mov_control_nx* control, cphysics_shell* shell) { (void)control, (void)shell; }
+    // Drains the queues the physics side processes once per frame; the
+    // default runs the commander's step.
+    virtual void update_queues();
+    // Drops the queued results (triggers, sleep changes, interpolations).
+    virtual void patch_queues() {}
+    virtual bool queues_isnt_empty() { return false; }
+
     // Builds a physics shell (see cphysics_shell::create_mt_safe); null
     // while no physics library makes shells.
     virtual cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16 version)
@@ -72,60 +157,19 @@ public:
     }
 };
 
-extern cnxph_world* g_physics_world;
+extern cphysics_world* g_physics_world;
+// The world that simulates nothing: g_physics_world when no working world
+// is installed.
+extern cphysics_world* const g_no_physics_world;
 
-namespace uspatial {
-class entity;
-}
-
-// The spatial database of every object's bounds. The entries keep their
-// own spheres (uspatial::entity); the database files them.
-class uSpatialDB {
-public:
-    virtual ~uSpatialDB() = default;
-    // Once per game half, and after every unregistration: makes the
-    // pending changes visible to queries.
-    virtual void commit() {}
-    // Files the entry; answers its node (never null).
-    virtual void* insert(uspatial::entity& entry) { return &entry; }
-    // Takes the entry out; `reason` is the caller's unregistration argument.
-    virtual void remove(uspatial::entity& entry, u8 reason) { (void)entry, (void)reason; }
-    // The entry's sphere has left its recorded box: file it anew.
-    virtual void move(uspatial::entity& entry) { (void)entry; }
-
-    using entity_receiver = fastdelegate::FastDelegate<bool(uspatial::entity*)>;
-    // Hands `receiver` every entry with all bits of `mask` in its query mask
-    // whose sphere's box meets the box [centre - half, centre + half]; its
-    // answer does not stop the query. With flags bit 1 (2) nothing is
-    // visited. Any thread; the receiver runs under the database's read
-    // access and must not insert, remove or commit. The default files no
-    // entries and finds none.
-    virtual void q_box(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& centre,
-                       const _vec3<float>& half)
-    {
-        (void)receiver, (void)flags, (void)mask, (void)centre, (void)half;
-    }
-
-    // A pick along a ray: the nearest entry with all bits of `mask` in its
-    // query mask that the ray meets within `range`, other than `skip`.
-    // `kind` selects the database's test. The default finds none.
-    struct ray_query {
-        _vec3<float> origin;
-        _vec3<float> direction;
-        float range;
-        u32 mask;
-        u32 kind;
-        const uspatial::entity* skip;
-    };
-    virtual uspatial::entity* ray_pick(const ray_query& query)
-    {
-        (void)query;
-        return nullptr;
-    }
-};
-
-extern uSpatialDB* g_spatial_space;
-
-uSpatialDB* database_create();
-// Destroys the database and clears the pointer.
-void database_destroy(uSpatialDB** database);
+// Makes the working world, installs it and runs its create().
+void physics_world_create();
+// Destroys the working world when there is one; the stand-in takes its
+// place again.
+void physics_world_destroy();
+void physics_world_cleanup(bool full);
+void physics_world_load_cur_scene();
+void physics_world_set_static_callback(physics_static_callback callback);
+void physics_world_flush_queues();
+// The magnitude of the gravity the scenes apply along -y.
+constexpr float gravity() { return 9.81f; }

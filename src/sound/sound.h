@@ -127,13 +127,14 @@ public:
     u32 filter() const { return m_filter; }
     u32 bus() const { return m_bus; }
     const _vec3<float>& position() const { return m_position; }
-    // Seconds.
-    float time_total() const { return m_total; }
-    float time_current() const { return m_current; }
+    // Seconds. The sound system moves them on as it plays; any thread
+    // (the video thread pacing its pictures) reads them.
+    float time_total() const { return m_total.load(std::memory_order_relaxed); }
+    float time_current() const { return m_current.load(std::memory_order_relaxed); }
     void times(float current, float total)
     {
-        m_current = current;
-        m_total = total;
+        m_current.store(current, std::memory_order_relaxed);
+        m_total.store(total, std::memory_order_relaxed);
     }
 
     // The end callback, under the feedback's lock.
@@ -155,8 +156,8 @@ private:
     u32 m_filter;
     u32 m_bus;
     _vec3<float> m_position;
-    float m_current = 0;
-    float m_total = 0;
+    std::atomic<float> m_current{0};
+    std::atomic<float> m_total{0};
     threading::spin_lock m_lock;
     serializable_callback m_end;
     user_data_ref m_game_data;

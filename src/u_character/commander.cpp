@@ -4,10 +4,17 @@ namespace commander {
 
 commander::~commander()
 {
+    clear();
+}
+
+void commander::clear()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
     for (call& each : m_calls) {
         delete each.when;
         delete each.what;
     }
+    m_calls.clear();
 }
 
 bool commander::add_call(condition* when, action* what)

@@ -168,6 +168,8 @@ public:
     // the spent ones.
     void execute();
     u32 size();
+    // Drops every queued command (a scene is taken down).
+    void clear();
 
 private:
     struct call {

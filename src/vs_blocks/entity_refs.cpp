@@ -2,10 +2,10 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/find_label.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "vEdiroz/objects/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "vEdiroz/vs/vs_entity.h"
 #include "vs_blocks/cover_refs.h"
 

@@ -1,6 +1,6 @@
 #include "vs_blocks/vs_action_toggle.h"
 
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace vs {

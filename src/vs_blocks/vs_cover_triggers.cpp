@@ -4,9 +4,9 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/u_link.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/call_targets.h"

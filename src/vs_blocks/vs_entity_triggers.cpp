@@ -3,8 +3,8 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_effect.h"
 #include "vs_blocks/entity_link_field.h"
 
 namespace vs {

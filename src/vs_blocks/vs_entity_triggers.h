@@ -28,7 +28,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "vEdiroz/objects/u_link.h"
-#include "vs_blocks/effect_listeners.h"
+#include "vEdiroz/vs/effect_listeners.h"
 #include "vs_blocks/listed_in.h"
 #include "vs_blocks/target_ref.h"
 #include "vs_blocks/vs_trigger.h"

@@ -2,9 +2,9 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace vs {
 

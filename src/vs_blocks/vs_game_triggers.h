@@ -24,8 +24,8 @@
 // its blocks.
 
 #include "core/containers/u_vector.h"
+#include "game/cgame/itrigger_autosave_info.h"
 #include "game/level/ilevel_trigger.h"
-#include "game/level/itrigger_autosave_info.h"
 #include "vs_blocks/vs_trigger.h"
 
 class igame_level;

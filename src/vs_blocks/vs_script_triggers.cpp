@@ -1,6 +1,6 @@
 #include "vs_blocks/vs_script_triggers.h"
 
-#include "game/level/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
 

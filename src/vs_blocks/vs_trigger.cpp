@@ -2,7 +2,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/call_targets.h"
 

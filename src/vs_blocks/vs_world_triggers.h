@@ -26,7 +26,7 @@
 // from the timer queue's pass.
 
 #include "core/strings/str_shared.h"
-#include "game/player/camera_manager.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vs_blocks/vs_trigger.h"
 
 namespace vs {

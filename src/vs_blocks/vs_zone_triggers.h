@@ -32,7 +32,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "vEdiroz/objects/u_link.h"
-#include "vs_blocks/itrigger_zone.h"
+#include "vEdiroz/vs/itrigger_zone.h"
 #include "vs_blocks/listed_in.h"
 #include "vs_blocks/target_ref.h"
 #include "vs_blocks/vs_trigger.h"

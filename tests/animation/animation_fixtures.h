@@ -19,6 +19,7 @@
 #include "motion_writer.h"
 #include "package_writer.h"
 #include "skeleton_writer.h"
+#include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 
 namespace animation_test {
@@ -90,6 +91,18 @@ protected:
 
     support::temp_folder m_folder;
     const std::string m_saved_bundle = vfs::bundle_folder();
+};
+
+// The demo content, packed, as the program is started on it.
+class packed_demo : public packed_content {
+protected:
+    packed_demo()
+    {
+        EXPECT_TRUE(support::write_packed_demo_content(m_folder.path()));
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        (void)vfs::registry();
+    }
 };
 
 } // namespace animation_test

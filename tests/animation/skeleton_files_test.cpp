@@ -10,7 +10,6 @@
 #include "animation/motion_data.h"
 #include "animation_fixtures.h"
 #include "support/log_capture.h"
-#include "support/packed_demo_content.h"
 
 namespace {
 
@@ -256,16 +255,7 @@ TEST_F(packed_skeletons, refuse_motions_of_another_bone_set)
 
 namespace {
 
-class demo_content : public animation_test::packed_content {
-protected:
-    demo_content()
-    {
-        EXPECT_TRUE(support::write_packed_demo_content(m_folder.path()));
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        (void)vfs::registry();
-    }
-};
+using demo_content = animation_test::packed_demo;
 
 TEST_F(demo_content, holds_a_body_skeleton_whose_motions_load)
 {

@@ -9,10 +9,7 @@
 #include "core/log/log.h"
 #include "game/game_actions.h"
 #include "game/hud/dialog_mode.h"
-#include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
-#include "game/player/cplayer.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
@@ -21,6 +18,9 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/console_fixture.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "core/threading/thread.h"
 #include "static_data_writer.h"
 #include "vEdiroz/engine/engine_fixture.h"
-#include "vEdiroz/objects/centity.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/object_managers.h"
+#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/stable.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_managers.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/level/test_clock.h"
 #include "menu/menu_manager.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
 
 namespace {
 

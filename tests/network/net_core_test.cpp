@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "game/level/test_clock.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "support/test_clock.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -133,7 +133,7 @@ TEST_F(shape_setters, a_group_past_the_table_is_stored_with_one_line_and_meets_n
 
 TEST(collision_filter, objects_answer_through_their_own_group)
 {
-    cnxph_world world;
+    cphysics_world world;
     // Nothing there counts as static geometry: column 0.
     EXPECT_TRUE(world.objects_is_collidable(1, {}));
     EXPECT_FALSE(world.objects_is_collidable(0, {}));

@@ -11,10 +11,10 @@
 #include <chrono>
 
 #include "core/fs/streaming.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace support {
 
@@ -74,6 +74,14 @@ bool frames_until(Done done, int limit)
 inline bool level_running()
 {
     return g_level && engine.state() == cengine::state_running && g_game && g_game->serial_state == igame::serial_idle;
+}
+
+// A checkpoint asked for now is kept: the level runs and the start-up
+// profile has loaded (the profile load, finished by the streaming thread
+// some frames after start-up, drops a save still pending).
+inline bool save_ready()
+{
+    return level_running() && g_game->profile_loaded;
 }
 
 } // namespace support

@@ -3,7 +3,7 @@
 // the game does and leaves out only the menu and player-carry steps the
 // game's own class takes.
 
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 
 namespace support {
 

@@ -16,7 +16,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/strings/u_identifier.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/vs/graph_owner.h"
 #include "vEdiroz/vs/vs_core.h"

@@ -19,15 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include "game/level/igame_level.h"
-#include "game/level/test_clock.h"
-#include "game/player/cplayer.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
+#include "support/test_clock.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/level/igame_level.h"
 #include "reference_world.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vs_blocks/entity_refs.h"
 
 namespace countdown_test {

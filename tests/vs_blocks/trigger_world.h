@@ -18,7 +18,7 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "reference_world.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/vs/graph_owner.h"
 
 namespace trigger_test {

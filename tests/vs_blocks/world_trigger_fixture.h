@@ -15,8 +15,8 @@
 #include "physics/hit_trigger.h"
 #include "reference_world.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/objects/uobject_effect.h"
-#include "vEdiroz/objects/uobject_zone.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 #include "vs_blocks/entity_refs.h"
 
 namespace world_triggers {

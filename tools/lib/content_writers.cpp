@@ -14,6 +14,7 @@
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
+#include "model_writer.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
 #include "table_writers.h"
@@ -168,6 +169,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     add_demo_loading_screen(config);
+    config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
@@ -178,7 +180,8 @@ bool write_demo_content(const std::string& folder)
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
-           write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root);
+           write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) &&
+           write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model()));
 }
 
 } // namespace vfx

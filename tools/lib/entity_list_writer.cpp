@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/math/constants.h"
-#include "vEdiroz/objects/clsid.h"
+#include "vEdiroz/spawning/clsid.h"
 
 namespace vfx {
 

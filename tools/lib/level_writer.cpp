@@ -4,8 +4,8 @@
 #include "level_state_writers.h"
 #include "package_writer.h"
 #include "static_data_writer.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/spawning/clsid.h"
 
 namespace vfx {
 

@@ -9,10 +9,11 @@
 // without destroying elements still in use.
 //
 // The lock guards the free list and the chunk list: threading::spin_lock for
-// the common pools, threading::mutex (given its name at construction) where
-// the Parts ask for one. Constructing and destroying the element happens
-// outside the lock. Any thread may use a storage; a failed chunk allocation
-// is logged and answered with null.
+// the common pools, threading::mutex (given its name at construction) for
+// pools whose holders may wait long enough to want a sleeping lock.
+// Constructing and destroying the element happens outside the lock. Any
+// thread may use a storage; a failed chunk allocation is logged and answered
+// with null.
 //
 //   segregated_storage<entry, 256> pool;
 //   entry* e = pool.create(arguments...);   // null when the heap refuses

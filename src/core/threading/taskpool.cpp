@@ -71,33 +71,35 @@ void taskpool::run(const job& work)
         work();
 }
 
-// The running count rises before the take, so that idle() never sees a job
-// that has left its ring but not yet started.
 bool taskpool::take_main(job& work, bool urgent_only)
 {
     scoped_lock<spin_lock> lock(m_lock);
     return m_urgent.pop(work) || (!urgent_only && m_normal.pop(work));
 }
 
+// A job leaves the unfinished count only once it has run, after every job it
+// queued has joined it.
+void taskpool::run_main(const job& work)
+{
+    run(work);
+    m_unfinished.fetch_sub(1);
+}
+
 bool taskpool::execute_nrm()
 {
-    m_running.fetch_add(1);
     job work;
     bool took = take_main(work, false);
     if (took)
-        run(work);
-    m_running.fetch_sub(1);
+        run_main(work);
     return took;
 }
 
 bool taskpool::execute_rtp()
 {
-    m_running.fetch_add(1);
     job work;
     bool took = take_main(work, true);
     if (took)
-        run(work);
-    m_running.fetch_sub(1);
+        run_main(work);
     return took;
 }
 
@@ -116,7 +118,7 @@ bool taskpool::execute_sep()
 
 bool taskpool::queued() const { return m_urgent.pending() || m_normal.pending(); }
 bool taskpool::queued_separate() const { return m_separate.pending(); }
-bool taskpool::idle() const { return !queued() && m_running.load() == 0; }
+bool taskpool::idle() const { return m_unfinished.load() == 0; }
 
 bool taskpool::help()
 {
@@ -152,6 +154,9 @@ void taskpool::add(const job& work, u32 flags)
             scoped_lock<spin_lock> lock(m_lock);
             bool head = (flags & at_head) != 0;
             pushed = (flags & urgent) ? m_urgent.push(work, head) : m_normal.push(work, head);
+            // Counted before the lock is left, so before any thread can take it.
+            if (pushed)
+                m_unfinished.fetch_add(1);
         }
         if (pushed)
             break;

@@ -85,7 +85,8 @@ public:
     // exact only when no other thread queues or takes jobs.
     bool queued() const;           // urgent or normal jobs wait
     bool queued_separate() const;  // separate jobs wait
-    // No urgent or normal job waits or runs.
+    // No urgent or normal job waits or runs. A running job that queues
+    // another and ends never lets the pool look idle in between.
     bool idle() const;
 
     // Blanks every job still waiting in any ring that equals `work`, so that
@@ -133,6 +134,7 @@ private:
 
     static void run(const job& work);
     bool take_main(job& work, bool urgent_only);
+    void run_main(const job& work);
     void signal_waiting_worker();
     void worker(void*);
     bool work_waits() const;
@@ -143,7 +145,8 @@ private:
     semaphore m_wake;
     spin_lock m_lock;
     ring<urgent_size> m_urgent;
-    std::atomic<u32> m_running{0};
+    // Urgent and normal jobs queued and not yet finished running.
+    std::atomic<u32> m_unfinished{0};
     ring<normal_size> m_normal;
     // Workers about to wait or waiting on m_wake that no signal has claimed.
     std::atomic<u32> m_waiting{0};
@@ -154,6 +157,41 @@ private:
     std::atomic<u32> m_exit{0};
     // Workers started by the last spawnworkers(); owner thread only.
     u32 m_started = 0;
+};
+
+// Counts one owner's jobs from queuing to the end of their run, so that the
+// owner can withdraw the queued ones and wait for a running one before it
+// dies:
+//
+//   m_jobs.queued();  pool.add(job);       // the job's last step: m_jobs.finished()
+//   ~owner(): m_jobs.withdraw(pool, job);  m_jobs.wait(pool);
+//
+// A job must not touch its owner after finished().
+class job_count {
+public:
+    void queued() { m_count.fetch_add(1, std::memory_order_relaxed); }
+    // Release: what the job did is seen by the owner that waits for it.
+    void finished() { m_count.fetch_sub(1, std::memory_order_release); }
+    // Blanks the owner's jobs equal to `work` still waiting in the pool and
+    // counts them finished; returns how many.
+    u32 withdraw(taskpool& pool, const taskpool::job& work)
+    {
+        // Most owners never queued one: the rings are not searched for them.
+        if (m_count.load(std::memory_order_acquire) == 0)
+            return 0;
+        const u32 blanked = pool.blank(work);
+        m_count.fetch_sub(blanked, std::memory_order_relaxed);
+        return blanked;
+    }
+    // Helps the pool until every counted job has finished.
+    void wait(taskpool& pool)
+    {
+        while (m_count.load(std::memory_order_acquire) != 0)
+            pool.help();
+    }
+
+private:
+    std::atomic<u32> m_count{0};
 };
 
 } // namespace threading

@@ -6,7 +6,7 @@
 // in the dialog itself. Main thread.
 
 #include "core/strings/str_shared.h"
-#include "menu/locale.h"
+#include "vEdiroz/services/locale.h"
 
 class dialog_mode {
 public:

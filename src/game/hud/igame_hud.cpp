@@ -1,3 +1,3 @@
-#include "game/hud/igame_hud.h"
+#include "vEdiroz/game/igame_hud.h"
 
 u32 igame_hud::flags = 0;

@@ -4,9 +4,10 @@
 
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ igame_hud* game_hud()
     return g_game ? g_game->hud : nullptr;
 }
 
+// The level's contacts with static geometry; the game materials' contact
+// effects will answer here.
+void physx_contact(float, u16, u16, const _vector&, const _vector&) {}
+
 } // namespace
 
 bool clevel::load_static(const str_shared& level)
@@ -33,6 +38,8 @@ bool clevel::load_static(const str_shared& level)
         hud->on_map();
     }
     engine.loader_log("hud");
+    physics_world_load_cur_scene();
+    physics_world_set_static_callback(physx_contact);
     engine.loader_log("PhysX: data loading");
     engine.loader_log("bullets");
     engine.loader_log("speeches");
@@ -54,6 +61,7 @@ void clevel::on_start(bool reset)
 
 void clevel::unload()
 {
+    physics_world_cleanup(true);
     engine.loader_log("PhysX: cleanup");
     clear_patch_base();
     unload_type_tables();

@@ -1,4 +1,10 @@
 #pragma once
+// This folder, game/level/, holds the level object: clevel (below), the base
+// behaviour of every level (igame_level.cpp, its zones), its input,
+// parameters, spawns, carried player and tables, and the level services the
+// shell declares (vEdiroz/level/): mental state, overlays, parameters, sound
+// events, serial clones and the patch base. Its saves are in game/saves/.
+//
 // The game's level object, made by the class registry under "G_LEVEL " in
 // the entity registry's level set-up (see igame_level.h). To the base it
 // adds the level's static load steps, its spawn files ("level.bin" and
@@ -15,10 +21,10 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "game/cgame/menu_input.h"
 #include "game/hud/dialog_mode.h"
-#include "game/level/igame_level.h"
-#include "game/level/level_tables.h"
-#include "game/level/menu_input.h"
+#include "game/records/level_tables.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/level_input_triggers.h"
 
 class clevel : public igame_level {
@@ -83,7 +89,8 @@ public:
     // ---- the level's tables (clevel_tables.cpp) ----
     // Null, with a "!P" line, for an index out of range.
     const mp_class_type_rec* mp_class_type(u32 index) const override { return tables.mp_class_type(index); }
-    // The suit and multiplayer class tables (load_static's steps 7 and 8).
+    // The suit and multiplayer class tables, read by load_static after the HUD
+    // is reset and before the weapon tables.
     void load_type_tables();
     // The level weapon tables (modes other than 0 and 3) and the
     // user-interface weapon table, while trace_only is set.

@@ -8,12 +8,12 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "game/items/inventory.h"
-#include "game/items/inventory_item.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
-#include "game/player/cplayer.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

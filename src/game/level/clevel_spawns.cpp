@@ -12,7 +12,7 @@
 #include "core/u_core.h"
 #include "game/level/clevel.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/level/clevel.h"
 
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 
 void clevel::load_type_tables()
 {

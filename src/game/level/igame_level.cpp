@@ -1,4 +1,4 @@
-#include "game/level/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 
 #include <cstdio>
 
@@ -6,16 +6,18 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "game/level/ilevel_trigger.h"
-#include "game/player/camera_manager.h"
+#include "game/records/level_table_recs.h"
 #include "menu/menu_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -266,4 +268,10 @@ void igame_level::process_any_input()
 void igame_level::process_game_difficulty()
 {
     signal_all(difficulty_triggers);
+}
+
+float igame_level::mp_class_immunity(u32 index, u32 hit_type) const
+{
+    const mp_class_type_rec* cls = mp_class_type(index);
+    return cls && hit_type < mp_class_type_rec::hit_type_count ? cls->immunities[hit_type] : 1.0f;
 }

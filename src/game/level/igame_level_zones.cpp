@@ -1,11 +1,11 @@
 #include "core/containers/u_hvector.h"
-#include "game/level/igame_level.h"
 #include "game/level/level_objects.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_zone.h"
-#include "vs_blocks/itrigger_zone.h"
+#include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
 

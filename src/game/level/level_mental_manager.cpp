@@ -1,8 +1,8 @@
-#include "game/level/level_mental_manager.h"
+#include "vEdiroz/level/level_mental_manager.h"
 
-#include "game/level/igame_level.h"
 #include "game/npc/base_npc.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/trigger_level_mental.h"
 
 namespace {

@@ -1,11 +1,12 @@
-#include "game/level/level_overlays.h"
+#include "vEdiroz/level/level_overlays.h"
 
 #include <cmath>
 #include <utility>
 
-#include "game/level/igame_level.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -10,9 +10,9 @@
 #include "ai/cover/ucover.h"
 #include "core/containers/u_map.h"
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
 #include "game/level/level_objects.h"
 #include "network/net_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

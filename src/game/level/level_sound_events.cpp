@@ -1,16 +1,16 @@
-#include "game/level/level_sound_events.h"
+#include "vEdiroz/level/level_sound_events.h"
 
 #include <cmath>
 #include <utility>
 
 #include "core/log/log.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "game/level/level_objects.h"
 #include "game/world/level_environment.h"
 #include "physics/physics_world.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_sounds.h"
 #include "vEdiroz/objects/uobject.h"
 

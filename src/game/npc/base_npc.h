@@ -7,7 +7,7 @@
 // level's mental manager from the threads that report mental states.
 
 #include "core/math/vector.h"
-#include "vEdiroz/objects/centity.h"
+#include "vEdiroz/object_kinds/centity.h"
 
 class ccamera_base;
 

@@ -16,6 +16,9 @@
 
 using namespace gl;
 
+// Defined here, before the device, so that it is destroyed after it: the
+// device's buffers and textures lock it on their way out.
+threading::mutex backend_lock("rbackend");
 urender::cbackend_OGL backend_OGL;
 
 namespace urender {

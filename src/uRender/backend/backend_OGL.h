@@ -280,6 +280,8 @@ public:
     void set_vendor_workaround(bool on) { m_vendor_workaround = on; }
 
 private:
+    // video_context_create's part under backend_lock: the context itself.
+    video_context* video_gl_context_create(u32 width, u32 height);
     struct upload_record {
         gtl::intrusive_ptr<ogl_resource> resource;
         u32 kind;

@@ -24,10 +24,10 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/gl_api.h"
+#include "uRender/backend/rtexture.h"
 #include "uRender/backend/sceneglobals.h"
 #include "uRender/backend/shader_cache.h"
 #include "uRender/backend/shader_manager.h"
-#include "uRender/backend/rtexture.h"
 #include "uRender/backend/texture_server.h"
 #include "uRender/backend/video_context.h"
 #include "uRender/backend/video_player.h"
@@ -35,6 +35,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 using namespace gl;
 
@@ -279,7 +280,23 @@ void cbackend_OGL::unpark_main_context()
     m_parked = false;
 }
 
+// The texture and the shader are made outside backend_lock: the texture
+// server and the shader manager take global_shading_mutex and then
+// backend_lock, and taking them the other way round here could deadlock
+// with a thread that makes shaders while the video starts.
 video_context* cbackend_OGL::video_context_create(u32 width, u32 height)
+{
+    video_context* context = video_gl_context_create(width, height);
+    if (!context)
+        return nullptr;
+    context->texture = gres_texture()->create_texture("$video");
+    context->texture->allocate(2, width, height, 1, nullptr);
+    context->texture->set_flags(context->texture->flags() | rtexture::flag_bound_externally);
+    context->shader = gres_shader()->create_shader("video", "t_image=$video", nullptr, 0xFFFFFFFF, "unknown");
+    return context;
+}
+
+video_context* cbackend_OGL::video_gl_context_create(u32 width, u32 height)
 {
     backend_hold hold(backend_lock);
     SDL_Window* window = engine.window().handle();
@@ -305,10 +322,6 @@ video_context* cbackend_OGL::video_context_create(u32 width, u32 height)
     context->width = width;
     context->height = height;
     context->start_ms = engine_ms();
-    context->texture = gres_texture()->create_texture("$video");
-    context->texture->allocate(2, width, height, 1, nullptr);
-    context->texture->set_flags(context->texture->flags() | rtexture::flag_bound_externally);
-    context->shader = gres_shader()->create_shader("video", "t_image=$video", nullptr, 0xFFFFFFFF, "unknown");
     return context;
 }
 
@@ -342,9 +355,10 @@ void cbackend_OGL::video_context_destroy(video_context* context)
 {
     if (!context)
         return;
-    backend_hold hold(backend_lock);
+    // Released before backend_lock is taken, as they were made.
     context->shader.reset();
     context->texture.reset();
+    backend_hold hold(backend_lock);
     if (context->gl_context)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context->gl_context));
     delete context;

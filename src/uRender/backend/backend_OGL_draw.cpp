@@ -16,6 +16,7 @@
 #include "uRender/backend/utextureset.h"
 #include "uRender/backend/vertex_stream.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 using namespace gl;
 

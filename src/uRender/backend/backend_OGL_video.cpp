@@ -13,6 +13,7 @@
 #include "uRender/backend/rtexture.h"
 #include "uRender/backend/video_context.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 namespace urender {
 

@@ -11,8 +11,6 @@
 #include "uRender/backend/ogl_buffer.h"
 #include "uRender/backend/ogl_tex.h"
 
-threading::mutex backend_lock("rbackend");
-
 namespace {
 
 using urender::cbackend_base;

@@ -12,6 +12,7 @@
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/rlight.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 
 namespace urender {
 
@@ -90,7 +91,8 @@ void cvar_sceneglobals::record_environment(backend_layer& recorder, const enviro
                              {environment.fog_height, environment.fog_baseheight, environment.fog_density, 0});
 
     const textures::server& textures = *gres_texture();
-    const float* env = textures.env_color();
+    float env[4];
+    textures.env_color(env);
     recorder.cvar_set_vector(envmap_color,
                              {env[0] * env[3], env[1] * env[3], env[2] * env[3], environment.wind_speed});
     for (u32 j = 0; j < 3; ++j) {

@@ -35,6 +35,8 @@
 #include "uRender/backend/texture_cache.h"
 
 // Around every server operation on its lists, caches and streaming layers.
+// Taken before backend_lock, never inside it: the shader manager links
+// effects holding both in that order.
 extern threading::mutex global_shading_mutex;
 // While set, textures that do not stream may be loaded whole from their DDS
 // files (start-up and reloads only).
@@ -142,10 +144,12 @@ public:
     // The level being loaded is the menu level: its sky cube is not loaded.
     void set_menu_level(bool menu) { m_menu_level = menu; }
 
-    // The wanted environment map and its colour (the render front's).
+    // The wanted environment map and its colour (the render front's). A
+    // level sets them on the secondary thread while the main thread draws
+    // loading frames with the colour: both copy them under m_env_lock.
     void set_envmap(const char* name, const float colour[4]);
-    const str_shared& envmap_wanted() const { return m_envmap_wanted; }
-    const float* env_color() const { return m_env_color; }
+    str_shared envmap_wanted() const;
+    void env_color(float out[4]) const;
 
     const sh_set& sh_previous() const { return m_sh_previous; }
     sh_set& sh_previous() { return m_sh_previous; }
@@ -199,6 +203,8 @@ private:
     rtexture_ref m_placeholders[4];
     str_shared m_colorgrade_name;
     str_shared m_envmap_loaded;
+    // Held only to copy the two below: a leaf lock.
+    mutable threading::spin_lock m_env_lock;
     str_shared m_envmap_wanted;
     float m_env_color[4] = {};
     // The next prefetched 64 x 64 image and its format, or null.

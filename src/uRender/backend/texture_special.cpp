@@ -232,8 +232,22 @@ void server::load_envmap(const char* name)
 
 void server::set_envmap(const char* name, const float colour[4])
 {
-    m_envmap_wanted = str_shared(name ? name : "");
+    str_shared wanted(name ? name : "");
+    threading::scoped_lock<threading::spin_lock> hold(m_env_lock);
+    std::swap(m_envmap_wanted, wanted);
     std::memcpy(m_env_color, colour, sizeof(m_env_color));
+}
+
+str_shared server::envmap_wanted() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_env_lock);
+    return m_envmap_wanted;
+}
+
+void server::env_color(float out[4]) const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_env_lock);
+    std::memcpy(out, m_env_color, sizeof(m_env_color));
 }
 
 bool server::load_colorgrade(const char* name)

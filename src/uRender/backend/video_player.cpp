@@ -8,7 +8,6 @@
 #include "core/threading/mutex.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
 #include "sound/subtitle_manager.h"
@@ -17,12 +16,14 @@
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/video_decoder.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/window/window.h"
 
 std::atomic<bool> g_video_playing{false};
 std::atomic<bool> g_video_stopped{false};
 std::atomic<bool> g_video_must_finish{false};
 std::atomic<bool> g_video_may_be_skipped{true};
-std::atomic<bool> g_engine_working{false};
+std::atomic<bool> g_engine_working{true};
 std::atomic<bool> g_waiting_video{false};
 
 namespace uvideo {
@@ -38,10 +39,18 @@ struct video_path {
     char text[path_bytes];
 };
 
-// The playlist and the life of the video thread, under s_playlist_lock:
+// The playlist and the life of the video thread, under playlist_lock():
 // s_taking is set while a thread takes entries (a request then only
 // queues), s_threads counts the threads not yet ended.
-threading::mutex s_playlist_lock("video-playlist");
+//
+// The lock is never destroyed: an ending video thread publishes under it
+// that no video plays, and still leaves it when the process, seeing that,
+// may already be running its static destructors.
+threading::mutex& playlist_lock()
+{
+    static threading::mutex* const lock = new threading::mutex("video-playlist");
+    return *lock;
+}
 u_svector<video_path, playlist_capacity> s_playlist;
 bool s_taking = false;
 u32 s_threads = 0;
@@ -77,7 +86,7 @@ void request_to_path(const char* request, video_path& out)
         *dot = 0;
 }
 
-// Under s_playlist_lock.
+// Under playlist_lock().
 void queue(const char* path)
 {
     video_path entry;
@@ -88,7 +97,7 @@ void queue(const char* path)
 
 void queue_legal_notice_once()
 {
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     if (s_legal_queued)
         return;
     s_legal_queued = true;
@@ -99,7 +108,7 @@ void queue_legal_notice_once()
 // left.
 bool take_next(video_path& out)
 {
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     if (s_playlist.empty()) {
         s_taking = false;
         return false;
@@ -134,11 +143,19 @@ void set_video_time(u32 ms)
         g_game->video_time.store(ms, std::memory_order_relaxed);
 }
 
-// The engine's clocks and the sound's listener, each presentation of a
-// synchronous video.
-void keep_engine_ticking(bool synchronous, bool plwait)
+// The frame advances the engine's clocks and steps the sound unless the
+// video is asynchronous (is_video_async); then the video thread does it,
+// so that exactly one thread does it in every state.
+bool video_ticks_engine()
 {
-    if (!synchronous)
+    return !g_engine_working.load(std::memory_order_acquire);
+}
+
+// The engine's clocks and the sound's listener, each presentation of a
+// video that ticks the engine.
+void keep_engine_ticking(bool ticks_engine, bool plwait)
+{
+    if (!ticks_engine)
         return;
     engine.timing().slowmo(1.0f);
     engine.timing().update();
@@ -182,10 +199,11 @@ shown show_frame(urender::video_decoder& decoder, urender::video_context* contex
 bool present(urender::video_decoder& decoder, urender::video_context* context,
              const urender::video_decoder::draw_hook& hook, usound::sound& sound, const video_kind& kind)
 {
-    const bool synchronous = !g_engine_working.load(std::memory_order_acquire);
     bool first = true;
     while (!must_finish()) {
-        keep_engine_ticking(synchronous, kind.plwait);
+        // Asked at each presentation, as the frame asks is_video_async at
+        // each frame: a request made meanwhile moves the ticking at once.
+        keep_engine_ticking(video_ticks_engine(), kind.plwait);
         if (!kind.plwait) {
             if (!sound.live())
                 return true;
@@ -239,8 +257,8 @@ void play_one(urender::video_context* context, const char* path)
     urender::video_decoder decoder;
     if (!decoder.load(path))
         return;
-    const bool synchronous = !g_engine_working.load(std::memory_order_acquire);
-    if (synchronous) {
+    const bool ticks_engine = video_ticks_engine();
+    if (ticks_engine) {
         g_sound->loader(true);
         engine.timing().slowmo(1.0f);
         engine.timing().update();
@@ -253,7 +271,7 @@ void play_one(urender::video_context* context, const char* path)
 
     const bool last_ok = present(decoder, context, hook, sound, kind);
 
-    if (synchronous)
+    if (ticks_engine)
         g_sound->update_end_sync();
     if (last_ok) {
         scoped hold(backend_lock);
@@ -284,7 +302,7 @@ void play_video_thread(void* argument)
     device().video_context_destroy(context);
     s_context_lock.unlock();
     g_sound->video_playing(false);
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     if (--s_threads == 0)
         g_video_playing.store(false, std::memory_order_release);
 }
@@ -293,7 +311,7 @@ void play_video_thread(void* argument)
 void start_thread()
 {
     {
-        scoped guard(s_playlist_lock);
+        scoped guard(playlist_lock());
         if (s_taking)
             return;
         s_taking = true;
@@ -307,7 +325,7 @@ void start_thread()
     if (threading::spawn(u32(-1), threading::thread_body(play_video_thread), "video", 0, context))
         return;
     device().video_context_destroy(context);
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     s_taking = false;
     if (--s_threads == 0)
         g_video_playing.store(false, std::memory_order_release);
@@ -326,12 +344,12 @@ void pop_pause_reason()
 void play_video(const char* request)
 {
     if (video_blocked()) {
-        scoped guard(s_playlist_lock);
+        scoped guard(playlist_lock());
         s_playlist.clear();
         return;
     }
     if (request) {
-        g_engine_working.store(strstr(request, "async") != nullptr, std::memory_order_release);
+        g_engine_working.store(strstr(request, "async") == nullptr, std::memory_order_release);
         g_video_may_be_skipped.store(strstr(request, "legal") == nullptr, std::memory_order_release);
         video_path path;
         request_to_path(request, path);
@@ -339,7 +357,7 @@ void play_video(const char* request)
             s_pause_reason = str_shared("play_video");
             engine.push_pause(s_pause_reason);
         }
-        scoped guard(s_playlist_lock);
+        scoped guard(playlist_lock());
         queue(path.text);
     }
     start_thread();
@@ -369,18 +387,18 @@ bool is_video_playing()
         return false;
     if (g_video_playing.load(std::memory_order_acquire))
         return true;
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     return !s_playlist.empty();
 }
 
 bool is_video_async()
 {
-    return is_video_playing() && g_engine_working.load(std::memory_order_acquire);
+    return is_video_playing() && video_ticks_engine();
 }
 
 u32 playlist_count()
 {
-    scoped guard(s_playlist_lock);
+    scoped guard(playlist_lock());
     return s_playlist.size();
 }
 

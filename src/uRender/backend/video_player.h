@@ -34,8 +34,11 @@ extern std::atomic<bool> g_video_stopped;
 extern std::atomic<bool> g_video_must_finish;
 // Clear for a legal notice: skip_video leaves it playing.
 extern std::atomic<bool> g_video_may_be_skipped;
-// Set for an asynchronous video ("async" in the request): the engine keeps
-// running under it.
+// Clear for an asynchronous video ("async" in the request), set for any
+// other (and before the first request). Under an asynchronous video the
+// video thread advances the engine's clocks and steps the sound, and the
+// frame does neither; under any other the frame does and the video thread
+// does not.
 extern std::atomic<bool> g_engine_working;
 // Set by the device while it links its effects behind "plwait": a video that
 // ends starts again.
@@ -63,6 +66,8 @@ void skip_video();
 // False in benchmark mode and in a network game; else whether the thread
 // runs or a video is queued.
 bool is_video_playing();
+// A video plays and the last request was asynchronous: the frame leaves the
+// clocks and the sound to the video thread.
 bool is_video_async();
 
 // The videos queued and not yet taken.

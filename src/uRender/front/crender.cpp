@@ -20,8 +20,9 @@
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/instancer.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/objects/uobject.h"
 
 urender::crender rimpl;
 

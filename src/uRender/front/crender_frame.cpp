@@ -18,9 +18,6 @@
 #include "core/strings/u_string.h"
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
-#include "game/hud/igame_hud.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_replay.h"
@@ -38,7 +35,11 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/window/window.h"
 
 namespace urender {
 

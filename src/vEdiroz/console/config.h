@@ -72,7 +72,7 @@ const char* read_pairs(const char* text, u_map<u32, s32>& pairs);
 
 // Registers "gamepad_preset", "popup_preset", "_gamepad_preset_sens" and
 // "keyboard_defaults", which apply the game's control presets
-// (game/level/control_presets.h); without an input manager or presets they
+// (vEdiroz/game/control_presets.h); without an input manager or presets they
 // do nothing.
 void cmd_register_presets();
 

@@ -4,11 +4,11 @@
 
 #include "core/log/log.h"
 #include "core/strings/sz.h"
-#include "game/level/igame_level.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/server_impl.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace uconsole {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "core/strings/sz.h"
-#include "game/level/control_presets.h"
 #include "menu/menu_manager.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/game/control_presets.h"
 #include "vEdiroz/input/input.h"
 
 namespace uconsole {

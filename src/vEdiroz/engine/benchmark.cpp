@@ -8,11 +8,11 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "game/level/igame_level.h"
-#include "game/player/camera_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL_timer.h>
 
+#include "animation/skeleton_manager.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/streaming.h"
@@ -12,26 +13,28 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
-#include "game/level/igame.h"
-#include "game/level/record_defaults.h"
-#include "game/level/types_load.h"
-#include "game/hud/hud_manager.h"
-#include "game/hud/ui_item.h"
-#include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
 #include "particles/particle_manager.h"
 #include "sound/sound_manager.h"
 #include "sound/subtitle_manager.h"
 #include "uRender/front/server.h"
-#include "animation/skeleton_manager.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
-#include "vEdiroz/input/input.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/loader_local.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/object_factory.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/game/game_library.h"
+#include "vEdiroz/game/hud_manager.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/input/input.h"
+#include "vEdiroz/objects/engine_material_factory.h"
 #include "vEdiroz/services/stable.h"
+#include "vEdiroz/spawning/object_factory.h"
+#include "vEdiroz/types/record_defaults.h"
+#include "vEdiroz/types/types_load.h"
+#include "vEdiroz/window/window.h"
 
 cengine engine;
 
@@ -152,6 +155,9 @@ public:
 };
 
 cengine::cengine()
+    : m_window(std::make_unique<cwindow>()),
+      m_scheduler(std::make_unique<centityscheduler>()),
+      m_materials(std::make_unique<engine_material_factory>())
 {
     m_timing.set_host(&hosts::instance());
 }
@@ -179,7 +185,7 @@ void cengine::create()
     ugame_set_timing(&m_timing);
     localization::g_language_switch = [](const char* name, bool force) { engine.lang_text(name, force); };
     uconsole::g_host = &hosts::instance();
-    m_window.set_host(&hosts::instance());
+    m_window->set_host(&hosts::instance());
 
     factory_create = ::factory_create;
     factory_destroy = ::factory_destroy;
@@ -204,7 +210,7 @@ void cengine::destroy()
     uconsole::g_host = nullptr;
     localization::g_language_switch = nullptr;
     ugame_set_timing(nullptr);
-    m_window.set_host(nullptr);
+    m_window->set_host(nullptr);
 
     streaming::server* streamer = g_streamer;
     if (streamer) {

@@ -25,6 +25,7 @@
 // The storage icon has its own spin lock and may be used from any thread.
 
 #include <atomic>
+#include <memory>
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -32,15 +33,14 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
-#include "core/types.h"
-#include "game/level/user_data_rec.h"
-#include "menu/locale.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/objects/engine_material_factory.h"
-#include "vEdiroz/window/window.h"
+#include "vEdiroz/services/locale.h"
+#include "vEdiroz/types/user_data_rec.h"
 
+class centityscheduler;
+class cwindow;
+class engine_material_factory;
 class iconstructable;
 class iwaiter;
 class ui_item;
@@ -228,7 +228,9 @@ public:
     u32 memory_log_countdown = 0;
 
     // Warm-up frames: the renderer counts the first down per drawn frame.
-    u32 warmup[2] = {0, 0};
+    // Atomic: a quick load sets them on the secondary thread while the main
+    // thread draws loading frames that read them.
+    std::atomic<u32> warmup[2] = {0, 0};
 
     // The HUD's view (written by the camera manager and the player).
     _matrix hud_matrix;
@@ -240,11 +242,11 @@ public:
     u32 render_height = 0;
 
     // ---- embedded parts ----
-    cwindow& window() { return m_window; }
-    centityscheduler& scheduler() { return m_scheduler; }
+    cwindow& window() { return *m_window; }
+    centityscheduler& scheduler() { return *m_scheduler; }
     engine_timing& timing() { return m_timing; }
     engine_camera& camera() { return m_camera; }
-    engine_material_factory& materials() { return m_materials; }
+    engine_material_factory& materials() { return *m_materials; }
     threading::taskpool& pool() { return m_pool; }
     threading::semaphore& to_secondary() { return m_to_secondary; }
     threading::semaphore& to_main() { return m_to_main; }
@@ -280,16 +282,19 @@ private:
     str_shared m_language;
     bool m_japanese = false;
     bool m_language_change = false;
-    cwindow m_window;
+    // The window, the scheduler and the materials are owned and made by the
+    // constructor; held by pointer so that this header needs none of their
+    // headers.
+    std::unique_ptr<cwindow> m_window;
     u32 m_frame = 0;
     bool m_created = false;
     std::atomic<bool> m_frame_halves{true};
     std::atomic<bool> m_run_request{false};
     std::atomic<s32> m_state{state_running};
-    centityscheduler m_scheduler;
+    std::unique_ptr<centityscheduler> m_scheduler;
     engine_timing m_timing;
     engine_camera m_camera;
-    engine_material_factory m_materials;
+    std::unique_ptr<engine_material_factory> m_materials;
     message_state m_message;
     popup_state m_popup;
     storage_icon_state m_icon;

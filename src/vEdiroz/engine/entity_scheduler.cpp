@@ -12,14 +12,14 @@
 #include "core/math/urandom.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/thread.h"
-#include "game/level/igame_level.h"
 #include "physics/physics_world.h"
 #include "uRender/front/renderable.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 u32 chunks = 0;
@@ -164,8 +164,13 @@ void centityscheduler::register_(const object_ref& ref)
     uobject* object = ref.get();
     if (!object)
         return;
-    object->sched_registered.store(true, relaxed);
-    if (object->sched_scheduled.load(relaxed))
+    // Sequentially consistent, as the scheduled pass's pair: of a register_
+    // and a pass dropping the object's due task at once, at least one sees
+    // the other's store, so the object is either re-queued by the pass or
+    // scheduled here. With weaker orders both could read the old values and
+    // leave it registered but never scheduled.
+    object->sched_registered.store(true);
+    if (object->sched_scheduled.load())
         return;
     owner_guard guard(m_owner);
     // Tested again under the lock: two threads may register one object.
@@ -409,8 +414,9 @@ void centityscheduler::process_sheduled(u32 now)
         uobject* object = item.object.get();
         if (!object)
             continue;
-        object->sched_scheduled.store(false, relaxed);
-        if (!object->sched_registered.load(relaxed))
+        // Sequentially consistent: register_'s pair.
+        object->sched_scheduled.store(false);
+        if (!object->sched_registered.load())
             continue;
         process_entity(item.object, now, 0, 0);
         item.due = next_due(*object, now, camera, zoom);

@@ -6,13 +6,12 @@
 
 #include "animation/skeleton_manager.h"
 #include "core/fs/os_file.h"
+#include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/strings/sz.h"
 #include "core/strings/u_identifier.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
-#include "game/player/camera_manager.h"
 #include "menu/menu_manager.h"
 #include "physics/physics_world.h"
 #include "platform/service/service.h"
@@ -23,14 +22,18 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/services/dlc.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/services/xbox_state.h"
+#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/vs/vs_object_factory.h"
+#include "vEdiroz/window/window.h"
 
 s32 g_test_run = 0;
 u32 g_benchmark = 0;
@@ -84,6 +87,17 @@ void queue_start_map()
         console()->execute_deferred("%s", map + 1);
     if (server)
         console()->execute_deferred("%s", server + 1);
+}
+
+// The streaming threads run work that reaches the game and the profile
+// state (profile saves are listed from the decompress stage, under the
+// profile state's io_lock): they stop, and what they finished commits,
+// before either goes. engine.destroy() deletes the stopped server; an item
+// queued after this waits there and is deleted unrun.
+void stop_streaming()
+{
+    if (g_streamer)
+        g_streamer->destroy();
 }
 
 void destroy_entities()
@@ -200,8 +214,14 @@ void entrypoint_initialize()
 void vediroz_destroy()
 {
     engine.run_unprepare();
+    // The video thread calls the game's subtitle hooks: it ends first.
+    g_render->stop_video();
+    stop_streaming();
     destroy_entities();
     destroy_game();
+    // Joins the physics simulator thread, which reads the engine's timing
+    // and task pool: before both go.
+    physics_world_destroy();
     if (engine.platform_service)
         platform_service::shutdown();
     umainmenu::destroy();

@@ -8,12 +8,10 @@
 
 #include <SDL2/SDL.h>
 
-#include "core/log/debug.h"
 #include "core/fs/streaming.h"
+#include "core/log/debug.h"
 #include "core/log/log.h"
 #include "core/threading/thread.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "particles/particle_manager.h"
@@ -22,10 +20,14 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/waiter.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/xbox_state.h"
+#include "vEdiroz/window/window.h"
 
 u32 tid_primary = 0;
 u32 tid_secondary = 0;
@@ -123,9 +125,9 @@ void cengine::run_primary()
     m_frame_halves = false;
     m_to_secondary.signal();
     m_pool.add(threading::taskpool::job(&particles_task));
-    m_scheduler.commit_sync();
+    m_scheduler->commit_sync();
 
-    const bool active = m_window.active() || network_mode != 0;
+    const bool active = m_window->active() || network_mode != 0;
     if (active)
         g_render->render(0);
     else if (g_streamer)
@@ -139,7 +141,7 @@ void cengine::run_primary()
 
     if (network_mode != 0 && unet)
         unet->update_net_input();
-    if (!m_window.active())
+    if (!m_window->active())
         threading::yield(1);
     test_walk();
 }
@@ -173,7 +175,7 @@ void cengine::run_serial()
         unet->update_serial();
     g_render->update();
     g_render->update_viewentity(false);
-    m_scheduler.commit();
+    m_scheduler->commit();
 }
 
 void cengine::run_secondary()
@@ -181,7 +183,7 @@ void cengine::run_secondary()
     if (g_game && g_game->serial_state == igame::serial_save_requested)
         g_game->perform_save();
     mt_thread_marker = m_frame;
-    m_scheduler.commit_sync();
+    m_scheduler->commit_sync();
     if (g_level && !g_render->is_video_async())
         g_level->sound_wait();
     m_timing.queue().execute(m_timing.engine_time());

@@ -34,8 +34,6 @@
 #include "core/log/log.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "physics/physics_world.h"
 #include "sound/sound_manager.h"
@@ -46,8 +44,10 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/engine/waiter.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/xbox_state.h"
 
 map_loader_state g_map_loader;

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/strings/str_shared.h"
-#include "game/level/igame.h"
 #include "sound/subtitle_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 
 wait_any_key any_key_waiter;

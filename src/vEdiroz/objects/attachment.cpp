@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "uRender/backend/matrix4.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/log/log.h"
-#include "game/world/game_material.h"
 #include "uRender/front/texture.h"
+#include "vEdiroz/game/game_material.h"
 
 namespace {
 

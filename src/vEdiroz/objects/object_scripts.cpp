@@ -4,10 +4,10 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/object_kinds/uobject_vs.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_vs.h"
 #include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 

@@ -9,10 +9,10 @@
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/memory/segregated_storage.h"
-#include "game/level/igame_level.h"
 #include "sound/sound_manager.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/uobject.h"
 

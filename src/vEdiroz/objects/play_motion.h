@@ -13,7 +13,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "vEdiroz/objects/serializable_callback.h"
-#include "vs_blocks/eforce_looped.h"
+#include "vEdiroz/vs/eforce_looped.h"
 
 struct play_motion_data {
     str_shared animation;

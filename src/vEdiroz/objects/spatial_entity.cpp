@@ -7,11 +7,11 @@ spatial_entity::spatial_entity() : uspatial::entity(g_spatial_space) {}
 void spatial_entity::spatial_register()
 {
     uspatial::entity::spatial_register();
-    query_mask.fetch_or(sector_dirty, std::memory_order_relaxed);
+    type_flags.fetch_or(sector_dirty, std::memory_order_relaxed);
 }
 
 void spatial_entity::spatial_move()
 {
     uspatial::entity::spatial_move();
-    query_mask.fetch_or(sector_dirty, std::memory_order_relaxed);
+    type_flags.fetch_or(sector_dirty, std::memory_order_relaxed);
 }

@@ -5,7 +5,7 @@
 // Registering and moving through the database also mark the entry's sector
 // for recomputation (query bit 0x8000), by atomic OR.
 
-#include "physics/spatial_entity.h"
+#include "physics/spatial/spatial_entity.h"
 
 class renderable;
 class sound_receiver;

@@ -12,22 +12,23 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
-#include "game/world/game_material.h"
 #include "network/net_core.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/game_material.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/object_kinds/interest_info.h"
 #include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/interest_info.h"
 #include "vEdiroz/objects/network_interp.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/root_mover.h"
+#include "vEdiroz/vs/iaction_hit.h"
 #include "vEdiroz/vs/vs_core.h"
-#include "vs_blocks/iaction_hit.h"
 
 using object_math::scaled;
 using object_math::transform_point;
@@ -86,6 +87,7 @@ uobject::uobject(int)
 
 uobject::~uobject()
 {
+    withdraw_sector_jobs();
     delete network_interp;
     // An object that was never unloaded still owns its mover; the player it
     // drove goes with the model, so nothing is unbound here.
@@ -185,7 +187,7 @@ u16 static_data_flags(const uobject::static_params* params)
 // instruction: no update of the mask is lost that an exchange would keep.
 void uobject::update_flags_from_static_data()
 {
-    query_mask.store(static_data_flags(params), std::memory_order_relaxed);
+    type_flags.store(static_data_flags(params), std::memory_order_relaxed);
 }
 
 // The mask is built locally and stored twice: before the parent is asked
@@ -204,30 +206,30 @@ void uobject::update_flags()
         if (const uobject* child = child_ref.get())
             mask |= child->query_flags();
     if (uobject* up = parent.get()) {
-        query_mask.store(mask, std::memory_order_relaxed);
+        type_flags.store(mask, std::memory_order_relaxed);
         up->update_flags();
     }
-    query_mask.store(u16((mask & variable) | (old_mask & ~variable)), std::memory_order_relaxed);
+    type_flags.store(u16((mask & variable) | (old_mask & ~variable)), std::memory_order_relaxed);
 }
 
 void uobject::block_ai_los(int on)
 {
     if (on)
-        query_mask.fetch_or(query_flag::block_ai_los, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::block_ai_los, std::memory_order_relaxed);
     else
-        query_mask.fetch_and(u16(~query_flag::block_ai_los), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::block_ai_los), std::memory_order_relaxed);
 }
 
 void uobject::collidable(bool on)
 {
     if (!on) {
         object_flags &= ~object_flag::collidable;
-        query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
         return;
     }
     object_flags |= object_flag::collidable;
     if (cform)
-        query_mask.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
 }
 
 void uobject::freeze_sector(bool on)
@@ -329,7 +331,7 @@ void uobject::destroy_physics()
     cform->destroy(true);
     cform.reset();
     object_flags &= ~object_flag::collidable;
-    query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+    type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
 }
 
 // ---- script hits -------------------------------------------------------

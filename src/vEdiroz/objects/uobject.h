@@ -1,4 +1,11 @@
 #pragma once
+// This folder, vEdiroz/objects/, holds the world object: uobject (below) and
+// what its files share (hit record, links, parenting context, network
+// snapshots, motions and the root mover, scripts and sounds held by objects,
+// saveable callbacks, the spatial entry, the engine materials). The registry
+// that owns objects is in vEdiroz/entities/, their making in
+// vEdiroz/spawning/, the kinds in vEdiroz/object_kinds/.
+//
 // uobject: the base of every world object.
 //
 // Static props, effects, zones, NPCs, the player, weapons, items, lamps:
@@ -36,12 +43,13 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/taskpool.h"
 #include "core/types.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/object_factory.h"
 #include "vEdiroz/objects/spatial_entity.h"
 #include "vEdiroz/objects/uobject_fwd.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 class icform;
 class network_interp_base;
@@ -851,6 +859,9 @@ public:
     void spatial_invalidate_saved();
     u16 calc_spatial_sector();
     void calc_spatial_sector_mt();
+    // Withdraws the queued sector jobs and waits for a running one: the
+    // destructor's first step.
+    void withdraw_sector_jobs();
     u32 still_count() const { return (object_flags & object_flag::still_count) >> object_flag::still_count_shift; }
     void still_count(u32 count);
     // Some component of scale differs from 1 by 0.005 or more.
@@ -965,7 +976,7 @@ public:
     bool load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _vec3<float>& base, u32 age,
                       network_params& out);
 
-    u16 query_flags() const { return query_mask.load(std::memory_order_relaxed); }
+    u16 query_flags() const { return type_flags.load(std::memory_order_relaxed); }
     bool alive_parent_attached() const;
 
     // ---- fields ----------------------------------------------------------
@@ -986,6 +997,9 @@ public:
     _vec3<float> saved_center;
     float saved_radius;
     u32 saved_time = 0;
+    // The sector jobs (calc_spatial_sector_mt) queued and not yet finished:
+    // the object withdraws or waits for them before it goes.
+    threading::job_count sector_jobs;
     _vec3<float> scale = {1, 1, 1};
     // Owned by the kind's manager; never null once the manager attached it.
     const static_params* params = nullptr;

@@ -6,11 +6,11 @@
 // clear the provider, which would otherwise call into a dead object.
 
 #include "core/memory/segregated_storage.h"
-#include "game/player/coloranim.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/aux_data.h"
+#include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vs_blocks/iaction_set_aux_value.h"
+#include "vEdiroz/vs/iaction_set_aux_value.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "core/log/log.h"
-#include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/attachment.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/uobject.h"
@@ -90,8 +91,8 @@ void uobject::add_child(uobject* child, const parent_context&)
     const u16 variable = variable_flags();
     const u16 mask = query_flags();
     const u16 merged = u16(((mask | child->query_flags()) & variable) | (mask & ~variable));
-    query_mask.fetch_or(merged, std::memory_order_relaxed);
-    query_mask.fetch_and(merged, std::memory_order_relaxed);
+    type_flags.fetch_or(merged, std::memory_order_relaxed);
+    type_flags.fetch_and(merged, std::memory_order_relaxed);
     if (uobject* up = parent.get())
         up->update_flags();
     update_once();
@@ -118,7 +119,7 @@ void uobject::on_before_child(const object_ref&, const parent_context&)
 {
     delete_rootmover();
     object_flags &= ~(object_flag::collidable | object_flag::visible);
-    query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+    type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
     if (sched_registered.load(std::memory_order_relaxed))
         engine.scheduler().unregister_(object_ref(this));
 }
@@ -134,10 +135,10 @@ void uobject::on_after_independent(const object_ref&, const parent_context&)
     object_flags = model ? object_flags | object_flag::visible : object_flags & ~object_flag::visible;
     if (cform) {
         object_flags |= object_flag::collidable;
-        query_mask.fetch_or(query_flag::collideable, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::collideable, std::memory_order_relaxed);
     } else {
         object_flags &= ~object_flag::collidable;
-        query_mask.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
     }
     if (!sched_registered.load(std::memory_order_relaxed))
         engine.scheduler().register_(object_ref(this));

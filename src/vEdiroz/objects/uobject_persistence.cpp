@@ -12,11 +12,12 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/object_scripts.h"
 #include "vEdiroz/objects/parent_context.h"
@@ -114,9 +115,9 @@ void load_flags(uobject& object, u8 oflags, u8 sflags)
 {
     set_word_bit(object.render_word0, render_option0, (oflags & oflag_render_option0) != 0);
     set_word_bit(object.render_word0, render_option1, (oflags & oflag_render_option1) != 0);
-    set_query_flag(object.query_mask, query_flag::ghost, (oflags & oflag_ghost) != 0);
-    set_query_flag(object.query_mask, query_flag::no_shadow, (oflags & oflag_casts_shadow) == 0);
-    set_query_flag(object.query_mask, query_flag::fixed_sector, (oflags & oflag_fixed_sector) != 0);
+    set_query_flag(object.type_flags, query_flag::ghost, (oflags & oflag_ghost) != 0);
+    set_query_flag(object.type_flags, query_flag::no_shadow, (oflags & oflag_casts_shadow) == 0);
+    set_query_flag(object.type_flags, query_flag::fixed_sector, (oflags & oflag_fixed_sector) != 0);
     set_object_flag(object.object_flags, object_flag::never_sleeps, (oflags & oflag_never_sleeps) != 0);
     set_object_flag(object.object_flags, object_flag::force_realtime, (oflags & oflag_force_realtime) != 0);
     set_object_flag(object.object_flags, object_flag::net_relevant, (sflags & sflag_net_relevant) != 0);
@@ -255,7 +256,7 @@ void uobject::load_dynamic(u_archive& in, u16 version)
     on_load_dynamic();
     entry().sector = in.r_u16(0, "spatial_sector");
     if (entry().sector != unknown_sector)
-        set_query_flag(query_mask, query_flag::sector_dirty, false);
+        set_query_flag(type_flags, query_flag::sector_dirty, false);
     update_use_flags();
 }
 
@@ -279,7 +280,7 @@ void uobject::save_dynamic(u_archive& out)
 
 void uobject::on_load_dynamic()
 {
-    set_query_flag(query_mask, query_flag::transient, false);
+    set_query_flag(type_flags, query_flag::transient, false);
     spatial_register();
     const object_ref self(this);
     engine.scheduler().register_(self);
@@ -317,8 +318,8 @@ void uobject::unload_dynamic()
         g_uai_server->on_entity_unload(this);
     engine.scheduler().unregister_(self);
     spatial_unregister(0);
-    set_query_flag(query_mask, query_flag::transient, false);
-    set_query_flag(query_mask, query_flag::fast_explosion, false);
+    set_query_flag(type_flags, query_flag::transient, false);
+    set_query_flag(type_flags, query_flag::fast_explosion, false);
     name(str_shared());
     xform = m4f_identity;
     if (g_level && g_level->controlled_entity() == this)

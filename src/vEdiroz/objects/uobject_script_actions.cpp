@@ -10,18 +10,19 @@
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
 #include "network/net_core.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/objects/attachment.h"
-#include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/objects/object_sounds.h"
 #include "vEdiroz/objects/play_motion.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/iaction_play_sound.h"
+#include "vEdiroz/vs/object_actions.h"
 #include "vEdiroz/vs/vs_core.h"
-#include "vs_blocks/iaction_play_sound.h"
-#include "vs_blocks/object_actions.h"
 
 namespace {
 
@@ -328,17 +329,17 @@ void uobject::vs_destroy(const vs::action_destroy*, const serializable_vs_callba
 void uobject::vs_make_ghost(bool on)
 {
     if (on)
-        query_mask.fetch_or(query_flag::ghost, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::ghost, std::memory_order_relaxed);
     else
-        query_mask.fetch_and(u16(~query_flag::ghost), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::ghost), std::memory_order_relaxed);
 }
 
 void uobject::vs_set_shadowcast(bool on)
 {
     if (on)
-        query_mask.fetch_and(u16(~query_flag::no_shadow), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::no_shadow), std::memory_order_relaxed);
     else
-        query_mask.fetch_or(query_flag::no_shadow, std::memory_order_relaxed);
+        type_flags.fetch_or(query_flag::no_shadow, std::memory_order_relaxed);
 }
 
 // ---- the scheduler switch -----------------------------------------------------------------

@@ -9,9 +9,10 @@
 #include "animation/cskeleton.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
+#include "physics/spatial/trimodel.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/network_interp.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/objects/root_mover.h"
@@ -187,7 +188,7 @@ void uobject::spatial_move()
     render_word0 |= renderable::dao_dirty;
     spatial_update_sphere();
     if ((object_flags & object_flag::sector_frozen) && sector != no_sector) {
-        query_mask.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
         return;
     }
     spatial_entity::spatial_move();
@@ -228,7 +229,7 @@ void uobject::spatial_update(float dist, float rad)
     if (far_move || sector == no_sector || was_dirty)
         spatial_update_saved();
     else
-        query_mask.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
+        type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
     const _sphere sphere = {entry().center, entry().radius};
     if (!engine.camera().view.overlap_sphere(sphere))
         return;
@@ -239,6 +240,7 @@ void uobject::spatial_update(float dist, float rad)
     // The job holds a share of the registry's claim, which the frame waits
     // for before objects can go away.
     g_entities->ser_jobs.fetch_add(1, std::memory_order_relaxed);
+    sector_jobs.queued();
     engine.pool().add(fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
 }
 
@@ -264,14 +266,26 @@ u16 uobject::calc_spatial_sector()
     const u16 found = g_render->get_sector_at_position(collider, spatial_sector_point());
     if (found != no_sector)
         sector = found;
-    query_mask.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
+    type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
     return sector;
 }
 
+// The object may go once sector_jobs is told: that comes last.
 void uobject::calc_spatial_sector_mt()
 {
     calc_spatial_sector();
     g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
+    sector_jobs.finished();
+}
+
+// A queued job gives back its share of the registry's claim with it.
+void uobject::withdraw_sector_jobs()
+{
+    threading::taskpool& pool = engine.pool();
+    const u32 withdrawn = sector_jobs.withdraw(pool, fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
+    if (withdrawn && g_entities)
+        g_entities->ser_jobs.fetch_sub(s32(withdrawn), std::memory_order_release);
+    sector_jobs.wait(pool);
 }
 
 // ---- placing -----------------------------------------------------------------

@@ -9,13 +9,13 @@
 // a child's. It is re-entrant for the thread that holds it.
 
 #include "animation/cskeleton.h"
-#include "game/items/iinventory_item.h"
-#include "game/level/igame_level.h"
 #include "network/net_core.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/attachment.h"
 #include "vEdiroz/objects/root_mover.h"
 #include "vEdiroz/objects/uobject.h"
@@ -275,7 +275,7 @@ void uobject::process_renderable() const
     }
     // The drawn mark is the commit's result, not part of the object's
     // state that the walk reads.
-    std::atomic<u16>& mask = const_cast<uobject*>(this)->query_mask;
+    std::atomic<u16>& mask = const_cast<uobject*>(this)->type_flags;
     if (drawn && visible)
         mask.fetch_or(query_flag::drawn, std::memory_order_relaxed);
     else

@@ -9,10 +9,10 @@
 #include "core/strings/name_tables.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "game/level/igame_level.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace service = platform_service;
 

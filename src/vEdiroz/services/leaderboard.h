@@ -18,8 +18,8 @@
 #include "core/threading/fastdelegate.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "menu/locale.h"
 #include "platform/service/service.h"
+#include "vEdiroz/services/locale.h"
 
 class engine_timing;
 

@@ -9,7 +9,6 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/u_core.h"
-#include "game/level/igame_level.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "uRender/front/server.h"
@@ -17,6 +16,7 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/stable.h"
 

@@ -24,8 +24,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "game/level/igame.h"
 #include "platform/service/service.h"
+#include "vEdiroz/game/igame.h"
 
 class u_archive;
 

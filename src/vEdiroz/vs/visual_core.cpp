@@ -5,8 +5,8 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
-#include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/vs/vs_block.h"
 
 namespace {

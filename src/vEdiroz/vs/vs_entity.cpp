@@ -4,7 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/u_link.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"

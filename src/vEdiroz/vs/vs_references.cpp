@@ -4,7 +4,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/debug.h"
 #include "core/log/log.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/serializable_callback.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/named_vs.h"

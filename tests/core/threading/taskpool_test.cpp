@@ -288,6 +288,38 @@ TEST_F(taskpool_test, no_job_waits_for_a_worker_that_missed_its_signal)
     pool->exitworkers();
 }
 
+// A chain of jobs, each queuing the next before it ends.
+struct link_chain {
+    taskpool* pool;
+    std::atomic<int> left;
+    std::atomic<bool> ended{false};
+    void link()
+    {
+        if (--left > 0)
+            pool->add(MakeDelegate<&link_chain::link>(this));
+        else
+            ended = true;
+    }
+};
+
+// Waiting for the pool to be idle (as the entity registry's shut-down and
+// the frame's wait for update jobs do) must not end while a job that a
+// finished one queued still waits: the pool may look idle only once the
+// whole chain has run.
+TEST_F(taskpool_test, a_job_that_queues_another_and_ends_never_leaves_the_pool_looking_idle)
+{
+    link_chain jobs{pool.get(), {200000}};
+    pool->add(MakeDelegate<&link_chain::link>(&jobs));
+    std::thread runner([&] {
+        while (!jobs.ended)
+            pool->execute_nrm();
+    });
+    while (!pool->idle()) {
+    }
+    EXPECT_TRUE(jobs.ended) << jobs.left << " links left when the pool looked idle";
+    runner.join();
+}
+
 TEST_F(taskpool_test, jobs_from_several_threads_all_run_once)
 {
     pool->spawnworkers(6);

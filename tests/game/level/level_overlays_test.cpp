@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/math/constants.h"
-#include "game/level/level_overlays.h"
+#include "vEdiroz/level/level_overlays.h"
 #include "naming_render.h"
-#include "test_clock.h"
+#include "support/test_clock.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/objects/object_math.h"
-#include "vEdiroz/objects/registry_fixture.h"
 
 namespace {
 

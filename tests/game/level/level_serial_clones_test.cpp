@@ -8,7 +8,7 @@
 
 #include "ai/cover/ucover.h"
 #include "network_doubles.h"
-#include "vEdiroz/objects/entity_list_fixture.h"
+#include "vEdiroz/entities/entity_list_fixture.h"
 
 namespace {
 

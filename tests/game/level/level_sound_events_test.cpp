@@ -10,9 +10,9 @@
 
 #include "game/world/level_environment.h"
 #include "sound_doubles.h"
-#include "test_clock.h"
+#include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/registry_fixture.h"
+#include "vEdiroz/entities/registry_fixture.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ protected:
     }
     void TearDown() override
     {
-        database.entries.clear();
         g_level = nullptr;
         g_game = nullptr;
         g_sound = previous_sound;
@@ -44,7 +43,7 @@ protected:
     {
         hearer_ptr made(new hearer);
         place(*made, x, y, z);
-        database.entries.push_back(made.get());
+        made->spatial_register();
         return made;
     }
     // One sound step, then the workers run its jobs.
@@ -63,7 +62,7 @@ protected:
     }
 
     queued_sounds sounds;
-    flat_database database;
+    uSpatialDB database;
     ranged_game game;
     support::level_double level;
     sound_manager* previous_sound = nullptr;
@@ -106,7 +105,6 @@ TEST_F(level_sounds, the_range_of_the_sound_type_is_kept_within_0_1_and_256_metr
         auto listener = make_hearer(r.x);
         hear(point_event(r.type, {0, 0, 0}));
         EXPECT_EQ(listener->heard_list.size(), r.heard ? 1u : 0u);
-        database.entries.clear();
     }
 }
 
@@ -174,7 +172,7 @@ TEST_F(level_sounds, hearers_are_found_through_their_holders_and_dead_ones_hear_
 {
     gtl::intrusive_ptr<deaf> holder(new deaf);
     place(*holder, 1, 0, 0);
-    database.entries.push_back(holder.get());
+    holder->spatial_register();
     hearer_ptr carried(new hearer);
     place(*carried, 1, 0, 0, false);
     carried->parent = uobject::object_ref(holder.get());
@@ -185,7 +183,6 @@ TEST_F(level_sounds, hearers_are_found_through_their_holders_and_dead_ones_hear_
     step();
     EXPECT_EQ(level.sound_events.notices_waiting(), 3u);
     dying->alive = false;  // dies before the delivery
-    database.entries.pop_back();
     const gtl::weak_ptr<uobject> gone(leaving.get());
     leaving = nullptr;  // destroyed before the delivery
     EXPECT_EQ(gone.get(), nullptr);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "game/level/igame_level.h"
 #include "game/npc/base_npc.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/registry_fixture.h"
-#include "vEdiroz/objects/uobject_zone.h"
-#include "vs_blocks/itrigger_zone.h"
+#include "vEdiroz/entities/registry_fixture.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
+#include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #pragma once
-// Doubles around the level's sound events: a spatial database that files
-// its entries in a flat list and answers box queries over it, a sound
-// system that hands over the events and end callbacks a test queues (and
+// Doubles around the level's sound events: a sound system that hands over the events and end callbacks a test queues (and
 // records the listener updates), a game with one range per sound type, and
 // objects that hear.
 
@@ -11,53 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "game/level/igame_level.h"
 #include "physics/physics_world.h"
 #include "sound/sound_event.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/object_sounds.h"
 #include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace sound_test {
-
-// Entries go into a list when registered and leave it when removed.
-class flat_database final : public uSpatialDB {
-public:
-    void* insert(uspatial::entity& entry) override
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        entries.push_back(&entry);
-        return &entry;
-    }
-    void remove(uspatial::entity& entry, u8) override
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        std::erase(entries, &entry);
-    }
-    void q_box(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& centre,
-               const _vec3<float>& half) override
-    {
-        if (flags & 2)
-            return;
-        std::lock_guard<std::mutex> hold(m_lock);
-        for (uspatial::entity* entry : entries) {
-            const u16 bits = entry->query_mask.load(std::memory_order_relaxed);
-            const _vec3<float>& c = entry->center;
-            const float r = entry->radius;
-            if ((bits & mask) == mask && c.x + r >= centre.x - half.x && c.x - r <= centre.x + half.x &&
-                c.y + r >= centre.y - half.y && c.y - r <= centre.y + half.y && c.z + r >= centre.z - half.z &&
-                c.z - r <= centre.z + half.z)
-                receiver(entry);
-        }
-    }
-
-    std::vector<uspatial::entity*> entries;
-
-private:
-    std::mutex m_lock;
-};
 
 struct listener_update {
     _vec3<float> position, direction, up;
@@ -146,7 +107,7 @@ class deaf_kind : public uobject {};
 using deaf = uobject_t<deaf_kind, 0, 25>;
 
 // Puts the object at the point with a small sphere, hearing when it has the
-// bit, and files it with the database.
+// bit.
 inline void place(uobject& object, float x, float y, float z, bool hearing = true)
 {
     object.xform.c = {x, y, z, 1};
@@ -154,7 +115,7 @@ inline void place(uobject& object, float x, float y, float z, bool hearing = tru
     entry.center = {x, y, z};
     entry.radius = 0.5f;
     if (hearing)
-        object.query_mask.fetch_or(u16(level_sound_events::hearing_mask), std::memory_order_relaxed);
+        object.type_flags.fetch_or(u16(level_sound_events::hearing_mask), std::memory_order_relaxed);
 }
 
 inline usound::event point_event(u32 type, const _vec3<float>& at, u32 due = 0)

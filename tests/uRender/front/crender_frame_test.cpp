@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/level/igame_level.h"
+#include "vEdiroz/level/igame_level.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/backend_base.h"

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "config_fixture.h"
-#include "game/level/igame.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/services/xbox_state.h"
 

@@ -6,14 +6,14 @@
 #include "ai/ai_engine.h"
 #include "config_fixture.h"
 #include "core/fs/streaming.h"
-#include "game/world/environment.h"
 #include "network/net_core.h"
 #include "support/default_services.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/vibration_wi.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/environment.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
 #include "vEdiroz/services/stand_ins.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "config_fixture.h"
 #include "core/archive/u_archive.h"
-#include "game/level/control_presets.h"
 #include "menu/menu_manager.h"
 #include "support/default_services.h"
+#include "vEdiroz/game/control_presets.h"
 #include "table_writers.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"

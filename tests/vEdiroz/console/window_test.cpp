@@ -7,11 +7,11 @@
 
 #include "console_fixture.h"
 #include "game/hud/dialog_mode.h"
-#include "game/level/igame_level.h"
 #include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/input/input.h"
+#include "vEdiroz/level/igame_level.h"
 
 using namespace console_test;
 using uconsole::command;

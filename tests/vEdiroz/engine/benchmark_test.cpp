@@ -7,13 +7,13 @@
 
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
-#include "game/level/igame_level.h"
 #include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/console_fixture.h"
 #include "vEdiroz/engine/benchmark.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/hud/ui_item.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/game/ui_item.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation/cskeleton.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/fs/package_fixture.h"
-#include "game/hud/hud_manager.h"
 #include "sound/sound_manager.h"
 #include "support/default_services.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
 
 namespace engine_test {

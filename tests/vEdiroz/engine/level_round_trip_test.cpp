@@ -20,7 +20,8 @@
 #include "entity_list_writer.h"
 #include "loader_fixture.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/object_doubles.h"
 
 namespace {

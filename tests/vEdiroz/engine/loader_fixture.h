@@ -17,7 +17,6 @@
 
 #include "core/log/log.h"
 #include "game/game_actions.h"
-#include "game/level/igame.h"
 #include "network/net_core.h"
 #include "support/default_services.h"
 #include "uRender/front/server.h"
@@ -25,8 +24,9 @@
 #include "vEdiroz/console/console_fixture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/waiter.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/entities_core.h"
 
 namespace loader_test {
 

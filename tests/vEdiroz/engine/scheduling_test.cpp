@@ -4,10 +4,13 @@
 // visible objects.
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "core/containers/shell_sort.h"
 
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {
@@ -101,6 +104,48 @@ TEST_F(scheduler, registering_twice_keeps_one_task)
     EXPECT_EQ(sched().schedule().size(), 1u);
     run_until(now() + 100);
     EXPECT_EQ(sched().schedule().size(), 1u);
+}
+
+// An object registered again on another thread while the scheduled pass
+// drops its due task (it was unregistered): either the pass sees the new
+// registration and re-queues the object, or register_ sees the task gone
+// and schedules it anew. It must never end registered but unscheduled.
+TEST_F(scheduler, registering_during_the_pass_that_drops_the_task_keeps_the_object_scheduled)
+{
+    constexpr u32 count = 64;
+    std::vector<probe_ptr> objects;
+    for (u32 i = 0; i < count; ++i) {
+        objects.emplace_back(new probe(float(i)));
+        sched().register_(objects.back()->ref());
+    }
+    std::atomic<int> round{0};
+    std::atomic<int> registered_round{0};
+    std::thread registrar([&] {
+        for (int seen = 1; seen <= 3000; ++seen) {
+            while (round.load() < seen) {
+            }
+            for (const probe_ptr& p : objects)
+                sched().register_(p->ref());
+            registered_round = seen;
+        }
+    });
+    u32 lost = 0;
+    for (int r = 1; r <= 3000 && lost == 0; ++r) {
+        host.now += 30;
+        engine.timing().update();
+        for (const probe_ptr& p : objects)
+            sched().unregister_(p->ref());
+        round = r;
+        sched().process_sheduled(now());
+        while (registered_round.load() < r) {
+        }
+        drain();
+        for (const probe_ptr& p : objects)
+            lost += p->sched_registered && !p->sched_scheduled;
+    }
+    round = 3000;
+    registrar.join();
+    EXPECT_EQ(lost, 0u) << "objects registered but never scheduled again";
 }
 
 TEST_F(scheduler, an_update_may_register_its_own_object_again)

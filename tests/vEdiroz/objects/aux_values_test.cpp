@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "effect_doubles.h"
-#include "game/player/coloranim.h"
+#include "vEdiroz/object_kinds/effect_doubles.h"
 #include "vEdiroz/objects/aux_data.h"
-#include "vs_blocks/iaction_set_aux_value.h"
+#include "vEdiroz/objects/coloranim.h"
+#include "vEdiroz/vs/iaction_set_aux_value.h"
 
 using namespace effect_test;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/game_material.h"
+#include "vEdiroz/game/game_material.h"
 #include "material_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/front/server.h"

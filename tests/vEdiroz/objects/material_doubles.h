@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/world/game_material.h"
+#include "vEdiroz/game/game_material.h"
 
 namespace object_test {
 

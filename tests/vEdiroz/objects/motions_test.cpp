@@ -10,10 +10,11 @@
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/motion_holders.h"
 #include "vEdiroz/objects/play_motion.h"
 #include "vEdiroz/objects/root_mover.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 
@@ -39,12 +40,13 @@ enum : u16 { walk, wave, slide, dance, lazy, broken, motion_count };
 // Loads the fixture's one lazy motion on demand and counts the loads.
 class loading_skeletons final : public skeleton_manager {
 public:
-    uskeleton::motion* motion_load(uskeleton::skeleton_value& skeleton, uskeleton::motion_id id) override
+    uskeleton::motion* load_unexpected_motion(uskeleton::motions_value* motions, uskeleton::motion_id id,
+                                              const uskeleton::skeleton_value*, int) override
     {
         ++loads;
         if (id != lazy)
             return nullptr;
-        return skeleton.motions->motions[id].first = object_test::new_motion({motion::flag_root_movement, 30, 1.0f});
+        return motions->motions[id].first = object_test::new_motion({motion::flag_root_movement, 30, 1.0f});
     }
 
     int loads = 0;

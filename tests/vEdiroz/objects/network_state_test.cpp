@@ -11,7 +11,7 @@
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/archive_fixtures.h"
-#include "registry_fixture.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/entities/registry_fixture.h"
 
 namespace {
 

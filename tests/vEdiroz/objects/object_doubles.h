@@ -184,17 +184,29 @@ public:
     int sector_queries = 0;
 };
 
-// A spatial database that only counts what it is asked.
+// The spatial database, counting what it is asked.
 class counting_database final : public uSpatialDB {
 public:
-    void* insert(uspatial::entity& entry) override
+    void insert(uspatial::entity* entry) override
     {
         ++inserts;
-        return &entry;
+        uSpatialDB::insert(entry);
     }
-    void remove(uspatial::entity&, u8) override { ++removes; }
-    void move(uspatial::entity&) override { ++moves; }
-    void commit() override { ++commits; }
+    void remove(uspatial::entity* entry, u8 delay) override
+    {
+        ++removes;
+        uSpatialDB::remove(entry, delay);
+    }
+    void move(uspatial::entity* entry) override
+    {
+        ++moves;
+        uSpatialDB::move(entry);
+    }
+    void commit() override
+    {
+        ++commits;
+        uSpatialDB::commit();
+    }
 
     int inserts = 0, removes = 0, moves = 0, commits = 0;
 };

@@ -8,10 +8,10 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
-#include "game/level/igame.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/objects/object_scripts.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 #include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effect_doubles.h"
+#include "vEdiroz/object_kinds/effect_doubles.h"
 #include "vEdiroz/objects/object_sounds.h"
 
 using namespace effect_test;

@@ -11,9 +11,10 @@
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
 #include "object_doubles.h"
-#include "registry_fixture.h"
 #include "support/log_capture.h"
 #include "uRender/backend/matrix4.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/objects/attachment.h"
 #include "vEdiroz/objects/parent_context.h"
 

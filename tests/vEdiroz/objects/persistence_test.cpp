@@ -9,13 +9,14 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/math/constants.h"
 #include "entity_list_writer.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/parent_context.h"
 #include "vEdiroz/objects/root_mover.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 

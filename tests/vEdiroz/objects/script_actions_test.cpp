@@ -7,13 +7,14 @@
 #include <optional>
 
 #include "animation/skeleton_manager.h"
-#include "effect_doubles.h"
 #include "network/net_core.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/object_kinds/effect_doubles.h"
 #include "object_doubles.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vs_blocks/object_actions.h"
+#include "vEdiroz/vs/object_actions.h"
 
 using namespace effect_test;
 using object_test::test_model;

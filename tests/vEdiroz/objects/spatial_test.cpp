@@ -8,8 +8,10 @@
 #include "object_doubles.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ TEST_F(spatial, a_small_move_keeps_a_known_sector_and_the_record)
     t->spatial_register();
     t->spatial_update(0.1f, 0.5f);
     t->sector = 7;
-    t->query_mask.fetch_and(u16(~query_flag::sector_dirty));
+    t->type_flags.fetch_and(u16(~query_flag::sector_dirty));
     const u32 saved_time = t->saved_time;
     t->saved_time = saved_time + 1;
     // Within the distance threshold but past the radius threshold: a move.
@@ -177,6 +179,26 @@ TEST_F(spatial, the_sector_comes_from_the_renderer_when_marked)
     t->spatial_move();
     EXPECT_EQ(t->calc_spatial_sector(), 12);
     EXPECT_EQ(t->query_flags() & query_flag::sector_dirty, 0);
+}
+
+// An object that moved in view queues its sector job; when it goes before
+// the job ran, the job goes with it (and gives back its share of the
+// registry's claim) instead of running on a dead object.
+TEST_F(spatial, an_object_that_goes_takes_its_queued_sector_job_with_it)
+{
+    entities_core registry;
+    g_entities = &registry;
+    thing_ptr t = make();
+    t->spatial_register();
+    move_x(*t, 10);
+    t->spatial_update(0.1f, 0.5f);
+    ASSERT_EQ(registry.ser_jobs.load(), 1) << "no sector job was queued";
+    t.reset();
+    while (engine.pool().execute_nrm()) {
+    }
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
+    EXPECT_EQ(render.sector_queries, 0);
+    g_entities = nullptr;
 }
 
 TEST_F(spatial, force_transform_keeps_the_scale_of_a_scaled_object)

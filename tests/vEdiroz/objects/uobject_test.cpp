@@ -6,18 +6,18 @@
 #include <cfloat>
 #include <vector>
 
-#include "animation/cskeleton.h"
-#include "core/math/constants.h"
 #include "ai/ai_engine.h"
+#include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
-#include "game/world/game_material.h"
+#include "core/math/constants.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/engine_fixture.h"
+#include "vEdiroz/game/game_material.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_t.h"
-#include "vs_blocks/iaction_hit.h"
+#include "vEdiroz/spawning/uobject_t.h"
+#include "vEdiroz/vs/iaction_hit.h"
 
 namespace {
 
@@ -111,10 +111,10 @@ TEST(uobject, update_flags_climbs_to_the_parent_and_keeps_its_fixed_bits)
     plain_ptr parent(new plain), child(new plain);
     const u16 fixed = query_flag::drawn | query_flag::fixed_sector | query_flag::render_job | query_flag::ghost |
                       query_flag::no_shadow | query_flag::ai_target | query_flag::sector_dirty;
-    parent->query_mask = fixed | query_flag::interest;
+    parent->type_flags = fixed | query_flag::interest;
     ASSERT_TRUE(parent->children.push_back(uobject::object_ref(child.get())));
     child->parent = parent.get();
-    child->query_mask = query_flag::block_ai_los | query_flag::drawn;
+    child->type_flags = query_flag::block_ai_los | query_flag::drawn;
     uobject::static_params seen;
     seen.visible_for_ai = 1;
     child->params = &seen;

@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "game/hud/dialog_mode.h"
-#include "game/items/iinventory_item.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/objects/uobject_t.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
 

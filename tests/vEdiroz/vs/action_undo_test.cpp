@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vEdiroz/objects/script_holder_doubles.h"
+#include "vEdiroz/object_kinds/script_holder_doubles.h"
 #include "vEdiroz/vs/vs_proxy.h"
 
 namespace {

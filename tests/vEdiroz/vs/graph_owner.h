@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "vEdiroz/objects/registry_fixture.h"
+#include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/vs/named_vs.h"
 #include "vEdiroz/vs/vs_core.h"
 

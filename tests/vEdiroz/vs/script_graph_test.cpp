@@ -11,7 +11,7 @@
 #include "content_writers.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "script_writer.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"

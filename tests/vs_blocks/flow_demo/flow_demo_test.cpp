@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "level_writer.h"
 #include "support/engine_environment.h"
 #include "support/packed_demo_content.h"
 #include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/target_ref.h"

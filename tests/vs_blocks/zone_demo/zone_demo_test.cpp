@@ -16,7 +16,7 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "entity_list_writer.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "physics/hit_trigger.h"
@@ -26,9 +26,9 @@
 #include "support/line_journal.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/objects/entities_core.h"
-#include "vEdiroz/objects/uobject_effect.h"
-#include "vEdiroz/objects/uobject_zone.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"
 #include "vs_blocks/vs_base_action.h"
@@ -167,6 +167,7 @@ TEST_F(zone_demo, the_zone_trigger_counts_across_a_save_and_the_effect_event_fir
     EXPECT_EQ(s_journal.lines(), (strings{"enter", "leave"}));
     EXPECT_EQ(probe_zone_trigger_in_level()->reaction_count, 1);
 
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";

@@ -15,9 +15,9 @@
 #include "core/u_core.h"
 #include "entity_list_writer.h"
 #include "game/level/clevel.h"
-#include "game/level/igame.h"
 #include "game/level/ilevel_trigger.h"
-#include "game/level/level_file.h"
+#include "game/saves/level_file.h"
+#include "vEdiroz/game/igame.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "naming_render.h"
@@ -27,7 +27,7 @@
 #include "support/log_capture.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_server.h"
+#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {

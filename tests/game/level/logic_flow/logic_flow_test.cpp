@@ -22,7 +22,7 @@
 #include "support/line_journal.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"
@@ -139,6 +139,7 @@ TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
     // The step's activation runs at the processing point before the save
     // is built; the pass it sends the locker waits past it, in the save.
     block_of<logic_step>(gate_id, gate_step).activate();
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";

@@ -10,14 +10,14 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "level_writer.h"
 #include "script_writer.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/vs_delay.h"
@@ -69,6 +69,7 @@ TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_th
     EXPECT_EQ(second_tick->next_time - short_wait->next_time, 700u) << "300 ms and 1 s from the same signal";
 
     watched waits[] = {{"logic/delay"}, {"logic/delay ex"}};
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     // The save was built at the start of this frame, at this engine time.

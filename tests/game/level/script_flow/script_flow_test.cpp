@@ -17,8 +17,8 @@
 #include "core/fs/storage.h"
 #include "core/u_core.h"
 #include "entity_list_writer.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "script_writer.h"
@@ -28,7 +28,7 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/vs/vs_core.h"
 #include "vEdiroz/vs/vs_object_factory.h"
@@ -189,6 +189,7 @@ TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load
     // The relay's activation waits for the pass that runs while the save is
     // built; what that pass queues is saved pending.
     static_cast<vs::base_action&>(probe_block(s_probe.relay)).activate();
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "content_writers.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "game/level/network_doubles.h"
 #include "game/level/sound_doubles.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
@@ -23,10 +23,10 @@
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/clsid.h"
-#include "vEdiroz/objects/entities_server.h"
-#include "vEdiroz/objects/uobject_zone.h"
-#include "vs_blocks/itrigger_zone.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ protected:
     void let_probes_hear()
     {
         for (u32 i = 0; i < probe_count; ++i)
-            probe_at_index(i)->query_mask.fetch_or(u16(level_sound_events::hearing_mask));
+            probe_at_index(i)->type_flags.fetch_or(u16(level_sound_events::hearing_mask));
     }
     // "first-last" runs of the probes the last frame refreshed.
     std::vector<std::string> use_runs()
@@ -165,7 +165,7 @@ protected:
 
     services_game game;
     queued_sounds sounds;
-    flat_database database;
+    uSpatialDB database;
     level_test::clone_network network;
     entities_server* registry = nullptr;
     sound_manager* previous_sound = nullptr;

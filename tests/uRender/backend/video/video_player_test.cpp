@@ -3,7 +3,9 @@
 // hooks, the wait video's restarts and the stop and skip handshakes.
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/video_player.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 #include "video_writer.h"
 
 namespace {
@@ -69,14 +72,42 @@ public:
     }
 };
 
+// Which threads asked: the test's own (it plays the frame) or another (the
+// video thread).
+struct thread_steps {
+    std::thread::id frame_thread = std::this_thread::get_id();
+    std::atomic<u32> by_frame{0};
+    std::atomic<u32> by_others{0};
+
+    void count()
+    {
+        ++(std::this_thread::get_id() == frame_thread ? by_frame : by_others);
+    }
+    void reset() { by_frame = by_others = 0; }
+};
+
+// The engine's clocks read the counter once per update.
+class clock_host final : public timing_host {
+public:
+    thread_steps updates;
+    u64 counter() override
+    {
+        updates.count();
+        return timing_host::counter();
+    }
+};
+
 // The video's sound: one frame of 30 per listener update, `seconds` long.
 class video_sound final : public sound_manager {
 public:
+    thread_steps steps;
     bool has_sound = true;
     float seconds = 10.0f;
     u32 flags = 0;
     std::vector<std::string> created;
     std::vector<bool> video_flags;
+    // The video thread starts the sound, the thread that steps it moves it on.
+    std::mutex playing_lock;
     usound::feedback_ref playing;
 
     void create(usound::sound& sound, const str_shared& name) override
@@ -89,12 +120,15 @@ public:
         flags = params.flags;
         if (!has_sound)
             return;
+        std::lock_guard hold(playing_lock);
         playing = new usound::play_feedback(params);
         playing->times(0, seconds);
         sound.feedback = playing;
     }
     void update_begin(const _vec3<float>&, const _vec3<float>&, const _vec3<float>&, bool) override
     {
+        steps.count();
+        std::lock_guard hold(playing_lock);
         if (!playing || playing->finished())
             return;
         const float now = playing->time_current() + 1.0f / 30.0f;
@@ -138,6 +172,7 @@ protected:
         backend_mt.set_device(&device);
         m_sound = g_sound;
         g_sound = &sound;
+        engine.timing().set_host(&clock);
         // The first thread of the process queues the legal notice, which
         // is not there: it is taken now, so that every test sees its own
         // requests only.
@@ -151,6 +186,7 @@ protected:
         uvideo::stop_video();
         g_game = nullptr;
         g_sound = m_sound;
+        engine.timing().set_host(nullptr);
         backend_mt.set_device(m_device);
         g_waiting_video = false;
     }
@@ -163,12 +199,21 @@ protected:
         sound.created.clear();
         sound.video_flags.clear();
         g_video_stopped = false;
+        sound.steps.reset();
+        clock.updates.reset();
     }
 
+    // Waits as the frames run: each advances the clocks and steps the
+    // sound unless the video is asynchronous.
     static void wait_for_thread()
     {
-        while (g_video_playing.load())
+        while (g_video_playing.load()) {
+            if (!uvideo::is_video_async()) {
+                engine.timing().update();
+                g_sound->update_begin({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, false);
+            }
             threading::yield(1);
+        }
     }
 
     std::string write_video(const std::string& name, const vfx::video_spec& spec)
@@ -187,6 +232,7 @@ protected:
     support::temp_folder folder;
     video_device device;
     video_sound sound;
+    clock_host clock;
 
 private:
     urender::cbackend_base* m_device = nullptr;
@@ -227,14 +273,38 @@ TEST_F(video_thread, a_video_plays_its_frames_in_order_with_its_sound_and_the_ga
     EXPECT_TRUE(engine.pause_stack().empty());
 }
 
+TEST_F(video_thread, one_thread_advances_the_clocks_and_steps_the_sound_plain_or_asynchronous)
+{
+    const std::string path = write_video("ticks", three_colours());
+    uvideo::play_video(path.c_str());
+    wait_for_thread();
+    EXPECT_GT(sound.steps.by_frame.load(), 0u);
+    EXPECT_EQ(sound.steps.by_others.load(), 0u) << "a plain video leaves the sound to the frame";
+    EXPECT_GT(clock.updates.by_frame.load(), 0u);
+    EXPECT_EQ(clock.updates.by_others.load(), 0u) << "a plain video leaves the clocks to the frame";
+    uvideo::stop_video();
+
+    clear();
+    uvideo::play_video((path + " async").c_str());
+    EXPECT_TRUE(uvideo::is_video_async());
+    wait_for_thread();
+    EXPECT_EQ(sound.steps.by_frame.load(), 0u);
+    EXPECT_GT(sound.steps.by_others.load(), 0u) << "an asynchronous video steps the sound itself";
+    EXPECT_EQ(clock.updates.by_frame.load(), 0u);
+    EXPECT_GT(clock.updates.by_others.load(), 0u) << "an asynchronous video advances the clocks itself";
+    EXPECT_EQ(device.shown.size(), 4u);
+}
+
 TEST_F(video_thread, the_picture_follows_the_sound)
 {
     vfx::video_spec spec;
     spec.frames = 30;
     const std::string path = write_video("paced", spec);
     // Eight frames of sound: the sound ends first, the picture with it.
+    // Asynchronous, so that the video thread steps the sound once per
+    // presentation and both move on in step, however fast the test's frames.
     sound.seconds = 8.0f / 30.0f;
-    uvideo::play_video(path.c_str());
+    uvideo::play_video((path + " async").c_str());
     wait_for_thread();
     EXPECT_GE(device.shown.size(), 6u);
     EXPECT_LE(device.shown.size(), 9u);

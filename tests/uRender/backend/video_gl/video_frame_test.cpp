@@ -28,6 +28,7 @@
 #include "uRender/backend/video_player.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
 #include "video_writer.h"
 
 using namespace gl;
@@ -142,7 +143,9 @@ TEST_F(video_on_device, a_video_shows_its_colours_with_bars_on_a_4_3_screen)
     g_sound = &sound;
     reading_game game;
     g_game = &game;
-    uvideo::play_video((*s_folder / "colours").c_str());
+    // Asynchronous: no frame runs here to step the sound, so the video
+    // thread steps it itself.
+    uvideo::play_video((*s_folder / "colours async").c_str());
     while (g_video_playing.load())
         threading::yield(1);
     uvideo::stop_video();

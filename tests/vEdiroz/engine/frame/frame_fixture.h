@@ -17,13 +17,13 @@
 
 #include "core/memory/intrusive_ptr.h"
 #include "game/hud/dialog_mode.h"
-#include "game/level/igame.h"
-#include "game/level/igame_level.h"
 #include "support/engine_environment.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace frame_test {
 

@@ -9,7 +9,7 @@
 #include "frame_fixture.h"
 #include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/engine/waiter.h"
-#include "vEdiroz/objects/entities_core.h"
+#include "vEdiroz/entities/entities_core.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "frame_fixture.h"
 #include "support/sdl_video_leaks.h"
 #include "vEdiroz/console/console_fixture.h"
+#include "vEdiroz/window/window.h"
 
 namespace {
 

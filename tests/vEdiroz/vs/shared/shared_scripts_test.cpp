@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "content_writers.h"
-#include "game/level/igame.h"
+#include "vEdiroz/game/igame.h"
 #include "package_writer.h"
 #include "script_writer.h"
 #include "support/engine_environment.h"

@@ -1,0 +1,48 @@
+// Hit-factor presets come from the configuration: the input is a preset
+// archive (its options byte first), loaded against the demo skeleton. A
+// loaded preset holds one factor per bone bit, and only bits of bones the
+// skeleton has.
+#include <cstdint>
+#include <memory>
+
+#include "animation/hit_preset.h"
+#include "animation/skeleton_value.h"
+#include "core/fs/reader.h"
+#include "fuzz_check.h"
+#include "skeleton_writer.h"
+
+namespace {
+
+const uskeleton::skeleton_value& demo_skeleton()
+{
+    static const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = [] {
+        static const vfx::bytes file = vfx::skeleton_bytes(vfx::demo_body_skeleton());
+        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
+        archive_ptr in = create_archive_stream(reader);
+        gtl::intrusive_ptr<uskeleton::skeleton_value> s(new uskeleton::skeleton_value);
+        s->name = "demo_body";
+        check(in && s->load(*in));
+        return s;
+    }();
+    return *skeleton;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const uskeleton::skeleton_value& skeleton = demo_skeleton();
+    // A heap block of exactly the input's size, so a read past it is seen.
+    std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);
+    memcpy(bytes.get(), data, size);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.get(), s32(size)));
+    archive_ptr in = create_archive_stream(reader);
+    uskeleton::hit_preset preset;
+    preset.load(in.get(), skeleton, str_shared("fuzz"));
+    check(preset.factors.size() == preset.bones.count());
+    for (u32 bone = 0; bone < uskeleton::hit_preset::max_bones + 8; ++bone) {
+        check(!preset.bones.test(bone) || bone < skeleton.bones.size());
+        (void)preset.factor(bone);
+    }
+    return 0;
+}

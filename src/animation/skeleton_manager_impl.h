@@ -1,0 +1,82 @@
+#pragma once
+// The skeleton library's manager behind g_skeleton (skeleton_manager.h):
+// its registries, sorted by the interned handle of the name and searched by
+// lower bound, and the non-virtual loaders the library's own readers call
+// (model descriptions call create_skeleton_def for their skeleton). Used by
+// the skeleton library and its tests only.
+
+#include <mutex>
+
+#include "animation/animated_control.h"
+#include "animation/hit_preset.h"
+#include "animation/model_value.h"
+#include "animation/skeleton_manager.h"
+#include "core/containers/u_map.h"
+#include "core/containers/u_vector.h"
+#include "core/memory/segregated_storage.h"
+
+namespace uskeleton {
+// The renderer's settings handed to _initialize; the manager reads none.
+struct configuration {};
+} // namespace uskeleton
+
+class skeleton_manager_impl final : public skeleton_manager {
+public:
+    template <class T>
+    using ptr = gtl::intrusive_ptr<T>;
+
+    struct skeleton_item {
+        ptr<uskeleton::skeleton_value> skeleton;
+        // The registered models on this skeleton, sorted by handle.
+        u_vector<str_shared> model_names;
+    };
+
+    ~skeleton_manager_impl() override { clean(true); }
+
+    void _destroy() override { clean(false); }
+    cskeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+                              urender::load_params* params) override;
+    void destroy_control(cskeleton*& skeleton) override;
+    void clean(bool all) override;
+    void clean_unused() override;
+    void on_map() override;
+    uskeleton::motion* load_unexpected_motion(uskeleton::motions_value* motions, uskeleton::motion_id id,
+                                              const uskeleton::skeleton_value* skeleton, int flags) override;
+
+    // Each returns a counted object, null when its file cannot be loaded;
+    // `flags` are the registry flags (skeleton_manager.h).
+    ptr<uskeleton::skeleton_value> create_skeleton_def(const str_shared& name,
+                                                       const gtl::intrusive_ptr<vfs::ireader>& reader, u32 flags);
+    ptr<uskeleton::model_value> create_model_def(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+                                                 u32 flags);
+    // The shared preset of the name, loaded against `skeleton` the first
+    // time; null for an empty name or a preset without usable records.
+    ptr<uskeleton::hit_preset> create_hit_preset(const str_shared& name, const ptr<uskeleton::skeleton_value>& skeleton);
+
+    // The motion player's blend records: from a pool of chunks of 256, any
+    // thread. A new record is default-made; null when the heap refuses.
+    uskeleton::blend* blend_create() { return m_blend_pool.create(); }
+    void blend_destroy(uskeleton::blend* b) { m_blend_pool.destroy(b); }
+
+    // The registries, for tests and the prefetch pass.
+    const u_vector<pair<str_shared, skeleton_item>>& skeletons() const { return m_skeletons; }
+    const u_vector<ptr<uskeleton::model_value>>& models() const { return m_models; }
+    const u_vector<pair<str_shared, ptr<uskeleton::hit_preset>>>& hit_presets() const { return m_hit_presets; }
+
+private:
+    void note_model_of_skeleton(const uskeleton::model_value& model);
+    void register_skeleton(const str_shared& name, const ptr<uskeleton::skeleton_value>& skeleton);
+    void register_model(const ptr<uskeleton::model_value>& model);
+    void drop_unused_models(bool report);
+    void drop_unused_skeletons(bool report);
+
+    u_vector<pair<str_shared, skeleton_item>> m_skeletons;
+    u_vector<ptr<uskeleton::model_value>> m_models;
+    u_vector<pair<str_shared, ptr<uskeleton::hit_preset>>> m_hit_presets;
+    segregated_storage<uskeleton::blend, 256> m_blend_pool;
+    // Serialises the loads of motion slots; readers of a slot do not take it.
+    std::mutex m_motion_load;
+};
+
+// The one manager, made at program start.
+skeleton_manager_impl& skeletons();

@@ -1,3 +1,0 @@
-#include "game/world/environment.h"
-
-cenvironment* g_environment = nullptr;

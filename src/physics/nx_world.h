@@ -1,0 +1,362 @@
+#pragma once
+// cnxph_world: the working physics world over the middleware layer (px).
+//
+// What it owns: the px::physics object (made by create, freed by destroy),
+// a level's main scene and second scene (load_cur_scene to
+// cleanup_cur_scene), the stepper of the main scene, the simulator thread
+// "vEdiroz :: PhysX simulator", the event queues, the sleep guard and the
+// scenes' deferred-release lists.
+//
+// One frame (secondary thread, frame_step): wait for the simulation started
+// last frame, pull the moved poses, drain the queues, run the sleep guard,
+// then signal the simulator thread, which steps the main scene under the
+// world mutex "NX locker" while the game frame goes on. While a level loads
+// the loading thread steps once at a time (perform_one_simulation_step).
+//
+// Queues: any thread may add to them (each under its own spin lock, never
+// the world mutex, so a producer never waits for a running simulation);
+// update_queues drains them under the world mutex on the physics side.
+// Handlers run without the queue's lock and may queue again.
+//
+// Released actors leave their scene at once (queries stop seeing them) and
+// are destroyed four scene timestamps later, when the stepper's sweep after
+// each substep finds their stamp passed; releasing the scene destroys what
+// is still pending.
+//
+// Shut-down: destroy() joins the simulator thread before the physics
+// object goes, so nothing the thread reads is freed under it.
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/memory/intrusive_ptr.h"
+#include "core/threading/mutex.h"
+#include "physics/cform.h"
+#include "physics/physics_shell.h"
+#include "physics/physics_world.h"
+#include "physics/px/px.h"
+#include "u_character/commander.h"
+
+class uph_shape_base;
+struct NX_ACTOR_DESC;
+namespace uspatial {
+struct oq_result;
+}
+
+// A simulated body the sleep guard watches (an element or a shell): its
+// flag word and the way to put it to sleep.
+class cphysics_base : public gtl::intrusive_base {
+public:
+    static constexpr u32 phf_own_inclusion_group = 0x40;
+    static constexpr u32 phf_sleep_pending = 0x80;
+    static constexpr u32 phf_sleep_disturbed = 0x100;
+
+    virtual ~cphysics_base() = default;
+    bool read_flag(u32 flag) const { return (m_ph_flag.load(std::memory_order_acquire) & flag) != 0; }
+    void raise_flag(u32 flag) { m_ph_flag.fetch_or(flag, std::memory_order_acq_rel); }
+    void reset_flag(u32 flag) { m_ph_flag.fetch_and(~flag, std::memory_order_acq_rel); }
+    virtual void put_to_sleep() = 0;
+    // The shell whose flags choose the guard's timeout: the body itself for
+    // a shell, an element's shell otherwise.
+    virtual const cphysics_base& shell_base() const { return *this; }
+
+private:
+    std::atomic<u32> m_ph_flag{0};
+};
+
+struct trigger_event {
+    gtl::weak_ptr<uph_shape_base> trigger;
+    gtl::weak_ptr<uph_shape_base> other;
+    // 0 entered, 1 left.
+    s32 kind = 0;
+};
+
+struct sleep_event {
+    gtl::weak_ptr<cphysics_base> body;
+};
+
+// A release handed to the physics side: the queue holds the form's last
+// references or owns the shell until the drain, which lets them go on the
+// physics side under the world mutex.
+struct release_event {
+    release_event() = default;
+    explicit release_event(icform* form) : form(form) {}
+    explicit release_event(cphysics_shell* shell) : shell(shell) {}
+    release_event(release_event&& other) : form(std::move(other.form)), shell(std::exchange(other.shell, nullptr)) {}
+    release_event& operator=(release_event&& other)
+    {
+        std::swap(form, other.form);
+        std::swap(shell, other.shell);
+        return *this;
+    }
+    ~release_event() { cphysics_shell::destroy(shell, 0); }
+
+    gtl::intrusive_ptr<icform> form;
+    cphysics_shell* shell = nullptr;
+};
+
+class cnxph_world;
+
+// One queue of records from any thread to the physics side. Counts are 32
+// bits: nothing queued is ever dropped for want of room.
+template <class T>
+class event_manager {
+public:
+    struct entry {
+        cnxph_world* world;
+        T record;
+    };
+
+    // Any thread: copies (or moves) the record in under the spin lock.
+    void add(cnxph_world* world, T record)
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        m_entries.push_back(entry{world, std::move(record)});
+    }
+    // Takes every entry out, leaves a fresh buffer of n x 5/4 behind (for
+    // n up to 52,428, the size the queue has always reserved), then hands
+    // each entry with a world to handle(world, record) in queue order.
+    // Entries added meanwhile wait for the next drain.
+    template <class Handler>
+    void process(Handler&& handle)
+    {
+        std::vector<entry> taken = take();
+        for (entry& each : taken)
+            if (each.world)
+                handle(*each.world, each.record);
+    }
+    // Drops every entry without handling it.
+    void clear() { std::vector<entry> dropped = take(); }
+    u32 size()
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        return u32(m_entries.size());
+    }
+    // The room the last drain left for the next one.
+    u32 reserved()
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        return u32(m_entries.capacity());
+    }
+
+private:
+    std::vector<entry> take()
+    {
+        std::vector<entry> fresh;
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        const size_t count = m_entries.size();
+        if (count >= 1 && count <= 52428)
+            fresh.reserve(count * 5 / 4);
+        std::swap(fresh, m_entries);
+        return fresh;
+    }
+
+    threading::spin_lock m_lock;
+    std::vector<entry> m_entries;
+};
+
+// The scene's list of actors released but not yet destroyed.
+struct nx_base2rem {
+    px::rigid_actor* object;
+    u32 stamp;
+};
+
+// Steps one scene in fixed substeps; the time beyond the substeps of one
+// call stays in the accumulator for later calls.
+class nx_world_stepper {
+public:
+    nx_world_stepper(px::scene& scene, float step, u32 max_substeps)
+        : m_step(step), m_max_substeps(max_substeps), m_scene(scene)
+    {
+    }
+    // Adds dt to the accumulator and runs up to the maximum of substeps;
+    // answers how many ran. Each substep ends with the world's sweep of
+    // deferred releases.
+    u32 simulate(cnxph_world& world, float dt);
+
+    threading::semaphore done;
+    float accumulator = 0;
+    float m_step;
+    u32 m_max_substeps;
+    px::scene& m_scene;
+};
+
+// Work the physics layer splits off itself goes to the task pool's separate
+// ring; `inprogress` counts what was handed over and has not finished.
+class mt_scheduler {
+public:
+    using task = fastdelegate::FastDelegate<void()>;
+    // Any thread: queues the work on the pool's separate ring (or runs it
+    // at once when the ring is full).
+    void add_sep(const task& work);
+    // The pool's workers W (at least 1).
+    u32 worker_count() const;
+    static std::atomic<s32> inprogress;
+
+private:
+    // Runs one handed-over task (a pool job).
+    void execute();
+
+    threading::spin_lock m_lock;
+    std::vector<task> m_tasks;
+};
+extern mt_scheduler g_scheduler;
+
+// The physics library's error report: warnings and information are
+// logged; everything else only while `report_errors` is set.
+struct nx_error {
+    static constexpr u32 debug_info = 1;
+    static constexpr u32 debug_warning = 2;
+    static constexpr u32 invalid_parameter = 4;
+    static constexpr u32 perf_warning = 128;
+    void report_error(u32 code, const char* message, const char* file, int line) const;
+    bool report_errors = false;
+};
+extern nx_error error_report;
+
+class cnxph_world final : public cphysics_world {
+public:
+    cnxph_world();
+    ~cnxph_world() override;
+
+    bool create() override;
+    void destroy() override;
+    void cleanup_cur_scene(bool full, bool unregister) override;
+    void load_cur_scene(bool register_frame) override;
+    void frame_step(float dt) override;
+    void set_static_callback(physics_static_callback callback) override { m_static_callback = callback; }
+    void setup_base_materials() override;
+    void on_frame_register() override { m_registered = true; }
+    void on_frame_unregister(bool patch) override;
+    icform* get_super_static() override { return nullptr; }
+    bool update_mcs() override { return m_in_flight; }
+    commander::commander* commander() override { return &m_commander; }
+    void perform_one_simulation_step() override;
+    s32 advanced_physX_enabled() override;
+    bool check_gpu_support() override { return advanced_physX_enabled() != 0; }
+    void update_queues() override;
+    void patch_queues() override;
+    bool queues_isnt_empty() override;
+
+    // ---- the library's objects ----
+    px::physics* sdk() const { return m_sdk; }
+    px::scene* main_scene() const { return m_scene; }
+    px::scene* second_scene() const { return m_second; }
+    px::material* mtrl_preset2mtrl(u32 preset) const { return preset < 4 ? m_materials[preset] : nullptr; }
+    physics_static_callback static_callback() const { return m_static_callback; }
+    void lock_simulation() { m_locker.lock(); }
+    void unlock_simulation() { m_locker.unlock(); }
+    u64 substep_total() const { return m_substeps; }
+    float step_length() const { return m_step_length; }
+
+    // ---- queues (any thread) ----
+    void add_trigger_event(const trigger_event& event) { m_triggers.add(this, event); }
+    void add_sleep(const sleep_event& event, bool awake);
+    void add_release_event(icform* form);
+    void add_release_event(cphysics_shell* shell);
+    void add_s2s(const sleep_event& event, u32 timeout);
+    // The guard's timeout of a body: 7 s for a shell with its own inclusion
+    // group, 15 s otherwise.
+    static u32 s2s_timeout(const cphysics_base& body);
+    void update_s2ss();
+    void reset_s2ss();
+
+    // ---- deferred release (caller holds the scene's write lock) ----
+    // With an actor: releases it at once (`immediate`) or four timestamps
+    // on; without: releases the actors whose stamp has passed (all of them
+    // with `immediate`).
+    void nx_on_base_release_unsafe(px::rigid_actor* actor, px::scene& scene, bool immediate);
+    // Takes the actor out of its scene at once and defers its release;
+    // clears the pointer.
+    void nx_release_actor(px::rigid_actor*& actor);
+    // The sweep after each substep, over every scene of the world.
+    void sweep_releases();
+    u32 pending_releases(const px::scene& scene);
+
+    // ---- services ----
+    px::rigid_actor* actor_create(px::scene* scene, const NX_ACTOR_DESC* desc, const char* name, int a, int b);
+    void actor_release(px::rigid_actor*& actor);
+    void shape_release(px::rigid_actor& actor, px::shape& shape);
+    using overlap_delegate = fastdelegate::FastDelegate<void(uspatial::oq_result&)>;
+    // Hands the delegate the object of every shape of the main scene that
+    // one of the given shapes overlaps.
+    void _overlap_query(px::shape** shapes, u32 count, const overlap_delegate& receiver);
+
+    // ---- the simulator thread ----
+    void simulator_start();
+    // Stops the thread and waits for it to end.
+    void simulator_stop();
+
+private:
+    struct scene_slot {
+        px::scene* scene = nullptr;
+        std::vector<nx_base2rem> pending;
+    };
+    struct shell2sleep {
+        gtl::weak_ptr<cphysics_base> body;
+        u32 start;
+        u32 timeout;
+    };
+
+    void apply_command_line();
+    void step_settings();
+    void run_next_frame();
+    void update_subsystems();
+    void simulator_thread();
+    void wait_last_frame();
+    void drain_queues();
+    void put_scene_to_sleep();
+    void release_scenes();
+    void release_extra_materials();
+    scene_slot* slot_of(const px::scene& scene);
+
+    commander::commander m_commander;
+    threading::mutex m_locker{"NX locker"};
+
+    event_manager<trigger_event> m_triggers;
+    event_manager<sleep_event> m_sleeps;
+    event_manager<release_event> m_releases;
+
+    px::physics* m_sdk = nullptr;
+    px::scene* m_scene = nullptr;
+    px::scene* m_second = nullptr;
+    scene_slot m_slots[2];
+    px::material* m_materials[4] = {};
+    physics_static_callback m_static_callback = nullptr;
+    u64 m_substeps = 0;
+
+    threading::semaphore m_start;
+    threading::semaphore m_done;
+    std::thread m_simulator;
+    std::atomic<bool> m_stop{false};
+    bool m_results_consumed = true;
+    bool m_in_flight = false;
+    bool m_registered = false;
+    nx_world_stepper* m_stepper = nullptr;
+    float m_frame_delta = 0;
+    float m_step_rate = 60;
+    float m_step_length = 1.0f / 60;
+    u32 m_last_velocity_time = 0;
+
+    threading::spin_lock m_s2s_lock;
+    std::vector<shell2sleep> m_s2s_incoming;
+    std::vector<shell2sleep> m_s2s_active;
+};
+
+// The working world while one is installed; null otherwise.
+cnxph_world* physics_world();
+cnxph_world* get_nxphworld();
+
+// The token after the first "-force_physx" (or "\"-force_physx") of the
+// command line when one follows it, cut to 4,095 characters; null when
+// there is none.
+const char* force_physx_argument(const char* params, char (&value)[4096]);
+
+// The world's console variables (plain globals; the frame step and the
+// simulator thread read them without a lock).
+extern float ph_step_fps;
+extern s32 ph_step_maxsubdiv;
+extern float ph_max_step_per_frame;
+extern s32 ph_advanced_physX;

@@ -1,0 +1,197 @@
+// The physics world's scenes: load, cleanup and the deferred release of the
+// actors released while a scene runs.
+
+#include <algorithm>
+
+#include "core/log/log.h"
+#include "physics/collision_filter.h"
+#include "physics/nx_world.h"
+
+extern px::simulation_callback& simulation_clb;
+
+namespace {
+
+constexpr u32 collision_table_size = 324;
+
+px::scene_desc main_scene_desc()
+{
+    px::scene_desc desc;
+    desc.gravity = {0, -gravity(), 0};
+    desc.shader = collisions_filter3xx;
+    desc.shader_constants = uphysics::get_collision_flags();
+    desc.shader_constants_size = collision_table_size;
+    desc.callback = &simulation_clb;
+    desc.flags = px::scene_flag::active_transforms | px::scene_flag::swept_contacts |
+                 px::scene_flag::kinematic_pairs | px::scene_flag::require_rw_lock;
+    return desc;
+}
+
+px::scene_desc second_scene_desc()
+{
+    px::scene_desc desc;
+    desc.gravity = {0, -gravity(), 0};
+    return desc;
+}
+
+} // namespace
+
+void cnxph_world::load_cur_scene(bool register_frame)
+{
+    if (!m_sdk) {
+        rlog("! physics: no physics library, the level has no physics scene");
+        return;
+    }
+    // A scene left by a load without its cleanup goes first: its scenes
+    // and actors would otherwise be lost.
+    if (m_scene)
+        cleanup_cur_scene(false, false);
+    m_scene = m_sdk->create_scene(main_scene_desc());
+    m_second = m_scene ? m_sdk->create_scene(second_scene_desc()) : nullptr;
+    m_slots[0].scene = m_scene;
+    m_slots[1].scene = m_second;
+    if (!m_scene || !m_second) {
+        rlog("! physics: the level's physics scene could not be made");
+        release_scenes();
+        return;
+    }
+    setup_base_materials();
+    while (queues_isnt_empty())
+        update_queues();
+    m_stepper = new nx_world_stepper(*m_scene, 1.0f / 60, 8);
+    m_substeps = 0;
+    rlog("* [PhysX] scene loaded: %u materials", m_sdk->material_count());
+    if (register_frame)
+        on_frame_register();
+}
+
+void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
+{
+    if (m_in_flight) {
+        wait_last_frame();
+        m_in_flight = false;
+    }
+    if (unregister)
+        on_frame_unregister(true);
+    threading::scoped_lock<threading::mutex> hold(m_locker);
+    cphysics_world::cleanup_cur_scene(full, unregister);
+    put_scene_to_sleep();
+    drain_queues();
+    drain_queues();
+    std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
+    drain_queues();
+    release_scenes();
+    delete std::exchange(m_stepper, nullptr);
+    m_substeps = 0;
+    reset_s2ss();
+    m_last_velocity_time = 0;
+    release_extra_materials();
+}
+
+// Scene teardown raises events of its own (releases of shells and forms,
+// sleep changes): drained until nothing is left, so that none outlives the
+// objects it names.
+void cnxph_world::drain_queues()
+{
+    while (queues_isnt_empty()) {
+        patch_queues();
+        update_queues();
+    }
+}
+
+void cnxph_world::put_scene_to_sleep()
+{
+    if (!m_scene)
+        return;
+    m_scene->lock_write();
+    const u32 count = m_scene->actor_count();
+    for (u32 i = 0; i < count; ++i) {
+        px::rigid_actor* actor = nullptr;
+        m_scene->actors(&actor, 1, i);
+        px::rigid_dynamic* body = actor ? actor->is_rigid_dynamic() : nullptr;
+        if (body && !(body->body_flags() & px::body_flag::kinematic) && !body->is_sleeping())
+            body->put_to_sleep();
+    }
+    m_scene->unlock_write();
+}
+
+// Every pending release is carried out, whatever its stamp, before the
+// scene itself goes.
+void cnxph_world::release_scenes()
+{
+    for (scene_slot& slot : m_slots) {
+        if (!slot.scene)
+            continue;
+        slot.scene->lock_write();
+        nx_on_base_release_unsafe(nullptr, *slot.scene, true);
+        slot.scene->unlock_write();
+        slot.pending = {};
+        slot.scene->release();
+        slot.scene = nullptr;
+    }
+    m_scene = nullptr;
+    m_second = nullptr;
+}
+
+// ---- deferred release ----
+
+cnxph_world::scene_slot* cnxph_world::slot_of(const px::scene& scene)
+{
+    for (scene_slot& slot : m_slots)
+        if (slot.scene == &scene)
+            return &slot;
+    return nullptr;
+}
+
+void cnxph_world::nx_on_base_release_unsafe(px::rigid_actor* actor, px::scene& scene, bool immediate)
+{
+    scene_slot* slot = slot_of(scene);
+    if (actor && (immediate || !slot)) {
+        actor->release();
+        return;
+    }
+    if (!slot)
+        return;
+    const u32 now = scene.timestamp();
+    if (actor) {
+        slot->pending.push_back({actor, now + 4});
+        return;
+    }
+    auto due = [&](const nx_base2rem& record) { return immediate || record.stamp < now; };
+    for (nx_base2rem& record : slot->pending)
+        if (due(record))
+            record.object->release();
+    std::erase_if(slot->pending, due);
+}
+
+void cnxph_world::nx_release_actor(px::rigid_actor*& actor)
+{
+    px::rigid_actor* doomed = std::exchange(actor, nullptr);
+    if (!doomed)
+        return;
+    px::scene* scene = doomed->get_scene();
+    if (!scene) {
+        doomed->release();
+        return;
+    }
+    scene->lock_write();
+    scene->remove_actor(*doomed);
+    nx_on_base_release_unsafe(doomed, *scene, false);
+    scene->unlock_write();
+}
+
+void cnxph_world::sweep_releases()
+{
+    for (scene_slot& slot : m_slots) {
+        if (!slot.scene)
+            continue;
+        slot.scene->lock_write();
+        nx_on_base_release_unsafe(nullptr, *slot.scene, false);
+        slot.scene->unlock_write();
+    }
+}
+
+u32 cnxph_world::pending_releases(const px::scene& scene)
+{
+    scene_slot* slot = slot_of(scene);
+    return slot ? u32(slot->pending.size()) : 0;
+}

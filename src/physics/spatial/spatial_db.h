@@ -1,0 +1,125 @@
+#pragma once
+// uSpatialDB: the loose octree behind uspatial::dbase (spatial_entity.h).
+//
+// The root cube is centred at the origin with half-size 2048; a node of
+// half-size 4 or less is never split; a node's loose cube has twice its
+// half-size, so an entity sits in the deepest node that contains its centre
+// and whose half-size is more than twice its radius. A sphere that does not
+// fit the root cube sits in the root's list.
+//
+// Locks, in this order: the queue lock (removals and moves append under it
+// alone), then the writer lock (insert and commit change the tree under it,
+// after the readers inside have left). Readers (the queries and callers of
+// access_root) never wait for each other. The node pool's own spin lock is
+// taken inside either, for single pushes and pops. All waits spin or yield.
+//
+// The queue holds 128 changes; a caller that finds 32 changes due queued
+// commits first, so the queue never drops a change. Delayed removals count
+// commits of the frame (commit() and registrations), not the commits the
+// queue's size forces.
+
+#include <atomic>
+
+#include "core/memory/segregated_storage.h"
+#include "core/threading/mutex.h"
+#include "physics/spatial/spatial_entity.h"
+
+class uSpatialDB : public uspatial::dbase {
+public:
+    static constexpr float root_half_size = 2048;
+    static constexpr float min_split_half = 4;
+    static constexpr u32 nodes_per_chunk = 128;
+    static constexpr u32 queue_size = 128;
+    static constexpr u16 queue_flush = 32;
+
+    uSpatialDB();
+    // Frees every node; entities still filed are not told.
+    virtual ~uSpatialDB();
+    uSpatialDB(const uSpatialDB&) = delete;
+    uSpatialDB& operator=(const uSpatialDB&) = delete;
+
+    void insert(uspatial::entity* e) override;
+    void remove(uspatial::entity* e, u8 delay) override;
+    void move(uspatial::entity* e) override;
+    void commit() override;
+    void access_root(uspatial::node** root, _vec3<float>* centre, float* half, int volatile** unused) override;
+    void access_rlock() override;
+    void access_runlock() override;
+    bool q_ray(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& origin,
+               const _vec3<float>& dir, float length) override;
+    int q_box(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& centre,
+              const _vec3<float>& half) override;
+    u32 q_frustum(const batch_receiver& receiver, u32 flags, u32 mask, const frustum* view,
+                  const _vec3<float>* point, float min_ratio, float max_distance) override;
+    void commit_for(uspatial::entity* e) override;
+
+    // A pick along a ray, until the ray front answers picks: the nearest
+    // entry with all bits of `mask` that the ray meets within `range`,
+    // other than `skip`. This database answers none.
+    struct ray_query {
+        _vec3<float> origin;
+        _vec3<float> direction;
+        float range;
+        u32 mask;
+        u32 kind;
+        const uspatial::entity* skip;
+    };
+    virtual uspatial::entity* ray_pick(const ray_query& query)
+    {
+        (void)query;
+        return nullptr;
+    }
+
+    // Live nodes (the root included) and entities held in node lists.
+    u32 nodes() const { return node_count; }
+    u32 entities() const { return entity_count; }
+
+private:
+    struct modification {
+        // 1 move, 0 remove now, -n remove after n more commits.
+        s32 kind;
+        uspatial::entity* e;
+    };
+
+    void write_lock_take();
+    void write_lock_release() { write_lock.store(0, std::memory_order_release); }
+    // Applies the queue; in mode 1 a delayed removal of `given` is due now.
+    // Delayed removals count down unless `count_down` is false.
+    void _commit(int mode, const uspatial::entity* given, bool count_down);
+    // Appends a change; commits first at 32 queued, and while the queue is
+    // full, so no change is ever dropped.
+    void enqueue(s32 kind, uspatial::entity* e);
+    // With the writer lock held: files e from the root.
+    void place(uspatial::entity* e);
+    void _insert(uspatial::node* at, _vec3<float> centre, float h);
+    void store(uspatial::node* at, uspatial::entity* e, const _vec3<float>& centre, float reach);
+    void unlist(uspatial::node* at, uspatial::entity* e);
+    uspatial::node* _node_create(uspatial::node* parent);
+    void _node_destroy(uspatial::node*& n);
+    // Frees `child` and every ancestor it leaves empty, never the root.
+    void _remove(uspatial::node* parent, uspatial::node* child);
+    void free_subtree(uspatial::node* n);
+
+    std::atomic<s32> write_lock{0};
+    std::atomic<s32> readers{0};
+    segregated_storage<uspatial::node, nodes_per_chunk, threading::spin_lock> node_pool;
+    uspatial::entity* pending = nullptr;
+    uspatial::node* root = nullptr;
+    _vec3<float> root_center = {0, 0, 0};
+    float root_half = root_half_size;
+    u32 node_count = 0;
+    u32 entity_count = 0;
+    threading::spin_lock queue_lock;
+    modification queue[queue_size] = {};
+    std::atomic<u16> queue_count{0};
+    // Queued moves and removals due now (the rest are delayed removals).
+    std::atomic<u16> queue_due{0};
+};
+
+extern uSpatialDB* g_spatial_space;
+
+// A new database on the engine heap, or null when the heap refuses.
+uSpatialDB* database_create();
+// Clears the caller's pointer, then destroys and frees the database; null
+// is allowed.
+void database_destroy(uSpatialDB** database);

@@ -1,0 +1,59 @@
+#include "physics/spatial/spatial_entity.h"
+
+namespace uspatial {
+
+bool node::empty() const
+{
+    if (!entities.empty())
+        return false;
+    for (const uspatial::node* child : children)
+        if (child)
+            return false;
+    return true;
+}
+
+entity::~entity()
+{
+    if (!db)
+        return;
+    if (registered())
+        db->remove(this, 0);
+    db->commit_for(this);
+}
+
+void entity::spatial_register()
+{
+    if (registered())
+        return;
+    if (db)
+        db->insert(this);
+    sector = no_sector;
+}
+
+void entity::spatial_unregister(u8 delay)
+{
+    if (registered())
+        db->remove(this, delay);
+}
+
+void entity::spatial_move()
+{
+    if (!registered() || spatial_inside())
+        return;
+    db->move(this);
+}
+
+bool entity::verify_sp(const entity& e, const _vec3<float>& centre, float half)
+{
+    const float room = half - e.radius;
+    const _vec3<float>& c = e.center;
+    return centre.x - room <= c.x && c.x <= centre.x + room && centre.y - room <= c.y && c.y <= centre.y + room &&
+           centre.z - room <= c.z && c.z <= centre.z + room;
+}
+
+_vector entity::spatial_sector_point() const
+{
+    return {center.x, center.y, center.z, radius};
+}
+
+} // namespace uspatial

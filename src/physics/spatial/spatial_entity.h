@@ -1,0 +1,163 @@
+#pragma once
+// The spatial database: every spatially indexed thing of the world (scene
+// objects, render lights, static collision pieces) filed in a loose octree
+// and found again by rays, boxes and frustums.
+//
+// Things take part by deriving from uspatial::entity: they keep their own
+// bounding sphere and tell their database when they register, unregister or
+// move. Registration is immediate; removals and moves are queued and applied
+// in one batch by commit(), so objects updated on many worker threads never
+// touch the tree itself. Between commits the tree still holds a moved entity
+// in its old node (queries cull by that node's cube but test the entity's
+// current sphere) and an unregistered one until its removal is applied.
+//
+// uspatial::dbase is the interface; uSpatialDB (spatial_db.h) is its one
+// implementation, and g_spatial_space the world's database. The engine's
+// secondary thread commits once per frame; the object registry commits
+// before it drops an object.
+//
+// Threads: register, unregister and move may run on any thread (the owner
+// serialises its own calls); queries run on any thread as readers and see
+// either the tree before a commit or after it, never half of one. The type
+// bits change only by atomic operations, since queries read them anywhere.
+
+#include <atomic>
+
+#include "core/containers/u_hvector.h"
+#include "core/math/vector.h"
+#include "core/threading/fastdelegate.h"
+#include "core/types.h"
+
+struct frustum;
+
+namespace uspatial {
+
+class dbase;
+class entity;
+
+// One cell of the octree. Octant index bit 0 is the positive x side, bit 1
+// positive y, bit 2 positive z. A node is empty when its list is empty and
+// it has no child.
+struct node {
+    static constexpr u32 inline_entities = 5;
+
+    explicit node(node* parent) : parent(parent) {}
+
+    bool empty() const;
+
+    node* parent;
+    node* children[8] = {};
+    // Counted in 32 bits: a node never refuses an entity it has placed, so
+    // a later removal always finds it.
+    u_hvector<entity*, inline_entities, allocator_t, u32> entities;
+};
+
+// The signs of an octant's offset from its parent's centre, per axis.
+inline constexpr float c_spatial_offset[8][3] = {
+    {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1},
+};
+
+class entity {
+public:
+    static constexpr u16 no_sector = 0xFFFF;
+
+    // `database` may be null: the entity then never enters a tree.
+    explicit entity(dbase* database) : db(database) {}
+    entity(const entity&) = delete;
+    entity& operator=(const entity&) = delete;
+    // Unregisters and commits, so that no queued change refers to the
+    // entity when its memory goes; a delayed removal still queued is carried
+    // out at once.
+    virtual ~entity();
+
+    // Enters the database when not in it; the sector becomes unknown. The
+    // sphere must be current.
+    virtual void spatial_register();
+    // Leaves at once as far as the entity knows; the tree lets go of it at
+    // the (delay + 1)-th commit from now.
+    virtual void spatial_unregister(u8 delay);
+    // Queues a re-placement unless the sphere still fits the loose cube the
+    // entity was placed in.
+    virtual void spatial_move();
+    // The centre, with the radius as fourth component.
+    virtual _vector spatial_sector_point() const;
+
+    bool registered() const { return node != nullptr; }
+    // Whether the sphere lies within the cached loose cube (inclusive).
+    bool spatial_inside() const { return verify_sp(*this, node_center, node_reach); }
+    // Whether the entity's sphere lies within the cube of half-extent
+    // `half` around `centre` (inclusive).
+    static bool verify_sp(const entity& e, const _vec3<float>& centre, float half);
+
+    dbase* db;
+    // The node that holds the entity; null while unregistered.
+    uspatial::node* node = nullptr;
+    // The node that held it before the last change: a queued removal takes
+    // the entity out of this one.
+    uspatial::node* prev_node = nullptr;
+    // Type bits written by the owner and tested by query masks.
+    std::atomic<u16> type_flags{0};
+    u16 sector = no_sector;
+    // The bounding sphere; the owner writes it before registering or moving.
+    _vec3<float> center = {0, 0, 0};
+    float radius = 0;
+    // The loose cube of the node the entity was placed in, cached then.
+    _vec3<float> node_center = {0, 0, 0};
+    float node_reach = 0;
+};
+
+// The database interface, in slot order; owners destroy a database through
+// its factory (database_destroy), never through this interface.
+class dbase {
+public:
+    using entity_receiver = fastdelegate::FastDelegate<bool(entity*)>;
+    using batch_receiver = fastdelegate::FastDelegate<void(entity**, unsigned int)>;
+
+    // Registers now (pending removals are applied first).
+    virtual void insert(entity* e) = 0;
+    // Unregisters now; the tree lets go after `delay` more commits.
+    virtual void remove(entity* e, u8 delay) = 0;
+    // Queues a re-placement.
+    virtual void move(entity* e) = 0;
+    // Applies the queued changes.
+    virtual void commit() = 0;
+    // For callers that walk the tree themselves between access_rlock and
+    // access_runlock: the root, its centre and half-size. The last argument
+    // is not written.
+    virtual void access_root(node** root, _vec3<float>* centre, float* half, int volatile** unused) = 0;
+    virtual void access_rlock() = 0;
+    virtual void access_runlock() = 0;
+
+    // Entities whose sphere the ray (unit `dir`, `length`) may meet and
+    // whose type bits hold every bit of `mask`. flags bit 1 (2) without bit
+    // 2 (4): test mode, each candidate goes to the receiver during the walk
+    // and a true answer ends the query with true. Flags bit 1 clear: collect
+    // mode, candidates tested and reported in batches of 128 (the last after
+    // the reader lock is left), answers ignored, false returned. Bits 1 and
+    // 2 both set: nothing is visited.
+    virtual bool q_ray(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& origin,
+                       const _vec3<float>& dir, float length) = 0;
+    // Entities with every bit of `mask` whose sphere's box meets the box
+    // [centre - half, centre + half] (inclusive), handed over during the
+    // walk; answers ignored; returns 0. With flags bit 1 (2) nothing is
+    // visited.
+    virtual int q_box(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& centre,
+                      const _vec3<float>& half) = 0;
+    // Entities in nodes the frustum meets, in batches; returns how many were
+    // reported. flags bit 3 (8): only entities with any bit of `mask`, whose
+    // sphere the frustum meets and, with a view point, that are large and
+    // near enough (radius / squared distance >= min_ratio, distance to the
+    // sphere <= max_distance). Bit 3 clear: raw batches, each followed by a
+    // call with count 0. The last batch comes after the reader lock is left.
+    virtual u32 q_frustum(const batch_receiver& receiver, u32 flags, u32 mask, const frustum* view,
+                          const _vec3<float>* point, float min_ratio, float max_distance) = 0;
+    // Commits as commit() does, with any delayed removal of `e` still
+    // queued due now: what an entity's destructor needs, so that no queued
+    // change refers to it when its memory goes.
+    virtual void commit_for(entity* e) = 0;
+
+protected:
+    ~dbase() = default;
+};
+
+} // namespace uspatial

@@ -1,0 +1,328 @@
+// The queries of the spatial database: rays, boxes and frustums walk the
+// loose octree from the root under the reader lock, cull whole subtrees by
+// each node's loose cube (centre m, half-extent 2h) and hand the surviving
+// entities to the caller. Collecting walkers batch 128 entities in their own
+// stack record; nothing is allocated.
+
+#include <cmath>
+
+#include "core/math/frustum.h"
+#include "physics/spatial/slab_local.h"
+#include "physics/spatial/spatial_db.h"
+
+using uspatial::entity;
+using uspatial::node;
+
+namespace {
+
+constexpr u32 batch_size = 128;
+
+struct no_state {};
+
+// Walks the subtree of `n` (centre m, half-size h) depth first, children in
+// octant order. The walker culls by enter(), takes a node's entities by
+// visit() (false stops the whole walk) and may narrow a state on the way
+// down. Returns false when stopped.
+template <class Walker, class State>
+bool descend(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
+{
+    if (!walker.enter(m, h, state))
+        return true;
+    if (!walker.visit(*n))
+        return false;
+    const float q = h * 0.5f;
+    for (u32 i = 0; i < 8; ++i) {
+        const node* child = n->children[i];
+        if (!child)
+            continue;
+        const float* sign = uspatial::c_spatial_offset[i];
+        const _vec3<float> cm = {m.x + sign[0] * q, m.y + sign[1] * q, m.z + sign[2] * q};
+        if (!descend(child, cm, q, walker, state))
+            return false;
+    }
+    return true;
+}
+
+void prefetch_ahead(const decltype(node::entities)& list, u32 i)
+{
+    if (i + 2 < list.size())
+        __builtin_prefetch(list[i + 2]);
+}
+
+bool has_every_bit(const entity& e, u32 mask)
+{
+    return (e.type_flags.load(std::memory_order_relaxed) & mask) == mask;
+}
+
+// ---- rays ------------------------------------------------------------------
+
+struct ray {
+    _vec3<float> o, d, q;
+    float length;
+
+    ray(const _vec3<float>& origin, const _vec3<float>& dir, float len)
+        : o(origin), d(dir), q{1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z}, length(len)
+    {
+    }
+
+    // The slab test against the loose cube of a node.
+    bool meets_cube(const _vec3<float>& m, float h) const
+    {
+        const float reach = 2 * h;
+        const float lo[3] = {m.x - reach, m.y - reach, m.z - reach};
+        const float hi[3] = {m.x + reach, m.y + reach, m.z + reach};
+        const float org[3] = {o.x, o.y, o.z};
+        const float inv[3] = {q.x, q.y, q.z};
+        return uspatial_local::ray_meets_box(lo, hi, org, inv, length);
+    }
+
+    // Whether the segment may meet the entity's sphere.
+    bool meets(const entity& e) const
+    {
+        const _vec3<float> m = {o.x - e.center.x, o.y - e.center.y, o.z - e.center.z};
+        const float s = m.x * m.x + m.y * m.y + m.z * m.z - e.radius * e.radius;
+        if (s < 0)
+            return true;
+        const float b = m.x * d.x + m.y * d.y + m.z * d.z;
+        if (!(b < 0) || b * b < s)
+            return false;
+        const float l2 = length * length;
+        const float ahead = l2 + s - 2 * b * length;
+        if ((l2 + s + 2 * b * length) * ahead <= 0)
+            return true;
+        return ahead > 0 && -b < length;
+    }
+};
+
+class ray_tester {
+public:
+    ray_tester(const ray& r, u32 mask, const uspatial::dbase::entity_receiver& receiver)
+        : m_ray(r), m_mask(mask), m_receiver(receiver)
+    {
+    }
+
+    bool enter(const _vec3<float>& m, float h, no_state) const { return m_ray.meets_cube(m, h); }
+    bool visit(const node& n)
+    {
+        for (u32 i = 0; i < n.entities.size(); ++i) {
+            prefetch_ahead(n.entities, i);
+            entity* e = n.entities[i];
+            if (has_every_bit(*e, m_mask) && m_ray.meets(*e) && m_receiver(e)) {
+                found = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool found = false;
+
+private:
+    const ray& m_ray;
+    u32 m_mask;
+    const uspatial::dbase::entity_receiver& m_receiver;
+};
+
+class ray_collector {
+public:
+    ray_collector(const ray& r, u32 mask, const uspatial::dbase::entity_receiver& receiver)
+        : m_ray(r), m_mask(mask), m_receiver(receiver)
+    {
+    }
+
+    bool enter(const _vec3<float>& m, float h, no_state) const { return m_ray.meets_cube(m, h); }
+    bool visit(const node& n)
+    {
+        for (entity* e : n.entities) {
+            if (m_count == batch_size)
+                flush();
+            m_batch[m_count++] = e;
+        }
+        return true;
+    }
+    // Tests the batched entities and reports those that pass, in order.
+    void flush()
+    {
+        for (u32 i = 0; i < m_count; ++i) {
+            entity* e = m_batch[i];
+            if (has_every_bit(*e, m_mask) && m_ray.meets(*e))
+                m_receiver(e);
+        }
+        m_count = 0;
+    }
+
+private:
+    entity* m_batch[batch_size];
+    u16 m_count = 0;
+    const ray& m_ray;
+    u32 m_mask;
+    const uspatial::dbase::entity_receiver& m_receiver;
+};
+
+// ---- boxes -------------------------------------------------------------------
+
+class box_walker {
+public:
+    box_walker(const _vec3<float>& centre, const _vec3<float>& half, u32 mask,
+               const uspatial::dbase::entity_receiver& receiver)
+        : m_lo{centre.x - half.x, centre.y - half.y, centre.z - half.z},
+          m_hi{centre.x + half.x, centre.y + half.y, centre.z + half.z}, m_mask(mask), m_receiver(receiver)
+    {
+    }
+
+    bool enter(const _vec3<float>& m, float h, no_state) const { return overlaps(m, 2 * h); }
+    bool visit(const node& n)
+    {
+        for (u32 i = 0; i < n.entities.size(); ++i) {
+            prefetch_ahead(n.entities, i);
+            entity* e = n.entities[i];
+            if (has_every_bit(*e, m_mask) && overlaps(e->center, e->radius))
+                m_receiver(e);
+        }
+        return true;
+    }
+
+private:
+    // Whether the cube of half-extent r around c meets the query box.
+    bool overlaps(const _vec3<float>& c, float r) const
+    {
+        return c.x - r <= m_hi.x && c.x + r >= m_lo.x && c.y - r <= m_hi.y && c.y + r >= m_lo.y &&
+               c.z - r <= m_hi.z && c.z + r >= m_lo.z;
+    }
+
+    _vec3<float> m_lo, m_hi;
+    u32 m_mask;
+    const uspatial::dbase::entity_receiver& m_receiver;
+};
+
+// ---- frustums ----------------------------------------------------------------
+
+class frustum_walker {
+public:
+    frustum_walker(const frustum& view, u32 flags, u32 mask, const _vec3<float>* point, float min_ratio,
+                   float max_distance, const uspatial::dbase::batch_receiver& receiver)
+        : m_view(view), m_filtered((flags & 8) != 0), m_mask(mask), m_point(point), m_min_ratio(min_ratio),
+          m_max_distance(max_distance), m_receiver(receiver)
+    {
+    }
+
+    // Narrows the plane mask for the subtree: planes that hold the whole
+    // loose cube are not tested again below it.
+    bool enter(const _vec3<float>& m, float h, u32& planes) const
+    {
+        const float r = 2 * h;
+        const _aabb3 cube = {{m.x - r, m.y - r, m.z - r, 0}, {m.x + r, m.y + r, m.z + r, 0}};
+        return m_view.test_overlap_aabb(cube, planes) != overlap_outside;
+    }
+    bool visit(const node& n)
+    {
+        for (entity* e : n.entities) {
+            if (m_count == batch_size)
+                hand_on();
+            m_batch[m_count++] = e;
+        }
+        return true;
+    }
+    // After the walk: the last, partial batch.
+    void hand_on_last()
+    {
+        if (m_count)
+            hand_on();
+    }
+    void hand_on()
+    {
+        if (m_filtered)
+            hand_on_filtered();
+        else
+            hand_on_raw();
+        m_count = 0;
+    }
+
+    u32 total = 0;
+
+private:
+    void hand_on_raw()
+    {
+        total += m_count;
+        m_receiver(m_batch, m_count);
+        m_receiver(m_batch, 0);
+    }
+    void hand_on_filtered()
+    {
+        u32 kept = 0;
+        for (u32 i = 0; i < m_count; ++i)
+            if (keeps(*m_batch[i]))
+                m_batch[kept++] = m_batch[i];
+        total += kept;
+        m_receiver(m_batch, kept);
+    }
+    bool keeps(const entity& e) const
+    {
+        if ((e.type_flags.load(std::memory_order_relaxed) & m_mask) == 0)
+            return false;
+        if (!m_view.overlap_sphere(_sphere{e.center, e.radius}))
+            return false;
+        if (!m_point)
+            return true;
+        const float dx = m_point->x - e.center.x, dy = m_point->y - e.center.y, dz = m_point->z - e.center.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        return e.radius / (d2 + 0.00001f) >= m_min_ratio && std::sqrt(d2) - e.radius <= m_max_distance;
+    }
+
+    entity* m_batch[batch_size];
+    u16 m_count = 0;
+    const frustum& m_view;
+    bool m_filtered;
+    u32 m_mask;
+    const _vec3<float>* m_point;
+    float m_min_ratio, m_max_distance;
+    const uspatial::dbase::batch_receiver& m_receiver;
+};
+
+} // namespace
+
+bool uSpatialDB::q_ray(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& origin,
+                       const _vec3<float>& dir, float length)
+{
+    const bool test_mode = (flags & 2) != 0;
+    if (test_mode && (flags & 4))
+        return false;
+    const ray r(origin, dir, length);
+    if (test_mode) {
+        ray_tester walker(r, mask, receiver);
+        access_rlock();
+        descend(root, root_center, root_half, walker, no_state{});
+        access_runlock();
+        return walker.found;
+    }
+    ray_collector walker(r, mask, receiver);
+    access_rlock();
+    descend(root, root_center, root_half, walker, no_state{});
+    access_runlock();
+    walker.flush();
+    return false;
+}
+
+int uSpatialDB::q_box(const entity_receiver& receiver, u32 flags, u32 mask, const _vec3<float>& centre,
+                      const _vec3<float>& half)
+{
+    if (flags & 2)
+        return 0;
+    box_walker walker(centre, half, mask, receiver);
+    access_rlock();
+    descend(root, root_center, root_half, walker, no_state{});
+    access_runlock();
+    return 0;
+}
+
+u32 uSpatialDB::q_frustum(const batch_receiver& receiver, u32 flags, u32 mask, const frustum* view,
+                          const _vec3<float>* point, float min_ratio, float max_distance)
+{
+    frustum_walker walker(*view, flags, mask, point, min_ratio, max_distance, receiver);
+    const u32 planes = (1u << view->count) - 1;
+    access_rlock();
+    descend(root, root_center, root_half, walker, planes);
+    access_runlock();
+    walker.hand_on_last();
+    return walker.total;
+}

@@ -1,0 +1,3 @@
+#include "vEdiroz/game/environment.h"
+
+cenvironment* g_environment = nullptr;

@@ -1,0 +1,39 @@
+#pragma once
+// The object kinds of the object model, as the class registry makes them.
+// See the plug-in rule in vEdiroz/spawning/object_factory.h: a kind lands by
+// changing its alias line to its class; until then the alias is a
+// placeholder.
+
+#include "vEdiroz/object_kinds/centity.h"
+#include "vEdiroz/object_kinds/entity_as.h"
+#include "vEdiroz/object_kinds/ragdoll.h"
+#include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
+#include "vEdiroz/object_kinds/uobject_aipoint.h"
+#include "vEdiroz/object_kinds/uobject_effect.h"
+#include "vEdiroz/object_kinds/uobject_interest.h"
+#include "vEdiroz/object_kinds/uobject_particles.h"
+#include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
+#include "vEdiroz/object_kinds/uobject_static_breakable.h"
+#include "vEdiroz/object_kinds/uobject_vs.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
+#include "vEdiroz/spawning/placeholder_kind.h"
+
+using uobject_particles_kind = uobject_particles;
+using centity_kind = centity;
+using anim_entity_kind = placeholder_kind<centity>;
+using ragdoll_kind = ragdoll;
+using entity_as_kind = entity_as;
+using uobject_proxy_kind = uobject_proxy;
+using uobject_effect_kind = uobject_effect;
+using u_object_effect_mleaf_kind = u_object_effect_mleaf;
+using uobject_static_kind = uobject_static;
+using uobject_static_breakable_kind = uobject_static_breakable;
+using soft_entity_kind = placeholder_kind<uobject>;
+using soft_entity_inst_kind = placeholder_kind<uobject>;
+using force_field_kind = placeholder_kind<uobject>;
+using uobject_vs_kind = uobject_vs;
+using uobject_vs_ref_kind = uobject_vs_ref;
+using uobject_aipoint_kind = uobject_aipoint;
+using uobject_interest_kind = uobject_interest;
+using uobject_zone_kind = uobject_zone;

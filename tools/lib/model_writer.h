@@ -1,0 +1,75 @@
+#pragma once
+// Writer of the animation side of model files ("content\meshes\<name>.model",
+// a chunk file): the header chunk 1 (version, kind), the skeleton name
+// (20) or an embedded skeleton archive (24), level-of-detail mesh names
+// (16), the default hit preset and the three per-bone material tables
+// (18), physics model names (25), the default voice (31) and motion
+// substitutions (34), in any version from 6 to 9 (the version-7 material
+// table carries four extra bytes per entry; sets come with version 9).
+// Chunks can be left out to write the damaged files a loader must refuse.
+//
+// Also hit-factor presets: the tagged archive a skeleton's preset is read
+// from, and the name of its "content\config.bin" entry.
+//
+// Tools code: plain values in, bytes out; single-threaded.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content_writers.h"
+#include "core/types.h"
+
+namespace vfx {
+
+struct material_entry {
+    u16 key = 0;
+    std::string name;
+};
+
+struct material_set {
+    std::string name;
+    std::vector<material_entry> entries;
+};
+
+struct material_table {
+    std::vector<material_entry> entries;
+    std::vector<material_set> sets;  // written from version 9
+};
+
+struct model_file {
+    u8 version = 9;
+    u8 kind = 2;
+    std::optional<std::string> skeleton_name;  // chunk 20
+    bytes embedded_skeleton;                   // chunk 24 when not empty
+    std::optional<std::vector<std::string>> lod_meshes;
+    std::string hit_preset;  // from version 8
+    material_table materials, melee_collections, step_collections;
+    bool write_tables = true;  // chunk 18
+    std::vector<std::string> physics_models;
+    bool write_physics = true;  // chunk 25
+    std::optional<std::string> voice;
+    std::vector<std::pair<std::string, std::string>> substitutions;  // chunk 34 when not empty
+};
+
+bytes model_bytes(const model_file& file);
+
+// The body of chunk 18 alone (for tests that break one table).
+bytes model_tables_bytes(const model_file& file);
+
+struct hit_factor {
+    std::string bone;
+    float factor = 1;
+};
+
+// A preset archive ("skeleton_ref", "factors") in layout `options`.
+bytes hit_preset_bytes(const std::string& skeleton_ref, const std::vector<hit_factor>& factors, u8 options = 0);
+// The "content\config.bin" chunk id of preset `name`.
+u32 hit_preset_chunk_id(const std::string& name);
+
+// The demo model "demo_body" on the demo skeleton, with the preset "demo".
+model_file demo_body_model();
+std::vector<hit_factor> demo_hit_preset();
+
+} // namespace vfx
