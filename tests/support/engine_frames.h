@@ -1,9 +1,10 @@
 #pragma once
 // Driving the real engine frame by frame inside a test process (after
-// vediroz_initialize), as tools/demo_save does: each frame also does what
-// the parts not built yet will do in it, the renderer's commit of finished
-// streaming items (the packing of a save among them), the warm-up count
-// and the end of the loader's pause at the loading screen's end.
+// vediroz_initialize), as tools/demo_save does: these processes run without
+// the OpenGL device, so each frame also does what the renderer's level frame
+// and the loading screen would: it commits finished streaming items (the
+// packing of a save among them), counts the warm-up down and ends the
+// loader's pause at the loading screen's end.
 //
 //   console()->execute_deferred("map 000");
 //   ASSERT_TRUE(support::frames_until(support::level_running, 20000));
