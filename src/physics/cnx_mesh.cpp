@@ -5,7 +5,7 @@
 
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
-#include "physics/collection/nxu_binary_stream.h"
+#include "physics/collection/nxu_stream.h"
 #include "physics/collection/nxu_mesh_desc.h"
 #include "physics/nx_world.h"
 #include "uRender/models/model.h"
@@ -102,14 +102,10 @@ bool read_cooked(NxuInputStream& stream, u_vector32<u8>& bytes)
     return true;
 }
 
-// The stream over the file, or null.
-NxuBinaryStream* open_mesh_file(const char* path)
+// The stream over the file in its byte order, or null.
+NxuInputStream* open_mesh_file(const char* path)
 {
-    cnxph_binary_stream* stream = new cnxph_binary_stream;
-    if (stream->openFile(path, 0, nullptr))
-        return stream;
-    delete stream;
-    return nullptr;
+    return NxuStreamFactory::getInputStream(nxu_binary, path, 0, nullptr);
 }
 
 // Reads version, reserved word and meshes; null when the file is damaged.
@@ -265,9 +261,9 @@ s32 cnx_mesh::find(const str_shared& name) const
 cnx_mesh::data_ptr cnx_mesh::_create_meshdata(const str_shared& name)
 {
     char path[1024];
-    NxuBinaryStream* stream = model_file_path(name.c_str(), path) ? open_mesh_file(path) : nullptr;
+    NxuInputStream* stream = model_file_path(name.c_str(), path) ? open_mesh_file(path) : nullptr;
     data_ptr data = stream ? read_mesh_file(*stream, name, model_thresholds) : nullptr;
-    delete stream;
+    NxuStreamFactory::releaseStream(stream);
     if (!data)
         rlog("!![PhysX] Cform-file for model '%s' has invalid plain static format or invalid model format!", path);
     return data;
@@ -299,9 +295,9 @@ cnx_mesh::data_ptr cnx_mesh::create_as_super_static()
                                 generate_nxcform_ext(1));
     if (n <= 0 || size_t(n) >= sizeof(path))
         return nullptr;
-    NxuBinaryStream* stream = open_mesh_file(path);
+    NxuInputStream* stream = open_mesh_file(path);
     data_ptr data = stream ? read_mesh_file(*stream, str_shared("level"), level_thresholds) : nullptr;
-    delete stream;
+    NxuStreamFactory::releaseStream(stream);
     return data && data->meshes.size() ? data : nullptr;
 }
 

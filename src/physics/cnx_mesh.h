@@ -3,7 +3,8 @@
 // and static props collide with, their files and the world's cache.
 //
 // A collision-mesh file (".nxcform33x") is read through the binary
-// collection stream (format 0): a byte-order mark and an SDK word, then
+// collection stream NxuBinaryStream (format 0), in the order its first
+// byte marks: that byte-order mark and an SDK word, then
 // version, a reserved word, the mesh count and one record per mesh: a
 // material (an index into the engine material factory's id table, or a
 // shader, texture list and material name mapped through the factory, with
