@@ -108,10 +108,11 @@ NxuInputStream* open_mesh_file(const char* path)
     return NxuStreamFactory::getInputStream(nxu_binary, path, 0, nullptr);
 }
 
-// Reads version, reserved word and meshes; null when the file is damaged.
-gtl::intrusive_ptr<cnx_mesh_data> read_mesh_file(NxuInputStream& stream, const str_shared& name,
-                                                 const record_thresholds& at)
+} // namespace
+
+gtl::intrusive_ptr<cnx_mesh_data> cnx_mesh_data::read_file(NxuInputStream& stream, const str_shared& name, bool level)
 {
+    const record_thresholds& at = level ? level_thresholds : model_thresholds;
     u32 version = 0, reserved = 0;
     stream.readDword(version, "version");
     stream.readDword(reserved, "reserved");
@@ -123,6 +124,8 @@ gtl::intrusive_ptr<cnx_mesh_data> read_mesh_file(NxuInputStream& stream, const s
         return nullptr;
     return data;
 }
+
+namespace {
 
 // The name cut at its last '@'.
 str_shared model_key(const urender::model& model)
@@ -262,7 +265,7 @@ cnx_mesh::data_ptr cnx_mesh::_create_meshdata(const str_shared& name)
 {
     char path[1024];
     NxuInputStream* stream = model_file_path(name.c_str(), path) ? open_mesh_file(path) : nullptr;
-    data_ptr data = stream ? read_mesh_file(*stream, name, model_thresholds) : nullptr;
+    data_ptr data = stream ? cnx_mesh_data::read_file(*stream, name, false) : nullptr;
     NxuStreamFactory::releaseStream(stream);
     if (!data)
         rlog("!![PhysX] Cform-file for model '%s' has invalid plain static format or invalid model format!", path);
@@ -296,7 +299,7 @@ cnx_mesh::data_ptr cnx_mesh::create_as_super_static()
     if (n <= 0 || size_t(n) >= sizeof(path))
         return nullptr;
     NxuInputStream* stream = open_mesh_file(path);
-    data_ptr data = stream ? read_mesh_file(*stream, str_shared("level"), level_thresholds) : nullptr;
+    data_ptr data = stream ? cnx_mesh_data::read_file(*stream, str_shared("level"), true) : nullptr;
     NxuStreamFactory::releaseStream(stream);
     return data && data->meshes.size() ? data : nullptr;
 }

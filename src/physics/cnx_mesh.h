@@ -92,6 +92,10 @@ public:
     // With `all`, empties the list.
     void destroy(bool all);
 
+    // A whole file from its stream: version, reserved word and meshes with
+    // a model's or the level's thresholds; null when it is damaged.
+    static gtl::intrusive_ptr<cnx_mesh_data> read_file(NxuInputStream& stream, const str_shared& name, bool level);
+
     str_shared name;
     u_vector<gtl::intrusive_ptr<nx_trimesh>> meshes;
     u32 triangles = 0;

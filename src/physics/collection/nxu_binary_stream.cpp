@@ -9,12 +9,31 @@
 
 namespace {
 
-void reverse_bytes(u8* value, u32 size)
+// Copies `count` elements of `size` bytes (2, 4 or 8), each reversed.
+void swapped_copy(void* out, const u8* from, u32 count, u32 size)
 {
-    for (u32 i = 0; i < size / 2; ++i) {
-        const u8 t = value[i];
-        value[i] = value[size - 1 - i];
-        value[size - 1 - i] = t;
+    u8* to = static_cast<u8*>(out);
+    if (size == 2) {
+        for (u32 i = 0; i < count; ++i) {
+            u16 v;
+            std::memcpy(&v, from + size_t(i) * 2, 2);
+            v = __builtin_bswap16(v);
+            std::memcpy(to + size_t(i) * 2, &v, 2);
+        }
+    } else if (size == 4) {
+        for (u32 i = 0; i < count; ++i) {
+            u32 v;
+            std::memcpy(&v, from + size_t(i) * 4, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(to + size_t(i) * 4, &v, 4);
+        }
+    } else {
+        for (u32 i = 0; i < count; ++i) {
+            u64 v;
+            std::memcpy(&v, from + size_t(i) * 8, 8);
+            v = __builtin_bswap64(v);
+            std::memcpy(to + size_t(i) * 8, &v, 8);
+        }
     }
 }
 
@@ -138,12 +157,16 @@ void NxuBinaryStream::store_raw(const void* data, u32 bytes)
 
 void NxuBinaryStream::read_elements(void* out, u32 count, u32 size)
 {
-    read_raw(out, count * size);
-    if (!m_swap || size == 1)
+    const u64 bytes = u64(count) * size;
+    if (!m_swap || size == 1 || !m_reader || bytes > bytes_left()) {
+        // A short read gives zeros, which read the same either way round.
+        read_raw(out, u32(bytes));
         return;
-    u8* bytes = static_cast<u8*>(out);
-    for (u32 i = 0; i < count; ++i)
-        reverse_bytes(bytes + i * size, size);
+    }
+    NxuInputStream::error = 0;
+    m_section += u32(bytes);
+    swapped_copy(out, m_reader->pointer(), count, size);
+    m_reader->advance(s32(bytes));
 }
 
 void NxuBinaryStream::store_elements(const void* data, u32 count, u32 size)
@@ -158,9 +181,7 @@ void NxuBinaryStream::store_elements(const void* data, u32 count, u32 size)
     u32 failed = 0;
     for (u32 done = 0; done < count; done += per_batch) {
         const u32 n = count - done < per_batch ? count - done : per_batch;
-        std::memcpy(batch, from + u64(done) * size, n * size);
-        for (u32 i = 0; i < n; ++i)
-            reverse_bytes(batch + i * size, size);
+        swapped_copy(batch, from + u64(done) * size, n, size);
         store_raw(batch, n * size);
         failed |= NxuOutputStream::error;
     }
