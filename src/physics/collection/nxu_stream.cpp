@@ -46,17 +46,29 @@ NxuOutputStream& NxuOutputStream::storeEnum(u32 value, NxuEnumType, const char* 
 
 // ---- factories ----
 
+namespace {
+
+// A new stream that `open` readies; destroyed (null) when it fails.
+template <class Stream, class Open>
+Stream* opened(Open open)
+{
+    Stream* stream = new Stream;
+    if (open(*stream))
+        return stream;
+    delete stream;
+    return nullptr;
+}
+
+} // namespace
+
 NxuInputStream* get_input_stream(u32 format, const char* path, const ph_file_data* block)
 {
     if (format > nxu_binary_native)
         return NxuStreamFactory::getInputStream(format, path, 0, block);
-    cnxph_binary_stream* stream = new cnxph_binary_stream;
-    if (!stream->openFile(path, 0, block)) {
-        delete stream;
-        return nullptr;
-    }
-    stream->set_format(format);
-    return stream;
+    return opened<cnxph_binary_stream>([&](cnxph_binary_stream& s) {
+        s.set_format(format);
+        return s.openFile(path, 0, block);
+    });
 }
 
 NxuOutputStream* get_output_stream(u32 format, const char* path)
@@ -83,67 +95,43 @@ namespace NxuStreamFactory {
 
 NxuInputStream* getInputStream(u32 format, const char* path, int, const ph_file_data* block)
 {
-    if (format == nxu_ascii) {
-        NxuAsciiStream* text = new NxuAsciiStream;
-        if (text->openFile(path, 0, nullptr))
-            return text;
-        delete text;
-        return nullptr;
-    }
+    if (format == nxu_ascii)
+        return opened<NxuAsciiStream>([&](NxuAsciiStream& s) { return s.openFile(path, 0, nullptr); });
     if (format > nxu_binary_swapped)
         return nullptr;
-    NxuBinaryStream* stream = new NxuBinaryStream;
-    if (!stream->openFile(path, 0, block)) {
-        delete stream;
-        return nullptr;
-    }
-    stream->set_format(stream->byte_swapped() ? nxu_binary_swapped : nxu_binary_native);
-    return stream;
+    return opened<NxuBinaryStream>([&](NxuBinaryStream& s) {
+        if (!s.openFile(path, 0, block))
+            return false;
+        s.set_format(s.byte_swapped() ? nxu_binary_swapped : nxu_binary_native);
+        return true;
+    });
 }
 
 NxuOutputStream* getOutputStream(u32 format, const char* path)
 {
-    if (format == nxu_ascii) {
-        NxuAsciiStream* text = new NxuAsciiStream;
-        text->setSDKVersion(nxu_sdk::current);
-        if (text->openFile(path, 1, nullptr))
-            return text;
-        delete text;
-        return nullptr;
-    }
+    if (format == nxu_ascii)
+        return opened<NxuAsciiStream>([&](NxuAsciiStream& s) { return s.openFile(path, 1, nullptr); });
     if (format > nxu_binary_swapped)
         return nullptr;
-    NxuBinaryStream* stream = new NxuBinaryStream;
-    stream->set_byte_swap(format == nxu_binary_swapped);
-    stream->set_format(format == nxu_binary ? nxu_binary_native : format);
-    if (!stream->openFile(path, 1, nullptr)) {
-        delete stream;
-        return nullptr;
-    }
-    return stream;
+    return opened<NxuBinaryStream>([&](NxuBinaryStream& s) {
+        s.set_byte_swap(format == nxu_binary_swapped);
+        s.set_format(format == nxu_binary ? nxu_binary_native : format);
+        return s.openFile(path, 1, nullptr);
+    });
 }
 
 NxuInputStream* getInputStream(u32 format, FILE* file, const ph_file_data*)
 {
     if (format != nxu_ascii)
         return nullptr;
-    NxuAsciiStream* text = new NxuAsciiStream;
-    if (text->setFilePointer(file, 0))
-        return text;
-    delete text;
-    return nullptr;
+    return opened<NxuAsciiStream>([&](NxuAsciiStream& s) { return s.setFilePointer(file, 0); });
 }
 
 NxuOutputStream* getOutputStream(u32 format, FILE* file)
 {
     if (format != nxu_ascii)
         return nullptr;
-    NxuAsciiStream* text = new NxuAsciiStream;
-    text->setSDKVersion(nxu_sdk::current);
-    if (text->setFilePointer(file, 1))
-        return text;
-    delete text;
-    return nullptr;
+    return opened<NxuAsciiStream>([&](NxuAsciiStream& s) { return s.setFilePointer(file, 1); });
 }
 
 void releaseStream(NxuInputStream* stream)

@@ -74,41 +74,6 @@ u32 SteamReadBuffer::read(void* out, u32 bytes)
     return bytes;
 }
 
-u8 SteamReadBuffer::readByte()
-{
-    u8 v = 0;
-    m_stream.readByte(v, "");
-    return v;
-}
-
-u16 SteamReadBuffer::readWord()
-{
-    u16 v = 0;
-    m_stream.readWord(v, "");
-    return v;
-}
-
-u32 SteamReadBuffer::readDword()
-{
-    u32 v = 0;
-    m_stream.readDword(v, "");
-    return v;
-}
-
-float SteamReadBuffer::readFloat()
-{
-    float v = 0;
-    m_stream.readFloat(v, "");
-    return v;
-}
-
-double SteamReadBuffer::readDouble()
-{
-    double v = 0;
-    m_stream.readDouble(v, "");
-    return v;
-}
-
 // ---- UserStream ----
 
 UserStream::UserStream(const char* path, bool load) : m_file(path ? std::fopen(path, load ? "rb" : "wb") : nullptr) {}

@@ -58,7 +58,18 @@ public:
     NxStream& storeS16(s16) override { return *this; }
 };
 
-class MemoryWriteBuffer : public NxStream {
+// The shared store forms of the writers: each value through storeBuffer.
+class nx_buffer_writer : public NxStream {
+public:
+    NxStream& storeByte(u8 value) override { return storeBuffer(&value, 1); }
+    NxStream& storeWord(u16 value) override { return storeBuffer(&value, 2); }
+    NxStream& storeDword(u32 value) override { return storeBuffer(&value, 4); }
+    NxStream& storeFloat(float value) override { return storeBuffer(&value, 4); }
+    NxStream& storeDouble(double value) override { return storeBuffer(&value, 8); }
+    NxStream& storeS16(s16 value) override { return storeBuffer(&value, 2); }
+};
+
+class MemoryWriteBuffer : public nx_buffer_writer {
 public:
     MemoryWriteBuffer() = default;
     ~MemoryWriteBuffer() override;
@@ -72,17 +83,11 @@ public:
     float readFloat() override { return 0; }
     double readDouble() override { return 0; }
     void readBuffer(void*, u32) override {}
-    NxStream& storeByte(u8 value) override { return storeBuffer(&value, 1); }
-    NxStream& storeWord(u16 value) override { return storeBuffer(&value, 2); }
-    NxStream& storeDword(u32 value) override { return storeBuffer(&value, 4); }
-    NxStream& storeFloat(float value) override { return storeBuffer(&value, 4); }
-    NxStream& storeDouble(double value) override { return storeBuffer(&value, 8); }
     // Appends; a block too small is replaced by one of size + n + 4,096
     // bytes. A size beyond 32 bits (or a failed allocation) stores nothing
     // and sets `error`.
     NxStream& storeBuffer(const void* data, u32 bytes) override;
     u32 write(const void* data, u32 bytes) override;
-    NxStream& storeS16(s16 value) override { return storeBuffer(&value, 2); }
 
     // Empties the buffer and keeps its block.
     void clear() { m_size = 0; }
@@ -141,18 +146,26 @@ public:
     explicit SteamReadBuffer(NxuInputStream* stream) : m_stream(*stream) {}
 
     u32 read(void* out, u32 bytes) override;
-    u8 readByte() override;
-    u16 readWord() override;
-    u32 readDword() override;
-    float readFloat() override;
-    double readDouble() override;
+    u8 readByte() override { return value<u8>(&NxuInputStream::readByte); }
+    u16 readWord() override { return value<u16>(&NxuInputStream::readWord); }
+    u32 readDword() override { return value<u32>(&NxuInputStream::readDword); }
+    float readFloat() override { return value<float>(&NxuInputStream::readFloat); }
+    double readDouble() override { return value<double>(&NxuInputStream::readDouble); }
     void readBuffer(void* out, u32 bytes) override { (void)read(out, bytes); }
 
 private:
+    template <class T>
+    T value(NxuInputStream& (NxuInputStream::*read_one)(T&, const char*))
+    {
+        T v = 0;
+        (m_stream.*read_one)(v, "");
+        return v;
+    }
+
     NxuInputStream& m_stream;
 };
 
-class UserStream final : public NxStream {
+class UserStream final : public nx_buffer_writer {
 public:
     // Opens "rb" when loading, else "wb"; a failed open leaves no file, and
     // every read then gives zeros and every store nothing.
@@ -172,14 +185,8 @@ public:
     void readBuffer(void* out, u32 bytes) override { (void)read_block(out, bytes); }
     // The whole blocks read: 1, or 0 (the buffer then holds zeros).
     u32 read_block(void* out, u32 bytes);
-    NxStream& storeByte(u8 value) override { return storeBuffer(&value, 1); }
-    NxStream& storeWord(u16 value) override { return storeBuffer(&value, 2); }
-    NxStream& storeDword(u32 value) override { return storeBuffer(&value, 4); }
-    NxStream& storeFloat(float value) override { return storeBuffer(&value, 4); }
-    NxStream& storeDouble(double value) override { return storeBuffer(&value, 8); }
     NxStream& storeBuffer(const void* data, u32 bytes) override;
     u32 write(const void*, u32) override { return 0; }
-    NxStream& storeS16(s16 value) override { return storeBuffer(&value, 2); }
 
 private:
     template <class T>
