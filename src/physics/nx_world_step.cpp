@@ -15,12 +15,6 @@ mt_scheduler g_scheduler;
 
 namespace {
 
-bool engine_paused()
-{
-    engine_timing& timing = engine.timing();
-    return timing.paused() && !timing.step();
-}
-
 // Runs one piece of queued work, or gives the processor away.
 void help_pool()
 {
@@ -134,14 +128,38 @@ void cnxph_world::frame_step(float dt)
     m_frame_delta = dt;
     {
         threading::scoped_lock<threading::mutex> hold(m_locker);
-        if (m_in_flight && !m_results_consumed) {
-            const u32 now = engine.timing().engine_time();
-            if (now - m_last_velocity_time > u32(m_step_length * 1000))
-                m_last_velocity_time = now;
-        }
+        if (m_in_flight && !m_results_consumed)
+            pull_poses();
     }
     update_subsystems();
     run_next_frame();
+}
+
+// The poses the last simulation moved go to their elements. Velocities
+// are derived from the pose change at most once a step length of game
+// time, so frames shorter than a step do not make them jump.
+void cnxph_world::pull_poses()
+{
+    const u32 now = engine.timing().engine_time();
+    const bool with_velocity = now - m_last_velocity_time > u32(m_step_length * 1000);
+    if (with_velocity)
+        m_last_velocity_time = now;
+    u32 count = 0;
+    m_scene->lock_read();
+    const px::active_transform* moved = m_scene->active_transforms(count);
+    m_scene->unlock_read();
+    for (u32 i = 0; i < count; ++i) {
+        if (!moved[i].user_data)
+            continue;
+        m_scene->lock_read();
+        cnxph_element* element = actor_element(*moved[i].actor);
+        m_scene->unlock_read();
+        if (!element)
+            continue;
+        element->write_lock();
+        element->nx_update(moved[i].pose, with_velocity);
+        element->write_unlock();
+    }
 }
 
 void cnxph_world::update_subsystems()

@@ -20,6 +20,7 @@
 class cphysics_shell;
 class mov_control_nx;
 class centity;
+class uobject;
 namespace vs {
 class iaction_attraction;
 }
@@ -30,6 +31,12 @@ public:
     virtual ~mov_control_nx() = default;
     // Whether the control accepts forces.
     virtual bool active() const { return false; }
+    // The character the control moves; null when it is gone.
+    virtual uobject* owner() const { return nullptr; }
+    // The "ph_mass" of the control's static data, kilograms.
+    virtual float ph_mass() const { return 0; }
+    // Adds an acceleration (world axes) to the control's next move.
+    virtual void add_accel(const _vec3<float>& accel) { (void)accel; }
 };
 
 namespace commander {

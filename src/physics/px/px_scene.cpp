@@ -582,10 +582,12 @@ struct scene_impl {
 
 scene::scene(physics& owner, const scene_desc& desc) : m_physics(owner), m_desc(desc), m_impl(new scene_impl(*this))
 {
+    ++owner.m_scene_count;
 }
 
 scene::~scene()
 {
+    --m_physics.m_scene_count;
     scene_impl& impl = *m_impl;
     while (!impl.actors.empty())
         remove_actor(*impl.actors.back());
