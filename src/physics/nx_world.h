@@ -213,6 +213,34 @@ public:
     px::scene& m_scene;
 };
 
+// The movement controls' side of a physics frame: their positions recorded
+// before a simulation, and their update after it spread over the pool.
+class mc_updater {
+public:
+    // Before the simulation starts: each control's position.
+    void record(const std::vector<mov_control_nx*>& controls);
+    // After it: every control once, on this thread and `workers` - 1 pool
+    // jobs at once, under the control's write lock: on_after_simulation
+    // with its position now and the recorded one (now, when it has none),
+    // then _ffs_update. Returns when every control is done; the waiting
+    // thread runs pool jobs meanwhile.
+    void update(const std::vector<mov_control_nx*>& controls, u32 workers);
+
+private:
+    struct position {
+        mov_control_nx* control;
+        _vec3<float> at;
+    };
+    void work();
+    _vec3<float> recorded(u32 index, mov_control_nx& control) const;
+
+    // Counted in 32 bits: every control keeps its record.
+    std::vector<position> m_positions;
+    const std::vector<mov_control_nx*>* m_controls = nullptr;
+    std::atomic<s32> m_next{-1};
+    std::atomic<u32> m_active{0};
+};
+
 // Work the physics layer splits off itself goes to the task pool's separate
 // ring; `inprogress` counts what was handed over and has not finished.
 class mt_scheduler {
@@ -367,6 +395,7 @@ private:
     void run_next_frame();
     void update_subsystems();
     void simulator_thread();
+    void update_controls();
     void wait_last_frame();
     void drain_queues();
     void put_scene_to_sleep();
@@ -398,6 +427,11 @@ private:
     bool m_in_flight = false;
     bool m_registered = false;
     nx_world_stepper* m_stepper = nullptr;
+    // The movement controls of the main scene's character controllers, in
+    // the controller manager's order (none until character controllers
+    // exist), and their frame work.
+    std::vector<mov_control_nx*> m_controls;
+    mc_updater m_mc_updater;
     float m_frame_delta = 0;
     float m_step_rate = 60;
     float m_step_length = 1.0f / 60;

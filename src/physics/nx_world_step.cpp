@@ -15,13 +15,6 @@ mt_scheduler g_scheduler;
 
 namespace {
 
-// Runs one piece of queued work, or gives the processor away.
-void help_pool()
-{
-    threading::taskpool& pool = engine.pool();
-    if (!pool.execute_nrm() && !pool.execute_sep())
-        std::this_thread::yield();
-}
 
 } // namespace
 
@@ -55,6 +48,56 @@ u32 mt_scheduler::worker_count() const
     return std::max(1u, threading::taskpool::worker_count(platform.processor_count()));
 }
 
+// ---- movement controls ----
+
+void mc_updater::record(const std::vector<mov_control_nx*>& controls)
+{
+    m_positions.resize(controls.size());
+    for (size_t i = 0; i < controls.size(); ++i)
+        m_positions[i] = {controls[i], controls[i]->pos()};
+}
+
+// The record of the control: at its own index unless controls came or went
+// since, else by a search.
+_vec3<float> mc_updater::recorded(u32 index, mov_control_nx& control) const
+{
+    if (index < m_positions.size() && m_positions[index].control == &control)
+        return m_positions[index].at;
+    for (const position& each : m_positions)
+        if (each.control == &control)
+            return each.at;
+    return control.pos();
+}
+
+void mc_updater::work()
+{
+    const std::vector<mov_control_nx*>& controls = *m_controls;
+    for (s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1; index < s32(controls.size());
+         index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1) {
+        mov_control_nx& control = *controls[index];
+        _vec3<float> current = control.pos();
+        const _vec3<float> before = recorded(u32(index), control);
+        control.write_lock();
+        control.on_after_simulation(current, before);
+        control._ffs_update();
+        control.write_unlock();
+    }
+    m_active.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void mc_updater::update(const std::vector<mov_control_nx*>& controls, u32 workers)
+{
+    m_controls = &controls;
+    m_next.store(-1, std::memory_order_relaxed);
+    m_active.store(workers, std::memory_order_release);
+    for (u32 i = 1; i < workers; ++i)
+        engine.pool().add(fastdelegate::MakeDelegate<&mc_updater::work>(this));
+    work();
+    while (m_active.load(std::memory_order_acquire) != 0)
+        engine.pool().help();
+    m_controls = nullptr;
+}
+
 // ---- the stepper ----
 
 u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
@@ -66,7 +109,7 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
         m_scene.simulate(m_step);
         m_scene.unlock_write();
         while (mt_scheduler::inprogress.load(std::memory_order_acquire) != 0)
-            help_pool();
+            engine.pool().help();
         m_scene.lock_write();
         m_scene.fetch_results(false);
         m_scene.unlock_write();
@@ -132,7 +175,17 @@ void cnxph_world::frame_step(float dt)
             pull_poses();
     }
     update_subsystems();
+    if (m_in_flight)
+        update_controls();
     run_next_frame();
+}
+
+// The controls move on the results of the simulation just collected; their
+// positions now are what the next one starts from.
+void cnxph_world::update_controls()
+{
+    m_mc_updater.update(m_controls, g_scheduler.worker_count());
+    m_mc_updater.record(m_controls);
 }
 
 // The poses the last simulation moved go to their elements. Velocities

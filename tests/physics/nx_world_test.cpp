@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -706,4 +707,62 @@ TEST_F(world_fixture, statistics_count_the_awake_bodies_against_a_budget_of_99)
     font.lines.clear();
     world->statistic(font);
     EXPECT_EQ(font.lines[1].first, "Actors:                         0 ::  101") << "the maximum stays";
+}
+
+namespace {
+
+// A control that moves 1 m along x in each simulation and notes what the
+// frame hands it.
+class moving_control final : public mov_control_nx {
+public:
+    _vec3<float> pos() const override { return at; }
+    void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded) override
+    {
+        ++updates;
+        seen_current = current;
+        seen_recorded = recorded;
+    }
+    void _ffs_update() override { ++field_updates; }
+
+    _vec3<float> at{0, 0, 0};
+    _vec3<float> seen_current{0, 0, 0};
+    _vec3<float> seen_recorded{0, 0, 0};
+    std::atomic<int> updates{0};
+    int field_updates = 0;
+};
+
+} // namespace
+
+TEST(physics_mc_updater, each_control_is_updated_once_with_the_position_recorded_before)
+{
+    struct row {
+        u32 controls;
+        u32 workers;
+    };
+    for (const row& r : {row{0, 1}, row{1, 1}, row{5, 1}, row{70, 3}, row{7, 8}}) {
+        std::vector<std::unique_ptr<moving_control>> owned;
+        std::vector<mov_control_nx*> controls;
+        for (u32 i = 0; i < r.controls; ++i) {
+            owned.push_back(std::make_unique<moving_control>());
+            owned.back()->at = {float(i), 0, 0};
+            controls.push_back(owned.back().get());
+        }
+        mc_updater updater;
+        updater.record(controls);
+        for (auto& control : owned)
+            control->at.x += 1;
+        // A control that came after the record starts from where it is.
+        moving_control late;
+        late.at = {50, 0, 0};
+        controls.push_back(&late);
+        updater.update(controls, r.workers);
+        for (u32 i = 0; i < r.controls; ++i) {
+            EXPECT_EQ(owned[i]->updates.load(), 1) << r.controls << " " << i;
+            EXPECT_EQ(owned[i]->field_updates, 1);
+            EXPECT_FLOAT_EQ(owned[i]->seen_recorded.x, float(i));
+            EXPECT_FLOAT_EQ(owned[i]->seen_current.x, float(i) + 1);
+        }
+        EXPECT_EQ(late.updates.load(), 1);
+        EXPECT_FLOAT_EQ(late.seen_recorded.x, 50);
+    }
 }
