@@ -9,9 +9,11 @@
 //
 // One frame (secondary thread, frame_step): wait for the simulation started
 // last frame, pull the moved poses into the physics elements, drain the
-// queues, run the sleep guard, then signal the simulator thread, which steps the main scene under the
-// world mutex "NX locker" while the game frame goes on. While a level loads
-// the loading thread steps once at a time (perform_one_simulation_step).
+// queues, run the sleep guard, update the movement controls on the pool's
+// workers, then signal the simulator thread, which steps the main scene
+// under the world mutex "NX locker" while the game frame goes on. Game code
+// therefore sees physics results one frame late. While a level loads the
+// loading thread steps once at a time (perform_one_simulation_step).
 //
 // Queues: any thread may add to them (each under its own spin lock, never
 // the world mutex, so a producer never waits for a running simulation);
@@ -24,9 +26,14 @@
 // the simulation busy. Paused time does not count.
 //
 // Released actors leave their scene at once (queries stop seeing them) and
-// are destroyed four scene timestamps later, when the stepper's sweep after
+// are destroyed five scene timestamps later, when the stepper's sweep after
 // each substep finds their stamp passed; releasing the scene destroys what
 // is still pending.
+//
+// Services for any game thread: actor creation and release, forces on
+// movement controls and shells (apply_force, which the commander's force
+// actions call), overlap queries, and the statistics lines drawn with a
+// font (the counts are read from the main scene when drawn).
 //
 // Shut-down: destroy() joins the simulator thread before the physics
 // object goes, so nothing the thread reads is freed under it.

@@ -123,7 +123,8 @@ private:
 
 // A force on a shell (on one bone's element, or the whole shell for bone
 // 0xFFFF) or on a movement control. A duration of 0xFFFFFFFF ms never
-// expires. Applying it is the physics library's.
+// expires. Each run hands it to the physics world's apply_force: flag_a
+// gives it in the target's own axes, flag_b makes it an impulse on a shell.
 class force_action final : public action {
 public:
     force_action(cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool a, u32 duration, bool b)
@@ -134,7 +135,7 @@ public:
         : m_control(control), force(force), flag_a(a), duration(duration), flag_b(b)
     {
     }
-    void execute() override {}
+    void execute() override;
     const cphysics_shell* shell() const override { return m_shell; }
     const mov_control_nx* mov_control() const override { return m_control; }
 

@@ -623,6 +623,17 @@ TEST_F(world_fixture, a_force_turns_into_a_controls_acceleration_by_its_mass)
     EXPECT_EQ(control.accels, 1) << "nothing while paused";
 }
 
+TEST_F(world_fixture, the_commanders_force_actions_reach_the_control_at_each_drain)
+{
+    test_control control;
+    world->commander()->add_call(new commander::one_step_condition,
+                                 new commander::force_action(&control, {0, 6, 0}, false, 0xFFFFFFFF, false));
+    world->flush_queues();
+    world->flush_queues();
+    EXPECT_EQ(control.accels, 1) << "one step";
+    EXPECT_FLOAT_EQ(control.accel.y, 3);
+}
+
 TEST_F(world_fixture, a_force_on_a_shell_bone_uses_the_element_axes_as_they_are)
 {
     test_force_shell shell;
