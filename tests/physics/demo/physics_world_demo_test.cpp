@@ -71,6 +71,7 @@ bool something_at(cnxph_world& world, const px::vec3& p)
 
 TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
 {
+    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
         << "the demo level did not start";
@@ -125,7 +126,7 @@ TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
 
     // A saved game's load takes the scene down partially and builds it
     // again, with the same materials.
-    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
+    ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave physics");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_physics";
