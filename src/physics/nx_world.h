@@ -439,6 +439,8 @@ private:
     // exist), and their frame work.
     std::vector<mov_control_nx*> m_controls;
     mc_updater m_mc_updater;
+    // The frame step's copy of the active transforms.
+    std::vector<px::active_transform> m_moved;
     float m_frame_delta = 0;
     float m_step_rate = 60;
     float m_step_length = 1.0f / 60;

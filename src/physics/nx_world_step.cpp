@@ -13,11 +13,6 @@
 std::atomic<s32> mt_scheduler::inprogress{0};
 mt_scheduler g_scheduler;
 
-namespace {
-
-
-} // namespace
-
 // ---- dispatcher ----
 
 void mt_scheduler::add_sep(const task& work)
@@ -197,20 +192,24 @@ void cnxph_world::pull_poses()
     const bool with_velocity = now - m_last_velocity_time > u32(m_step_length * 1000);
     if (with_velocity)
         m_last_velocity_time = now;
-    u32 count = 0;
+    // A copy: game threads may release actors meanwhile, which takes them
+    // off the scene's list (a released actor lives on until its deferred
+    // release, and is skipped).
     m_scene->lock_read();
+    u32 count = 0;
     const px::active_transform* moved = m_scene->active_transforms(count);
+    m_moved.assign(moved, moved + count);
     m_scene->unlock_read();
-    for (u32 i = 0; i < count; ++i) {
-        if (!moved[i].user_data)
+    for (const px::active_transform& each : m_moved) {
+        if (!each.user_data)
             continue;
         m_scene->lock_read();
-        cnxph_element* element = actor_element(*moved[i].actor);
+        cnxph_element* element = each.actor->get_scene() == m_scene ? actor_element(*each.actor) : nullptr;
         m_scene->unlock_read();
         if (!element)
             continue;
         element->write_lock();
-        element->nx_update(moved[i].pose, with_velocity);
+        element->nx_update(each.pose, with_velocity);
         element->write_unlock();
     }
 }

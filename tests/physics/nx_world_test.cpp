@@ -476,7 +476,13 @@ TEST_F(world_fixture, elements_get_the_simulated_poses_and_velocities_once_a_ste
     world->lock_simulation();
     EXPECT_LT(element->last_pose.p.y, 5.0f);
     world->unlock_simulation();
+
+    // Released between two frames: its last move is not handed on.
+    world->frame_step(1.0f / 60 + 1e-4f);
     world->actor_release(body);
+    const int updates = element->updates;
+    world->frame_step(1.0f / 60 + 1e-4f);
+    EXPECT_EQ(element->updates, updates);
 }
 
 TEST_F(world_fixture, the_guard_puts_a_woken_body_to_sleep_after_15_s_of_game_time)
