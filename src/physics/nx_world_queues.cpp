@@ -12,6 +12,7 @@
 #include "physics/ray_query.h"
 #include "uRender/front/font.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
