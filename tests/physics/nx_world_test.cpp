@@ -17,6 +17,7 @@
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
+#include "physics/world_box.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "uRender/front/font.h"
@@ -43,18 +44,7 @@ struct world_fixture : ::testing::Test {
 
     px::rigid_actor* add_box(u32 type, const px::vec3& position, const px::vec3& half, void* user_data = nullptr)
     {
-        NX_BOX_SHAPE_DESC box;
-        box.geom.half_extents = half;
-        box.material = world->mtrl_preset2mtrl(1);
-        box.simulation_filter.word0 = type == NX_ACTOR_DESC::type_dynamic ? uphysics::clg_body : uphysics::clg_static;
-        NX_ACTOR_DESC desc;
-        desc.type = type;
-        desc.global_pose.p = position;
-        desc.density = 1;
-        desc.wake_up_counter = type == NX_ACTOR_DESC::type_dynamic ? 0.4f : 0;
-        desc.user_data = user_data;
-        EXPECT_TRUE(desc.shapes.push_back(&box));
-        return world->actor_create(world->main_scene(), &desc, "nx_world_test", 0, 0);
+        return physics_test::add_box(*world, type, position, half, user_data);
     }
 
     cnxph_world* world = nullptr;

@@ -10,10 +10,9 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "physics/collision_filter.h"
 #include "physics/demo/physics_demo.h"
-#include "physics/nx_desc.h"
 #include "physics/nx_world.h"
+#include "physics/world_box.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "vEdiroz/console/console.h"
@@ -26,20 +25,7 @@ namespace {
 // Far from the demo level's own geometry.
 constexpr float site = 500;
 
-px::rigid_actor* add_box(cnxph_world& world, u32 type, const px::vec3& position, const px::vec3& half)
-{
-    NX_BOX_SHAPE_DESC box;
-    box.geom.half_extents = half;
-    box.material = world.mtrl_preset2mtrl(1);
-    box.simulation_filter.word0 = type == NX_ACTOR_DESC::type_dynamic ? uphysics::clg_body : uphysics::clg_static;
-    NX_ACTOR_DESC desc;
-    desc.type = type;
-    desc.global_pose.p = position;
-    desc.density = 1;
-    desc.wake_up_counter = type == NX_ACTOR_DESC::type_dynamic ? 0.4f : 0;
-    EXPECT_TRUE(desc.shapes.push_back(&box));
-    return world.actor_create(world.main_scene(), &desc, "physics_world_demo_test", 0, 0);
-}
+using physics_test::add_box;
 
 // Reads the world between two simulations.
 template <class Read>
