@@ -46,6 +46,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "physics/cform.h"
+#include "physics/cnx_mesh.h"
 #include "physics/physics_shell.h"
 #include "physics/ph_lockable.h"
 #include "physics/physics_world.h"
@@ -364,6 +365,9 @@ public:
     // seconds since the engine started.
     static u8 animate_alpha_clr();
 
+    // ---- collision meshes (emptied with the level's scene) ----
+    cnx_mesh& meshes() { return m_meshes; }
+
     // ---- the simulator thread ----
     void simulator_start();
     // Stops the thread and waits for it to end.
@@ -411,6 +415,7 @@ private:
     scene_slot* slot_of(const px::scene& scene);
 
     commander::commander m_commander;
+    cnx_mesh m_meshes;
     threading::mutex m_locker{"NX locker"};
 
     event_manager<trigger_event> m_triggers;
