@@ -9,7 +9,8 @@
 //
 // One frame (secondary thread, frame_step): wait for the simulation started
 // last frame, pull the moved poses, drain the queues, run the sleep guard,
-// then signal the simulator thread, which steps the main scene under the
+// commit the character controllers (created ones join, released ones go,
+// each one's recorded move reaches its body), then signal the simulator thread, which steps the main scene under the
 // world mutex "NX locker" while the game frame goes on. While a level loads
 // the loading thread steps once at a time (perform_one_simulation_step).
 //
@@ -40,6 +41,7 @@
 #include "u_character/commander.h"
 
 class uph_shape_base;
+class CharacterControllerManager;
 struct NX_ACTOR_DESC;
 namespace uspatial {
 struct oq_result;
@@ -244,6 +246,10 @@ public:
     px::physics* sdk() const { return m_sdk; }
     px::scene* main_scene() const { return m_scene; }
     px::scene* second_scene() const { return m_second; }
+    // The main scene's character controllers; null without a scene.
+    CharacterControllerManager* controller_manager() const { return m_cct_manager; }
+    // Empties every controller's geometry cache at the next state commit.
+    void reset_cct_internal_cache();
     px::material* mtrl_preset2mtrl(u32 preset) const { return preset < 4 ? m_materials[preset] : nullptr; }
     physics_static_callback static_callback() const { return m_static_callback; }
     void lock_simulation() { m_locker.lock(); }
@@ -310,6 +316,8 @@ private:
     void put_scene_to_sleep();
     void release_scenes();
     void release_extra_materials();
+    void commit_controllers();
+    void reset_cct_cache(const px::scene* scene);
     scene_slot* slot_of(const px::scene& scene);
 
     commander::commander m_commander;
@@ -322,6 +330,7 @@ private:
     px::physics* m_sdk = nullptr;
     px::scene* m_scene = nullptr;
     px::scene* m_second = nullptr;
+    CharacterControllerManager* m_cct_manager = nullptr;
     scene_slot m_slots[2];
     px::material* m_materials[4] = {};
     physics_static_callback m_static_callback = nullptr;

@@ -9,6 +9,7 @@
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
+#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -205,7 +206,23 @@ px::rigid_actor* cnxph_world::actor_create(px::scene* scene, const NX_ACTOR_DESC
 
 void cnxph_world::actor_release(px::rigid_actor*& actor)
 {
+    if (actor)
+        reset_cct_cache(actor->get_scene());
     nx_release_actor(actor);
+}
+
+// Controllers keep copies of the geometry around them: a change of the
+// main scene empties them at the next state commit.
+void cnxph_world::reset_cct_cache(const px::scene* scene)
+{
+    if (scene && scene == m_scene)
+        reset_cct_internal_cache();
+}
+
+void cnxph_world::reset_cct_internal_cache()
+{
+    if (m_cct_manager)
+        m_cct_manager->reset_cache_mt_safe();
 }
 
 // The shape leaves its actor at once: the layer's shapes exist only on
@@ -213,6 +230,7 @@ void cnxph_world::actor_release(px::rigid_actor*& actor)
 void cnxph_world::shape_release(px::rigid_actor& actor, px::shape& shape)
 {
     px::scene* scene = actor.get_scene();
+    reset_cct_cache(scene);
     if (scene)
         scene->lock_write();
     shape.user_data = nullptr;

@@ -8,6 +8,7 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "physics/nx_world.h"
+#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
 
 std::atomic<s32> mt_scheduler::inprogress{0};
@@ -141,7 +142,19 @@ void cnxph_world::frame_step(float dt)
         }
     }
     update_subsystems();
+    commit_controllers();
     run_next_frame();
+}
+
+// Between simulations, under the world's lock, so that no move runs: the
+// creation commit, then each controller's request.
+void cnxph_world::commit_controllers()
+{
+    threading::scoped_lock<threading::mutex> hold(m_locker);
+    if (!m_cct_manager)
+        return;
+    m_cct_manager->commitControllersCreationUnsafe();
+    m_cct_manager->commitControllersStateUnsafe();
 }
 
 void cnxph_world::update_subsystems()
