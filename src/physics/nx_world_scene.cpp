@@ -81,6 +81,10 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
     drain_queues();
+    // Releases still queued are carried out; controllers their owners
+    // still hold stay theirs to release.
+    if (m_cct_manager)
+        m_cct_manager->commitControllersCreationUnsafe();
     NxReleaseControllerManager(m_cct_manager);
     release_scenes();
     delete std::exchange(m_stepper, nullptr);

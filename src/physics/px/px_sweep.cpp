@@ -16,6 +16,10 @@
 namespace px {
 namespace {
 
+// Contacts are found within this distance (Bullet's advancement stops
+// that close).
+constexpr float contact_tolerance = 1e-3f;
+
 // A convex Bullet shape of a geometry: spheres, boxes, capsules and
 // triangles live in the holder itself, so that a sweep allocates nothing;
 // convex meshes get their scaled hull on the heap.
@@ -138,6 +142,7 @@ bool sweep(const geometry_holder& moving, const transform& pose, const vec3& dir
     bounds3 reach = swept_box(*a.get(), m);
     const btTransform identity = btTransform::getIdentity();
     bool found = false;
+    float best_facing = 0;
     auto try_one = [&](u32 index) {
         const triangle& t = triangles[index];
         if (!reach.overlaps(triangle_box(t)))
@@ -146,10 +151,16 @@ bool sweep(const geometry_holder& moving, const transform& pose, const vec3& dir
         sweep_hit h;
         if (!cast(*a.get(), m, *b.get(), identity, h))
             return;
+        // Where triangles that share an edge are met within the sweep's
+        // tolerance (a tread and its riser), the one that faces the motion
+        // most squarely wins: a tread going down, a riser going across.
+        const float facing = std::fabs(dot(direction, normalized(cross(t.v[1] - t.v[0], t.v[2] - t.v[0]))));
+        if (found && h.distance > hit.distance - contact_tolerance && facing <= best_facing)
+            return;
         h.face_index = index;
-        hit = h, found = true;
-        // Later triangles need only be swept as far as this hit.
-        m.distance = h.distance;
+        hit = h, found = true, best_facing = facing;
+        // Later triangles need only be swept a little past this hit.
+        m.distance = std::min(m.distance, h.distance + contact_tolerance);
         reach = swept_box(*a.get(), m);
     };
     if (hint < count)
