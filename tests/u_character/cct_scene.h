@@ -1,10 +1,7 @@
 #pragma once
-// The test scene of the controller tests, built in the working physics
-// world: a floor and, in lanes along +x one lane each 4 m apart in z, a
-// 0.4 m step, a 0.6 m step, ramps of 40 and 50 degrees, a wall, a light
-// (30 kg) and a heavy (150 kg) box, and a triangle-mesh stair; and an
-// owner (controller_callback) that makes controllers' bodies through the
-// world and records what they report.
+// The character test scene (tools/lib/character_scene.h) built in the
+// working physics world, and an owner (controller_callback) that makes
+// controllers' bodies through the world and records what they report.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "character_scene.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
@@ -23,12 +21,7 @@ inline constexpr u32 character_group = 6;
 // Groups 0, 1, 6, 10 and 11: what a character collides with.
 inline constexpr u32 active_groups = 3139;
 
-enum lane : u32 { lane_step_04, lane_step_06, lane_ramp_40, lane_ramp_50, lane_wall, lane_light_box,
-                  lane_heavy_box, lane_stair, lane_free, lane_count };
-inline float lane_z(lane l)
-{
-    return 4.0f * float(l);
-}
+using namespace vfx;
 
 class owner final : public controller_callback {
 public:
@@ -154,44 +147,20 @@ struct scene_fixture : ::testing::Test {
         return kept(world->actor_create(world->main_scene(), &desc, "cct mesh", 0, 0));
     }
 
-    // A ramp from x = 2 rising along +x at `degrees`, 3 m long, 2 m wide,
-    // wound so that its normals point up.
-    void add_ramp(float z, float degrees)
-    {
-        const float h = 3 * std::tan(degrees * 3.14159265f / 180);
-        add_mesh({{2, 0, z - 1}, {2, 0, z + 1}, {5, h, z - 1}, {5, h, z + 1}}, {0, 1, 2, 1, 3, 2});
-    }
-
-    // Four steps of 0.3 m by 0.5 m from x = 2: treads and risers.
-    void add_stair(float z)
-    {
-        std::vector<px::vec3> v;
-        std::vector<u32> idx;
-        auto quad = [&](px::vec3 a, px::vec3 b, px::vec3 c, px::vec3 d) {
-            const u32 base = u32(v.size());
-            v.insert(v.end(), {a, b, c, d});
-            idx.insert(idx.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
-        };
-        for (u32 i = 0; i < 4; ++i) {
-            const float x = 2 + 0.5f * float(i), y0 = 0.3f * float(i), y1 = y0 + 0.3f;
-            quad({x, y0, z - 1}, {x, y0, z + 1}, {x, y1, z - 1}, {x, y1, z + 1});
-            quad({x, y1, z - 1}, {x, y1, z + 1}, {x + 0.5f, y1, z - 1}, {x + 0.5f, y1, z + 1});
-        }
-        add_mesh(v, idx);
-    }
-
     void build_scene()
     {
-        add_box(NX_ACTOR_DESC::type_static, {10, -0.5f, 16}, {30, 0.5f, 30});
-        add_box(NX_ACTOR_DESC::type_static, {4, 0.2f, lane_z(lane_step_04)}, {2, 0.2f, 1});
-        add_box(NX_ACTOR_DESC::type_static, {4, 0.3f, lane_z(lane_step_06)}, {2, 0.3f, 1});
-        add_ramp(lane_z(lane_ramp_40), 40);
-        add_ramp(lane_z(lane_ramp_50), 50);
-        add_box(NX_ACTOR_DESC::type_static, {4, 2, lane_z(lane_wall)}, {0.2f, 2, 1});
-        light_box = add_box(NX_ACTOR_DESC::type_dynamic, {2.5f, 0.25f, lane_z(lane_light_box)}, {0.25f, 0.25f, 0.25f},
-                            30);
-        heavy_box = add_box(NX_ACTOR_DESC::type_dynamic, {3, 0.5f, lane_z(lane_heavy_box)}, {0.5f, 0.5f, 0.5f}, 150);
-        add_stair(lane_z(lane_stair));
+        const vfx::character_scene scene = vfx::character_test_scene();
+        for (const vfx::scene_box& box : scene.boxes) {
+            px::rigid_actor* actor =
+                add_box(box.mass > 0 ? NX_ACTOR_DESC::type_dynamic : NX_ACTOR_DESC::type_static, box.centre, box.half,
+                        box.mass);
+            if (box.lane == lane_light_box)
+                light_box = actor;
+            if (box.lane == lane_heavy_box)
+                heavy_box = actor;
+        }
+        for (const vfx::scene_mesh& mesh : scene.meshes)
+            add_mesh(mesh.vertices, mesh.indices);
     }
 
     // A controller standing on the floor at x = 0 of the lane, made and
