@@ -79,6 +79,16 @@ struct sleep_event {
     gtl::weak_ptr<cphysics_base> body;
 };
 
+// A movement control to build on the physics side, if it still lives.
+struct mc_ctor_event {
+    gtl::weak_ptr<mov_control_nx> control;
+};
+
+// A movement control the queue keeps alive until its body is gone.
+struct mc_release_event {
+    gtl::intrusive_ptr<mov_control_nx> control;
+};
+
 // A release handed to the physics side: the queue holds the form's last
 // references or owns the shell until the drain, which lets them go on the
 // physics side under the world mutex.
@@ -262,6 +272,12 @@ public:
     void add_sleep(const sleep_event& event, bool awake);
     void add_release_event(icform* form);
     void add_release_event(cphysics_shell* shell);
+    // The control's _setup runs at the next drain, on the physics side,
+    // when the control still lives then.
+    void add_mc_ctor_event(mov_control_nx* control);
+    // The queue holds a reference: each drain lets it go once the
+    // control's body is gone (actor_live clear), else queues it again.
+    void add_release_event(mov_control_nx* control);
     void add_s2s(const sleep_event& event, u32 timeout);
     // The guard's timeout of a body: 7 s for a shell with its own inclusion
     // group, 15 s otherwise.
@@ -326,6 +342,8 @@ private:
     event_manager<trigger_event> m_triggers;
     event_manager<sleep_event> m_sleeps;
     event_manager<release_event> m_releases;
+    event_manager<mc_ctor_event> m_mc_ctors;
+    event_manager<mc_release_event> m_mc_releases;
 
     px::physics* m_sdk = nullptr;
     px::scene* m_scene = nullptr;

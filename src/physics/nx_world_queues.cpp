@@ -96,6 +96,17 @@ void cnxph_world::update_queues()
     // reference, or the shell the queue owned, is let go on this thread
     // under the world mutex.
     m_releases.process([](cnxph_world&, release_event&) {});
+    m_mc_ctors.process([](cnxph_world&, mc_ctor_event& event) {
+        if (mov_control_nx* control = event.control.get())
+            control->_setup();
+    });
+    m_mc_releases.process([](cnxph_world& world, mc_release_event& event) {
+        event.control->read_lock();
+        const bool live = event.control->actor_live();
+        event.control->read_unlock();
+        if (live)
+            world.m_mc_releases.add(&world, std::move(event));
+    });
     m_results_consumed = true;
 }
 
@@ -108,7 +119,9 @@ void cnxph_world::patch_queues()
 
 bool cnxph_world::queues_isnt_empty()
 {
-    return m_triggers.size() + m_sleeps.size() + m_releases.size() != 0;
+    // Releases of movement controls whose body lives wait for it, however
+    // many drains that takes: not counted, so draining never waits on them.
+    return m_triggers.size() + m_sleeps.size() + m_releases.size() + m_mc_ctors.size() != 0;
 }
 
 void cnxph_world::add_sleep(const sleep_event& event, bool awake)
@@ -129,6 +142,18 @@ void cnxph_world::add_release_event(cphysics_shell* shell)
 {
     if (shell)
         m_releases.add(this, release_event(shell));
+}
+
+void cnxph_world::add_mc_ctor_event(mov_control_nx* control)
+{
+    if (control)
+        m_mc_ctors.add(this, {gtl::weak_ptr<mov_control_nx>(control)});
+}
+
+void cnxph_world::add_release_event(mov_control_nx* control)
+{
+    if (control)
+        m_mc_releases.add(this, {gtl::intrusive_ptr<mov_control_nx>(control)});
 }
 
 // ---- sleep guard ----

@@ -87,6 +87,8 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
         m_cct_manager->commitControllersCreationUnsafe();
     NxReleaseControllerManager(m_cct_manager);
     release_scenes();
+    // The scene took every body with it: held controls go now.
+    m_mc_releases.clear();
     delete std::exchange(m_stepper, nullptr);
     m_substeps = 0;
     reset_s2ss();

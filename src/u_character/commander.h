@@ -16,21 +16,13 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+#include "u_character/mov_control_nx.h"
 
 class cphysics_shell;
-class mov_control_nx;
 class centity;
 namespace vs {
 class iaction_attraction;
 }
-
-// A character's movement control, as forces see it.
-class mov_control_nx {
-public:
-    virtual ~mov_control_nx() = default;
-    // Whether the control accepts forces.
-    virtual bool active() const { return false; }
-};
 
 namespace commander {
 
