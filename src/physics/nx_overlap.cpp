@@ -9,7 +9,7 @@ public:
     px::hit_type pre_filter(const px::filter_data&, px::shape& shape, px::rigid_actor&, u16) override
     {
         const u32 group = shape.simulation_filter_data().word0 & 31;
-        return (m_groups >> group) & 1 ? px::hit_type::touch : px::hit_type::none;
+        return (m_groups >> group) & 1 && m_receiver.wanted(shape) ? px::hit_type::touch : px::hit_type::none;
     }
     px::hit_type post_filter(const px::filter_data&, const px::ray_hit& hit) override
     {

@@ -14,6 +14,9 @@
 class overlap_receiver {
 public:
     virtual ~overlap_receiver() = default;
+    // Asked before the shape is tested (after the group): false leaves it
+    // out without the cost of the test.
+    virtual bool wanted(px::shape& shape) { return (void)shape, true; }
     virtual void on_hit(px::shape& shape, px::rigid_actor& actor) = 0;
 };
 

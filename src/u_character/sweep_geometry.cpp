@@ -27,18 +27,28 @@ px::vec3 centre_of(const NxExtendedBounds3& box)
     return (box.min + box.max) * 0.5f;
 }
 
-// Keeps every shape the overlap meets, but planes.
+// Keeps the shapes the overlap meets that a controller collides with:
+// no plane, no controller's body, no trigger, only shapes that both
+// simulate and answer queries. Asked before the overlap test, so that the
+// others cost nothing more.
 class shape_keeper final : public overlap_receiver {
 public:
-    explicit shape_keeper(u_vector32<px::shape*>& shapes) : m_shapes(shapes) {}
-    void on_hit(px::shape& shape, px::rigid_actor&) override
+    shape_keeper(u_vector32<px::shape*>& shapes, controller_callback* callback)
+        : m_shapes(shapes), m_callback(callback)
     {
-        if (shape.type() != px::geometry_type::plane)
-            grown(m_shapes.push_back(&shape), "cct shapes");
     }
+    bool wanted(px::shape& shape) override
+    {
+        constexpr u8 both = px::shape_flag::scene_query | px::shape_flag::simulation;
+        const u8 flags = shape.flags();
+        return shape.type() != px::geometry_type::plane && !(flags & px::shape_flag::trigger) &&
+               (flags & both) == both && !(m_callback && m_callback->is_cct(&shape));
+    }
+    void on_hit(px::shape& shape, px::rigid_actor&) override { grown(m_shapes.push_back(&shape), "cct shapes"); }
 
 private:
     u_vector32<px::shape*>& m_shapes;
+    controller_callback* m_callback;
 };
 
 class triangle_keeper final : public px::triangle_receiver {
@@ -160,21 +170,13 @@ bool FindTouchedGeometry(const NxExtendedBounds3& box, u_vector32<px::triangle>&
     if (dynamic_pass)
         flags |= px::query_flag::dynamics;
     scene->lock_read();
-    shape_keeper keeper(scratch->shapes);
+    shape_keeper keeper(scratch->shapes, controller->callback());
     nx_overlap(*scene, query, pose, groups, flags, keeper);
     if (scratch->shapes.size() == 0) {
         scene->unlock_read();
         return false;
     }
-    controller_callback* callback = controller->callback();
     for (px::shape* shape : scratch->shapes) {
-        if (callback && callback->is_cct(shape))
-            continue;
-        const u8 shape_flags = shape->flags();
-        if ((shape_flags & px::shape_flag::trigger) ||
-            (shape_flags & (px::shape_flag::scene_query | px::shape_flag::simulation)) !=
-                (px::shape_flag::scene_query | px::shape_flag::simulation))
-            continue;
         if (dynamic_pass && !collides_in_dynamic_pass(*shape, controller))
             continue;
         TouchedGeom record;
@@ -426,7 +428,10 @@ float NxSegmentOBBSqrDist(const NX_CAPSULE& segment, const px::vec3& centre, con
                 if (t > 0 && t < 1)
                     breaks[count++] = t;
             }
-    std::sort(breaks, breaks + count);
+    // At most eight: an insertion sort.
+    for (u32 i = 1; i < count; ++i)
+        for (u32 j = i; j > 0 && breaks[j] < breaks[j - 1]; --j)
+            std::swap(breaks[j], breaks[j - 1]);
     float best_t = 0, best = 3.4028235e38f;
     for (u32 k = 0; k + 1 < count; ++k) {
         const float t0 = breaks[k], t1 = breaks[k + 1], mid = (t0 + t1) * 0.5f;

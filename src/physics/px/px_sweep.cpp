@@ -114,10 +114,13 @@ bounds3 swept_box(const btConvexShape& moving, const motion& m)
     return box;
 }
 
+// Grown by the tolerance, as the boxes of convex geometry.
 bounds3 triangle_box(const triangle& t)
 {
     bounds3 box;
     box.include(t.v[0]), box.include(t.v[1]), box.include(t.v[2]);
+    box.min -= vec3{contact_tolerance, contact_tolerance, contact_tolerance};
+    box.max += vec3{contact_tolerance, contact_tolerance, contact_tolerance};
     return box;
 }
 
@@ -129,7 +132,18 @@ bool sweep(const geometry_holder& moving, const transform& pose, const vec3& dir
     convex_of a(moving), b(other);
     if (!a.get() || !b.get() || !(distance > 0))
         return false;
-    return cast(*a.get(), {to_bt(pose), direction, distance}, *b.get(), to_bt(other_pose), hit);
+    const motion m{to_bt(pose), direction, distance};
+    const btTransform at = to_bt(other_pose);
+    // Boxes first: most geometry near a sweep lies off its path. Grown by
+    // the tolerance, so that they keep every contact the sweep would find.
+    btVector3 lo, hi;
+    b.get()->getAabb(at, lo, hi);
+    bounds3 other_box;
+    const vec3 grow{contact_tolerance, contact_tolerance, contact_tolerance};
+    other_box.include(from_bt(lo) - grow), other_box.include(from_bt(hi) + grow);
+    if (!swept_box(*a.get(), m).overlaps(other_box))
+        return false;
+    return cast(*a.get(), m, *b.get(), at, hit);
 }
 
 bool sweep(const geometry_holder& moving, const transform& pose, const vec3& direction, float distance,

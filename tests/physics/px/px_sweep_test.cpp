@@ -41,6 +41,8 @@ TEST(px_sweep, a_capsule_stops_at_the_first_touch_of_each_convex_kind)
         {"sphere ahead", sphere_geometry{0.5f}, {{}, {0, 0, 4}}, {0, 0, 0}, {0, 0, 1}, 5, true, 3.2f, {0, 0, -1}},
         {"lying capsule", capsule_geometry{0.2f, 1}, {{}, {0, -1.5f, 0}}, {0, 1, 0}, {0, -1, 0}, 3, true, 1.5f,
          {0, 1, 0}},
+        {"low box ahead", box_geometry{{2, 0.3f, 1}}, {{}, {4, 0.3f, 0}}, {1, 0.85f, 0}, {1, 0, 0}, 1, true, 0.7f,
+         {-1, 0, 0}},
         {"out of reach", sphere_geometry{0.5f}, {{}, {0, 0, 4}}, {0, 0, 0}, {0, 0, 1}, 3, false, 0, {}},
         {"passing by", sphere_geometry{0.5f}, {{}, {2, 0, 4}}, {0, 0, 0}, {0, 0, 1}, 8, false, 0, {}},
         {"moving away from a touch", sphere_geometry{0.5f}, {{}, {0, 0, 0.7f}}, {0, 0, 0}, {0, 0, -1}, 2, false, 0, {}},
