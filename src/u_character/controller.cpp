@@ -20,45 +20,6 @@ bool is_finite(const px::vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The scene lock held for a block.
-class scene_read_lock {
-public:
-    explicit scene_read_lock(px::scene* scene) : m_scene(scene)
-    {
-        if (m_scene)
-            m_scene->lock_read();
-    }
-    ~scene_read_lock()
-    {
-        if (m_scene)
-            m_scene->unlock_read();
-    }
-    scene_read_lock(const scene_read_lock&) = delete;
-    scene_read_lock& operator=(const scene_read_lock&) = delete;
-
-private:
-    px::scene* m_scene;
-};
-
-class scene_write_lock {
-public:
-    explicit scene_write_lock(px::scene* scene) : m_scene(scene)
-    {
-        if (m_scene)
-            m_scene->lock_write();
-    }
-    ~scene_write_lock()
-    {
-        if (m_scene)
-            m_scene->unlock_write();
-    }
-    scene_write_lock(const scene_write_lock&) = delete;
-    scene_write_lock& operator=(const scene_write_lock&) = delete;
-
-private:
-    px::scene* m_scene;
-};
-
 float& axis(px::vec3& v, u32 index)
 {
     return index == 0 ? v.x : index == 1 ? v.y : v.z;
@@ -119,7 +80,7 @@ void Controller::create_actor(px::scene* scene, const NxControllerDesc& desc)
 Controller::~Controller()
 {
     if (m_actor) {
-        scene_write_lock hold(m_actor->get_scene());
+        px::scene_write_lock hold(m_actor->get_scene());
         px::rigid_actor* actor = m_actor;
         m_callback->actor_release(actor);
         m_actor = nullptr;
@@ -310,7 +271,7 @@ void Controller::report_free_controllers()
     px::scene* scene = m_actor->get_scene();
     if (!scene)
         return;
-    scene_read_lock hold(scene);
+    px::scene_read_lock hold(scene);
     nx_overlap(*scene, px::sphere_geometry{radius}, pose, free_mode_groups,
                px::query_flag::dynamics | px::query_flag::any_hit, collector);
 }
@@ -359,7 +320,7 @@ void Controller::_move_mt_unsafe()
 {
     if (!m_actor)
         return;
-    scene_write_lock hold(m_actor->get_scene());
+    px::scene_write_lock hold(m_actor->get_scene());
     px::transform target = m_actor->global_pose();
     target.p = m_pending_position;
     m_actor->set_kinematic_target(target);
@@ -369,7 +330,7 @@ void Controller::_set_pos_mt_unsafe()
 {
     if (!m_actor)
         return;
-    scene_write_lock hold(m_actor->get_scene());
+    px::scene_write_lock hold(m_actor->get_scene());
     px::transform pose = m_actor->global_pose();
     pose.p = m_pending_position;
     m_actor->set_global_pose(pose, false);
@@ -380,7 +341,7 @@ void Controller::_update_height_radius()
     if (!m_actor)
         return;
     const controller_shape shape = published();
-    scene_write_lock hold(m_actor->get_scene());
+    px::scene_write_lock hold(m_actor->get_scene());
     px::shape* first = nullptr;
     if (m_actor->shapes(&first, 1) == 0 || first->type() != px::geometry_type::capsule)
         return;

@@ -42,11 +42,13 @@ Controller* CharacterControllerManager::createController(px::scene* scene, const
     if (!room)
         return nullptr;
     Controller* controller = new (room) Controller(desc, scene ? scene : &m_scene, scratch);
-    m_scene.lock_write();
-    const bool queued = grown(m_created.push_back(controller), "cct creations");
-    if (queued)
-        controller->set_manager(this);
-    m_scene.unlock_write();
+    bool queued;
+    {
+        px::scene_write_lock hold(&m_scene);
+        queued = grown(m_created.push_back(controller), "cct creations");
+        if (queued)
+            controller->set_manager(this);
+    }
     if (!queued) {
         destroy_controller(controller);
         return nullptr;
@@ -56,11 +58,10 @@ Controller* CharacterControllerManager::createController(px::scene* scene, const
 
 void CharacterControllerManager::releaseController(NxController& controller)
 {
-    m_scene.lock_write();
+    px::scene_write_lock hold(&m_scene);
     // A release that finds no room is logged by grown; the controller
     // then stays alive rather than being destroyed under its owner.
     grown(m_released.push_back(static_cast<Controller*>(&controller)), "cct releases");
-    m_scene.unlock_write();
 }
 
 void CharacterControllerManager::commitControllersCreationUnsafe()

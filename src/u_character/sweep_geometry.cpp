@@ -169,13 +169,11 @@ bool FindTouchedGeometry(const NxExtendedBounds3& box, u_vector32<px::triangle>&
         flags |= px::query_flag::statics;
     if (dynamic_pass)
         flags |= px::query_flag::dynamics;
-    scene->lock_read();
+    px::scene_read_lock hold(scene);
     shape_keeper keeper(scratch->shapes, controller->callback());
     nx_overlap(*scene, query, pose, groups, flags, keeper);
-    if (scratch->shapes.size() == 0) {
-        scene->unlock_read();
+    if (scratch->shapes.size() == 0)
         return false;
-    }
     for (px::shape* shape : scratch->shapes) {
         if (dynamic_pass && !collides_in_dynamic_pass(*shape, controller))
             continue;
@@ -184,7 +182,6 @@ bool FindTouchedGeometry(const NxExtendedBounds3& box, u_vector32<px::triangle>&
         if (shape_record(*shape, box, triangles, *scratch, record))
             grown(stream.push_back(record), "cct touched geometry");
     }
-    scene->unlock_read();
     return true;
 }
 

@@ -111,14 +111,20 @@ public:
     // Empties the cache: the next gathering reads the scene again.
     void clear_cache();
 
+    // The cache: triangles and records relative to the offset they carry;
+    // the static ones first, then the dynamic ones and the controllers.
     u_vector32<px::triangle> world_triangles;
     u_vector32<TouchedGeom> geom_stream;
+    // The region the cache covers; empty at first.
     NxExtendedBounds3 cache_box;
+    // 0 up, 1 side, 2 down; each pass's last triangle hit is tried first.
     u32 pass_index = 0;
     u32 pass_tri_hint[3] = {};
     u32 static_stream_size = 0;
     u32 static_tri_count = 0;
     controller_scratch* scratch = nullptr;
+    // The last triangle a sweep hit (world positions), for the slope test;
+    // before the first one the slope test takes the floor as level.
     px::triangle touched_triangle;
     bool touched_any_triangle = false;
     float skin_width = 0;

@@ -9,7 +9,9 @@
 // actors with exclusive shapes, four-word filter data, the scene's filter
 // shader and event callback, active transforms, ray and overlap queries
 // (stateless, against one geometry at a pose, and over a scene through a
-// filter), and D6, distance, spherical and fixed joints.
+// filter), sweeps of convex geometry against convex geometry and against
+// triangle lists with the mesh and hull reads that feed them (for the
+// character controllers), and D6, distance, spherical and fixed joints.
 //
 // Who calls it: the physics world owns one px::physics (materials, meshes,
 // scenes and joints are made there) and its scenes. Collision forms and
@@ -706,6 +708,46 @@ private:
     scene_desc m_desc;
     u32 m_timestamp = 0;
     scene_impl* m_impl;
+};
+
+// Holds a scene's read or write lock for a block; a null scene holds
+// nothing.
+class scene_read_lock {
+public:
+    explicit scene_read_lock(scene* s) : m_scene(s)
+    {
+        if (m_scene)
+            m_scene->lock_read();
+    }
+    ~scene_read_lock()
+    {
+        if (m_scene)
+            m_scene->unlock_read();
+    }
+    scene_read_lock(const scene_read_lock&) = delete;
+    scene_read_lock& operator=(const scene_read_lock&) = delete;
+
+private:
+    scene* m_scene;
+};
+
+class scene_write_lock {
+public:
+    explicit scene_write_lock(scene* s) : m_scene(s)
+    {
+        if (m_scene)
+            m_scene->lock_write();
+    }
+    ~scene_write_lock()
+    {
+        if (m_scene)
+            m_scene->unlock_write();
+    }
+    scene_write_lock(const scene_write_lock&) = delete;
+    scene_write_lock& operator=(const scene_write_lock&) = delete;
+
+private:
+    scene* m_scene;
 };
 
 // ---- joints ----
