@@ -174,6 +174,27 @@ TEST_F(controller_scene, exclusion_and_the_filter_decide_which_controllers_a_mov
     EXPECT_GT(mover->get_position().x, 1.9f) << "the filter refused it";
 }
 
+TEST_F(controller_scene, a_fall_never_ends_below_what_it_asked_and_lands_a_skin_above_the_floor)
+{
+    Controller* c = make_controller(new_owner(), 5.9f, lane_z(lane_step_04));
+    c->set_position_mt_safe({5.9f, 0.4f + 0.85f, lane_z(lane_step_04)});
+    float last = c->get_position().y;
+    for (int i = 0; i < 30; ++i) {
+        walk(*c, forward, 1);
+        const float y = c->get_position().y;
+        EXPECT_GE(y, last - 0.05f - 1e-5f) << "move " << i;
+        last = y;
+    }
+    EXPECT_NEAR(bottom(*c), 0.05f, 0.01f) << "off the step, down on the floor";
+
+    // A purely vertical fall takes back the step offset it rose by.
+    c->set_position_mt_safe({8, 0.85f + 0.2f, lane_z(lane_step_04)});
+    u32 flags = 0;
+    c->move_mt_safe({0, -0.3f, 0}, active_groups, 1e-4f, flags, 1, nullptr);
+    EXPECT_NEAR(bottom(*c), 0.05f, 0.01f);
+    EXPECT_EQ(flags, collision_down);
+}
+
 // ---- the manager and the requests ----
 
 TEST_F(controller_scene, created_controllers_join_at_the_commit_and_released_ones_go_there)
