@@ -160,6 +160,9 @@ TEST_F(controller_scene, exclusion_and_the_filter_decide_which_controllers_a_mov
     Controller* other = make_controller(new_owner(), 1.5f, lane_z(lane_free));
     walk(*mover, forward, 40);
     EXPECT_NEAR(mover->get_position().x, 1.5f - 0.6f - 0.05f, 0.02f) << "controllers meet by default";
+    ASSERT_FALSE(mover_owner.cct_hits.empty());
+    EXPECT_EQ(mover_owner.cct_hits.back().controller, mover) << "a sweep reports the mover first";
+    EXPECT_EQ(mover_owner.cct_hits.back().other, other);
 
     mover->set_position_mt_safe({0, 0.85f, lane_z(lane_free)});
     other->set_interaction_mt_unsafe(interaction_exclude);
@@ -193,6 +196,17 @@ TEST_F(controller_scene, a_fall_never_ends_below_what_it_asked_and_lands_a_skin_
     c->move_mt_safe({0, -0.3f, 0}, active_groups, 1e-4f, flags, 1, nullptr);
     EXPECT_NEAR(bottom(*c), 0.05f, 0.01f);
     EXPECT_EQ(flags, collision_down);
+}
+
+TEST_F(controller_scene, a_capsule_falling_onto_another_does_not_stay_on_its_head)
+{
+    Controller* below = make_controller(new_owner(), 0, lane_z(lane_free));
+    Controller* above = make_controller(new_owner(), 0.1f, lane_z(lane_free));
+    above->set_position_mt_safe({0.1f, 0.85f + 1.7f, lane_z(lane_free)});
+    walk(*above, {0, -0.1f, 0}, 30);
+    const px::vec3 p = above->get_position();
+    EXPECT_LT(bottom(*above), 0.2f) << "it did not stay on the other's head";
+    EXPECT_GT(std::hypot(p.x - below->get_position().x, p.z - below->get_position().z), 0.55f);
 }
 
 // ---- the manager and the requests ----
