@@ -1,11 +1,10 @@
 // Sweeps: the first contact of a convex geometry moved along a line,
-// found by Bullet's conservative advancement (GJK distances, advanced by
-// the closing speed), against one convex geometry or a list of triangles;
-// and the mesh reads that feed triangle sweeps.
+// found by Bullet's GJK convex cast (closest points, advanced by the
+// closing speed until within a millimetre), against one convex geometry or
+// a list of triangles; and the mesh reads that feed triangle sweeps.
 
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <cmath>
@@ -16,8 +15,8 @@
 namespace px {
 namespace {
 
-// Contacts are found within this distance (Bullet's advancement stops
-// that close).
+// Contacts are found within this distance (Bullet's cast stops that
+// close).
 constexpr float contact_tolerance = 1e-3f;
 
 // A convex Bullet shape of a geometry: spheres, boxes, capsules and
@@ -85,8 +84,7 @@ bool cast(const btConvexShape& moving, const motion& m, const btConvexShape& oth
           sweep_hit& hit)
 {
     btVoronoiSimplexSolver simplex;
-    btGjkEpaPenetrationDepthSolver depth;
-    btContinuousConvexCollision caster(&moving, &other, &simplex, &depth);
+    btGjkConvexCast caster(&moving, &other, &simplex);
     btTransform to = m.from;
     to.setOrigin(m.from.getOrigin() + to_bt(m.direction * m.distance));
     btConvexCast::CastResult result;
