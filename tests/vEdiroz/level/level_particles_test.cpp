@@ -33,7 +33,7 @@ using object_ref = gtl::weak_ptr<uobject>;
 // Systems named "long..." are long-lived, "missing" has none.
 class systems final : public upapi::particle_manager {
 public:
-    const upapi::system_def* find_system(const str_shared& name) override
+    upapi::system_def* find_system(const str_shared& name) override
     {
         if (name == str_shared("missing"))
             return nullptr;
