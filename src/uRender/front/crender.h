@@ -130,8 +130,10 @@ public:
     // device or a shader).
     void draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
                           const screen_vertex (&vertices)[4]) override;
-    // The frames this renderer has drawn (videos excluded).
+    // The frames this renderer has drawn (videos excluded), and among them
+    // the loading frames.
     u32 frames_drawn() const { return m_frames; }
+    u32 loading_frames_drawn() const { return m_loading_frames; }
 
     // ---- gathering ----
     // Adds the model to the gathering with the owner's transform (its axes
@@ -245,6 +247,7 @@ private:
 
     bool m_created = false;
     u32 m_frames = 0;
+    u32 m_loading_frames = 0;
     str_shared m_envmap;
     _vec4<float> m_envmap_factor = {0, 0, 0, 0};
 };

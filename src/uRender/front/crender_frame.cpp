@@ -441,6 +441,7 @@ void crender::render_loader()
     backend_mt.kickoff(false);
     serialize();
     ++m_frames;
+    ++m_loading_frames;
     report_frame_end("crender::render/2");
 }
 
