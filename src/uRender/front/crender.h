@@ -6,8 +6,10 @@
 // Start-up (create, main thread, after the window exists) logs its loader
 // steps "init_configuration", "backend-init", "color-anim",
 // "particles-load", "stable-load", "fonts-load", "backend-start" in that
-// order and builds the renderer's servers; when the OpenGL device cannot
-// start it answers false after "backend-init" and builds nothing more.
+// order (loading the colour animations through canim_lib and the particle
+// definitions on the way), starts the skeleton library and builds the
+// renderer's servers; when the OpenGL device cannot start it answers false
+// after "backend-init" and builds nothing more.
 // destroy ends a video still playing and takes everything down again in
 // the reverse order.
 //

@@ -547,8 +547,9 @@ void crender::switch_to_2d(const _matrix* matrix)
     backend_mt.cvar_set_matrix(m_screen, screen);
 }
 
-// The projection is what ui_model decides here; the model's meshes are drawn
-// with it by the material-sorted drawing.
+// The projection is what ui_model decides here; the model's level of detail
+// ("ui_lod", ui_lod_index) and its meshes are drawn with it by the
+// material-sorted drawing, which comes with the model kinds.
 void crender::ui_model(const _aabb3& bounds, const _matrix& transform, float scale, bool facing,
                        const gtl::intrusive_ptr<model>& model, const shader_ptr& shader, const _vector& colour,
                        const _vec4<float>& rectangle, float multiplier)
