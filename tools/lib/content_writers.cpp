@@ -181,7 +181,8 @@ bool write_demo_content(const std::string& folder)
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) &&
-           write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model()));
+           write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
+           write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_model()));
 }
 
 } // namespace vfx

@@ -124,29 +124,6 @@ void crender::reset_end()
         m_targets->_reset_end();
 }
 
-// ---- levels ------------------------------------------------------------------
-
-void crender::level_load(const char* folder)
-{
-    m_level_folder = str_shared(folder ? folder : "");
-    if (!m_created)
-        return;
-    m_level_loaded = 1;
-    const str_shared menu = core.menu_level();
-    gres_texture()->set_menu_level(menu.c_str()[0] && std::strstr(m_level_folder.c_str(), menu.c_str()));
-    gres_texture()->load_lmap(m_level_folder.c_str());
-    gres_texture()->prefetch(m_level_folder.c_str());
-}
-
-void crender::level_postload()
-{
-    if (!m_created)
-        return;
-    update_mt();
-    gres_shader()->cleanup(false, false);
-    gres_texture()->cleanup();
-}
-
 // ---- resources ---------------------------------------------------------------
 
 texture_ptr crender::create_texture_as_rt(const char* name, u32 format, u32 width, u32 height, u32 flags)
