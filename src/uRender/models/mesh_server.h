@@ -149,6 +149,9 @@ public:
     bool level_material(u16 index, u16& engine_material, shader_ptr& shader) const;
     u32 level_material_count() const { return m_level_materials.size(); }
     const mesh_ptr& level_mesh() const { return m_level_mesh; }
+    // Tests and fuzzing hand "level.geom_pc" in directly (null: read the
+    // level folder's file).
+    void geometry_override(const reader_ptr& file) { m_geometry_override = file; }
     u32 static_model_count() const { return m_static_models.size(); }
     model_base* static_model(u32 index) const { return m_static_models[index].get(); }
 
@@ -188,6 +191,7 @@ private:
     void load_geom_slow();
     void load_geom_fast();
     bool load_geom_fast_consumer(void*& data, unsigned long size);
+    void stream_override();
     bool layout_fits() const;
     void wait_for_mtlmap();
     void load_static_models(vfs::ireader& level);
@@ -221,6 +225,7 @@ private:
     u64 m_fast_position = 0;
     u32 m_fast_headers[4] = {};  // the chunk headers before both ranges
     u_vector32<level_material_entry> m_level_materials;
+    reader_ptr m_geometry_override;
     str_shared m_level_name;
     str_shared m_level_folder;
 };

@@ -249,7 +249,7 @@ void mesh_server::load_geom_slow()
     m_level_mesh = nullptr;
     char path[512];
     std::snprintf(path, sizeof path, "%s%s", m_level_folder.c_str(), geometry_file);
-    const reader_ptr file = vfs::ropen(path);
+    const reader_ptr file = m_geometry_override ? m_geometry_override : vfs::ropen(path);
     const u32 vertex_bytes = file ? file->chunk_find(geometry_vertices_chunk) : 0;
     const s32 vertex_offset = file ? file->tell() : 0;
     const u32 index_bytes = file ? file->chunk_find(geometry_indices_chunk) : 0;
@@ -295,7 +295,10 @@ void mesh_server::load_geom_fast()
     std::memset(m_fast_headers, 0, sizeof m_fast_headers);
     char path[512];
     std::snprintf(path, sizeof path, "%s%s", m_level_folder.c_str(), geometry_file);
-    vfs::rbuffered(path, vfs::block_callback::bind<&mesh_server::load_geom_fast_consumer>(this));
+    if (m_geometry_override)
+        stream_override();
+    else
+        vfs::rbuffered(path, vfs::block_callback::bind<&mesh_server::load_geom_fast_consumer>(this));
     m_ib->unlock();
     m_vb->unlock();
     const u32 expected[2][2] = {{geometry_vertices_chunk, m_layout[1]}, {geometry_indices_chunk, m_layout[3]}};
@@ -324,6 +327,16 @@ void copy_overlap(const u8* block, u64 position, u64 size, u64 begin, u64 length
 }
 
 } // namespace
+
+void mesh_server::stream_override()
+{
+    const vfs::reader_base& file = *m_geometry_override;
+    for (s32 at = 0; at < file.size(); at += s32(vfs::block_size)) {
+        void* block = const_cast<u8*>(file.data() + at);
+        const s32 left = file.size() - at;
+        load_geom_fast_consumer(block, static_cast<unsigned long>(left < s32(vfs::block_size) ? left : s32(vfs::block_size)));
+    }
+}
 
 bool mesh_server::load_geom_fast_consumer(void*& data, unsigned long size)
 {

@@ -1,6 +1,7 @@
 #include "uRender/models/model_std.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/log/log.h"
 #include "uRender/backend/backend_layer.h"
@@ -29,11 +30,15 @@ segregated_storage<model_std, 256, threading::mutex>& model_std_pool()
     return *storage;
 }
 
-bool indices_in_range(const u16* indices, u32 count, u32 vertex_count)
+// The indices lie at any byte offset of the file: read them unaligned.
+bool indices_in_range(const u8* indices, u32 count, u32 vertex_count)
 {
     u16 highest = 0;
-    for (u32 i = 0; i < count; ++i)
-        highest = indices[i] > highest ? indices[i] : highest;
+    for (u32 i = 0; i < count; ++i) {
+        u16 index;
+        std::memcpy(&index, indices + 2 * size_t(i), sizeof index);
+        highest = index > highest ? index : highest;
+    }
     return count == 0 || highest < vertex_count;
 }
 
@@ -88,7 +93,7 @@ bool model_std::load_own_mesh(vfs::ireader& file)
     const u32 vertex_count = vertices_in.r_u32();
     const void* vertices = vertices_in.take(u64(vertex_count) * mesh_server::vertex_size);
     const u32 index_count = indices_in.r_u32();
-    const u16* indices = reinterpret_cast<const u16*>(indices_in.take(u64(index_count) * 2));
+    const u8* indices = indices_in.take(u64(index_count) * 2);
     if (vertices_in.failed || indices_in.failed || format > 0xFFFF ||
         !indices_in_range(indices, index_count / 3 * 3, vertex_count)) {
         rlog("! model '%s': its vertex or index chunk is damaged", m_name.c_str());
