@@ -36,6 +36,7 @@
 #include "core/u_core.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
+#include "physics_writers.h"
 #include "platform/service/service.h"
 #include "save_writer.h"
 #include "save_chunk_writer.h"
@@ -1457,7 +1458,7 @@ void render_seeds(seed_folder& seeds)
     vfx::render_model_file piece = vfx::box_model(1.0f);
     piece.piece = vfx::level_piece{4, 0, 4, 0, 6};
     seeds.add("render_model", vfx::render_model_bytes(piece));
-    vfx::render_model_file no_mesh = vfx::demo_crate_model();
+    vfx::render_model_file no_mesh = vfx::demo_crate_render_model();
     no_mesh.material_flags = 8;
     seeds.add("render_model", vfx::render_model_bytes(no_mesh));
 
@@ -1482,6 +1483,40 @@ void render_seeds(seed_folder& seeds)
         }
         seeds.add("level_render", input);
     }
+}
+
+// Collision-mesh files of every version from 5 to 11 in both byte orders,
+// by names and by material index, and the demo's; cooked triangle blobs
+// with 16- and 32-bit indices and a convex blob.
+void physics_seeds(seed_folder& seeds)
+{
+    vfx::collision_mesh_record named;
+    named.shader = "static";
+    named.textures = "t\\brick";
+    named.material = "brick";
+    named.key = 7;
+    named.group = 3;
+    named.raycast = false;
+    named.cooked = vfx::cooked_box({0, 0, 0}, {1, 1, 1}, true);
+    vfx::collision_mesh_record indexed;
+    indexed.by_index = true;
+    indexed.material_index = 2;
+    indexed.cooked = vfx::cooked_grid(2, 4);
+    for (bool big : {false, true})
+        for (u32 version = 5; version <= 11; ++version) {
+            vfx::collision_mesh_file file;
+            file.version = version;
+            file.big_endian = big;
+            file.level = version >= 8;
+            file.meshes = {named, indexed};
+            seeds.add("collision_mesh_file", vfx::nxcform_file(file));
+        }
+    seeds.add("collision_mesh_file", vfx::nxcform_file(vfx::demo_level_collision()));
+    seeds.add("collision_mesh_file", vfx::nxcform_file(vfx::demo_crate_collision()));
+    seeds.add("cooked_mesh", vfx::cooked_box({0, 1, 0}, {1, 1, 1}, false));
+    seeds.add("cooked_mesh", vfx::cooked_box({0, 1, 0}, {1, 1, 1}, true));
+    seeds.add("cooked_mesh", vfx::cooked_grid(3, 6));
+    seeds.add("cooked_mesh", vfx::cooked_convex_mesh({{-1, -1, -1}, {1, -1, -1}, {0, 1, -1}, {0, 0, 1}}));
 }
 
 // Skeleton archives of every version gate in the plain and tagged layouts,
@@ -1617,6 +1652,7 @@ int main(int argc, char** argv)
     countdown_seeds(seeds);
     texture_file_seeds(seeds);
     animation_seeds(seeds);
+    physics_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -235,7 +235,7 @@ render_model_file box_model(float size)
     return file;
 }
 
-render_model_file demo_crate_model()
+render_model_file demo_crate_render_model()
 {
     render_model_file crate = box_model(1.0f);
     crate.material_key = "crate";

@@ -122,6 +122,6 @@ bytes render_presets_bytes(const std::vector<render_preset>& presets, u8 version
 // A box of 8 vertices and 12 triangles, `size` on each side, centred on 0.
 render_model_file box_model(float size);
 // The demo's crate, "content\meshes\demo\crate.model".
-render_model_file demo_crate_model();
+render_model_file demo_crate_render_model();
 
 } // namespace vfx
