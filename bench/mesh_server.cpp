@@ -36,8 +36,9 @@ mesh_server& server()
 
 urender::reader_ptr reader_of(const vfx::bytes& data)
 {
-    void* copy = memory().main_realloc(nullptr, u32(data.size()), 16, "bench");
-    std::memcpy(copy, data.data(), data.size());
+    void* copy = memory().main_realloc(nullptr, u32(data.size() ? data.size() : 1), 16, "bench");
+    if (!data.empty())
+        std::memcpy(copy, data.data(), data.size());
     return urender::reader_ptr(new vfs::autofree_reader(copy, s32(data.size())));
 }
 

@@ -1474,7 +1474,8 @@ void render_seeds(seed_folder& seeds)
     vfx::geometry_layout layout;
     const bytes geometry = vfx::geometry_bytes(vfx::floor_geometry(4.0f), &layout);
     const bytes decals = vfx::decals_bytes({{"mark", vfx::render_model_bytes(vfx::box_model(0.5f))}});
-    for (const vfx::geometry_layout* with : {&layout, static_cast<const vfx::geometry_layout*>(nullptr)}) {
+    const vfx::geometry_layout* const layouts[] = {&layout, nullptr};
+    for (const vfx::geometry_layout* with : layouts) {
         const std::string pf = vfx::prefetch_text({"crate", "$local"}, with);
         bytes input = part(level.get());
         for (const bytes& more : {bytes(pf.begin(), pf.end()), geometry, decals}) {

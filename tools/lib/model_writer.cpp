@@ -1,6 +1,6 @@
 #include "model_writer.h"
 
-#include <cstring>
+#include <bit>
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
@@ -127,23 +127,16 @@ std::vector<hit_factor> demo_hit_preset() { return {{"head", 4.0f}, {"spine", 1.
 
 namespace {
 
-void put_f32(bytes& out, float value)
-{
-    u32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    put_le32(out, bits);
-}
-
 bytes render_header(const render_model_file& file)
 {
     bytes out{file.version, file.kind};
     put_le16(out, file.material_index);
     for (float v : file.box_min)
-        put_f32(out, v);
+        put_le32(out, std::bit_cast<u32>(v));
     for (float v : file.box_max)
-        put_f32(out, v);
+        put_le32(out, std::bit_cast<u32>(v));
     for (float v : file.sphere)
-        put_f32(out, v);
+        put_le32(out, std::bit_cast<u32>(v));
     out.resize(file.header_size, 0);
     return out;
 }

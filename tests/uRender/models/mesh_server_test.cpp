@@ -30,8 +30,9 @@ constexpr u32 test_indices = 8192;
 
 reader_ptr reader_of(const vfx::bytes& data)
 {
-    void* copy = memory().main_realloc(nullptr, u32(data.size()), 16, "test");
-    std::memcpy(copy, data.data(), data.size());
+    void* copy = memory().main_realloc(nullptr, u32(data.size() ? data.size() : 1), 16, "test");
+    if (!data.empty())
+        std::memcpy(copy, data.data(), data.size());
     return reader_ptr(new vfs::autofree_reader(copy, s32(data.size())));
 }
 
