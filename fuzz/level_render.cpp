@@ -10,18 +10,10 @@
 #include "core/fs/reader.h"
 #include "core/memory/u_memory.h"
 #include "fuzz_check.h"
+#include "mesh_server_fuzz.h"
 #include "uRender/models/mesh_server.h"
 
 namespace {
-
-urender::mesh_server& server()
-{
-    static urender::mesh_server& made = [] () -> urender::mesh_server& {
-        urender::meshes()._construct(1u << 20, 1u << 20);
-        return urender::meshes();
-    }();
-    return made;
-}
 
 // The next part of the input behind its u32 length, as its own heap block
 // (null when the input ends first).
@@ -46,7 +38,7 @@ urender::reader_ptr next_part(const uint8_t*& data, size_t& size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    urender::mesh_server& meshes = server();
+    urender::mesh_server& meshes = fuzz_mesh_server();
     const urender::reader_ptr level = next_part(data, size);
     const urender::reader_ptr prefetch = next_part(data, size);
     const urender::reader_ptr geometry = next_part(data, size);

@@ -9,25 +9,13 @@
 #include "core/fs/reader.h"
 #include "core/memory/u_memory.h"
 #include "fuzz_check.h"
+#include "mesh_server_fuzz.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 
-namespace {
-
-urender::mesh_server& server()
-{
-    static urender::mesh_server& made = [] () -> urender::mesh_server& {
-        urender::meshes()._construct(1u << 20, 1u << 20);
-        return urender::meshes();
-    }();
-    return made;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    urender::mesh_server& meshes = server();
+    urender::mesh_server& meshes = fuzz_mesh_server();
     // A heap block of exactly the input's size, so a read past it is seen.
     void* copy = memory().main_realloc(nullptr, u32(size ? size : 1), 16, "fuzz");
     std::memcpy(copy, data, size);

@@ -15,6 +15,7 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/model_base.h"
+#include "uRender/models/model_names.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -39,16 +40,6 @@ buffer_ref make_buffer(u32 target, u32 bytes)
     // A device that makes no buffers (tests, tools): a main-memory copy that
     // gets its OpenGL object at its first upload where a context exists.
     return made ? made : ogl_buffer::create(target, bytes, true);
-}
-
-str_shared lower_interned(const char* text)
-{
-    char lowered[max_item_text];
-    u32 i = 0;
-    for (; text[i] && i + 1 < max_item_text; ++i)
-        lowered[i] = (text[i] >= 'A' && text[i] <= 'Z') ? char(text[i] - 'A' + 'a') : text[i];
-    lowered[i] = 0;
-    return str_shared(lowered);
 }
 
 } // namespace
@@ -112,19 +103,6 @@ base_ptr mesh_server::create_model(u32 kind)
     if (made)
         made->set_kind(u16(kind));
     return made;
-}
-
-u32 mesh_server::lower_bound(const model_cache& cache, const str_shared& key)
-{
-    u32 low = 0, high = cache.size();
-    while (low < high) {
-        const u32 middle = (low + high) / 2;
-        if (cache[middle].key < key)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
 }
 
 str_shared mesh_server::cache_key(const str_shared& name) const
@@ -222,17 +200,10 @@ model_ptr mesh_server::create_model(const str_shared& name, const reader_ptr& re
 bool mesh_server::find_mpresets(const str_shared& name, presets_ptr& out)
 {
     loading_lock hold(m_loading);
-    u32 low = 0, high = m_presets.size();
-    while (low < high) {
-        const u32 middle = (low + high) / 2;
-        if (m_presets[middle].key < name)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low == m_presets.size() || !(m_presets[low].key == name))
+    const u32 at = lower_bound(m_presets, name);
+    if (at == m_presets.size() || !(m_presets[at].key == name))
         return false;
-    out = m_presets[low].presets;
+    out = m_presets[at].presets;
     return true;
 }
 
@@ -290,12 +261,10 @@ presets_ptr mesh_server::create_mpresets(const reader_ptr& reader, load_params& 
         }
     }
     if (params.flags & load_params::share) {
-        u32 low = 0;
-        while (low < m_presets.size() && m_presets[low].key < params.name)
-            ++low;
-        if (low < m_presets.size() && m_presets[low].key == params.name)
-            m_presets[low].presets = result;
-        else if (!m_presets.insert(low, cached_presets{params.name, result}))
+        const u32 at = lower_bound(m_presets, params.name);
+        if (at < m_presets.size() && m_presets[at].key == params.name)
+            m_presets[at].presets = result;
+        else if (!m_presets.insert(at, cached_presets{params.name, result}))
             rlog("! mesh server: the presets cache is full");
     }
     return result;

@@ -173,7 +173,21 @@ private:
     };
     using model_cache = u_vector32<cached_model>;
 
-    static u32 lower_bound(const model_cache& cache, const str_shared& key);
+    // The first entry whose key is not below `key` (caches are sorted by the
+    // interned strings' identity).
+    template <class Cache>
+    static u32 lower_bound(const Cache& cache, const str_shared& key)
+    {
+        u32 low = 0, high = cache.size();
+        while (low < high) {
+            const u32 middle = (low + high) / 2;
+            if (cache[middle].key < key)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
     str_shared cache_key(const str_shared& name) const;
     model_ptr from_cache(const str_shared& key, load_params& params);
     reader_ptr open_model_file(const str_shared& name, const load_params& params) const;

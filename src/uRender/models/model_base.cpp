@@ -7,6 +7,7 @@
 #include "uRender/backend/uber_shader.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"
+#include "uRender/models/model_names.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/engine_material_factory.h"
 
@@ -34,16 +35,6 @@ bool terminated_texts(const vfs::reader_base& chunk, u32 count)
         at = static_cast<const u8*>(nul) + 1;
     }
     return true;
-}
-
-str_shared lower_key(const char* key)
-{
-    char lowered[material_key_size];
-    u32 i = 0;
-    for (; key[i] && i + 1 < material_key_size; ++i)
-        lowered[i] = (key[i] >= 'A' && key[i] <= 'Z') ? char(key[i] - 'A' + 'a') : key[i];
-    lowered[i] = 0;
-    return str_shared(lowered);
 }
 
 } // namespace
@@ -131,7 +122,7 @@ bool model_base::load_material(vfs::ireader& chunk, load_params& params)
         return false;
     }
     if (params.link && (params.link->preset || params.link->modificator))
-        params.link->subst_material(lower_key(key), texture, shader_name);
+        params.link->subst_material(lower_interned(key), texture, shader_name);
     m_shader = uber_shader(shader_name, texture, nullptr, nullptr);
     engine_material = engine.materials().map(shader_name, texture, game_material, 0xFFFF);
     return true;

@@ -45,3 +45,13 @@ str_shared sz_build_model_name(const char* base, const char* preset, const char*
         name.sprintf("%s@%s", base, chosen);
     return name;
 }
+
+str_shared lower_interned(const char* text)
+{
+    char lowered[model_name_item];
+    u32 i = 0;
+    for (; text[i] && i + 1 < model_name_item; ++i)
+        lowered[i] = (text[i] >= 'A' && text[i] <= 'Z') ? char(text[i] - 'A' + 'a') : text[i];
+    lowered[i] = 0;
+    return str_shared(lowered);
+}

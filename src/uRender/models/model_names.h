@@ -20,3 +20,7 @@ void sz_split_model_name(const char* name, char* base, char* preset, char* modif
 // modifier is not empty; the base and the preset alone when only the
 // modifier is empty; the base alone when both are.
 str_shared sz_build_model_name(const char* base, const char* preset, const char* modifier);
+
+// `text` lower-cased (A to Z only), cut to model_name_item - 1 characters
+// and interned: the form material keys and preset items are compared in.
+str_shared lower_interned(const char* text);
