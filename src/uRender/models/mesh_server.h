@@ -2,8 +2,8 @@
 // mesh_server: the renderer's owner of render models and their geometry, a
 // member of crender (reached through meshes()).
 //
-// - It makes render models by kind and from model files ("content\meshes\
-//   <name>.model"; a '$' name is the level's own, "<level folder>meshes\"),
+// - It makes render models by kind and from model files (in
+//   "content\meshes\", or for a '$' name in "<level folder>meshes\"),
 //   and keeps a cache of loaded models by interned name: flag 1 shares
 //   through it (the cached model itself while only the cache holds it, else
 //   an instance), 2 always hands out an instance, 4 reads again and
