@@ -13,6 +13,7 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/wmark_server.h"
+#include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/model_names.h"
 #include "vEdiroz/engine/cengine.h"
