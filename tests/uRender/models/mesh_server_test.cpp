@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_names.h"
 #include "uRender/models/model_std.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -231,6 +233,36 @@ TEST_F(mesh_server_test, scale_the_box_about_the_origin)
     EXPECT_FLOAT_EQ(made->bounding_sphere.c.x, 8);
     made->update_visy(nullptr);
     EXPECT_FLOAT_EQ(made->bounding_box.max.x, 12);
+}
+
+class counting_model final : public urender::model {
+public:
+    const str_shared& name() const override { return m_name; }
+    cskeleton* control() override { return nullptr; }
+    void update_visy(const _matrix* xform) override { updates += xform ? 100 : 1; }
+    std::atomic<int> updates{0};
+
+private:
+    str_shared m_name{"counted"};
+};
+
+TEST_F(mesh_server_test, run_the_frames_deferred_visibility_updates_as_jobs)
+{
+    std::vector<gtl::intrusive_ptr<counting_model>> queued;
+    for (int i = 0; i < 5; ++i) {
+        queued.emplace_back(new counting_model);
+        server().queue_visibility(queued.back().get());
+    }
+    server().start_visibility_jobs();
+    EXPECT_FALSE(server().visibility_jobs_running()) << "the frame's list is still collecting";
+    server().swap_visibility_lists();
+    server().start_visibility_jobs();
+    while (server().visibility_jobs_running())
+        engine.pool().help();
+    for (const auto& model : queued)
+        EXPECT_EQ(model->updates.load(), 1);
+    server().swap_visibility_lists();
+    EXPECT_EQ(queued[0]->ref_count(), 1) << "the work list let its models go";
 }
 
 // ---- presets ------------------------------------------------------------------------
