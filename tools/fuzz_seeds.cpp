@@ -23,6 +23,7 @@
 #include "entity_list_writer.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
+#include "level_render_writer.h"
 #include "level_writer.h"
 #include "model_writer.h"
 #include "motion_writer.h"
@@ -1440,6 +1441,51 @@ void model_seeds(seed_folder& seeds)
         seeds.add("hit_preset", vfx::hit_preset_bytes("demo_body", vfx::demo_hit_preset(), options));
 }
 
+// Render model files: a box with presets in each version layout, a level
+// piece, a model without mesh and one without geometry; and a level's
+// render files, each behind its u32 length, with and without the layout
+// line.
+void render_seeds(seed_folder& seeds)
+{
+    const std::vector<vfx::render_preset> presets = {{"red", "hits", "voice", 0, {{"body", "red", ""}}},
+                                                     {"dirty", "", "", 1, {{"body", "", "dirt"}}}};
+    for (u8 version : {u8(11), u8(12), u8(16), u8(21), u8(23)}) {
+        vfx::render_model_file box = vfx::box_model(1.0f);
+        box.version = version;
+        box.presets = presets;
+        seeds.add("render_model", vfx::render_model_bytes(box));
+    }
+    vfx::render_model_file piece = vfx::box_model(1.0f);
+    piece.piece = vfx::level_piece{4, 0, 4, 0, 6};
+    seeds.add("render_model", vfx::render_model_bytes(piece));
+    vfx::render_model_file no_mesh = vfx::demo_crate_render_model();
+    no_mesh.material_flags = 8;
+    seeds.add("render_model", vfx::render_model_bytes(no_mesh));
+
+    const auto part = [](const bytes& data) {
+        bytes out;
+        vfx::put_le32(out, u32(data.size()));
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    };
+    vfx::chunk_file level;
+    for (const auto& [id, data] : vfx::demo_level_render_chunks())
+        level.chunk(id, data);
+    vfx::geometry_layout layout;
+    const bytes geometry = vfx::geometry_bytes(vfx::floor_geometry(4.0f), &layout);
+    const bytes decals = vfx::decals_bytes({{"mark", vfx::render_model_bytes(vfx::box_model(0.5f))}});
+    const vfx::geometry_layout* const layouts[] = {&layout, nullptr};
+    for (const vfx::geometry_layout* with : layouts) {
+        const std::string pf = vfx::prefetch_text({"crate", "$local"}, with);
+        bytes input = part(level.get());
+        for (const bytes& more : {bytes(pf.begin(), pf.end()), geometry, decals}) {
+            const bytes next = part(more);
+            input.insert(input.end(), next.begin(), next.end());
+        }
+        seeds.add("level_render", input);
+    }
+}
+
 // Collision-mesh files of every version from 5 to 11 in both byte orders,
 // by names and by material index, and the demo's; cooked triangle blobs
 // with 16- and 32-bit indices and a convex blob.
@@ -1498,6 +1544,7 @@ void animation_seeds(seed_folder& seeds)
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
     model_seeds(seeds);
+    render_seeds(seeds);
     vfx::motion_file file = vfx::demo_motion(true);
     const u32 encodings[] = {1, 2, 3, 4, 6, 7};
     for (u32 i = 0; i < 3; ++i) {

@@ -186,7 +186,8 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
            write_file(root / "content" / "meshes" / (std::string(demo_crate_model) + ".nxcform33x"),
-                      nxcform_file(demo_crate_collision()));
+                      nxcform_file(demo_crate_collision())) &&
+           write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model()));
 }
 
 } // namespace vfx
