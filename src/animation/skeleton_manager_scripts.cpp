@@ -6,7 +6,6 @@
 #include "animation/graph/as_register.h"
 #include "animation/graph/as_state.h"
 #include "animation/skeleton_manager_impl.h"
-#include "core/archive/u_archive.h"
 #include "core/containers/u_map.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
@@ -29,18 +28,7 @@ as::state* load_script(const str_shared& name, const as::ls_context& context)
     const int length = std::snprintf(path, sizeof path, "content\\scripts\\%s.bin", name.c_str());
     if (length < 0 || u32(length) >= sizeof path || !vfs::registry_exists())
         return nullptr;
-    u_archive_ptr archive = create_u_archive_stream(engine.load_config(path));
-    if (!archive)
-        return nullptr;
-    u_archive_ptr section = archive->do_r_section(0, "skeleton");
-    if (!section)
-        return nullptr;
-    as::state* root = new as::state;
-    if (root && !root->load_script(*section, context, name.c_str())) {
-        delete root;
-        return nullptr;
-    }
-    return root;
+    return as::load_script_chunk(engine.load_config(path), context, name.c_str());
 }
 
 } // namespace

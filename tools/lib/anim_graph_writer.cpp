@@ -147,9 +147,54 @@ bytes anim_script(const anim_state& root, u8 options)
     return archive_bytes(options, [&](u_archive& out) { write_anim_state(*out.do_w_section(0, "skeleton", "section"), root); });
 }
 
+void write_runner_head(u_archive& out, u32 stored_time, bool has_data)
+{
+    out.w_u32(0, "_update_tracks_last_time", "u32", stored_time);
+    out.w_bool(0, "has_data", "bool", has_data);
+}
+
+void write_p2p(u_archive& out, bool exists, float progress, u32 flags)
+{
+    out.w_bool(0, "p2p_move_ideal_exists", "bool", exists);
+    if (!exists)
+        return;
+    for (int key = 0; key < 6; ++key) {
+        out.w_bool(0, "Q_valid", "bool", true);
+        out.w_vec4f(0, "Q", "vec4f", {0, 0, 0, 1});
+        out.w_bool(0, "T_valid", "bool", true);
+        out.w_vec3f(0, "T", "vec3f", {0, 0, 0});
+    }
+    out.w_vec3f(0, "pos_target", "vec3f", {1, 0, 2});
+    out.w_vec4f(0, "rot_target", "vec4f", {0, 0, 0, 1});
+    out.w_u32(0, "start_time", "u32", 0xFFFFFFFEu);
+    out.w_fp32(0, "progress", "fp32", progress);
+    out.w_fp32(0, "jump_from", "fp32", 0);
+    out.w_fp32(0, "jump_to", "fp32", 0);
+    out.w_flags32(0, "flags", "flags32", flags);
+}
+
 void write_no_p2p(u_archive& out)
 {
-    out.w_bool(0, "p2p_move_ideal_exists", "bool", false);
+    write_p2p(out, false);
+}
+
+void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags)
+{
+    out.w_u32(0, "cur_time", "u32", stored_time);
+    out.w_fp32(0, "cur_time_f", "fp32", time);
+    out.w_fp32(0, "total_time_f", "fp32", length);
+    out.w_fp32(0, "speed", "fp32", speed);
+    out.w_u8(0, "flags", "u8", flags);
+}
+
+void write_sources_count(u_archive& out, u32 count)
+{
+    out.w_u32(0, "sources", "u32", count);
+}
+
+void write_source_valid(u_archive& out, bool valid)
+{
+    out.w_bool(0, "valid", "bool", valid);
 }
 
 } // namespace vfx

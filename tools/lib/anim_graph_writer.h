@@ -82,8 +82,21 @@ void write_anim_state(u_archive& out, const anim_state& state);
 // says otherwise.
 bytes anim_script(const anim_state& root, u8 options = 0x10);
 
-// The active data of a block without a run-time record of its own: no
-// point-to-point move ("p2p_move_ideal_exists" false).
+// ---- active data (save games) ----
+// The runner's record before the root's: "_update_tracks_last_time" as
+// stored (an age; 0xFFFFFFFF unset, 0xFFFFFFFE zero) and "has_data".
+void write_runner_head(u_archive& out, u32 stored_time, bool has_data);
+// Every block's record begins with its point-to-point move:
+// "p2p_move_ideal_exists", and when true the move ideal (identity keys, the
+// target, "start_time" as stored, progress and flags).
+void write_p2p(u_archive& out, bool exists, float progress = 0.0f, u32 flags = 0x20);
 void write_no_p2p(u_archive& out);
+// The static motion's record after its move: "cur_time" (stored age),
+// "cur_time_f", "total_time_f", "speed", "flags".
+void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags);
+// The sources of a block with sources: "sources", then per source a "valid"
+// flag the caller follows with the source's record when true.
+void write_sources_count(u_archive& out, u32 count);
+void write_source_valid(u_archive& out, bool valid);
 
 } // namespace vfx

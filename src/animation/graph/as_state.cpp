@@ -179,6 +179,20 @@ bool state::load_script(u_archive& in, const ls_context& context, const char* na
     return true;
 }
 
+state* load_script_chunk(const gtl::intrusive_ptr<vfs::ireader>& chunk, const ls_context& context, const char* name)
+{
+    u_archive_ptr archive = chunk ? create_u_archive_stream(chunk) : nullptr;
+    u_archive_ptr section = archive ? archive->do_r_section(0, "skeleton") : nullptr;
+    if (!section)
+        return nullptr;
+    state* root = new state;
+    if (root && !root->load_script(*section, context, name)) {
+        delete root;
+        return nullptr;
+    }
+    return root;
+}
+
 void state::load_dynamic(state*, u_archive& in, const ls_context& context)
 {
     if (t_loading.depth >= max_nesting) {

@@ -33,6 +33,7 @@
 // archive.
 
 #include "animation/graph/as_block.h"
+#include "core/fs/reader.h"
 #include "vEdiroz/vs/visual_core.h"
 
 namespace as {
@@ -150,6 +151,12 @@ private:
     pin_output m_loco_process;
     str_shared m_loco_group_id;
 };
+
+// The root state of an animation script's chunk: the archive's section
+// "skeleton" loaded with load_script. Null without the archive or the
+// section, or when the script is refused. The caller owns the state.
+state* load_script_chunk(const gtl::intrusive_ptr<vfs::ireader>& chunk, const ls_context& context,
+                         const char* name);
 
 // The graph container's pin operations (visual_core_impl.h).
 bool link_pins(block_data& source, u32 output, block_data& target, u32 input);

@@ -29,7 +29,7 @@ std::unique_ptr<as::state> holder_over_leaves(u8 count, bool link_last = true)
     vfx::anim_state script;
     const s16 top = script.graph.add(graph_test::holder_block(count));
     for (u8 i = 0; i < count; ++i) {
-        const s16 each = script.graph.add({"test/leaf", [](u_archive& out) { out.w_str(0, "caption", "stringz", {}); }});
+        const s16 each = script.graph.add(graph_test::leaf_block());
         if (link_last || i + 1 < count)
             script.graph.link(top, s16(i), each, 0);
     }
@@ -225,14 +225,13 @@ TEST_F(as_runtime, sources_start_where_linked_and_save_a_valid_flag_each)
     EXPECT_EQ(list.entries[1], nullptr);
     const vfx::bytes saved = vfx::archive_bytes(in_place, [&](u_archive& out) { runner.save_active(out); });
     const vfx::bytes expected = vfx::archive_bytes(in_place, [](u_archive& out) {
-        out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFEu);
-        out.w_bool(0, "has_data", "bool", true);
+        vfx::write_runner_head(out, 0xFFFFFFFEu, true);
         vfx::write_no_p2p(out);
-        out.w_u32(0, "sources", "u32", 2);
-        out.w_bool(0, "valid", "bool", true);
+        vfx::write_sources_count(out, 2);
+        vfx::write_source_valid(out, true);
         vfx::write_no_p2p(out);
         out.w_u32(0, "value", "u32", 7);
-        out.w_bool(0, "valid", "bool", false);
+        vfx::write_source_valid(out, false);
     });
     EXPECT_EQ(saved, expected);
 }
@@ -275,13 +274,12 @@ TEST_F(as_runtime, a_saved_runner_loads_again_and_damaged_ones_fail)
     support::log_capture log;
     auto damaged = [&](u32 sources, bool valid_last) {
         return vfx::archive_bytes(in_place, [&](u_archive& out) {
-            out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFFu);
-            out.w_bool(0, "has_data", "bool", true);
+            vfx::write_runner_head(out, 0xFFFFFFFFu, true);
             vfx::write_no_p2p(out);
-            out.w_u32(0, "sources", "u32", sources);
+            vfx::write_sources_count(out, sources);
             for (u32 i = 0; i < sources; ++i) {
                 const bool valid = i + 1 < sources || valid_last;
-                out.w_bool(0, "valid", "bool", valid);
+                vfx::write_source_valid(out, valid);
                 if (valid) {
                     vfx::write_no_p2p(out);
                     out.w_u32(0, "value", "u32", i);
