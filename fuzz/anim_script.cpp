@@ -11,24 +11,10 @@
 #include "animation/graph/as_state.h"
 #include "content_writers.h"
 #include "core/fs/reader.h"
+#include "demo_skeleton.h"
 #include "fuzz_check.h"
-#include "skeleton_writer.h"
 
 namespace {
-
-gtl::intrusive_ptr<uskeleton::skeleton_value> demo_skeleton()
-{
-    static const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = [] {
-        static const vfx::bytes file = vfx::skeleton_bytes(vfx::demo_body_skeleton());
-        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
-        archive_ptr in = create_archive_stream(reader);
-        gtl::intrusive_ptr<uskeleton::skeleton_value> s(new uskeleton::skeleton_value);
-        s->name = "demo_body";
-        check(in && s->load(*in));
-        return s;
-    }();
-    return skeleton;
-}
 
 vfx::bytes saved(const as::state& root, u8 options, const as::ls_context& context)
 {

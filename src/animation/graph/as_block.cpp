@@ -220,23 +220,26 @@ void update_p2p(const block_data& block, runtime_data* rd, update_context& conte
         destroy_p2p_move_ideal(*rd);
 }
 
-} // namespace defaults
-
-// ---- the empty blocks ------------------------------------------------------------
-
-bool empty::pre_update(runtime_data*&, u32, u32&, u32, int* ended, pre_update_context&)
+bool end_at_once(int* ended)
 {
     if (ended)
         *ended = 1;
     return false;
 }
 
+} // namespace defaults
+
+// ---- the empty blocks ------------------------------------------------------------
+
+bool empty::pre_update(runtime_data*&, u32, u32&, u32, int* ended, pre_update_context&)
+{
+    return defaults::end_at_once(ended);
+}
+
 bool empty::update(runtime_data*& rd, u32, u32, update_context& context, int* ended)
 {
     update_p2p(rd, context);
-    if (ended)
-        *ended = 1;
-    return false;
+    return defaults::end_at_once(ended);
 }
 
 bool empty::weight(const runtime_data*, const calc_context&, float& out) const

@@ -409,6 +409,9 @@ void save_p2p(const runtime_data* rd, u_archive& out);
 void load_p2p(runtime_data* rd, u_archive& in);
 bool calc_move_info(const runtime_data* rd, uskeleton::move_ideal& ideal);
 void update_p2p(const block_data& block, runtime_data* rd, update_context& context);
+// A block that plays nothing ends at once: *ended (when given) becomes 1,
+// and the answer is false (not active).
+bool end_at_once(int* ended);
 
 } // namespace defaults
 

@@ -449,17 +449,13 @@ void state::stats(const ls_context& context, u32& total) const
 // kinds; until then a state plays nothing, as an empty block.
 bool state::pre_update(runtime_data*&, u32, u32&, u32, int* ended, pre_update_context&)
 {
-    if (ended)
-        *ended = 1;
-    return false;
+    return defaults::end_at_once(ended);
 }
 
 bool state::update(runtime_data*& rd, u32, u32, update_context& context, int* ended)
 {
     update_p2p(rd, context);
-    if (ended)
-        *ended = 1;
-    return false;
+    return defaults::end_at_once(ended);
 }
 
 bool state::weight(const runtime_data*, const calc_context&, float& out) const
