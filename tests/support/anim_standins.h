@@ -86,12 +86,12 @@ public:
     }
     bool start_ex(as::runtime_data* rd, u32 time, as::update_context& context, const str_shared& name) const override
     {
-        const_cast<holder*>(this)->start_multi(record(rd).sources, time, context, name);
+        start_multi(record(rd).sources, time, context, name);
         return true;
     }
     void stop_ex(as::runtime_data* rd, u32 time, as::update_context& context, int flag) const override
     {
-        const_cast<holder*>(this)->stop_multi(record(rd).sources, time, context, flag);
+        stop_multi(record(rd).sources, time, context, flag);
     }
     bool pre_update(as::runtime_data*& rd, u32 from, u32& to, u32 sync, int*, as::pre_update_context& context) override
     {

@@ -44,10 +44,16 @@ uskeleton::motion_key relative_key(const uskeleton::motion_key& key, const uskel
     return out;
 }
 
+static_assert(offsetof(uskeleton::move_ideal, correction) == 5 * sizeof(uskeleton::motion_key),
+              "the six keys lead the record");
+
 uskeleton::motion_key* ideal_keys(uskeleton::move_ideal& ideal)
 {
-    static_assert(offsetof(uskeleton::move_ideal, correction) == 5 * sizeof(uskeleton::motion_key),
-                  "the six keys lead the record");
+    return &ideal.key0;
+}
+
+const uskeleton::motion_key* ideal_keys(const uskeleton::move_ideal& ideal)
+{
     return &ideal.key0;
 }
 
@@ -207,16 +213,16 @@ void update_p2p(const block_data& block, runtime_data* rd, update_context& conte
     ideal.flags |= p2p_step_flags;
     calc_context calc{context.skeleton_data, context.model, context.skeleton, context.time_scale};
     float progress = ideal.time;
-    if (!block.progress(rd, calc, progress))
-        return;
-    ideal.time = progress;
-    ideal.flags |= p2p_current_given;
-    uskeleton::motion_key moved;
-    if (block.movement(rd, context, moved, progress))
-        ideal.current = relative_key(moved, ideal.key1);
-    else
-        ideal.current = ideal.key1;
-    if (progress > 1.0f - 0.001f && progress < 1.0f + 0.001f)
+    if (block.progress(rd, calc, progress)) {
+        ideal.time = progress;
+        ideal.flags |= p2p_current_given;
+        uskeleton::motion_key moved;
+        if (block.movement(rd, context, moved, progress))
+            ideal.current = relative_key(moved, ideal.key1);
+        else
+            ideal.current = ideal.key1;
+    }
+    if (ideal.time > 1.0f - 0.001f && ideal.time < 1.0f + 0.001f)
         destroy_p2p_move_ideal(*rd);
 }
 
@@ -271,7 +277,7 @@ const fixed_params& fixed_param_names()
 
 void save_move_ideal(u_archive& out, const char*, const uskeleton::move_ideal& ideal, u32 now)
 {
-    const uskeleton::motion_key* keys = ideal_keys(const_cast<uskeleton::move_ideal&>(ideal));
+    const uskeleton::motion_key* keys = ideal_keys(ideal);
     for (u32 i = 0; i < 6; ++i) {
         const _quat& q = keys[i].rotation;
         const _vector& t = keys[i].position;

@@ -114,7 +114,7 @@ namespace multi {
 
 // A list the heap would not grow keeps its entries: only the sources it has
 // room for run.
-void start(multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
+void start(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
            const str_shared& name)
 {
     (void)list.resize(pins.size());
@@ -123,7 +123,7 @@ void start(multi_source_data::source_pins& pins, multi_runtime_data& list, u32 t
             pins[i]->start(list.entries[i], time, context, name);
 }
 
-void stop(multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
+void stop(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
           int flag)
 {
     (void)list.resize(pins.size());

@@ -97,8 +97,8 @@ struct multi_runtime_data {
 template <class Data, class Block>
 class multi_source_t {
 public:
-    void start_multi(multi_runtime_data& list, u32 time, update_context& context, const str_shared& name);
-    void stop_multi(multi_runtime_data& list, u32 time, update_context& context, int flag);
+    void start_multi(multi_runtime_data& list, u32 time, update_context& context, const str_shared& name) const;
+    void stop_multi(multi_runtime_data& list, u32 time, update_context& context, int flag) const;
     void save_active(const state* owner, const multi_runtime_data& list, u_archive& out,
                      const ls_context& context) const;
     // False (the archive failed) when the saved sources do not fit the
@@ -116,9 +116,9 @@ private:
 namespace multi {
 
 // The shared bodies of multi_source_t.
-void start(multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
+void start(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
            const str_shared& name);
-void stop(multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
+void stop(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 time, update_context& context,
           int flag);
 void save_active(const multi_source_data::source_pins& pins, const state* owner, const multi_runtime_data& list,
                  u_archive& out, const ls_context& context);
@@ -129,13 +129,14 @@ bool load_active(multi_source_data::source_pins& pins, state* owner, multi_runti
 
 template <class Data, class Block>
 void multi_source_t<Data, Block>::start_multi(multi_runtime_data& list, u32 time, update_context& context,
-                                              const str_shared& name)
+                                              const str_shared& name) const
 {
     multi::start(pins(), list, time, context, name);
 }
 
 template <class Data, class Block>
-void multi_source_t<Data, Block>::stop_multi(multi_runtime_data& list, u32 time, update_context& context, int flag)
+void multi_source_t<Data, Block>::stop_multi(multi_runtime_data& list, u32 time, update_context& context,
+                                             int flag) const
 {
     multi::stop(pins(), list, time, context, flag);
 }

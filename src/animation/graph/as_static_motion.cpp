@@ -73,11 +73,11 @@ void static_motion::save_dynamic(const state* owner, u_archive& out, const ls_co
 
 // ---- the record ------------------------------------------------------------------
 
-float static_motion::motion_length(const uskeleton::skeleton_value* skeleton) const
+float static_motion::motion_length(uskeleton::skeleton_value* skeleton) const
 {
     if (!skeleton || m_motion == 0xFFFF)
         return 0.0f;
-    const uskeleton::motion* m = resident_motion(const_cast<uskeleton::skeleton_value&>(*skeleton), m_motion);
+    const uskeleton::motion* m = resident_motion(*skeleton, m_motion);
     if (!m)
         return 0.0f;
     const u32 frames = (m->flags & uskeleton::motion::flag_looped) ? m->frames : (m->frames > 1 ? m->frames - 1 : 1);

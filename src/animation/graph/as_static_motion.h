@@ -79,7 +79,7 @@ public:
 private:
     // The motion's length in seconds at 30 frames a second: its frame
     // count when cyclic, else one frame less (at least one).
-    float motion_length(const uskeleton::skeleton_value* skeleton) const;
+    float motion_length(uskeleton::skeleton_value* skeleton) const;
     float play_speed(float time_scale) const;
 
     float m_cached_speed = -1.0f;
