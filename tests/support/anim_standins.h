@@ -159,9 +159,10 @@ public:
 // stand-ins.
 inline void ensure_registry()
 {
-    if (as_object_factory().size() != 0)
+    if (as_object_factory().find(u_identifier_typed<2>("test/leaf").value()))
         return;
-    as_register();
+    if (as_object_factory().size() == 0)
+        as_register();
     const str_shared leaf_name("test/leaf", 2), holder_name("test/holder", 2);
     (void)as_object_factory().register_constructor(std::make_unique<visual::object_manager<leaf, as::block_data>>(
         u_identifier_typed<2>("test/leaf").value(), str_shared()));

@@ -61,3 +61,20 @@ TEST_F(demo_script, a_skeleton_without_a_script_has_no_graph)
 }
 
 } // namespace
+
+namespace {
+
+// The manager's start fills the registry and its stop empties it with the
+// scripts it keeps.
+TEST(skeleton_manager_scripts, live_from_the_managers_start_to_its_stop)
+{
+    skeletons()._destroy();
+    EXPECT_EQ(as_object_factory().size(), 0u);
+    EXPECT_EQ(skeletons().scripts().size(), 0u);
+    skeletons()._initialize(nullptr);
+    EXPECT_EQ(as_object_factory().size(), 32u);
+    graph_test::ensure_registry();
+    EXPECT_EQ(as_object_factory().size(), 34u);
+}
+
+} // namespace
