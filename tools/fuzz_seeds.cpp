@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "anim_graph_writer.h"
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
@@ -1561,6 +1562,98 @@ void animation_seeds(seed_folder& seeds)
     seeds.add("motion_file", block);
 }
 
+// Animation scripts: every kind with nested states in both section forms,
+// version-1 class names, sections by count, an unknown id, indexes out of
+// range, a pin cycle, and counts the data cannot hold. Stand-in kinds of
+// the fuzz targets: "test/leaf" and "test/holder" (its sources count after
+// the blender fields).
+vfx::script_block standin_leaf()
+{
+    return vfx::anim_block("test/leaf");
+}
+
+vfx::script_block standin_holder(u8 sources)
+{
+    return {"test/holder", [sources](u_archive& out) {
+                out.w_str(0, "caption", "stringz", str_shared());
+                vfx::write_blender_fields(out, 0, {"step"});
+                out.w_u8(0, "source_count", "u8", sources);
+            }};
+}
+
+void anim_script_seeds(seed_folder& seeds)
+{
+    const vfx::anim_state every = vfx::every_kind_script({"idle", "walk"});
+    for (u8 options : {u8(0x10), u8(0x00)})
+        seeds.add("anim_script", vfx::anim_script(every, options));
+    vfx::anim_state named;
+    named.graph.version = 1;
+    named.graph.add(vfx::anim_block("state/transition"));
+    named.graph.add(vfx::static_motion_block({"idle"}));
+    named.graph.add(vfx::anim_block(""));
+    named.trans = {0, 1, 9};
+    named.pure_from = {1, 7, 0};
+    named.trans_graph = {{0, 5}, {}, {2}};
+    named.parent_link = 1;
+    seeds.add("anim_script", vfx::anim_script(named, 0x00));
+    vfx::anim_state counted = named;
+    counted.graph.version = 2;
+    counted.graph.section_form = true;
+    seeds.add("anim_script", vfx::anim_script(counted));
+    vfx::anim_state linked;
+    const s16 top = linked.graph.add(standin_holder(2));
+    const s16 other = linked.graph.add(standin_holder(1));
+    linked.graph.add(standin_leaf());
+    linked.graph.link(top, 0, other, 0);
+    linked.graph.link(top, 1, 2, 0);
+    linked.graph.link(other, 0, 2, 0);
+    linked.graph.link(top, -1, 9, 4);
+    seeds.add("anim_script", vfx::anim_script(linked));
+    linked.graph.link(other, 0, top, 0);
+    seeds.add("anim_script", vfx::anim_script(linked));
+    vfx::anim_state unknown;
+    vfx::script_block odd = vfx::anim_block("empty");
+    odd.raw_id = true;
+    odd.id = 0x0BADF00Du;
+    unknown.graph.add(odd);
+    seeds.add("anim_script", vfx::anim_script(unknown, 0x00));
+    // Cut short: the counts promise records the data no longer holds.
+    vfx::bytes cut = vfx::anim_script(every);
+    cut.resize(cut.size() / 2);
+    seeds.add("anim_script", cut);
+}
+
+// A runner's active data over the fuzz target's graph: a holder of four
+// sources (leaves on pins 0 and 1, pin 2 unlinked, a static motion on pin
+// 3); valid, with move ideals, with a source count that differs, and with a
+// valid flag on the unlinked pin.
+void anim_state_seeds(seed_folder& seeds)
+{
+    auto state = [](u32 sources, bool valid_unlinked, bool moves) {
+        return archive_bytes(0x10, [=](u_archive& out) {
+            vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+            vfx::write_p2p(out, moves, 0.5f);
+            vfx::write_sources_count(out, sources);
+            for (u32 i = 0; i < sources; ++i) {
+                const bool valid = i != 2 || valid_unlinked;
+                vfx::write_source_valid(out, valid);
+                if (!valid)
+                    continue;
+                vfx::write_p2p(out, moves && i == 0);
+                if (i == 3)
+                    vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.0f, 0x03);
+                else
+                    out.w_u32(0, "value", "u32", 7 + i);
+            }
+        });
+    };
+    seeds.add("anim_state", state(4, false, false));
+    seeds.add("anim_state", state(4, false, true));
+    seeds.add("anim_state", state(3, false, false));
+    seeds.add("anim_state", state(4, true, false));
+    seeds.add("anim_state", archive_bytes(0x10, [](u_archive& out) { vfx::write_runner_head(out, 0xFFFFFFFFu, false); }));
+}
+
 void countdown_seeds(seed_folder& seeds)
 {
     vfx::delay_hud_settings hud;
@@ -1655,6 +1748,8 @@ int main(int argc, char** argv)
     countdown_seeds(seeds);
     texture_file_seeds(seeds);
     animation_seeds(seeds);
+    anim_script_seeds(seeds);
+    anim_state_seeds(seeds);
     physics_seeds(seeds);
     if (seeds.failed())
         return 1;
