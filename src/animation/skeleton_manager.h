@@ -28,7 +28,9 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 namespace urender {
 struct load_params;
 }
@@ -48,7 +50,7 @@ public:
     // from "content\meshes\<name>.model" when null), with its hit preset
     // and voice; null, with "Can't create model: %s", when the model cannot
     // be had. The instance is the caller's until destroy_control.
-    virtual cskeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+    virtual uskeleton::skeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                                       urender::load_params* params)
     {
         (void)name, (void)reader, (void)params;
@@ -56,7 +58,7 @@ public:
     }
     // Deletes the instance and nulls the caller's pointer; the model is
     // released only after the instance is gone.
-    virtual void destroy_control(cskeleton*& skeleton) { (void)skeleton; }
+    virtual void destroy_control(uskeleton::skeleton*& skeleton) { (void)skeleton; }
 
     // all: empties every registry. Otherwise drops what only the manager
     // holds and logs one "... leaked: %s : %d" line for everything else,

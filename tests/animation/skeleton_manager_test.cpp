@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/motion.h"
 #include "animation/skeleton_manager_impl.h"
 #include "animation_fixtures.h"
@@ -116,7 +116,7 @@ TEST_F(skeleton_registry, report_nothing_when_nothing_is_held)
 TEST_F(skeleton_registry, make_controls_with_the_models_preset_and_voice)
 {
     urender::load_params params;
-    cskeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
+    uskeleton::skeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
     ASSERT_NE(control, nullptr);
     EXPECT_STREQ(control->voice().c_str(), "gruff");
     EXPECT_FLOAT_EQ(control->bone_hit_factor(3), 2.0f);
@@ -138,7 +138,7 @@ TEST_F(skeleton_registry, let_preset_links_override_the_names)
     const urender::tpreset_link link{&first, &second};
     urender::load_params params;
     params.preset = &link;
-    cskeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
+    uskeleton::skeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
     ASSERT_NE(control, nullptr);
     EXPECT_STREQ(control->voice().c_str(), "second_voice");
     EXPECT_FLOAT_EQ(control->bone_hit_factor(1), 5.0f) << "the first record's preset, the last record of b1";

@@ -7,7 +7,9 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 namespace rparticles {
 class effect;
 }
@@ -22,7 +24,7 @@ public:
     virtual const str_shared& name() const = 0;
     // The skeleton instance of a skeletal model; null for a model without
     // skeleton.
-    virtual cskeleton* control() = 0;
+    virtual uskeleton::skeleton* control() = 0;
     // Refreshes the model's visibility data: with the object's transform
     // for a scaled object, null otherwise.
     virtual void update_visy(const _matrix* xform) { (void)xform; }
