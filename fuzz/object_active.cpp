@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
@@ -41,7 +41,7 @@ public:
     void save_active(u_archive&) override {}
 };
 
-class animated_skeleton final : public cskeleton {
+class animated_skeleton final : public uskeleton::skeleton {
 public:
     animated_control* is_animated() override { return &m_player; }
 
@@ -52,7 +52,7 @@ private:
 class controlled_model final : public urender::model {
 public:
     const str_shared& name() const override { return str_shared::empty; }
-    cskeleton* control() override { return &m_control; }
+    uskeleton::skeleton* control() override { return &m_control; }
 
 private:
     animated_skeleton m_control;
