@@ -75,10 +75,10 @@ uskeleton::blend* direct_player::play_motion(u32 layer, u16 part, uskeleton::mot
     const uskeleton::motion* m = bones ? resident_motion(*const_cast<uskeleton::skeleton_value*>(bones), id) : nullptr;
     if (!m)
         return nullptr;
-    // Negative rates ask for the motion's own.
-    if (accrue < 0)
+    // No rate (0 or less) asks for the motion's own.
+    if (accrue <= 0)
         accrue = m->accrue;
-    if (falloff < 0)
+    if (falloff <= 0)
         falloff = m->falloff;
     return i_play_motion(layer, part, id, accrue, falloff, m->speed, (m->flags & uskeleton::motion::flag_looped) != 0,
                          (m->flags & uskeleton::motion::flag_additive) != 0, on_end, data, callback_point, false);
@@ -319,10 +319,11 @@ void direct_player::calculate_locator(const uskeleton::locator_def* def, int for
     m_skeleton.calculate_locator(def, force);
 }
 
+// Root movement is not extracted yet: none.
 void direct_player::rmove_update(_quat& rotation, _vector& position)
 {
-    rotation = m_key_q;
-    position = m_key_t;
+    rotation = quat_identity;
+    position = {0, 0, 0, 0};
 }
 
 // ---- saved state -------------------------------------------------------------------
@@ -349,9 +350,9 @@ void direct_player::save_active(u_archive& out)
         out.w_u16(0, "next_tag", "u16", b.next_tag);
         out.w_u8(0, "flags", "u8", b.flags);
         serializable_callback::serialize(out, "callback", &b.callback);
+        out.w_vec4f(0, "key_Q", "vec4f", {b.root_q.x, b.root_q.y, b.root_q.z, b.root_q.w});
+        out.w_vec4f(0, "key_T", "vec4f", {b.root_t.x, b.root_t.y, b.root_t.z, b.root_t.w});
     }
-    out.w_vec4f(0, "key_Q", "vec4f", {m_key_q.x, m_key_q.y, m_key_q.z, m_key_q.w});
-    out.w_vec4f(0, "key_T", "vec4f", {m_key_t.x, m_key_t.y, m_key_t.z, m_key_t.w});
 }
 
 // Every value is checked before it is used: a save comes from outside.
@@ -380,6 +381,10 @@ void direct_player::load_active(u_archive& in, u16)
         saved.next_tag = in.r_u16(0, "next_tag");
         saved.flags = in.r_u8(0, "flags");
         serializable_callback::deserialize(in, "callback", &saved.callback);
+        const _vec4<float> q = in.r_vec4f(0, "key_Q");
+        const _vec4<float> t = in.r_vec4f(0, "key_T");
+        saved.root_q = quat_normalised({q.x, q.y, q.z, q.w});
+        saved.root_t = {t.x, t.y, t.z, 0};
         saved.motion = bones && bones->motions ? bones->motions->find(name) : uskeleton::no_id;
         const uskeleton::motion* m = saved.motion != uskeleton::no_id ? resident_motion(*bones, saved.motion) : nullptr;
         if (!m || m_count == max_motions || !std::isfinite(saved.time) || !std::isfinite(saved.length) ||
@@ -393,8 +398,4 @@ void direct_player::load_active(u_archive& in, u16)
             m_blends[m_count++] = b;
         }
     }
-    const _vec4<float> q = in.r_vec4f(0, "key_Q");
-    const _vec4<float> t = in.r_vec4f(0, "key_T");
-    m_key_q = quat_normalised({q.x, q.y, q.z, q.w});
-    m_key_t = {t.x, t.y, t.z, t.w};
 }

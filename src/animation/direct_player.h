@@ -4,6 +4,8 @@
 // layers ("channels") of body partitions, without an animation graph.
 //
 // Each playing motion is a blend record from the skeleton manager's pool.
+// Fade rates are blend amounts per second; play_motion takes the motion's
+// own rates for rates of 0 or less, and its speed and looping.
 // update_tracks advances them by the engine time that passed: time by
 // speed (wrapped for looped motions, held at the end otherwise), the amount
 // by the fade rates (a fading motion is removed when it reaches 0), time
@@ -19,7 +21,7 @@
 // Saved state (active data): "_update_tracks_last_time", "playing_motions",
 // then per motion its name (so that a save survives a changed motion set;
 // a name the set lacks drops the motion), channel, part, times, rates,
-// flags and callback, and the root keys "key_Q" and "key_T".
+// flags, callback and its gathered root movement ("key_Q", "key_T").
 //
 // Threads: as every control (control.h): under the instance's skeleton
 // lock.
@@ -52,7 +54,8 @@ public:
     uskeleton::blend* find_motion(u32 layer, u16 part) override { return i_find_motion(layer, part, false); }
     int fade_motion(u32 layer, u16 part, float rate, int root_too, int additive_only) override;
     void move_ideal_params(const uskeleton::variant&, const uskeleton::variant&, const uskeleton::variant&) override {}
-    void rmove_enabled(bool on) override { m_rmove = on; }
+    // Root movement is not extracted yet.
+    void rmove_enabled(bool) override {}
     void rmove_update(_quat& rotation, _vector& position) override;
     bool movement_update(uskeleton::motion_key&, uskeleton::move_ideal&) override { return false; }
     skeleton_sequence* try_skeleton_adv() override { return nullptr; }
@@ -91,7 +94,4 @@ private:
     u32 m_count = 0;
     // Engine time of the last update_tracks; no time before the first.
     u32 m_last_time = 0xFFFFFFFF;
-    bool m_rmove = false;
-    _quat m_key_q = {0, 0, 0, 1};
-    _vector m_key_t = {0, 0, 0, 0};
 };
