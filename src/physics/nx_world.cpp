@@ -152,6 +152,7 @@ void cnxph_world::destroy()
         cleanup_cur_scene(true, false);
     on_frame_unregister(true);
     simulator_stop();
+    m_meshes.destroy();
     delete std::exchange(m_sdk, nullptr);
 }
 

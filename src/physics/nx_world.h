@@ -34,6 +34,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "physics/cform.h"
+#include "physics/cnx_mesh.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
 #include "physics/px/px.h"
@@ -284,6 +285,9 @@ public:
     // one of the given shapes overlaps.
     void _overlap_query(px::shape** shapes, u32 count, const overlap_delegate& receiver);
 
+    // ---- collision meshes (emptied with the level's scene) ----
+    cnx_mesh& meshes() { return m_meshes; }
+
     // ---- the simulator thread ----
     void simulator_start();
     // Stops the thread and waits for it to end.
@@ -313,6 +317,7 @@ private:
     scene_slot* slot_of(const px::scene& scene);
 
     commander::commander m_commander;
+    cnx_mesh m_meshes;
     threading::mutex m_locker{"NX locker"};
 
     event_manager<trigger_event> m_triggers;

@@ -79,6 +79,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
     drain_queues();
+    m_meshes.destroy();
     release_scenes();
     delete std::exchange(m_stepper, nullptr);
     m_substeps = 0;

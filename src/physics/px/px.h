@@ -769,6 +769,21 @@ public:
     triangle_mesh* create_triangle_mesh(const vec3* vertices, u32 vertex_count, const u32* indices,
                                         u32 triangle_count);
 
+    // Cooked meshes: the byte blobs our content stores meshes as (always
+    // little-endian, no padding), read and checked at load; the triangle
+    // tree or the hull is built then.
+    //   triangle mesh: "VCTM", u32 version 1, u32 vertex count V, u32
+    //     triangle count T, u32 flags (bit 0: 16-bit indices), V x 3 f32
+    //     positions, T x 3 indices;
+    //   convex mesh: "VCCM", u32 version 1, u32 point count V (4 to 256),
+    //     V x 3 f32 points.
+    // Null, with nothing kept, for a blob shorter or longer than its counts
+    // say, another magic or version, a count of 0 (or a point count outside
+    // 4 to 256), an index not below V, 16-bit indices with V above 65,536,
+    // a value that is not finite, or a hull without volume.
+    triangle_mesh* create_triangle_mesh_cooked(const void* blob, u32 size);
+    convex_mesh* create_convex_mesh_cooked(const void* blob, u32 size);
+
     // Joints between a0 (frame f0) and a1 (frame f1, or the world when a1
     // is null); the actors must be in one scene (or none yet).
     joint* create_d6_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
@@ -782,6 +797,8 @@ private:
     friend class triangle_mesh;
     friend class scene;
     joint* create_joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+    // Takes the arrays (new[]) and builds the mesh's tree.
+    triangle_mesh* adopt_triangle_mesh(vec3* vertices, u32 vertex_count, u32* indices, u32 triangle_count);
 
     px::tolerances_scale m_scale;
     material** m_materials = nullptr;

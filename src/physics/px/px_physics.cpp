@@ -175,13 +175,20 @@ triangle_mesh* physics::create_triangle_mesh(const vec3* vertices, u32 vertex_co
     for (u32 i = 0; i < triangle_count * 3; ++i)
         if (indices[i] >= vertex_count)
             return nullptr;
+    vec3* own_vertices = new vec3[vertex_count];
+    u32* own_indices = new u32[triangle_count * 3];
+    std::copy_n(vertices, vertex_count, own_vertices);
+    std::copy_n(indices, triangle_count * 3, own_indices);
+    return adopt_triangle_mesh(own_vertices, vertex_count, own_indices, triangle_count);
+}
+
+triangle_mesh* physics::adopt_triangle_mesh(vec3* vertices, u32 vertex_count, u32* indices, u32 triangle_count)
+{
     triangle_mesh* mesh = new triangle_mesh;
     mesh->m_vertex_count = vertex_count;
     mesh->m_triangle_count = triangle_count;
-    mesh->m_vertices = new vec3[vertex_count];
-    mesh->m_indices = new u32[triangle_count * 3];
-    std::copy_n(vertices, vertex_count, mesh->m_vertices);
-    std::copy_n(indices, triangle_count * 3, mesh->m_indices);
+    mesh->m_vertices = vertices;
+    mesh->m_indices = indices;
     mesh->m_arrays = new btTriangleIndexVertexArray(int(triangle_count), reinterpret_cast<int*>(mesh->m_indices),
                                                     3 * sizeof(u32), int(vertex_count), &mesh->m_vertices[0].x,
                                                     sizeof(vec3));
