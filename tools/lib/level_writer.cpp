@@ -182,7 +182,9 @@ std::vector<entity_fields> demo_level_entities()
     effect.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_effect_id};
     effect.object.name = "demo_effect";
     effect.object.pose[3][1] = 2;
+    effect.object.visual = "demo_body";
     effect.is_effect = true;
+    effect.effect.startup_animation = "walk";
     anim_script_fields puppet;
     puppet.active = true;
     entity_fields lamp = with_graph(script_holder_entity(demo_lamp_id, "demo_lamp", {0, 2, 0}), demo_lamp_graph);
@@ -191,7 +193,7 @@ std::vector<entity_fields> demo_level_entities()
         static_prop_entity(1, "demo_prop", "", {0, 0, 0}, {}),
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, {}, 1),
         effect,
-        anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
+        anim_script_entity(4, "demo_puppet", "demo_body", {0, 0, 4}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
         lamp,
         script_reference_entity(demo_door_id, "demo_door", {2, 0, 0}, "demo_door"),

@@ -24,6 +24,7 @@
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/objects/play_motion.h"
 
 namespace {
 
@@ -48,16 +49,11 @@ private:
 
 class skeleton_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
-// A registered object of the level without a model of its own.
-uobject* plain_object()
+// The demo level's effect: an entity, registered, without a model while the
+// renderer makes none.
+uobject* demo_effect()
 {
-    uobject* found = nullptr;
-    g_entities->e_walk(0, [&](uobject* object) {
-        if (object && object->registered() && !object->model && !object->parent.get())
-            found = object;
-        return found == nullptr;
-    });
-    return found;
+    return g_entities->e_find(str_shared("demo_effect")).get();
 }
 
 void expect_near(const matrix_43T& a, const matrix_43T& b, const char* what)
@@ -72,8 +68,9 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
         << "the demo level did not start";
-    uobject* object = plain_object();
+    uobject* object = demo_effect();
     ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->model, nullptr);
 
     object->model = new demo_body_model;
     object->on_create_model();

@@ -21,6 +21,7 @@
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "uRender/models/load_params.h"
+#include "vEdiroz/entities/entities_core.h"
 
 namespace {
 
@@ -307,6 +308,39 @@ TEST_F(skeleton_instance, clear_drops_the_player_and_resets_the_instance)
     EXPECT_EQ(instance->is_animated(), nullptr);
     EXPECT_TRUE(instance->visible().test(head));
     EXPECT_EQ(instance->game_mtl_override, 0);
+}
+
+// In the parallel mode the bones come in a task-pool job that holds a share
+// of the registry's serial-job count; a job dropped with the player gives
+// its share back, or the frame would wait for it forever.
+TEST_F(skeleton_instance, a_parallel_update_holds_a_serial_share_until_its_job_ends_or_goes)
+{
+    entities_core registry;
+    entities_core* const saved = g_entities;
+    g_entities = &registry;
+    instance->mode = cskeleton::mode_scheduled;
+    ASSERT_NE(play("walk"), nullptr);
+    clock.advance(1);
+    instance->mt_update();
+    EXPECT_TRUE(instance->mode & cskeleton::mode_async_bones);
+    EXPECT_EQ(registry.ser_jobs.load(), 1);
+    instance->bones()[pelvis].model = {};
+    while (engine.pool().execute_nrm()) {
+    }
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
+    EXPECT_FALSE(is_zero(instance->bones()[pelvis].model)) << "the job computed the bones";
+
+    clock.advance(1);
+    instance->mt_update();
+    ASSERT_EQ(registry.ser_jobs.load(), 1);
+    instance->bones()[pelvis].model = {};
+    instance->destroy_control(0);
+    EXPECT_EQ(registry.ser_jobs.load(), 0) << "the dropped job's share";
+    while (engine.pool().execute_nrm()) {
+    }
+    EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "the dropped job did not run";
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
+    g_entities = saved;
 }
 
 // ---- the direct player --------------------------------------------------------------
