@@ -2,13 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include "animation/animated_control.h"
 #include "animation/bone_math.h"
 #include "animation/direct_player.h"
 #include "core/memory/u_memory.h"
-#include "core/threading/owner_spin_lock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -21,8 +19,9 @@ constexpr const char* bone_data_tag = "uskeleton::bone_data";
 // (a hidden bone) or never drawn: smoothing jumps to the new skin.
 constexpr float collapsed_translation = 1e-7f;
 
-// The lock of instances without a living owner.
-threading::owner_spin_lock global_skeleton_lock;
+// The lock word of instances without a living owner: an object of its own,
+// so that both kinds of instance take their lock the same way.
+gtl::intrusive_base global_skeleton_lock;
 
 u32 engine_time()
 {
@@ -68,26 +67,23 @@ float determinant3(const _matrix& m)
 } // namespace
 
 // The skeleton lock for a scope: the owner's lock word while the owner
-// lives, else the global lock; re-entrant either way, and released only by
-// the scope that took it. The try form gives up when another thread holds
-// the owner's word.
+// lives, else the one global word; re-entrant either way, and released only
+// by the scope that took it. The try form gives up when another thread
+// holds the word.
 class cskeleton::lock {
 public:
-    explicit lock(const cskeleton& skeleton, bool try_only = false)
-    {
-        if (uobject* up = skeleton.owner.get())
-            m_owner.emplace(*up, try_only);
-        else
-            m_global.emplace(global_skeleton_lock);
-    }
-    lock(const lock&) = delete;
-    lock& operator=(const lock&) = delete;
+    explicit lock(const cskeleton& skeleton, bool try_only = false) : m_hold(word_of(skeleton), try_only) {}
 
-    bool held() const { return !m_owner || m_owner->held(); }
+    bool held() const { return m_hold.held(); }
 
 private:
-    std::optional<gtl::intrusive_base::owner_lock> m_owner;
-    std::optional<threading::owner_spin_lock::holder> m_global;
+    static gtl::intrusive_base& word_of(const cskeleton& skeleton)
+    {
+        uobject* up = skeleton.owner.get();
+        return up ? static_cast<gtl::intrusive_base&>(*up) : global_skeleton_lock;
+    }
+
+    gtl::intrusive_base::owner_lock m_hold;
 };
 
 cskeleton::~cskeleton()

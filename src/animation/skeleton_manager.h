@@ -1,10 +1,13 @@
 #pragma once
 // The skeleton manager: the one place where the shared animation data is
 // made, cached by name and dropped: skeleton definitions, model
-// descriptions and hit-factor presets, each registry holding one counted
-// reference per entry. It makes and destroys the skeleton instances of the
-// renderer's skeletal models, keeps the pool of the motion player's blend
+// descriptions, sequence descriptions, facial-animation actors and
+// hit-factor presets, each registry holding one counted reference per
+// entry. It makes and destroys the skeleton instances of the renderer's
+// skeletal models (skeleton.h), keeps the pool of the motion player's blend
 // records, and loads motions that are not resident when they are needed.
+// Sequence descriptions live until the next disconnect; facial actors until
+// the disconnect after a change of speech language.
 //
 // Reached through g_skeleton, which is never null: the skeleton library's
 // manager (skeleton_manager_impl.h) from program start, published again by
