@@ -26,6 +26,7 @@
 // Threads: as every control (control.h): under the instance's skeleton
 // lock.
 
+#include "animation/animated_callback.h"
 #include "animation/animated_control.h"
 
 class cskeleton;
