@@ -88,7 +88,8 @@ private:
 
 cskeleton::~cskeleton()
 {
-    iclear(0);
+    // A bone job still queued would run on a dead instance: it goes too.
+    iclear(1);
     memory().main_realloc(m_bone_data, 0, bone_data_alignment, bone_data_tag);
 }
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/animated_callback.h"
@@ -22,6 +24,7 @@
 #include "support/test_clock.h"
 #include "uRender/models/load_params.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -234,6 +237,42 @@ TEST_F(skeleton_instance, smoothing_at_rate_zero_holds_all_but_collapsed_bones)
     expect_near(instance->bones()[spine].render, m43f_identity, "a collapsed bone jumps to its skin");
     expect_near(instance->bones()[head].render, odd, "held");
     expect_near(instance->bones()[head].previous, odd, "the previous is the render before");
+}
+
+TEST_F(skeleton_instance, an_unset_previous_matrix_takes_the_new_skin)
+{
+    instance->serial_update("test");
+    instance->bones()[head].previous.m[0][0] = math_constants::float_max;
+    instance->bones()[head].render = {};
+    instance->commit_renderstate();
+    expect_near(instance->bones()[head].previous, m43f_identity, "the skin of this commit");
+}
+
+// The lock is the owner's lock word: a request that must not wait gives up
+// while another thread holds it, and the locator counts as current.
+TEST_F(skeleton_instance, a_locator_request_that_may_not_wait_gives_up_on_a_held_owner)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    instance->serial_update("test");
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        gtl::intrusive_base::owner_lock hold(*owner);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    instance->calculate_locator(loc_speech, 1, 1);
+    EXPECT_EQ(instance->locators()[0].stamp, instance->time()) << "stamped as current";
+    expect_near(instance->locators()[0].transform, m43f_identity, "not computed");
+    release = true;
+    holder.join();
+    instance->locators()[0].stamp = cskeleton::no_stamp;
+    instance->calculate_locator(loc_speech, 1, 1);
+    EXPECT_NEAR(instance->locators()[0].transform.m[1][3], 1.9f, 1e-5f) << "the lock is free again";
+    instance->owner.reset();
 }
 
 TEST_F(skeleton_instance, attachment_points_are_visible_through_their_bone)
