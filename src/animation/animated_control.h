@@ -1,12 +1,13 @@
 #pragma once
 // The motion players of a skeleton control, as world objects drive them.
 //
-// A skeleton instance (uskeleton::skeleton) runs at most one player: the direct
-// player (animated_control), which plays motions one by one on numbered
-// layers of bone partitions, or the scripted player (scripted_control),
-// which runs an animation graph. Objects start and fade motions, hand over
-// ideal-move targets and read the root movement through these interfaces;
-// the players' own work lives behind them.
+// A skeleton instance (uskeleton::skeleton) runs at most one player: the
+// direct player (animated_control, implemented by direct_player.h), which
+// plays motions one by one on numbered layers of bone partitions, or the
+// scripted player (scripted_control), which runs an animation graph. Both
+// are the instance's uskeleton::control (control.h). Objects start and fade
+// motions, hand over ideal-move targets and read the root movement through
+// these interfaces; the players' own work lives behind them.
 //
 // Every call comes from the thread that updates the owning object, under
 // the object's update lock; the players hold no lock of their own.
@@ -129,9 +130,9 @@ public:
     virtual void remove_callbacks(const serializable_callback& callback) { (void)callback; }
 };
 
-class scripted_control {
+class scripted_control : public uskeleton::control {
 public:
-    virtual ~scripted_control() = default;
+    scripted_control* is_scripted() override { return this; }
 
     using params = u_hvector<uskeleton::variant_t<6>, 8>;
 
