@@ -139,7 +139,7 @@ bool cnxph_world::create()
     rlog("* [PhysX] initialization started");
     apply_command_line();
     const u64 started = SDL_GetPerformanceCounter();
-    m_sdk = new px::physics;
+    m_sdk = new px::physics(&error_report);
     rlog("* [PhysX] %f sec: create physx SDK",
          double(SDL_GetPerformanceCounter() - started) / double(SDL_GetPerformanceFrequency()));
     simulator_start();

@@ -13,9 +13,20 @@ namespace {
 
 constexpr u32 collision_table_size = 324;
 
-px::scene_desc main_scene_desc()
+// Room for contact data: the physics library's first scene takes the
+// blocks, later ones (the second scene) almost none.
+void contact_room(px::scene_desc& desc, const px::physics& sdk)
+{
+    const bool first = sdk.scene_count() == 0;
+    desc.contact_blocks = first ? 256 : 0;
+    desc.max_contact_blocks = first ? 1024 : 2;
+    desc.contact_report_bytes = first ? 8192 : 2;
+}
+
+px::scene_desc main_scene_desc(const px::physics& sdk)
 {
     px::scene_desc desc;
+    contact_room(desc, sdk);
     desc.gravity = {0, -gravity(), 0};
     desc.shader = collisions_filter3xx;
     desc.shader_constants = uphysics::get_collision_flags();
@@ -26,9 +37,10 @@ px::scene_desc main_scene_desc()
     return desc;
 }
 
-px::scene_desc second_scene_desc()
+px::scene_desc second_scene_desc(const px::physics& sdk)
 {
     px::scene_desc desc;
+    contact_room(desc, sdk);
     desc.gravity = {0, -gravity(), 0};
     return desc;
 }
@@ -45,8 +57,8 @@ void cnxph_world::load_cur_scene(bool register_frame)
     // and actors would otherwise be lost.
     if (m_scene)
         cleanup_cur_scene(false, false);
-    m_scene = m_sdk->create_scene(main_scene_desc());
-    m_second = m_scene ? m_sdk->create_scene(second_scene_desc()) : nullptr;
+    m_scene = m_sdk->create_scene(main_scene_desc(*m_sdk));
+    m_second = m_scene ? m_sdk->create_scene(second_scene_desc(*m_sdk)) : nullptr;
     m_slots[0].scene = m_scene;
     m_slots[1].scene = m_second;
     if (!m_scene || !m_second) {

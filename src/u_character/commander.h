@@ -16,20 +16,39 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+#include "physics/ph_lockable.h"
 
 class cphysics_shell;
 class mov_control_nx;
 class centity;
+class uobject;
 namespace vs {
 class iaction_attraction;
 }
 
-// A character's movement control, as forces see it.
-class mov_control_nx {
+// A character's movement control, as forces and the physics frame see it.
+// Its lock guards what the physics side changes after each simulation.
+class mov_control_nx : public ph_lockable {
 public:
-    virtual ~mov_control_nx() = default;
+    ~mov_control_nx() override = default;
     // Whether the control accepts forces.
     virtual bool active() const { return false; }
+    // The character the control moves; null when it is gone.
+    virtual uobject* owner() const { return nullptr; }
+    // The "ph_mass" of the control's static data, kilograms.
+    virtual float ph_mass() const { return 0; }
+    // Adds an acceleration (world axes) to the control's next move.
+    virtual void add_accel(const _vec3<float>& accel) { (void)accel; }
+    // Where the control stands.
+    virtual _vec3<float> pos() const { return {0, 0, 0}; }
+    // After a simulation, under the control's write lock: `current` is its
+    // position now, `recorded` the one before the simulation.
+    virtual void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded)
+    {
+        (void)current, (void)recorded;
+    }
+    // The force fields' push, under the control's write lock.
+    virtual void _ffs_update() {}
 };
 
 namespace commander {
@@ -104,7 +123,8 @@ private:
 
 // A force on a shell (on one bone's element, or the whole shell for bone
 // 0xFFFF) or on a movement control. A duration of 0xFFFFFFFF ms never
-// expires. Applying it is the physics library's.
+// expires. Each run hands it to the physics world's apply_force: flag_a
+// gives it in the target's own axes, flag_b makes it an impulse on a shell.
 class force_action final : public action {
 public:
     force_action(cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool a, u32 duration, bool b)
@@ -115,7 +135,7 @@ public:
         : m_control(control), force(force), flag_a(a), duration(duration), flag_b(b)
     {
     }
-    void execute() override {}
+    void execute() override;
     const cphysics_shell* shell() const override { return m_shell; }
     const mov_control_nx* mov_control() const override { return m_control; }
 

@@ -26,6 +26,12 @@
 // calling thread, then publishes the active transforms. Stateless geometry
 // queries touch only their arguments and run on any thread.
 //
+// Refusals: what the layer will not make (a mesh or plane on a dynamic
+// actor, a hull without volume, a mesh whose index passes its vertices, a
+// joint without actors) answers null and is reported to the physics
+// object's error callback as an invalid parameter, where the world decides
+// whether it is logged.
+//
 // Ownership: the physics object owns materials and meshes until their
 // release or its own end; an actor owns its shapes; release() of an actor
 // takes it out of its scene, disables its joints and deletes it with its
@@ -61,6 +67,23 @@ class material;
 class convex_mesh;
 class triangle_mesh;
 struct scene_impl;
+
+// ---- errors ----
+
+// The codes of error_callback::report_error.
+namespace error_code {
+inline constexpr u32 debug_info = 1;
+inline constexpr u32 debug_warning = 2;
+inline constexpr u32 invalid_parameter = 4;
+inline constexpr u32 perf_warning = 128;
+} // namespace error_code
+
+// Where the layer reports; any thread that calls into the layer.
+class error_callback {
+public:
+    virtual ~error_callback() = default;
+    virtual void report_error(u32 code, const char* message, const char* file, int line) const = 0;
+};
 
 // ---- filter data and flags ----
 
@@ -593,11 +616,18 @@ struct scene_desc {
     u32 shader_constants_size = 0;
     simulation_callback* callback = nullptr;
     u32 flags = 0;
+    // The room asked for contact data: blocks made at once, the most
+    // blocks, and the contact report buffer in bytes. Bullet sizes its own
+    // pools; the scene keeps the values as asked.
+    u32 contact_blocks = 0;
+    u32 max_contact_blocks = 0;
+    u32 contact_report_bytes = 0;
 };
 
 class scene {
 public:
     physics& get_physics() const { return m_physics; }
+    const scene_desc& desc() const { return m_desc; }
 
     // The read/write lock (see the header's essay).
     void lock_read();
@@ -745,14 +775,18 @@ struct tolerances_scale {
 class physics {
 public:
     // Bullet's allocations go through the engine allocator from the first
-    // physics object on.
-    physics();
+    // physics object on. Refusals go to `errors` (none: not reported).
+    explicit physics(const error_callback* errors = nullptr);
     ~physics();
     physics(const physics&) = delete;
     physics& operator=(const physics&) = delete;
 
     const px::tolerances_scale& tolerances_scale() const { return m_scale; }
     scene* create_scene(const scene_desc& desc);
+    // The scenes made and not yet released.
+    u32 scene_count() const { return m_scene_count; }
+    // Hands a refusal to the error callback.
+    void report(u32 code, const char* message, const char* file, int line) const;
     rigid_static* create_rigid_static(const transform& pose);
     rigid_dynamic* create_rigid_dynamic(const transform& pose);
 
@@ -801,6 +835,8 @@ private:
     triangle_mesh* adopt_triangle_mesh(vec3* vertices, u32 vertex_count, u32* indices, u32 triangle_count);
 
     px::tolerances_scale m_scale;
+    const error_callback* m_errors;
+    u32 m_scene_count = 0;
     material** m_materials = nullptr;
     u32 m_material_count = 0;
     u32 m_material_capacity = 0;

@@ -112,8 +112,11 @@ void rigid_actor::set_global_pose(const transform& pose, bool wake)
 
 shape* rigid_actor::create_shape(const geometry_holder& geometry, material* m, u8 flags, const transform& local_pose)
 {
-    if (m_type == actor_type::rigid_dynamic && belongs_on_static(geometry.type()))
+    if (m_type == actor_type::rigid_dynamic && belongs_on_static(geometry.type())) {
+        m_physics.report(error_code::invalid_parameter, "a mesh or plane shape belongs on a static actor", __FILE__,
+                         __LINE__);
         return nullptr;
+    }
     btCollisionShape* bt_shape = make_bt_shape(geometry);
     if (!bt_shape || !grow(m_shapes, m_shape_count, m_shape_capacity)) {
         delete bt_shape;

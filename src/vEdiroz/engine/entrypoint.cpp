@@ -112,7 +112,7 @@ void destroy_game()
     igame* doomed = g_game;
     if (!doomed)
         return;
-    g_game = nullptr;
+    publish_game(nullptr);
     doomed->_destruct();
     delete doomed;
 }
