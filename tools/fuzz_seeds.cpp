@@ -1472,6 +1472,8 @@ void physics_seeds(seed_folder& seeds)
         }
     seeds.add("collision_mesh_file", vfx::nxcform_file(vfx::demo_level_collision()));
     seeds.add("collision_mesh_file", vfx::nxcform_file(vfx::demo_crate_collision()));
+    seeds.add("collision_mesh_file",
+              vfx::nxcform_file(vfx::character_scene_collision(vfx::character_test_scene())));
     seeds.add("cooked_mesh", vfx::cooked_box({0, 1, 0}, {1, 1, 1}, false));
     seeds.add("cooked_mesh", vfx::cooked_box({0, 1, 0}, {1, 1, 1}, true));
     seeds.add("cooked_mesh", vfx::cooked_grid(3, 6));

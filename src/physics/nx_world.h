@@ -10,10 +10,12 @@
 // One frame (secondary thread, frame_step): wait for the simulation started
 // last frame, pull the moved poses into the physics elements, drain the
 // queues, run the sleep guard, update the movement controls on the pool's
-// workers, then signal the simulator thread, which steps the main scene
-// under the world mutex "NX locker" while the game frame goes on. Game code
-// therefore sees physics results one frame late. While a level loads the
-// loading thread steps once at a time (perform_one_simulation_step).
+// workers, commit the character controllers (created ones join, released
+// ones go, each one's recorded move reaches its body), then signal the
+// simulator thread, which steps the main scene under the world mutex "NX
+// locker" while the game frame goes on. Game code therefore sees physics
+// results one frame late. While a level loads the loading thread steps
+// once at a time (perform_one_simulation_step).
 //
 // Queues: any thread may add to them (each under its own spin lock, never
 // the world mutex, so a producer never waits for a running simulation);
@@ -54,6 +56,7 @@
 #include "u_character/commander.h"
 
 class uph_shape_base;
+class CharacterControllerManager;
 struct NX_ACTOR_DESC;
 namespace uspatial {
 struct oq_result;
@@ -113,6 +116,16 @@ struct interp_event {
     gtl::weak_ptr<cphysics_shell> shell;
     u32 start = 0;
     u32 end = 0;
+};
+
+// A movement control to build on the physics side, if it still lives.
+struct mc_ctor_event {
+    gtl::weak_ptr<mov_control_nx> control;
+};
+
+// A movement control the queue keeps alive until its body is gone.
+struct mc_release_event {
+    gtl::intrusive_ptr<mov_control_nx> control;
 };
 
 // A release handed to the physics side: the queue holds the form's last
@@ -313,6 +326,10 @@ public:
     px::physics* sdk() const { return m_sdk; }
     px::scene* main_scene() const { return m_scene; }
     px::scene* second_scene() const { return m_second; }
+    // The main scene's character controllers; null without a scene.
+    CharacterControllerManager* controller_manager() const { return m_cct_manager; }
+    // Empties every controller's geometry cache at the next state commit.
+    void reset_cct_internal_cache();
     px::material* mtrl_preset2mtrl(u32 preset) const { return preset < 4 ? m_materials[preset] : nullptr; }
     physics_static_callback static_callback() const { return m_static_callback; }
     void lock_simulation() { m_locker.lock(); }
@@ -327,6 +344,12 @@ public:
     void add_release_event(cphysics_shell* shell);
     // Interpolates the shell's joints once a frame until the window ends.
     void add_interp_event(cphysics_shell* shell, u32 start, u32 end);
+    // The control's _setup runs at the next drain, on the physics side,
+    // when the control still lives then.
+    void add_mc_ctor_event(mov_control_nx* control);
+    // The queue holds a reference: each drain lets it go once the
+    // control's body is gone (actor_live clear), else queues it again.
+    void add_release_event(mov_control_nx* control);
     void add_s2s(const sleep_event& event, u32 timeout);
     // The guard's timeout of a body: 7 s for a shell with its own inclusion
     // group, 15 s otherwise.
@@ -412,6 +435,8 @@ private:
     void put_scene_to_sleep();
     void release_scenes();
     void release_extra_materials();
+    void commit_controllers();
+    void reset_cct_cache(const px::scene* scene);
     scene_slot* slot_of(const px::scene& scene);
 
     commander::commander m_commander;
@@ -422,10 +447,13 @@ private:
     event_manager<sleep_event> m_sleeps;
     event_manager<release_event> m_releases;
     event_manager<interp_event> m_interps;
+    event_manager<mc_ctor_event> m_mc_ctors;
+    event_manager<mc_release_event> m_mc_releases;
 
     px::physics* m_sdk = nullptr;
     px::scene* m_scene = nullptr;
     px::scene* m_second = nullptr;
+    CharacterControllerManager* m_cct_manager = nullptr;
     scene_slot m_slots[2];
     px::material* m_materials[4] = {};
     physics_static_callback m_static_callback = nullptr;

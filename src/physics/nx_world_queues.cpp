@@ -11,6 +11,7 @@
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
 #include "uRender/front/font.h"
+#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -135,6 +136,17 @@ void cnxph_world::update_queues()
         if (shell && shell->_interpolate_joints(event.start, event.end))
             world.m_interps.add(&world, event);
     });
+    m_mc_ctors.process([](cnxph_world&, mc_ctor_event& event) {
+        if (mov_control_nx* control = event.control.get())
+            control->_setup();
+    });
+    m_mc_releases.process([](cnxph_world& world, mc_release_event& event) {
+        event.control->read_lock();
+        const bool live = event.control->actor_live();
+        event.control->read_unlock();
+        if (live)
+            world.m_mc_releases.add(&world, std::move(event));
+    });
     m_results_consumed = true;
 }
 
@@ -148,7 +160,9 @@ void cnxph_world::patch_queues()
 
 bool cnxph_world::queues_isnt_empty()
 {
-    return m_triggers.size() + m_sleeps.size() + m_releases.size() + m_interps.size() != 0;
+    // Releases of movement controls whose body lives wait for it, however
+    // many drains that takes: not counted, so draining never waits on them.
+    return m_triggers.size() + m_sleeps.size() + m_releases.size() + m_interps.size() + m_mc_ctors.size() != 0;
 }
 
 void cnxph_world::add_sleep(const sleep_event& event, bool awake)
@@ -174,6 +188,18 @@ void cnxph_world::add_release_event(cphysics_shell* shell)
 void cnxph_world::add_interp_event(cphysics_shell* shell, u32 start, u32 end)
 {
     m_interps.add(this, interp_event{shell, start, end});
+}
+
+void cnxph_world::add_mc_ctor_event(mov_control_nx* control)
+{
+    if (control)
+        m_mc_ctors.add(this, {gtl::weak_ptr<mov_control_nx>(control)});
+}
+
+void cnxph_world::add_release_event(mov_control_nx* control)
+{
+    if (control)
+        m_mc_releases.add(this, {gtl::intrusive_ptr<mov_control_nx>(control)});
 }
 
 // ---- sleep guard ----
@@ -251,7 +277,23 @@ px::rigid_actor* cnxph_world::actor_create(px::scene* scene, const NX_ACTOR_DESC
 
 void cnxph_world::actor_release(px::rigid_actor*& actor)
 {
+    if (actor)
+        reset_cct_cache(actor->get_scene());
     nx_release_actor(actor);
+}
+
+// Controllers keep copies of the geometry around them: a change of the
+// main scene empties them at the next state commit.
+void cnxph_world::reset_cct_cache(const px::scene* scene)
+{
+    if (scene && scene == m_scene)
+        reset_cct_internal_cache();
+}
+
+void cnxph_world::reset_cct_internal_cache()
+{
+    if (m_cct_manager)
+        m_cct_manager->reset_cache_mt_safe();
 }
 
 // The shape leaves its actor at once: the layer's shapes exist only on
@@ -259,6 +301,7 @@ void cnxph_world::actor_release(px::rigid_actor*& actor)
 void cnxph_world::shape_release(px::rigid_actor& actor, px::shape& shape)
 {
     px::scene* scene = actor.get_scene();
+    reset_cct_cache(scene);
     if (scene)
         scene->lock_write();
     shape.user_data = nullptr;

@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_world.h"
+#include "u_character/nx_controller.h"
 
 extern px::simulation_callback& simulation_clb;
 
@@ -67,6 +68,7 @@ void cnxph_world::load_cur_scene(bool register_frame)
         return;
     }
     setup_base_materials();
+    m_cct_manager = NxCreateControllerManager(*m_scene);
     while (queues_isnt_empty())
         update_queues();
     m_stepper = new nx_world_stepper(*m_scene, 1.0f / 60, 8);
@@ -91,8 +93,15 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
     drain_queues();
+    // Releases still queued are carried out; controllers their owners
+    // still hold stay theirs to release.
+    if (m_cct_manager)
+        m_cct_manager->commitControllersCreationUnsafe();
+    NxReleaseControllerManager(m_cct_manager);
     m_meshes.destroy();
     release_scenes();
+    // The scene took every body with it: held controls go now.
+    m_mc_releases.clear();
     delete std::exchange(m_stepper, nullptr);
     m_substeps = 0;
     reset_s2ss();

@@ -8,6 +8,7 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "physics/nx_world.h"
+#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
 
 std::atomic<s32> mt_scheduler::inprogress{0};
@@ -172,6 +173,7 @@ void cnxph_world::frame_step(float dt)
     update_subsystems();
     if (m_in_flight)
         update_controls();
+    commit_controllers();
     run_next_frame();
 }
 
@@ -212,6 +214,17 @@ void cnxph_world::pull_poses()
         element->nx_update(each.pose, with_velocity);
         element->write_unlock();
     }
+}
+
+// Between simulations, under the world's lock, so that no move runs: the
+// creation commit, then each controller's request.
+void cnxph_world::commit_controllers()
+{
+    threading::scoped_lock<threading::mutex> hold(m_locker);
+    if (!m_cct_manager)
+        return;
+    m_cct_manager->commitControllersCreationUnsafe();
+    m_cct_manager->commitControllersStateUnsafe();
 }
 
 void cnxph_world::update_subsystems()

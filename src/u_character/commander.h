@@ -16,40 +16,13 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
-#include "physics/ph_lockable.h"
+#include "u_character/mov_control_nx.h"
 
 class cphysics_shell;
-class mov_control_nx;
 class centity;
-class uobject;
 namespace vs {
 class iaction_attraction;
 }
-
-// A character's movement control, as forces and the physics frame see it.
-// Its lock guards what the physics side changes after each simulation.
-class mov_control_nx : public ph_lockable {
-public:
-    ~mov_control_nx() override = default;
-    // Whether the control accepts forces.
-    virtual bool active() const { return false; }
-    // The character the control moves; null when it is gone.
-    virtual uobject* owner() const { return nullptr; }
-    // The "ph_mass" of the control's static data, kilograms.
-    virtual float ph_mass() const { return 0; }
-    // Adds an acceleration (world axes) to the control's next move.
-    virtual void add_accel(const _vec3<float>& accel) { (void)accel; }
-    // Where the control stands.
-    virtual _vec3<float> pos() const { return {0, 0, 0}; }
-    // After a simulation, under the control's write lock: `current` is its
-    // position now, `recorded` the one before the simulation.
-    virtual void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded)
-    {
-        (void)current, (void)recorded;
-    }
-    // The force fields' push, under the control's write lock.
-    virtual void _ffs_update() {}
-};
 
 namespace commander {
 

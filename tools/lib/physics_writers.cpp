@@ -177,6 +177,43 @@ collision_mesh_file demo_level_collision()
         add_quad(indices, wall * 4, wall * 4 + 1, wall * 4 + 2, wall * 4 + 3);
     walls.cooked = cooked_triangle_mesh(vertices, indices, true);
     file.meshes = {floor, walls};
+    // The character scene's step, ramp and wall, moved from their lanes to
+    // the start's -x side.
+    const character_scene pieces = character_test_scene();
+    const px::vec3 near_start{-9, 0, -lane_z(lane_ramp_40)};
+    for (const scene_box& box : pieces.boxes)
+        if (box.lane == lane_step_04 || box.lane == lane_wall) {
+            collision_mesh_record piece = walls;
+            const float z = box.lane == lane_step_04 ? -3.0f : 3.0f;
+            piece.cooked = cooked_box({box.centre.x + near_start.x, box.centre.y, z}, box.half, true);
+            file.meshes.push_back(piece);
+        }
+    collision_mesh_record ramp = floor;
+    std::vector<px::vec3> ramp_vertices = pieces.meshes[0].vertices;
+    for (px::vec3& v : ramp_vertices)
+        v += near_start;
+    ramp.cooked = cooked_triangle_mesh(ramp_vertices, pieces.meshes[0].indices, true);
+    file.meshes.push_back(ramp);
+    return file;
+}
+
+collision_mesh_file character_scene_collision(const character_scene& scene)
+{
+    collision_mesh_file file;
+    file.level = true;
+    collision_mesh_record record;
+    record.shader = "static";
+    record.textures = "demo\\floor";
+    record.material = "concrete";
+    for (const scene_box& box : scene.boxes)
+        if (box.mass == 0) {
+            record.cooked = cooked_box(box.centre, box.half);
+            file.meshes.push_back(record);
+        }
+    for (const scene_mesh& mesh : scene.meshes) {
+        record.cooked = cooked_triangle_mesh(mesh.vertices, mesh.indices, false);
+        file.meshes.push_back(record);
+    }
     return file;
 }
 

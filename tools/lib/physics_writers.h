@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "character_scene.h"
 #include "content_writers.h"
 #include "physics/px/px_math.h"
 
@@ -46,8 +47,13 @@ struct collision_mesh_file {
 // word, mesh count and records, the optional fields as the version asks.
 bytes nxcform_file(const collision_mesh_file& file);
 
-// The demo's files: the level's floor and walls (two materials) and a
-// crate prop's mesh.
+// The static pieces of a character scene (character_scene.h) as a level's
+// collision meshes, one record a box or mesh; its bodies are left out.
+collision_mesh_file character_scene_collision(const character_scene& scene);
+
+// The demo's files: the level's floor and walls (two materials), with a
+// 0.4 m step, a 40-degree ramp and a wall near the start (the origin),
+// and a crate prop's mesh.
 collision_mesh_file demo_level_collision();
 collision_mesh_file demo_crate_collision();
 inline constexpr const char* demo_crate_model = "demo_crate";

@@ -9,7 +9,9 @@
 // actors with exclusive shapes, four-word filter data, the scene's filter
 // shader and event callback, active transforms, ray and overlap queries
 // (stateless, against one geometry at a pose, and over a scene through a
-// filter), and D6, distance, spherical and fixed joints.
+// filter), sweeps of convex geometry against convex geometry and against
+// triangle lists with the mesh and hull reads that feed them (for the
+// character controllers), and D6, distance, spherical and fixed joints.
 //
 // Who calls it: the physics world owns one px::physics (materials, meshes,
 // scenes and joints are made there) and its scenes. Collision forms and
@@ -259,6 +261,54 @@ bool raycast(const vec3& origin, const vec3& direction, const geometry_holder& g
 // Whether the two geometries at their poses touch or intersect.
 bool overlap(const geometry_holder& a, const transform& pose_a, const geometry_holder& b, const transform& pose_b);
 
+// ---- sweeps ----
+
+struct sweep_hit {
+    // Along the sweep, from the start pose.
+    float distance = 0;
+    vec3 position;
+    // Unit, from the geometry hit towards the moving one.
+    vec3 normal;
+    // The triangle hit, in a triangle sweep.
+    u32 face_index = 0xFFFFFFFF;
+};
+
+// Three corners of a triangle in the caller's frame.
+struct triangle {
+    vec3 v[3];
+};
+
+// The first contact of a convex geometry (sphere, box, capsule or convex
+// mesh) at `pose` moved along the unit `direction` for up to `distance`,
+// with the convex geometry `other` at its pose. Geometries that already
+// touch, with the motion closing them, answer distance 0; moving apart
+// from a touch is no hit. Contacts are found within a millimetre. Any
+// thread.
+bool sweep(const geometry_holder& moving, const transform& pose, const vec3& direction, float distance,
+           const geometry_holder& other, const transform& other_pose, sweep_hit& hit);
+// The same against a list of double-sided triangles: the nearest hit and
+// its face_index. Triangle `hint` is tried first, so that a hit on it
+// bounds the search of the others.
+bool sweep(const geometry_holder& moving, const transform& pose, const vec3& direction, float distance,
+           const triangle* triangles, u32 count, u32 hint, sweep_hit& hit);
+
+// Receives triangle indices from a mesh query.
+class triangle_receiver {
+public:
+    virtual ~triangle_receiver() = default;
+    virtual void on_triangle(u32 index) = 0;
+};
+// Hands the receiver every triangle of the mesh geometry at `pose` whose
+// world box overlaps `box`, in no set order. Any thread.
+void mesh_overlap_box(const triangle_mesh_geometry& mesh, const transform& pose, const bounds3& box,
+                      triangle_receiver& receiver);
+// The corners of the mesh geometry's triangle at `pose`, scaled.
+triangle mesh_triangle(const triangle_mesh_geometry& mesh, const transform& pose, u32 index);
+// The hull's faces as triangles fanned from each face's first corner (a
+// face of n corners gives n - 2), scaled and posed. Answers how many it
+// wrote; with `out` null, how many there are.
+u32 convex_triangles(const convex_mesh_geometry& convex, const transform& pose, triangle* out, u32 capacity);
+
 // ---- materials and meshes ----
 
 class material {
@@ -328,6 +378,9 @@ class shape {
 public:
     geometry_holder geometry() const { return m_geometry; }
     geometry_type type() const { return m_geometry.type(); }
+    // Takes a new geometry of the same type (false otherwise); the shape's
+    // pairs are decided again. Under the scene's write lock.
+    bool set_geometry(const geometry_holder& geometry);
     rigid_actor* actor() const { return m_actor; }
 
     const transform& local_pose() const { return m_local_pose; }
@@ -685,6 +738,46 @@ private:
     scene_desc m_desc;
     u32 m_timestamp = 0;
     scene_impl* m_impl;
+};
+
+// Holds a scene's read or write lock for a block; a null scene holds
+// nothing.
+class scene_read_lock {
+public:
+    explicit scene_read_lock(scene* s) : m_scene(s)
+    {
+        if (m_scene)
+            m_scene->lock_read();
+    }
+    ~scene_read_lock()
+    {
+        if (m_scene)
+            m_scene->unlock_read();
+    }
+    scene_read_lock(const scene_read_lock&) = delete;
+    scene_read_lock& operator=(const scene_read_lock&) = delete;
+
+private:
+    scene* m_scene;
+};
+
+class scene_write_lock {
+public:
+    explicit scene_write_lock(scene* s) : m_scene(s)
+    {
+        if (m_scene)
+            m_scene->lock_write();
+    }
+    ~scene_write_lock()
+    {
+        if (m_scene)
+            m_scene->unlock_write();
+    }
+    scene_write_lock(const scene_write_lock&) = delete;
+    scene_write_lock& operator=(const scene_write_lock&) = delete;
+
+private:
+    scene* m_scene;
 };
 
 // ---- joints ----

@@ -52,6 +52,29 @@ void shape::set_local_pose(const transform& pose)
         scene_moved(*s, *m_actor);
 }
 
+bool shape::set_geometry(const geometry_holder& geometry)
+{
+    if (geometry.type() != type())
+        return false;
+    btCollisionShape* fresh = make_bt_shape(geometry);
+    if (!fresh)
+        return false;
+    btCompoundShape& compound = *actor_access::compound(*m_actor);
+    const int index = child_index(compound, m_bt_shape);
+    const btTransform child = index >= 0 ? compound.getChildTransform(index) : btTransform::getIdentity();
+    compound.removeChildShape(m_bt_shape);
+    delete m_bt_shape;
+    m_bt_shape = fresh;
+    m_geometry = geometry;
+    fresh->setUserPointer(this);
+    compound.addChildShape(child, fresh);
+    m_actor->shapes_changed();
+    // The pairs of the old geometry go; the scene finds them again.
+    if (scene* s = m_actor->get_scene())
+        scene_refilter(*s, *m_actor);
+    return true;
+}
+
 transform shape::global_pose() const
 {
     return m_actor->global_pose() * m_local_pose;

@@ -228,7 +228,7 @@ void vediroz_destroy()
     subtitle_manager::destroy();
     xbox_state::destroy();
     input_destroy();
-    canim_lib.unload();
+    canim_lib->unload();
     obj_factory_destroy();
     vs_object_factory_destroy();
     camera_manager::clear_cache();
