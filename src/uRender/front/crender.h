@@ -168,6 +168,21 @@ public:
     void skip_video() override;
     void stop_video() override;
 
+    // ---- the passes (crender_passes.cpp) ----
+    // The main view's passes, from the depth pre-pass to the game's UI,
+    // recorded between the frame's scene begin and end.
+    void render_scene();
+    void rpass_combine_setup();
+    void rpass_accum_sun();
+    void rpass_combine_main();
+    void rpass_forward();
+    void rpass_distort();
+    void rpass_lmblur();
+    void rpass_bloom();
+    void rpass_postprocess();
+    void rpass_gameui();
+    void rpass_console();
+
     // Set while the frame's primary analysis job runs.
     bool analysis_pending() const { return m_analysis_pending != 0; }
     sun_renderer& sun() { return m_sun; }
@@ -181,7 +196,6 @@ private:
     void render_without_level();
     void render_level_frame();
     bool run_deferred_work();
-    void render_scene();
     void render_ui_and_stuff();
     void render_loader();
     void draw_loading_screen();

@@ -29,7 +29,7 @@
 #include "uRender/front/r_skybox.h"
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_settings.h"
-#include "uRender/front/render_targets.h"
+#include "uRender/targets/rtx_server_pc.h"
 #include "uRender/lights/light_server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -384,15 +384,11 @@ bool crender::run_deferred_work()
     return true;
 }
 
-// The passes of the level's view come with the render passes; the frame
-// so far clears the back buffer.
-void crender::render_scene() {}
-
 void crender::render_ui_and_stuff()
 {
-    if (!g_game || !g_game->hud)
-        return;
-    g_game->hud->render_cursor();
+    rpass_console();
+    if (g_game && g_game->hud)
+        g_game->hud->render_cursor();
 }
 
 void crender::render_loader()

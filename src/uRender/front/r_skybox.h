@@ -9,6 +9,8 @@ namespace urender {
 class r_skybox {
 public:
     void update() {}
+    void render_sky(bool reflected) { (void)reflected; }
+    void render_clouds() {}
 };
 
 } // namespace urender

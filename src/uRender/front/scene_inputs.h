@@ -49,6 +49,20 @@ struct environment_state {
     float environment_blend = 1;
     // 0 the previous colour-grade table, 1 the current one.
     float colorgrade_blend = 1;
+
+    // The screen passes' values: screen-space reflection, the sun's shadow
+    // range and curve, the cloud shadows' scale and speed (seconds a
+    // scroll takes; 0 stops it), and the unit vectors toward the sun and
+    // the flares, and of a lightning stroke while `lightning` is set.
+    float ssr_factor = 0;
+    float sun_shadowrange = 100;
+    float sun_scurve = 1;
+    float clouds_scale = 1000;
+    float clouds_speed = 1;
+    float sun_dir[3] = {0, 1, 0};
+    float flares_dir[3] = {0, 1, 0};
+    float lightning_dir[3] = {0, 1, 0};
+    bool lightning = false;
 };
 
 struct camera_state {
