@@ -246,8 +246,9 @@ int run()
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
     frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
-    // The start-up profile load drops a save still pending: it must be in.
-    if (!frames_until([] { return g_game->profile_loaded; }, 20000)) {
+    // The start-up profile load drops a save still pending: it must have
+    // ended (started, and its file list handed to the game and level).
+    if (!frames_until([] { return g_game->profile_loaded && !g_level->loading_profile_data(); }, 20000)) {
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }

@@ -8,14 +8,18 @@
 //   class my_suite : public support::demo_engine<&write> {};
 //
 // SDL stays up at the end: its video libraries must stay loaded for the
-// leak check to tell their blocks by library name (gl_leaks.h).
+// leak check to tell their blocks by library name (gl_leaks.h). A test that
+// fails prints the engine's last log lines, which say what the engine was
+// doing while the test waited.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/fs/os_file.h"
+#include "core/log/log.h"
 #include "support/engine_frames.h"
 #include "support/gl_leaks.h"
 #include "support/temp_folder.h"
@@ -44,6 +48,17 @@ protected:
         vediroz_destroy();
         delete s_root;
         s_root = nullptr;
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        std::fprintf(stderr, "--- the engine's last log lines\n");
+        log_lock();
+        for (const str_shared& line : log_file())
+            log_write_escaped(stderr, line.c_str());
+        log_unlock();
     }
 
     static inline temp_folder* s_root = nullptr;

@@ -8,12 +8,16 @@
 //
 //   console()->execute_deferred("map 000");
 //   ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+//
+// A test that saves calls end_start_up_profile_load first.
 
 #include <chrono>
 
 #include "core/fs/streaming.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -78,11 +82,29 @@ inline bool level_running()
 }
 
 // A checkpoint asked for now is kept: the level runs and the start-up
-// profile has loaded (the profile load, finished by the streaming thread
-// some frames after start-up, drops a save still pending).
+// profile load has ended. `profile_loaded` is set when that load starts;
+// its end, when the streaming thread's list of profile files reaches the
+// game some frames later, drops a save still pending, and clears the
+// level's profile-loading mark.
 inline bool save_ready()
 {
-    return level_running() && g_game->profile_loaded;
+    return level_running() && g_game->profile_loaded && !g_level->loading_profile_data();
+}
+
+// Lets the start-up profile load end before a test that saves starts its
+// level. That load runs on the menu level's first start and, when it ends,
+// drops a save still pending; so the demo level starts once for it and is
+// left again (as "change_map" leaves it) once the load has ended. The level
+// the test then starts runs after it: what the test times from the level's
+// start (script delays, a pass sent just before the save) cannot race the
+// load, however slowly a loaded machine finishes it.
+inline bool end_start_up_profile_load()
+{
+    console()->execute_deferred("map 000");
+    if (!frames_until(save_ready, 20000))
+        return false;
+    console()->execute_deferred("disconnect 1");
+    return frames_until([] { return g_entities == nullptr; }, 20000);
 }
 
 } // namespace support

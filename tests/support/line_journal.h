@@ -20,6 +20,11 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_lines;
     }
+    void clear()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lines.clear();
+    }
     // How many lines are exactly `line`.
     int count(const std::string& line)
     {

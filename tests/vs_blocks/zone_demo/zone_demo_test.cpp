@@ -154,6 +154,7 @@ protected:
 
 TEST_F(zone_demo, the_zone_trigger_counts_across_a_save_and_the_effect_event_fires)
 {
+    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 6; }, 20000))
         << "the demo level did not start";
@@ -167,7 +168,7 @@ TEST_F(zone_demo, the_zone_trigger_counts_across_a_save_and_the_effect_event_fir
     EXPECT_EQ(s_journal.lines(), (strings{"enter", "leave"}));
     EXPECT_EQ(probe_zone_trigger_in_level()->reaction_count, 1);
 
-    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
+    ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";

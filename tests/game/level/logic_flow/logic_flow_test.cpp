@@ -127,6 +127,7 @@ protected:
         demo_engine::SetUpTestSuite();
         vs_register_block<logic_mark>("test/logic mark", nullptr);
         vs_register_block<logic_step>("test/logic step", nullptr);
+        ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
         console()->execute_deferred("map 000");
         ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 8; }, 20000))
             << "the demo level did not start";
@@ -139,7 +140,7 @@ TEST_F(logic_flow, a_locker_pass_held_while_the_game_saves_fires_after_the_load)
     // The step's activation runs at the processing point before the save
     // is built; the pass it sends the locker waits past it, in the save.
     block_of<logic_step>(gate_id, gate_step).activate();
-    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
+    ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";

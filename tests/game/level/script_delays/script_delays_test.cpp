@@ -57,6 +57,7 @@ struct watched {
 
 TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_the_load)
 {
+    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until(
         [] { return g_level && engine.state() == cengine::state_running && g_level->frames >= 5; }, 20000))
@@ -69,7 +70,7 @@ TEST_F(script_delays, waits_pending_at_a_save_fire_their_remaining_time_after_th
     EXPECT_EQ(second_tick->next_time - short_wait->next_time, 700u) << "300 ms and 1 s from the same signal";
 
     watched waits[] = {{"logic/delay"}, {"logic/delay ex"}};
-    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
+    ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     // The save was built at the start of this frame, at this engine time.

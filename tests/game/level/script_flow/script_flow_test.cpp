@@ -165,6 +165,8 @@ protected:
 
 TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load)
 {
+    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
+    s_journal.clear();
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until(support::level_running, 20000))
         << "the demo level did not start";
@@ -189,7 +191,7 @@ TEST_F(script_flow, triggers_start_their_chains_and_pending_steps_survive_a_load
     // The relay's activation waits for the pass that runs while the save is
     // built; what that pass queues is saved pending.
     static_cast<vs::base_action&>(probe_block(s_probe.relay)).activate();
-    ASSERT_TRUE(support::frames_until(support::save_ready, 20000)) << "the start-up profile never loaded";
+    ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave demo");
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_demo";
