@@ -203,17 +203,13 @@ u16 add_shader(shader_cache_def& cache, const std::string& text, bool fragment)
 }
 
 cache_technique_def screen_technique(const std::string& name, u16 vertex, u16 fragment, u16 blend,
-                                     std::vector<std::string> samplers)
+                                     const std::vector<std::string>& samplers)
 {
-    cache_technique_def technique;
-    technique.name = name;
-    technique.shaders[0] = vertex;
-    technique.shaders[1] = fragment;
+    std::vector<std::pair<std::string, u8>> states;
+    for (const std::string& sampler : samplers)
+        states.emplace_back(sampler, sampler_point_clamp);
+    cache_technique_def technique = textured_technique(name.c_str(), vertex, fragment, std::move(states));
     technique.blend = blend;
-    technique.depth_stencil = ds_none;
-    technique.rasterizer = cull_none;
-    for (std::string& sampler : samplers)
-        technique.samplers.emplace_back(std::move(sampler), sampler_point_clamp);
     return technique;
 }
 
@@ -457,13 +453,13 @@ shader_cache_def engine_shader_cache(u32 quality)
     cache.blends = engine_blends();
     cache.depth_stencils = engine_depth_stencils();
     cache.effects = engine_effects();
-    add_screen_effects(cache, quality);
     return cache;
 }
 
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects)
 {
     shader_cache_def cache = engine_shader_cache(quality);
+    add_screen_effects(cache, quality);
     std::erase_if(cache.effects, [&](const cache_effect_def& effect) {
         return std::find(effects.begin(), effects.end(), effect.name) == effects.end();
     });

@@ -133,14 +133,15 @@ enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anis
 // "zpass", "depth_test", "depth_nowrite", "stencil_write", "stencil_test",
 // "cull_back", "cull_front"), "test_textured" ("normal": "t_base" at
 // point sampling, "linear": at linear sampling) and "test_samplers" (four
-// sampler uniforms under slot-name variants); then the screen passes'
+// sampler uniforms under slot-name variants).
+shader_cache_def engine_shader_cache(u32 quality);
+// engine_shader_cache with the screen passes' effects, keeping only the
+// named effects in the table's order and the shaders they use. The screen
 // effects: the combiner's variants (combiner_names: "combine",
 // "combine_post", "resolve_fxaa", "resolve_ssaa", "mblur_vels"), "bloom"
 // (its fourteen filter steps), "ssao" ("nssao"), "zbuffer_maps"
 // ("unpack_depth", "downsample_zbuffer", "downsample_zbuffer2": each block
 // keeps its farthest depth), "sun_accum", "hq_screen" and "occq".
-shader_cache_def engine_shader_cache(u32 quality);
-// engine_shader_cache with only the named effects, in the table's order.
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on
