@@ -301,6 +301,18 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     cache.effects.push_back({"sun_accum", {screen_technique("sun_accum", vs_screen, sun, blend_additive, {"t_normal", "t_clouds"})}});
     const u16 hq = add_shader(cache, glsl_source("hq_screen.frag", quality), true);
     cache.effects.push_back({"hq_screen", {screen_technique("normal", vs_screen, hq, blend_opaque, {"t_hq_frame0", "t_hq_frame1", "t_hq_source"})}});
+    const u16 vs_sky = add_shader(cache, glsl_source("sky.vert", quality, "#define CLOUDS 0\n"), false);
+    const u16 vs_dome = add_shader(cache, glsl_source("sky.vert", quality, "#define CLOUDS 1\n"), false);
+    const u16 fs_sky = add_shader(cache, glsl_source("sky.frag", quality, "#define CLOUDS 0\n"), true);
+    const u16 fs_clouds = add_shader(cache, glsl_source("sky.frag", quality, "#define CLOUDS 1\n"), true);
+    const std::vector<std::string> cubes = {"t_sky_skydefs", "t_sky_skydefs2"};
+    cache_technique_def sky = screen_technique("sky", vs_sky, fs_sky, blend_opaque, cubes);
+    cache_technique_def clouds = screen_technique("clouds", vs_dome, fs_clouds, blend_alpha, {"t_clouds"});
+    sky.depth_stencil = ds_depth_lequal;
+    clouds.depth_stencil = ds_depth_less_nowrite;
+    cache_technique_def reflected = sky;
+    reflected.name = "skyrefl";
+    cache.effects.push_back({"sky", {sky, reflected, clouds}});
     cache.effects.push_back({"occq", {colour_technique("normal", blend_red_only, ds_depth_less_nowrite, cull_none)}});
 }
 
@@ -474,7 +486,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
         const shader_cache_def cache =
             shader_cache_with(quality, {"_default", "video", "combine/pm_final=1/nogi=1",
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
-                                        "sun_accum", "hq_screen", "occq"});
+                                        "sun_accum", "hq_screen", "occq", "sky"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

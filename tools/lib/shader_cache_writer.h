@@ -141,7 +141,8 @@ shader_cache_def engine_shader_cache(u32 quality);
 // "combine_post", "resolve_fxaa", "resolve_ssaa", "mblur_vels"), "bloom"
 // (its fourteen filter steps), "ssao" ("nssao"), "zbuffer_maps"
 // ("unpack_depth", "downsample_zbuffer", "downsample_zbuffer2": each block
-// keeps its farthest depth), "sun_accum", "hq_screen" and "occq".
+// keeps its farthest depth), "sun_accum", "hq_screen", "occq" and "sky"
+// ("sky", "skyrefl": the box over the two sky cubes; "clouds": the dome).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

@@ -12,7 +12,7 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
-#include "uRender/front/r_skybox.h"
+#include "uRender/effects/r_skybox.h"
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_option_lists.h"
 #include "uRender/targets/rtx_server_pc.h"

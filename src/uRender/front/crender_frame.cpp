@@ -26,7 +26,8 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
-#include "uRender/front/r_skybox.h"
+#include "uRender/effects/r_skybox.h"
+#include "uRender/effects/ssa.h"
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/targets/rtx_server_pc.h"
@@ -347,6 +348,7 @@ void crender::render_level_frame()
     m_lights->flush_loccq();
     backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
     backend_mt.clear_color(clear_colour);
+    ssa_initialize_frame();
     if (g_level)
         render_scene();
     backend_mt.kickoff(false);

@@ -16,7 +16,7 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
-#include "uRender/front/r_skybox.h"
+#include "uRender/effects/r_skybox.h"
 #include "uRender/front/render_passes.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"

@@ -13,6 +13,7 @@
 // what it needs before it is queued.
 
 #include "core/math/matrix.h"
+#include "core/strings/str_shared.h"
 
 namespace urender {
 
@@ -63,6 +64,20 @@ struct environment_state {
     float flares_dir[3] = {0, 1, 0};
     float lightning_dir[3] = {0, 1, 0};
     bool lightning = false;
+
+    // The sky: set once the environment holds blended values; the sky and
+    // sky-light texture names of the two environments being blended (the
+    // one blended from first), the clouds' texture and colour (alpha 0:
+    // no clouds), the lights' level-of-detail scale and the fog's start
+    // and end distances.
+    bool valid = false;
+    str_shared sky_texture[2];
+    str_shared sky_hdr_light_texture[2];
+    str_shared clouds_texture;
+    float clouds_color[4] = {};
+    float light_lod = 1;
+    float fog_start = 0;
+    float fog_end = 0;
 };
 
 struct camera_state {
