@@ -18,7 +18,7 @@ namespace {
 
 class every_system final : public upapi::particle_manager {
 public:
-    const upapi::system_def* find_system(const str_shared&) override { return &system; }
+    upapi::system_def* find_system(const str_shared&) override { return &system; }
     upapi::system_def system;
 };
 

@@ -4,7 +4,9 @@
 // (SDL_VIDEODRIVER=offscreen), timed alternately in every iteration by
 // wall-clock time (the driver does part of the work on its own threads).
 // "vs_raw" is the least time of ours over the least of raw OpenGL; the aim
-// is 1.2 or less.
+// is 1.2 or less. What bounded it (1.9) was the dynamic vertex store
+// re-specified at every frame start, which llvmpipe clears (a megabyte of
+// memset a frame); a store nothing was written to is now kept (1.02).
 
 #include <benchmark/benchmark.h>
 

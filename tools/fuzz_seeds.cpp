@@ -35,6 +35,7 @@
 #include "core/u_core.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
+#include "physics_writers.h"
 #include "platform/service/service.h"
 #include "save_writer.h"
 #include "save_chunk_writer.h"
@@ -1439,6 +1440,42 @@ void model_seeds(seed_folder& seeds)
         seeds.add("hit_preset", vfx::hit_preset_bytes("demo_body", vfx::demo_hit_preset(), options));
 }
 
+// Collision-mesh files of every version from 5 to 11 in both byte orders,
+// by names and by material index, and the demo's; cooked triangle blobs
+// with 16- and 32-bit indices and a convex blob.
+void physics_seeds(seed_folder& seeds)
+{
+    vfx::collision_mesh_record named;
+    named.shader = "static";
+    named.textures = "t\\brick";
+    named.material = "brick";
+    named.key = 7;
+    named.group = 3;
+    named.raycast = false;
+    named.cooked = vfx::cooked_box({0, 0, 0}, {1, 1, 1}, true);
+    vfx::collision_mesh_record indexed;
+    indexed.by_index = true;
+    indexed.material_index = 2;
+    indexed.cooked = vfx::cooked_grid(2, 4);
+    for (bool big : {false, true})
+        for (u32 version = 5; version <= 11; ++version) {
+            vfx::collision_mesh_file file;
+            file.version = version;
+            file.big_endian = big;
+            file.level = version >= 8;
+            file.meshes = {named, indexed};
+            seeds.add("collision_mesh_file", vfx::nxcform_file(file));
+        }
+    seeds.add("collision_mesh_file", vfx::nxcform_file(vfx::demo_level_collision()));
+    seeds.add("collision_mesh_file", vfx::nxcform_file(vfx::demo_crate_collision()));
+    seeds.add("collision_mesh_file",
+              vfx::nxcform_file(vfx::character_scene_collision(vfx::character_test_scene())));
+    seeds.add("cooked_mesh", vfx::cooked_box({0, 1, 0}, {1, 1, 1}, false));
+    seeds.add("cooked_mesh", vfx::cooked_box({0, 1, 0}, {1, 1, 1}, true));
+    seeds.add("cooked_mesh", vfx::cooked_grid(3, 6));
+    seeds.add("cooked_mesh", vfx::cooked_convex_mesh({{-1, -1, -1}, {1, -1, -1}, {0, 1, -1}, {0, 0, 1}}));
+}
+
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
@@ -1571,6 +1608,7 @@ int main(int argc, char** argv)
     countdown_seeds(seeds);
     texture_file_seeds(seeds);
     animation_seeds(seeds);
+    physics_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

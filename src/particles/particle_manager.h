@@ -38,7 +38,7 @@ public:
         return nullptr;
     }
     // The particle system definition of a name, or null. Any thread.
-    virtual const system_def* find_system(const str_shared& name)
+    virtual system_def* find_system(const str_shared& name)
     {
         (void)name;
         return nullptr;

@@ -139,7 +139,7 @@ bool cnxph_world::create()
     rlog("* [PhysX] initialization started");
     apply_command_line();
     const u64 started = SDL_GetPerformanceCounter();
-    m_sdk = new px::physics;
+    m_sdk = new px::physics(&error_report);
     rlog("* [PhysX] %f sec: create physx SDK",
          double(SDL_GetPerformanceCounter() - started) / double(SDL_GetPerformanceFrequency()));
     simulator_start();
@@ -152,6 +152,7 @@ void cnxph_world::destroy()
         cleanup_cur_scene(true, false);
     on_frame_unregister(true);
     simulator_stop();
+    m_meshes.destroy();
     delete std::exchange(m_sdk, nullptr);
 }
 

@@ -8,20 +8,34 @@
 // scenes' deferred-release lists.
 //
 // One frame (secondary thread, frame_step): wait for the simulation started
-// last frame, pull the moved poses, drain the queues, run the sleep guard,
-// then signal the simulator thread, which steps the main scene under the
-// world mutex "NX locker" while the game frame goes on. While a level loads
-// the loading thread steps once at a time (perform_one_simulation_step).
+// last frame, pull the moved poses into the physics elements, drain the
+// queues, run the sleep guard, update the movement controls on the pool's
+// workers, commit the character controllers (created ones join, released
+// ones go, each one's recorded move reaches its body), then signal the
+// simulator thread, which steps the main scene under the world mutex "NX
+// locker" while the game frame goes on. Game code therefore sees physics
+// results one frame late. While a level loads the loading thread steps
+// once at a time (perform_one_simulation_step).
 //
 // Queues: any thread may add to them (each under its own spin lock, never
 // the world mutex, so a producer never waits for a running simulation);
 // update_queues drains them under the world mutex on the physics side.
 // Handlers run without the queue's lock and may queue again.
 //
+// Sleep guard: every element the simulation wakes is listed; one that stays
+// awake 15 s of game time (7 s for a shell with its own inclusion group)
+// without being disturbed is put to sleep, so jittering bodies cannot keep
+// the simulation busy. Paused time does not count.
+//
 // Released actors leave their scene at once (queries stop seeing them) and
-// are destroyed four scene timestamps later, when the stepper's sweep after
+// are destroyed five scene timestamps later, when the stepper's sweep after
 // each substep finds their stamp passed; releasing the scene destroys what
 // is still pending.
+//
+// Services for any game thread: actor creation and release, forces on
+// movement controls and shells (apply_force, which the commander's force
+// actions call), overlap queries, and the statistics lines drawn with a
+// font (the counts are read from the main scene when drawn).
 //
 // Shut-down: destroy() joins the simulator thread before the physics
 // object goes, so nothing the thread reads is freed under it.
@@ -34,12 +48,15 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "physics/cform.h"
+#include "physics/cnx_mesh.h"
 #include "physics/physics_shell.h"
+#include "physics/ph_lockable.h"
 #include "physics/physics_world.h"
 #include "physics/px/px.h"
 #include "u_character/commander.h"
 
 class uph_shape_base;
+class CharacterControllerManager;
 struct NX_ACTOR_DESC;
 namespace uspatial {
 struct oq_result;
@@ -66,6 +83,22 @@ private:
     std::atomic<u32> m_ph_flag{0};
 };
 
+// A rigid element of a physics shell as the world sees it: its actor's
+// user data points to it and the actor's first shape is one of its pieces
+// (cnx_geom, whose wrap the element's shapes get). The frame step hands it each simulated pose under its write
+// lock.
+class cnxph_element : public cphysics_base, public ph_lockable {
+public:
+    // The actor's new pose; with `with_velocity` the element also derives
+    // its velocity from the change.
+    virtual void nx_update(const px::transform& pose, bool with_velocity) = 0;
+};
+
+// The element of an actor whose first shape is one of its pieces (its user
+// data then holds the element as a cnxph_element*); null for every other
+// actor. The caller holds the actor's scene lock.
+cnxph_element* actor_element(px::rigid_actor& actor);
+
 struct trigger_event {
     gtl::weak_ptr<uph_shape_base> trigger;
     gtl::weak_ptr<uph_shape_base> other;
@@ -75,6 +108,24 @@ struct trigger_event {
 
 struct sleep_event {
     gtl::weak_ptr<cphysics_base> body;
+};
+
+// A shell's joints interpolated once a frame over [start, end] (engine
+// milliseconds).
+struct interp_event {
+    gtl::weak_ptr<cphysics_shell> shell;
+    u32 start = 0;
+    u32 end = 0;
+};
+
+// A movement control to build on the physics side, if it still lives.
+struct mc_ctor_event {
+    gtl::weak_ptr<mov_control_nx> control;
+};
+
+// A movement control the queue keeps alive until its body is gone.
+struct mc_release_event {
+    gtl::intrusive_ptr<mov_control_nx> control;
 };
 
 // A release handed to the physics side: the queue holds the form's last
@@ -183,6 +234,34 @@ public:
     px::scene& m_scene;
 };
 
+// The movement controls' side of a physics frame: their positions recorded
+// before a simulation, and their update after it spread over the pool.
+class mc_updater {
+public:
+    // Before the simulation starts: each control's position.
+    void record(const std::vector<mov_control_nx*>& controls);
+    // After it: every control once, on this thread and `workers` - 1 pool
+    // jobs at once, under the control's write lock: on_after_simulation
+    // with its position now and the recorded one (now, when it has none),
+    // then _ffs_update. Returns when every control is done; the waiting
+    // thread runs pool jobs meanwhile.
+    void update(const std::vector<mov_control_nx*>& controls, u32 workers);
+
+private:
+    struct position {
+        mov_control_nx* control;
+        _vec3<float> at;
+    };
+    void work();
+    _vec3<float> recorded(u32 index, mov_control_nx& control) const;
+
+    // Counted in 32 bits: every control keeps its record.
+    std::vector<position> m_positions;
+    const std::vector<mov_control_nx*>* m_controls = nullptr;
+    std::atomic<s32> m_next{-1};
+    std::atomic<u32> m_active{0};
+};
+
 // Work the physics layer splits off itself goes to the task pool's separate
 // ring; `inprogress` counts what was handed over and has not finished.
 class mt_scheduler {
@@ -205,13 +284,14 @@ private:
 extern mt_scheduler g_scheduler;
 
 // The physics library's error report: warnings and information are
-// logged; everything else only while `report_errors` is set.
-struct nx_error {
-    static constexpr u32 debug_info = 1;
-    static constexpr u32 debug_warning = 2;
-    static constexpr u32 invalid_parameter = 4;
-    static constexpr u32 perf_warning = 128;
-    void report_error(u32 code, const char* message, const char* file, int line) const;
+// logged; everything else (the layer's refusals among it) only while
+// `report_errors` is set.
+struct nx_error final : public px::error_callback {
+    static constexpr u32 debug_info = px::error_code::debug_info;
+    static constexpr u32 debug_warning = px::error_code::debug_warning;
+    static constexpr u32 invalid_parameter = px::error_code::invalid_parameter;
+    static constexpr u32 perf_warning = px::error_code::perf_warning;
+    void report_error(u32 code, const char* message, const char* file, int line) const override;
     bool report_errors = false;
 };
 extern nx_error error_report;
@@ -233,6 +313,8 @@ public:
     icform* get_super_static() override { return nullptr; }
     bool update_mcs() override { return m_in_flight; }
     commander::commander* commander() override { return &m_commander; }
+    bool statistic_coarse(urender::font& font) override;
+    void statistic(urender::font& font) override;
     void perform_one_simulation_step() override;
     s32 advanced_physX_enabled() override;
     bool check_gpu_support() override { return advanced_physX_enabled() != 0; }
@@ -244,6 +326,10 @@ public:
     px::physics* sdk() const { return m_sdk; }
     px::scene* main_scene() const { return m_scene; }
     px::scene* second_scene() const { return m_second; }
+    // The main scene's character controllers; null without a scene.
+    CharacterControllerManager* controller_manager() const { return m_cct_manager; }
+    // Empties every controller's geometry cache at the next state commit.
+    void reset_cct_internal_cache();
     px::material* mtrl_preset2mtrl(u32 preset) const { return preset < 4 ? m_materials[preset] : nullptr; }
     physics_static_callback static_callback() const { return m_static_callback; }
     void lock_simulation() { m_locker.lock(); }
@@ -256,6 +342,14 @@ public:
     void add_sleep(const sleep_event& event, bool awake);
     void add_release_event(icform* form);
     void add_release_event(cphysics_shell* shell);
+    // Interpolates the shell's joints once a frame until the window ends.
+    void add_interp_event(cphysics_shell* shell, u32 start, u32 end);
+    // The control's _setup runs at the next drain, on the physics side,
+    // when the control still lives then.
+    void add_mc_ctor_event(mov_control_nx* control);
+    // The queue holds a reference: each drain lets it go once the
+    // control's body is gone (actor_live clear), else queues it again.
+    void add_release_event(mov_control_nx* control);
     void add_s2s(const sleep_event& event, u32 timeout);
     // The guard's timeout of a body: 7 s for a shell with its own inclusion
     // group, 15 s otherwise.
@@ -283,6 +377,19 @@ public:
     // Hands the delegate the object of every shape of the main scene that
     // one of the given shapes overlaps.
     void _overlap_query(px::shape** shapes, u32 count, const overlap_delegate& receiver);
+    // A force (or impulse) on a movement control or else on the shell's
+    // bone (0xFFFF: the whole shell); `local` gives it in the target's own
+    // axes. Nothing while the engine is paused. A control receives it as
+    // the acceleration force / "ph_mass"; a mass of 0 or below applies
+    // nothing and logs one "!G" line.
+    void apply_force(mov_control_nx* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool local,
+                     bool impulse);
+    // A pulsing alpha for the statistics: 255 x sqrt|cos 2t|, t the
+    // seconds since the engine started.
+    static u8 animate_alpha_clr();
+
+    // ---- collision meshes (emptied with the level's scene) ----
+    cnx_mesh& meshes() { return m_meshes; }
 
     // ---- the simulator thread ----
     void simulator_start();
@@ -300,28 +407,53 @@ private:
         u32 timeout;
     };
 
+    // Counts of the main scene, read when the statistics are drawn.
+    struct statistics {
+        u32 actors = 0;
+        u32 dynamic_actors = 0;
+        u32 awake_actors = 0;
+        u32 joints = 0;
+        u32 common_pairs = 0;
+        u32 ccd_pairs = 0;
+        u32 trigger_pairs = 0;
+        u32 static_shapes = 0;
+        u32 dynamic_shapes = 0;
+        u32 fields_whole = 0;
+        u32 fields_active = 0;
+    };
+
     void apply_command_line();
+    void refresh_statistics();
+    void pull_poses();
     void step_settings();
     void run_next_frame();
     void update_subsystems();
     void simulator_thread();
+    void update_controls();
     void wait_last_frame();
     void drain_queues();
     void put_scene_to_sleep();
     void release_scenes();
     void release_extra_materials();
+    void commit_controllers();
+    void reset_cct_cache(const px::scene* scene);
     scene_slot* slot_of(const px::scene& scene);
 
     commander::commander m_commander;
+    cnx_mesh m_meshes;
     threading::mutex m_locker{"NX locker"};
 
     event_manager<trigger_event> m_triggers;
     event_manager<sleep_event> m_sleeps;
     event_manager<release_event> m_releases;
+    event_manager<interp_event> m_interps;
+    event_manager<mc_ctor_event> m_mc_ctors;
+    event_manager<mc_release_event> m_mc_releases;
 
     px::physics* m_sdk = nullptr;
     px::scene* m_scene = nullptr;
     px::scene* m_second = nullptr;
+    CharacterControllerManager* m_cct_manager = nullptr;
     scene_slot m_slots[2];
     px::material* m_materials[4] = {};
     physics_static_callback m_static_callback = nullptr;
@@ -335,6 +467,13 @@ private:
     bool m_in_flight = false;
     bool m_registered = false;
     nx_world_stepper* m_stepper = nullptr;
+    // The movement controls of the main scene's character controllers, in
+    // the controller manager's order (none until character controllers
+    // exist), and their frame work.
+    std::vector<mov_control_nx*> m_controls;
+    mc_updater m_mc_updater;
+    // The frame step's copy of the active transforms.
+    std::vector<px::active_transform> m_moved;
     float m_frame_delta = 0;
     float m_step_rate = 60;
     float m_step_length = 1.0f / 60;
@@ -343,6 +482,9 @@ private:
     threading::spin_lock m_s2s_lock;
     std::vector<shell2sleep> m_s2s_incoming;
     std::vector<shell2sleep> m_s2s_active;
+
+    statistics m_stats;
+    statistics m_stats_max;
 };
 
 // The working world while one is installed; null otherwise.

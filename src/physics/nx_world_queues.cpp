@@ -1,15 +1,19 @@
 // The physics world's queues, its sleep guard, the simulation callback that
 // feeds them, and the services it offers the game (actor creation and
-// release, overlap queries).
+// release, forces, overlap queries, statistics).
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/log/log.h"
 #include "physics/cnx_shape.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
+#include "uRender/front/font.h"
+#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -31,6 +35,24 @@ void process_trigger_event(px::shape& trigger, px::shape& other, bool entered, b
     }
 }
 
+// A wake or sleep report of an element's actor: queued for the global world,
+// and a woken body listed by the sleep guard. Kinematic bodies are driven,
+// not simulated, and are left alone.
+void process_sleep_event(px::rigid_actor& actor, bool awake)
+{
+    cnxph_world* world = physics_world();
+    px::scene* scene = actor.get_scene();
+    if (!world || !scene)
+        return;
+    scene->lock_read();
+    cnxph_element* element = actor_element(actor);
+    const px::rigid_dynamic* body = actor.is_rigid_dynamic();
+    const bool kinematic = body && (body->body_flags() & px::body_flag::kinematic);
+    scene->unlock_read();
+    if (element && !kinematic)
+        world->add_sleep(sleep_event{element}, awake);
+}
+
 // The main scene's reports, on the simulator thread inside fetch_results.
 class px_simulation_clb final : public px::simulation_callback {
 public:
@@ -48,10 +70,16 @@ public:
                                   (pair.status & px::contact_event::touch_lost) != 0);
         }
     }
-    // Sleep changes concern the bodies of physics shells, whose elements
-    // report them through add_sleep.
-    void on_wake(px::rigid_actor**, u32) override {}
-    void on_sleep(px::rigid_actor**, u32) override {}
+    void on_wake(px::rigid_actor** actors, u32 count) override
+    {
+        for (u32 i = 0; i < count; ++i)
+            process_sleep_event(*actors[i], true);
+    }
+    void on_sleep(px::rigid_actor** actors, u32 count) override
+    {
+        for (u32 i = 0; i < count; ++i)
+            process_sleep_event(*actors[i], false);
+    }
 };
 
 px_simulation_clb s_simulation_clb;
@@ -83,6 +111,14 @@ private:
 
 px::simulation_callback& simulation_clb = s_simulation_clb;
 
+cnxph_element* actor_element(px::rigid_actor& actor)
+{
+    px::shape* first = nullptr;
+    if (!actor.user_data || actor.shapes(&first, 1) == 0 || !cast_geom(*first))
+        return nullptr;
+    return static_cast<cnxph_element*>(actor.user_data);
+}
+
 // ---- queues ----
 
 void cnxph_world::update_queues()
@@ -95,6 +131,22 @@ void cnxph_world::update_queues()
     // reference, or the shell the queue owned, is let go on this thread
     // under the world mutex.
     m_releases.process([](cnxph_world&, release_event&) {});
+    m_interps.process([](cnxph_world& world, interp_event& event) {
+        cphysics_shell* shell = event.shell.get();
+        if (shell && shell->_interpolate_joints(event.start, event.end))
+            world.m_interps.add(&world, event);
+    });
+    m_mc_ctors.process([](cnxph_world&, mc_ctor_event& event) {
+        if (mov_control_nx* control = event.control.get())
+            control->_setup();
+    });
+    m_mc_releases.process([](cnxph_world& world, mc_release_event& event) {
+        event.control->read_lock();
+        const bool live = event.control->actor_live();
+        event.control->read_unlock();
+        if (live)
+            world.m_mc_releases.add(&world, std::move(event));
+    });
     m_results_consumed = true;
 }
 
@@ -103,11 +155,14 @@ void cnxph_world::patch_queues()
     threading::scoped_lock<threading::mutex> hold(m_locker);
     m_triggers.clear();
     m_sleeps.clear();
+    m_interps.clear();
 }
 
 bool cnxph_world::queues_isnt_empty()
 {
-    return m_triggers.size() + m_sleeps.size() + m_releases.size() != 0;
+    // Releases of movement controls whose body lives wait for it, however
+    // many drains that takes: not counted, so draining never waits on them.
+    return m_triggers.size() + m_sleeps.size() + m_releases.size() + m_interps.size() + m_mc_ctors.size() != 0;
 }
 
 void cnxph_world::add_sleep(const sleep_event& event, bool awake)
@@ -128,6 +183,23 @@ void cnxph_world::add_release_event(cphysics_shell* shell)
 {
     if (shell)
         m_releases.add(this, release_event(shell));
+}
+
+void cnxph_world::add_interp_event(cphysics_shell* shell, u32 start, u32 end)
+{
+    m_interps.add(this, interp_event{shell, start, end});
+}
+
+void cnxph_world::add_mc_ctor_event(mov_control_nx* control)
+{
+    if (control)
+        m_mc_ctors.add(this, {gtl::weak_ptr<mov_control_nx>(control)});
+}
+
+void cnxph_world::add_release_event(mov_control_nx* control)
+{
+    if (control)
+        m_mc_releases.add(this, {gtl::intrusive_ptr<mov_control_nx>(control)});
 }
 
 // ---- sleep guard ----
@@ -205,7 +277,23 @@ px::rigid_actor* cnxph_world::actor_create(px::scene* scene, const NX_ACTOR_DESC
 
 void cnxph_world::actor_release(px::rigid_actor*& actor)
 {
+    if (actor)
+        reset_cct_cache(actor->get_scene());
     nx_release_actor(actor);
+}
+
+// Controllers keep copies of the geometry around them: a change of the
+// main scene empties them at the next state commit.
+void cnxph_world::reset_cct_cache(const px::scene* scene)
+{
+    if (scene && scene == m_scene)
+        reset_cct_internal_cache();
+}
+
+void cnxph_world::reset_cct_internal_cache()
+{
+    if (m_cct_manager)
+        m_cct_manager->reset_cache_mt_safe();
 }
 
 // The shape leaves its actor at once: the layer's shapes exist only on
@@ -213,6 +301,7 @@ void cnxph_world::actor_release(px::rigid_actor*& actor)
 void cnxph_world::shape_release(px::rigid_actor& actor, px::shape& shape)
 {
     px::scene* scene = actor.get_scene();
+    reset_cct_cache(scene);
     if (scene)
         scene->lock_write();
     shape.user_data = nullptr;
@@ -235,4 +324,135 @@ void cnxph_world::_overlap_query(px::shape** shapes, u32 count, const overlap_de
                          &filter);
         m_scene->unlock_read();
     }
+}
+
+// ---- forces ----
+
+namespace {
+
+_vec3<float> along_rows(const _vec3<float>& f, const _vector& i, const _vector& j, const _vector& k)
+{
+    return {f.x * i.x + f.y * j.x + f.z * k.x, f.x * i.y + f.y * j.y + f.z * k.y, f.x * i.z + f.y * j.z + f.z * k.z};
+}
+
+_vector unit_row(const _vector& row)
+{
+    const float length = std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z);
+    return length > 0 ? _vector{row.x / length, row.y / length, row.z / length, 0} : row;
+}
+
+// A local force on a controller or a whole shell turns with its owner's
+// axes but is not scaled by them.
+_vec3<float> along_owner(const _vec3<float>& f, const uobject* owner)
+{
+    if (!owner)
+        return f;
+    const _matrix& m = owner->xform;
+    return along_rows(f, unit_row(m.i), unit_row(m.j), unit_row(m.k));
+}
+
+} // namespace
+
+void cnxph_world::apply_force(mov_control_nx* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force,
+                              bool local, bool impulse)
+{
+    if (engine_paused())
+        return;
+    _vec3<float> f = force;
+    if (local && control) {
+        f = along_owner(f, control->owner());
+    } else if (local && shell && bone == 0xFFFF) {
+        f = along_owner(f, shell->owner_get());
+    } else if (local && shell) {
+        _matrix element;
+        if (!shell->element_get_u_xform(bone, element)) {
+            rlog("!P: Invalid bone id passed to force action! Object: [%s]", cast_uobj_name(shell->owner_get()));
+            return;
+        }
+        f = along_rows(f, element.i, element.j, element.k);
+    }
+    if (control) {
+        // A mass of 0 or below would turn the force into an infinite or
+        // reversed acceleration.
+        const float mass = control->ph_mass();
+        if (!(mass > 0)) {
+            rlog("!G: force on [%s] not applied: its \"ph_mass\" is %g", cast_uobj_name(control->owner()),
+                 double(mass));
+            return;
+        }
+        control->add_accel({f.x / mass, f.y / mass, f.z / mass});
+    } else if (shell) {
+        shell->apply_fi(f, impulse, bone);
+    }
+}
+
+// ---- statistics ----
+
+u8 cnxph_world::animate_alpha_clr()
+{
+    const double t = engine.timing().uptime_now() / 1000.0;
+    return u8(255.0 * std::sqrt(std::fabs(std::cos(2.0 * t))));
+}
+
+// The library keeps no simulation statistics of its own: the counts are
+// taken from the main scene when they are drawn. Joints, pairs and shapes
+// are not counted by the layer and stay 0, as do the force fields until
+// there are any.
+void cnxph_world::refresh_statistics()
+{
+    m_stats.actors = m_stats.dynamic_actors = m_stats.awake_actors = 0;
+    if (!m_scene)
+        return;
+    m_scene->lock_read();
+    const u32 count = m_scene->actor_count();
+    for (u32 i = 0; i < count; ++i) {
+        px::rigid_actor* actor = nullptr;
+        m_scene->actors(&actor, 1, i);
+        const px::rigid_dynamic* body = actor ? actor->is_rigid_dynamic() : nullptr;
+        ++m_stats.actors;
+        m_stats.dynamic_actors += body != nullptr;
+        m_stats.awake_actors += body && !body->is_sleeping();
+    }
+    m_scene->unlock_read();
+}
+
+bool cnxph_world::statistic_coarse(urender::font& font)
+{
+    refresh_statistics();
+    constexpr u32 budget = 99;
+    const u32 active = m_stats.awake_actors;
+    const u32 kept = font.get_color();
+    font.set_color(active <= budget ? 0xFF00FF00 : 0xFFFF1F1F);
+    font.out_next("phys active: total: %5d/%d (%3.1f%%)", int(active), int(budget), double(active) * 100.0 / budget);
+    font.set_color(kept);
+    return active > budget;
+}
+
+void cnxph_world::statistic(urender::font& font)
+{
+    refresh_statistics();
+    struct line {
+        const char* format;
+        u32 statistics::*field;
+    };
+    static constexpr line lines[] = {
+        {"Actors:                      %4d :: %4d", &statistics::actors},
+        {"DynamicActors:               %4d :: %4d", &statistics::dynamic_actors},
+        {"DynamicActorsInAwakeGroups:  %4d :: %4d", &statistics::awake_actors},
+        {"Joints:                      %4d :: %4d", &statistics::joints},
+        {"Pairs (Common)               %4d :: %4d", &statistics::common_pairs},
+        {"Pairs (CCD)                  %4d :: %4d", &statistics::ccd_pairs},
+        {"Pairs (Trigger)              %4d :: %4d", &statistics::trigger_pairs},
+        {"StaticShapes:                %4d :: %4d", &statistics::static_shapes},
+        {"DynamicShapes:               %4d :: %4d", &statistics::dynamic_shapes},
+        {"Force Fields(Whole):         %4d :: %4d", &statistics::fields_whole},
+        {"Force Fields(Active):        %4d :: %4d", &statistics::fields_active},
+    };
+    font.out_next("----- PhysX -----");
+    for (const line& each : lines) {
+        u32& most = m_stats_max.*each.field;
+        most = std::max(most, m_stats.*each.field);
+        font.out_next(each.format, int(m_stats.*each.field), int(most));
+    }
+    font.set_color(0xFFEFEFEF);
 }

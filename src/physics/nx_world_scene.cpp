@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_world.h"
+#include "u_character/nx_controller.h"
 
 extern px::simulation_callback& simulation_clb;
 
@@ -13,9 +14,20 @@ namespace {
 
 constexpr u32 collision_table_size = 324;
 
-px::scene_desc main_scene_desc()
+// Room for contact data: the physics library's first scene takes the
+// blocks, later ones (the second scene) almost none.
+void contact_room(px::scene_desc& desc, const px::physics& sdk)
+{
+    const bool first = sdk.scene_count() == 0;
+    desc.contact_blocks = first ? 256 : 0;
+    desc.max_contact_blocks = first ? 1024 : 2;
+    desc.contact_report_bytes = first ? 8192 : 2;
+}
+
+px::scene_desc main_scene_desc(const px::physics& sdk)
 {
     px::scene_desc desc;
+    contact_room(desc, sdk);
     desc.gravity = {0, -gravity(), 0};
     desc.shader = collisions_filter3xx;
     desc.shader_constants = uphysics::get_collision_flags();
@@ -26,9 +38,10 @@ px::scene_desc main_scene_desc()
     return desc;
 }
 
-px::scene_desc second_scene_desc()
+px::scene_desc second_scene_desc(const px::physics& sdk)
 {
     px::scene_desc desc;
+    contact_room(desc, sdk);
     desc.gravity = {0, -gravity(), 0};
     return desc;
 }
@@ -45,8 +58,8 @@ void cnxph_world::load_cur_scene(bool register_frame)
     // and actors would otherwise be lost.
     if (m_scene)
         cleanup_cur_scene(false, false);
-    m_scene = m_sdk->create_scene(main_scene_desc());
-    m_second = m_scene ? m_sdk->create_scene(second_scene_desc()) : nullptr;
+    m_scene = m_sdk->create_scene(main_scene_desc(*m_sdk));
+    m_second = m_scene ? m_sdk->create_scene(second_scene_desc(*m_sdk)) : nullptr;
     m_slots[0].scene = m_scene;
     m_slots[1].scene = m_second;
     if (!m_scene || !m_second) {
@@ -55,6 +68,7 @@ void cnxph_world::load_cur_scene(bool register_frame)
         return;
     }
     setup_base_materials();
+    m_cct_manager = NxCreateControllerManager(*m_scene);
     while (queues_isnt_empty())
         update_queues();
     m_stepper = new nx_world_stepper(*m_scene, 1.0f / 60, 8);
@@ -79,7 +93,15 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
     drain_queues();
+    // Releases still queued are carried out; controllers their owners
+    // still hold stay theirs to release.
+    if (m_cct_manager)
+        m_cct_manager->commitControllersCreationUnsafe();
+    NxReleaseControllerManager(m_cct_manager);
+    m_meshes.destroy();
     release_scenes();
+    // The scene took every body with it: held controls go now.
+    m_mc_releases.clear();
     delete std::exchange(m_stepper, nullptr);
     m_substeps = 0;
     reset_s2ss();

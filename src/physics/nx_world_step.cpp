@@ -8,28 +8,11 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "physics/nx_world.h"
+#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
 
 std::atomic<s32> mt_scheduler::inprogress{0};
 mt_scheduler g_scheduler;
-
-namespace {
-
-bool engine_paused()
-{
-    engine_timing& timing = engine.timing();
-    return timing.paused() && !timing.step();
-}
-
-// Runs one piece of queued work, or gives the processor away.
-void help_pool()
-{
-    threading::taskpool& pool = engine.pool();
-    if (!pool.execute_nrm() && !pool.execute_sep())
-        std::this_thread::yield();
-}
-
-} // namespace
 
 // ---- dispatcher ----
 
@@ -61,6 +44,56 @@ u32 mt_scheduler::worker_count() const
     return std::max(1u, threading::taskpool::worker_count(platform.processor_count()));
 }
 
+// ---- movement controls ----
+
+void mc_updater::record(const std::vector<mov_control_nx*>& controls)
+{
+    m_positions.resize(controls.size());
+    for (size_t i = 0; i < controls.size(); ++i)
+        m_positions[i] = {controls[i], controls[i]->pos()};
+}
+
+// The record of the control: at its own index unless controls came or went
+// since, else by a search.
+_vec3<float> mc_updater::recorded(u32 index, mov_control_nx& control) const
+{
+    if (index < m_positions.size() && m_positions[index].control == &control)
+        return m_positions[index].at;
+    for (const position& each : m_positions)
+        if (each.control == &control)
+            return each.at;
+    return control.pos();
+}
+
+void mc_updater::work()
+{
+    const std::vector<mov_control_nx*>& controls = *m_controls;
+    for (s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1; index < s32(controls.size());
+         index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1) {
+        mov_control_nx& control = *controls[index];
+        _vec3<float> current = control.pos();
+        const _vec3<float> before = recorded(u32(index), control);
+        control.write_lock();
+        control.on_after_simulation(current, before);
+        control._ffs_update();
+        control.write_unlock();
+    }
+    m_active.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void mc_updater::update(const std::vector<mov_control_nx*>& controls, u32 workers)
+{
+    m_controls = &controls;
+    m_next.store(-1, std::memory_order_relaxed);
+    m_active.store(workers, std::memory_order_release);
+    for (u32 i = 1; i < workers; ++i)
+        engine.pool().add(fastdelegate::MakeDelegate<&mc_updater::work>(this));
+    work();
+    while (m_active.load(std::memory_order_acquire) != 0)
+        engine.pool().help();
+    m_controls = nullptr;
+}
+
 // ---- the stepper ----
 
 u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
@@ -72,7 +105,7 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
         m_scene.simulate(m_step);
         m_scene.unlock_write();
         while (mt_scheduler::inprogress.load(std::memory_order_acquire) != 0)
-            help_pool();
+            engine.pool().help();
         m_scene.lock_write();
         m_scene.fetch_results(false);
         m_scene.unlock_write();
@@ -134,14 +167,64 @@ void cnxph_world::frame_step(float dt)
     m_frame_delta = dt;
     {
         threading::scoped_lock<threading::mutex> hold(m_locker);
-        if (m_in_flight && !m_results_consumed) {
-            const u32 now = engine.timing().engine_time();
-            if (now - m_last_velocity_time > u32(m_step_length * 1000))
-                m_last_velocity_time = now;
-        }
+        if (m_in_flight && !m_results_consumed)
+            pull_poses();
     }
     update_subsystems();
+    if (m_in_flight)
+        update_controls();
+    commit_controllers();
     run_next_frame();
+}
+
+// The controls move on the results of the simulation just collected; their
+// positions now are what the next one starts from.
+void cnxph_world::update_controls()
+{
+    m_mc_updater.update(m_controls, g_scheduler.worker_count());
+    m_mc_updater.record(m_controls);
+}
+
+// The poses the last simulation moved go to their elements. Velocities
+// are derived from the pose change at most once a step length of game
+// time, so frames shorter than a step do not make them jump.
+void cnxph_world::pull_poses()
+{
+    const u32 now = engine.timing().engine_time();
+    const bool with_velocity = now - m_last_velocity_time > u32(m_step_length * 1000);
+    if (with_velocity)
+        m_last_velocity_time = now;
+    // A copy: game threads may release actors meanwhile, which takes them
+    // off the scene's list (a released actor lives on until its deferred
+    // release, and is skipped).
+    m_scene->lock_read();
+    u32 count = 0;
+    const px::active_transform* moved = m_scene->active_transforms(count);
+    m_moved.assign(moved, moved + count);
+    m_scene->unlock_read();
+    for (const px::active_transform& each : m_moved) {
+        if (!each.user_data)
+            continue;
+        m_scene->lock_read();
+        cnxph_element* element = each.actor->get_scene() == m_scene ? actor_element(*each.actor) : nullptr;
+        m_scene->unlock_read();
+        if (!element)
+            continue;
+        element->write_lock();
+        element->nx_update(each.pose, with_velocity);
+        element->write_unlock();
+    }
+}
+
+// Between simulations, under the world's lock, so that no move runs: the
+// creation commit, then each controller's request.
+void cnxph_world::commit_controllers()
+{
+    threading::scoped_lock<threading::mutex> hold(m_locker);
+    if (!m_cct_manager)
+        return;
+    m_cct_manager->commitControllersCreationUnsafe();
+    m_cct_manager->commitControllersStateUnsafe();
 }
 
 void cnxph_world::update_subsystems()

@@ -45,7 +45,9 @@ struct shell_create_params {
     int has_saved = 0;
 };
 
-class cphysics_shell {
+// Counted only for weak references (the world's queued joint
+// interpolations): the shell's owner holds it by pointer and destroys it.
+class cphysics_shell : public gtl::intrusive_base {
 public:
     // Bits of read_flag.
     static constexpr u32 flag_kinematic = 0x8;
@@ -96,6 +98,24 @@ public:
     // The shell's own spawn data; what create_mt_safe reads back.
     virtual void save_dynamic(u_archive& out) { (void)out; }
     virtual uobject* owner_get() const { return nullptr; }
+    // One frame of the joints' interpolation over [start, end] (engine
+    // milliseconds); true while the window lasts, so the world asks again
+    // next frame. Physics side, under the world mutex.
+    virtual bool _interpolate_joints(u32 start, u32 end)
+    {
+        (void)start, (void)end;
+        return false;
+    }
+    // The world transform of the bone's element; false when no element
+    // carries the bone.
+    virtual bool element_get_u_xform(u16 bone, _matrix& out) const
+    {
+        (void)bone, (void)out;
+        return false;
+    }
+    // A force, or with `impulse` an impulse, in world axes on the bone's
+    // element (the whole shell for bone 0xFFFF).
+    virtual void apply_fi(const _vec3<float>& force, bool impulse, u16 bone) { (void)force, (void)impulse, (void)bone; }
 
     // Reader side of the link list (savers).
     void links_read_lock() const;

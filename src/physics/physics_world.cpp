@@ -27,12 +27,16 @@ void cphysics_world::cleanup_cur_scene(bool full, bool unregister)
         queue->clear();
 }
 
-void cphysics_world::on_frame()
+bool cphysics_world::engine_paused()
 {
     engine_timing& timing = engine.timing();
-    if (timing.paused() && !timing.step())
-        return;
-    frame_step(timing.delta());
+    return timing.paused() && !timing.step();
+}
+
+void cphysics_world::on_frame()
+{
+    if (!engine_paused())
+        frame_step(engine.timing().delta());
 }
 
 void cphysics_world::update_queues()

@@ -155,6 +155,10 @@ public:
         (void)params, (void)in, (void)version;
         return nullptr;
     }
+protected:
+    // The engine is paused and no single step is pending: physics stands
+    // still.
+    static bool engine_paused();
 };
 
 extern cphysics_world* g_physics_world;

@@ -1,6 +1,14 @@
 #include "u_character/commander.h"
 
+#include "physics/nx_world.h"
+
 namespace commander {
+
+void force_action::execute()
+{
+    if (cnxph_world* world = physics_world())
+        world->apply_force(m_control, m_shell, bone, force, flag_a, flag_b);
+}
 
 commander::~commander()
 {

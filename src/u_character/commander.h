@@ -16,21 +16,13 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
+#include "u_character/mov_control_nx.h"
 
 class cphysics_shell;
-class mov_control_nx;
 class centity;
 namespace vs {
 class iaction_attraction;
 }
-
-// A character's movement control, as forces see it.
-class mov_control_nx {
-public:
-    virtual ~mov_control_nx() = default;
-    // Whether the control accepts forces.
-    virtual bool active() const { return false; }
-};
 
 namespace commander {
 
@@ -104,7 +96,8 @@ private:
 
 // A force on a shell (on one bone's element, or the whole shell for bone
 // 0xFFFF) or on a movement control. A duration of 0xFFFFFFFF ms never
-// expires. Applying it is the physics library's.
+// expires. Each run hands it to the physics world's apply_force: flag_a
+// gives it in the target's own axes, flag_b makes it an impulse on a shell.
 class force_action final : public action {
 public:
     force_action(cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool a, u32 duration, bool b)
@@ -115,7 +108,7 @@ public:
         : m_control(control), force(force), flag_a(a), duration(duration), flag_b(b)
     {
     }
-    void execute() override {}
+    void execute() override;
     const cphysics_shell* shell() const override { return m_shell; }
     const mov_control_nx* mov_control() const override { return m_control; }
 

@@ -5,17 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "physics/cnx_shape.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
+#include "physics/world_box.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
+#include "uRender/front/font.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/object_kinds/physics_doubles.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -33,22 +42,43 @@ struct world_fixture : ::testing::Test {
         physics_world_destroy();
     }
 
-    px::rigid_actor* add_box(u32 type, const px::vec3& position, const px::vec3& half)
+    px::rigid_actor* add_box(u32 type, const px::vec3& position, const px::vec3& half, void* user_data = nullptr)
     {
-        NX_BOX_SHAPE_DESC box;
-        box.geom.half_extents = half;
-        box.material = world->mtrl_preset2mtrl(1);
-        box.simulation_filter.word0 = type == NX_ACTOR_DESC::type_dynamic ? uphysics::clg_body : uphysics::clg_static;
-        NX_ACTOR_DESC desc;
-        desc.type = type;
-        desc.global_pose.p = position;
-        desc.density = 1;
-        desc.wake_up_counter = type == NX_ACTOR_DESC::type_dynamic ? 0.4f : 0;
-        EXPECT_TRUE(desc.shapes.push_back(&box));
-        return world->actor_create(world->main_scene(), &desc, "nx_world_test", 0, 0);
+        return physics_test::add_box(*world, type, position, half, user_data);
     }
 
     cnxph_world* world = nullptr;
+};
+
+// An element as a shell would make it: the actor's user data, its first
+// shape wrapped by a piece. It counts what the world hands it.
+class test_element final : public cnxph_element {
+public:
+    ~test_element() override
+    {
+        if (piece)
+            cnx_geom::release(piece);
+    }
+    void put_to_sleep() override { ++sleeps; }
+    void nx_update(const px::transform& pose, bool with_velocity) override
+    {
+        ++updates;
+        velocity_updates += with_velocity;
+        last_pose = pose;
+    }
+    void wrap(px::rigid_actor& actor)
+    {
+        px::shape* first = nullptr;
+        actor.shapes(&first, 1);
+        piece = cnx_geom::allocate();
+        piece->wrap(first);
+    }
+
+    cnx_geom* piece = nullptr;
+    int sleeps = 0;
+    int updates = 0;
+    int velocity_updates = 0;
+    px::transform last_pose;
 };
 
 class test_body final : public cphysics_base {
@@ -334,4 +364,412 @@ TEST_F(world_fixture, sleep_guard_lists_a_body_once_and_drops_gone_ones)
     inclusion = nullptr;
     world->update_s2ss();
     world->flush_queues();
+}
+
+TEST_F(world_fixture, the_first_scene_takes_the_contact_room_and_the_second_almost_none)
+{
+    physics_world_load_cur_scene();
+    const px::scene_desc& main = world->main_scene()->desc();
+    EXPECT_EQ(main.contact_blocks, 256u);
+    EXPECT_EQ(main.max_contact_blocks, 1024u);
+    EXPECT_EQ(main.contact_report_bytes, 8192u);
+    const px::scene_desc& second = world->second_scene()->desc();
+    EXPECT_EQ(second.contact_blocks, 0u);
+    EXPECT_EQ(second.max_contact_blocks, 2u);
+    EXPECT_EQ(second.contact_report_bytes, 2u);
+    EXPECT_EQ(world->sdk()->scene_count(), 2u);
+    physics_world_cleanup(false);
+    EXPECT_EQ(world->sdk()->scene_count(), 0u);
+}
+
+TEST(physics_world_entry, the_layers_refusals_reach_the_error_report)
+{
+    struct journal final : public px::error_callback {
+        void report_error(u32 code, const char* message, const char*, int) const override
+        {
+            codes.push_back(code);
+            messages.push_back(message);
+        }
+        mutable std::vector<u32> codes;
+        mutable std::vector<std::string> messages;
+    } errors;
+    px::physics sdk(&errors);
+    const px::vec3 flat[4] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    EXPECT_EQ(sdk.create_convex_mesh(flat, 4), nullptr);
+    const u32 past[3] = {0, 1, 7};
+    EXPECT_EQ(sdk.create_triangle_mesh(flat, 4, past, 1), nullptr);
+    EXPECT_EQ(sdk.create_d6_joint(nullptr, {}, nullptr, {}), nullptr);
+    px::rigid_dynamic* body = sdk.create_rigid_dynamic({});
+    EXPECT_EQ(body->create_shape(px::plane_geometry{}, nullptr), nullptr);
+    body->release();
+    ASSERT_EQ(errors.codes.size(), 4u);
+    for (u32 code : errors.codes)
+        EXPECT_EQ(code, px::error_code::invalid_parameter);
+    EXPECT_EQ(errors.messages[1], "a triangle mesh index past its vertices");
+
+    // The world's report keeps them quiet while its switch is off.
+    support::log_capture log;
+    px::physics quiet(&error_report);
+    EXPECT_EQ(quiet.create_convex_mesh(flat, 4), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(world_fixture, joint_interpolations_run_once_a_frame_until_their_window_ends)
+{
+    struct interpolating final : public cphysics_shell {
+        bool _interpolate_joints(u32 start, u32 end) override
+        {
+            EXPECT_EQ(start, 100u);
+            EXPECT_EQ(end, 400u);
+            return ++calls < 3;
+        }
+        int calls = 0;
+    };
+    interpolating* shell = new interpolating;
+    world->add_interp_event(shell, 100, 400);
+    for (int drain = 1; drain <= 4; ++drain) {
+        world->flush_queues();
+        EXPECT_EQ(shell->calls, std::min(drain, 3)) << drain;
+    }
+    EXPECT_FALSE(world->queues_isnt_empty());
+
+    // A patch drops a pending interpolation; a shell gone meanwhile is
+    // skipped.
+    world->add_interp_event(shell, 100, 400);
+    world->patch_queues();
+    EXPECT_FALSE(world->queues_isnt_empty());
+    world->add_interp_event(shell, 100, 400);
+    cphysics_shell* doomed = shell;
+    cphysics_shell::destroy(doomed, 0);
+    world->flush_queues();
+    EXPECT_FALSE(world->queues_isnt_empty());
+}
+
+TEST_F(world_fixture, elements_get_the_simulated_poses_and_velocities_once_a_step)
+{
+    level_test::manual_clock clock;
+    physics_world_load_cur_scene();
+    gtl::intrusive_ptr<test_element> element(new test_element);
+    px::rigid_actor* body = add_box(NX_ACTOR_DESC::type_dynamic, {0, 5, 0}, {0.25f, 0.25f, 0.25f},
+                                    static_cast<cnxph_element*>(element.get()));
+    ASSERT_NE(body, nullptr);
+    element->wrap(*body);
+    // The first frame only starts a simulation; each later one pulls what
+    // the last moved (one substep each). Frames of 10 ms of game time: a
+    // velocity every other frame.
+    for (int frame = 0; frame < 9; ++frame) {
+        clock.advance(10);
+        world->frame_step(1.0f / 60 + 1e-4f);
+    }
+    EXPECT_EQ(element->updates, 8);
+    EXPECT_EQ(element->velocity_updates, 4);
+    world->lock_simulation();
+    EXPECT_LT(element->last_pose.p.y, 5.0f);
+    world->unlock_simulation();
+
+    // Released between two frames: its last move is not handed on.
+    world->frame_step(1.0f / 60 + 1e-4f);
+    world->actor_release(body);
+    const int updates = element->updates;
+    world->frame_step(1.0f / 60 + 1e-4f);
+    EXPECT_EQ(element->updates, updates);
+}
+
+TEST_F(world_fixture, the_guard_puts_a_woken_body_to_sleep_after_15_s_of_game_time)
+{
+    level_test::manual_clock clock;
+    physics_world_load_cur_scene();
+    gtl::intrusive_ptr<test_element> element(new test_element);
+    px::rigid_actor* ground = add_box(NX_ACTOR_DESC::type_static, {0, -0.5f, 0}, {2, 0.5f, 2});
+    px::rigid_actor* body = add_box(NX_ACTOR_DESC::type_dynamic, {0, 0.25f, 0}, {0.25f, 0.25f, 0.25f},
+                                    static_cast<cnxph_element*>(element.get()));
+    element->wrap(*body);
+    px::rigid_dynamic& dynamic = *body->is_rigid_dynamic();
+    // Each frame simulates at least one substep; the simulation a frame
+    // starts has reported by the end of the next frame.
+    auto frame = [&](u32 ms) {
+        clock.advance(ms);
+        world->frame_step(std::max(float(ms) / 1000, 1.0f / 60 + 1e-4f));
+    };
+    // Asleep, then woken: the wake report lists it.
+    world->lock_simulation();
+    dynamic.put_to_sleep();
+    world->unlock_simulation();
+    frame(16), frame(16);
+    world->lock_simulation();
+    dynamic.wake_up();
+    world->unlock_simulation();
+    frame(16), frame(16);
+    ASSERT_TRUE(element->read_flag(cphysics_base::phf_sleep_pending));
+
+    // Paused time does not count.
+    engine.timing().set_paused(true);
+    for (int i = 0; i < 100; ++i)
+        frame(200);
+    engine.timing().set_paused(false);
+    EXPECT_EQ(element->sleeps, 0);
+
+    for (int i = 0; i < 73; ++i)
+        frame(200);
+    EXPECT_EQ(element->sleeps, 0) << "14.6 s awake";
+    for (int i = 0; i < 3; ++i)
+        frame(200);
+    EXPECT_EQ(element->sleeps, 1) << "15.2 s awake";
+    EXPECT_FALSE(element->read_flag(cphysics_base::phf_sleep_pending));
+    world->actor_release(body);
+    world->actor_release(ground);
+}
+
+TEST_F(world_fixture, kinematic_bodies_and_actors_without_an_element_are_not_guarded)
+{
+    physics_world_load_cur_scene();
+    gtl::intrusive_ptr<test_element> element(new test_element);
+    px::rigid_actor* body = add_box(NX_ACTOR_DESC::type_dynamic, {0, 3, 0}, {0.25f, 0.25f, 0.25f},
+                                    static_cast<cnxph_element*>(element.get()));
+    element->wrap(*body);
+    px::rigid_actor* plain = add_box(NX_ACTOR_DESC::type_dynamic, {3, 3, 0}, {0.25f, 0.25f, 0.25f});
+    world->lock_simulation();
+    body->is_rigid_dynamic()->set_body_flags(px::body_flag::kinematic);
+    body->is_rigid_dynamic()->put_to_sleep();
+    plain->is_rigid_dynamic()->put_to_sleep();
+    world->unlock_simulation();
+    for (int i = 0; i < 3; ++i)
+        world->frame_step(1.0f / 60);
+    world->lock_simulation();
+    body->is_rigid_dynamic()->wake_up();
+    plain->is_rigid_dynamic()->wake_up();
+    world->unlock_simulation();
+    for (int i = 0; i < 3; ++i)
+        world->frame_step(1.0f / 60);
+    EXPECT_FALSE(element->read_flag(cphysics_base::phf_sleep_pending));
+    world->actor_release(body);
+    world->actor_release(plain);
+}
+
+namespace {
+
+class test_control final : public mov_control_nx {
+public:
+    uobject* owner() const override { return owner_object.get(); }
+    float ph_mass() const override { return mass; }
+    void add_accel(const _vec3<float>& a) override
+    {
+        accel = a;
+        ++accels;
+    }
+    gtl::intrusive_ptr<uobject> owner_object = new uobject;
+    float mass = 2;
+    _vec3<float> accel{0, 0, 0};
+    int accels = 0;
+};
+
+class test_force_shell final : public cphysics_shell {
+public:
+    bool element_get_u_xform(u16 bone, _matrix& out) const override
+    {
+        if (bone != 3)
+            return false;
+        out = element;
+        return true;
+    }
+    void apply_fi(const _vec3<float>& f, bool is_impulse, u16 at) override
+    {
+        force = f, impulse = is_impulse, bone = at;
+        ++applied;
+    }
+    uobject* owner_get() const override { return owner.get(); }
+    gtl::intrusive_ptr<uobject> owner = new uobject;
+    _matrix element{};
+    _vec3<float> force{0, 0, 0};
+    bool impulse = false;
+    u16 bone = 0;
+    int applied = 0;
+};
+
+} // namespace
+
+TEST_F(world_fixture, a_force_turns_into_a_controls_acceleration_by_its_mass)
+{
+    test_control control;
+    // Owner axes scaled by 3: the local force turns with them, unscaled.
+    control.owner_object->xform.i = {0, 0, -3, 0};
+    control.owner_object->xform.j = {0, 3, 0, 0};
+    control.owner_object->xform.k = {3, 0, 0, 0};
+    world->apply_force(&control, nullptr, 0xFFFF, {4, 0, 0}, true, false);
+    EXPECT_EQ(control.accels, 1);
+    EXPECT_NEAR(control.accel.x, 0, 1e-6f);
+    EXPECT_NEAR(control.accel.z, -2, 1e-6f);
+
+    struct row {
+        float mass;
+    };
+    for (const row& r : {row{0}, row{-5}}) {
+        support::log_capture log;
+        control.mass = r.mass;
+        world->apply_force(&control, nullptr, 0xFFFF, {4, 0, 0}, false, false);
+        EXPECT_EQ(control.accels, 1) << "nothing applied with mass " << r.mass;
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.has("!G: force on")) << r.mass;
+    }
+
+    control.mass = 2;
+    engine.timing().set_paused(true);
+    world->apply_force(&control, nullptr, 0xFFFF, {4, 0, 0}, false, true);
+    engine.timing().set_paused(false);
+    EXPECT_EQ(control.accels, 1) << "nothing while paused";
+}
+
+TEST_F(world_fixture, the_commanders_force_actions_reach_the_control_at_each_drain)
+{
+    test_control control;
+    world->commander()->add_call(new commander::one_step_condition,
+                                 new commander::force_action(&control, {0, 6, 0}, false, 0xFFFFFFFF, false));
+    world->flush_queues();
+    world->flush_queues();
+    EXPECT_EQ(control.accels, 1) << "one step";
+    EXPECT_FLOAT_EQ(control.accel.y, 3);
+}
+
+TEST_F(world_fixture, a_force_on_a_shell_bone_uses_the_element_axes_as_they_are)
+{
+    test_force_shell shell;
+    shell.element.i = {0, 2, 0, 0};
+    shell.element.j = {2, 0, 0, 0};
+    shell.element.k = {0, 0, 2, 0};
+    world->apply_force(nullptr, &shell, 3, {1, 0, 0}, true, true);
+    EXPECT_EQ(shell.applied, 1);
+    EXPECT_FLOAT_EQ(shell.force.y, 2);
+    EXPECT_TRUE(shell.impulse);
+    EXPECT_EQ(shell.bone, 3u);
+
+    shell.owner->xform.i = {0, 5, 0, 0};
+    world->apply_force(nullptr, &shell, 0xFFFF, {1, 0, 0}, true, false);
+    EXPECT_FLOAT_EQ(shell.force.y, 1) << "the owner's axes are normalised";
+
+    support::log_capture log;
+    world->apply_force(nullptr, &shell, 9, {1, 0, 0}, true, false);
+    EXPECT_EQ(shell.applied, 2);
+    EXPECT_TRUE(log.has("!P: Invalid bone id passed to force action! Object: ["));
+}
+
+namespace {
+
+// Keeps every queued line with the colour it was queued in.
+class journal_font final : public urender::font {
+public:
+    void set_color(u32 value) override { color = value; }
+    u32 get_color() const override { return color; }
+    void reset_size() override {}
+    float get_size(bool) const override { return 10; }
+    void set_h_alignment(urender::h_alignment) override {}
+    void out_set(float, float) override {}
+    bool out_prev(const char*, ...) override { return true; }
+    bool out_next(const char* format, ...) override
+    {
+        char text[256];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof(text), format, arguments);
+        va_end(arguments);
+        lines.push_back({text, color});
+        return true;
+    }
+    void render(rendermode, int) override {}
+
+    u32 color = 0xFF123456;
+    std::vector<std::pair<std::string, u32>> lines;
+};
+
+} // namespace
+
+TEST_F(world_fixture, statistics_count_the_awake_bodies_against_a_budget_of_99)
+{
+    physics_world_load_cur_scene();
+    std::vector<px::rigid_actor*> bodies;
+    for (int i = 0; i < 99; ++i)
+        bodies.push_back(add_box(NX_ACTOR_DESC::type_dynamic, {float(i), 10, 0}, {0.25f, 0.25f, 0.25f}));
+    journal_font font;
+    EXPECT_FALSE(world->statistic_coarse(font));
+    ASSERT_EQ(font.lines.size(), 1u);
+    EXPECT_EQ(font.lines[0].first, "phys active: total:    99/99 (100.0%)");
+    EXPECT_EQ(font.lines[0].second, 0xFF00FF00u);
+    EXPECT_EQ(font.color, 0xFF123456u) << "the colour comes back";
+
+    bodies.push_back(add_box(NX_ACTOR_DESC::type_dynamic, {0, 20, 0}, {0.25f, 0.25f, 0.25f}));
+    bodies.push_back(add_box(NX_ACTOR_DESC::type_static, {0, -1, 0}, {1, 0.25f, 1}));
+    font.lines.clear();
+    EXPECT_TRUE(world->statistic_coarse(font));
+    EXPECT_EQ(font.lines[0].first, "phys active: total:   100/99 (101.0%)");
+    EXPECT_EQ(font.lines[0].second, 0xFFFF1F1Fu);
+
+    font.lines.clear();
+    world->statistic(font);
+    ASSERT_EQ(font.lines.size(), 12u);
+    EXPECT_EQ(font.lines[0].first, "----- PhysX -----");
+    EXPECT_EQ(font.lines[1].first, "Actors:                       101 ::  101");
+    EXPECT_EQ(font.lines[2].first, "DynamicActors:                100 ::  100");
+    EXPECT_EQ(font.color, 0xFFEFEFEFu);
+    for (px::rigid_actor*& body : bodies)
+        world->actor_release(body);
+    font.lines.clear();
+    world->statistic(font);
+    EXPECT_EQ(font.lines[1].first, "Actors:                         0 ::  101") << "the maximum stays";
+}
+
+namespace {
+
+// A control that moves 1 m along x in each simulation and notes what the
+// frame hands it.
+class moving_control final : public mov_control_nx {
+public:
+    _vec3<float> pos() const override { return at; }
+    void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded) override
+    {
+        ++updates;
+        seen_current = current;
+        seen_recorded = recorded;
+    }
+    void _ffs_update() override { ++field_updates; }
+
+    _vec3<float> at{0, 0, 0};
+    _vec3<float> seen_current{0, 0, 0};
+    _vec3<float> seen_recorded{0, 0, 0};
+    std::atomic<int> updates{0};
+    int field_updates = 0;
+};
+
+} // namespace
+
+TEST(physics_mc_updater, each_control_is_updated_once_with_the_position_recorded_before)
+{
+    struct row {
+        u32 controls;
+        u32 workers;
+    };
+    for (const row& r : {row{0, 1}, row{1, 1}, row{5, 1}, row{70, 3}, row{7, 8}}) {
+        std::vector<std::unique_ptr<moving_control>> owned;
+        std::vector<mov_control_nx*> controls;
+        for (u32 i = 0; i < r.controls; ++i) {
+            owned.push_back(std::make_unique<moving_control>());
+            owned.back()->at = {float(i), 0, 0};
+            controls.push_back(owned.back().get());
+        }
+        mc_updater updater;
+        updater.record(controls);
+        for (auto& control : owned)
+            control->at.x += 1;
+        // A control that came after the record starts from where it is.
+        moving_control late;
+        late.at = {50, 0, 0};
+        controls.push_back(&late);
+        updater.update(controls, r.workers);
+        for (u32 i = 0; i < r.controls; ++i) {
+            EXPECT_EQ(owned[i]->updates.load(), 1) << r.controls << " " << i;
+            EXPECT_EQ(owned[i]->field_updates, 1);
+            EXPECT_FLOAT_EQ(owned[i]->seen_recorded.x, float(i));
+            EXPECT_FLOAT_EQ(owned[i]->seen_current.x, float(i) + 1);
+        }
+        EXPECT_EQ(late.updates.load(), 1);
+        EXPECT_FLOAT_EQ(late.seen_recorded.x, 50);
+    }
 }

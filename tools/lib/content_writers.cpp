@@ -15,6 +15,7 @@
 #include "level_writer.h"
 #include "loading_screen_writers.h"
 #include "model_writer.h"
+#include "physics_writers.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
 #include "table_writers.h"
@@ -181,7 +182,11 @@ bool write_demo_content(const std::string& folder)
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) &&
-           write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model()));
+           write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
+           write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
+                      nxcform_file(demo_level_collision())) &&
+           write_file(root / "content" / "meshes" / (std::string(demo_crate_model) + ".nxcform33x"),
+                      nxcform_file(demo_crate_collision()));
 }
 
 } // namespace vfx

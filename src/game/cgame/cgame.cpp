@@ -135,13 +135,13 @@ bool next_level_name_allowed(const char* name)
 
 cgame::cgame()
 {
-    g_game = this;
+    publish_game(this);
 }
 
 cgame::~cgame()
 {
     if (g_game == this)
-        g_game = nullptr;
+        publish_game(nullptr);
 }
 
 iconstructable* cgame::_construct()

@@ -9,7 +9,9 @@
 // actors with exclusive shapes, four-word filter data, the scene's filter
 // shader and event callback, active transforms, ray and overlap queries
 // (stateless, against one geometry at a pose, and over a scene through a
-// filter), and D6, distance, spherical and fixed joints.
+// filter), sweeps of convex geometry against convex geometry and against
+// triangle lists with the mesh and hull reads that feed them (for the
+// character controllers), and D6, distance, spherical and fixed joints.
 //
 // Who calls it: the physics world owns one px::physics (materials, meshes,
 // scenes and joints are made there) and its scenes. Collision forms and
@@ -25,6 +27,12 @@
 // and fetch_results hands the step's reports to the event callback on the
 // calling thread, then publishes the active transforms. Stateless geometry
 // queries touch only their arguments and run on any thread.
+//
+// Refusals: what the layer will not make (a mesh or plane on a dynamic
+// actor, a hull without volume, a mesh whose index passes its vertices, a
+// joint without actors) answers null and is reported to the physics
+// object's error callback as an invalid parameter, where the world decides
+// whether it is logged.
 //
 // Ownership: the physics object owns materials and meshes until their
 // release or its own end; an actor owns its shapes; release() of an actor
@@ -61,6 +69,23 @@ class material;
 class convex_mesh;
 class triangle_mesh;
 struct scene_impl;
+
+// ---- errors ----
+
+// The codes of error_callback::report_error.
+namespace error_code {
+inline constexpr u32 debug_info = 1;
+inline constexpr u32 debug_warning = 2;
+inline constexpr u32 invalid_parameter = 4;
+inline constexpr u32 perf_warning = 128;
+} // namespace error_code
+
+// Where the layer reports; any thread that calls into the layer.
+class error_callback {
+public:
+    virtual ~error_callback() = default;
+    virtual void report_error(u32 code, const char* message, const char* file, int line) const = 0;
+};
 
 // ---- filter data and flags ----
 
@@ -236,6 +261,54 @@ bool raycast(const vec3& origin, const vec3& direction, const geometry_holder& g
 // Whether the two geometries at their poses touch or intersect.
 bool overlap(const geometry_holder& a, const transform& pose_a, const geometry_holder& b, const transform& pose_b);
 
+// ---- sweeps ----
+
+struct sweep_hit {
+    // Along the sweep, from the start pose.
+    float distance = 0;
+    vec3 position;
+    // Unit, from the geometry hit towards the moving one.
+    vec3 normal;
+    // The triangle hit, in a triangle sweep.
+    u32 face_index = 0xFFFFFFFF;
+};
+
+// Three corners of a triangle in the caller's frame.
+struct triangle {
+    vec3 v[3];
+};
+
+// The first contact of a convex geometry (sphere, box, capsule or convex
+// mesh) at `pose` moved along the unit `direction` for up to `distance`,
+// with the convex geometry `other` at its pose. Geometries that already
+// touch, with the motion closing them, answer distance 0; moving apart
+// from a touch is no hit. Contacts are found within a millimetre. Any
+// thread.
+bool sweep(const geometry_holder& moving, const transform& pose, const vec3& direction, float distance,
+           const geometry_holder& other, const transform& other_pose, sweep_hit& hit);
+// The same against a list of double-sided triangles: the nearest hit and
+// its face_index. Triangle `hint` is tried first, so that a hit on it
+// bounds the search of the others.
+bool sweep(const geometry_holder& moving, const transform& pose, const vec3& direction, float distance,
+           const triangle* triangles, u32 count, u32 hint, sweep_hit& hit);
+
+// Receives triangle indices from a mesh query.
+class triangle_receiver {
+public:
+    virtual ~triangle_receiver() = default;
+    virtual void on_triangle(u32 index) = 0;
+};
+// Hands the receiver every triangle of the mesh geometry at `pose` whose
+// world box overlaps `box`, in no set order. Any thread.
+void mesh_overlap_box(const triangle_mesh_geometry& mesh, const transform& pose, const bounds3& box,
+                      triangle_receiver& receiver);
+// The corners of the mesh geometry's triangle at `pose`, scaled.
+triangle mesh_triangle(const triangle_mesh_geometry& mesh, const transform& pose, u32 index);
+// The hull's faces as triangles fanned from each face's first corner (a
+// face of n corners gives n - 2), scaled and posed. Answers how many it
+// wrote; with `out` null, how many there are.
+u32 convex_triangles(const convex_mesh_geometry& convex, const transform& pose, triangle* out, u32 capacity);
+
 // ---- materials and meshes ----
 
 class material {
@@ -305,6 +378,9 @@ class shape {
 public:
     geometry_holder geometry() const { return m_geometry; }
     geometry_type type() const { return m_geometry.type(); }
+    // Takes a new geometry of the same type (false otherwise); the shape's
+    // pairs are decided again. Under the scene's write lock.
+    bool set_geometry(const geometry_holder& geometry);
     rigid_actor* actor() const { return m_actor; }
 
     const transform& local_pose() const { return m_local_pose; }
@@ -593,11 +669,18 @@ struct scene_desc {
     u32 shader_constants_size = 0;
     simulation_callback* callback = nullptr;
     u32 flags = 0;
+    // The room asked for contact data: blocks made at once, the most
+    // blocks, and the contact report buffer in bytes. Bullet sizes its own
+    // pools; the scene keeps the values as asked.
+    u32 contact_blocks = 0;
+    u32 max_contact_blocks = 0;
+    u32 contact_report_bytes = 0;
 };
 
 class scene {
 public:
     physics& get_physics() const { return m_physics; }
+    const scene_desc& desc() const { return m_desc; }
 
     // The read/write lock (see the header's essay).
     void lock_read();
@@ -655,6 +738,46 @@ private:
     scene_desc m_desc;
     u32 m_timestamp = 0;
     scene_impl* m_impl;
+};
+
+// Holds a scene's read or write lock for a block; a null scene holds
+// nothing.
+class scene_read_lock {
+public:
+    explicit scene_read_lock(scene* s) : m_scene(s)
+    {
+        if (m_scene)
+            m_scene->lock_read();
+    }
+    ~scene_read_lock()
+    {
+        if (m_scene)
+            m_scene->unlock_read();
+    }
+    scene_read_lock(const scene_read_lock&) = delete;
+    scene_read_lock& operator=(const scene_read_lock&) = delete;
+
+private:
+    scene* m_scene;
+};
+
+class scene_write_lock {
+public:
+    explicit scene_write_lock(scene* s) : m_scene(s)
+    {
+        if (m_scene)
+            m_scene->lock_write();
+    }
+    ~scene_write_lock()
+    {
+        if (m_scene)
+            m_scene->unlock_write();
+    }
+    scene_write_lock(const scene_write_lock&) = delete;
+    scene_write_lock& operator=(const scene_write_lock&) = delete;
+
+private:
+    scene* m_scene;
 };
 
 // ---- joints ----
@@ -745,14 +868,18 @@ struct tolerances_scale {
 class physics {
 public:
     // Bullet's allocations go through the engine allocator from the first
-    // physics object on.
-    physics();
+    // physics object on. Refusals go to `errors` (none: not reported).
+    explicit physics(const error_callback* errors = nullptr);
     ~physics();
     physics(const physics&) = delete;
     physics& operator=(const physics&) = delete;
 
     const px::tolerances_scale& tolerances_scale() const { return m_scale; }
     scene* create_scene(const scene_desc& desc);
+    // The scenes made and not yet released.
+    u32 scene_count() const { return m_scene_count; }
+    // Hands a refusal to the error callback.
+    void report(u32 code, const char* message, const char* file, int line) const;
     rigid_static* create_rigid_static(const transform& pose);
     rigid_dynamic* create_rigid_dynamic(const transform& pose);
 
@@ -769,6 +896,21 @@ public:
     triangle_mesh* create_triangle_mesh(const vec3* vertices, u32 vertex_count, const u32* indices,
                                         u32 triangle_count);
 
+    // Cooked meshes: the byte blobs our content stores meshes as (always
+    // little-endian, no padding), read and checked at load; the triangle
+    // tree or the hull is built then.
+    //   triangle mesh: "VCTM", u32 version 1, u32 vertex count V, u32
+    //     triangle count T, u32 flags (bit 0: 16-bit indices), V x 3 f32
+    //     positions, T x 3 indices;
+    //   convex mesh: "VCCM", u32 version 1, u32 point count V (4 to 256),
+    //     V x 3 f32 points.
+    // Null, with nothing kept, for a blob shorter or longer than its counts
+    // say, another magic or version, a count of 0 (or a point count outside
+    // 4 to 256), an index not below V, 16-bit indices with V above 65,536,
+    // a value that is not finite, or a hull without volume.
+    triangle_mesh* create_triangle_mesh_cooked(const void* blob, u32 size);
+    convex_mesh* create_convex_mesh_cooked(const void* blob, u32 size);
+
     // Joints between a0 (frame f0) and a1 (frame f1, or the world when a1
     // is null); the actors must be in one scene (or none yet).
     joint* create_d6_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
@@ -782,8 +924,12 @@ private:
     friend class triangle_mesh;
     friend class scene;
     joint* create_joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+    // Takes the arrays (new[]) and builds the mesh's tree.
+    triangle_mesh* adopt_triangle_mesh(vec3* vertices, u32 vertex_count, u32* indices, u32 triangle_count);
 
     px::tolerances_scale m_scale;
+    const error_callback* m_errors;
+    u32 m_scene_count = 0;
     material** m_materials = nullptr;
     u32 m_material_count = 0;
     u32 m_material_capacity = 0;

@@ -52,6 +52,29 @@ void shape::set_local_pose(const transform& pose)
         scene_moved(*s, *m_actor);
 }
 
+bool shape::set_geometry(const geometry_holder& geometry)
+{
+    if (geometry.type() != type())
+        return false;
+    btCollisionShape* fresh = make_bt_shape(geometry);
+    if (!fresh)
+        return false;
+    btCompoundShape& compound = *actor_access::compound(*m_actor);
+    const int index = child_index(compound, m_bt_shape);
+    const btTransform child = index >= 0 ? compound.getChildTransform(index) : btTransform::getIdentity();
+    compound.removeChildShape(m_bt_shape);
+    delete m_bt_shape;
+    m_bt_shape = fresh;
+    m_geometry = geometry;
+    fresh->setUserPointer(this);
+    compound.addChildShape(child, fresh);
+    m_actor->shapes_changed();
+    // The pairs of the old geometry go; the scene finds them again.
+    if (scene* s = m_actor->get_scene())
+        scene_refilter(*s, *m_actor);
+    return true;
+}
+
 transform shape::global_pose() const
 {
     return m_actor->global_pose() * m_local_pose;
@@ -112,8 +135,11 @@ void rigid_actor::set_global_pose(const transform& pose, bool wake)
 
 shape* rigid_actor::create_shape(const geometry_holder& geometry, material* m, u8 flags, const transform& local_pose)
 {
-    if (m_type == actor_type::rigid_dynamic && belongs_on_static(geometry.type()))
+    if (m_type == actor_type::rigid_dynamic && belongs_on_static(geometry.type())) {
+        m_physics.report(error_code::invalid_parameter, "a mesh or plane shape belongs on a static actor", __FILE__,
+                         __LINE__);
         return nullptr;
+    }
     btCollisionShape* bt_shape = make_bt_shape(geometry);
     if (!bt_shape || !grow(m_shapes, m_shape_count, m_shape_capacity)) {
         delete bt_shape;

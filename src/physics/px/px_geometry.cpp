@@ -17,18 +17,6 @@ namespace {
 
 constexpr float big = 1e30f;
 
-// The mesh scale as a matrix applied to mesh points: R S R^-1.
-vec3 scale_point(const mesh_scale& s, const vec3& v)
-{
-    return rotate(s.rotation, mul(s.scale, rotate_inv(s.rotation, v)));
-}
-
-vec3 unscale_point(const mesh_scale& s, const vec3& v)
-{
-    vec3 inv{1 / s.scale.x, 1 / s.scale.y, 1 / s.scale.z};
-    return rotate(s.rotation, mul(inv, rotate_inv(s.rotation, v)));
-}
-
 btConvexHullShape* scaled_hull(const convex_mesh& mesh, const mesh_scale& scale)
 {
     auto* hull = new btConvexHullShape;

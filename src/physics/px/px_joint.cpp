@@ -296,8 +296,10 @@ void joint::set_distance(float min_distance, float max_distance, u16 flags)
 joint* physics::create_joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1,
                              const transform& f1)
 {
-    if (!a0 && !a1)
+    if (!a0 && !a1) {
+        report(error_code::invalid_parameter, "a joint needs an actor", __FILE__, __LINE__);
         return nullptr;
+    }
     // The world side is always the second.
     if (!a0)
         return create_joint(type, a1, f1, a0, f0);

@@ -26,6 +26,18 @@ inline quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}
 inline btTransform to_bt(const transform& t) { return btTransform(to_bt(t.q), to_bt(t.p)); }
 inline transform from_bt(const btTransform& t) { return {from_bt(t.getRotation()), from_bt(t.getOrigin())}; }
 
+// The mesh scale as a matrix applied to mesh points: R S R^-1.
+inline vec3 scale_point(const mesh_scale& s, const vec3& v)
+{
+    return rotate(s.rotation, mul(s.scale, rotate_inv(s.rotation, v)));
+}
+
+inline vec3 unscale_point(const mesh_scale& s, const vec3& v)
+{
+    vec3 inv{1 / s.scale.x, 1 / s.scale.y, 1 / s.scale.z};
+    return rotate(s.rotation, mul(inv, rotate_inv(s.rotation, v)));
+}
+
 // Private access between the layer's own files.
 struct shape_access {
     static btCollisionShape* bt(const shape& s) { return s.m_bt_shape; }

@@ -33,9 +33,15 @@ bounds3 bounds_of(const vec3* points, u32 count)
 
 } // namespace
 
-physics::physics()
+physics::physics(const error_callback* errors) : m_errors(errors)
 {
     btAlignedAllocSetCustomAligned(bullet_alloc, bullet_free);
+}
+
+void physics::report(u32 code, const char* message, const char* file, int line) const
+{
+    if (m_errors)
+        m_errors->report_error(code, message, file, line);
 }
 
 physics::~physics()
@@ -117,14 +123,18 @@ void hull_planes(const btConvexHullComputer& hull, std::vector<float>& planes)
 
 convex_mesh* physics::create_convex_mesh(const vec3* points, u32 count)
 {
-    if (count < 4)
+    if (count < 4) {
+        report(error_code::invalid_parameter, "a convex mesh needs four points", __FILE__, __LINE__);
         return nullptr;
+    }
     btConvexHullComputer hull;
     hull.compute(&points[0].x, sizeof(vec3), int(count), 0, 0);
     std::vector<float> planes;
     hull_planes(hull, planes);
-    if (hull.vertices.size() < 4 || planes.size() < 16)
+    if (hull.vertices.size() < 4 || planes.size() < 16) {
+        report(error_code::invalid_parameter, "a convex mesh without volume", __FILE__, __LINE__);
         return nullptr;
+    }
     convex_mesh* mesh = new convex_mesh;
     mesh->m_vertex_count = u32(hull.vertices.size());
     mesh->m_vertices = new vec3[mesh->m_vertex_count];
@@ -170,18 +180,29 @@ void convex_mesh::release()
 triangle_mesh* physics::create_triangle_mesh(const vec3* vertices, u32 vertex_count, const u32* indices,
                                              u32 triangle_count)
 {
-    if (!vertex_count || !triangle_count)
+    if (!vertex_count || !triangle_count) {
+        report(error_code::invalid_parameter, "an empty triangle mesh", __FILE__, __LINE__);
         return nullptr;
+    }
     for (u32 i = 0; i < triangle_count * 3; ++i)
-        if (indices[i] >= vertex_count)
+        if (indices[i] >= vertex_count) {
+            report(error_code::invalid_parameter, "a triangle mesh index past its vertices", __FILE__, __LINE__);
             return nullptr;
+        }
+    vec3* own_vertices = new vec3[vertex_count];
+    u32* own_indices = new u32[triangle_count * 3];
+    std::copy_n(vertices, vertex_count, own_vertices);
+    std::copy_n(indices, triangle_count * 3, own_indices);
+    return adopt_triangle_mesh(own_vertices, vertex_count, own_indices, triangle_count);
+}
+
+triangle_mesh* physics::adopt_triangle_mesh(vec3* vertices, u32 vertex_count, u32* indices, u32 triangle_count)
+{
     triangle_mesh* mesh = new triangle_mesh;
     mesh->m_vertex_count = vertex_count;
     mesh->m_triangle_count = triangle_count;
-    mesh->m_vertices = new vec3[vertex_count];
-    mesh->m_indices = new u32[triangle_count * 3];
-    std::copy_n(vertices, vertex_count, mesh->m_vertices);
-    std::copy_n(indices, triangle_count * 3, mesh->m_indices);
+    mesh->m_vertices = vertices;
+    mesh->m_indices = indices;
     mesh->m_arrays = new btTriangleIndexVertexArray(int(triangle_count), reinterpret_cast<int*>(mesh->m_indices),
                                                     3 * sizeof(u32), int(vertex_count), &mesh->m_vertices[0].x,
                                                     sizeof(vec3));

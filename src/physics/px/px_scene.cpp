@@ -492,9 +492,12 @@ struct scene_impl {
         }
         for (auto* list : {&woken, &slept})
             list->erase(std::remove(list->begin(), list->end(), &gone), list->end());
-        pending_active.erase(std::remove_if(pending_active.begin(), pending_active.end(),
-                                            [&](const active_transform& t) { return t.actor == &gone; }),
-                             pending_active.end());
+        // The published list too: an actor released after a fetch must not
+        // be handed to whoever reads the active transforms next.
+        for (auto* list : {&pending_active, &active})
+            list->erase(std::remove_if(list->begin(), list->end(),
+                                       [&](const active_transform& t) { return t.actor == &gone; }),
+                        list->end());
     }
 
     void deliver()
@@ -582,10 +585,12 @@ struct scene_impl {
 
 scene::scene(physics& owner, const scene_desc& desc) : m_physics(owner), m_desc(desc), m_impl(new scene_impl(*this))
 {
+    ++owner.m_scene_count;
 }
 
 scene::~scene()
 {
+    --m_physics.m_scene_count;
     scene_impl& impl = *m_impl;
     while (!impl.actors.empty())
         remove_actor(*impl.actors.back());

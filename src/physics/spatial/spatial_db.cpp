@@ -178,10 +178,11 @@ void uSpatialDB::unlist(node* at, entity* e)
 void uSpatialDB::_insert(node* at, _vec3<float> centre, float h)
 {
     entity* e = pending;
+    const entity::sphere sphere = e->placed();
     for (;;) {
-        if (h <= min_split_half || h * 0.5f <= e->radius)
+        if (h <= min_split_half || h * 0.5f <= sphere.radius)
             break;
-        const u32 octant = octant_of(e->center, centre);
+        const u32 octant = octant_of(sphere.center, centre);
         const float q = h * 0.5f;
         const _vec3<float> child_centre = {centre.x + uspatial::c_spatial_offset[octant][0] * q,
                                            centre.y + uspatial::c_spatial_offset[octant][1] * q,

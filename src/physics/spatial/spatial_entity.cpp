@@ -25,6 +25,7 @@ void entity::spatial_register()
 {
     if (registered())
         return;
+    take_sphere();
     if (db)
         db->insert(this);
     sector = no_sector;
@@ -38,9 +39,19 @@ void entity::spatial_unregister(u8 delay)
 
 void entity::spatial_move()
 {
-    if (!registered() || spatial_inside())
+    if (!registered())
         return;
-    db->move(this);
+    take_sphere();
+    if (!spatial_inside())
+        db->move(this);
+}
+
+void entity::take_sphere()
+{
+    m_placed[0] = center.x;
+    m_placed[1] = center.y;
+    m_placed[2] = center.z;
+    m_placed[3] = radius;
 }
 
 bool entity::verify_sp(const entity& e, const _vec3<float>& centre, float half)

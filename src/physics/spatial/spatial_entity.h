@@ -8,8 +8,8 @@
 // move. Registration is immediate; removals and moves are queued and applied
 // in one batch by commit(), so objects updated on many worker threads never
 // touch the tree itself. Between commits the tree still holds a moved entity
-// in its old node (queries cull by that node's cube but test the entity's
-// current sphere) and an unregistered one until its removal is applied.
+// in its old node (queries cull by that node's cube but test the sphere of
+// its last move) and an unregistered one until its removal is applied.
 //
 // uspatial::dbase is the interface; uSpatialDB (spatial_db.h) is its one
 // implementation, and g_spatial_space the world's database. The engine's
@@ -19,13 +19,17 @@
 // Threads: register, unregister and move may run on any thread (the owner
 // serialises its own calls); queries run on any thread as readers and see
 // either the tree before a commit or after it, never half of one. The type
-// bits change only by atomic operations, since queries read them anywhere.
+// bits change only by atomic operations, since queries read them anywhere,
+// and so does the database's copy of each sphere: the owner writes its
+// centre and radius as plain fields on its own thread, and register and
+// move copy them into `placed`, which queries and commits read.
 
 #include <atomic>
 
 #include "core/containers/u_hvector.h"
 #include "core/math/vector.h"
 #include "core/threading/fastdelegate.h"
+#include "core/threading/relaxed.h"
 #include "core/types.h"
 
 struct frustum;
@@ -76,8 +80,8 @@ public:
     // Leaves at once as far as the entity knows; the tree lets go of it at
     // the (delay + 1)-th commit from now.
     virtual void spatial_unregister(u8 delay);
-    // Queues a re-placement unless the sphere still fits the loose cube the
-    // entity was placed in.
+    // Takes the sphere for queries and queues a re-placement unless it still
+    // fits the loose cube the entity was placed in.
     virtual void spatial_move();
     // The centre, with the radius as fourth component.
     virtual _vector spatial_sector_point() const;
@@ -101,9 +105,22 @@ public:
     // The bounding sphere; the owner writes it before registering or moving.
     _vec3<float> center = {0, 0, 0};
     float radius = 0;
+
+    // The sphere as of the last register or move, as the database reads it
+    // on any thread: each component whole, some perhaps of the next move.
+    struct sphere {
+        _vec3<float> center;
+        float radius;
+    };
+    sphere placed() const { return {{m_placed[0], m_placed[1], m_placed[2]}, m_placed[3]}; }
     // The loose cube of the node the entity was placed in, cached then.
     _vec3<float> node_center = {0, 0, 0};
     float node_reach = 0;
+
+private:
+    void take_sphere();
+
+    threading::relaxed<float> m_placed[4];
 };
 
 // The database interface, in slot order; owners destroy a database through

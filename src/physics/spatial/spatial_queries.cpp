@@ -79,8 +79,9 @@ struct ray {
     // Whether the segment may meet the entity's sphere.
     bool meets(const entity& e) const
     {
-        const _vec3<float> m = {o.x - e.center.x, o.y - e.center.y, o.z - e.center.z};
-        const float s = m.x * m.x + m.y * m.y + m.z * m.z - e.radius * e.radius;
+        const entity::sphere sphere = e.placed();
+        const _vec3<float> m = {o.x - sphere.center.x, o.y - sphere.center.y, o.z - sphere.center.z};
+        const float s = m.x * m.x + m.y * m.y + m.z * m.z - sphere.radius * sphere.radius;
         if (s < 0)
             return true;
         const float b = m.x * d.x + m.y * d.y + m.z * d.z;
@@ -176,7 +177,10 @@ public:
         for (u32 i = 0; i < n.entities.size(); ++i) {
             prefetch_ahead(n.entities, i);
             entity* e = n.entities[i];
-            if (has_every_bit(*e, m_mask) && overlaps(e->center, e->radius))
+            if (!has_every_bit(*e, m_mask))
+                continue;
+            const entity::sphere sphere = e->placed();
+            if (overlaps(sphere.center, sphere.radius))
                 m_receiver(e);
         }
         return true;
@@ -260,13 +264,15 @@ private:
     {
         if ((e.type_flags.load(std::memory_order_relaxed) & m_mask) == 0)
             return false;
-        if (!m_view.overlap_sphere(_sphere{e.center, e.radius}))
+        const entity::sphere sphere = e.placed();
+        if (!m_view.overlap_sphere(_sphere{sphere.center, sphere.radius}))
             return false;
         if (!m_point)
             return true;
-        const float dx = m_point->x - e.center.x, dy = m_point->y - e.center.y, dz = m_point->z - e.center.z;
+        const float dx = m_point->x - sphere.center.x, dy = m_point->y - sphere.center.y,
+                    dz = m_point->z - sphere.center.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
-        return e.radius / (d2 + 0.00001f) >= m_min_ratio && std::sqrt(d2) - e.radius <= m_max_distance;
+        return sphere.radius / (d2 + 0.00001f) >= m_min_ratio && std::sqrt(d2) - sphere.radius <= m_max_distance;
     }
 
     entity* m_batch[batch_size];

@@ -95,8 +95,9 @@ void cvar_sceneglobals::record_environment(backend_layer& recorder, const enviro
     textures.env_color(env);
     recorder.cvar_set_vector(envmap_color,
                              {env[0] * env[3], env[1] * env[3], env[2] * env[3], environment.wind_speed});
+    const textures::server::sh_set lighting = textures.sh_output();
     for (u32 j = 0; j < 3; ++j) {
-        const float* c = textures.sh_output().channel[j];
+        const float* c = lighting.channel[j];
         const _vector rows[3] = {{c[0], c[1], c[2], c[3]}, {c[4], c[5], c[6], c[7]}, {c[8], 0, 0, 0}};
         recorder.cvar_set_array(sph_r + j, rows, 3);
     }

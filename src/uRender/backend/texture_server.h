@@ -146,7 +146,9 @@ public:
 
     // The wanted environment map and its colour (the render front's). A
     // level sets them on the secondary thread while the main thread draws
-    // loading frames with the colour: both copy them under m_env_lock.
+    // loading frames with the colour: both copy them under m_env_lock. The
+    // lighting coefficients too: the main thread's frame updates them while
+    // the video thread's frames read them.
     void set_envmap(const char* name, const float colour[4]);
     str_shared envmap_wanted() const;
     void env_color(float out[4]) const;
@@ -154,7 +156,7 @@ public:
     const sh_set& sh_previous() const { return m_sh_previous; }
     sh_set& sh_previous() { return m_sh_previous; }
     const sh_set& sh_current() const { return m_sh_current; }
-    const sh_set& sh_output() const { return m_sh_output; }
+    sh_set sh_output() const;
     float sky_level() const { return m_sky_level; }
     const str_shared& colorgrade_name() const { return m_colorgrade_name; }
     // The tables in use: 0 the graded output, 1 the previous, 2 the current.

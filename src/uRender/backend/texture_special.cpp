@@ -202,7 +202,10 @@ void server::load_skybox(const char* sky, const char* coefficients)
     if (!m_sky)
         create_texture("$skybox")->set_device_texture(m_sky2.get(), nullptr);
     m_sh_current = {};
-    m_sh_output = {};
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_env_lock);
+        m_sh_output = {};
+    }
 
     sz_printf(path, sizeof(path), "%s%s.dc", textures_folder, coefficients ? coefficients : name);
     const str_shared interned(path);
@@ -248,6 +251,12 @@ void server::env_color(float out[4]) const
 {
     threading::scoped_lock<threading::spin_lock> hold(m_env_lock);
     std::memcpy(out, m_env_color, sizeof(m_env_color));
+}
+
+server::sh_set server::sh_output() const
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_env_lock);
+    return m_sh_output;
 }
 
 bool server::load_colorgrade(const char* name)
@@ -379,6 +388,7 @@ void server::sph_update()
             r[i] = d[0] * axes[0][i] + d[1] * axes[1][i] + d[2] * axes[2][i];
     };
     const float* hemi = e.override_active ? e.override_hemi : e.hemi_color;
+    sh_set output = {};
     for (u32 k = 0; k < 3; ++k) {
         float previous[4], current[4], r[3];
         previous[0] = m_sh_previous.channel[k][0];
@@ -389,7 +399,11 @@ void server::sph_update()
         current[1] = r[1], current[2] = r[2], current[3] = r[0];
         const float scale = (hemi[k] + 0.00001f) * r_lumscale_ao;
         for (u32 j = 0; j < 4; ++j)
-            m_sh_output.channel[k][j] = (previous[j] + (current[j] - previous[j]) * e.environment_blend) * scale;
+            output.channel[k][j] = (previous[j] + (current[j] - previous[j]) * e.environment_blend) * scale;
+    }
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_env_lock);
+        m_sh_output = output;
     }
     m_sky_level = e.hemi_spec;
 }

@@ -18,14 +18,18 @@ _vertex_stream_OGL::_vertex_stream_OGL() : m_buffer(ogl_buffer::create(GL_ARRAY_
 void _vertex_stream_OGL::on_frame()
 {
     backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
+    m_used = 0;
+    if (!m_written)
+        return;
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer->name());
     glBufferData(GL_ARRAY_BUFFER, m_capacity, nullptr, GL_STREAM_DRAW);
-    m_used = 0;
+    m_written = false;
 }
 
 void* _vertex_stream_OGL::map(u32 offset, u32 length)
 {
     backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
+    m_written = true;
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer->name());
     return glMapBufferRange(GL_ARRAY_BUFFER, offset, length, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
 }

@@ -46,6 +46,10 @@ private:
     buffer_ref m_buffer;
     u32 m_capacity = capacity;
     u32 m_used = 0;
+    // Written since the store was last re-specified: a store nothing was
+    // written to has no draw reading it, so on_frame keeps it (re-specifying
+    // makes a software driver clear a whole megabyte every frame).
+    bool m_written = true;
 };
 
 } // namespace urender

@@ -139,8 +139,8 @@ u32 sound_position_ms(usound::sound& sound)
 
 void set_video_time(u32 ms)
 {
-    if (g_game)
-        g_game->video_time.store(ms, std::memory_order_relaxed);
+    if (igame* game = game_from_other_thread())
+        game->video_time.store(ms, std::memory_order_relaxed);
 }
 
 // The frame advances the engine's clocks and steps the sound unless the
@@ -249,10 +249,10 @@ void play_one(urender::video_context* context, const char* path)
     rlog("playing video: '%s'", path);
     const video_kind kind = kind_of(path);
     urender::video_decoder::draw_hook hook;
-    if (g_game) {
-        g_game->on_draw_video_subtitles_begin(kind.legal ? 0 : int(kind.outro));
+    if (igame* game = game_from_other_thread()) {
+        game->on_draw_video_subtitles_begin(kind.legal ? 0 : int(kind.outro));
         if (!kind.legal)
-            hook = urender::video_decoder::draw_hook::bind<&igame::on_draw_video_subtitles>(g_game);
+            hook = urender::video_decoder::draw_hook::bind<&igame::on_draw_video_subtitles>(game);
     }
     urender::video_decoder decoder;
     if (!decoder.load(path))
@@ -280,8 +280,9 @@ void play_one(urender::video_context* context, const char* path)
     decoder.wait_decompress();
     if (!kind.plwait)
         sound.stop_deferred(sound_fade_seconds);
-    if (g_game && !kind.legal)
-        g_game->on_draw_video_subtitles_end();
+    igame* game = game_from_other_thread();
+    if (game && !kind.legal)
+        game->on_draw_video_subtitles_end();
     subtitle_manager::clear_hint();
     subtitle_manager::clear_subtitles();
     set_video_time(0);

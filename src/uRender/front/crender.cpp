@@ -1,18 +1,25 @@
 #include "uRender/front/crender.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "animation/skeleton_manager.h"
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
+#include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
+#include "particles/system_def.h"
+#include "physics/physics_world.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
 #include "uRender/effects/r_skybox.h"
+#include "uRender/front/env_effects.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_option_lists.h"
 #include "uRender/targets/rtx_server_pc.h"
@@ -21,6 +28,7 @@
 #include "uRender/lights/light_server.h"
 #include "uRender/models/instancer.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -48,8 +56,7 @@ bool crender::create()
     engine.loader_log("backend-init");
     if (!started)
         return false;
-    // The colour animations are the camera code's; it loads them with the
-    // game's libraries.
+    canim_lib->load();
     engine.loader_log("color-anim");
     g_particles->load();
     engine.loader_log("particles-load");
@@ -60,6 +67,8 @@ bool crender::create()
     backend_mt.start();
     engine.loader_log("backend-start");
     m_sectors.initialize();
+    // The skeleton manager reads no configuration.
+    g_skeleton->_initialize(nullptr);
     m_meshes._construct();
     m_lights = std::make_unique<light_server>();
     m_targets = std::make_unique<rtx_server_pc>();
@@ -99,6 +108,7 @@ void crender::destroy()
     m_lights->flush_loccq();
     m_lights->commit();
     m_meshes._destruct();
+    g_skeleton->_destroy();
     m_lights->clear();
     m_lights.reset();
     g_particles->unload();
@@ -145,6 +155,39 @@ void crender::level_postload()
     update_mt();
     gres_shader()->cleanup(false, false);
     gres_texture()->cleanup();
+}
+
+// ---- gathering -----------------------------------------------------------------
+
+namespace {
+
+// The unit-length axis `column` of a transposed 4x3 transform.
+_vector unit_axis(const matrix_43T& m, u32 column)
+{
+    const float x = m.m[0][column], y = m.m[1][column], z = m.m[2][column];
+    const float length = std::sqrt(x * x + y * y + z * z);
+    const float scale = length > 0 ? 1.0f / length : 0.0f;
+    return {x * scale, y * scale, z * scale, 0};
+}
+
+} // namespace
+
+void crender::add_model(gather_context& context, const matrix_43T* transform, const gtl::intrusive_ptr<model>& model,
+                        bool all_planes, bool hud_mark, renderable* owner)
+{
+    gather_context::insert_context insert;
+    insert.owner = owner;
+    insert.mode_tag = hud_mark ? gather_context::mode_hud : gather_context::mode_world;
+    insert.xform = transform;
+    if (transform) {
+        insert.axis_x = unit_axis(*transform, 0);
+        insert.axis_y = unit_axis(*transform, 1);
+        insert.axis_z = unit_axis(*transform, 2);
+        insert.origin = {transform->m[0][3], transform->m[1][3], transform->m[2][3], 1};
+    }
+    insert.test_frustum = &context.view_frustum();
+    const u32 planes = all_planes ? 0 : (1u << context.view_frustum().count) - 1;
+    context.add(insert, model.get(), planes);
 }
 
 // ---- resources ---------------------------------------------------------------
@@ -216,7 +259,33 @@ u_vector<enum_roption>* crender::enumerate_options()
     return &m_option_enums;
 }
 
+// A system without a definition gives no model and no message.
+gtl::intrusive_ptr<model> crender::model_create_particles(const str_shared& name)
+{
+    constexpr u32 particle_system_kind = 12;
+    upapi::system_def* definition = g_particles->find_system(name);
+    if (!definition)
+        return nullptr;
+    gtl::intrusive_ptr<model> made = m_meshes.create_model(particle_system_kind);
+    if (!made || !made->p_control())
+        return made;
+    upapi::system_def* variant =
+        g_physics_world->advanced_physX_enabled() ? upapi::physics_variant(*definition) : nullptr;
+    made->p_control()->compile(definition, variant);
+    return made;
+}
+
 void crender::model_destroy(model* dying) { m_meshes.die(dying); }
+
+env_effect_base* crender::create_env_effect(u32 kind)
+{
+    env_effect_base* made = nullptr;
+    if (kind == 0)
+        made = new cenv_effect_sun_r;
+    else if (kind == 1)
+        made = new cenv_effect_lightning_r;
+    return made ? made->_construct() : nullptr;
+}
 
 void crender::release_context()
 {

@@ -6,8 +6,10 @@
 // Start-up (create, main thread, after the window exists) logs its loader
 // steps "init_configuration", "backend-init", "color-anim",
 // "particles-load", "stable-load", "fonts-load", "backend-start" in that
-// order and builds the renderer's servers; when the OpenGL device cannot
-// start it answers false after "backend-init" and builds nothing more.
+// order (loading the colour animations through canim_lib and the particle
+// definitions on the way), starts the skeleton library and builds the
+// renderer's servers; when the OpenGL device cannot start it answers false
+// after "backend-init" and builds nothing more.
 // destroy ends a video still playing and takes everything down again in
 // the reverse order.
 //
@@ -44,6 +46,7 @@
 #include "uRender/front/render_options.h"
 #include "uRender/front/sector_server.h"
 #include "uRender/front/server.h"
+#include "uRender/gather/render_items.h"
 #include "uRender/lights/sun_renderer.h"
 #include "uRender/models/mesh_server.h"
 #include "vEdiroz/engine/engine_camera.h"
@@ -129,8 +132,18 @@ public:
     // device or a shader).
     void draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
                           const screen_vertex (&vertices)[4]) override;
-    // The frames this renderer has drawn (videos excluded).
+    // The frames this renderer has drawn (videos excluded), and among them
+    // the loading frames.
     u32 frames_drawn() const { return m_frames; }
+    u32 loading_frames_drawn() const { return m_loading_frames; }
+
+    // ---- gathering ----
+    // Adds the model to the gathering with the owner's transform (its axes
+    // normalised), tested against the context's frustum unless all_planes;
+    // hud_mark tags it as a HUD model.
+    void add_model(gather_context& context, const matrix_43T* transform, const gtl::intrusive_ptr<model>& model,
+                   bool all_planes, bool hud_mark, renderable* owner) override;
+    using server::add_model;
 
     // ---- levels ----
     // The light map and the prefetch list of the level folder (kept for a
@@ -155,7 +168,9 @@ public:
     gtl::intrusive_ptr<font> create_font_ext(const str_shared& name, const str_shared& second) override;
     void reload_fonts() override;
     void unload_fonts_ext() override;
+    gtl::intrusive_ptr<model> model_create_particles(const str_shared& name) override;
     void model_destroy(model* dying) override;
+    env_effect_base* create_env_effect(u32 kind) override;
     u16 sectors_count() override { return m_sectors.count(); }
     int portals_linked() override { return m_sectors.linked(); }
     int is_stereo() override { return m_stereo; }
@@ -170,8 +185,9 @@ public:
 
     // ---- the passes (crender_passes.cpp) ----
     // The main view's passes, from the depth pre-pass to the game's UI,
-    // recorded between the frame's scene begin and end.
-    void render_scene();
+    // recorded between the frame's scene begin and end, for the main view's
+    // gathering.
+    void render_scene(gather_context& context);
     void rpass_combine_setup();
     void rpass_accum_sun();
     void rpass_combine_main();
@@ -196,7 +212,8 @@ private:
     void render_without_level();
     void render_level_frame();
     bool run_deferred_work();
-    void render_ui_and_stuff();
+    u32 main_view_mask() const;
+    void render_ui_and_stuff(gather_context& context);
     void render_loader();
     void draw_loading_screen();
     void record_scene_end();
@@ -225,6 +242,11 @@ private:
     // 0 no level, 1 loaded, 2 its first frame logged ("first-frame").
     u8 m_level_loaded = 0;
     int m_analysis_pending = 0;
+    // The main view's items_normal and items_forward, copied for the
+    // frame's analysis, and the items of the per-object motion blur.
+    r_item_list frame_items;
+    r_item_list frame_forward_items;
+    r_item_list lmblur_items;
     // Kept by the motion-blur set-up.
     _vec4<float> m_rotation[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
     sector_server m_sectors;
@@ -242,6 +264,7 @@ private:
 
     bool m_created = false;
     u32 m_frames = 0;
+    u32 m_loading_frames = 0;
     str_shared m_envmap;
     _vec4<float> m_envmap_factor = {0, 0, 0, 0};
 };

@@ -30,6 +30,7 @@
 #include "uRender/effects/ssa.h"
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "uRender/lights/light_server.h"
 #include "vEdiroz/console/console.h"
@@ -52,6 +53,12 @@ namespace {
 // Finished streaming items the renderer commits each frame, as the frame of
 // an inactive application does.
 constexpr s32 frame_commits = 2;
+
+// The main view's gathering: sectors (0x4), entities (0x8) and the primary
+// view (0x40), with its count hint (primary views keep their counts in
+// primary_counters instead).
+constexpr u32 main_view_flags = 0x4E;
+u16 main_view_hint = 0;
 
 // ---- deferred work: asked for by a flag, done by the next frame with a
 // level, at most one a frame ----
@@ -338,6 +345,10 @@ void crender::render_level_frame()
     m_frustum._finalize();
     update_sync();
     run_deferred_work();
+    ssa_initialize_frame();
+    gather_context context(main_view_hint, gather_context::kind_main, nullptr, &m_frustum, m_camera.view_projection,
+                           m_camera.position, main_view_flags, main_view_mask(), {});
+    backend_mt.task(backend_layer::call_delegate::bind<&gather_context::gather_primary>(&context));
     commit_streaming();
     gres_texture()->update();
     m_lights->update();
@@ -348,17 +359,26 @@ void crender::render_level_frame()
     m_lights->flush_loccq();
     backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
     backend_mt.clear_color(clear_colour);
-    ssa_initialize_frame();
     if (g_level)
-        render_scene();
+        render_scene(context);
     backend_mt.kickoff(false);
-    render_ui_and_stuff();
+    render_ui_and_stuff(context);
     record_scene_end();
     backend_mt.kickoff(false);
     report_frame_end("crender::render/2");
     serialize();
     m_view_entity.reset();
     ++m_frames;
+}
+
+// The main view gathers the sectors' geometry and the objects of the
+// spatial database, with the lights when the light server needs them; it
+// starts in backend order (gather_primary), not at construction.
+u32 crender::main_view_mask() const
+{
+    constexpr u32 primary_entities = 0x10009;
+    constexpr u32 lights = 0x4;
+    return primary_entities | (m_lights->need_lights() ? lights : 0);
 }
 
 // At most one of the deferred jobs a frame; true when one ran.
@@ -386,8 +406,9 @@ bool crender::run_deferred_work()
     return true;
 }
 
-void crender::render_ui_and_stuff()
+void crender::render_ui_and_stuff(gather_context& context)
 {
+    (void)context;
     rpass_console();
     if (g_game && g_game->hud)
         g_game->hud->render_cursor();
@@ -418,6 +439,7 @@ void crender::render_loader()
     backend_mt.kickoff(false);
     serialize();
     ++m_frames;
+    ++m_loading_frames;
     report_frame_end("crender::render/2");
 }
 
@@ -523,8 +545,9 @@ void crender::switch_to_2d(const _matrix* matrix)
     backend_mt.cvar_set_matrix(m_screen, screen);
 }
 
-// The projection is what ui_model decides here; the model's meshes are drawn
-// with it by the material-sorted drawing.
+// The projection is what ui_model decides here; the model's level of detail
+// ("ui_lod", ui_lod_index) and its meshes are drawn with it by the
+// material-sorted drawing, which comes with the model kinds.
 void crender::ui_model(const _aabb3& bounds, const _matrix& transform, float scale, bool facing,
                        const gtl::intrusive_ptr<model>& model, const shader_ptr& shader, const _vector& colour,
                        const _vec4<float>& rectangle, float multiplier)

@@ -198,8 +198,9 @@ void console_quad(u32 width, u32 height, console_vertex (&out)[4])
 
 // ---- the scene -----------------------------------------------------------------
 
-void crender::render_scene()
+void crender::render_scene(gather_context& context)
 {
+    (void)context;
     rtx_server_pc& targets = *m_targets;
     crt_server& combiner = targets.combiner();
     const bool sun = m_lights->need_sun();

@@ -33,6 +33,7 @@ public:
 
     // A 32-bit colour, 0xAARRGGBB.
     virtual void set_color(u32 color) = 0;
+    virtual u32 get_color() const { return 0xFFFFFFFF; }
     virtual void reset_size() = 0;
     // The line height in pixels.
     virtual float get_size(bool scaled) const = 0;
@@ -42,6 +43,13 @@ public:
     // Queues one line at the cursor and moves the cursor one line up; false
     // when no room is left above.
     virtual bool out_prev(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+    // Queues one line at the cursor and moves the cursor one line down;
+    // false when no room is left below. A font without it queues nothing.
+    virtual bool out_next(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        (void)format;
+        return false;
+    }
     // Draws the queued text.
     virtual void render(rendermode mode, int flags) = 0;
 

@@ -85,4 +85,13 @@ _matrix ui_projection(const _matrix& view_projection, const ui_fit& fit, const _
     return m;
 }
 
+int ui_lod_index(s32 setting, u32 lod_count)
+{
+    if (setting == 2 && lod_count >= 2)
+        return 1;
+    if (setting == 1 && lod_count >= 1)
+        return 0;
+    return -1;
+}
+
 } // namespace urender

@@ -37,4 +37,9 @@ ui_fit fit_into_rectangle(const _matrix& view_projection, const _aabb3& bounds, 
 _matrix ui_projection(const _matrix& view_projection, const ui_fit& fit, const _vec4<float>& rectangle,
                       _vec2<float> offset, float multiplier);
 
+// The level of detail ui_model draws for the "ui_lod" setting and the
+// model's count of levels: 2 the second level when there are two, 1 the
+// first when there is one; -1 the model itself.
+int ui_lod_index(s32 setting, u32 lod_count);
+
 } // namespace urender

@@ -29,7 +29,7 @@
 class gather_context;
 class renderable;
 class uobject;
-class cenv_effect;
+class env_effect_base;
 
 namespace uspatial {
 class collider;
@@ -219,9 +219,9 @@ public:
     }
     // The model's last release: it is destroyed on the main thread later.
     virtual void model_destroy(model* dying) { (void)dying; }
-    // 0 the sun's, 1 the lightning's; null for other kinds. The caller owns
-    // it.
-    virtual cenv_effect* create_env_effect(u32 kind)
+    // 0 the sun's, 1 the lightning's, its construction step run; null for
+    // other kinds. The caller owns it.
+    virtual env_effect_base* create_env_effect(u32 kind)
     {
         (void)kind;
         return nullptr;

@@ -32,6 +32,13 @@ public:
     void update_visy_task_wait() {}
     // Queues a model whose last handle went for destruction.
     void die(model* dying) { (void)dying; }
+    // An empty model of the kind (12: a particle system); null for a kind
+    // that makes nothing.
+    gtl::intrusive_ptr<model> create_model(u32 kind)
+    {
+        (void)kind;
+        return nullptr;
+    }
     gtl::intrusive_ptr<model> create_model(const char* name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                                            load_params& params)
     {

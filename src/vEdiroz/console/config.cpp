@@ -203,22 +203,32 @@ bool run_config_file(const char* name)
 }
 
 // With the profile state the reading is a storage access: io_lock keeps it
-// apart from the writing of saves and of the configuration (the lock is
-// recursive, so a line that saves the configuration still runs), and a
-// network game first runs the platform's cloud copy, then the local file,
-// whose lines win.
+// apart from the writing of saves and of the configuration. Only the
+// reading: the files are whole in memory once open, and their lines run
+// after the lock is let go, since running a line takes the console's lock,
+// which a "config_load" line already holds when it takes io_lock. A network
+// game first runs the platform's cloud copy, then the local file, whose
+// lines win.
 bool run_profile_config(xbox_state& state, const char* name)
 {
-    threading::scoped_lock<threading::mutex> lock(state.io_lock);
     gtl::intrusive_ptr<vfs::ireader> cloud;
-    if (engine.network_mode != 0 && content_cloud_load(name, cloud)) {
-        run_lines(*cloud);
+    gtl::intrusive_ptr<vfs::ireader> local;
+    {
+        threading::scoped_lock<threading::mutex> lock(state.io_lock);
+        if (engine.network_mode != 0 && content_cloud_load(name, cloud))
+            content_close();
+        content_open(name, 0, nullptr);
+        local = open_config(name);
         content_close();
     }
-    content_open(name, 0, nullptr);
-    const bool found = run_config_file(name);
-    content_close();
-    return found;
+    if (cloud)
+        run_lines(*cloud);
+    if (!local) {
+        rlog("~ Cannot open config file.");
+        return false;
+    }
+    run_lines(*local);
+    return true;
 }
 
 bool refused(const char* name, config_origin origin)

@@ -162,7 +162,7 @@ void engine_timing::advance_clocks(u64 game_delta, u64 raw)
     m_delta_us = game_us - m_game_us;
     m_game_us = game_us;
 
-    m_previous_delta = m_delta;
+    m_previous_delta = float(m_delta);
     m_delta = float(double(game_delta) / double(m_frequency));
 }
 

@@ -24,12 +24,18 @@
 // The timing lives in the engine object with its timer queue. update() runs
 // on the main thread while the secondary thread waits at the frame
 // hand-over, so the clocks change between game halves, never during one;
-// the other threads only read them. The engine's pause operations set the
+// the other threads only read them. A level load is the exception: the main
+// thread draws loading frames, and updates the clocks, while the secondary
+// thread loads, reads the clocks and sets pauses and slow motion; so the
+// clocks, factors and the paused flag are relaxed atomics, each read whole
+// (a loading-thread reader may see one frame's time with the next frame's
+// delta). The engine's pause operations set the
 // paused flag; a script's pause request is turned into an engine pause by
 // the next update.
 
 #include "core/containers/u_vector.h"
 #include "core/threading/fastdelegate.h"
+#include "core/threading/relaxed.h"
 #include "core/types.h"
 #include "vEdiroz/engine/timer_queue.h"
 
@@ -166,28 +172,28 @@ private:
     timer_queue m_queue;
     u_vector<slowmo_changer> m_changers;
     timing_host* m_host = nullptr;
-    bool m_paused = false;
+    threading::relaxed<bool> m_paused = false;
     bool m_step = false;
     bool m_pause_request = false;
-    float m_slowmo = 1;
-    float m_slowmo_outer = 1;
-    float m_slowmo_debug = 1;
-    float m_slowmo_changers = 1;
+    threading::relaxed<float> m_slowmo = 1;
+    threading::relaxed<float> m_slowmo_outer = 1;
+    threading::relaxed<float> m_slowmo_debug = 1;
+    threading::relaxed<float> m_slowmo_changers = 1;
     u64 m_frequency = 1;
     u64 m_game_ticks = 0;
     u64 m_real_ticks = 0;
-    float m_previous_delta = 0;
-    float m_delta = 0;
-    u32 m_delta_ms = 0;
-    u64 m_delta_us = 0;
-    u32 m_game_ms = start_ms;
-    u32 m_real_ms = start_ms;
-    u32 m_uptime_ms = 0;
-    u64 m_game_us = u64(start_ms) * 1000;
-    double m_game_seconds = 1000.0;
-    u32 m_raw_delta_ms = 0;
-    u32 m_raw_delta_us = 0;
-    float m_fps = 30;
+    threading::relaxed<float> m_previous_delta = 0;
+    threading::relaxed<float> m_delta = 0;
+    threading::relaxed<u32> m_delta_ms = 0;
+    threading::relaxed<u64> m_delta_us = 0;
+    threading::relaxed<u32> m_game_ms = start_ms;
+    threading::relaxed<u32> m_real_ms = start_ms;
+    threading::relaxed<u32> m_uptime_ms = 0;
+    threading::relaxed<u64> m_game_us = u64(start_ms) * 1000;
+    threading::relaxed<double> m_game_seconds = 1000.0;
+    threading::relaxed<u32> m_raw_delta_ms = 0;
+    threading::relaxed<u32> m_raw_delta_us = 0;
+    threading::relaxed<float> m_fps = 30;
     u64 m_counter = 0;
     u64 m_counter_start = 0;
 };

@@ -112,7 +112,7 @@ void destroy_game()
     igame* doomed = g_game;
     if (!doomed)
         return;
-    g_game = nullptr;
+    publish_game(nullptr);
     doomed->_destruct();
     delete doomed;
 }
@@ -228,7 +228,7 @@ void vediroz_destroy()
     subtitle_manager::destroy();
     xbox_state::destroy();
     input_destroy();
-    canim_lib.unload();
+    canim_lib->unload();
     obj_factory_destroy();
     vs_object_factory_destroy();
     camera_manager::clear_cache();

@@ -6,7 +6,8 @@
 // folder never includes this header.
 //
 // Threads: the main thread writes the phase and the quick-load request
-// before it signals the secondary thread, which reads them after the signal.
+// before it signals the secondary thread, which reads them after the signal;
+// what both threads touch while a load runs is atomic.
 
 #include <atomic>
 
@@ -26,8 +27,10 @@ struct map_loader_state {
     const char* ql_save_name = nullptr;
     save_data* ql_save_data = nullptr;
     s32 ql_arg = 0;
-    // Uptime milliseconds at which the current loading wait began.
-    u32 wait_start = 0;
+    // Uptime milliseconds at which the current loading wait began: set by
+    // the waiter on the secondary thread, read by the loading screen that
+    // the main thread draws meanwhile.
+    std::atomic<u32> wait_start{0};
 
     // The wait for the level's content (cancel is set from input on the
     // main thread).

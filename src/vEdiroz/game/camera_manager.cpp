@@ -1,6 +1,10 @@
 #include "vEdiroz/game/camera_manager.h"
 
-coloranim_library canim_lib;
+namespace {
+coloranim_library no_coloranims;
+} // namespace
+
+coloranim_library* canim_lib = &no_coloranims;
 
 void camera_manager::load_tracks() {}
 void camera_manager::clear_cache() {}

@@ -602,6 +602,19 @@ private:
 
 extern igame* g_game;
 
+// The main thread sets and clears g_game through publish_game; a thread that
+// runs beside it while the game is made or goes (the video thread, which
+// plays the start-up video while the game object is constructed) reads it
+// through game_from_other_thread. The main thread itself reads g_game as it is.
+inline void publish_game(igame* game)
+{
+    std::atomic_ref<igame*>(g_game).store(game, std::memory_order_release);
+}
+inline igame* game_from_other_thread()
+{
+    return std::atomic_ref<igame*>(g_game).load(std::memory_order_acquire);
+}
+
 // Waits for the confirm button (the pad's A, or B while the pad swaps them):
 // then releases the input and hides the main menu. Everything else is
 // ignored.

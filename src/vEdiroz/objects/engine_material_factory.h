@@ -47,10 +47,19 @@ public:
     u32 size() const { return m_records.size(); }
     const record& operator[](u16 id) const { return m_records[id]; }
 
+    // The id table that collision-mesh files index directly: the level's
+    // loader appends the ids of its materials in its file's order.
+    bool add_table_id(u16 id) { return m_table.push_back(id); }
+    void clear_table() { m_table.clear(); }
+    u32 table_size() const { return m_table.size(); }
+    // The id at `index`; no_material beyond the table.
+    u16 table_id(u32 index) const { return index < m_table.size() ? m_table[index] : no_material; }
+
 private:
     u16 find(const str_shared& shader, const str_shared& textures, const str_shared& material, u16 sector) const;
     u16 find_default() const;
 
     u_vector<record> m_records;
+    u_vector<u16> m_table;
     u32 m_limit;
 };

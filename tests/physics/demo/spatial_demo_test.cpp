@@ -9,18 +9,15 @@
 #include <vector>
 
 #include "core/math/frustum.h"
+#include "physics/demo/physics_demo.h"
 #include "physics/physics_world.h"
-#include "support/demo_engine.h"
 #include "support/engine_frames.h"
-#include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
-
-class spatial_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
 // The registered objects of the registry.
 std::vector<uobject*> registered_objects()
@@ -55,7 +52,7 @@ bool found_by_box(uspatial::entity& e)
     return seen.found.count(&e) > 0;
 }
 
-TEST_F(spatial_demo, the_demo_level_lives_in_the_octree)
+TEST_F(physics_demo, the_demo_level_lives_in_the_octree)
 {
     ASSERT_NE(g_spatial_space, nullptr) << "start-up makes the database";
     console()->execute_deferred("map 000");

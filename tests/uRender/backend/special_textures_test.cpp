@@ -261,8 +261,9 @@ TEST_F(special_textures, sky_lighting_turns_with_the_sky_and_blends_the_two_sets
         textures.sh_previous() = {};
         textures.sph_update();
         const float scale = (1 + 0.00001f) * 2;
+        const textures::server::sh_set output = textures.sh_output();
         for (u32 k = 0; k < 3; ++k) {
-            const float* out = textures.sh_output().channel[k];
+            const float* out = output.channel[k];
             EXPECT_FLOAT_EQ(out[0], coefficient(k, 0) * scale * c.blend);
             for (u32 j = 0; j < 3; ++j)
                 EXPECT_NEAR(out[j + 1], c.sign[j] * coefficient(k, u32(c.from[j])) * scale, 1e-4)

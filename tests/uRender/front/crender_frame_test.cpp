@@ -7,11 +7,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "vEdiroz/level/igame_level.h"
+#include "animation/skeleton_manager.h"
+#include "particles/particle_manager.h"
+#include "particles/system_def.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/backend_base.h"
@@ -23,6 +27,9 @@
 #include "uRender/front/render_settings.h"
 #include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/env_effect.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -125,6 +132,109 @@ TEST_F(renderer_frame, create_logs_its_seven_steps_in_order_and_destroy_takes_th
     EXPECT_TRUE(log.has("* [render] destroy..."));
     EXPECT_EQ(rimpl.lights(), nullptr);
     EXPECT_FALSE(rimpl.created());
+}
+
+// The libraries the renderer starts and ends with it.
+struct counting_coloranims final : coloranim_library {
+    int loads = 0;
+    void load() override { ++loads; }
+};
+
+struct counting_skeletons final : skeleton_manager {
+    int starts = 0;
+    int ends = 0;
+    void _initialize(uskeleton::configuration*) override { ++starts; }
+    void _destroy() override { ++ends; }
+};
+
+TEST_F(renderer_frame, create_loads_the_colour_animations_and_starts_the_skeleton_library_which_destroy_ends)
+{
+    counting_coloranims coloranims;
+    counting_skeletons skeletons;
+    coloranim_library* previous_coloranims = std::exchange(canim_lib, &coloranims);
+    skeleton_manager* previous_skeletons = std::exchange(g_skeleton, &skeletons);
+    ASSERT_TRUE(rimpl.create());
+    EXPECT_EQ(coloranims.loads, 1);
+    EXPECT_EQ(skeletons.starts, 1);
+    EXPECT_EQ(skeletons.ends, 0);
+    rimpl.destroy();
+    EXPECT_EQ(skeletons.ends, 1);
+    EXPECT_EQ(coloranims.loads, 1) << "the engine unloads them, not the renderer";
+    canim_lib = previous_coloranims;
+    g_skeleton = previous_skeletons;
+}
+
+TEST_F(renderer_frame, a_failed_start_loads_no_library)
+{
+    counting_coloranims coloranims;
+    counting_skeletons skeletons;
+    coloranim_library* previous_coloranims = std::exchange(canim_lib, &coloranims);
+    skeleton_manager* previous_skeletons = std::exchange(g_skeleton, &skeletons);
+    device.starts = false;
+    EXPECT_FALSE(rimpl.create());
+    EXPECT_EQ(coloranims.loads, 0);
+    EXPECT_EQ(skeletons.starts, 0);
+    canim_lib = previous_coloranims;
+    g_skeleton = previous_skeletons;
+}
+
+TEST(renderer_objects, environment_effects_of_kinds_0_and_1_are_made_constructed_and_typed)
+{
+    std::unique_ptr<env_effect_base> sun(rimpl.create_env_effect(0));
+    std::unique_ptr<env_effect_base> lightning(rimpl.create_env_effect(1));
+    ASSERT_NE(sun, nullptr);
+    ASSERT_NE(lightning, nullptr);
+    EXPECT_EQ(sun->dcast_eff_sun(), sun.get());
+    EXPECT_EQ(sun->dcast_eff_lightning(), nullptr);
+    EXPECT_EQ(lightning->dcast_eff_lightning(), lightning.get());
+    EXPECT_EQ(lightning->dcast_eff_sun(), nullptr);
+    EXPECT_EQ(sun->dcast_eff_sun()->shader, nullptr) << "no sun texture yet";
+    for (u32 kind : {2u, 12u, 0xFFFFFFFFu})
+        EXPECT_EQ(rimpl.create_env_effect(kind), nullptr) << kind;
+}
+
+// "smoke" has the physics variant "smoke_px"; every look-up is counted.
+class particle_systems final : public upapi::particle_manager {
+public:
+    particle_systems() { smoke.physics_variant_name = str_shared("smoke_px"); }
+    upapi::system_def* find_system(const str_shared& name) override
+    {
+        ++lookups;
+        if (name == str_shared("smoke"))
+            return &smoke;
+        if (name == str_shared("smoke_px"))
+            return &smoke_px;
+        if (name == str_shared("spark"))
+            return &spark;
+        return nullptr;
+    }
+    upapi::system_def smoke;
+    upapi::system_def smoke_px;
+    upapi::system_def spark;
+    int lookups = 0;
+};
+
+TEST(particle_models, a_system_without_a_definition_makes_no_model)
+{
+    particle_systems systems;
+    upapi::particle_manager* previous = std::exchange(g_particles, &systems);
+    support::log_capture log;
+    EXPECT_EQ(rimpl.model_create_particles(str_shared("missing")), nullptr);
+    EXPECT_TRUE(log.lines().empty()) << "no message";
+    g_particles = previous;
+}
+
+TEST(particle_models, the_physics_variant_is_looked_up_once_and_kept_in_the_definition)
+{
+    particle_systems systems;
+    upapi::particle_manager* previous = std::exchange(g_particles, &systems);
+    EXPECT_EQ(upapi::physics_variant(systems.smoke), &systems.smoke_px);
+    EXPECT_EQ(upapi::physics_variant(systems.smoke), &systems.smoke_px);
+    EXPECT_EQ(systems.lookups, 1);
+    EXPECT_EQ(upapi::physics_variant(systems.spark), nullptr) << "no variant name";
+    EXPECT_EQ(upapi::physics_variant(systems.spark), nullptr);
+    EXPECT_EQ(systems.lookups, 1) << "an empty name is not looked up, and the answer is kept";
+    g_particles = previous;
 }
 
 TEST_F(renderer_frame, frame_rate_is_30_while_every_sample_is_zero_and_an_empty_measurement_is_1000)
@@ -265,6 +375,19 @@ TEST(frame_math, a_model_fits_its_rectangle_by_the_tighter_axis_and_a_flat_axis_
         EXPECT_FLOAT_EQ(fit.scale, c.scale);
         EXPECT_TRUE(std::isfinite(fit.centre.x) && std::isfinite(fit.centre.y));
     }
+}
+
+TEST(frame_math, ui_lod_takes_the_level_the_model_has_or_the_model_itself)
+{
+    struct {
+        s32 setting;
+        u32 lods;
+        int index;
+    } const cases[] = {
+        {2, 2, 1}, {2, 3, 1}, {2, 1, -1}, {2, 0, -1}, {1, 1, 0}, {1, 2, 0}, {1, 0, -1}, {0, 2, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(urender::ui_lod_index(c.setting, c.lods), c.index) << c.setting << " " << c.lods;
 }
 
 TEST(frame_math, the_fitted_centre_lands_on_the_rectangle_position_with_y_negated)

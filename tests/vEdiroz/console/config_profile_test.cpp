@@ -94,13 +94,17 @@ protected:
     profile_game game;
 };
 
-TEST_F(config_profile, loading_is_a_read_access_that_runs_the_lines_under_io_lock)
+// The file is read under io_lock, and its lines run once the lock is let
+// go: a line takes the console's lock, which "config_load" already holds
+// when it takes io_lock, and the opposite order could deadlock with a
+// thread that takes them the other way round.
+TEST_F(config_profile, loading_is_a_read_access_whose_lines_run_after_io_lock)
 {
     probe_io_lock probe;
     write_file(path("probe.cfg"), "probe_io_lock\r\n");
     const config_test::lines logged = run({"config_load probe"});
     ASSERT_TRUE(probe.ran);
-    EXPECT_TRUE(probe.held) << "the lines run while io_lock is held";
+    EXPECT_FALSE(probe.held) << "the lines run after io_lock is released";
     const auto at = [&](const char* line) { return std::find(logged.begin(), logged.end(), line) - logged.begin(); };
     const auto opened = at("*SL: content_open: probe.cfg [read]");
     ASSERT_LT(size_t(opened), logged.size());

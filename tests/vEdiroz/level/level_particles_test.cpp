@@ -33,14 +33,15 @@ using object_ref = gtl::weak_ptr<uobject>;
 // Systems named "long..." are long-lived, "missing" has none.
 class systems final : public upapi::particle_manager {
 public:
-    const upapi::system_def* find_system(const str_shared& name) override
+    systems() { long_lived.flags = upapi::system_def::flag_long_lived; }
+    upapi::system_def* find_system(const str_shared& name) override
     {
         if (name == str_shared("missing"))
             return nullptr;
         return std::string(name.c_str()).rfind("long", 0) == 0 ? &long_lived : &short_lived;
     }
     upapi::system_def short_lived;
-    upapi::system_def long_lived{upapi::system_def::flag_long_lived};
+    upapi::system_def long_lived;
 };
 
 // Makes particle models, and models with a root bone and the locator

@@ -16,7 +16,9 @@
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/shader_cache.h"
 #include "uRender/backend/shader_fixture.h"
+#include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
@@ -79,7 +81,10 @@ TEST_F(screen_passes, a_scene_binds_the_targets_in_the_frames_order)
     urender::cbackend_base* device = backend_mt.device();
     backend_mt.kickoff(false);
     backend_mt.set_device(&recorder);
-    rimpl.render_scene();
+    u16 hint = 0;
+    frustum view;
+    gather_context context(hint, gather_context::kind_main, nullptr, &view, urender::identity(), {0, 0, 0, 1}, 0, 0, {});
+    rimpl.render_scene(context);
     backend_mt.kickoff(false);
     backend_mt.set_device(device);
 

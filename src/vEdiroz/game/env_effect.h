@@ -1,0 +1,53 @@
+#pragma once
+// The environment's two effects, the sun sprite and the lightning strokes:
+// the environment (cenvironment, the game's) holds the state and updates it
+// every game frame; the renderer makes the objects (create_env_effect) as
+// its render-side kinds, which add the drawing. Declared here, below both,
+// because the renderer derives from them.
+//
+// Lifetime: the environment owns both effects; it calls _construct once
+// the renderer has made one (the renderer does so before handing it out)
+// and _destruct before deleting it.
+//
+// Threads: the state is written by the game frame and drawn by the main
+// thread's forward pass; the sun takes no lock (a torn value lasts a
+// frame), the lightning's strokes come with their own lock.
+
+#include "core/math/vector.h"
+#include "core/memory/u_memory.h"
+#include "uRender/front/shader.h"
+
+class cenv_effect_sun;
+class cenv_effect_lightning;
+
+class env_effect_base : public _constructable {
+public:
+    // The construction step after the object is made; answers the object.
+    virtual env_effect_base* _construct() { return this; }
+    virtual void _destruct() {}
+    // Draws the effect (main thread, in the forward pass).
+    virtual void render() = 0;
+    // The typed views: the object, or null for the other kind.
+    virtual cenv_effect_lightning* dcast_eff_lightning() { return nullptr; }
+    virtual cenv_effect_sun* dcast_eff_sun() { return nullptr; }
+};
+
+class cenv_effect_sun : public env_effect_base {
+public:
+    cenv_effect_sun* dcast_eff_sun() override { return this; }
+
+    // The sprite's shader; null while the environment names no sun texture.
+    urender::shader_ptr shader;
+    // From the eye towards the sun.
+    _vector direction = {0, 0, 0, 0};
+    _vec4<float> colour = {0, 0, 0, 0};
+    // The sprite's half-size, a fraction of the view's height at the base
+    // field of view.
+    float size = 0;
+};
+
+class cenv_effect_lightning : public env_effect_base {
+public:
+    void render() override {}
+    cenv_effect_lightning* dcast_eff_lightning() override { return this; }
+};

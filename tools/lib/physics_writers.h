@@ -1,0 +1,61 @@
+#pragma once
+// Writers of the physics formats: the cooked mesh blobs of the physics
+// layer (px.h) and the collision-mesh file ".nxcform33x"
+// (physics/cnx_mesh.h), in either byte order, for tests, fuzz seeds and
+// the demo content.
+
+#include <string>
+#include <vector>
+
+#include "character_scene.h"
+#include "content_writers.h"
+#include "physics/px/px_math.h"
+
+namespace vfx {
+
+// "VCTM" blob; `narrow` stores 16-bit indices.
+bytes cooked_triangle_mesh(const std::vector<px::vec3>& vertices, const std::vector<u32>& indices, bool narrow);
+// "VCCM" blob.
+bytes cooked_convex_mesh(const std::vector<px::vec3>& points);
+// A closed box of 12 triangles about `center`.
+bytes cooked_box(const px::vec3& center, const px::vec3& half, bool narrow = false);
+// A flat grid of `cells` x `cells` squares (2 triangles each) at height 0,
+// `size` metres wide, centred on the origin.
+bytes cooked_grid(u32 cells, float size);
+
+struct collision_mesh_record {
+    // An index into the engine material factory's id table, or names.
+    bool by_index = false;
+    u16 material_index = 0;
+    std::string shader, textures, material;
+    u16 key = 0xFFFF;
+    u16 group = 0;
+    bool raycast = true;
+    bytes cooked;
+};
+
+struct collision_mesh_file {
+    u32 version = 11;
+    bool big_endian = false;
+    // The level file's thresholds (8, 9, 10) instead of a model's (5, 6, 7).
+    bool level = false;
+    u32 reserved = 0;
+    std::vector<collision_mesh_record> meshes;
+};
+
+// The file: the byte-order mark, the SDK word 7135, version, reserved
+// word, mesh count and records, the optional fields as the version asks.
+bytes nxcform_file(const collision_mesh_file& file);
+
+// The static pieces of a character scene (character_scene.h) as a level's
+// collision meshes, one record a box or mesh; its bodies are left out.
+collision_mesh_file character_scene_collision(const character_scene& scene);
+
+// The demo's files: the level's floor and walls (two materials), with a
+// 0.4 m step, a 40-degree ramp and a wall near the start (the origin),
+// and a crate prop's mesh.
+collision_mesh_file demo_level_collision();
+collision_mesh_file demo_crate_collision();
+inline constexpr const char* demo_crate_model = "demo_crate";
+
+} // namespace vfx
