@@ -23,6 +23,7 @@
 #include "uRender/lights/light_server.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
