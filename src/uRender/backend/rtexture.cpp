@@ -161,20 +161,35 @@ void rtexture::apply_normal(float p)
 
 void rtexture::apply_seq(float p)
 {
-    threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
-    const u32 n = m_frames.size();
-    if (n == 0)
+    // A frame may be a sequence or an alias itself, and content can make a
+    // cycle of them (a texture showing itself): the frame is applied
+    // outside this texture's lock, and a chain deeper than any real one
+    // stops there.
+    constexpr int deepest_chain = 4;
+    static thread_local int depth = 0;
+    if (depth >= deepest_chain)
         return;
-    // A period of 0 cannot be stored (see texture_sequence.h); guard anyway.
-    const u32 k = texture_game_ms() / (period() ? period() : 2);
-    u32 index = k % n;
-    if (m_flags & flag_cycled) {
-        const u32 m = k % (2 * n);
-        index = m < n ? m : 2 * n - 1 - m;
+    urender::texture_ptr shown;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_sequence_lock);
+        const u32 n = m_frames.size();
+        if (n == 0)
+            return;
+        // A period of 0 cannot be stored (see texture_sequence.h); guard anyway.
+        const u32 k = texture_game_ms() / (period() ? period() : 2);
+        u32 index = k % n;
+        if (m_flags & flag_cycled) {
+            const u32 m = k % (2 * n);
+            index = m < n ? m : 2 * n - 1 - m;
+        }
+        shown = m_frames[index];
     }
-    rtexture* frame = static_cast<rtexture*>(m_frames[index].get());
+    rtexture* frame = static_cast<rtexture*>(shown.get());
+    ++depth;
     frame->apply(p);
-    gpu_resources_copy(*frame);
+    --depth;
+    if (frame != this)
+        gpu_resources_copy(*frame);
 }
 
 void rtexture::unload()

@@ -276,6 +276,20 @@ TEST_F(texture_server_test, sequences_step_through_their_frames)
     EXPECT_EQ(alias->device_texture(), rock->device_texture());
     EXPECT_NE(rock->slot(), nullptr);
     EXPECT_FLOAT_EQ(rock->priority(), 7.0f);
+
+    // Aliases that show each other, or a texture showing itself, are applied
+    // without hanging on their own locks.
+    const rtexture_ref ping = gres_texture()->create_texture("alias_ping");
+    const rtexture_ref pong = gres_texture()->create_texture("alias_pong");
+    ping->copy_surface(pong.get());
+    pong->copy_surface(ping.get());
+    ping->apply(3);
+    rock->copy_surface(rock.get());
+    rock->apply(3);
+    // The cycles are broken again, so that the textures can go.
+    const rtexture_ref plain = gres_texture()->create_texture("alias_end");
+    pong->copy_surface(plain.get());
+    rock->copy_surface(plain.get());
 }
 
 TEST_F(texture_server_test, render_targets_follow_the_screen)
