@@ -204,17 +204,8 @@ void cform_nxmesh_static::update_form(bool force)
     write_hold hold(*this);
     px::vec3 scale;
     const px::transform pose = nx_pose_of(object->xform, scale);
-    for (cnx_terrain* piece : m_pieces) {
-        px::rigid_actor* actor = piece->nx_actor();
-        if (!actor)
-            continue;
-        px::scene* scene = actor->get_scene();
-        if (scene)
-            scene->lock_write();
-        actor->set_global_pose(pose, false);
-        if (scene)
-            scene->unlock_write();
-    }
+    for (cnx_terrain* piece : m_pieces)
+        piece->set_pose(pose);
 }
 
 bool cform_nxmesh_static::_ray_query(const uspatial::ray_defs& ray, const ray_receiver& receiver)

@@ -133,6 +133,16 @@ cnx_terrain* cnx_terrain::create(const gtl::intrusive_ptr<nx_trimesh>& mesh, con
     return this;
 }
 
+void cnx_terrain::set_pose(const px::transform& pose)
+{
+    if (!m_shape)
+        return;
+    px::rigid_actor* actor = m_shape->actor();
+    terrain_scene_lock hold(actor->get_scene());
+    actor->set_global_pose(pose, false);
+    m_copy = nx_raycast_copy(*m_shape);
+}
+
 void cnx_terrain::enable_spatial_queries()
 {
     if (!m_shape || !db)

@@ -38,6 +38,10 @@ public:
     // the actor cannot be made. `unused` is not written.
     cnx_terrain* create(const gtl::intrusive_ptr<nx_trimesh>& mesh, const gtl::weak_ptr<uobject>& owner, u16 group,
                         u32& unused);
+    // Moves the actor without waking anything and takes a fresh ray-cast
+    // copy; the caller holds the form's writer lock, which keeps the form's
+    // queries off the copy meanwhile.
+    void set_pose(const px::transform& pose);
     // Files the piece in its database with its actor's bounding sphere.
     void enable_spatial_queries();
 
