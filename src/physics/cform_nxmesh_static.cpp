@@ -111,13 +111,16 @@ cform_nxmesh_static::~cform_nxmesh_static()
     database_destroy(&m_database);
 }
 
+void cform_nxmesh_static::set_flags(bool raycast, u16 group, bool group_from_model)
+{
+    write_hold hold(*this);
+    m_flags = (m_flags & valid_bit) | (group & group_bits) | (raycast ? raycast_bit : 0) |
+              (group_from_model ? group_from_model_bit : 0);
+}
+
 cform_nxmesh_static* cform_nxmesh_static::construct(bool raycast, u16 group, bool group_from_model)
 {
-    {
-        write_hold hold(*this);
-        m_flags = (m_flags & valid_bit) | (group & group_bits) | (raycast ? raycast_bit : 0) |
-                  (group_from_model ? group_from_model_bit : 0);
-    }
+    set_flags(raycast, group, group_from_model);
     if (owner.get())
         create_static_props(group, group_from_model);
     else

@@ -42,6 +42,9 @@ public:
     // Sets the flags and builds the pieces: from the owner's model, or for
     // the super-static form from the kept mesh data or the level's file.
     cform_nxmesh_static* construct(bool raycast, u16 group, bool group_from_model);
+    // The flags construct sets: the pieces' group, whether the form answers
+    // rays and boxes, whether each piece takes its mesh's group.
+    void set_flags(bool raycast, u16 group, bool group_from_model);
     // Builds one piece per mesh; the form keeps the mesh data it already
     // holds and ignores `meshes` then. Nothing without a mesh.
     void create(const cnx_mesh::data_ptr& meshes, bool super_static, u16 group, bool group_from_model);

@@ -212,9 +212,11 @@ void physics_world_create()
 
 void physics_world_destroy()
 {
-    if (cnxph_world* world = std::exchange(nxph_world, nullptr)) {
-        world->destroy();
-        delete world;
+    // The world stays installed while it tears its scene down: the static
+    // collision it releases then hands its actors back through it.
+    if (nxph_world) {
+        nxph_world->destroy();
+        delete std::exchange(nxph_world, nullptr);
     }
     g_physics_world = g_no_physics_world;
     g_nx_cform_creator = g_no_cform_creator;
