@@ -106,9 +106,24 @@ cform_nxmesh_static::cform_nxmesh_static(const gtl::weak_ptr<uobject>& owner) : 
 
 cform_nxmesh_static::~cform_nxmesh_static()
 {
+    drop_pieces();
+}
+
+void cform_nxmesh_static::drop_pieces()
+{
+    m_flags &= ~valid_bit;
+    if (cnxph_world* world = physics_world(); world && !m_pieces.empty())
+        world->static_form_gone(this);
     for (cnx_terrain* piece : m_pieces)
         delete piece;
+    m_pieces.release();
     database_destroy(&m_database);
+}
+
+void cform_nxmesh_static::release_pieces()
+{
+    write_hold hold(*this);
+    drop_pieces();
 }
 
 void cform_nxmesh_static::set_flags(bool raycast, u16 group, bool group_from_model)
@@ -174,6 +189,8 @@ void cform_nxmesh_static::create(const cnx_mesh::data_ptr& meshes, bool super_st
             piece->enable_spatial_queries();
     }
     m_flags |= valid_bit;
+    if (cnxph_world* world = physics_world(); world && !m_pieces.empty())
+        world->static_form_built(this);
 }
 
 void cform_nxmesh_static::cache(const gtl::intrusive_ptr<urender::model>& model)
@@ -186,13 +203,9 @@ void cform_nxmesh_static::destroy(bool release_mesh)
 {
     {
         write_hold hold(*this);
-        m_flags &= ~valid_bit;
-        for (cnx_terrain* piece : m_pieces)
-            delete piece;
-        m_pieces.release();
+        drop_pieces();
         if (release_mesh)
             m_meshes = nullptr;
-        database_destroy(&m_database);
     }
     if (cnxph_world* world = physics_world())
         world->add_release_event(this);

@@ -52,6 +52,10 @@ public:
     static void cache(const gtl::intrusive_ptr<urender::model>& model);
 
     void destroy(bool release_mesh) override;
+    // Takes the pieces out of the scene (the form is no longer valid),
+    // keeping the mesh data: the scene's cleanup, for forms whose owners
+    // outlive the scene.
+    void release_pieces();
     void update_form(bool force) override;
     bool _ray_query(const uspatial::ray_defs& ray, const ray_receiver& receiver) override;
     void _box_query(const uspatial::box_defs& box, const ray_receiver& receiver) override;
@@ -76,6 +80,8 @@ public:
 private:
     void create_static_props(u16 group, bool group_from_model);
     void create_super_static();
+    // With the writer lock held.
+    void drop_pieces();
     bool _ray_query_ss(const uspatial::ray_defs& ray, const ray_receiver& receiver);
     // The piece behind a result's user value, when it is one of this form.
     const cnx_terrain* piece_of(void* user) const;

@@ -57,6 +57,7 @@
 #include "u_character/commander.h"
 
 class uph_shape_base;
+class cform_nxmesh_static;
 class CharacterControllerManager;
 struct NX_ACTOR_DESC;
 namespace uspatial {
@@ -394,6 +395,10 @@ public:
     // The plane under the level's static collision; null without a scene
     // or static collision.
     uph_shape_base* bottom_plane() const { return m_bottom_plane.get(); }
+    // Static-mesh forms with pieces in the scene: the scene's cleanup takes
+    // their pieces down first, since their owners may outlive the scene.
+    void static_form_built(cform_nxmesh_static* form);
+    void static_form_gone(cform_nxmesh_static* form);
 
     // ---- the simulator thread ----
     void simulator_start();
@@ -445,6 +450,8 @@ private:
     // world has one, else made by the form server.
     void load_super_static();
     void init_penetrations();
+    // Takes down the pieces of every static-mesh form still built.
+    void release_static_pieces();
     scene_slot* slot_of(const px::scene& scene);
 
     commander::commander m_commander;
@@ -453,6 +460,8 @@ private:
     // cleanup, rebuilt at the next load, dropped with the world.
     gtl::intrusive_ptr<icform> m_super_static;
     gtl::intrusive_ptr<uph_shape_base> m_bottom_plane;
+    threading::spin_lock m_static_forms_lock;
+    std::vector<cform_nxmesh_static*> m_static_forms;
     threading::mutex m_locker{"NX locker"};
 
     event_manager<trigger_event> m_triggers;

@@ -98,6 +98,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     m_bottom_plane = nullptr;
     if (m_super_static)
         m_super_static->destroy(false);
+    release_static_pieces();
     drain_queues();
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
@@ -125,6 +126,30 @@ void cnxph_world::load_super_static()
         return;
     }
     m_super_static = g_nx_cform_creator->create_supper_static_form();
+}
+
+void cnxph_world::static_form_built(cform_nxmesh_static* form)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_static_forms_lock);
+    if (std::find(m_static_forms.begin(), m_static_forms.end(), form) == m_static_forms.end())
+        m_static_forms.push_back(form);
+}
+
+void cnxph_world::static_form_gone(cform_nxmesh_static* form)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_static_forms_lock);
+    std::erase(m_static_forms, form);
+}
+
+void cnxph_world::release_static_pieces()
+{
+    std::vector<cform_nxmesh_static*> forms;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_static_forms_lock);
+        forms.swap(m_static_forms);
+    }
+    for (cform_nxmesh_static* form : forms)
+        form->release_pieces();
 }
 
 // Without static collision there is no lowest point to hang the plane

@@ -264,8 +264,16 @@ TEST_F(static_collision, a_static_prop_answers_rays_scaled_by_its_owner)
 TEST_F(static_collision, a_partial_cleanup_rebuilds_the_same_form_without_the_file)
 {
     icform* before = physics_world()->get_super_static();
+    // A prop whose owner outlives the scene loses its pieces with it.
+    gtl::intrusive_ptr<uobject> owner = crate(20, 20, 1);
+    gtl::intrusive_ptr<icform> prop =
+        g_nx_cform_creator->create_static_mesh_form(gtl::weak_ptr<uobject>(owner.get()), true, 4, false);
+    ASSERT_EQ(prop->is_cform_nxmesh_static()->piece_count(), 1u);
     physics_world_cleanup(false);
     EXPECT_FALSE(before->valid());
+    EXPECT_FALSE(prop->valid());
+    EXPECT_EQ(prop->is_cform_nxmesh_static()->piece_count(), 0u);
+    prop->destroy(true);
     EXPECT_EQ(physics_world()->bottom_plane(), nullptr);
     s_level->name("gone");
     physics_world_load_cur_scene();
