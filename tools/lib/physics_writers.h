@@ -56,7 +56,9 @@ collision_mesh_file character_scene_collision(const character_scene& scene);
 // a raised platform, and a crate prop's mesh.
 collision_mesh_file demo_level_collision();
 collision_mesh_file demo_crate_collision();
-inline constexpr const char* demo_crate_model = "demo_crate";
+// The crate prop: its render model and its collision meshes lie in the
+// "demo" folder of the content's meshes.
+inline constexpr const char* demo_crate_model = "demo\\crate";
 // Where the demo level places its crate prop, and its scale.
 inline constexpr float demo_prop_position[3] = {16, 0, 16};
 inline constexpr float demo_prop_scale = 2;
