@@ -1,9 +1,9 @@
 // Static collision in the real engine on the demo level "000": the world's
 // scene load builds the level's super-static form from "level.nxcform33x";
 // rays from above find the floor and the raised platform, an occlusion ray
-// fills its cache, a first-hit ray stops at one piece; a saved game's load
-// rebuilds the same form from the meshes it kept; the bottom plane lies 5 m
-// under the lowest point.
+// fills its cache, a first-hit ray stops at one piece, the crate prop answers
+// rays scaled by its owner; a saved game's load rebuilds the same form from
+// the meshes it kept; the bottom plane lies 5 m under the lowest point.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
@@ -79,7 +80,7 @@ void expect_level_rays(cform_nxmesh_static& level)
     EXPECT_TRUE(uspatial::ray_test(from_cache, &cache, nobody)) << "answered by the cache alone";
 }
 
-TEST_F(physics_demo, the_level_answers_rays_and_survives_a_saved_game_load)
+TEST_F(physics_demo, the_level_and_its_prop_answer_rays_and_survive_a_saved_game_load)
 {
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     console()->execute_deferred("map 000");
@@ -98,6 +99,17 @@ TEST_F(physics_demo, the_level_answers_rays_and_survives_a_saved_game_load)
     const float plane_y = plane->nx_collide_shape()->global_pose().p.y;
     physics_world()->unlock_simulation();
     EXPECT_NEAR(plane_y, level->compute_bounds().min.y - 5, 1e-3);
+
+    // The crate, scaled by 2: its model's box reaches 1 m up, its own 2 m.
+    uobject* prop = g_entities->e_find(str_shared("demo_prop")).get();
+    ASSERT_NE(prop, nullptr);
+    ASSERT_NE(prop->cform, nullptr) << "the static prop made its form";
+    EXPECT_EQ(prop->cform->kind, icform::kind_static_mesh);
+    uspatial::rq_result hit;
+    const float(&at)[3] = vfx::demo_prop_position;
+    ASSERT_TRUE(uspatial::ray_pick(down_from(at[0], at[2], 0x60000), nullptr, hit, gtl::weak_ptr<uobject>()));
+    EXPECT_EQ(hit.form.get(), prop->cform.get());
+    EXPECT_NEAR(hit.distance, 10 - vfx::demo_prop_scale, 1e-3);
 
     // A saved game's load: the same form, rebuilt from the meshes it kept.
     const cnx_mesh_data* meshes = level->mesh_data().get();
