@@ -26,10 +26,10 @@ cnx_bottom_plane::cnx_bottom_plane(float lowest)
     if (!made)
         return;
     px::shape* shape = nullptr;
-    px::scene* scene = made->get_scene();
-    scene->lock_read();
-    made->shapes(&shape, 1);
-    scene->unlock_read();
+    {
+        px::scene_read_lock hold(made->get_scene());
+        made->shapes(&shape, 1);
+    }
     if (shape)
         wrap(shape);
 }

@@ -53,25 +53,6 @@ px::quat quat_of_rows(const _vector& i, const _vector& j, const _vector& k)
     return px::normalized(q);
 }
 
-class terrain_scene_lock {
-public:
-    explicit terrain_scene_lock(px::scene* scene) : m_scene(scene)
-    {
-        if (m_scene)
-            m_scene->lock_write();
-    }
-    ~terrain_scene_lock()
-    {
-        if (m_scene)
-            m_scene->unlock_write();
-    }
-    terrain_scene_lock(const terrain_scene_lock&) = delete;
-    terrain_scene_lock& operator=(const terrain_scene_lock&) = delete;
-
-private:
-    px::scene* m_scene;
-};
-
 } // namespace
 
 px::transform nx_pose_of(const _matrix& m, px::vec3& scale)
@@ -121,7 +102,7 @@ cnx_terrain* cnx_terrain::create(const gtl::intrusive_ptr<nx_trimesh>& mesh, con
     px::shape* first = nullptr;
     made->shapes(&first, 1);
     {
-        terrain_scene_lock hold(made->get_scene());
+        px::scene_write_lock hold(made->get_scene());
         px::filter_data filter = first->simulation_filter_data();
         filter.word0 = (filter.word0 & ~31u) | (group & 31u);
         filter.word2 = 0xFFFFFFFF;
@@ -138,7 +119,7 @@ void cnx_terrain::set_pose(const px::transform& pose)
     if (!m_shape)
         return;
     px::rigid_actor* actor = m_shape->actor();
-    terrain_scene_lock hold(actor->get_scene());
+    px::scene_write_lock hold(actor->get_scene());
     actor->set_global_pose(pose, false);
     m_copy = nx_raycast_copy(*m_shape);
 }
@@ -225,12 +206,11 @@ bool cnx_terrain::triangle(u32 index, uphysics::triangle& out) const
 {
     if (!m_shape)
         return false;
-    px::scene* scene = m_shape->actor()->get_scene();
-    if (scene)
-        scene->lock_read();
-    const bool read = nx_mesh_tri_unsafe(*m_shape, index, out.corners);
-    if (scene)
-        scene->unlock_read();
+    bool read = false;
+    {
+        px::scene_read_lock hold(m_shape->actor()->get_scene());
+        read = nx_mesh_tri_unsafe(*m_shape, index, out.corners);
+    }
     out.material = m_mesh->material();
     return read;
 }
