@@ -306,7 +306,7 @@ bool ray_mesh(const local_ray& r, const triangle_mesh_geometry& g, bool one_side
 {
     local_ray m{unscale_point(g.scale, r.o), unscale_point(g.scale, r.d), r.max_t};
     btVector3 from = to_bt(m.o), to = to_bt(m.o + m.d * m.max_t);
-    nearest_triangle found(from, to, one_sided ? btTriangleRaycastCallback::kF_FilterBackfaces : 0);
+    nearest_triangle found(from, to, one_sided ? unsigned(btTriangleRaycastCallback::kF_FilterBackfaces) : 0u);
     mesh_access::bvh(*g.mesh)->performRaycast(&found, from, to);
     if (found.best_triangle < 0)
         return false;
