@@ -74,6 +74,13 @@ uspatial::ray_defs down_from(float x, float y, float z, u32 options = 0x60000, u
     return ray;
 }
 
+// Keeps every hit a form or the ray front reports.
+struct hit_list {
+    void take(uspatial::rq_result& hit) { hits.push_back(hit); }
+    icform::ray_receiver receiver() { return fastdelegate::MakeDelegate<&hit_list::take>(this); }
+    std::vector<uspatial::rq_result> hits;
+};
+
 class static_collision : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -162,18 +169,13 @@ TEST_F(static_collision, the_nearest_hit_is_the_platform_and_first_hit_stops_ear
     ASSERT_TRUE(uspatial::ray_pick(down_from(0, 10, 0), nullptr, hit, gtl::weak_ptr<uobject>()));
     EXPECT_NEAR(hit.distance, 7.5, 1e-4);
     EXPECT_EQ(hit.material, level().mesh_data()->meshes[1]->material());
-    std::vector<float> all;
-    auto collect = [&](uspatial::rq_result& r) { all.push_back(r.distance); };
-    struct sink {
-        void take(uspatial::rq_result& r) { (*to)(r); }
-        decltype(collect)* to;
-    } receiver{&collect};
-    const auto delegate = fastdelegate::MakeDelegate<&sink::take>(&receiver);
-    uspatial::ray_query(down_from(0, 10, 0), delegate, gtl::weak_ptr<uobject>());
-    EXPECT_EQ(all.size(), 2u) << "the platform and the floor";
-    all.clear();
-    EXPECT_TRUE(level()._ray_query(down_from(0, 10, 0, 0x60000, uspatial::ray_defs::flag_first_hit), delegate));
-    EXPECT_EQ(all.size(), 1u);
+    hit_list all;
+    uspatial::ray_query(down_from(0, 10, 0), all.receiver(), gtl::weak_ptr<uobject>());
+    EXPECT_EQ(all.hits.size(), 2u) << "the platform and the floor";
+    all.hits.clear();
+    EXPECT_TRUE(
+        level()._ray_query(down_from(0, 10, 0, 0x60000, uspatial::ray_defs::flag_first_hit), all.receiver()));
+    EXPECT_EQ(all.hits.size(), 1u);
 }
 
 TEST_F(static_collision, a_mesh_that_takes_no_rays_is_not_hit)
@@ -203,20 +205,15 @@ TEST_F(static_collision, an_occlusion_ray_fills_the_cache_and_the_next_answers_f
 
 TEST_F(static_collision, a_box_finds_triangles_only_with_the_static_bit)
 {
-    std::vector<u32> found;
-    auto keep = [&](uspatial::rq_result& r) { found.push_back(r.element); };
-    struct sink {
-        void take(uspatial::rq_result& r) { (*to)(r); }
-        decltype(keep)* to;
-    } receiver{&keep};
+    hit_list found;
     uspatial::box_defs box;
     box.min = {4.5f, -0.5f, 4.5f, 0};
     box.max = {5.5f, 0.5f, 5.5f, 0};
-    level()._box_query(box, fastdelegate::MakeDelegate<&sink::take>(&receiver));
-    EXPECT_TRUE(found.empty());
+    level()._box_query(box, found.receiver());
+    EXPECT_TRUE(found.hits.empty());
     box.options = uspatial::ray_defs::option_static_forms;
-    level()._box_query(box, fastdelegate::MakeDelegate<&sink::take>(&receiver));
-    EXPECT_EQ(found.size(), 2u) << "the two triangles of one floor cell";
+    level()._box_query(box, found.receiver());
+    EXPECT_EQ(found.hits.size(), 2u) << "the two triangles of one floor cell";
 }
 
 TEST_F(static_collision, triangles_count_over_the_pieces_and_end_with_false)
@@ -240,20 +237,18 @@ TEST_F(static_collision, a_static_prop_answers_rays_scaled_by_its_owner)
     EXPECT_TRUE(form->valid());
     EXPECT_EQ(form->physx__clg(), icform::default_group);
     owner->cform = form;
-    uspatial::rq_result hit;
-    ASSERT_TRUE(form->_ray_query(down_from(20, 10, 20), fastdelegate::FastDelegate<void(uspatial::rq_result&)>()));
-    struct nearest {
-        void take(uspatial::rq_result& r) { distance = r.distance; }
-        float distance = -1;
-    } got;
-    form->_ray_query(down_from(20.5f, 10, 20), fastdelegate::MakeDelegate<&nearest::take>(&got));
-    EXPECT_NEAR(got.distance, 8, 1e-3) << "the top of a crate twice its size";
+    ASSERT_TRUE(form->_ray_query(down_from(20, 10, 20), icform::ray_receiver())) << "a hit without a receiver";
+    hit_list got;
+    form->_ray_query(down_from(20.5f, 10, 20), got.receiver());
+    ASSERT_EQ(got.hits.size(), 1u);
+    EXPECT_NEAR(got.hits[0].distance, 8, 1e-3) << "the top of a crate twice its size";
     // Moved with its owner.
     owner->xform.c = {30, 0, 30, 1};
     form->update_form(false);
-    got.distance = -1;
-    form->_ray_query(down_from(30, 10, 30), fastdelegate::MakeDelegate<&nearest::take>(&got));
-    EXPECT_NEAR(got.distance, 8, 1e-3);
+    got.hits.clear();
+    form->_ray_query(down_from(30, 10, 30), got.receiver());
+    ASSERT_EQ(got.hits.size(), 1u);
+    EXPECT_NEAR(got.hits[0].distance, 8, 1e-3);
     _aabb3 bounds = form->compute_bounds();
     EXPECT_NEAR(bounds.max.y, 2, 0.05);
     form->destroy(true);
