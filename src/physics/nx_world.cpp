@@ -11,6 +11,7 @@
 
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "physics/cform_nxmesh_static.h"
 #include "physics/nx_desc.h"
 #include "vEdiroz/console/variables.h"
 
@@ -152,6 +153,7 @@ void cnxph_world::destroy()
         cleanup_cur_scene(true, false);
     on_frame_unregister(true);
     simulator_stop();
+    m_super_static = nullptr;
     m_meshes.destroy();
     delete std::exchange(m_sdk, nullptr);
 }
@@ -201,6 +203,8 @@ cnxph_world* get_nxphworld()
 
 void physics_world_create()
 {
+    static cnx_cform_server_nx forms;
+    g_nx_cform_creator = &forms;
     nxph_world = new cnxph_world;
     g_physics_world = nxph_world;
     nxph_world->create();
@@ -208,11 +212,14 @@ void physics_world_create()
 
 void physics_world_destroy()
 {
-    if (cnxph_world* world = std::exchange(nxph_world, nullptr)) {
-        world->destroy();
-        delete world;
+    // The world stays installed while it tears its scene down: the static
+    // collision it releases then hands its actors back through it.
+    if (nxph_world) {
+        nxph_world->destroy();
+        delete std::exchange(nxph_world, nullptr);
     }
     g_physics_world = g_no_physics_world;
+    g_nx_cform_creator = g_no_cform_creator;
 }
 
 void physics_world_cleanup(bool full)

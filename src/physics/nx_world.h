@@ -50,6 +50,7 @@
 #include "core/threading/relaxed.h"
 #include "physics/cform.h"
 #include "physics/cnx_mesh.h"
+#include "physics/cnx_shape.h"
 #include "physics/physics_shell.h"
 #include "physics/ph_lockable.h"
 #include "physics/physics_world.h"
@@ -57,6 +58,7 @@
 #include "u_character/commander.h"
 
 class uph_shape_base;
+class cform_nxmesh_static;
 class CharacterControllerManager;
 struct NX_ACTOR_DESC;
 namespace uspatial {
@@ -311,7 +313,7 @@ public:
     void setup_base_materials() override;
     void on_frame_register() override { m_registered = true; }
     void on_frame_unregister(bool patch) override;
-    icform* get_super_static() override { return nullptr; }
+    icform* get_super_static() override { return m_super_static.get(); }
     bool update_mcs() override { return m_in_flight; }
     commander::commander* commander() override { return &m_commander; }
     bool statistic_coarse(urender::font& font) override;
@@ -391,6 +393,13 @@ public:
 
     // ---- collision meshes (emptied with the level's scene) ----
     cnx_mesh& meshes() { return m_meshes; }
+    // The plane under the level's static collision; null without a scene
+    // or static collision.
+    uph_shape_base* bottom_plane() const { return m_bottom_plane.get(); }
+    // Static-mesh forms with pieces in the scene: the scene's cleanup takes
+    // their pieces down first, since their owners may outlive the scene.
+    void static_form_built(cform_nxmesh_static* form);
+    void static_form_gone(cform_nxmesh_static* form);
 
     // ---- the simulator thread ----
     void simulator_start();
@@ -438,10 +447,22 @@ private:
     void release_extra_materials();
     void commit_controllers();
     void reset_cct_cache(const px::scene* scene);
+    // The level's static collision: rebuilt from its kept meshes when the
+    // world has one, else made by the form server.
+    void load_super_static();
+    void init_penetrations();
+    // Takes down the pieces of every static-mesh form still built.
+    void release_static_pieces();
     scene_slot* slot_of(const px::scene& scene);
 
     commander::commander m_commander;
     cnx_mesh m_meshes;
+    // Lives across level loads: destroyed (its meshes kept) at each scene
+    // cleanup, rebuilt at the next load, dropped with the world.
+    gtl::intrusive_ptr<icform> m_super_static;
+    gtl::intrusive_ptr<uph_shape_base> m_bottom_plane;
+    threading::spin_lock m_static_forms_lock;
+    std::vector<cform_nxmesh_static*> m_static_forms;
     threading::mutex m_locker{"NX locker"};
 
     event_manager<trigger_event> m_triggers;

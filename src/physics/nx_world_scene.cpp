@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/log/log.h"
+#include "physics/cform_nxmesh_static.h"
+#include "physics/cnx_bottom_plane.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_world.h"
 #include "u_character/nx_controller.h"
@@ -73,6 +75,8 @@ void cnxph_world::load_cur_scene(bool register_frame)
         update_queues();
     m_stepper = new nx_world_stepper(*m_scene, 1.0f / 60, 8);
     m_substeps = 0;
+    load_super_static();
+    init_penetrations();
     rlog("* [PhysX] scene loaded: %u materials", m_sdk->material_count());
     if (register_frame)
         on_frame_register();
@@ -89,6 +93,12 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     threading::scoped_lock<threading::mutex> hold(m_locker);
     cphysics_world::cleanup_cur_scene(full, unregister);
     put_scene_to_sleep();
+    // The static collision leaves with the scene; the super-static form
+    // keeps its meshes for the next load.
+    m_bottom_plane = nullptr;
+    if (m_super_static)
+        m_super_static->destroy(false);
+    release_static_pieces();
     drain_queues();
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
@@ -107,6 +117,52 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     reset_s2ss();
     m_last_velocity_time = 0;
     release_extra_materials();
+}
+
+void cnxph_world::load_super_static()
+{
+    if (cform_nxmesh_static* kept = m_super_static ? m_super_static->is_cform_nxmesh_static() : nullptr) {
+        kept->construct(true, 0, false);
+        return;
+    }
+    m_super_static = g_nx_cform_creator->create_supper_static_form();
+}
+
+void cnxph_world::static_form_built(cform_nxmesh_static* form)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_static_forms_lock);
+    if (std::find(m_static_forms.begin(), m_static_forms.end(), form) == m_static_forms.end())
+        m_static_forms.push_back(form);
+}
+
+void cnxph_world::static_form_gone(cform_nxmesh_static* form)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_static_forms_lock);
+    std::erase(m_static_forms, form);
+}
+
+void cnxph_world::release_static_pieces()
+{
+    std::vector<cform_nxmesh_static*> forms;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_static_forms_lock);
+        forms.swap(m_static_forms);
+    }
+    for (cform_nxmesh_static* form : forms)
+        form->release_pieces();
+}
+
+// Without static collision there is no lowest point to hang the plane
+// under: no plane then, rather than one at the top of the float range.
+void cnxph_world::init_penetrations()
+{
+    m_bottom_plane = nullptr;
+    if (!m_super_static)
+        return;
+    const _aabb3 bounds = m_super_static->compute_bounds();
+    if (bounds.min.y > bounds.max.y)
+        return;
+    m_bottom_plane = new cnx_bottom_plane(bounds.min.y);
 }
 
 // Scene teardown raises events of its own (releases of shells and forms,

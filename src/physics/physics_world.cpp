@@ -20,6 +20,7 @@ cnx_cform_server no_forms;
 cphysics_world* g_physics_world = &no_physics;
 cphysics_world* const g_no_physics_world = &no_physics;
 cnx_cform_server* g_nx_cform_creator = &no_forms;
+cnx_cform_server* const g_no_cform_creator = &no_forms;
 void cphysics_world::cleanup_cur_scene(bool full, bool unregister)
 {
     (void)full, (void)unregister;

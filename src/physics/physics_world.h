@@ -32,6 +32,7 @@
 
 class cphysics_shell;
 class icform;
+class cnx_cform_server;
 class mov_control_nx;
 namespace commander {
 class commander;
@@ -165,6 +166,8 @@ extern cphysics_world* g_physics_world;
 // The world that simulates nothing: g_physics_world when no working world
 // is installed.
 extern cphysics_world* const g_no_physics_world;
+// The server that makes no forms, installed while no world is.
+extern cnx_cform_server* const g_no_cform_creator;
 
 // Makes the working world, installs it and runs its create().
 void physics_world_create();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/fs/package_registry.h"
-#include "game/hud/dialog_mode.h"
+#include "physics/level_doubles.h"
 #include "package_writer.h"
 #include "physics/cnx_mesh.h"
 #include "physics/collision_filter.h"
@@ -39,34 +39,8 @@ size_t count_lines(const char* text)
 using vfx::collision_mesh_file;
 using vfx::collision_mesh_record;
 
-class named_model final : public urender::model {
-public:
-    explicit named_model(const char* name) : m_name(name) {}
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name;
-};
-
-gtl::intrusive_ptr<urender::model> model(const char* name)
-{
-    return gtl::intrusive_ptr<urender::model>(new named_model(name));
-}
-
-class quiet_dialog final : public dialog_mode {
-public:
-    void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
-    void deactivate() override {}
-};
-
-class test_level final : public igame_level {
-public:
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    quiet_dialog m_dialog;
-};
+using physics_test::model;
+using physics_test::test_level;
 
 // One record by names with every optional field set apart from its
 // default, so that each threshold shows.
@@ -360,8 +334,8 @@ TEST_F(collision_meshes, the_demo_files_read)
     level.name("Oska\\000");
     const cnx_mesh::data_ptr floor_and_walls = cache().create_as_super_static();
     ASSERT_NE(floor_and_walls, nullptr);
-    // Floor, walls, and the step, wall and ramp near the start.
-    ASSERT_EQ(floor_and_walls->meshes.size(), 5u);
+    // Floor, walls, the step, wall and ramp near the start, the platform.
+    ASSERT_EQ(floor_and_walls->meshes.size(), 6u);
     EXPECT_NE(floor_and_walls->meshes[0]->material(), floor_and_walls->meshes[1]->material());
     const cnx_mesh::data_ptr crate = cache().create_from_nxcform(model(vfx::demo_crate_model));
     ASSERT_NE(crate, nullptr);

@@ -187,7 +187,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
-           write_file(root / "content" / "meshes" / (std::string(demo_crate_model) + ".nxcform33x"),
+           write_file(root / "content" / "meshes" / "demo" / "crate.nxcform33x",
                       nxcform_file(demo_crate_collision())) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model()));
 }

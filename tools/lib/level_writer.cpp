@@ -4,6 +4,7 @@
 #include "level_render_writer.h"
 #include "level_state_writers.h"
 #include "package_writer.h"
+#include "physics_writers.h"
 #include "static_data_writer.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/spawning/clsid.h"
@@ -191,10 +192,17 @@ std::vector<entity_fields> demo_level_entities()
     effect.is_effect = true;
     anim_script_fields puppet;
     puppet.active = true;
+    // The crate prop, twice its model's size, answers rays with its own
+    // collision meshes.
+    entity_fields prop = static_prop_entity(1, "demo_prop", demo_crate_model, {demo_prop_position[0], 0,
+                                                                              demo_prop_position[2]},
+                                            {.flags = 0x05});
+    for (int axis = 0; axis < 3; ++axis)
+        prop.object.pose[axis][axis] = demo_prop_scale;
     entity_fields lamp = with_graph(script_holder_entity(demo_lamp_id, "demo_lamp", {0, 2, 0}), demo_lamp_graph);
     lamp.spawn.parent_id = demo_logic_id;
     return {
-        static_prop_entity(1, "demo_prop", "demo\\crate", {0, 0, 0}, {}),
+        prop,
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, {}, 1),
         effect,
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),

@@ -194,6 +194,11 @@ collision_mesh_file demo_level_collision()
         v += near_start;
     ramp.cooked = cooked_triangle_mesh(ramp_vertices, pieces.meshes[0].indices, true);
     file.meshes.push_back(ramp);
+    collision_mesh_record platform = walls;
+    const float(&c)[3] = demo_platform_centre;
+    const float(&h)[3] = demo_platform_half;
+    platform.cooked = cooked_box({c[0], c[1], c[2]}, {h[0], h[1], h[2]}, true);
+    file.meshes.push_back(platform);
     return file;
 }
 

@@ -52,10 +52,18 @@ bytes nxcform_file(const collision_mesh_file& file);
 collision_mesh_file character_scene_collision(const character_scene& scene);
 
 // The demo's files: the level's floor and walls (two materials), with a
-// 0.4 m step, a 40-degree ramp and a wall near the start (the origin),
-// and a crate prop's mesh.
+// 0.4 m step, a 40-degree ramp and a wall near the start (the origin) and
+// a raised platform, and a crate prop's mesh.
 collision_mesh_file demo_level_collision();
 collision_mesh_file demo_crate_collision();
-inline constexpr const char* demo_crate_model = "demo_crate";
+// The crate prop: its render model and its collision meshes lie in the
+// "demo" folder of the content's meshes.
+inline constexpr const char* demo_crate_model = "demo\\crate";
+// Where the demo level places its crate prop, and its scale.
+inline constexpr float demo_prop_position[3] = {16, 0, 16};
+inline constexpr float demo_prop_scale = 2;
+// The raised platform of the demo level: its centre and half extents.
+inline constexpr float demo_platform_centre[3] = {12, 0.5f, -12};
+inline constexpr float demo_platform_half[3] = {2, 0.5f, 2};
 
 } // namespace vfx

@@ -10,7 +10,9 @@
 #include "game/npc/base_npc.h"
 #include "game/player/ccamera_base.h"
 #include "menu/mouse_vs_screen.h"
+#include "physics/cform.h"
 #include "physics/physics_world.h"
+#include "physics/spatial/ray_front.h"
 #include "sound/subtitle_manager.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
@@ -263,14 +265,18 @@ bool menu_input::ray_entity(gtl::weak_ptr<centity>& out)
     _vec3<float> origin = {0, 0, 0};
     _vec3<float> direction = {0, 0, 0};
     ray_from_mouse(origin, direction, {int(cursor.x), int(cursor.y)});
-    if (!g_spatial_space)
-        return false;
     uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
-    const uSpatialDB::ray_query query = {origin, direction, pick_range, pick_mask, pick_kind, controlled};
-    uspatial::entity* hit = g_spatial_space->ray_pick(query);
-    if (!hit)
+    uspatial::ray_defs ray;
+    ray.origin = origin;
+    ray.dir = direction;
+    ray.range = pick_range;
+    ray.options = pick_options;
+    ray.query_flags = pick_flags;
+    uspatial::rq_result hit;
+    if (!uspatial::ray_pick(ray, nullptr, hit, gtl::weak_ptr<uobject>(controlled)))
         return false;
-    uobject* object = static_cast<spatial_entity*>(hit)->dcast_uobject();
+    icform* form = hit.form.get();
+    uobject* object = form ? form->owner.get() : nullptr;
     centity* entity = object ? object->dcast_centity() : nullptr;
     out = gtl::weak_ptr<centity>(entity);
     return entity != nullptr;

@@ -24,10 +24,11 @@ class u_archive;
 class menu_input : public uinput::receiver {
 public:
     static constexpr u32 default_pad_delay = 200;
-    // The pick: range, object mask and query kind.
+    // The pick: range, ray options (static and dynamic forms) and query
+    // flags (entries only).
     static constexpr float pick_range = 1000.0f;
-    static constexpr u32 pick_mask = 0x60000;
-    static constexpr u32 pick_kind = 4;
+    static constexpr u32 pick_options = 0x60000;
+    static constexpr u32 pick_flags = 4;
     // Stick deflections: below `rest` on both axes the stick rests; an axis
     // crosses when its deflection passes `step` either way.
     static constexpr float rest = 0.001f;

@@ -239,6 +239,9 @@ namespace hit_flag {
 inline constexpr u16 distance = 0x1;
 inline constexpr u16 normal = 0x2;
 inline constexpr u16 uv = 0x4;
+// Triangle meshes answer only faces whose front (counter-clockwise side)
+// the ray meets; without it both sides count.
+inline constexpr u16 mesh_one_sided = 0x8;
 } // namespace hit_flag
 
 struct ray_hit {

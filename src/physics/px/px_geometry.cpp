@@ -301,12 +301,12 @@ public:
     int best_triangle = -1;
 };
 
-bool ray_mesh(const local_ray& r, const triangle_mesh_geometry& g, local_hit& hit, float& u, float& v,
-              u32& face)
+bool ray_mesh(const local_ray& r, const triangle_mesh_geometry& g, bool one_sided, local_hit& hit, float& u,
+              float& v, u32& face)
 {
     local_ray m{unscale_point(g.scale, r.o), unscale_point(g.scale, r.d), r.max_t};
     btVector3 from = to_bt(m.o), to = to_bt(m.o + m.d * m.max_t);
-    nearest_triangle found(from, to);
+    nearest_triangle found(from, to, one_sided ? unsigned(btTriangleRaycastCallback::kF_FilterBackfaces) : 0u);
     mesh_access::bvh(*g.mesh)->performRaycast(&found, from, to);
     if (found.best_triangle < 0)
         return false;
@@ -332,7 +332,6 @@ bool ray_mesh(const local_ray& r, const triangle_mesh_geometry& g, local_hit& hi
 bool raycast(const vec3& origin, const vec3& direction, const geometry_holder& geometry, const transform& pose,
              float max_distance, u16 flags, ray_hit& hit)
 {
-    (void)flags;
     local_ray r{pose.apply_inv(origin), rotate_inv(pose.q, direction), max_distance};
     local_hit h{};
     float u = 0, v = 0;
@@ -355,7 +354,7 @@ bool raycast(const vec3& origin, const vec3& direction, const geometry_holder& g
         found = geometry.convex().mesh && ray_convex(r, geometry.convex(), h);
         break;
     case geometry_type::triangle_mesh:
-        found = geometry.triangle_mesh().mesh && ray_mesh(r, geometry.triangle_mesh(), h, u, v, face);
+        found = geometry.triangle_mesh().mesh && ray_mesh(r, geometry.triangle_mesh(), flags & hit_flag::mesh_one_sided, h, u, v, face);
         break;
     case geometry_type::invalid:
         break;

@@ -53,23 +53,6 @@ public:
                   const _vec3<float>* point, float min_ratio, float max_distance) override;
     void commit_for(uspatial::entity* e) override;
 
-    // A pick along a ray, until the ray front answers picks: the nearest
-    // entry with all bits of `mask` that the ray meets within `range`,
-    // other than `skip`. This database answers none.
-    struct ray_query {
-        _vec3<float> origin;
-        _vec3<float> direction;
-        float range;
-        u32 mask;
-        u32 kind;
-        const uspatial::entity* skip;
-    };
-    virtual uspatial::entity* ray_pick(const ray_query& query)
-    {
-        (void)query;
-        return nullptr;
-    }
-
     // Live nodes (the root included) and entities held in node lists.
     u32 nodes() const { return node_count; }
     u32 entities() const { return entity_count; }

@@ -18,9 +18,12 @@
 #include "vEdiroz/game/hud_manager.h"
 #include "input_doubles.h"
 #include "physics/physics_world.h"
+#include "physics/ray_query.h"
+#include "physics/spatial/spatial_db.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/object_kinds/physics_doubles.h"
 #include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/xbox_state.h"
 
@@ -218,41 +221,70 @@ public:
     int ends = 0;
 };
 
-class picking_space final : public uSpatialDB {
+// A form that reports one hit at distance 1 while `hit` is set, and records
+// each ray it is asked about.
+class picking_form final : public physics_test::empty_form<icform> {
 public:
-    uspatial::entity* ray_pick(const ray_query& query) override
+    explicit picking_form(uobject& owner) { this->owner = gtl::weak_ptr<uobject>(&owner); }
+    bool _ray_query(const uspatial::ray_defs& ray, const icform::ray_receiver& receiver) override
     {
-        queries.push_back(input_test::text("%g %x %u ", double(query.range), query.mask, query.kind) +
-                          (query.skip == skipped ? "skips" : "-"));
-        return hit;
+        queries.push_back(input_test::text("%g %x %u", double(ray.range), ray.options, ray.query_flags));
+        if (!hit)
+            return false;
+        uspatial::rq_result result;
+        result.form = this;
+        result.distance = 1;
+        result.element = 0;
+        receiver(result);
+        return true;
     }
-    uspatial::entity* hit = nullptr;
-    const uspatial::entity* skipped = nullptr;
+    bool hit = true;
     strings queries;
 };
+
+// Files the object in the database with a sphere that every ray meets;
+// answers the database it had.
+uspatial::dbase* file_everywhere(uSpatialDB& space, uobject& object)
+{
+    uspatial::entity& entry = object;
+    uspatial::dbase* had = entry.db;
+    entry.center = {0, 0, 0};
+    entry.radius = 5000;
+    entry.type_flags.store(0x80);
+    entry.db = &space;
+    entry.uspatial::entity::spatial_register();
+    return had;
+}
 
 TEST_F(menu_mode, a_moved_mouse_picks_once_and_the_old_interest_hears_its_end)
 {
     picked_entity entity;
-    picking_space space;
-    space.hit = static_cast<spatial_entity*>(&entity);
-    space.skipped = static_cast<spatial_entity*>(&player);
+    uSpatialDB space;
+    gtl::intrusive_ptr<picking_form> form = new picking_form(entity);
+    gtl::intrusive_ptr<picking_form> player_form = new picking_form(player);
+    entity.cform = form.get();
+    player.cform = player_form.get();
+    uspatial::dbase* const entity_db = file_everywhere(space, entity);
+    uspatial::dbase* const player_db = file_everywhere(space, player);
+    engine.render_width = 1024;
+    engine.render_height = 768;
     uSpatialDB* previous = g_spatial_space;
     g_spatial_space = &space;
     listen_to_navigation();
 
     menu.mouse_update();
-    EXPECT_TRUE(space.queries.empty()) << "no move, no pick";
+    EXPECT_TRUE(form->queries.empty()) << "no move, no pick";
     menu.r_on_mouse_move(3, 4, 0, 0);
     menu.mouse_update();
     menu.mouse_update();
-    EXPECT_EQ(space.queries, (strings{"1000 60000 4 skips"}));
+    EXPECT_EQ(form->queries, (strings{"1000 60000 4"}));
+    EXPECT_TRUE(player_form->queries.empty()) << "the controlled object is skipped";
     EXPECT_EQ(menu.interest.get(), &entity);
     EXPECT_EQ(entity.ends, 0);
     menu.r_on_mouse_move(1, 0, 0, 0);
     menu.mouse_update();
     EXPECT_EQ(entity.ends, 1) << "the same entity picked again";
-    space.hit = nullptr;
+    form->hit = false;
     menu.r_on_mouse_move(1, 0, 0, 0);
     menu.mouse_update();
     EXPECT_EQ(entity.ends, 2);
@@ -263,8 +295,17 @@ TEST_F(menu_mode, a_moved_mouse_picks_once_and_the_old_interest_hears_its_end)
     gamepad(true);
     menu.r_on_mouse_move(1, 0, 0, 0);
     menu.mouse_update();
-    EXPECT_EQ(space.queries.size(), 3u) << "in gamepad mode the mouse does not move the cursor";
+    EXPECT_EQ(form->queries.size(), 3u) << "in gamepad mode the mouse does not move the cursor";
     g_spatial_space = previous;
+    entity.uspatial::entity::spatial_unregister(0);
+    player.uspatial::entity::spatial_unregister(0);
+    space.commit();
+    static_cast<uspatial::entity&>(entity).db = entity_db;
+    static_cast<uspatial::entity&>(player).db = player_db;
+    entity.cform = nullptr;
+    player.cform = nullptr;
+    engine.render_width = 0;
+    engine.render_height = 0;
 }
 
 class turning_camera final : public ccamera_base {
