@@ -15,6 +15,7 @@
 #include "level_writer.h"
 #include "loading_screen_writers.h"
 #include "model_writer.h"
+#include "physics_model_writer.h"
 #include "physics_writers.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
@@ -186,7 +187,11 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
            write_file(root / "content" / "meshes" / (std::string(demo_crate_model) + ".nxcform33x"),
-                      nxcform_file(demo_crate_collision()));
+                      nxcform_file(demo_crate_collision())) &&
+           write_file(root / "content" / "meshes" / (std::string(demo_crate_model) + ".pbi33x"),
+                      physics_model_single(demo_crate_physics())) &&
+           write_file(root / "content" / "meshes" / (std::string(demo_ragdoll_model) + ".pbi33x"),
+                      physics_model_file(demo_ragdoll_physics()));
 }
 
 } // namespace vfx

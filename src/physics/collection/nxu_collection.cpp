@@ -346,7 +346,7 @@ bool read_joints(NxuInputStream& s, u_vector<NxuJointDesc*>& list, u32 count)
     if (!count_fits(s, count, item_bytes, "joints") || !list.reserve(count))
         return false;
     for (u32 i = 0; i < count; ++i) {
-        NxuJointDesc* joint = readJoint(s, name_of("Joint_%u", i));
+        NxuJointDesc* joint = readJoint(s, "Joint");
         if (!joint)
             return false;
         (void)list.push_back(joint);

@@ -184,7 +184,7 @@ u32 NxuPhysicsCollection::read_body(NxuInputStream& s, u32 kind)
             NxuFormatHeader header;
             if (full && item_header_first(list))
                 s.readHeader(header);
-            if (read_item(*this, s, list, name_of(lists[list].item_name, i)) == nxu_kind::failed)
+            if (read_item(*this, s, list, lists[list].item_name) == nxu_kind::failed)
                 return nxu_kind::failed;
         }
     return kind;

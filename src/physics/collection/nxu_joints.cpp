@@ -98,12 +98,15 @@ void store_soft_limit(NxuOutputStream& s, const nxu_soft_limit& l, const char* p
     s.storeFloat(l.spring, name_of("%s.softLimit.spring", prefix));
     s.storeFloat(l.damping, name_of("%s.softLimit.damping", prefix));
 }
+// Reading streams take no names (only the text form prints them), so the
+// readers pass the group's prefix, or the field's name without its
+// number, instead of formatting each one.
 void read_soft_limit(NxuInputStream& s, nxu_soft_limit& l, const char* prefix)
 {
-    s.readFloat(l.value, name_of("%s.softLimit.value", prefix));
-    s.readFloat(l.restitution, name_of("%s.softLimit.restitution", prefix));
-    s.readFloat(l.spring, name_of("%s.softLimit.spring", prefix));
-    s.readFloat(l.damping, name_of("%s.softLimit.damping", prefix));
+    s.readFloat(l.value, prefix);
+    s.readFloat(l.restitution, prefix);
+    s.readFloat(l.spring, prefix);
+    s.readFloat(l.damping, prefix);
 }
 void store_drive(NxuOutputStream& s, const nxu_drive& d, const char* prefix)
 {
@@ -114,10 +117,10 @@ void store_drive(NxuOutputStream& s, const nxu_drive& d, const char* prefix)
 }
 void read_drive(NxuInputStream& s, nxu_drive& d, const char* prefix)
 {
-    s.readEnum(d.type, NxuEnumType(15), name_of("%s.jointDrive.driveType", prefix));
-    s.readFloat(d.spring, name_of("%s.jointDrive.spring", prefix));
-    s.readFloat(d.damping, name_of("%s.jointDrive.damping", prefix));
-    s.readFloat(d.force_limit, name_of("%s.jointDrive.forceLimit", prefix));
+    s.readEnum(d.type, NxuEnumType(15), prefix);
+    s.readFloat(d.spring, prefix);
+    s.readFloat(d.damping, prefix);
+    s.readFloat(d.force_limit, prefix);
 }
 
 constexpr const char* motion_names[6] = {"d6joint.xMotion",      "d6joint.yMotion",      "d6joint.zMotion",
@@ -243,9 +246,9 @@ bool NxuJointDesc::read_common(NxuInputStream& s)
         return false;
     for (u32 i = 0; i < count; ++i) {
         nxu_limit_plane plane;
-        s.readVector(plane.normal, name_of("planeNormal%u", i + 1));
-        s.readFloat(plane.d, name_of("planeD%u", i + 1));
-        s.readVector(plane.point, name_of("worldLimitPt%u", i + 1));
+        s.readVector(plane.normal, "planeNormal");
+        s.readFloat(plane.d, "planeD");
+        s.readVector(plane.point, "worldLimitPt");
         (void)limit_planes.push_back(plane);
     }
     return true;

@@ -337,7 +337,7 @@ bool read_shapes(NxuInputStream& stream, NxuActorDesc& actor, u32 count)
     if (!count_fits(stream, count, item_bytes, "shapes") || !actor.shapes.reserve(count))
         return false;
     for (u32 i = 0; i < count; ++i) {
-        NxuShapeDesc* shape = readShape(stream, name_of("Shape_%u", i));
+        NxuShapeDesc* shape = readShape(stream, "Shape");
         if (!shape)
             return false;
         NX_SHAPE_DESC* desc = shape->getShapeDesc();
