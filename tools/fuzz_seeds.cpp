@@ -1539,6 +1539,7 @@ void physics_model_seeds(seed_folder& seeds)
     vfx::physics_model shapes = vfx::demo_crate_physics();
     shapes.actors[0].shapes.clear();
     shapes.convexes = vfx::demo_ragdoll_physics().convexes;
+    shapes.triangle_meshes.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}, vfx::cooked_grid(1, 1)});
     for (u32 type = 0; type <= 8; ++type) {
         vfx::pm_shape shape;
         shape.type = type;

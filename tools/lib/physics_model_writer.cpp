@@ -8,25 +8,10 @@ namespace vfx {
 namespace {
 
 // Values in the file's byte order; names and byte blocks as they are.
-struct pm_writer {
-    bytes& out;
-    bool big;
-
-    void byte(u8 v) { out.push_back(v); }
-    void word(u16 v)
-    {
-        if (big)
-            out.insert(out.end(), {u8(v >> 8), u8(v)});
-        else
-            out.insert(out.end(), {u8(v), u8(v >> 8)});
-    }
-    void dword(u32 v)
-    {
-        if (big)
-            out.insert(out.end(), {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)});
-        else
-            out.insert(out.end(), {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)});
-    }
+struct pm_writer : ordered_writer {
+    void byte(u8 v) { u8v(v); }
+    void word(u16 v) { u16v(v); }
+    void dword(u32 v) { u32v(v); }
     void f32(float v)
     {
         u32 bits;
@@ -62,7 +47,7 @@ struct pm_writer {
     void raw(const bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
 };
 
-void write_convex(pm_writer& w, const pm_convex& c, const std::string& name)
+void write_convex(pm_writer& w, const pm_mesh& c, const std::string& name)
 {
     const u32 points = u32(c.points.size()), triangles = u32(c.triangles.size() / 3);
     w.header(9, u32(c.cooked.size()) + points * 12 + triangles * 6 + 24, name);
@@ -77,6 +62,28 @@ void write_convex(pm_writer& w, const pm_convex& c, const std::string& name)
         w.word(index);
     w.dword(u32(c.cooked.size()));
     w.raw(c.cooked);
+}
+
+void write_triangle_mesh(pm_writer& w, const pm_mesh& m, const std::string& name)
+{
+    const u32 points = u32(m.points.size()), triangles = u32(m.triangles.size() / 3);
+    w.header(8, u32(m.cooked.size()) + points * 12 + triangles * 6 + 48, name);
+    w.byte(0);
+    w.dword(255);
+    w.f32(0);
+    w.f32(0.001f);
+    w.dword(2);
+    w.dword(points);
+    w.dword(12);
+    for (const px::vec3& p : m.points)
+        w.vec(p);
+    w.dword(triangles);
+    w.dword(6);
+    for (u16 index : m.triangles)
+        w.word(index);
+    w.dword(u32(m.cooked.size()));
+    w.raw(m.cooked);
+    w.dword(0);
 }
 
 void write_material(pm_writer& w, const pm_material& m, const std::string& name)
@@ -277,18 +284,20 @@ void write_prefix(pm_writer& w, const physics_model& m)
 bytes physics_model_file(const physics_model& m)
 {
     bytes out;
-    pm_writer w{out, m.big_endian};
+    pm_writer w{{out, m.big_endian}};
     write_prefix(w, m);
     w.header(0, 0, "PhysX_SDK");
     // Params, convexes, triangle meshes, height fields, skeletons, shapes,
     // materials, actors, joints, pair flags, effectors, cloths, models,
     // scenes (no fluid count in files of 7135).
-    for (size_t count : {size_t(0), m.convexes.size(), size_t(0), size_t(0), size_t(0), size_t(0),
+    for (size_t count : {size_t(0), m.convexes.size(), m.triangle_meshes.size(), size_t(0), size_t(0), size_t(0),
                          m.materials.size(), m.actors.size(), m.joints.size(), size_t(0), size_t(0), size_t(0),
                          m.models.size(), size_t(0)})
         w.dword(u32(count));
     for (size_t i = 0; i < m.convexes.size(); ++i)
         write_convex(w, m.convexes[i], "ConvexMesh_" + std::to_string(i));
+    for (size_t i = 0; i < m.triangle_meshes.size(); ++i)
+        write_triangle_mesh(w, m.triangle_meshes[i], "TriangleMesh_" + std::to_string(i));
     for (size_t i = 0; i < m.materials.size(); ++i)
         write_material(w, m.materials[i], "__templateMaterial_" + std::to_string(i));
     for (size_t i = 0; i < m.actors.size(); ++i)
@@ -303,10 +312,12 @@ bytes physics_model_file(const physics_model& m)
 bytes physics_model_single(const physics_model& m)
 {
     bytes out;
-    pm_writer w{out, m.big_endian};
+    pm_writer w{{out, m.big_endian}};
     write_prefix(w, m);
     if (!m.convexes.empty())
         write_convex(w, m.convexes[0], "ConvexMesh_0");
+    else if (!m.triangle_meshes.empty())
+        write_triangle_mesh(w, m.triangle_meshes[0], "TriangleMesh_0");
     else if (!m.materials.empty())
         write_material(w, m.materials[0], "__templateMaterial_0");
     else if (!m.actors.empty() && m.actors[0].name == "shape") {
@@ -343,7 +354,7 @@ physics_model demo_ragdoll_physics()
     // Each bone's parent (the pelvis has none).
     static const u32 parents[15] = {0, 0, 1, 2, 3, 2, 5, 2, 7, 0, 9, 10, 0, 12, 13};
     physics_model m;
-    pm_convex hull;
+    pm_mesh hull;
     hull.points = {{-0.15f, -0.1f, -0.1f}, {0.15f, -0.1f, -0.1f}, {0, 0.12f, -0.1f}, {0, 0, 0.15f}};
     hull.triangles = {0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3};
     hull.cooked = cooked_convex_mesh(hull.points);

@@ -77,9 +77,10 @@ struct pm_material {
     bool spring = false;
 };
 
-struct pm_convex {
+// A convex or triangle mesh: points, 16-bit indices (three a triangle)
+// and our cooked blob.
+struct pm_mesh {
     std::vector<px::vec3> points;
-    // 16-bit indices, three a triangle.
     std::vector<u16> triangles;
     bytes cooked;
 };
@@ -96,7 +97,8 @@ struct physics_model {
     bool big_endian = false;
     // The feature word: 7135 unless a test asks for another.
     u32 features = 7135;
-    std::vector<pm_convex> convexes;
+    std::vector<pm_mesh> convexes;
+    std::vector<pm_mesh> triangle_meshes;
     // Template records.
     std::vector<pm_material> materials;
     std::vector<pm_actor> actors;
@@ -107,7 +109,8 @@ struct physics_model {
 // The full form, whatever the item count.
 bytes physics_model_file(const physics_model& model);
 // A single-record file of the one item the model holds (a template
-// material, actor, joint or convex mesh, or a model); joints and shapes
+// material, actor, joint, convex or triangle mesh, or a model); joints
+// and shapes
 // (an actor's first shape, as a template shape) follow the file header
 // with their own.
 bytes physics_model_single(const physics_model& model);

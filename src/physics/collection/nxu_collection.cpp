@@ -119,6 +119,43 @@ void store_cooked(NxuOutputStream& s, const u_vector32<u8>& block, const char* s
         s.storeBuffer(block.data(), block.size(), name);
 }
 
+// The element size of a mesh's triangle block (0: the block is left out).
+using element_of = u32 (*)(const nxu_mesh_arrays&);
+u32 triangle_mesh_element(const nxu_mesh_arrays& m)
+{
+    return triangle_element(m.triangle_stride);
+}
+u32 convex_element(const nxu_mesh_arrays& m)
+{
+    return m.flags & 2u ? 2 : 4;
+}
+
+// From "numVertices" to "mCookedData"; false when the data ends or the
+// stream is refused.
+bool read_arrays(NxuInputStream& s, nxu_mesh_arrays& m, bool any_point_stride, element_of element)
+{
+    if (!read_points(s, m.num_vertices, m.point_stride, m.points, any_point_stride))
+        return false;
+    s.readDword(m.num_triangles, "numTriangles");
+    s.readDword(m.triangle_stride, "triangleStrideBytes");
+    m.triangles.clear(true);
+    const u32 size = element(m);
+    if (size && !s.error &&
+        !read_block(s, m.triangles, u64(m.num_triangles) * m.triangle_stride, size, false, "triangles"))
+        return false;
+    return read_cooked(s, m.cooked, "mCookedDataSize", "mCookedData") && !s.error;
+}
+
+void store_arrays(NxuOutputStream& s, const nxu_mesh_arrays& m, element_of element)
+{
+    store_points(s, m.num_vertices, m.point_stride, m.points);
+    s.storeDword(m.num_triangles, "numTriangles");
+    s.storeDword(m.triangle_stride, "triangleStrideBytes");
+    if (const u32 size = element(m))
+        store_block(s, m.triangles, size, false, "triangles");
+    store_cooked(s, m.cooked, "mCookedDataSize", "mCookedData");
+}
+
 } // namespace
 
 // ---- meshes ----
@@ -132,12 +169,7 @@ u32 NxuTriangleMeshDesc::store(NxuOutputStream& s, const char* name)
     s.storeFloat(0, "heightFieldVerticalExtent");
     s.storeFloat(convex_edge_threshold, "convexEdgeThreshold");
     s.storeFlags(flags & 2u, NxuEnumType(27), "flags");
-    store_points(s, num_vertices, point_stride, points);
-    s.storeDword(num_triangles, "numTriangles");
-    s.storeDword(triangle_stride, "triangleStrideBytes");
-    if (const u32 element = triangle_element(triangle_stride))
-        store_block(s, triangles, element, false, "triangles");
-    store_cooked(s, cooked, "mCookedDataSize", "mCookedData");
+    store_arrays(s, *this, triangle_mesh_element);
     store_cooked(s, pmap, "mPmapSize", "mPmap");
     s.endSection();
     return result(s, nxu_kind::triangle_mesh);
@@ -155,16 +187,7 @@ u32 NxuTriangleMeshDesc::read(NxuInputStream& s, const char*)
     s.readFlags(value, NxuEnumType(27), "flags");
     flags = u16(value & 2u);
     // Stride 24 (double points) is not read: our meshes come cooked.
-    if (!read_points(s, num_vertices, point_stride, points, false))
-        return nxu_kind::failed;
-    s.readDword(num_triangles, "numTriangles");
-    s.readDword(triangle_stride, "triangleStrideBytes");
-    triangles.clear(true);
-    const u32 element = triangle_element(triangle_stride);
-    if (element && !s.error &&
-        !read_block(s, triangles, u64(num_triangles) * triangle_stride, element, false, "triangles"))
-        return nxu_kind::failed;
-    if (!read_cooked(s, cooked, "mCookedDataSize", "mCookedData") || !read_cooked(s, pmap, "mPmapSize", "mPmap"))
+    if (!read_arrays(s, *this, false, triangle_mesh_element) || !read_cooked(s, pmap, "mPmapSize", "mPmap"))
         return nxu_kind::failed;
     return result(s, nxu_kind::triangle_mesh);
 }
@@ -174,11 +197,7 @@ u32 NxuConvexMeshDesc::store(NxuOutputStream& s, const char* name)
     const u64 size = u64(cooked.size()) + points.size() + triangles.size() + 24;
     store_header(s, nxu_kind::convex_mesh, u32(size), name);
     s.storeFlags(flags & 2u, NxuEnumType(29), "flags");
-    store_points(s, num_vertices, point_stride, points);
-    s.storeDword(num_triangles, "numTriangles");
-    s.storeDword(triangle_stride, "triangleStrideBytes");
-    store_block(s, triangles, flags & 2u ? 2 : 4, false, "triangles");
-    store_cooked(s, cooked, "mCookedDataSize", "mCookedData");
+    store_arrays(s, *this, convex_element);
     s.endSection();
     return result(s, nxu_kind::convex_mesh);
 }
@@ -188,15 +207,7 @@ u32 NxuConvexMeshDesc::read(NxuInputStream& s, const char*)
     u32 value = 0;
     s.readFlags(value, NxuEnumType(29), "flags");
     flags = u16(value & 2u);
-    if (!read_points(s, num_vertices, point_stride, points, true))
-        return nxu_kind::failed;
-    s.readDword(num_triangles, "numTriangles");
-    s.readDword(triangle_stride, "triangleStrideBytes");
-    triangles.clear(true);
-    if (!s.error && !read_block(s, triangles, u64(num_triangles) * triangle_stride, flags & 2u ? 2 : 4, false,
-                                "triangles"))
-        return nxu_kind::failed;
-    if (!read_cooked(s, cooked, "mCookedDataSize", "mCookedData"))
+    if (!read_arrays(s, *this, true, convex_element))
         return nxu_kind::failed;
     return result(s, nxu_kind::convex_mesh);
 }

@@ -73,20 +73,11 @@ using NxuClothDesc = nxu_empty_record<nxu_kind::cloth>;
 
 // NxuTriangleMeshDesc is in nxu_mesh_desc.h (the mesh cache uses it).
 
-class NxuConvexMeshDesc : public nxu_record {
+class NxuConvexMeshDesc : public nxu_record, public nxu_mesh_arrays {
 public:
     u32 store(NxuOutputStream& stream, const char* name) override;
     u32 read(NxuInputStream& stream, const char* name) override;
 
-    u32 num_vertices = 0;
-    u32 point_stride = 0;
-    u_vector32<u8> points;
-    u32 num_triangles = 0;
-    u32 triangle_stride = 0;
-    u_vector32<u8> triangles;
-    // Only the 16-bit-index bit (2) is kept.
-    u16 flags = 0;
-    u_vector32<u8> cooked;
     // Made by the collection preparation; not owned.
     px::convex_mesh* mesh = nullptr;
 };

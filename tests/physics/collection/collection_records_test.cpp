@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "physics_model_writer.h"
+#include "physics_writers.h"
 #include "physics/collection/bytes_writer.h"
 #include "physics/collection/nxu_ascii_stream.h"
 #include "physics/collection/nxu_binary_stream.h"
@@ -161,7 +162,7 @@ TEST(collection_layout, files_store_again_byte_for_byte)
 
 TEST(collection_layout, single_record_files_round_trip)
 {
-    vfx::physics_model material, joint, convex, model, shape = one_actor("shape");
+    vfx::physics_model material, joint, convex, triangles, model, shape = one_actor("shape");
     material.materials.push_back({});
     material.materials[0].spring = true;
     vfx::pm_joint revolute;
@@ -169,10 +170,12 @@ TEST(collection_layout, single_record_files_round_trip)
     revolute.kind_flags = 3;
     joint.joints.push_back(revolute);
     convex.convexes = vfx::demo_ragdoll_physics().convexes;
+    triangles.triangle_meshes.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}, vfx::cooked_grid(1, 1)});
     model.models.push_back({});
     const std::pair<vfx::physics_model, u32> cases[] = {{material, nxu_kind::material},
                                                         {joint, nxu_kind::joint},
                                                         {convex, nxu_kind::convex_mesh},
+                                                        {triangles, nxu_kind::triangle_mesh},
                                                         {model, nxu_kind::model},
                                                         {shape, nxu_kind::shape}};
     for (const auto& [file_model, kind] : cases) {
@@ -268,8 +271,15 @@ TEST(collection_layout, shapes_read_as_the_layout_says)
     mesh.type = 6;
     mesh.mesh_flags = 3;
     m.actors[0].shapes = {box, capsule, heavy, mesh};
+    const vfx::bytes cooked = vfx::cooked_grid(1, 1);
+    m.triangle_meshes.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}, cooked});
     NxuPhysicsCollection c;
-    ASSERT_EQ(read_into(c, vfx::physics_model_single(m)), nxu_kind::actor);
+    ASSERT_EQ(read_into(c, vfx::physics_model_file(m)), nxu_kind::collection);
+    ASSERT_EQ(c.triangle_meshes.size(), 1u);
+    const NxuTriangleMeshDesc& trimesh = *c.triangle_meshes[0];
+    EXPECT_EQ(bytes(trimesh.cooked.begin(), trimesh.cooked.end()), cooked);
+    EXPECT_EQ(trimesh.num_triangles, 1u);
+    EXPECT_EQ(trimesh.triangles.size(), 6u);
     const NxuActorDesc& a = *c.template_model.actors[0];
     ASSERT_EQ(a.shapes.size(), 4u);
     const px::vec3 half = static_cast<NxuBoxShapeDesc*>(a.shapes[0])->geom.half_extents;
@@ -281,13 +291,14 @@ TEST(collection_layout, shapes_read_as_the_layout_says)
     EXPECT_EQ(heavy_record->mass, 2);
     EXPECT_EQ(heavy_record->density, 0);
     EXPECT_EQ(static_cast<NxuTriangleMeshShapeDesc*>(a.shapes[3])->geom.flags, 1u);
+    EXPECT_EQ(static_cast<NxuTriangleMeshShapeDesc*>(a.shapes[3])->mesh_desc, &trimesh);
     // A triangle-mesh shape makes the actor static.
     EXPECT_EQ(a.has_body, 0u);
     EXPECT_EQ(a.mass, -1);
     // The capsule stores twice its half height.
     const bytes again = store(c, false);
     NxuPhysicsCollection back;
-    ASSERT_EQ(read_into(back, again), nxu_kind::actor);
+    ASSERT_EQ(read_into(back, again), nxu_kind::collection);
     EXPECT_EQ(static_cast<NxuCapsuleShapeDesc*>(back.template_model.actors[0]->shapes[1])->geom.half_height, 1);
 }
 
