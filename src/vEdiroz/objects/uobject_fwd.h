@@ -111,7 +111,9 @@ class iObstacleSet;
 class iShape;
 class mov_control_nx;
 class u_archive;
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 class u_object_root_mover;
 class vs_callback_list;
 struct e_static_weapon_params;
