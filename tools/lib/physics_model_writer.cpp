@@ -47,31 +47,19 @@ struct pm_writer : ordered_writer {
     void raw(const bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
 };
 
-void write_convex(pm_writer& w, const pm_mesh& c, const std::string& name)
-{
-    const u32 points = u32(c.points.size()), triangles = u32(c.triangles.size() / 3);
-    w.header(9, u32(c.cooked.size()) + points * 12 + triangles * 6 + 24, name);
-    w.dword(2);
-    w.dword(points);
-    w.dword(12);
-    for (const px::vec3& p : c.points)
-        w.vec(p);
-    w.dword(triangles);
-    w.dword(6);
-    for (u16 index : c.triangles)
-        w.word(index);
-    w.dword(u32(c.cooked.size()));
-    w.raw(c.cooked);
-}
-
-void write_triangle_mesh(pm_writer& w, const pm_mesh& m, const std::string& name)
+// The header (its size word: the blocks plus `fixed`), the fields before
+// the flags, then flags 2 (16-bit indices), points, triangles and the
+// cooked blob.
+void write_mesh(pm_writer& w, const pm_mesh& m, u32 kind, u32 fixed, const std::string& name)
 {
     const u32 points = u32(m.points.size()), triangles = u32(m.triangles.size() / 3);
-    w.header(8, u32(m.cooked.size()) + points * 12 + triangles * 6 + 48, name);
-    w.byte(0);
-    w.dword(255);
-    w.f32(0);
-    w.f32(0.001f);
+    w.header(kind, u32(m.cooked.size()) + points * 12 + triangles * 6 + fixed, name);
+    if (kind == 8) {
+        w.byte(0);
+        w.dword(255);
+        w.f32(0);
+        w.f32(0.001f);
+    }
     w.dword(2);
     w.dword(points);
     w.dword(12);
@@ -83,6 +71,17 @@ void write_triangle_mesh(pm_writer& w, const pm_mesh& m, const std::string& name
         w.word(index);
     w.dword(u32(m.cooked.size()));
     w.raw(m.cooked);
+}
+
+void write_convex(pm_writer& w, const pm_mesh& c, const std::string& name)
+{
+    write_mesh(w, c, 9, 24, name);
+}
+
+// With an empty pmap.
+void write_triangle_mesh(pm_writer& w, const pm_mesh& m, const std::string& name)
+{
+    write_mesh(w, m, 8, 48, name);
     w.dword(0);
 }
 
