@@ -276,7 +276,6 @@ NxuActorDesc::NxuActorDesc()
     type = type_collection;
     mass = 0;
     mass_space_inertia = {0, 0, 0};
-    max_angular_velocity = 0;
 }
 
 void nxu_delete_actor(NxuActorDesc* actor)
