@@ -37,6 +37,7 @@
 #include "core/u_core.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
+#include "physics_model_writer.h"
 #include "physics_writers.h"
 #include "platform/service/service.h"
 #include "save_writer.h"
@@ -1527,6 +1528,53 @@ void physics_seeds(seed_folder& seeds)
     seeds.add("cooked_mesh", vfx::cooked_convex_mesh({{-1, -1, -1}, {1, -1, -1}, {0, 1, -1}, {0, 0, 1}}));
 }
 
+// Physics-model files: the demo's two in both byte orders, single-record
+// files, every shape and joint kind (the unknown ones too) and a file
+// without the optional shape fields.
+void physics_model_seeds(seed_folder& seeds)
+{
+    for (bool big : {false, true}) {
+        vfx::physics_model ragdoll = vfx::demo_ragdoll_physics(), crate = vfx::demo_crate_physics();
+        ragdoll.big_endian = crate.big_endian = big;
+        seeds.add("physics_collection", vfx::physics_model_file(ragdoll));
+        seeds.add("physics_collection", vfx::physics_model_single(crate));
+        seeds.add("physics_collection", vfx::physics_model_file(crate));
+    }
+    vfx::physics_model shapes = vfx::demo_crate_physics();
+    shapes.actors[0].shapes.clear();
+    shapes.convexes = vfx::demo_ragdoll_physics().convexes;
+    shapes.triangle_meshes.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}, vfx::cooked_grid(1, 1)});
+    for (u32 type = 0; type <= 8; ++type) {
+        vfx::pm_shape shape;
+        shape.type = type;
+        shapes.actors[0].shapes.push_back(shape);
+        vfx::physics_model one = vfx::demo_crate_physics();
+        one.actors[0].shapes = {shape};
+        seeds.add("physics_collection", vfx::physics_model_single(one));
+    }
+    shapes.actors[0].shapes.resize(7);
+    seeds.add("physics_collection", vfx::physics_model_file(shapes));
+    vfx::physics_model joints = vfx::demo_ragdoll_physics();
+    for (u32 kind = 0; kind <= 10; ++kind) {
+        vfx::pm_joint joint;
+        joint.kind = kind;
+        joint.actor0 = 0;
+        joint.actor1 = 1;
+        joint.kind_flags = 3;
+        joint.planes.push_back({{0, 1, 0}, 1, {0, 0, 0}});
+        joints.models[0].joints.push_back(joint);
+        vfx::physics_model one;
+        one.joints = {joint};
+        seeds.add("physics_collection", vfx::physics_model_single(one));
+    }
+    joints.models[0].joints.pop_back();
+    seeds.add("physics_collection", vfx::physics_model_file(joints));
+    vfx::physics_model material;
+    material.materials.push_back({});
+    material.materials[0].spring = true;
+    seeds.add("physics_collection", vfx::physics_model_single(material));
+}
+
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
@@ -1755,6 +1803,7 @@ int main(int argc, char** argv)
     anim_script_seeds(seeds);
     anim_state_seeds(seeds);
     physics_seeds(seeds);
+    physics_model_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -37,7 +37,7 @@
 #include "core/types.h"
 
 class NxuInputStream;
-struct NxuTriangleMeshDesc;
+class NxuTriangleMeshDesc;
 namespace px {
 class triangle_mesh;
 }

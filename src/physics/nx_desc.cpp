@@ -26,8 +26,8 @@ px::vec3 vec_of(const _vector& v)
     return {v.x, v.y, v.z};
 }
 
-// The rotation whose x, y and z axes are the matrix's rows i, j and k,
-// normalised (a zero quaternion stays as it is), and the matrix's position.
+} // namespace
+
 px::transform pose_of(const _matrix& m)
 {
     const float r00 = m.i.x, r10 = m.i.y, r20 = m.i.z;
@@ -56,6 +56,8 @@ _matrix matrix_of(const px::transform& t)
     const px::vec3 x = px::rotate(t.q, {1, 0, 0}), y = px::rotate(t.q, {0, 1, 0}), z = px::rotate(t.q, {0, 0, 1});
     return {{x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {z.x, z.y, z.z, 0}, {t.p.x, t.p.y, t.p.z, 1}};
 }
+
+namespace {
 
 // The plain record of a collection's actor record.
 void convert_collection_actor(const NxuActorDesc& from, NX_ACTOR_DESC& to)

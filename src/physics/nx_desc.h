@@ -25,6 +25,9 @@ class skeleton_value;
 namespace vformat {
 struct v_soft_vertex;
 }
+class NxuShapeDesc;
+class NxuInputStream;
+class NxuOutputStream;
 
 // ---- shapes ----
 
@@ -40,6 +43,8 @@ struct NX_SHAPE_DESC {
     // Takes the geometry when it is of the record's kind.
     virtual bool set_geometry(const px::geometry_holder& geometry) = 0;
     virtual px::geometry_type kind() const = 0;
+    // The physics collection's record of this shape, when it is one.
+    virtual NxuShapeDesc* collection_record() { return nullptr; }
 
     float contact_offset = 0.005f;
     u8 flags = px::shape_flag::simulation | px::shape_flag::scene_query;
@@ -107,15 +112,31 @@ struct NX_ACTOR_DESC {
 
 // The least of the collection's actor record that creation reads; the
 // collection format reads and writes the rest.
+// Its store and read (the ".pbi33x" layout) are the collection's
+// (physics/collection/nxu_collection.h); whoever owns a read record
+// deletes it with nxu_delete_actor, which deletes its shapes too.
 struct NxuActorDesc : NX_ACTOR_DESC {
-    NxuActorDesc() { type = type_collection; }
+    NxuActorDesc();
+    u32 store(NxuOutputStream& stream, const char* name);
+    u32 read(NxuInputStream& stream, const char* name);
 
     _matrix pose = m4f_identity;
     float body_density = 0;
     u32 has_body = 0;
-    // "mBody.flags": non-zero for a kinematic body.
+    // Non-zero for a kinematic body ("mBody.flags" bit 0x80 of a read
+    // record).
     u32 kinematic = 0;
+    // "mBody.flags" as the file holds them.
+    u32 body_flag_bits = 0;
+    // The record's name; `name` points at its text.
+    str_shared record_name;
 };
+
+// The rotation whose x, y and z axes are the matrix's rows i, j and k,
+// normalised (a zero quaternion stays as it is), and the matrix's position;
+// and back.
+px::transform pose_of(const _matrix& m);
+_matrix matrix_of(const px::transform& t);
 
 // ---- materials ----
 

@@ -16,6 +16,7 @@
 #include "level_writer.h"
 #include "loading_screen_writers.h"
 #include "model_writer.h"
+#include "physics_model_writer.h"
 #include "physics_writers.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
@@ -189,6 +190,10 @@ bool write_demo_content(const std::string& folder)
                       nxcform_file(demo_level_collision())) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.nxcform33x",
                       nxcform_file(demo_crate_collision())) &&
+           write_file(root / "content" / "meshes" / (std::string(demo_crate_model) + ".pbi33x"),
+                      physics_model_single(demo_crate_physics())) &&
+           write_file(root / "content" / "meshes" / (std::string(demo_ragdoll_model) + ".pbi33x"),
+                      physics_model_file(demo_ragdoll_physics())) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model()));
 }
 

@@ -17,33 +17,6 @@ void put_magic(bytes& out, const char* magic)
     out.insert(out.end(), magic, magic + 4);
 }
 
-// Values in the file's byte order.
-struct ordered_writer {
-    bytes& out;
-    bool big;
-
-    void u8v(u8 v) { out.push_back(v); }
-    void u16v(u16 v)
-    {
-        if (big)
-            out.insert(out.end(), {u8(v >> 8), u8(v)});
-        else
-            put_le16(out, v);
-    }
-    void u32v(u32 v)
-    {
-        if (big)
-            out.insert(out.end(), {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)});
-        else
-            put_le32(out, v);
-    }
-    void name(const std::string& text)
-    {
-        u32v(u32(text.size()));
-        out.insert(out.end(), text.begin(), text.end());
-    }
-};
-
 void write_record(ordered_writer& w, const collision_mesh_record& r, const collision_mesh_file& file)
 {
     const u32 base = file.level ? 8 : 5;
@@ -71,6 +44,28 @@ void add_quad(std::vector<u32>& indices, u32 a, u32 b, u32 c, u32 d)
 }
 
 } // namespace
+
+void ordered_writer::u16v(u16 v)
+{
+    if (big)
+        out.insert(out.end(), {u8(v >> 8), u8(v)});
+    else
+        put_le16(out, v);
+}
+
+void ordered_writer::u32v(u32 v)
+{
+    if (big)
+        out.insert(out.end(), {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)});
+    else
+        put_le32(out, v);
+}
+
+void ordered_writer::name(const std::string& text)
+{
+    u32v(u32(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 bytes cooked_triangle_mesh(const std::vector<px::vec3>& vertices, const std::vector<u32>& indices, bool narrow)
 {

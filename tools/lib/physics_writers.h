@@ -13,6 +13,18 @@
 
 namespace vfx {
 
+// Values in a file's byte order (big-endian when `big`).
+struct ordered_writer {
+    bytes& out;
+    bool big;
+
+    void u8v(u8 v) { out.push_back(v); }
+    void u16v(u16 v);
+    void u32v(u32 v);
+    // A dword length, then the text without a terminator.
+    void name(const std::string& text);
+};
+
 // "VCTM" blob; `narrow` stores 16-bit indices.
 bytes cooked_triangle_mesh(const std::vector<px::vec3>& vertices, const std::vector<u32>& indices, bool narrow);
 // "VCCM" blob.

@@ -44,7 +44,7 @@ public:
     u32 tell() const;
     void seek(u32 offset);
     // Bytes the reader has after its position (0 without a reader).
-    u32 bytes_left() const;
+    u32 bytes_left() const override;
     bool byte_swapped() const { return m_swap != 0; }
     void set_byte_swap(bool on) { m_swap = on; }
     void set_format(u32 format) { m_format = format; }

@@ -99,8 +99,11 @@ struct ph_file_data {
 // (set by the collection readers and writers); records search the lists
 // of those with these two rules.
 struct nxu_lookup {
-    const void* collection = nullptr;
-    const void* model = nullptr;
+    void* collection = nullptr;
+    void* model = nullptr;
+    // Set by a collection reader that refuses what it reads; the readers
+    // above it stop and give up the collection.
+    u32 refused = 0;
 
     // The position of the first entry equal to `entry`; 0xFFFFFFFF for
     // null, an empty list or an entry not in it.
@@ -156,6 +159,9 @@ public:
     // The base forms read a dword and ignore the enum type.
     virtual NxuInputStream& readFlags(u32& value, NxuEnumType type, const char* name);
     virtual NxuInputStream& readEnum(u32& value, NxuEnumType type, const char* name);
+    // The bytes after the position, for readers that check a count before
+    // it sizes anything; unknown: 0xFFFFFFFF.
+    virtual u32 bytes_left() const { return 0xFFFFFFFF; }
 
     u32 error = 0;
 };
@@ -191,6 +197,15 @@ public:
     virtual NxuOutputStream& storeEnum(u32 value, NxuEnumType type, const char* name);
 
     u32 error = 0;
+};
+
+// The interface of the collection's plain records (nxu_collection.h):
+// each returns its kind code, or 19 when the stream's error flag is set.
+class nxu_record {
+public:
+    virtual ~nxu_record() = default;
+    virtual u32 store(NxuOutputStream& stream, const char* name) = 0;
+    virtual u32 read(NxuInputStream& stream, const char* name) = 0;
 };
 
 // The base of the file streams.

@@ -5,6 +5,7 @@
 
 #include "core/fs/package_registry.h"
 #include "core/memory/u_memory.h"
+#include "physics/collection/nxu_collection.h"
 
 // ---- MemoryWriteBuffer ----
 

@@ -210,12 +210,8 @@ char* ph_model_fname(const char* name, char (&out)[ph_path_size], const char* ex
 // path when none does.
 char* ph_model_fname_any(const char* name, char (&out)[ph_path_size]);
 
-// Parses a collection; a collection importer implements it.
-class NxuPhysicsImport {
-public:
-    virtual ~NxuPhysicsImport() = default;
-    virtual bool parse(NxuInputStream& stream) = 0;
-};
+// The collection importer (nxu_collection.h).
+class NxuPhysicsImport;
 
 // ".pml2" and ".dae" sources are not parsed here: true without reading.
 // Otherwise opens a stream of the format on the block or the path (false

@@ -13,41 +13,14 @@
 #include "core/fs/reader.h"
 #include "physics/collection/nxu_ascii_stream.h"
 #include "physics/collection/nxu_binary_stream.h"
+#include "physics/collection/nxu_collection.h"
 #include "physics/collection/ph_streams.h"
+#include "physics/collection/bytes_writer.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using bytes = std::vector<u8>;
-
-// An in-memory writer for the binary stream's output side.
-class bytes_writer final : public vfs::iwriter {
-public:
-    bool valid() const override { return true; }
-    bool seek(u32 offset) override
-    {
-        m_position = offset;
-        return true;
-    }
-    u32 tell() override { return m_position; }
-    bool w(const void* data, u32 size) override
-    {
-        if (refuse)
-            return false;
-        if (m_position + size > out.size())
-            out.resize(m_position + size);
-        std::memcpy(out.data() + m_position, data, size);
-        m_position += size;
-        return true;
-    }
-    bool close() override { return true; }
-
-    bytes out;
-    bool refuse = false;
-
-private:
-    u32 m_position = 0;
-};
 
 // A binary stream writing in the given order; the prefix is written too.
 struct writing {
@@ -398,7 +371,7 @@ TEST(physics_names, model_file_names)
 
 class counting_import final : public NxuPhysicsImport {
 public:
-    bool parse(NxuInputStream&) override { return ++parsed != 0; }
+    u32 parse(NxuInputStream&) override { return u32(++parsed); }
     int parsed = 0;
 };
 
