@@ -436,6 +436,7 @@ private:
     void release_scenes();
     void release_extra_materials();
     void commit_controllers();
+    void list_controls();
     void reset_cct_cache(const px::scene* scene);
     scene_slot* slot_of(const px::scene& scene);
 
