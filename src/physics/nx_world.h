@@ -54,6 +54,7 @@
 #include "physics/physics_world.h"
 #include "physics/px/px.h"
 #include "u_character/commander.h"
+#include "u_character/mov_control_nx.h"
 
 class uph_shape_base;
 class CharacterControllerManager;

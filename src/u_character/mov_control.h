@@ -37,6 +37,9 @@
 #include "physics/cnx_shape.h"
 
 class u_archive;
+namespace px {
+class rigid_dynamic;
+}
 struct hit_info;
 
 class mov_control : public uph_shape_base {

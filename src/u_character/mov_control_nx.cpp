@@ -253,12 +253,16 @@ void mov_control_nx::set_filter(px::shape& shape, u32 group) const
 
 void mov_control_nx::_update_raycast_shape()
 {
-    if (!controller)
-        return;
+    if (controller)
+        mirror_for_rays(controller->published());
+}
+
+void mov_control_nx::mirror_for_rays(const controller_shape& shape)
+{
     ray_pose.q = upright;
-    ray_pose.p = controller->get_position();
-    ray_capsule.radius = controller->getRadius();
-    ray_capsule.half_height = controller->getHeight() / 2;
+    ray_pose.p = shape.position;
+    ray_capsule.radius = shape.radius;
+    ray_capsule.half_height = shape.height / 2;
 }
 
 // ---- destruction ----
@@ -443,7 +447,7 @@ void mov_control_nx::load_active(u_archive& in, u16 version)
     state.staged_env = saved_env & 0xF;
     state.staged_old_env = saved_old_env & 0xF;
     // Only three boxes exist: another value stands.
-    state.staged_box = (saved_box & 0xF) <= box_third ? saved_box & 0xF : box_stand;
+    state.staged_box = (saved_box & 0xF) <= box_third ? u32(saved_box & 0xF) : u32(box_stand);
     state.staged_ladder = saved_ladder;
     state.staged_mode = saved_mode & 0xF;
     state.staged_active = 1;

@@ -22,6 +22,7 @@
 #include "physics/ph_lockable.h"
 
 class Controller;
+struct controller_shape;
 class surface_processor;
 class uobject;
 
@@ -187,6 +188,8 @@ private:
     void do_activate_box(u32 box);
     void set_filter(px::shape& shape, u32 group) const;
     void _update_raycast_shape();
+    // The ray capsule follows the controller's published capsule.
+    void mirror_for_rays(const controller_shape& shape);
     void set_controller_mode_for(u32 mode);
     bool level_player() const;
     void stamp_prev_position();

@@ -280,8 +280,10 @@ void mov_control_nx::update_position()
 {
     if (!controller)
         return;
-    set_position(controller->get_position() - centre_offset());
-    _update_raycast_shape();
+    // One read of what the controller publishes, under its lock once.
+    const controller_shape shape = controller->published();
+    set_position(shape.position - centre_offset());
+    mirror_for_rays(shape);
 }
 
 void mov_control_nx::env(u32 environment)

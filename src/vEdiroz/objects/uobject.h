@@ -418,7 +418,7 @@ public:
     virtual void destroy_physics();
     virtual cphysics_shell* slow_physics_shell() const { return nullptr; }
     virtual cphysics_shell* slow_add_physics_shell() { return nullptr; }
-    virtual mov_control_nx* slow_mov_control() const { return nullptr; }
+    virtual mov_control* slow_mov_control() const { return nullptr; }
     virtual bool slow_sleeping() const { return false; }
     virtual bool slow_is_waterzone() const { return false; }
     virtual int slow_on_move_filter(const object_ref&, int v) { return v; }
