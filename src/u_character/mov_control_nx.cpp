@@ -511,7 +511,7 @@ void mov_control_nx::actor_release(px::rigid_actor*& actor)
 }
 
 // The movement control behind a controller: its body's shape carries it.
-static mov_control_nx* control_of(Controller* controller)
+mov_control_nx* mov_control_nx::is_cct_control(Controller* controller)
 {
     if (!controller)
         return nullptr;
@@ -525,15 +525,15 @@ void mov_control_nx::on_cct_hit(const NxControllersHit& hit)
 {
     if (!g_entities)
         return;
-    mov_control_nx* first = control_of(hit.controller);
-    mov_control_nx* second = control_of(hit.other);
+    mov_control_nx* first = is_cct_control(hit.controller);
+    mov_control_nx* second = is_cct_control(hit.other);
     if (first && second)
         g_entities->register_controller_hit(first->owner_object(), second->owner_object());
 }
 
 bool mov_control_nx::on_before_cct_hit(Controller* other, u32 active_groups)
 {
-    mov_control_nx* them = control_of(other);
+    mov_control_nx* them = is_cct_control(other);
     if (!them)
         return false;
     bool answer = false;

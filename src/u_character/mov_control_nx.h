@@ -129,6 +129,10 @@ public:
     // `offset`: true when it overlaps anything but light dynamic bodies.
     bool _check_overlap(u32 box, float top, float bottom, float scale, u32 groups = overlap_groups,
                         const px::vec3& offset = {}) const;
+    // The multiplayer zone: keeps the level's player's capsule from moving
+    // into other players' in a network game (may change `displacement` and
+    // add collision_sides and collision_down to `flags`).
+    void check_for_other_actors(px::vec3& displacement, u32& flags);
     void apply_move_disp(px::vec3 displacement, u32 groups, float dt, bool jump, bool update_environment);
     void update_velocity(const px::vec3& now, const px::vec3& before, float dt, bool clear);
     void update_env(u32 flags, float dt, bool jumped);
@@ -164,6 +168,9 @@ public:
     static void calc_capsule(const box& b, float top, float bottom, float scale, const px::vec3& foot,
                              px::capsule_geometry& geometry, px::transform& pose);
 
+    // The movement control behind a controller (its body's shape carries
+    // it), or null.
+    static mov_control_nx* is_cct_control(Controller* controller);
     static px::vec3 to_px(const _vec3<float>& v) { return {v.x, v.y, v.z}; }
     static _vec3<float> to_vec(const px::vec3& v) { return {v.x, v.y, v.z}; }
 

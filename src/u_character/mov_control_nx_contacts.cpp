@@ -122,3 +122,69 @@ void mov_control_nx::on_push_shape(px::shape* shape)
     const px::vec3 force = px::vec3{r.x / pending_dt, 0, r.z / pending_dt} * (body->mass() * c * push_factor);
     queue_push(*body, force, position + px::vec3{0, 0.2f, 0}, true);
 }
+
+// ---- the multiplayer zone ----
+
+namespace {
+
+// A box's capsule in its segment form placed at `at`: the radius h.x, the
+// half segment h.y - h.x, upright at the box's centre.
+void zone_capsule(const mov_control::box& b, const px::vec3& at, px::capsule_geometry& geometry,
+                  px::transform& pose)
+{
+    const float hx = (b.max.x - b.min.x) / 2, hy = (b.max.y - b.min.y) / 2, hz = (b.max.z - b.min.z) / 2;
+    geometry.radius = hx;
+    geometry.half_height = std::max(0.0f, hy - hx);
+    pose.q = {0, 0, 0.7071068f, 0.7071068f};
+    pose.p = at + px::vec3{b.min.x + hx, b.min.y + hy, b.min.z + hz};
+}
+
+} // namespace
+
+void mov_control_nx::check_for_other_actors(px::vec3& d, u32& flags)
+{
+    const px::vec3 h{d.x, 0, d.z};
+    const float length = px::length(h);
+    if (length < 1e-7f || !controller || !controller->manager())
+        return;
+    px::capsule_geometry mine;
+    px::transform my_pose;
+    zone_capsule(box_of(cur_box()), position, mine, my_pose);
+    const px::vec3 my_centre = controller->get_position();
+    const float near = ph_cct_mp_zone_near, adder = ph_cct_mp_zone_adder;
+    const px::vec3 back = h * (-1 / length);
+    CharacterControllerManager& manager = *controller->manager();
+    const u32 count = manager.getNbControllersUnsafe();
+    NxController* const* all = manager.getControllersUnsafe();
+    bool hit_before = false;
+    for (u32 i = 0; i < count; ++i) {
+        Controller* other = static_cast<Controller*>(all[i]);
+        if (other == controller)
+            continue;
+        mov_control_nx* them = is_cct_control(other);
+        if (!them || !them->is_player())
+            continue;
+        // Placed by its controller centre, as the zone always did.
+        const px::vec3 their_centre = other->get_position();
+        px::capsule_geometry theirs;
+        px::transform their_pose;
+        zone_capsule(them->box_of(them->cur_box()), their_centre, theirs, their_pose);
+        if (px::length(their_centre - my_centre) >= mine.radius + adder + near + theirs.radius)
+            continue;
+        px::sweep_hit hit;
+        if (!px::sweep(mine, my_pose, back, near + length, theirs, their_pose, hit))
+            continue;
+        flags |= collision_sides | collision_down;
+        if (hit_before) {
+            d.x = d.z = 0;
+            return;
+        }
+        hit_before = true;
+        const px::vec3 u = h * (1 / length);
+        const float along = px::dot(u, hit.normal);
+        const px::vec3 slide = px::normalized(u - hit.normal * along);
+        const float f = -along < 0 ? 1 : 1 + along;
+        d.x = slide.x * f * length;
+        d.z = slide.z * f * length;
+    }
+}

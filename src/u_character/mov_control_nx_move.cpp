@@ -256,6 +256,10 @@ void mov_control_nx::apply_move_disp(px::vec3 d, u32 groups, float h, bool jump,
     if (s > fall_margin)
         slope_normal = {0, s / (std::fabs(velocity.y) + s), 0};
     u32 flags = 0;
+    if (engine.network_mode != 0 && level_player()) {
+        check_for_other_actors(requested_disp, flags);
+        d = requested_disp;
+    }
     const float length = px::length(d);
     if (length > max_swept_length) {
         controller->set_position_mt_safe(controller->get_position() + d);

@@ -362,4 +362,63 @@ TEST_F(mov_control_scene, a_move_that_is_not_finite_is_no_move)
     EXPECT_TRUE(std::isfinite(player.my_controller()->get_position().y));
 }
 
+TEST_F(mov_control_scene, the_world_updates_a_player_and_16_non_players_in_parallel)
+{
+    mov_control_nx& player = make(0, {-15, 0, 0});
+    std::vector<mov_control_nx*> others;
+    for (u32 i = 0; i < 16; ++i)
+        others.push_back(&make(1 + i % 5, {-18 - float(i % 4) * 2, 0, float(i / 4) * 2}));
+    bool reached = false;
+    float distance = 0;
+    hit_info hit;
+    for (int f = 1; f <= 20; ++f) {
+        for (u32 i = 0; i < others.size(); ++i) {
+            const _vec3<float> at = others[i]->pos();
+            others[i]->move_to_pos({at.x, at.y, at.z + 0.05f}, dt, reached, distance, hit);
+        }
+        walk(player, {0, 0, 3}, 1);
+    }
+    for (mov_control_nx* other : others)
+        EXPECT_NEAR(other->vel().z, 3, 0.05f) << "measured by the world's update";
+    EXPECT_NEAR(player.vel().z, 3, 0.1f);
+    EXPECT_GT(player.pos().z, 0.9f);
+}
+
+TEST_F(mov_control_scene, the_multiplayer_zone_keeps_players_apart)
+{
+    // The near test with the defaults adds 0.48 m to the two radii.
+    EXPECT_FLOAT_EQ(ph_cct_mp_zone_near + ph_cct_mp_zone_adder, 0.48f);
+    mov_control_nx& mover = make(0, {20, 0, -10});
+    mov_control_nx& behind_left = make(0, {19.2f, 0, -9.6f});
+    const px::vec3 step{0.1f, 0, 0};
+
+    // One player behind: the move slides along its capsule.
+    px::vec3 d = step;
+    u32 flags = 0;
+    mover.check_for_other_actors(d, flags);
+    EXPECT_EQ(flags, collision_sides | collision_down);
+    EXPECT_GT(std::fabs(d.z), 1e-4f) << "bent along the other capsule";
+    EXPECT_LE(std::hypot(d.x, d.z), 0.1f + 1e-5f);
+
+    // A second one: the horizontal move stops.
+    make(0, {19.2f, 0, -10.4f});
+    d = step;
+    flags = 0;
+    mover.check_for_other_actors(d, flags);
+    EXPECT_FLOAT_EQ(d.x, 0);
+    EXPECT_FLOAT_EQ(d.z, 0);
+
+    // Far away, or not a player: nothing.
+    d = step;
+    flags = 0;
+    behind_left.check_for_other_actors(d, flags);
+    mov_control_nx& lone = make(0, {26, 0, -10});
+    make(1, {25.2f, 0, -10});
+    d = step;
+    flags = 0;
+    lone.check_for_other_actors(d, flags);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_FLOAT_EQ(d.x, 0.1f);
+}
+
 } // namespace
