@@ -8,30 +8,12 @@
 #include "animation/hit_preset.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/reader.h"
+#include "demo_skeleton.h"
 #include "fuzz_check.h"
-#include "skeleton_writer.h"
-
-namespace {
-
-const uskeleton::skeleton_value& demo_skeleton()
-{
-    static const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = [] {
-        static const vfx::bytes file = vfx::skeleton_bytes(vfx::demo_body_skeleton());
-        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
-        archive_ptr in = create_archive_stream(reader);
-        gtl::intrusive_ptr<uskeleton::skeleton_value> s(new uskeleton::skeleton_value);
-        s->name = "demo_body";
-        check(in && s->load(*in));
-        return s;
-    }();
-    return *skeleton;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const uskeleton::skeleton_value& skeleton = demo_skeleton();
+    const uskeleton::skeleton_value& skeleton = *demo_skeleton();
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);
     memcpy(bytes.get(), data, size);

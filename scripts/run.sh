@@ -80,6 +80,18 @@ if ! sed -n "/$loaded/,\$p" "$log" | grep -q -- '- first-frame$'; then
     echo "run.sh: no frame of the demo level was drawn after the map loaded" >&2
     exit 1
 fi
+# The demo level's render data: the prefetch list's crate is loaded ahead,
+# the floor comes in as the level geometry and its one decal is made.
+for line in '* 0 models inherited from previous level' '* 1 models will be preloaded' 'render-meshes' '* decals:'; do
+    if ! grep -qF -- "$line" "$log"; then
+        echo "run.sh: the demo level's render data did not log \"$line\"" >&2
+        exit 1
+    fi
+done
+if grep -qE "Can't find model file|Missing model: demo|has no geometry" "$log"; then
+    echo "run.sh: a demo model or the demo level's geometry was not found" >&2
+    exit 1
+fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals.
 for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1'; do

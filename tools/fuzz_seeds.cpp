@@ -18,11 +18,13 @@
 
 #include <unistd.h>
 
+#include "anim_graph_writer.h"
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
+#include "level_render_writer.h"
 #include "level_writer.h"
 #include "model_writer.h"
 #include "motion_writer.h"
@@ -1454,6 +1456,51 @@ void model_seeds(seed_folder& seeds)
         seeds.add("hit_preset", vfx::hit_preset_bytes("demo_body", vfx::demo_hit_preset(), options));
 }
 
+// Render model files: a box with presets in each version layout, a level
+// piece, a model without mesh and one without geometry; and a level's
+// render files, each behind its u32 length, with and without the layout
+// line.
+void render_seeds(seed_folder& seeds)
+{
+    const std::vector<vfx::render_preset> presets = {{"red", "hits", "voice", 0, {{"body", "red", ""}}},
+                                                     {"dirty", "", "", 1, {{"body", "", "dirt"}}}};
+    for (u8 version : {u8(11), u8(12), u8(16), u8(21), u8(23)}) {
+        vfx::render_model_file box = vfx::box_model(1.0f);
+        box.version = version;
+        box.presets = presets;
+        seeds.add("render_model", vfx::render_model_bytes(box));
+    }
+    vfx::render_model_file piece = vfx::box_model(1.0f);
+    piece.piece = vfx::level_piece{4, 0, 4, 0, 6};
+    seeds.add("render_model", vfx::render_model_bytes(piece));
+    vfx::render_model_file no_mesh = vfx::demo_crate_render_model();
+    no_mesh.material_flags = 8;
+    seeds.add("render_model", vfx::render_model_bytes(no_mesh));
+
+    const auto part = [](const bytes& data) {
+        bytes out;
+        vfx::put_le32(out, u32(data.size()));
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    };
+    vfx::chunk_file level;
+    for (const auto& [id, data] : vfx::demo_level_render_chunks())
+        level.chunk(id, data);
+    vfx::geometry_layout layout;
+    const bytes geometry = vfx::geometry_bytes(vfx::floor_geometry(4.0f), &layout);
+    const bytes decals = vfx::decals_bytes({{"mark", vfx::render_model_bytes(vfx::box_model(0.5f))}});
+    const vfx::geometry_layout* const layouts[] = {&layout, nullptr};
+    for (const vfx::geometry_layout* with : layouts) {
+        const std::string pf = vfx::prefetch_text({"crate", "$local"}, with);
+        bytes input = part(level.get());
+        for (const bytes& more : {bytes(pf.begin(), pf.end()), geometry, decals}) {
+            const bytes next = part(more);
+            input.insert(input.end(), next.begin(), next.end());
+        }
+        seeds.add("level_render", input);
+    }
+}
+
 // Collision-mesh files of every version from 5 to 11 in both byte orders,
 // by names and by material index, and the demo's; cooked triangle blobs
 // with 16- and 32-bit indices and a convex blob.
@@ -1512,6 +1559,7 @@ void animation_seeds(seed_folder& seeds)
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
     model_seeds(seeds);
+    render_seeds(seeds);
     vfx::motion_file file = vfx::demo_motion(true);
     const u32 encodings[] = {1, 2, 3, 4, 6, 7};
     for (u32 i = 0; i < 3; ++i) {
@@ -1526,6 +1574,98 @@ void animation_seeds(seed_folder& seeds)
     vfx::bytes block = vfx::motion_block(file);
     uskeleton::motion_data::convert2be(block.data(), u32(block.size()));
     seeds.add("motion_file", block);
+}
+
+// Animation scripts: every kind with nested states in both section forms,
+// version-1 class names, sections by count, an unknown id, indexes out of
+// range, a pin cycle, and counts the data cannot hold. Stand-in kinds of
+// the fuzz targets: "test/leaf" and "test/holder" (its sources count after
+// the blender fields).
+vfx::script_block standin_leaf()
+{
+    return vfx::anim_block("test/leaf");
+}
+
+vfx::script_block standin_holder(u8 sources)
+{
+    return {"test/holder", [sources](u_archive& out) {
+                out.w_str(0, "caption", "stringz", str_shared());
+                vfx::write_blender_fields(out, 0, {"step"});
+                out.w_u8(0, "source_count", "u8", sources);
+            }};
+}
+
+void anim_script_seeds(seed_folder& seeds)
+{
+    const vfx::anim_state every = vfx::every_kind_script({"idle", "walk"});
+    for (u8 options : {u8(0x10), u8(0x00)})
+        seeds.add("anim_script", vfx::anim_script(every, options));
+    vfx::anim_state named;
+    named.graph.version = 1;
+    named.graph.add(vfx::anim_block("state/transition"));
+    named.graph.add(vfx::static_motion_block({"idle"}));
+    named.graph.add(vfx::anim_block(""));
+    named.trans = {0, 1, 9};
+    named.pure_from = {1, 7, 0};
+    named.trans_graph = {{0, 5}, {}, {2}};
+    named.parent_link = 1;
+    seeds.add("anim_script", vfx::anim_script(named, 0x00));
+    vfx::anim_state counted = named;
+    counted.graph.version = 2;
+    counted.graph.section_form = true;
+    seeds.add("anim_script", vfx::anim_script(counted));
+    vfx::anim_state linked;
+    const s16 top = linked.graph.add(standin_holder(2));
+    const s16 other = linked.graph.add(standin_holder(1));
+    linked.graph.add(standin_leaf());
+    linked.graph.link(top, 0, other, 0);
+    linked.graph.link(top, 1, 2, 0);
+    linked.graph.link(other, 0, 2, 0);
+    linked.graph.link(top, -1, 9, 4);
+    seeds.add("anim_script", vfx::anim_script(linked));
+    linked.graph.link(other, 0, top, 0);
+    seeds.add("anim_script", vfx::anim_script(linked));
+    vfx::anim_state unknown;
+    vfx::script_block odd = vfx::anim_block("empty");
+    odd.raw_id = true;
+    odd.id = 0x0BADF00Du;
+    unknown.graph.add(odd);
+    seeds.add("anim_script", vfx::anim_script(unknown, 0x00));
+    // Cut short: the counts promise records the data no longer holds.
+    vfx::bytes cut = vfx::anim_script(every);
+    cut.resize(cut.size() / 2);
+    seeds.add("anim_script", cut);
+}
+
+// A runner's active data over the fuzz target's graph: a holder of four
+// sources (leaves on pins 0 and 1, pin 2 unlinked, a static motion on pin
+// 3); valid, with move ideals, with a source count that differs, and with a
+// valid flag on the unlinked pin.
+void anim_state_seeds(seed_folder& seeds)
+{
+    auto state = [](u32 sources, bool valid_unlinked, bool moves) {
+        return archive_bytes(0x10, [=](u_archive& out) {
+            vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+            vfx::write_p2p(out, moves, 0.5f);
+            vfx::write_sources_count(out, sources);
+            for (u32 i = 0; i < sources; ++i) {
+                const bool valid = i != 2 || valid_unlinked;
+                vfx::write_source_valid(out, valid);
+                if (!valid)
+                    continue;
+                vfx::write_p2p(out, moves && i == 0);
+                if (i == 3)
+                    vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.0f, 0x03);
+                else
+                    out.w_u32(0, "value", "u32", 7 + i);
+            }
+        });
+    };
+    seeds.add("anim_state", state(4, false, false));
+    seeds.add("anim_state", state(4, false, true));
+    seeds.add("anim_state", state(3, false, false));
+    seeds.add("anim_state", state(4, true, false));
+    seeds.add("anim_state", archive_bytes(0x10, [](u_archive& out) { vfx::write_runner_head(out, 0xFFFFFFFFu, false); }));
 }
 
 void countdown_seeds(seed_folder& seeds)
@@ -1623,6 +1763,8 @@ int main(int argc, char** argv)
     countdown_seeds(seeds);
     texture_file_seeds(seeds);
     animation_seeds(seeds);
+    anim_script_seeds(seeds);
+    anim_state_seeds(seeds);
     physics_seeds(seeds);
     if (seeds.failed())
         return 1;

@@ -56,7 +56,7 @@ gtl::intrusive_ptr<vfs::ireader> open_content_file(const char* folder, const str
 }
 
 // The names the control takes: the model's, unless the preset link's
-// records name others (the second record first).
+// chosen preset or modificator names others (the modificator first).
 struct control_names {
     str_shared hit_preset;
     str_shared voice;
@@ -65,10 +65,10 @@ struct control_names {
 control_names control_names_of(const uskeleton::model_value& model, const urender::load_params* params)
 {
     control_names names{model.hit_preset, model.voice};
-    const urender::tpreset_link* link = params ? params->preset : nullptr;
+    const urender::tpreset_link* link = params ? params->link : nullptr;
     if (!link)
         return names;
-    for (const urender::preset_record* record : {link->first, link->second}) {
+    for (const urender::tpreset* record : {link->preset, link->modificator}) {
         if (!record)
             continue;
         if (record->hit_preset.size() != 0)

@@ -29,11 +29,15 @@
 #include "core/strings/str_shared.h"
 
 class cskeleton;
+namespace as {
+class state;
+}
 namespace urender {
 struct load_params;
 }
 namespace uskeleton {
 struct configuration;
+class model_value;
 }
 
 class skeleton_manager {
@@ -103,6 +107,22 @@ public:
         (void)motions, (void)id, (void)skeleton, (void)flags;
         return nullptr;
     }
+
+    // ---- animation scripts ----
+    // The root state of the skeleton's animation script (the chunk
+    // "content\scripts\<skeleton name>.bin" of config.bin, section
+    // "skeleton"), loaded against the skeleton (and model, may be null).
+    // Unless `fresh`, the one kept under the name is returned, and a new one
+    // is kept; a fresh one is the caller's to delete. Null, with a "!" line
+    // for a damaged one, when there is no such script.
+    virtual as::state* create_script_def(const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton,
+                                         const gtl::intrusive_ptr<uskeleton::model_value>& model, bool fresh)
+    {
+        (void)skeleton, (void)model, (void)fresh;
+        return nullptr;
+    }
+    // Unloads and deletes every kept script.
+    virtual void clear_script_container() {}
 };
 
 extern skeleton_manager* g_skeleton;

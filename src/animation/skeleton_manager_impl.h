@@ -31,9 +31,14 @@ public:
         u_vector<str_shared> model_names;
     };
 
-    ~skeleton_manager_impl() override { clean(true); }
+    ~skeleton_manager_impl() override
+    {
+        clean(true);
+        clear_script_container();
+    }
 
-    void _destroy() override { clean(false); }
+    void _initialize(uskeleton::configuration* configuration) override;
+    void _destroy() override;
     cskeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                               urender::load_params* params) override;
     void destroy_control(cskeleton*& skeleton) override;
@@ -58,6 +63,17 @@ public:
     uskeleton::blend* blend_create() { return m_blend_pool.create(); }
     void blend_destroy(uskeleton::blend* b) { m_blend_pool.destroy(b); }
 
+    // ---- animation scripts (skeleton_manager_scripts.cpp) ----
+    as::state* create_script_def(const ptr<uskeleton::skeleton_value>& skeleton,
+                                 const ptr<uskeleton::model_value>& model, bool fresh) override;
+    void clear_script_container() override;
+    struct script_entry {
+        str_shared name;
+        as::state* root = nullptr;
+    };
+    // Sorted by handle.
+    const u_vector<script_entry>& scripts() const { return m_scripts; }
+
     // The registries, for tests and the prefetch pass.
     const u_vector<pair<str_shared, skeleton_item>>& skeletons() const { return m_skeletons; }
     const u_vector<ptr<uskeleton::model_value>>& models() const { return m_models; }
@@ -76,6 +92,7 @@ private:
     segregated_storage<uskeleton::blend, 256> m_blend_pool;
     // Serialises the loads of motion slots; readers of a slot do not take it.
     std::mutex m_motion_load;
+    u_vector<script_entry> m_scripts;
 };
 
 // The one manager, made at program start.

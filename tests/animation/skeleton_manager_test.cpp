@@ -133,11 +133,16 @@ TEST_F(skeleton_registry, make_controls_with_the_models_preset_and_voice)
 
 TEST_F(skeleton_registry, let_preset_links_override_the_names)
 {
-    const urender::preset_record first{str_shared("other"), str_shared("first_voice")};
-    const urender::preset_record second{str_shared(""), str_shared("second_voice")};
-    const urender::tpreset_link link{&first, &second};
+    urender::tpreset first;
+    first.hit_preset = str_shared("other");
+    first.voice = str_shared("first_voice");
+    urender::tpreset second;
+    second.voice = str_shared("second_voice");
+    urender::tpreset_link link;
+    link.preset = &first;
+    link.modificator = &second;
     urender::load_params params;
-    params.preset = &link;
+    params.link = &link;
     cskeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
     ASSERT_NE(control, nullptr);
     EXPECT_STREQ(control->voice().c_str(), "second_voice");

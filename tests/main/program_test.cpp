@@ -98,6 +98,13 @@ TEST(program, the_demo_level_loads_runs_and_ends_on_request)
     EXPECT_LT(spawns, log.find(map_loaded)) << log;
     EXPECT_EQ(log.find("! map_setup"), std::string::npos) << log;
     EXPECT_EQ(log.find("! level"), std::string::npos) << log;
+    // Its render data: the prefetch list's crate is loaded ahead (the prop
+    // shows it), the floor is the level geometry, and the decal is made.
+    for (const char* line : {"* 0 models inherited from previous level\n", "* 1 models will be preloaded\n",
+                             "* 0 models will be discarded\n", "- render-meshes\n", "* decals: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(log.find("Can't find model file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Missing model"), std::string::npos) << log;
 }
 
 TEST(program, termination_request_ends_the_frame_loop_cleanly)

@@ -11,6 +11,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
+#include "anim_graph_writer.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
@@ -171,6 +172,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     add_demo_loading_screen(config);
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
+    config.chunk(script_chunk_id("demo_body"), anim_script(every_kind_script({"idle", "walk"})));
     const bytes strings = lng_file({
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
@@ -186,7 +188,8 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
            write_file(root / "content" / "meshes" / (std::string(demo_crate_model) + ".nxcform33x"),
-                      nxcform_file(demo_crate_collision()));
+                      nxcform_file(demo_crate_collision())) &&
+           write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model()));
 }
 
 } // namespace vfx

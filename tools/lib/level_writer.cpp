@@ -1,6 +1,7 @@
 #include "level_writer.h"
 
 #include "core/archive/u_archive.h"
+#include "level_render_writer.h"
 #include "level_state_writers.h"
 #include "package_writer.h"
 #include "static_data_writer.h"
@@ -54,14 +55,19 @@ bytes registry_spawn_list(entities_core& registry, const std::function<void(u_ar
     });
 }
 
-bool write_level(const std::filesystem::path& tree, const std::string& name, const level_files& files)
+std::filesystem::path level_folder(const std::filesystem::path& tree, const std::string& name)
 {
     std::filesystem::path folder = tree / "content" / "maps";
     size_t from = 0;
     for (size_t at = name.find('\\'); at != std::string::npos; from = at + 1, at = name.find('\\', from))
         folder /= name.substr(from, at - from);
-    folder /= name.substr(from);
-    if (!write_file(folder / "level", level_description(files.occlusion_stamp)))
+    return folder / name.substr(from);
+}
+
+bool write_level(const std::filesystem::path& tree, const std::string& name, const level_files& files)
+{
+    const std::filesystem::path folder = level_folder(tree, name);
+    if (!write_file(folder / "level", level_description(files.occlusion_stamp, files.chunks)))
         return false;
     if (!files.spawn_data.empty() && !write_file(folder / "level.bin", level_file(files.spawn_data)))
         return false;
@@ -188,7 +194,7 @@ std::vector<entity_fields> demo_level_entities()
     entity_fields lamp = with_graph(script_holder_entity(demo_lamp_id, "demo_lamp", {0, 2, 0}), demo_lamp_graph);
     lamp.spawn.parent_id = demo_logic_id;
     return {
-        static_prop_entity(1, "demo_prop", "", {0, 0, 0}, {}),
+        static_prop_entity(1, "demo_prop", "demo\\crate", {0, 0, 0}, {}),
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, {}, 1),
         effect,
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
@@ -204,7 +210,10 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     std::vector<entity_fields> entities = demo_level_entities();
     entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
-                       {.occlusion_stamp = 1, .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities)});
+                       {.occlusion_stamp = 1,
+                        .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
+                        .chunks = demo_level_render_chunks()}) &&
+           write_demo_level_render(level_folder(tree, demo_level_name));
 }
 
 } // namespace vfx

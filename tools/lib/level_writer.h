@@ -57,7 +57,13 @@ struct level_files {
     bytes spawn_data = {};
     // The data of "level.add.bin"; no file when empty.
     bytes add_data = {};
+    // Further chunks of the description "level" (the render data's).
+    std::vector<std::pair<u32, bytes>> chunks = {};
 };
+
+// The folder <tree>/content/maps/<name>/ of a level (a '\' in the name
+// separates folders).
+std::filesystem::path level_folder(const std::filesystem::path& tree, const std::string& name);
 
 // Writes the level's files under <tree>/content/maps/<name>/ (a '\' in the
 // name separates folders). False, with a line on standard error, when a file

@@ -1,5 +1,7 @@
 #include "model_writer.h"
 
+#include <bit>
+
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
 
@@ -120,5 +122,117 @@ model_file demo_body_model()
 }
 
 std::vector<hit_factor> demo_hit_preset() { return {{"head", 4.0f}, {"spine", 1.5f}}; }
+
+// ---- render models ----------------------------------------------------------------
+
+namespace {
+
+bytes render_header(const render_model_file& file)
+{
+    bytes out{file.version, file.kind};
+    put_le16(out, file.material_index);
+    for (float v : file.box_min)
+        put_le32(out, std::bit_cast<u32>(v));
+    for (float v : file.box_max)
+        put_le32(out, std::bit_cast<u32>(v));
+    for (float v : file.sphere)
+        put_le32(out, std::bit_cast<u32>(v));
+    out.resize(file.header_size, 0);
+    return out;
+}
+
+} // namespace
+
+bytes render_presets_bytes(const std::vector<render_preset>& presets, u8 version)
+{
+    bytes out;
+    put_le16(out, u16(presets.size()));
+    for (const render_preset& preset : presets) {
+        put_stringz(out, preset.name);
+        if (version >= 12)
+            put_stringz(out, preset.second);
+        if (version >= 21)
+            put_stringz(out, preset.third);
+        if (version >= 23)
+            put_le32(out, preset.flags);
+        put_le16(out, u16(preset.items.size()));
+        for (const render_preset::item& item : preset.items) {
+            if (version < 16)
+                break;
+            put_stringz(out, item.material);
+            put_stringz(out, item.texture);
+            put_stringz(out, item.shader);
+        }
+    }
+    return out;
+}
+
+bytes render_model_bytes(const render_model_file& file)
+{
+    chunk_file out;
+    out.chunk(1, render_header(file));
+    if (file.write_material) {
+        bytes material;
+        put_stringz(material, file.texture);
+        put_stringz(material, file.shader);
+        put_stringz(material, file.game_material);
+        if (file.kind == 0 || file.kind == 5)
+            put_stringz(material, file.material_key);
+        if (file.kind == 0)
+            put_le16(material, file.material_flags);
+        out.chunk(2, material);
+    }
+    if (file.piece) {
+        bytes piece;
+        for (u32 v : {file.piece->format, file.piece->first_vertex, file.piece->vertex_count, file.piece->first_index,
+                      file.piece->index_count})
+            put_le32(piece, v);
+        out.chunk(21, piece);
+    } else if (file.write_geometry) {
+        bytes vertices;
+        put_le32(vertices, file.vertex_format);
+        put_le32(vertices, u32(file.vertices.size()));
+        const u8* raw = reinterpret_cast<const u8*>(file.vertices.data());
+        vertices.insert(vertices.end(), raw, raw + file.vertices.size() * sizeof(render_vertex));
+        out.chunk(3, vertices);
+        bytes indices;
+        put_le32(indices, u32(file.indices.size()));
+        for (u16 index : file.indices)
+            put_le16(indices, index);
+        out.chunk(4, indices);
+    }
+    if (file.presets)
+        out.chunk(32, render_presets_bytes(*file.presets, file.version));
+    return out.get();
+}
+
+render_model_file box_model(float size)
+{
+    render_model_file file;
+    const float h = size / 2;
+    for (int corner = 0; corner < 8; ++corner) {
+        render_vertex v;
+        v.x = (corner & 1) ? h : -h;
+        v.y = (corner & 2) ? h : -h;
+        v.z = (corner & 4) ? h : -h;
+        v.rest[0] = u8(corner);
+        file.vertices.push_back(v);
+    }
+    file.indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                    2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    for (int axis = 0; axis < 3; ++axis) {
+        file.box_min[axis] = -h;
+        file.box_max[axis] = h;
+    }
+    file.sphere[3] = h * 1.7320508f;
+    return file;
+}
+
+render_model_file demo_crate_render_model()
+{
+    render_model_file crate = box_model(1.0f);
+    crate.material_key = "crate";
+    return crate;
+}
 
 } // namespace vfx

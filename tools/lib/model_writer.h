@@ -72,4 +72,56 @@ u32 hit_preset_chunk_id(const std::string& name);
 model_file demo_body_model();
 std::vector<hit_factor> demo_hit_preset();
 
+// ---- the render side of model files ----
+// A render model (".model"/".mesh"): the 64-byte header (1), the material
+// (2), the static vertices (3) and indices (4), or a piece of the level
+// geometry (21), and presets (32) in the layout of their version (a second
+// name from 12, items from 16, a third name from 21, flags from 23).
+
+struct render_vertex {
+    float x = 0, y = 0, z = 0;
+    u8 rest[20] = {};
+};
+static_assert(sizeof(render_vertex) == 32);
+
+struct render_preset {
+    std::string name, second, third;
+    u32 flags = 0;  // bit 0: a modificator
+    struct item {
+        std::string material, texture, shader;
+    };
+    std::vector<item> items;
+};
+
+struct level_piece {
+    u32 format = 3, first_vertex = 0, vertex_count = 0, first_index = 0, index_count = 0;
+};
+
+struct render_model_file {
+    u8 version = 23;
+    u8 kind = 0;
+    u16 material_index = 0xFFFF;
+    float box_min[3] = {-1, -1, -1}, box_max[3] = {1, 1, 1};
+    float sphere[4] = {0, 0, 0, 1.7320508f};
+    u32 header_size = 64;  // a larger size writes a header the renderer skips
+    bool write_material = true;
+    std::string texture = "demo\\crate", shader = "models\\default", game_material = "wood";
+    std::string material_key;  // kinds 0 and 5
+    u16 material_flags = 0;    // kind 0; 8: no mesh
+    u32 vertex_format = 3;
+    std::vector<render_vertex> vertices;
+    std::vector<u16> indices;
+    bool write_geometry = true;
+    std::optional<level_piece> piece;
+    std::optional<std::vector<render_preset>> presets;
+};
+
+bytes render_model_bytes(const render_model_file& file);
+// The body of chunk 32 alone.
+bytes render_presets_bytes(const std::vector<render_preset>& presets, u8 version);
+// A box of 8 vertices and 12 triangles, `size` on each side, centred on 0.
+render_model_file box_model(float size);
+// The demo's crate, "content\meshes\demo\crate.model".
+render_model_file demo_crate_render_model();
+
 } // namespace vfx

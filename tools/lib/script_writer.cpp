@@ -23,9 +23,9 @@ void write_groups(u_archive& out, const std::vector<script_group>& groups)
     }
 }
 
-void write_block(u_archive& out, u16 version, const script_block& block)
+void write_block(u_archive& out, const script_graph& graph, const script_block& block)
 {
-    if (version <= 4)
+    if (graph.version <= graph.last_named_version)
         out.w_str(0, "clsid", "stringz", str_shared(block.type.c_str(), 2));
     else
         out.w_u32(0, "clsid", "u32", block.raw_id ? block.id : block_type_id(block.type));
@@ -42,14 +42,14 @@ void write_blocks(u_archive& out, const script_graph& graph)
         for (u32 i = 0; i < count; ++i) {
             char name[24];
             std::snprintf(name, sizeof name, "block_%u", i);
-            write_block(*blocks->do_w_section(0, name, "section"), graph.version, graph.blocks[i]);
+            write_block(*blocks->do_w_section(0, name, "section"), graph, graph.blocks[i]);
         }
         return;
     }
     blocks->w_u32(0, "block_count", "u32", 0xFFFFFFFFu);
     auto records = blocks->w_array_i(0, "block_%04d", count);
     for (const script_block& block : graph.blocks)
-        write_block(**records->next(), graph.version, block);
+        write_block(**records->next(), graph, block);
 }
 
 } // namespace

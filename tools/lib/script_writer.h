@@ -52,6 +52,8 @@ struct script_group {
 
 struct script_graph {
     u16 version = 20;
+    // Versions up to this one name a block's type (animation scripts: 1).
+    u16 last_named_version = 4;
     std::vector<script_block> blocks;
     std::vector<script_link> links;
     std::vector<script_group> groups;

@@ -84,15 +84,22 @@ public:
         return part ? part : get_shared_part_mt_cold();
     }
 
-    // The death step of thread-safe objects: two-phase objects (those with a
-    // _destruct(), the iconstructable family) are taken down first, then the
-    // object is deleted as T, through its virtual destructor when it has one.
+    // The death step of thread-safe objects: an object that is handed to its
+    // owner at death (one with on_last_release(), such as a render model the
+    // renderer destroys later on its own thread) goes there with its count
+    // marked dying; two-phase objects (those with a _destruct(), the
+    // iconstructable family) are taken down first, then the object is
+    // deleted as T, through its virtual destructor when it has one.
     template <class T>
     static void _release(T* object)
     {
-        if constexpr (requires { object->_destruct(); })
-            object->_destruct();
-        delete object;
+        if constexpr (requires { object->on_last_release(); }) {
+            object->on_last_release();
+        } else {
+            if constexpr (requires { object->_destruct(); })
+                object->_destruct();
+            delete object;
+        }
     }
 
     // Holds the object's lock word, which guards the making and clearing of

@@ -103,9 +103,11 @@ bool igame_level::load_static(const str_shared& level)
     occlusion_stamp = occlusion_stamp_of(*description);
     engine.loader_log("level-desc");
     if (g_render)
-        g_render->level_load(level_folder.c_str());
+        g_render->level_load(description);
     description = nullptr;
     engine.loader_log("render-misc");
+    if (gtl::intrusive_ptr<vfs::ireader> decals = open_level_file(level_folder, "level.decals"); decals && g_render)
+        g_render->load_decals(decals);
     engine.loader_log("decals");
     if (g_input)
         g_input->capture(this, 0);

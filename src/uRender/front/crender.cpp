@@ -27,6 +27,7 @@
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
@@ -132,29 +133,6 @@ void crender::reset_end()
 {
     if (m_targets)
         m_targets->_reset_end();
-}
-
-// ---- levels ------------------------------------------------------------------
-
-void crender::level_load(const char* folder)
-{
-    m_level_folder = str_shared(folder ? folder : "");
-    if (!m_created)
-        return;
-    m_level_loaded = 1;
-    const str_shared menu = core.menu_level();
-    gres_texture()->set_menu_level(menu.c_str()[0] && std::strstr(m_level_folder.c_str(), menu.c_str()));
-    gres_texture()->load_lmap(m_level_folder.c_str());
-    gres_texture()->prefetch(m_level_folder.c_str());
-}
-
-void crender::level_postload()
-{
-    if (!m_created)
-        return;
-    update_mt();
-    gres_shader()->cleanup(false, false);
-    gres_texture()->cleanup();
 }
 
 // ---- gathering -----------------------------------------------------------------

@@ -146,12 +146,22 @@ public:
     using server::add_model;
 
     // ---- levels ----
-    // The light map and the prefetch list of the level folder (kept for a
-    // reload of the light map).
-    void level_load(const char* folder) override;
+    // ---- levels (crender_level.cpp) ----
+    // On the loading thread: the wall marks, the material map, the light
+    // map, the geometry and models, the sectors and the texture prefetch of
+    // the level object's level, in this order.
+    void level_load(const gtl::intrusive_ptr<vfs::ireader>& level) override;
     void level_postload() override;
-    void level_unload() override { m_level_loaded = 0; }
+    void level_unload() override;
+    void unload_dynamic() override;
+    void load_decals(const gtl::intrusive_ptr<vfs::ireader>& reader) override;
     const str_shared& level_folder() const { return m_level_folder; }
+
+    // ---- models (crender_level.cpp) ----
+    // `name` is a base name, optionally '@', a preset and ',' a modifier.
+    gtl::intrusive_ptr<model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+                                           u32 flags) override;
+    mesh_server& meshes() { return m_meshes; }
 
     // ---- resources ----
     int quality_level() override;

@@ -23,6 +23,8 @@ bool force_gamma = false;
 
 namespace urender {
 
+void model::on_last_release() { g_render->model_destroy(this); }
+
 gtl::intrusive_ptr<light_proxy> server::create_light() { return nullptr; }
 
 void server::set_player_light(const gtl::intrusive_ptr<light_proxy>& light) { (void)light; }

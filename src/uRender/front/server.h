@@ -84,8 +84,9 @@ public:
     virtual void destroy() {}
     // "r_reset": the next frame with a level resets the context.
     virtual void reset_deffered() {}
-    // A level's render data is read from its folder (ends with '\\').
-    virtual void level_load(const char* folder) { (void)folder; }
+    // A level's render data: `level` is the reader of the level's "level"
+    // file; the other files are read from the level object's folder.
+    virtual void level_load(const gtl::intrusive_ptr<vfs::ireader>& level) { (void)level; }
     // A level's objects are loaded (a level set-up or a quick load).
     virtual void level_postload() {}
     // The level's render data goes (a level's tear-down).
@@ -217,8 +218,9 @@ public:
         (void)name, (void)reader, (void)flags;
         return nullptr;
     }
-    // The model's last release: it is destroyed on the main thread later.
-    virtual void model_destroy(model* dying) { (void)dying; }
+    // The model's last release: it is destroyed on the main thread later
+    // (without a renderer, at once).
+    virtual void model_destroy(model* dying) { dying->mem_deallocate(); }
     // 0 the sun's, 1 the lightning's, its construction step run; null for
     // other kinds. The caller owns it.
     virtual env_effect_base* create_env_effect(u32 kind)

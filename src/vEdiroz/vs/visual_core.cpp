@@ -1,25 +1,9 @@
 #include "vEdiroz/vs/visual_core.h"
 
-#include <cstdio>
-
-#include "core/archive/u_archive.h"
-#include "core/fs/package_registry.h"
-#include "core/log/log.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/igame.h"
+#include "vEdiroz/vs/visual_core_impl.h"
 #include "vEdiroz/vs/vs_block.h"
 
 namespace {
-
-constexpr u32 array_form = 0xFFFFFFFFu;
-constexpr u32 max_entries = 0xFFFFu;
-// A link record needs its four values at least.
-constexpr u32 link_record_bytes = 8;
-
-struct field_name {
-    explicit field_name(const char* format, u32 value) { std::snprintf(text, sizeof text, format, value); }
-    char text[24];
-};
 
 // A graph and an output pin cannot be named in a save: their callbacks are
 // plain, saved by code and never restored.
@@ -53,316 +37,45 @@ void group::save_dynamic(u_archive& out) const
     out.w_u32(0, "block_container", "u32", u32(block_container));
 }
 
-template <class Block, class Context>
-void core<Block, Context>::keep_groups()
+} // namespace visual
+
+namespace vs {
+
+bool link_pins(block& source, u32 output, block& target, u32 input)
 {
-    if (!m_groups)
-        m_groups = new group_list;
-}
-
-template <class Block, class Context>
-void core<Block, Context>::e_clear_groups()
-{
-    if (!m_groups)
-        return;
-    for (group* each : *m_groups)
-        delete each;
-    m_groups->release();
-}
-
-// A graph without a group list still reads every record, so that records
-// lying in place are stepped over.
-template <class Block, class Context>
-void core<Block, Context>::load_groups(u_archive& in)
-{
-    auto records = in.r_array(0, "groups", "group_%d");
-    if (!records)
-        return;
-    e_clear_groups();
-    for (auto* record = records->next(); *record; record = records->next()) {
-        group* item = new group;
-        item->load_dynamic(**record);
-        if (!m_groups || !m_groups->push_back(item))
-            delete item;
-    }
-}
-
-template <class Block, class Context>
-void core<Block, Context>::save_groups(u_archive& out) const
-{
-    const u32 count = m_groups ? m_groups->size() : 0;
-    auto records = out.w_array(0, "groups", "group_%d", count);
-    for (u32 i = 0; i < count; ++i)
-        save_group(**records->next(), *(*m_groups)[i]);
-}
-
-// ---- life ------------------------------------------------------------------
-
-template <class Block, class Context>
-core<Block, Context>::~core()
-{
-    withdraw_callbacks();
-    drop_blocks();
-    e_clear_groups();
-    delete m_groups;
-}
-
-template <class Block, class Context>
-void core<Block, Context>::withdraw_callbacks()
-{
-    if (!g_game)
-        return;
-    g_game->link_callbacks.remove(serializable_callback::bind<&core::try_link>(this, 0));
-    g_game->link_callbacks.remove(serializable_callback::bind<&core::try_destroy>(this, 0));
-}
-
-template <class Block, class Context>
-void core<Block, Context>::queue_link()
-{
-    if (g_game)
-        g_game->link_callbacks.add(serializable_callback::bind<&core::try_link>(this, 0));
-}
-
-template <class Block, class Context>
-void core<Block, Context>::drop_blocks()
-{
-    for (Block* item : m_blocks)
-        item->unload_dynamic();
-    for (Block*& item : m_blocks) {
-        Block* doomed = item;
-        item = nullptr;
-        delete doomed;
-    }
-    m_blocks.release();
-    m_records.release();
-}
-
-template <class Block, class Context>
-void core<Block, Context>::unload()
-{
-    drop_blocks();
-    e_clear_groups();
-    m_linked = true;
-}
-
-template <class Block, class Context>
-void core<Block, Context>::on_block_removed(Block* item)
-{
-    for (u32 i = 0; i < m_blocks.size(); ++i)
-        if (m_blocks[i] == item) {
-            m_blocks.erase(i);
-            item->unlink();
-            return;
-        }
-}
-
-// ---- loading ---------------------------------------------------------------
-
-template <class Block, class Context>
-bool core<Block, Context>::load(u_archive& in, Context context, bool link_now, bool stay_unlinked)
-{
-    load_groups(in);
-    if (!load_blocks(in, context) || in.failed()) {
-        rlog("!G script %s: damaged graph, not loaded", dbg_name());
-        unload();
-        return false;
-    }
-    after_load(link_now, stay_unlinked);
-    return true;
-}
-
-template <class Block, class Context>
-void core<Block, Context>::after_load(bool link_now, bool stay_unlinked)
-{
-    m_linked = false;
-    if (stay_unlinked)
-        return;
-    if (link_now)
-        link(0u);
-    else
-        queue_link();
-}
-
-template <class Block, class Context>
-bool core<Block, Context>::load_blocks(u_archive& in, Context context)
-{
-    auto blocks = in.do_r_section(0, "blocks");
-    if (!blocks) {
-        rlog("!G script %s: no \"blocks\" section", dbg_name());
-        return false;
-    }
-    const u16 version = blocks->r_u16(0, "version");
-    const u32 stored_count = blocks->r_u32(0, "block_count");
-    if (!read_block_records(*blocks, version, stored_count, context)) {
-        // Fields after a section in place cannot be found again: nothing
-        // more is read from this archive.
-        if (blocks.get() == &in)
-            in.fail("script %s: blocks cannot be passed over", dbg_name());
-        return false;
-    }
-    blocks = nullptr;
-    read_link_records(in);
-    return true;
-}
-
-template <class Block, class Context>
-bool core<Block, Context>::read_block_records(u_archive& blocks, u16 version, u32 stored_count, Context context)
-{
-    typename u_archive::array_ptr records;
-    u32 count = stored_count;
-    if (stored_count == array_form) {
-        records = blocks.r_array_i(0, "block_%04d");
-        count = records ? records->count() : 0;
-    }
-    const u32 first = m_blocks.size();
-    if (count > max_entries - first) {
-        rlog("!G script %s: %u blocks, more than %u", dbg_name(), count, max_entries);
-        return false;
-    }
-    if (!m_blocks.reserve(first + count)) {
-        rlog("!G script %s: no memory for %u blocks", dbg_name(), count);
-        return false;
-    }
-    for (u32 i = 0; i < count; ++i) {
-        u_archive_ptr record;
-        if (records)
-            record = *records->next();
-        else
-            record = blocks.do_r_section(0, field_name("block_%d", i).text);
-        if (!record) {
-            rlog("!G script %s: block %u of %u is missing", dbg_name(), i, count);
-            return false;
-        }
-        Block* item = load_block(*record, version, context);
-        if (!item)
-            return false;
-        (void)m_blocks.push_back(item);  // room reserved above
-        // A stored count the data cannot back ends with the data.
-        if (record->failed())
-            return false;
-    }
-    return true;
-}
-
-template <class Block, class Context>
-void core<Block, Context>::read_link_records(u_archive& in)
-{
-    const u32 count = in.r_u32(0, "link_count");
-    if (count > u32(in.unread()) / link_record_bytes) {
-        in.fail("script %s: %u links, more than the record holds", dbg_name(), count);
-        return;
-    }
-    if (m_records.size() + count <= max_entries)
-        (void)m_records.reserve(m_records.size() + count);  // only a hint
-    for (u32 i = 0; i < count; ++i) {
-        const link_record record = in.r_vec4s16(0, field_name("%u", i).text);
-        (void)m_records.push_back(record);  // records beyond 65,535 are dropped
-    }
-}
-
-template <class Block, class Context>
-bool core<Block, Context>::load_ref(const char* name, u_archive*, Context context, bool link_now,
-                                    bool stay_unlinked)
-{
-    char path[1024];
-    const int length = std::snprintf(path, sizeof path, "content\\scripts\\%s.bin", name ? name : "");
-    if (!name || length < 0 || u32(length) >= sizeof path) {
-        rlog("!G script name too long: %.64s...", name ? name : "");
-        return false;
-    }
-    // No file registry: no content to read scripts from.
-    if (!vfs::registry_exists())
-        return false;
-    u_archive_ptr archive = create_u_archive_stream(engine.load_config(path));
-    if (!archive)
-        return false;
-    u_archive_ptr script = archive->do_r_section(0, "script");
-    if (!script)
-        return false;
-    return load(*script, context, link_now, stay_unlinked);
-}
-
-// ---- saving ----------------------------------------------------------------
-
-template <class Block, class Context>
-void core<Block, Context>::save(u_archive& out, u16 version, Context context, bool) const
-{
-    save_groups(out);
-    save_blocks(out, version, context);
-    record_list links(m_records);
-    if (links.size() + 128 <= max_entries)
-        (void)links.reserve(links.size() + 128);  // only a hint
-    for (u32 i = 0; i < m_blocks.size(); ++i)
-        save_block_connectivity(i, *m_blocks[i], links);
-    out.w_u32(0, "link_count", "u32", links.size());
-    for (u32 i = 0; i < links.size(); ++i)
-        out.w_vec4s16(0, field_name("%u", i).text, "vec4s16", links[i]);
-}
-
-template <class Block, class Context>
-void core<Block, Context>::save_blocks(u_archive& out, u16 version, Context context) const
-{
-    auto blocks = out.do_w_section(0, "blocks", "section");
-    blocks->w_u16(0, "version", "u16", version);
-    blocks->w_u32(0, "block_count", "u32", array_form);
-    auto records = blocks->w_array_i(0, "block_%04d", m_blocks.size());
-    for (const Block* item : m_blocks)
-        save_block(**records->next(), context, *item);
-}
-
-template <class Block, class Context>
-void core<Block, Context>::save_block_connectivity(u32 index, Block& item, record_list& out) const
-{
-    vs::output_pins outputs;
-    vs::collect_outputs(item, outputs);
-    for (u32 o = 0; o < outputs.size(); ++o) {
-        const vs::pin_output& output = *outputs[o];
-        for (u32 k = 0; k < output.size(); ++k) {
-            Block* target = output[k]->object()->dcast_block();
-            u32 target_index = 0;
-            while (target_index < m_blocks.size() && m_blocks[target_index] != target)
-                ++target_index;
-            vs::input_pins inputs;
-            vs::collect_inputs(*target, inputs);
-            const u32 input = vs::input_position(inputs, output[k]);
-            if (!out.push_back(link_record{s16(index), s16(o), s16(target_index), s16(input)}))
-                return;  // more than 65,535 links: the rest is not saved
-        }
-    }
-}
-
-// ---- linking ---------------------------------------------------------------
-
-template <class Block, class Context>
-void core<Block, Context>::link(unsigned base)
-{
-    if (m_linked)
-        return;
-    for (const link_record& record : m_records) {
-        const u32 source = base + u32(s32(record.x));
-        if (source < m_blocks.size())
-            link_block(m_blocks[source], record, base);
-    }
-    m_records.release();
-    m_linked = true;
-}
-
-template <class Block, class Context>
-bool core<Block, Context>::link_block(Block* source, const link_record& record, unsigned base)
-{
-    const u32 target = base + u32(s32(record.z));
-    if (target >= m_blocks.size())
-        return false;
-    vs::output_pins outputs;
-    vs::collect_outputs(*source, outputs);
-    vs::input_pins inputs;
-    vs::collect_inputs(*m_blocks[target], inputs);
-    const u32 output = u32(s32(record.y));
-    const u32 input = u32(s32(record.w));
+    output_pins outputs;
+    collect_outputs(source, outputs);
+    input_pins inputs;
+    collect_inputs(target, inputs);
     if (output >= outputs.size() || input >= inputs.size())
         return false;
     return outputs[output]->link(inputs[input]);
 }
+
+bool append_output_links(block& item, u32 index, const u_vector<block*>& blocks, u_vector<_vec4<s16>>& out)
+{
+    output_pins outputs;
+    collect_outputs(item, outputs);
+    for (u32 o = 0; o < outputs.size(); ++o) {
+        const pin_output& output = *outputs[o];
+        for (u32 k = 0; k < output.size(); ++k) {
+            block* target = output[k]->object()->dcast_block();
+            u32 target_index = 0;
+            while (target_index < blocks.size() && blocks[target_index] != target)
+                ++target_index;
+            input_pins inputs;
+            collect_inputs(*target, inputs);
+            const u32 input = input_position(inputs, output[k]);
+            if (!out.push_back(_vec4<s16>{s16(index), s16(o), s16(target_index), s16(input)}))
+                return false;  // more than 65,535 links: the rest is not saved
+        }
+    }
+    return true;
+}
+
+} // namespace vs
+
+namespace visual {
 
 template class core<vs::block, int>;
 

@@ -36,6 +36,8 @@
 #include <cstddef>
 
 #include "core/containers/u_hvector.h"
+#include "core/containers/u_vector.h"
+#include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
@@ -347,5 +349,10 @@ void collect_inputs(block& item, input_pins& out);
 void collect_outputs(block& item, output_pins& out);
 // The position of `pin` among the block's inputs; the count when absent.
 u32 input_position(const input_pins& pins, const pin_input* pin);
+
+// The graph container's pin operations (visual_core_impl.h says what they
+// promise).
+bool link_pins(block& source, u32 output, block& target, u32 input);
+bool append_output_links(block& item, u32 index, const u_vector<block*>& blocks, u_vector<_vec4<s16>>& out);
 
 } // namespace vs

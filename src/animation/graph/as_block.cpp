@@ -1,0 +1,324 @@
+#include "animation/graph/as_block.h"
+
+#include "animation/graph/as_state.h"
+#include "animation/move_ideal_pool.h"
+#include "animation/skeleton_fields.h"
+#include "core/archive/archive_fields.h"
+#include "core/archive/u_archive.h"
+#include "core/memory/u_memory.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace as {
+
+namespace {
+
+// Move-ideal flags the graph sets (the processor reads the rest).
+constexpr u32 p2p_valid = 0x20;
+constexpr u32 p2p_step_flags = 0xBA0;
+constexpr u32 p2p_current_given = 0x400;
+
+_quat conjugate(const _quat& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
+
+// The Hamilton product a ⊗ b.
+_quat hamilton(const _quat& a, const _quat& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// The movement `key` relative to `base`: rotation q ⊗ q0*, translation
+// q0 ⊗ (T − T0) ⊗ q0*, scale part the difference.
+uskeleton::motion_key relative_key(const uskeleton::motion_key& key, const uskeleton::motion_key& base)
+{
+    uskeleton::motion_key out;
+    out.rotation = hamilton(key.rotation, conjugate(base.rotation));
+    const _quat offset = {key.position.x - base.position.x, key.position.y - base.position.y,
+                          key.position.z - base.position.z, 0.0f};
+    const _quat turned = hamilton(hamilton(base.rotation, offset), conjugate(base.rotation));
+    out.position = {turned.x, turned.y, turned.z, key.position.w - base.position.w};
+    out.extra = {key.extra.x - base.extra.x, key.extra.y - base.extra.y, key.extra.z - base.extra.z,
+                 key.extra.w - base.extra.w};
+    return out;
+}
+
+static_assert(offsetof(uskeleton::move_ideal, correction) == 5 * sizeof(uskeleton::motion_key),
+              "the six keys lead the record");
+
+uskeleton::motion_key* ideal_keys(uskeleton::move_ideal& ideal)
+{
+    return &ideal.key0;
+}
+
+const uskeleton::motion_key* ideal_keys(const uskeleton::move_ideal& ideal)
+{
+    return &ideal.key0;
+}
+
+u32 engine_now()
+{
+    return engine.timing().engine_time();
+}
+
+} // namespace
+
+// ---- the base ------------------------------------------------------------------
+
+void* block_data::operator new(std::size_t size) noexcept
+{
+    return memory().main_realloc(nullptr, size, heap_alignment, "as_block", true);
+}
+
+void block_data::operator delete(void* pointer) noexcept
+{
+    memory().main_realloc(pointer, 0, heap_alignment, nullptr);
+}
+
+void block_data::load_dynamic(u_archive& in, u16)
+{
+    (void)in.r_u16(0, "posx");
+    (void)in.r_u16(0, "posy");
+}
+
+void block_data::save_dynamic(u_archive& out) const
+{
+    out.w_u16(0, "posx", "u16", 0);
+    out.w_u16(0, "posy", "u16", 0);
+}
+
+str_shared block_data::block_clsid_str() const
+{
+    return m_clsid == invalid_clsid ? str_shared() : str_shared::from_crc(m_clsid, 2);
+}
+
+void block_data::load_dynamic(state*, u_archive& in, const ls_context&)
+{
+    load_dynamic(in, 0);
+    (void)in.r_str_borrowed(0, "caption");
+}
+
+void block_data::save_dynamic(const state*, u_archive& out, const ls_context&) const
+{
+    save_dynamic(out);
+    out.w_str(0, "caption", "stringz", str_shared());
+}
+
+u16 block_data::r_param_id(u_archive& in, const ls_context& context, const char* key, str_shared* name) const
+{
+    const str_shared text = archive_fields::r_reference(in, 0, key, "param_id");
+    if (name)
+        *name = text;
+    if (!context.skeleton_data || text.size() == 0)
+        return no_param;
+    const u_vector<uskeleton::param>& params = context.skeleton_data->params;
+    for (u32 i = 0; i < params.size(); ++i)
+        if (params[i].name == text)
+            return u16(i);
+    return no_param;
+}
+
+void block_data::w_param_id(u_archive& out, const ls_context& context, const char* key, const char*, u16 index) const
+{
+    w_param(out, 0, key, "param_id", context.skeleton_data, index);
+}
+
+u32 block_data::block_idx(const state* owner, const block_data* block)
+{
+    return owner ? owner->block_idx(block) : no_index;
+}
+
+pin_input* block_data::pin_by_idx(state* owner, u32 index)
+{
+    return owner ? owner->pin_by_idx(index) : nullptr;
+}
+
+block_data* block_data::block_by_idx(state* owner, u32 index)
+{
+    return owner ? owner->block_by_idx(index) : nullptr;
+}
+
+void block_data::parent(block_data* block, state* former, state*)
+{
+    if (former)
+        former->on_block_removed(block);
+}
+
+// ---- defaults of block_t (as_block_defaults.h) -------------------------------------
+
+namespace defaults {
+
+bool start_p2p(runtime_data* rd, const uskeleton::motion_key& target, int toward_end, int correct,
+               int position_only, u32 time)
+{
+    if (!rd || !create_p2p_move_ideal(*rd))
+        return false;
+    uskeleton::move_ideal& ideal = *rd->p2p_move_ideal;
+    ideal.flags = 0;
+    ideal_move::processor::start(ideal, time);
+    ideal.target_position = target.position;
+    ideal.target_rotation = target.rotation;
+    u32 flags = position_only ? 0x1u : 0x3u;
+    if (toward_end)
+        flags |= 0x4u;
+    if (correct)
+        flags |= 0x8u;
+    ideal.flags = flags;
+    return true;
+}
+
+void stop_p2p(runtime_data* rd)
+{
+    if (rd)
+        destroy_p2p_move_ideal(*rd);
+}
+
+void save_p2p(const runtime_data* rd, u_archive& out)
+{
+    const bool exists = rd && rd->p2p_move_ideal;
+    out.w_bool(0, "p2p_move_ideal_exists", "bool", exists);
+    if (exists)
+        save_move_ideal(out, "p2p_move_ideal", *rd->p2p_move_ideal, engine_now());
+}
+
+void load_p2p(runtime_data* rd, u_archive& in)
+{
+    if (!in.r_bool(0, "p2p_move_ideal_exists"))
+        return;
+    // A block without a record still steps over the stored move.
+    uskeleton::move_ideal scratch;
+    uskeleton::move_ideal* target = &scratch;
+    if (rd && create_p2p_move_ideal(*rd))
+        target = rd->p2p_move_ideal;
+    load_move_ideal(in, "p2p_move_ideal", *target, engine_now());
+}
+
+bool calc_move_info(const runtime_data* rd, uskeleton::move_ideal& ideal)
+{
+    if (rd && rd->p2p_move_ideal) {
+        if (rd->p2p_move_ideal->flags & p2p_valid)
+            ideal = *rd->p2p_move_ideal;
+        else
+            ideal.flags = 0;
+    }
+    return false;
+}
+
+void update_p2p(const block_data& block, runtime_data* rd, update_context& context)
+{
+    if (!rd || !rd->p2p_move_ideal)
+        return;
+    uskeleton::move_ideal& ideal = *rd->p2p_move_ideal;
+    ideal.flags |= p2p_step_flags;
+    calc_context calc{context.skeleton_data, context.model, context.skeleton, context.time_scale};
+    float progress = ideal.time;
+    if (block.progress(rd, calc, progress)) {
+        ideal.time = progress;
+        ideal.flags |= p2p_current_given;
+        uskeleton::motion_key moved;
+        if (block.movement(rd, context, moved, progress))
+            ideal.current = relative_key(moved, ideal.key1);
+        else
+            ideal.current = ideal.key1;
+    }
+    if (ideal.time > 1.0f - 0.001f && ideal.time < 1.0f + 0.001f)
+        destroy_p2p_move_ideal(*rd);
+}
+
+bool end_at_once(int* ended)
+{
+    if (ended)
+        *ended = 1;
+    return false;
+}
+
+} // namespace defaults
+
+// ---- the empty blocks ------------------------------------------------------------
+
+bool empty::pre_update(runtime_data*&, u32, u32&, u32, int* ended, pre_update_context&)
+{
+    return defaults::end_at_once(ended);
+}
+
+bool empty::update(runtime_data*& rd, u32, u32, update_context& context, int* ended)
+{
+    update_p2p(rd, context);
+    return defaults::end_at_once(ended);
+}
+
+bool empty::weight(const runtime_data*, const calc_context&, float& out) const
+{
+    out = 0.0f;
+    return true;
+}
+
+bool empty_not_additive::additive(const runtime_data*, const calc_context&, int& out) const
+{
+    out = 0;
+    return true;
+}
+
+bool empty_not_additive::additive_nodata(update_context&, int& out) const
+{
+    out = 0;
+    return true;
+}
+
+// ---- fixed parameters and the move-ideal record ------------------------------------
+
+const fixed_params& fixed_param_names()
+{
+    static const fixed_params names{str_shared("move_speed"), str_shared("move_yaw"), str_shared("move_yaw_deg"),
+                                    str_shared("body_yaw_deg")};
+    return names;
+}
+
+void save_move_ideal(u_archive& out, const char*, const uskeleton::move_ideal& ideal, u32 now)
+{
+    const uskeleton::motion_key* keys = ideal_keys(ideal);
+    for (u32 i = 0; i < 6; ++i) {
+        const _quat& q = keys[i].rotation;
+        const _vector& t = keys[i].position;
+        out.w_bool(0, "Q_valid", "bool", true);
+        out.w_vec4f(0, "Q", "vec4f", {q.x, q.y, q.z, q.w});
+        out.w_bool(0, "T_valid", "bool", true);
+        out.w_vec3f(0, "T", "vec3f", {t.x, t.y, t.z});
+    }
+    const _vector& p = ideal.target_position;
+    const _quat& r = ideal.target_rotation;
+    out.w_vec3f(0, "pos_target", "vec3f", {p.x, p.y, p.z});
+    out.w_vec4f(0, "rot_target", "vec4f", {r.x, r.y, r.z, r.w});
+    save_time(out, "start_time", ideal.reserved, now);
+    out.w_fp32(0, "progress", "fp32", ideal.time);
+    out.w_fp32(0, "jump_from", "fp32", ideal.window_start);
+    out.w_fp32(0, "jump_to", "fp32", ideal.window_end);
+    out.w_flags32(0, "flags", "flags32", ideal.flags);
+}
+
+void load_move_ideal(u_archive& in, const char*, uskeleton::move_ideal& ideal, u32 now)
+{
+    uskeleton::motion_key* keys = ideal_keys(ideal);
+    for (u32 i = 0; i < 6; ++i) {
+        if (in.r_bool(0, "Q_valid")) {
+            const _vec4<float> q = in.r_vec4f(0, "Q");
+            keys[i].rotation = {q.x, q.y, q.z, q.w};
+        }
+        if (in.r_bool(0, "T_valid")) {
+            const _vec3<float> t = in.r_vec3f(0, "T");
+            keys[i].position = {t.x, t.y, t.z, keys[i].position.w};
+        }
+    }
+    const _vec3<float> p = in.r_vec3f(0, "pos_target");
+    const _vec4<float> r = in.r_vec4f(0, "rot_target");
+    ideal.target_position = {p.x, p.y, p.z, 0.0f};
+    ideal.target_rotation = {r.x, r.y, r.z, r.w};
+    ideal.reserved = load_time(in, "start_time", now);
+    ideal.time = in.r_fp32(0, "progress");
+    ideal.window_start = in.r_fp32(0, "jump_from");
+    ideal.window_end = in.r_fp32(0, "jump_to");
+    ideal.flags = in.r_flags32(0, "flags");
+}
+
+} // namespace as

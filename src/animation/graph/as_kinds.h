@@ -1,0 +1,43 @@
+#pragma once
+// The block kinds whose behaviour arrives with their own work: each has its
+// class now, so that every registered class id makes a block of its kind,
+// and each loads, plays and saves as an empty block (its record holds the
+// editor data only). The casts already answer for the kind.
+
+#include "animation/graph/as_block.h"
+#include "animation/graph/as_state.h"
+
+namespace as {
+
+class redirector : public empty {
+public:
+    redirector* dcast_redirector() override { return this; }
+};
+class lock_movement : public redirector {};
+class chooser : public redirector {};
+class constrained_bone_motion : public redirector {};
+
+class param_transition : public transition {};
+class random_transition : public transition {};
+class dg_transition : public transition {};
+
+class signal_motion : public empty {};
+class subst_motion : public empty {};
+class param_motion : public transition {};
+class gesture_motion : public empty {};
+class cover_motion : public empty {};
+
+class blender_block : public empty {
+public:
+    blender_block* dcast_blender_block() override { return this; }
+    const blender_block* dcast_blender_block() const override { return this; }
+};
+class double_blender_block : public empty {
+public:
+    double_blender_block* dcast_double_blender_block() override { return this; }
+};
+class IK_blender_block : public double_blender_block {};
+class bone_filter : public double_blender_block {};
+class multi_blender : public empty {};
+
+} // namespace as

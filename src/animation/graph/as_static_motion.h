@@ -1,0 +1,96 @@
+#pragma once
+// as::static_motion: the source block that plays one motion of the
+// skeleton, chosen in the script, by time. This is the least of it the
+// graph needs now: the script record, a run-time record that advances the
+// motion's time (looping or ending), and the length, progress, time,
+// looped, additive and weight queries. Events, locators, root movement and
+// the command list arrive with the motion player's work.
+//
+// Script record after the editor data: "animation" (the motion's name,
+// resolved against the context's model), "force_looped" u8, "force_speed"
+// fp32, "force_first_frame" u8, "force_last_frame" u8, "cached_speed" fp32,
+// "flags" bool8 (bit 0 backwards, 1 cover, 2 looped, 3 additive, 4 root
+// movement, 5 absolute movement, 6 start event).
+//
+// Active data after the move ideal: "cur_time" (age u32), "cur_time_f",
+// "total_time_f", "speed" fp32 and "flags" u8 of the record.
+
+#include "animation/graph/as_block.h"
+
+namespace as {
+
+struct motion_runtime_data : runtime_data {
+    static constexpr u8 playing = 0x01;
+    static constexpr u8 looped = 0x02;
+    static constexpr u8 backwards = 0x80;
+
+    // The time stamp of the last update.
+    u32 cur_time = 0;
+    // The motion time on the accumulated axis: a looped motion keeps
+    // counting past its length.
+    float cur_time_f = 0;
+    float total_time_f = 0;
+    float speed = 1;
+    u8 flags = 0;
+
+    // The position inside the motion.
+    float local_time() const;
+};
+
+class static_motion : public block_t<block_data> {
+public:
+    static constexpr u16 flag_backwards = 0x0001;
+    static constexpr u16 flag_cover = 0x0002;
+    static constexpr u16 flag_force_looped = 0x000C;
+    static constexpr u16 flag_looped = 0x0010;
+    static constexpr u16 flag_additive = 0x0020;
+    static constexpr u16 flag_root_movement = 0x0040;
+    static constexpr u16 flag_absolute = 0x0080;
+    static constexpr u16 flag_start_event = 0x0100;
+
+    void load_dynamic(state* owner, u_archive& in, const ls_context& context) override;
+    void save_dynamic(const state* owner, u_archive& out, const ls_context& context) const override;
+
+    void create_runtime_data(runtime_data*& rd, update_context& context) const override;
+    void destroy_runtime_data(runtime_data*& rd, update_context& context) const override;
+    bool start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const override;
+    void load_active(runtime_data*& rd, state* owner, u_archive& in, u16 version, update_context& context) override;
+    void save_active(const runtime_data* rd, const state* owner, u_archive& out,
+                     const ls_context& context) const override;
+
+    bool pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int* ended,
+                    pre_update_context& context) override;
+    bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
+
+    bool length(const runtime_data* rd, const calc_context& context, float& out) const override;
+    bool length_nodata(const calc_context& context, float& out) const override;
+    bool total_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
+    bool progress(const runtime_data* rd, const calc_context& context, float& out) const override;
+    bool current_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
+    bool looped(const runtime_data* rd, const calc_context& context, int& out) const override;
+    bool additive(const runtime_data* rd, const calc_context& context, int& out) const override;
+    bool additive_nodata(update_context& context, int& out) const override;
+    bool weight(const runtime_data* rd, const calc_context& context, float& out) const override;
+
+    uskeleton::motion_id motion() const { return m_motion; }
+    u16 flags() const { return m_flags; }
+    float cached_speed() const { return m_cached_speed; }
+
+private:
+    // The motion's length in seconds at 30 frames a second: its frame
+    // count when cyclic, else one frame less (at least one).
+    float motion_length(uskeleton::skeleton_value* skeleton) const;
+    float play_speed(float time_scale) const;
+
+    float m_cached_speed = -1.0f;
+    float m_force_speed = -1.0f;
+    u8 m_force_first_frame = 0;
+    u8 m_force_last_frame = 0;
+    uskeleton::motion_id m_motion = 0xFFFF;
+    u16 m_flags = 0;
+    // The motion's name as read, so that a script saves again as it was
+    // read even without a model to name it.
+    str_shared m_motion_name;
+};
+
+} // namespace as

@@ -1,0 +1,141 @@
+#include "animation/graph_runner.h"
+
+#include "core/archive/archive_fields.h"
+#include "core/archive/u_archive.h"
+#include "core/memory/u_memory.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+constexpr const char* arena_tag = "runtime_data_t";
+
+} // namespace
+
+graph_runner::graph_runner(as::block_data* root, const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton,
+                           const gtl::intrusive_ptr<uskeleton::model_value>& model)
+    : m_root(root), m_skeleton(skeleton), m_model(model)
+{
+}
+
+graph_runner::~graph_runner()
+{
+    stop();
+}
+
+as::update_context graph_runner::context()
+{
+    as::update_context out(m_arena);
+    out.skeleton_data = m_skeleton.get();
+    out.model = m_model.get();
+    out.params = m_params;
+    out.control = this;
+    return out;
+}
+
+void graph_runner::start()
+{
+    if (!m_root || m_root_data)
+        return;
+    as::update_context ctx = context();
+    m_root->start(m_root_data, m_time, ctx, str_shared());
+}
+
+void graph_runner::stop()
+{
+    if (m_root && m_root_data) {
+        as::update_context ctx = context();
+        m_root->stop(m_root_data, m_time, ctx, 0);
+    }
+    free_arena();
+}
+
+void graph_runner::free_arena()
+{
+    memory().main_realloc(m_arena.begin, 0, as::runtime_data::alignment, arena_tag);
+    m_arena.begin = nullptr;
+    m_arena.used = 0;
+}
+
+// A new arena of the run-time total when records were made or deleted
+// since the last packing; none (records stay where they are, and the next
+// step tries again) when the heap refuses.
+void graph_runner::repack_begin(u8*& begin, u8*& end)
+{
+    begin = end = nullptr;
+    if (m_arena.packed != 0 || m_arena.runtime_total == 0)
+        return;
+    begin = static_cast<u8*>(
+        memory().main_realloc(nullptr, m_arena.runtime_total, as::runtime_data::alignment, arena_tag, true));
+    if (!begin)
+        return;
+    end = begin + m_arena.runtime_total;
+    m_arena.packed = 1;
+}
+
+void graph_runner::repack_end(u8* begin, u8* cursor)
+{
+    if (!begin)
+        return;
+    free_arena();
+    m_arena.begin = begin;
+    m_arena.used = u32(cursor - begin);
+}
+
+bool graph_runner::step(u32 to)
+{
+    m_moving = 0;
+    if (!m_root || !m_root_data)
+        return false;
+    as::update_context ctx = context();
+    ctx.delta_time = to - m_time;
+    u8 *begin, *end;
+    repack_begin(begin, end);
+    u8* cursor = begin;
+    as::pre_update_context pre(ctx, begin, cursor, end);
+    u32 until = to;
+    const bool active = m_root->pre_update(m_root_data, m_time, until, 0, nullptr, pre);
+    repack_end(begin, cursor);
+    if (!active)
+        return false;
+    (void)m_root->update(m_root_data, m_time, until, ctx, nullptr);
+    const as::calc_context calc{m_skeleton.get(), m_model.get(), nullptr, 1.0f};
+    uskeleton::motion_key second;
+    float cycle = 0;
+    m_ideal.flags = 0;
+    if (!m_root->calc_move_info(m_root_data, calc, m_moving, m_key, m_ideal, m_absolute, second, cycle))
+        m_moving = 0;
+    m_time = until;
+    return true;
+}
+
+bool graph_runner::movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const
+{
+    if (!m_moving)
+        return false;
+    key = m_key;
+    ideal = m_ideal;
+    absolute = m_absolute;
+    return true;
+}
+
+void graph_runner::save_active(u_archive& out)
+{
+    save_time(out, "_update_tracks_last_time", m_time, engine.timing().engine_time());
+    const bool has_data = m_root && m_root_data;
+    out.w_bool(0, "has_data", "bool", has_data);
+    if (has_data)
+        m_root->save_active(m_root_data, nullptr, out, ls());
+}
+
+// A damaged record leaves the runner stopped, with what it made freed.
+void graph_runner::load_active(u_archive& in, u16 version)
+{
+    stop();
+    m_time = load_time(in, "_update_tracks_last_time", engine.timing().engine_time());
+    if (!in.r_bool(0, "has_data") || !m_root)
+        return;
+    as::update_context ctx = context();
+    m_root->load_active(m_root_data, nullptr, in, version, ctx);
+    if (in.failed())
+        stop();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// graph_runner: the scripted control (animated_control.h) that runs one
+// skeleton's animation graph, as far as the graph's blocks need it now: it
+// starts and stops the root block, steps it (packing the run-time records,
+// pre-update, update, root movement) and saves and loads the root's active
+// data. Commands, bone calculation, requests and events arrive with the
+// motion player's work.
+//
+// The runner owns its run-time records and their arena (as_runtime_data.h):
+// when records were made or deleted since the last step, the step allocates
+// one arena of the run-time total, the root's pre_update moves every live
+// record into it in visiting order, and the old arena is freed.
+//
+// Active data: "_update_tracks_last_time" (age u32), "has_data" bool and,
+// when true, the root block's active data.
+//
+// Threads: the thread that updates the owning object, one step at a time.
+
+#include "animation/animated_control.h"
+#include "animation/graph/as_block.h"
+
+class graph_runner final : public scripted_control {
+public:
+    // `root` is the shared graph (not owned); skeleton and model may be null.
+    graph_runner(as::block_data* root, const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton,
+                 const gtl::intrusive_ptr<uskeleton::model_value>& model);
+    ~graph_runner() override;
+    graph_runner(const graph_runner&) = delete;
+    graph_runner& operator=(const graph_runner&) = delete;
+
+    // Starts the root at the current time; nothing when it runs.
+    void start() override;
+    // Stops the root and frees every record and the arena.
+    void stop() override;
+    void init_params(params* values) override { m_params = values; }
+    bool movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const override;
+    bool movement(uskeleton::motion_key&, float) const override { return false; }
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    // One step to engine time `to`; false when the root is not active (or
+    // has no record).
+    bool step(u32 to);
+
+    u32 time() const { return m_time; }
+    void set_time(u32 now) { m_time = now; }
+    const as::arena_state& arena() const { return m_arena; }
+    as::runtime_data* root_data() const { return m_root_data; }
+
+private:
+    as::update_context context();
+    as::ls_context ls() const { return {m_skeleton, m_model}; }
+    void repack_begin(u8*& begin, u8*& end);
+    void repack_end(u8* begin, u8* cursor);
+    void free_arena();
+
+    as::block_data* m_root;
+    gtl::intrusive_ptr<uskeleton::skeleton_value> m_skeleton;
+    gtl::intrusive_ptr<uskeleton::model_value> m_model;
+    params* m_params = nullptr;
+    as::runtime_data* m_root_data = nullptr;
+    as::arena_state m_arena;
+    u32 m_time = 0;
+    // The last step's root movement.
+    int m_moving = 0;
+    int m_absolute = 0;
+    uskeleton::motion_key m_key;
+    uskeleton::move_ideal m_ideal;
+};

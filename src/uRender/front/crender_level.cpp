@@ -1,0 +1,126 @@
+// The renderer's level render data and model creation: level_load on the
+// loading thread in its fixed order (wall marks, material map, light map,
+// geometry and models, sectors, texture prefetch, each step reported to the
+// loader), the post-load commit, the unload, and model_create with its
+// preset and modifier choice.
+
+#include <cstring>
+
+#include "core/fs/vfs.h"
+#include "core/log/log.h"
+#include "core/u_core.h"
+#include "uRender/backend/shader_manager.h"
+#include "uRender/backend/texture_server.h"
+#include "uRender/front/crender.h"
+#include "uRender/front/wmark_server.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
+#include "uRender/models/model_names.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace urender {
+
+mesh_server& meshes() { return rimpl.meshes(); }
+
+namespace {
+
+gtl::intrusive_ptr<vfs::ireader> open_prefetch_list(const str_shared& folder)
+{
+    char path[512];
+    const int length = std::snprintf(path, sizeof path, "%slevel.pf", folder.c_str());
+    return length > 0 && size_t(length) < sizeof path ? vfs::ropen(path) : nullptr;
+}
+
+} // namespace
+
+void crender::level_load(const gtl::intrusive_ptr<vfs::ireader>& level)
+{
+    m_level_name = g_level ? g_level->name() : str_shared();
+    m_level_folder = g_level ? g_level->folder() : str_shared("");
+    if (!m_created)
+        return;
+    m_wmarks = std::make_unique<wmark_server>();
+    engine.loader_log("render-wmarks");
+    m_meshes.set_level(m_level_name, m_level_folder);
+    m_meshes.load_mtlmap(level);
+    gtl::intrusive_ptr<vfs::ireader> prefetch = open_prefetch_list(m_level_folder);
+    const str_shared menu = core.menu_level();
+    gres_texture()->set_menu_level(menu.c_str()[0] && std::strstr(m_level_folder.c_str(), menu.c_str()));
+    gres_texture()->load_lmap(m_level_folder.c_str());
+    engine.loader_log("render-lmap");
+    m_meshes.load(level, prefetch);
+    engine.loader_log("render-meshes");
+    engine.loader_log("render-sectors");
+    gres_texture()->prefetch(m_level_folder.c_str());
+    engine.loader_log("render-tex_prefetch");
+    m_level_loaded = 1;
+}
+
+void crender::level_postload()
+{
+    if (!m_created)
+        return;
+    update_mt();
+    gres_shader()->cleanup(false, false);
+    gres_texture()->cleanup();
+}
+
+void crender::level_unload()
+{
+    if (!m_created || !m_level_loaded)
+        return;
+    m_lights->flush_loccq();
+    m_lights->commit();
+    m_meshes.unload();
+    m_wmarks.reset();
+    m_level_loaded = 0;
+    m_player_light = nullptr;
+}
+
+// The wall marks of a level that stays loaded (a quick load) go; they come
+// with the wall-mark server.
+void crender::unload_dynamic() {}
+
+void crender::load_decals(const gtl::intrusive_ptr<vfs::ireader>& reader)
+{
+    if (m_created && reader)
+        m_meshes.load_decals(reader);
+}
+
+// A modifier the base model's cached presets lack is dropped from the name
+// (logged); with presets not cached yet the name is used as it is.
+gtl::intrusive_ptr<model> crender::model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+                                                u32 flags)
+{
+    // Without the device there are no shared buffers to load into.
+    if (!m_created)
+        return nullptr;
+    char base[model_name_item], preset[model_name_item], modifier[model_name_item];
+    sz_split_model_name(name.c_str(), base, preset, modifier);
+    tpreset_link link;
+    link.preset_name = str_shared(preset);
+    link.modificator_name = str_shared(modifier);
+    load_params params;
+    params.name = str_shared(base);
+    params.link = &link;
+    params.flags = flags;
+    str_shared full = name;
+    presets_ptr presets;
+    if (modifier[0] && m_meshes.find_mpresets(params.name, presets)) {
+        bool found = false;
+        for (u32 i = 0; presets && i < presets->modificators.size(); ++i)
+            found = found || presets->modificators[i].name == link.modificator_name;
+        if (!found) {
+            rlog("!!Can't find model preset modificator [%s] in model [%s]", modifier, base);
+            link.modificator_name = str_shared("");
+            full = sz_build_model_name(base, preset, "");
+        }
+    }
+    gtl::intrusive_ptr<model> made = m_meshes.create_model(full, reader, params);
+    if (!made)
+        rlog("!G Missing model: %s", full.c_str());
+    return made;
+}
+
+} // namespace urender

@@ -1,0 +1,90 @@
+#pragma once
+// model_base: the part every render model kind of the mesh server shares.
+//
+// It holds the screen-size and visibility words the gatherer keeps, the kind
+// number and render flags in one u16, the engine material, the shader, the
+// name and the mesh, and reads the two chunks every model file has: the
+// 64-byte header (chunk 1: version, kind, level material index, box,
+// sphere) and the material (chunk 2: texture list, shader, game material,
+// and for static models a material key and flags). The kinds derive from it
+// and come from pools of their own (mem_allocate / mem_deallocate).
+//
+// Model files come from outside: the material chunk is checked against its
+// size. A chunk whose strings lack their terminators counts as absent (the
+// model keeps the header's material); one that ends before its flags is
+// damaged, and the load fails with a "!" line.
+//
+// Threads: loaded on the loading thread under the mesh server's loading
+// lock (the shader specialisation is one process-wide value); destroyed on
+// the main thread by the mesh server's serial update.
+
+#include "core/fs/reader.h"
+#include "uRender/front/shader.h"
+#include "uRender/models/load_params.h"
+#include "uRender/models/model.h"
+#include "uRender/models/model_mesh.h"
+
+namespace urender {
+
+class model_base : public model {
+public:
+    using reader_ptr = gtl::intrusive_ptr<vfs::ireader>;
+
+    static constexpr u16 kind_mask = 0x7F;
+
+    model_base();
+    model_base(const model_base& source);
+    ~model_base() override;
+    model_base& operator=(const model_base&) = delete;
+
+    const str_shared& name() const override { return m_name; }
+    cskeleton* control() override { return nullptr; }
+
+    // Reads the header and material chunks; false for a damaged material.
+    virtual bool load(const str_shared& name, const reader_ptr& reader, load_params& params);
+    virtual bool valid() { return true; }
+    virtual bool valid_mesh() const { return true; }
+    virtual u32 batch_size() { return 0; }
+    virtual model* get_lod(u16 index) const
+    {
+        (void)index;
+        return nullptr;
+    }
+    virtual u32 get_lod_count() const { return 0; }
+    // Stateless kinds share one object.
+    virtual model* instance() { return this; }
+    void mem_deallocate() override = 0;
+
+    u16 kind() const { return u16(kind_flags & kind_mask); }
+    void set_kind(u16 kind) { kind_flags = u16((kind_flags & ~kind_mask) | (kind & kind_mask)); }
+    const shader_ptr& shader() const { return m_shader; }
+    const mesh_ptr& mesh() const { return m_mesh; }
+    u16 material() const { return engine_material; }
+
+    u32 vis_next_test = 0;
+    u32 vis_frame_seen = 0;
+    u32 vis_frame_hidden = 0;
+    float vis_scale = 1.0f;
+    // Low 7 bits the kind, high 9 bits render flags (bit 12: no shadow
+    // views; decals carry 0x9000).
+    u16 kind_flags = 0;
+    u16 engine_material = 0xFFFF;
+
+protected:
+    // A hook the copy constructors and destructors of every kind call.
+    void wait_for_shader() {}
+
+    shader_ptr m_shader;
+    str_shared m_name;
+    mesh_ptr m_mesh;
+
+private:
+    void apply_header(const u8 (&header)[64], load_params& params);
+    bool load_material(vfs::ireader& chunk, load_params& params);
+};
+
+// The 64-byte header of a model file (chunk 1); false without one of 1 to
+// 64 bytes (the buffer is then all zeros).
+bool read_model_header(vfs::reader_base& reader, u8 (&header)[64]);
+
+} // namespace urender

@@ -1,0 +1,59 @@
+#pragma once
+// model_std (kind 0): the plain render model, one mesh, one shader and one
+// engine material. It serves static props, the children of hierarchies and
+// the pieces of the level geometry.
+//
+// A prop's mesh is its own range of the mesh server's shared buffers, read
+// from chunks 3 (u32 vertex format, u32 vertex count, 32-byte vertices) and
+// 4 (u32 index count, u16 indices), or shared by name with an earlier load
+// of the same mesh. A level piece (chunk 21: u32 format, first vertex,
+// vertex count, first index, index count) points into the level mesh
+// "$level$" with an unnamed record that follows the level mesh when the
+// mesh server compacts; the old level vertex format 4 is rewritten to 3
+// with a log line.
+//
+// Files come from outside: counts are checked against their chunks, index
+// values against the mesh's vertex count and pieces against the level mesh;
+// a damaged chunk, a piece without a level mesh and a mesh that does not
+// fit the buffers fail the load with a "!" line.
+//
+// Threads: loaded on the loading thread under the mesh server's loading
+// lock; drawn on the main thread while it records the frame.
+
+#include "core/memory/segregated_storage.h"
+#include "uRender/models/model_base.h"
+
+namespace urender {
+
+class model_std : public model_base {
+public:
+    model_std() = default;
+    model_std(const model_std& source) : model_base(source) {}
+
+    bool load(const str_shared& name, const reader_ptr& reader, load_params& params) override;
+    model* instance() override { return mem_allocate(this); }
+    u32 get_v_count() const override { return m_mesh ? m_mesh->vertex_count : 0; }
+    u32 get_f_count() const override { return m_mesh ? m_mesh->triangle_count : 0; }
+    bool valid_mesh() const override { return bool(m_mesh); }
+    // Scales the present box about the model origin by the lengths of the
+    // transform's three axis rows; null does nothing.
+    void update_visy(const _matrix* xform) override;
+
+    // Binds the mesh's vertex format (7 when instanced) with the shared
+    // buffers.
+    void draw_setup_streams(int instanced) const;
+    // The mesh as an indexed triangle list; in the shadow phases (2 and 3)
+    // a skinned mesh with extra triangles draws only those.
+    void draw(u32 phase) const;
+
+    // A pooled copy of `source`, or an empty model for null; null when the
+    // pool cannot grow.
+    static model_std* mem_allocate(const model_std* source);
+    void mem_deallocate() override;
+
+private:
+    bool load_own_mesh(vfs::ireader& file);
+    bool load_level_piece(vfs::ireader& piece);
+};
+
+} // namespace urender

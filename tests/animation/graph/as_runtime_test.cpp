@@ -1,0 +1,338 @@
+// Run-time records: creation, packing into the runner's arena in visiting
+// order, deletion inside and outside the arena; point-to-point move ideals
+// and their archive record; the multi-source mixin; the runner's step and
+// its save-game record; the static motion's time.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "anim_graph_writer.h"
+#include "animation/graph/as_static_motion.h"
+#include "animation/graph_runner.h"
+#include "animation/move_ideal_pool.h"
+#include "graph_fixtures.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using graph_test::holder;
+using graph_test::leaf;
+using graph_test::load_root;
+
+using graph_test::in_place;
+
+// A holder of `count` leaves, as a script loads it: the root state owns the
+// blocks, the holder is its start block.
+std::unique_ptr<as::state> holder_over_leaves(u8 count, bool link_last = true)
+{
+    vfx::anim_state script;
+    const s16 top = script.graph.add(graph_test::holder_block(count));
+    for (u8 i = 0; i < count; ++i) {
+        const s16 each = script.graph.add(graph_test::leaf_block());
+        if (link_last || i + 1 < count)
+            script.graph.link(top, s16(i), each, 0);
+    }
+    script.parent_link = u32(top);
+    return load_root(vfx::anim_script(script));
+}
+
+class as_runtime : public ::testing::Test {
+protected:
+    as_runtime() { graph_test::ensure_registry(); }
+};
+
+// ---- records and the arena ---------------------------------------------------------
+
+TEST_F(as_runtime, records_are_rounded_to_16_bytes_and_counted)
+{
+    as::arena_state arena;
+    as::update_context context(arena);
+    as::runtime_data* rd = nullptr;
+    graph_test::leaf_record* record = as::runtime_data::create<graph_test::leaf_record>(rd, context);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(record) % 16, 0u);
+    EXPECT_EQ(arena.runtime_total, 16u);
+    EXPECT_EQ(arena.packed, 0u);
+    arena.packed = 1;
+    as::runtime_data::delete_runtime_data<graph_test::leaf_record>(rd, context);
+    EXPECT_EQ(rd, nullptr);
+    EXPECT_EQ(arena.runtime_total, 0u);
+    EXPECT_EQ(arena.packed, 0u);
+}
+
+TEST_F(as_runtime, a_step_packs_every_record_back_to_back_in_visiting_order)
+{
+    auto root = holder_over_leaves(3);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), nullptr, nullptr);
+    runner.start();
+    ASSERT_NE(runner.root_data(), nullptr);
+    EXPECT_EQ(runner.arena().runtime_total, 16u * 3 + as::runtime_data::rounded_size(sizeof(graph_test::holder_record)));
+    EXPECT_EQ(runner.arena().packed, 0u);
+    ASSERT_TRUE(runner.step(33));
+    const as::arena_state& arena = runner.arena();
+    EXPECT_EQ(arena.packed, 1u);
+    EXPECT_EQ(arena.used, arena.runtime_total);
+    const auto* top = reinterpret_cast<const u8*>(runner.root_data());
+    EXPECT_EQ(top, arena.begin);
+    const as::multi_runtime_data& list = holder::record(runner.root_data()).sources;
+    ASSERT_EQ(list.count, 3u);
+    const u32 holder_size = as::runtime_data::rounded_size(sizeof(graph_test::holder_record));
+    for (u32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(reinterpret_cast<const u8*>(list.entries[i]), arena.begin + holder_size + 16 * i);
+        EXPECT_EQ(static_cast<graph_test::leaf_record*>(list.entries[i])->value, 7u);
+    }
+    // Nothing was made or deleted: the next step keeps the arena.
+    const u8* before = arena.begin;
+    ASSERT_TRUE(runner.step(66));
+    EXPECT_EQ(runner.arena().begin, before);
+}
+
+TEST_F(as_runtime, a_record_deleted_in_the_arena_waits_for_the_next_packing)
+{
+    auto root = holder_over_leaves(2);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), nullptr, nullptr);
+    runner.start();
+    ASSERT_TRUE(runner.step(10));
+    as::multi_runtime_data& list = holder::record(runner.root_data()).sources;
+    as::runtime_data* first = list.entries[0];
+    as::arena_state& arena = const_cast<as::arena_state&>(runner.arena());
+    as::update_context context(arena);
+    // Freeing a record inside the arena would be a double free when the
+    // arena goes: AddressSanitizer checks that it is only abandoned.
+    root->start_block()->dcast_multi_source_data()->sources[0]->stop(list.entries[0], 10, context, 0);
+    EXPECT_EQ(list.entries[0], nullptr);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(arena.packed, 0u);
+    const u32 total = arena.runtime_total;
+    ASSERT_TRUE(runner.step(20));
+    EXPECT_EQ(runner.arena().used, total);
+    // The holder's record moved too.
+    const as::multi_runtime_data& moved = holder::record(runner.root_data()).sources;
+    EXPECT_EQ(moved.entries[0], nullptr);
+    EXPECT_EQ(reinterpret_cast<const u8*>(moved.entries[1]),
+              runner.arena().begin + as::runtime_data::rounded_size(sizeof(graph_test::holder_record)));
+}
+
+// ---- point-to-point moves ----------------------------------------------------------
+
+TEST_F(as_runtime, point_to_point_moves_take_their_flags_and_return_to_the_pool)
+{
+    auto root = holder_over_leaves(1);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), nullptr, nullptr);
+    runner.start();
+    as::arena_state arena;
+    as::update_context context(arena);
+    const u32 in_use = p2p_move_ideals_in_use();
+    uskeleton::motion_key target;
+    target.position = {1, 2, 3, 0};
+    struct row {
+        int toward_end, correct, position_only;
+        u32 flags;
+    };
+    for (const row& r : {row{0, 0, 0, 0x3u}, row{1, 1, 1, 0xDu}, row{2, 0, 5, 0x5u}}) {
+        ASSERT_TRUE(root->start_block()->start_p2p(runner.root_data(), target, r.toward_end, r.correct,
+                                                   r.position_only, 500, context));
+        ASSERT_NE(runner.root_data()->p2p_move_ideal, nullptr);
+        EXPECT_EQ(runner.root_data()->p2p_move_ideal->flags, r.flags);
+        EXPECT_EQ(runner.root_data()->p2p_move_ideal->reserved, 500u);
+        EXPECT_FLOAT_EQ(runner.root_data()->p2p_move_ideal->target_position.z, 3.0f);
+    }
+    EXPECT_EQ(p2p_move_ideals_in_use(), in_use + 1);
+    runner.stop();
+    EXPECT_EQ(p2p_move_ideals_in_use(), in_use);
+}
+
+TEST_F(as_runtime, a_motion_returns_its_move_ideal_when_its_progress_reaches_1)
+{
+    vfx::anim_state script;
+    script.parent_link = u32(script.graph.add(vfx::static_motion_block({"idle"})));
+    auto root = load_root(vfx::anim_script(script));
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), nullptr, nullptr);
+    runner.start();
+    ASSERT_NE(runner.root_data(), nullptr);
+    auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
+    record.total_time_f = 1.0f;
+    as::arena_state scratch;
+    as::update_context context(scratch);
+    ASSERT_TRUE(root->start_block()->start_p2p(runner.root_data(), {}, 0, 0, 0, 0, context));
+    ASSERT_TRUE(runner.step(500));
+    ASSERT_NE(runner.root_data()->p2p_move_ideal, nullptr);
+    EXPECT_NEAR(runner.root_data()->p2p_move_ideal->time, 0.5f, 1e-4f);
+    EXPECT_EQ(runner.root_data()->p2p_move_ideal->flags & 0xBA0u, 0xBA0u);
+    ASSERT_TRUE(runner.step(1000));
+    EXPECT_EQ(runner.root_data()->p2p_move_ideal, nullptr);
+}
+
+TEST_F(as_runtime, the_move_ideal_record_keeps_what_its_flags_do_not_mark)
+{
+    uskeleton::move_ideal ideal;
+    ideal.key1.rotation = {0, 0, 1, 0};
+    ideal.correction.position = {4, 5, 6, 0};
+    ideal.target_rotation = {0, 1, 0, 0};
+    ideal.time = 0.25f;
+    ideal.flags = 0x1234;
+    for (u32 start : {0xFFFFFFFFu, 0u, 900u}) {
+        ideal.reserved = start;
+        const vfx::bytes saved = vfx::archive_bytes(in_place, [&](u_archive& out) { as::save_move_ideal(out, "m", ideal, 1000); });
+        uskeleton::move_ideal loaded;
+        u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+        as::load_move_ideal(*in, "m", loaded, 5000);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(loaded.reserved, start == 900u ? 4900u : start);
+        EXPECT_EQ(loaded.key1.rotation.z, 1.0f);
+        EXPECT_EQ(loaded.correction.position.y, 5.0f);
+        EXPECT_EQ(loaded.target_rotation.y, 1.0f);
+        EXPECT_EQ(loaded.time, 0.25f);
+        EXPECT_EQ(loaded.flags, 0x1234u);
+    }
+    // Flags written false leave the keys as they were.
+    const vfx::bytes partial = vfx::archive_bytes(in_place, [](u_archive& out) {
+        for (int i = 0; i < 6; ++i) {
+            out.w_bool(0, "Q_valid", "bool", false);
+            out.w_bool(0, "T_valid", "bool", false);
+        }
+        out.w_vec3f(0, "pos_target", "vec3f", {1, 1, 1});
+        out.w_vec4f(0, "rot_target", "vec4f", {0, 0, 0, 1});
+        out.w_u32(0, "start_time", "u32", 0xFFFFFFFFu);
+        out.w_fp32(0, "progress", "fp32", 0);
+        out.w_fp32(0, "jump_from", "fp32", 0);
+        out.w_fp32(0, "jump_to", "fp32", 0);
+        out.w_flags32(0, "flags", "flags32", 0);
+    });
+    uskeleton::move_ideal kept = ideal;
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(partial));
+    as::load_move_ideal(*in, "m", kept, 0);
+    EXPECT_EQ(kept.key1.rotation.z, 1.0f);
+    EXPECT_EQ(kept.correction.position.x, 4.0f);
+}
+
+// ---- sources -------------------------------------------------------------------------
+
+TEST_F(as_runtime, sources_start_where_linked_and_save_a_valid_flag_each)
+{
+    auto root = holder_over_leaves(2, false);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), nullptr, nullptr);
+    runner.start();
+    const as::multi_runtime_data& list = holder::record(runner.root_data()).sources;
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_NE(list.entries[0], nullptr);
+    EXPECT_EQ(list.entries[1], nullptr);
+    const vfx::bytes saved = vfx::archive_bytes(in_place, [&](u_archive& out) { runner.save_active(out); });
+    const vfx::bytes expected = vfx::archive_bytes(in_place, [](u_archive& out) {
+        vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+        vfx::write_no_p2p(out);
+        vfx::write_sources_count(out, 2);
+        vfx::write_source_valid(out, true);
+        vfx::write_no_p2p(out);
+        out.w_u32(0, "value", "u32", 7);
+        vfx::write_source_valid(out, false);
+    });
+    EXPECT_EQ(saved, expected);
+}
+
+TEST_F(as_runtime, a_list_sized_to_the_pins_is_not_made_again)
+{
+    as::multi_runtime_data list;
+    ASSERT_TRUE(list.resize(3));
+    as::runtime_data** entries = list.entries;
+    ASSERT_TRUE(list.resize(3));
+    EXPECT_EQ(list.entries, entries);
+    ASSERT_TRUE(list.resize(2));
+    EXPECT_EQ(list.entries, entries);
+    EXPECT_EQ(list.count, 2u);
+    as::multi_runtime_data moved(static_cast<as::multi_runtime_data&&>(list));
+    EXPECT_EQ(moved.entries, entries);
+    EXPECT_EQ(list.entries, nullptr);
+}
+
+// The runner's record loads into a fresh runner and saves again as it was;
+// damaged ones leave it stopped with what they made freed.
+TEST_F(as_runtime, a_saved_runner_loads_again_and_damaged_ones_fail)
+{
+    auto root = holder_over_leaves(3, false);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), nullptr, nullptr);
+    runner.start();
+    ASSERT_TRUE(runner.step(40));
+    const vfx::bytes saved = vfx::archive_bytes(in_place, [&](u_archive& out) { runner.save_active(out); });
+
+    graph_runner fresh(root->start_block(), nullptr, nullptr);
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+    fresh.load_active(*in, 0);
+    EXPECT_FALSE(in->failed());
+    ASSERT_NE(fresh.root_data(), nullptr);
+    EXPECT_EQ(vfx::archive_bytes(in_place, [&](u_archive& out) { fresh.save_active(out); }), saved);
+    ASSERT_TRUE(fresh.step(80));
+    EXPECT_EQ(fresh.arena().used, runner.arena().used);
+
+    support::log_capture log;
+    auto damaged = [&](u32 sources, bool valid_last) {
+        return vfx::archive_bytes(in_place, [&](u_archive& out) {
+            vfx::write_runner_head(out, 0xFFFFFFFFu, true);
+            vfx::write_no_p2p(out);
+            vfx::write_sources_count(out, sources);
+            for (u32 i = 0; i < sources; ++i) {
+                const bool valid = i + 1 < sources || valid_last;
+                vfx::write_source_valid(out, valid);
+                if (valid) {
+                    vfx::write_no_p2p(out);
+                    out.w_u32(0, "value", "u32", i);
+                }
+            }
+        });
+    };
+    for (const vfx::bytes& bad : {damaged(4, false), damaged(2, false), damaged(3, true), damaged(0xFFFF, false)}) {
+        graph_runner victim(root->start_block(), nullptr, nullptr);
+        u_archive_ptr bad_in = create_u_archive_stream(graph_test::reader_of(bad));
+        victim.load_active(*bad_in, 0);
+        EXPECT_TRUE(bad_in->failed());
+        EXPECT_EQ(victim.root_data(), nullptr);
+        EXPECT_EQ(victim.arena().runtime_total, 0u);
+    }
+    EXPECT_TRUE(log.has("! archive: animation state"));
+}
+
+// ---- the static motion ---------------------------------------------------------------
+
+TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
+{
+    for (bool looped : {false, true}) {
+        vfx::anim_state script;
+        script.parent_link = u32(script.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 2.0f, u8(looped ? 0x04 : 0x08)})));
+        auto root = load_root(vfx::anim_script(script));
+        ASSERT_NE(root, nullptr);
+        as::block_data& motion = *root->start_block();
+        graph_runner runner(&motion, nullptr, nullptr);
+        runner.start();
+        auto& record = *static_cast<as::motion_runtime_data*>(runner.root_data());
+        record.total_time_f = 1.0f;  // no skeleton here: a one-second motion
+        ASSERT_TRUE(runner.step(250));
+        const as::calc_context calc;
+        float value = 0;
+        ASSERT_TRUE(motion.progress(runner.root_data(), calc, value));
+        EXPECT_NEAR(value, 0.5f, 1e-5f);
+        ASSERT_TRUE(motion.length(runner.root_data(), calc, value));
+        EXPECT_NEAR(value, 0.5f, 1e-5f);
+        as::arena_state scratch;
+        as::update_context context(scratch);
+        int ended = 0;
+        as::runtime_data* rd = runner.root_data();
+        (void)motion.update(rd, 250, 750, context, &ended);
+        EXPECT_EQ(ended, 1);
+        ASSERT_TRUE(motion.current_time_f(runner.root_data(), calc, value));
+        EXPECT_NEAR(value, looped ? 0.5f : 1.0f, 1e-5f);
+        int flag = -1;
+        ASSERT_TRUE(motion.looped(runner.root_data(), calc, flag));
+        EXPECT_EQ(flag, looped ? 1 : 0);
+        ASSERT_TRUE(motion.additive(runner.root_data(), calc, flag));
+        EXPECT_EQ(flag, looped ? 0 : 1);
+    }
+}
+
+} // namespace

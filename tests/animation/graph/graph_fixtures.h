@@ -1,0 +1,51 @@
+#pragma once
+// Shared by the animation-graph tests: the block registry filled once for
+// the binary (with the stand-in kinds of support/anim_standins.h), and
+// scripts loaded from and saved to bytes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "anim_graph_writer.h"
+#include "animation/graph/as_state.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "support/anim_standins.h"
+
+namespace graph_test {
+
+// Archive options: animation scripts keep sections in place; the chunk form
+// lets a reader step over a record it cannot read.
+constexpr u8 in_place = 0x10;
+constexpr u8 chunked_sections = 0;
+
+using anim_standins::ensure_registry;
+using anim_standins::holder;
+using anim_standins::holder_block;
+using anim_standins::leaf;
+using anim_standins::leaf_block;
+using anim_standins::leaf_record;
+using anim_standins::holder_record;
+
+inline gtl::intrusive_ptr<vfs::ireader> reader_of(const vfx::bytes& data)
+{
+    return gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size())));
+}
+
+// The root state of a script chunk's bytes, or null when refused.
+inline std::unique_ptr<as::state> load_root(const vfx::bytes& data, const as::ls_context& context = {})
+{
+    return std::unique_ptr<as::state>(as::load_script_chunk(reader_of(data), context, "test"));
+}
+
+// The chunk bytes of the root saved as the engine saves it.
+inline vfx::bytes save_root(const as::state& root, u8 options = 0x10, const as::ls_context& context = {})
+{
+    return vfx::archive_bytes(options, [&](u_archive& out) {
+        root.save_dynamic(nullptr, *out.do_w_section(0, "skeleton", "section"), context);
+    });
+}
+
+} // namespace graph_test

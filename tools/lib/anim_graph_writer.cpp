@@ -1,0 +1,200 @@
+#include "anim_graph_writer.h"
+
+#include "core/archive/u_archive.h"
+
+namespace vfx {
+
+namespace {
+
+void write_caption(u_archive& out)
+{
+    out.w_str(0, "caption", "stringz", str_shared());
+}
+
+void write_u32_array(u_archive& out, const char* name, const std::vector<u32>& values)
+{
+    u_vector<u32> stored;
+    for (u32 value : values)
+        (void)stored.push_back(value);
+    out.w_u32_array(0, name, "u32_array", stored);
+}
+
+} // namespace
+
+anim_state::anim_state()
+{
+    graph.version = 2;
+    graph.last_named_version = 1;
+}
+
+const std::vector<std::string>& anim_block_kinds()
+{
+    static const std::vector<std::string> kinds = {
+        "empty", "empty_not_delta", "state/redir", "state/lock_movement", "chooser/random", "state/state",
+        "state/detached state", "state/locomotion state", "state/transition", "state/param_transition",
+        "state/random_transition", "state/dg_transition", "source/motion", "source/signal_motion",
+        "source/subst_motion", "source/param_motion", "source/gesture_motion", "source/cover_motion",
+        "process/blender", "process/add", "process/gesture_blender", "process/replace", "process/replace with IKs",
+        "filter/bone_filter", "process/multi_blender", "procedural/driven", "procedural/dynamic",
+        "procedural/constrained", "source/physics", "state/transition_match_events", "process/blender_phased",
+        "process/blender_match_events"};
+    return kinds;
+}
+
+script_block anim_block(const std::string& kind)
+{
+    return {kind, [](u_archive& out) { write_caption(out); }};
+}
+
+script_block anim_state_block(const anim_state& state, const std::string& kind)
+{
+    anim_state nested = state;
+    nested.locomotion = kind == "state/locomotion state";
+    // The state's record after "posx" and "posy", which the container form
+    // writes itself.
+    return {kind, [nested](u_archive& out) {
+                write_caption(out);
+                out.w_str(0, "on_start", "stringz", str_shared(nested.on_start.c_str()));
+                out.w_str(0, "on_stop", "stringz", str_shared(nested.on_stop.c_str()));
+                out.w_bool(0, "skip_start_stop", "bool", nested.skip_start_stop);
+                write_script_graph(out, nested.graph);
+                out.w_u32(0, "parent_link", "u32", nested.parent_link);
+                write_u32_array(out, "trans", nested.trans);
+                write_u32_array(out, "pure_from", nested.pure_from);
+                auto records = out.w_array(0, "trans_graph", "rec_%04d", u32(nested.trans_graph.size()));
+                for (const std::vector<u32>& entry : nested.trans_graph)
+                    write_u32_array(**records->next(), "trans_idx", entry);
+                records = nullptr;
+                if (nested.locomotion) {
+                    out.w_u32(0, "loco_link", "u32", nested.loco_link);
+                    out.w_str(0, "loco_group_id", "stringz", str_shared(nested.loco_group_id.c_str()));
+                }
+            }};
+}
+
+script_block static_motion_block(const static_motion_settings& settings, const std::string& kind)
+{
+    return {kind, [settings](u_archive& out) {
+                write_caption(out);
+                out.w_str(0, "animation", "animation_str", str_shared(settings.animation.c_str()));
+                out.w_u8(0, "force_looped", "u8", settings.force_looped);
+                out.w_fp32(0, "force_speed", "fp32", settings.force_speed);
+                out.w_u8(0, "force_first_frame", "u8", settings.force_first_frame);
+                out.w_u8(0, "force_last_frame", "u8", settings.force_last_frame);
+                out.w_fp32(0, "cached_speed", "fp32", settings.cached_speed);
+                out.w_bool8_bits(0, "flags", "bool8", settings.flags);
+            }};
+}
+
+anim_state every_kind_script(const std::vector<std::string>& motions)
+{
+    anim_state inner;
+    inner.on_start = "inner_start";
+    const s16 idle = inner.graph.add(static_motion_block({motions.empty() ? "" : motions[0], 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 to_idle = inner.graph.add(anim_block("state/transition"));
+    inner.parent_link = u32(idle);
+    inner.trans = {u32(to_idle)};
+    inner.pure_from = {u32(idle)};
+    inner.trans_graph = {{0}, {}};
+
+    anim_state root;
+    root.on_start = "start";
+    root.on_stop = "stop";
+    u32 motion_index = 0;
+    for (const std::string& kind : anim_block_kinds()) {
+        s16 index;
+        if (kind == "state/state" || kind == "state/detached state" || kind == "state/locomotion state") {
+            anim_state nested = inner;
+            nested.loco_link = u32(idle);
+            nested.loco_group_id = "walk_group";
+            index = root.graph.add(anim_state_block(nested, kind));
+        } else if (kind == "source/motion" || kind == "source/physics") {
+            const std::string name = motions.empty() ? "" : motions[motion_index++ % motions.size()];
+            index = root.graph.add(static_motion_block({name, 1, 1.5f, 2, 3, 1.25f, 0x15}, kind));
+        } else {
+            index = root.graph.add(anim_block(kind));
+        }
+        if (kind == "state/state")
+            root.parent_link = u32(index);
+        if (kind.rfind("state/", 0) == 0 && kind.find("transition") != std::string::npos) {
+            root.trans.push_back(u32(index));
+            root.pure_from.push_back(root.parent_link);
+        }
+    }
+    root.trans_graph.assign(root.graph.blocks.size(), {});
+    root.trans_graph[root.parent_link] = {0, 1};
+    return root;
+}
+
+void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)
+{
+    out.w_u32(0, "synch_type", "u32", synch_type);
+    u_vector16<str_shared> names;
+    for (const std::string& event : events)
+        (void)names.push_back(str_shared(event.c_str()));
+    out.do_w_str_array(0, "events", "str_array16", names);
+}
+
+void write_anim_state(u_archive& out, const anim_state& state)
+{
+    out.w_u16(0, "posx", "u16", 0);
+    out.w_u16(0, "posy", "u16", 0);
+    anim_state_block(state, state.locomotion ? "state/locomotion state" : "state/state").settings(out);
+}
+
+bytes anim_script(const anim_state& root, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) { write_anim_state(*out.do_w_section(0, "skeleton", "section"), root); });
+}
+
+void write_runner_head(u_archive& out, u32 stored_time, bool has_data)
+{
+    out.w_u32(0, "_update_tracks_last_time", "u32", stored_time);
+    out.w_bool(0, "has_data", "bool", has_data);
+}
+
+void write_p2p(u_archive& out, bool exists, float progress, u32 flags)
+{
+    out.w_bool(0, "p2p_move_ideal_exists", "bool", exists);
+    if (!exists)
+        return;
+    for (int key = 0; key < 6; ++key) {
+        out.w_bool(0, "Q_valid", "bool", true);
+        out.w_vec4f(0, "Q", "vec4f", {0, 0, 0, 1});
+        out.w_bool(0, "T_valid", "bool", true);
+        out.w_vec3f(0, "T", "vec3f", {0, 0, 0});
+    }
+    out.w_vec3f(0, "pos_target", "vec3f", {1, 0, 2});
+    out.w_vec4f(0, "rot_target", "vec4f", {0, 0, 0, 1});
+    out.w_u32(0, "start_time", "u32", 0xFFFFFFFEu);
+    out.w_fp32(0, "progress", "fp32", progress);
+    out.w_fp32(0, "jump_from", "fp32", 0);
+    out.w_fp32(0, "jump_to", "fp32", 0);
+    out.w_flags32(0, "flags", "flags32", flags);
+}
+
+void write_no_p2p(u_archive& out)
+{
+    write_p2p(out, false);
+}
+
+void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags)
+{
+    out.w_u32(0, "cur_time", "u32", stored_time);
+    out.w_fp32(0, "cur_time_f", "fp32", time);
+    out.w_fp32(0, "total_time_f", "fp32", length);
+    out.w_fp32(0, "speed", "fp32", speed);
+    out.w_u8(0, "flags", "u8", flags);
+}
+
+void write_sources_count(u_archive& out, u32 count)
+{
+    out.w_u32(0, "sources", "u32", count);
+}
+
+void write_source_valid(u_archive& out, bool valid)
+{
+    out.w_bool(0, "valid", "bool", valid);
+}
+
+} // namespace vfx

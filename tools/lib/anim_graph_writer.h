@@ -1,0 +1,102 @@
+#pragma once
+// Animation scripts, written field by field: a root state's record in the
+// section "skeleton" of a config.bin chunk named "content\scripts\<name>.bin"
+// (script_chunk_id of script_writer.h). A state's graph (groups, "blocks", links) is the
+// container form of script_writer.h with block records of the animation
+// graph: "clsid" (the class name in versions 0 and 1, else its CRC-32),
+// "posx", "posy", "caption", then the kind's own fields.
+//
+//   vfx::anim_state root;
+//   const s16 walk = root.graph.add(vfx::static_motion_block({"walk"}));
+//   root.parent_link = u32(walk);
+//   config.chunk(vfx::script_chunk_id("demo_body"), vfx::anim_script(root));
+//
+// Damaged forms come from the same records: raw ids, counts and indexes are
+// written as given.
+
+#include <string>
+#include <vector>
+
+#include "content_writers.h"
+#include "core/types.h"
+#include "script_writer.h"
+
+class u_archive;
+
+namespace vfx {
+
+struct anim_state {
+    anim_state();
+
+    std::string on_start;
+    std::string on_stop;
+    bool skip_start_stop = false;
+    // Version 2, blocks as an array, unless changed.
+    script_graph graph;
+    u32 parent_link = 0xFFFFFFFFu;
+    std::vector<u32> trans;
+    std::vector<u32> pure_from;
+    std::vector<std::vector<u32>> trans_graph;
+    // "state/locomotion state" only: appended after the state's fields.
+    bool locomotion = false;
+    u32 loco_link = 0xFFFFFFFFu;
+    std::string loco_group_id;
+};
+
+// The registration names of the 32 block kinds, in registration order.
+const std::vector<std::string>& anim_block_kinds();
+
+// A block that stores only the editor data ("caption" empty).
+script_block anim_block(const std::string& kind);
+// A nested state of the kind ("state/state", "state/detached state",
+// "state/locomotion state").
+script_block anim_state_block(const anim_state& state, const std::string& kind = "state/state");
+
+struct static_motion_settings {
+    std::string animation;
+    u8 force_looped = 0;
+    float force_speed = -1.0f;
+    u8 force_first_frame = 0;
+    u8 force_last_frame = 0;
+    float cached_speed = -1.0f;
+    // Bits 0 backwards, 1 cover, 2 looped, 3 additive, 4 root movement, 5
+    // absolute, 6 start event.
+    u8 flags = 0;
+};
+script_block static_motion_block(const static_motion_settings& settings, const std::string& kind = "source/motion");
+
+// A root state with one block of every kind in registration order (the
+// three states nested, with children and transitions of their own, the
+// static motions naming `motions`), its start block and transitions set:
+// the demo's script and the fixture of the end-to-end tests.
+anim_state every_kind_script(const std::vector<std::string>& motions);
+
+// A blender's source fields after the editor data: "synch_type", "events".
+void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
+
+// A state's whole record, its editor data first.
+void write_anim_state(u_archive& out, const anim_state& state);
+
+// The chunk's bytes: an archive with the section "skeleton". Animation
+// scripts keep their sections in place (inline_sections), unless `options`
+// says otherwise.
+bytes anim_script(const anim_state& root, u8 options = 0x10);
+
+// ---- active data (save games) ----
+// The runner's record before the root's: "_update_tracks_last_time" as
+// stored (an age; 0xFFFFFFFF unset, 0xFFFFFFFE zero) and "has_data".
+void write_runner_head(u_archive& out, u32 stored_time, bool has_data);
+// Every block's record begins with its point-to-point move:
+// "p2p_move_ideal_exists", and when true the move ideal (identity keys, the
+// target, "start_time" as stored, progress and flags).
+void write_p2p(u_archive& out, bool exists, float progress = 0.0f, u32 flags = 0x20);
+void write_no_p2p(u_archive& out);
+// The static motion's record after its move: "cur_time" (stored age),
+// "cur_time_f", "total_time_f", "speed", "flags".
+void write_static_motion_state(u_archive& out, u32 stored_time, float time, float length, float speed, u8 flags);
+// The sources of a block with sources: "sources", then per source a "valid"
+// flag the caller follows with the source's record when true.
+void write_sources_count(u_archive& out, u32 count);
+void write_source_valid(u_archive& out, bool valid);
+
+} // namespace vfx
