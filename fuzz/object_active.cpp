@@ -2,12 +2,12 @@
 // picks a class of the registry (counted over the classes that make world
 // objects), a u16 save version, then a whole archive (its own options byte
 // first) that the object of that class loads as its state, with a model
-// that has a skeleton control with a direct player (so a saved root mover
-// is read too); the object then saves its state again.
+// that has a skeleton instance with a direct player (so a saved player's
+// motions and root mover are read too); the object then saves its state
+// again.
 #include <cstdint>
 #include <cstring>
 
-#include "animation/animated_control.h"
 #include "animation/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -17,45 +17,46 @@
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/spawning/object_factory.h"
+#include "skeleton_writer.h"
 
 namespace {
 
-// A direct player without state of its own, so that the saved root mover's
-// fields are read.
-class quiet_player final : public animated_control {
-public:
-    bool can_play_motion() const override { return false; }
-    uskeleton::blend* play_motion(u32, u16, uskeleton::motion_id, const serializable_callback&, void*, float, float,
-                                  float) override
-    {
-        return nullptr;
-    }
-    uskeleton::blend* find_motion(u32, u16) override { return nullptr; }
-    int fade_motion(u32, u16, float, int, int) override { return 0; }
-    void move_ideal_params(const uskeleton::variant&, const uskeleton::variant&, const uskeleton::variant&) override {}
-    void rmove_enabled(bool) override {}
-    void rmove_update(_quat&, _vector&) override {}
-    bool movement_update(uskeleton::motion_key&, uskeleton::move_ideal&) override { return false; }
-    skeleton_sequence* try_skeleton_adv() override { return nullptr; }
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) override {}
-};
+// The demo body's skeleton without motion folders: saved motions are read
+// and dropped, as a save whose motions the set lacks.
+gtl::intrusive_ptr<uskeleton::model_value> demo_body()
+{
+    static const gtl::intrusive_ptr<uskeleton::model_value> model = [] {
+        vfx::skeleton_file file = vfx::demo_body_skeleton();
+        file.motions.clear();
+        const vfx::bytes bytes = vfx::skeleton_bytes(file);
+        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
+        archive_ptr in = create_archive_stream(reader);
+        gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+        skeleton->name = "demo_body";
+        gtl::intrusive_ptr<uskeleton::model_value> made(new uskeleton::model_value);
+        made->name = "demo_body";
+        if (in && skeleton->load(*in))
+            made->skeleton = skeleton;
+        return made;
+    }();
+    return model;
+}
 
-class animated_skeleton final : public cskeleton {
-public:
-    animated_control* is_animated() override { return &m_player; }
-
-private:
-    quiet_player m_player;
-};
-
+// A skeletal model whose instance runs the direct player, so that the
+// player's saved motions and then the saved root mover's fields are read.
 class controlled_model final : public urender::model {
 public:
+    controlled_model()
+    {
+        m_control.model = demo_body();
+        m_control.construct();
+        m_control.create_animated(nullptr);
+    }
     const str_shared& name() const override { return str_shared::empty; }
-    cskeleton* control() override { return &m_control; }
+    uskeleton::skeleton* control() override { return &m_control; }
 
 private:
-    animated_skeleton m_control;
+    cskeleton m_control;
 };
 
 // The object of the index-th class that makes one, counting round.

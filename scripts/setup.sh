@@ -10,7 +10,7 @@ packages=(
   libvorbis-dev libogg-dev libtheora-dev libsquish-dev libexpat1-dev
   libbullet-dev librecast-dev
   libgl-dev libegl-dev libgl1-mesa-dri
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   zlib1g-dev
 )
 

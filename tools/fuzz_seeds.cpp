@@ -500,6 +500,10 @@ void entity_seeds(seed_folder& seeds)
                                                                           .mover_last = {1, 2, 3},
                                                                           .mover_velocity = {0, 0, 2},
                                                                           .mover_flags = 0x05})}));
+    // A direct player with two saved motions, then its root mover.
+    seeds.add("object_active", joined({{3, 30, 0}, vfx::object_state_data({.has_control = true,
+                                                                          .control_type = 0x09,
+                                                                          .player_motions = {"walk", "idle"}})}));
     // An effect's state with two script sounds, one of them remembered by a
     // pause, and one claiming more sounds than the data holds.
     const bytes sounds = vfx::archive_bytes(0, [](u_archive& out) {

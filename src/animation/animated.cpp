@@ -1,6 +1,6 @@
 #include "animation/animated.h"
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 
@@ -75,7 +75,7 @@ void animated::update_state()
         m_player->update(m_params);
 }
 
-void animated::on_skeleton_adv(uskeleton::skeleton_adv* player, cskeleton* skeleton)
+void animated::on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skeleton* skeleton)
 {
     m_skeleton = skeleton;
     m_player = player;
@@ -102,7 +102,7 @@ void animated_planned::clear_plan()
     m_destination = no_sequence;
 }
 
-void animated_planned::on_skeleton_adv(uskeleton::skeleton_adv* player, cskeleton* skeleton)
+void animated_planned::on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skeleton* skeleton)
 {
     animated::on_skeleton_adv(player, skeleton);
     clear_plan();
@@ -201,7 +201,7 @@ int animated_channeled::find_channel(u32 seq) const
     return -1;
 }
 
-void animated_channeled::on_skeleton_adv(uskeleton::skeleton_adv* player, cskeleton* skeleton)
+void animated_channeled::on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skeleton* skeleton)
 {
     animated_planned::on_skeleton_adv(player, skeleton);
     for (u32 ch = 0; ch < m_channels.size(); ++ch)

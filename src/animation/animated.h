@@ -28,7 +28,9 @@
 #include "core/containers/u_vector.h"
 #include "core/threading/owner_spin_lock.h"
 
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 
 class animated {
 public:
@@ -47,7 +49,7 @@ public:
     // Advances the player with the parameter values.
     virtual void update_state();
     // Binds the mixin to a player and its skeleton, or unbinds it (null).
-    virtual void on_skeleton_adv(uskeleton::skeleton_adv* player, cskeleton* skeleton);
+    virtual void on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skeleton* skeleton);
 
     uskeleton::skeleton_adv* player() const { return m_player; }
     // The sequence's index, or -1 when unbound or the set has none.
@@ -65,7 +67,7 @@ protected:
     void w_sequence(u_archive& out, const char* key, u32 seq) const;
 
     uskeleton::skeleton_adv* m_player = nullptr;
-    cskeleton* m_skeleton = nullptr;
+    uskeleton::skeleton* m_skeleton = nullptr;
 
 private:
     uskeleton::param_values* m_params;
@@ -87,7 +89,7 @@ public:
 
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
-    void on_skeleton_adv(uskeleton::skeleton_adv* player, cskeleton* skeleton) override;
+    void on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skeleton* skeleton) override;
     // A sequence of a plan starts and ends; owners listen here.
     virtual void on_seq_start(u32 seq) { (void)seq; }
     virtual void on_seq_end(u32 seq) { (void)seq; }
@@ -127,7 +129,7 @@ public:
     void save_active(u_archive& out) override;
     // Frees every record (keeping its player channel): the blends belong
     // to the player let go of.
-    void on_skeleton_adv(uskeleton::skeleton_adv* player, cskeleton* skeleton) override;
+    void on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skeleton* skeleton) override;
     // The animated update, then every record whose blend has ended is
     // freed.
     void update_state() override;

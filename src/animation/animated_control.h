@@ -1,16 +1,18 @@
 #pragma once
 // The motion players of a skeleton control, as world objects drive them.
 //
-// A skeleton instance (cskeleton) runs at most one player: the direct
-// player (animated_control), which plays motions one by one on numbered
-// layers of bone partitions, or the scripted player (scripted_control),
-// which runs an animation graph. Objects start and fade motions, hand over
-// ideal-move targets and read the root movement through these interfaces;
-// the players' own work lives behind them.
+// A skeleton instance (uskeleton::skeleton) runs at most one player: the
+// direct player (animated_control, implemented by direct_player.h), which
+// plays motions one by one on numbered layers of bone partitions, or the
+// scripted player (scripted_control), which runs an animation graph. Both
+// are the instance's uskeleton::control (control.h). Objects start and fade
+// motions, hand over ideal-move targets and read the root movement through
+// these interfaces; the players' own work lives behind them.
 //
 // Every call comes from the thread that updates the owning object, under
 // the object's update lock; the players hold no lock of their own.
 
+#include "animation/control.h"
 #include "animation/motion.h"
 #include "animation/skeleton_adv.h"
 #include "animation/skeleton_value.h"
@@ -28,13 +30,23 @@ namespace uskeleton {
 
 // One playing motion of the direct player: the handle play_motion and
 // find_motion answer, valid until the motion is removed. Owners adjust its
-// time, speed and flags.
+// time, speed and flags. Records come from the skeleton manager's pool.
 struct blend {
+    // Time advances.
     static constexpr u8 flag_time_runs = 0x01;
     static constexpr u8 flag_looped = 0x02;
+    // Added on top of the motions below rather than blended with them.
+    static constexpr u8 flag_delta = 0x04;
+    // Set by the sequence player on the motions it plays.
+    static constexpr u8 flag_sequence = 0x08;
+    // Fading out at `falloff`; removed when the amount reaches 0.
+    static constexpr u8 flag_fading = 0x10;
+    // The callback has fired.
+    static constexpr u8 flag_called = 0x20;
     static constexpr u8 flag_backward = 0x40;
 
     u32 channel = 0;
+    // Blend amount 0 to 1, moved by accrue and falloff.
     float amount = 0;
     // Play time in seconds.
     float time = 0;
@@ -46,10 +58,28 @@ struct blend {
     // Change of speed per second toward target_speed; 0 for none.
     float accel = 0;
     float target_speed = -1;
+    // Weight of the motion against the others, beside its amount.
+    float weight = 1;
+    // Fade rates in amount per second; at_once or more is instant.
+    float accrue = 0;
+    float falloff = 0;
     serializable_callback callback;
     serializable_callback callback_on_stop;
+    // Handed over with the callback; the player does not read it.
+    void* data = nullptr;
+    // The callback fires when time reaches this fraction of the length.
+    float callback_offset = 1;
+    // The next time tag to fire and its time.
+    float next_tag_time = 0;
+    u16 next_tag = 0;
     u8 flags = 0;
+    // Root motion gathered so far.
+    _quat root_q = {0, 0, 0, 1};
+    _vector root_t = {0, 0, 0, 0};
 };
+
+// Fade rates of this size or more are instant.
+inline constexpr float fade_at_once = 1000.0f;
 
 } // namespace uskeleton
 
@@ -62,9 +92,9 @@ public:
     virtual void precache_synchronize(uskeleton::skeleton_adv* other) { (void)other; }
 };
 
-class animated_control {
+class animated_control : public uskeleton::control {
 public:
-    virtual ~animated_control() = default;
+    animated_control* is_animated() override { return this; }
 
     // False while no further motion fits (the player holds 16).
     virtual bool can_play_motion() const = 0;
@@ -96,11 +126,13 @@ public:
     virtual skeleton_sequence* try_skeleton_adv() = 0;
     virtual void load_active(u_archive& in, u16 version) = 0;
     virtual void save_active(u_archive& out) = 0;
+    // Empties the callback of every playing motion equal to `callback`.
+    virtual void remove_callbacks(const serializable_callback& callback) { (void)callback; }
 };
 
-class scripted_control {
+class scripted_control : public uskeleton::control {
 public:
-    virtual ~scripted_control() = default;
+    scripted_control* is_scripted() override { return this; }
 
     using params = u_hvector<uskeleton::variant_t<6>, 8>;
 

@@ -1,121 +1,170 @@
 #pragma once
-// The skeleton instance: the animated pose of one skeletal render model,
-// which the model hands out as its control(). Made and destroyed by the
-// skeleton manager (create_control, destroy_control) with the model's
-// description, its hit-factor preset and its voice.
+// cskeleton: the skeleton library's skeleton instance (skeleton.h says who
+// calls it and from where). It keeps, in one 16-byte-aligned block made by
+// the first construct, per bone the model-space transform and the skinning
+// matrices of this and the previous commit, per locator a lazily computed
+// transform with the stamp of the update it belongs to, the bind keys the
+// players start from, the bones' parents and their breadth-first order.
+//
+// The update cycle. Once per engine millisecond at most, pre_update asks
+// the player to advance (update_tracks) and decides: busy (compute the
+// bones), idle (computed once more from the bind pose, then skipped while
+// nothing plays) or done. Depending on the update mode the bones are then
+// computed in place, or (parallel mode) in a task-pool job that holds a
+// share of the entity registry's serial-job count until it ends, so that
+// the frame does not pass its synchronisation point before the bones are
+// there. Locators are computed only when asked for: in the parallel mode a
+// request without force is answered with the last transform and the
+// locator is computed with the coming bones, and with every update while
+// it stays asked for.
+//
+// The skeleton lock. Every update holds the owner's lock word (the one its
+// scheduler update holds, re-entrant), or one global lock when the instance
+// has no living owner; the masks, stamps and matrices are plain data under
+// that lock. commit_renderstate reads the bones without it: the scheduler
+// commits after every update of the frame has ended.
 
-#include "animation/hit_preset.h"
-#include "animation/model_value.h"
-#include "core/math/matrix.h"
-#include "core/math/quat.h"
-#include "core/memory/intrusive_ptr.h"
-#include "core/strings/str_shared.h"
-#include "core/types.h"
+#include "animation/control.h"
+#include "animation/motion.h"
+#include "animation/skeleton.h"
+#include "core/containers/sbitarray.h"
 
-namespace as {
-struct block_data;
-}
-class animated_control;
-class fx_control;
-class scripted_control;
-class serializable_callback;
-class uobject;
 namespace uskeleton {
-class animated_callback;
-}
 
-class cskeleton {
+struct bone_inst {
+    // Model-space transform of the update cycle.
+    matrix_43T model;
+    // The skinning matrix the renderer reads (m2b followed by model).
+    matrix_43T render;
+    // The skinning matrix of the commit before; a first element of
+    // float_max marks it unset.
+    matrix_43T previous;
+};
+
+struct locator_inst {
+    matrix_43T transform;
+    // Engine time of the update it was last computed or scheduled for;
+    // no_stamp for never.
+    u32 stamp;
+};
+
+} // namespace uskeleton
+
+class cskeleton final : public uskeleton::skeleton {
 public:
-    // The low three bits of `mode`: how the owner updates the control.
-    static constexpr u8 mode_root_mover = 0;
-    static constexpr u8 mode_scheduled = 1;
-    static constexpr u8 mode_not_updated = 2;
-    static constexpr u8 mode_update_mask = 7;
-    // The bones are computed asynchronously.
-    static constexpr u8 mode_async_bones = 8;
+    static constexpr u32 no_stamp = 0xFFFFFFFF;
+    static constexpr u8 no_smoothing = 255;
 
-    // Bone masks and poses of an instance hold this many bones; the manager
-    // makes no instance of a larger skeleton.
-    static constexpr u32 max_bones = 128;
+    cskeleton() = default;
+    cskeleton(const cskeleton&) = delete;
+    cskeleton& operator=(const cskeleton&) = delete;
+    ~cskeleton() override;
 
-    virtual ~cskeleton() = default;
+    // ---- uskeleton::skeleton ----
+    void bone_visible(u16 bone, int visible, int recursive) override;
+    bool attp_visible(u16 id) const override;
+    bool attp_visible(u16 id, int visible, int recursive) override;
+    void post_smooth(u8 rate) override { m_post_smooth = rate; }
+    skeleton* clone() const override;
+    void construct() override;
+    bool need_update() const override { return m_control && m_control->need_update(); }
+    bool mtrpc_restricted() const override { return m_control && m_control->mtrpc_restricted(); }
+    bool is_active() const override { return m_control && m_control->is_active(); }
+    void mt_update() override;
+    void serial_update(const char* reason) override;
+    void commit_renderstate() override;
+    matrix_43T attp_transform(u16 id, int mode) const override;
+    void calculate_locator(u16 id, int force, int try_lock) override;
+    void locator_global(_quat& q, _vector& t, u16 parent, int option) const override;
+    animated_control* is_animated() override { return m_control ? m_control->is_animated() : nullptr; }
+    scripted_control* is_scripted() override { return m_control ? m_control->is_scripted() : nullptr; }
+    void create_animated(uskeleton::animated_callback* callback) override;
+    void destroy_control(int with_fx) override { idestroy_control(with_fx, 1); }
+    void clear() override { iclear(1); }
+    void remove_callbacks(const serializable_callback& callback) override;
+    void on_scheduler_reg() override;
+    void on_scheduler_unreg() override;
 
-    // The owner's render state was written this frame (the scheduler's
-    // commit job, on a task-pool thread): the pose for the renderer follows.
-    virtual void commit_renderstate() {}
+    // ---- for the players ----
+    // Drops the instance's queued jobs when asked, deletes the players,
+    // resets callbacks, masks, visibility, smoothing and the material
+    // override and lets the owner go; the pose and its times stay.
+    void iclear(int remove_jobs);
+    void idestroy_control(int with_fx, int remove_jobs);
+    // The bind pose of the bone and every bone below it, parents first.
+    void calc_bones(const uskeleton::bone_def* bone);
+    // A bone's model transform from a local rotation and position: local
+    // followed by the parent's current model transform, then the bone
+    // callback when the bone is one of its bones.
+    void bone_apply(const uskeleton::bone_def* bone, uskeleton::bone_inst* out, const _quat& q, const _vector& t);
+    // The locators of the mask (locator numbers) from the current bones.
+    void do_calc_locators(const uskeleton::bone_mask& mask);
+    // One locator from its definition into its instance.
+    void calculate_locator(const uskeleton::locator_def* def, int force);
+    // out = local followed by the transform of `parent` (a bone, computed
+    // at once first when forced, or a locator, made current first).
+    void locator_global(u16 parent, const matrix_43T& local, matrix_43T& out, int force);
 
-    // The voice name of the skeleton's speaker; empty for none.
-    virtual const str_shared& voice() const { return voice_name; }
-    // The bone without a parent; 0xFFFF without bones.
-    virtual u16 root_bone() const { return model && model->skeleton ? model->skeleton->root : u16(0xFFFF); }
-    // The game material of a bone (the model's table), 0xFFFF for none.
-    virtual u16 bone_material(u16 bone) const { return model ? model->materials.find(bone, material_set) : u16(0xFFFF); }
+    // Hands the task-pool job its share of the registry's serial-job count
+    // back; also for jobs dropped before they ran.
+    void control_task_ser();
 
-    // The damage factor of hits on the bone: the hit preset's, 1 for a
-    // bone it does not name.
-    virtual float bone_hit_factor(u16 bone) const { return hit_preset ? hit_preset->factor(bone) : 1.0f; }
+    u32 bone_count() const { return m_bone_count; }
+    u32 locator_count() const { return m_locator_count; }
+    uskeleton::bone_inst* bones() const { return m_bones; }
+    uskeleton::locator_inst* locators() const { return m_locators; }
+    const uskeleton::bone_def* bone_defs() const { return m_bone_defs; }
+    const uskeleton::bone_key* bind_keys() const { return m_bind_keys; }
+    // Bone ids in breadth-first order from the root: parents first.
+    const u8* bone_order() const { return m_bone_order; }
+    const uskeleton::bone_mask& visible() const { return m_visible; }
+    uskeleton::control* control() const { return m_control; }
+    // Engine time of the last update that computed bones; no_stamp before.
+    u32 time() const { return m_time; }
+    u32 prev_time() const { return m_prev_time; }
+    const uskeleton::bone_mask& locators_pending() const { return m_locators_pending; }
 
-    // ---- the owner's update ----
-    // The control wants per-update work (mt_update).
-    virtual bool need_update() const { return false; }
-    // That work must run on the game thread.
-    virtual bool mtrpc_restricted() const { return false; }
-    virtual void mt_update() {}
-    // Marks a serial update point with a tag.
-    virtual void serial_update(const char* reason) { (void)reason; }
+    // Bones whose model transforms go through bone_callback (a physics
+    // shell's), set together with it.
+    uskeleton::bone_mask callback_bones;
+    uskeleton::bone_callback* bone_callback = nullptr;
 
-    // ---- attach points ----
-    virtual bool attp_visible(u16 id) const
-    {
-        (void)id;
-        return true;
-    }
-    // The attach point's transform in model space; `mode` goes to the
-    // locator computation (1 when computing an attach offset).
-    virtual matrix_43T attp_transform(u16 id, int mode) const
-    {
-        (void)id, (void)mode;
-        return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
-    }
+private:
+    class lock;
 
-    // Makes a locator's bind pose (q, t, relative to the attachment point
-    // `parent`) model-space; `option` is the locator computation's.
-    virtual void locator_global(_quat& q, _vector& t, u16 parent, int option) const
-    {
-        (void)q, (void)t, (void)parent, (void)option;
-    }
+    bool pre_update(bool& need_control, bool serial);
+    void post_update_mt(bool need_control);
+    void compute(bool need_control, bool notify);
+    void calc_bones_self(bool notify);
+    void calc_bones_control(bool notify);
+    void calc_locators(const uskeleton::bone_mask& mask);
+    void notify_owner(bool notify);
+    void defer_locator(u32 index);
+    void remark_locators();
+    void allocate_bone_data(u32 locators);
+    void fill_bind_data();
+    void drop_jobs();
+    void delete_control();
+    u32 locator_index(u16 id) const { return u32(id) - m_bone_count; }
+    const uskeleton::locator_def& locator_def_of(u32 index) const;
+    // The bone an attachment point hangs from; 0xFFFF when none.
+    u16 bone_of_attp(u16 id) const;
 
-    // ---- players of the control ----
-    virtual animated_control* is_animated() { return nullptr; }
-    virtual scripted_control* is_scripted() { return nullptr; }
-    virtual fx_control* is_fx() { return nullptr; }
-    virtual void create_animated(uskeleton::animated_callback* callback) { (void)callback; }
-    // A scripted player running `graph`, or the graph of the skeleton
-    // definition when null.
-    virtual void create_scripted(const as::block_data* graph) { (void)graph; }
-    virtual bool fx_enabled() const { return false; }
-    virtual void create_fx() {}
-    // Drops the players and the animation state.
-    virtual void clear() {}
-    // Takes the callback out of every motion channel.
-    virtual void remove_callbacks(const serializable_callback& callback) { (void)callback; }
-    virtual void post_smooth(u8 smoothing) { (void)smoothing; }
-    // The owner joined or left the entity scheduler.
-    virtual void on_scheduler_reg() {}
-    virtual void on_scheduler_unreg() {}
-
-    // The model description; its skeleton definition names the bones and
-    // locators of this instance.
-    gtl::intrusive_ptr<uskeleton::model_value> model;
-    // The object the control animates.
-    gtl::weak_ptr<uobject> owner;
-    // Null when the model names no preset or it cannot be loaded.
-    gtl::intrusive_ptr<uskeleton::hit_preset> hit_preset;
-    str_shared voice_name;
-    u8 mode = mode_scheduled;
-    // The game material that overrides the bones' own (saved with the
-    // owner's state as its low byte).
-    u16 game_mtl_override = 0;
-    // The instance's set in the skeleton's material table.
-    u16 material_set = 0;
+    uskeleton::bone_mask m_visible;
+    uskeleton::bone_mask m_visible_committed;
+    uskeleton::bone_inst* m_bones = nullptr;
+    uskeleton::locator_inst* m_locators = nullptr;
+    const uskeleton::bone_def* m_bone_defs = nullptr;
+    uskeleton::bone_key* m_bind_keys = nullptr;
+    u8* m_bone_parents = nullptr;
+    u8* m_bone_order = nullptr;
+    u8 m_bone_count = 0;
+    u32 m_locator_count = 0;
+    void* m_bone_data = nullptr;
+    uskeleton::control* m_control = nullptr;
+    u32 m_time = no_stamp;
+    u32 m_prev_time = 0;
+    uskeleton::bone_mask m_locators_pending;
+    uskeleton::bone_mask m_locators_after_fx;
+    u8 m_post_smooth = no_smoothing;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// fx_control: the facial-animation player of a skeleton (cskeleton::is_fx):
+// fx_control: the facial-animation player of a skeleton (uskeleton::skeleton::is_fx):
 // speech played with the face moving to it.
 //
 // What the object model uses of it: playing a speech sound (the player

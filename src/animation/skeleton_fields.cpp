@@ -1,6 +1,6 @@
 #include "animation/skeleton_fields.h"
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"
 #include "animation/skeleton_value.h"
@@ -14,7 +14,7 @@ namespace {
 // null for a model without control.
 const uskeleton::model_value* description_of(const model_ptr& model)
 {
-    const cskeleton* control = model ? model->control() : nullptr;
+    const uskeleton::skeleton* control = model ? model->control() : nullptr;
     return control ? control->model.get() : nullptr;
 }
 

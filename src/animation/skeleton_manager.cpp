@@ -9,6 +9,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
+#include "sound/sound_manager.h"
 #include "uRender/models/load_params.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -204,7 +205,7 @@ skeleton_manager_impl::create_hit_preset(const str_shared& name, const ptr<uskel
 
 // ---- instances -------------------------------------------------------------------
 
-cskeleton* skeleton_manager_impl::create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+uskeleton::skeleton* skeleton_manager_impl::create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                                                  urender::load_params* params)
 {
     ptr<uskeleton::model_value> model = create_model_def(name, reader, params ? params->flags : 0);
@@ -223,15 +224,16 @@ cskeleton* skeleton_manager_impl::create_control(const str_shared& name, const g
     if (names.hit_preset.size() != 0)
         control->hit_preset = create_hit_preset(names.hit_preset, model->skeleton);
     control->voice_name = names.voice;
+    control->construct();
     return control;
 }
 
-void skeleton_manager_impl::destroy_control(cskeleton*& skeleton)
+void skeleton_manager_impl::destroy_control(uskeleton::skeleton*& skeleton)
 {
     if (!skeleton)
         return;
     ptr<uskeleton::model_value> model = skeleton->model;
-    cskeleton* doomed = skeleton;
+    uskeleton::skeleton* doomed = skeleton;
     skeleton = nullptr;
     delete doomed;
 }
@@ -261,16 +263,30 @@ void skeleton_manager_impl::drop_unused_skeletons(bool report)
     }
 }
 
-void skeleton_manager_impl::clean(bool all)
+void skeleton_manager_impl::drop_unused_sequences()
 {
-    if (all) {
-        m_models.release();
-        m_skeletons.release();
-        m_hit_presets.release();
-        return;
+    for (u32 i = m_sequences.size(); i-- > 0;) {
+        const s32 count = m_sequences[i].second ? m_sequences[i].second->ref_count() : 1;
+        if (count == 1)
+            m_sequences.erase(i);
+        else
+            rlog("sequence leaked: %s : %d", m_sequences[i].first.c_str(), count);
     }
-    drop_unused_models(true);
-    drop_unused_skeletons(true);
+}
+
+void skeleton_manager_impl::drop_unused_fx_actors()
+{
+    for (u32 i = m_fx_actors.size(); i-- > 0;) {
+        const s32 count = m_fx_actors[i]->ref_count();
+        if (count == 1)
+            m_fx_actors.erase(i);
+        else
+            rlog("fx leaked: %s : %d", m_fx_actors[i]->name.c_str(), count);
+    }
+}
+
+void skeleton_manager_impl::drop_unused_hit_presets()
+{
     for (u32 i = m_hit_presets.size(); i-- > 0;) {
         const s32 count = m_hit_presets[i].second ? m_hit_presets[i].second->ref_count() : 1;
         if (count == 1)
@@ -278,6 +294,23 @@ void skeleton_manager_impl::clean(bool all)
         else
             rlog("hit_preset leaked: %s : %d", m_hit_presets[i].first.c_str(), count);
     }
+}
+
+void skeleton_manager_impl::clean(bool all)
+{
+    if (all) {
+        m_models.release();
+        m_skeletons.release();
+        m_sequences.release();
+        m_fx_actors.release();
+        m_hit_presets.release();
+        return;
+    }
+    drop_unused_models(true);
+    drop_unused_skeletons(true);
+    drop_unused_sequences();
+    drop_unused_fx_actors();
+    drop_unused_hit_presets();
 }
 
 void skeleton_manager_impl::clean_unused()
@@ -291,6 +324,67 @@ void skeleton_manager_impl::on_map()
     clean_unused();
     for (auto& entry : m_skeletons)
         entry.second.skeleton->try_create_fx();
+}
+
+void skeleton_manager_impl::on_disconnect()
+{
+    m_sequences.release();
+    if (engine.speech_language_changed.exchange(false))
+        m_fx_actors.release();
+}
+
+// ---- sequences and facial-animation actors ------------------------------------------
+
+gtl::intrusive_ptr<skeleton_sequence_value> skeleton_manager_impl::create_sequence_def(const str_shared& name,
+                                                                                       const ptr<uskeleton::model_value>& model,
+                                                                                       bool keep)
+{
+    bool found = false;
+    const u32 at = registry_bound(m_sequences, name, [](const auto& e) -> const str_shared& { return e.first; }, found);
+    if (keep && found && m_sequences[at].second)
+        return m_sequences[at].second;
+    ptr<skeleton_sequence_value> made(new skeleton_sequence_value);
+    made->name = name;
+    char entry[512];
+    if (snprintf(entry, sizeof entry, "%s%s%s", "content\\scripts\\", name.c_str(), "_skeleton_sequence_value.bin") <
+        int(sizeof entry)) {
+        u_archive_ptr in = create_u_archive_stream(engine.load_config(entry));
+        // A missing file still gives a description: of default sequences.
+        (void)made->load(in.get(), *model);
+    }
+    if (keep && !found)
+        (void)grown(m_sequences.insert(at, {name, made}), "sequence registry");
+    return made;
+}
+
+gtl::intrusive_ptr<fx_value> skeleton_manager_impl::create_fx_def(const str_shared& name,
+                                                                  const ptr<uskeleton::skeleton_value>& skeleton,
+                                                                  bool keep)
+{
+    bool found = false;
+    const u32 at = registry_bound(m_fx_actors, name, [](const ptr<fx_value>& e) -> const str_shared& { return e->name; },
+                                  found);
+    if (keep && found)
+        return m_fx_actors[at];
+    char path[512];
+    const str_shared language = g_sound->language();
+    if (snprintf(path, sizeof path, "content\\facefx.%s\\%s.facefx_ingame", language.c_str(),
+                 skeleton->facefx.c_str()) >= int(sizeof path) ||
+        !vfs::ropen(path))
+        return nullptr;
+    ptr<fx_value> made(new fx_value);
+    made->name = name;
+    if (!made->load(path, *skeleton))
+        return nullptr;
+    rlog("FX: Actor successfully created: %s / %s", name.c_str(), path);
+    if (keep && !found)
+        (void)grown(m_fx_actors.insert(at, made), "fx actor registry");
+    return made;
+}
+
+void skeleton_manager_impl::create_fx_def(const str_shared& actor, uskeleton::skeleton_value& skeleton)
+{
+    (void)create_fx_def(actor, ptr<uskeleton::skeleton_value>(&skeleton), true);
 }
 
 // ---- motions ---------------------------------------------------------------------

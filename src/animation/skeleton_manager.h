@@ -1,10 +1,13 @@
 #pragma once
 // The skeleton manager: the one place where the shared animation data is
 // made, cached by name and dropped: skeleton definitions, model
-// descriptions and hit-factor presets, each registry holding one counted
-// reference per entry. It makes and destroys the skeleton instances of the
-// renderer's skeletal models, keeps the pool of the motion player's blend
+// descriptions, sequence descriptions, facial-animation actors and
+// hit-factor presets, each registry holding one counted reference per
+// entry. It makes and destroys the skeleton instances of the renderer's
+// skeletal models (skeleton.h), keeps the pool of the motion player's blend
 // records, and loads motions that are not resident when they are needed.
+// Sequence descriptions live until the next disconnect; facial actors until
+// the disconnect after a change of speech language.
 //
 // Reached through g_skeleton, which is never null: the skeleton library's
 // manager (skeleton_manager_impl.h) from program start, published again by
@@ -28,9 +31,11 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 
-class cskeleton;
 namespace as {
 class state;
+}
+namespace uskeleton {
+class skeleton;
 }
 namespace urender {
 struct load_params;
@@ -52,7 +57,7 @@ public:
     // from "content\meshes\<name>.model" when null), with its hit preset
     // and voice; null, with "Can't create model: %s", when the model cannot
     // be had. The instance is the caller's until destroy_control.
-    virtual cskeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+    virtual uskeleton::skeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                                       urender::load_params* params)
     {
         (void)name, (void)reader, (void)params;
@@ -60,7 +65,7 @@ public:
     }
     // Deletes the instance and nulls the caller's pointer; the model is
     // released only after the instance is gone.
-    virtual void destroy_control(cskeleton*& skeleton) { (void)skeleton; }
+    virtual void destroy_control(uskeleton::skeleton*& skeleton) { (void)skeleton; }
 
     // all: empties every registry. Otherwise drops what only the manager
     // holds and logs one "... leaked: %s : %d" line for everything else,

@@ -8,9 +8,11 @@
 #include <mutex>
 
 #include "animation/animated_control.h"
+#include "animation/face/fx_value.h"
 #include "animation/hit_preset.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"
+#include "animation/skeleton_sequence_value.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/segregated_storage.h"
@@ -39,12 +41,14 @@ public:
 
     void _initialize(uskeleton::configuration* configuration) override;
     void _destroy() override;
-    cskeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
+    uskeleton::skeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                               urender::load_params* params) override;
-    void destroy_control(cskeleton*& skeleton) override;
+    void destroy_control(uskeleton::skeleton*& skeleton) override;
     void clean(bool all) override;
     void clean_unused() override;
     void on_map() override;
+    void on_disconnect() override;
+    void create_fx_def(const str_shared& actor, uskeleton::skeleton_value& skeleton) override;
     uskeleton::motion* load_unexpected_motion(uskeleton::motions_value* motions, uskeleton::motion_id id,
                                               const uskeleton::skeleton_value* skeleton, int flags) override;
 
@@ -57,6 +61,15 @@ public:
     // The shared preset of the name, loaded against `skeleton` the first
     // time; null for an empty name or a preset without usable records.
     ptr<uskeleton::hit_preset> create_hit_preset(const str_shared& name, const ptr<uskeleton::skeleton_value>& skeleton);
+    // The sequence description of a model name, registered under it when
+    // `keep` (a registered one is returned first). Never null: a missing
+    // file gives a description of default sequences.
+    ptr<skeleton_sequence_value> create_sequence_def(const str_shared& name, const ptr<uskeleton::model_value>& model,
+                                                     bool keep);
+    // The facial-animation actor `name` of the skeleton from the folder of
+    // the speech language, registered when `keep`; null, without a line,
+    // when the file is missing, and null when the actor cannot be loaded.
+    ptr<fx_value> create_fx_def(const str_shared& name, const ptr<uskeleton::skeleton_value>& skeleton, bool keep);
 
     // The motion player's blend records: from a pool of chunks of 256, any
     // thread. A new record is default-made; null when the heap refuses.
@@ -78,6 +91,8 @@ public:
     const u_vector<pair<str_shared, skeleton_item>>& skeletons() const { return m_skeletons; }
     const u_vector<ptr<uskeleton::model_value>>& models() const { return m_models; }
     const u_vector<pair<str_shared, ptr<uskeleton::hit_preset>>>& hit_presets() const { return m_hit_presets; }
+    const u_vector<pair<str_shared, ptr<skeleton_sequence_value>>>& sequences() const { return m_sequences; }
+    const u_vector<ptr<fx_value>>& fx_actors() const { return m_fx_actors; }
 
 private:
     void note_model_of_skeleton(const uskeleton::model_value& model);
@@ -85,9 +100,14 @@ private:
     void register_model(const ptr<uskeleton::model_value>& model);
     void drop_unused_models(bool report);
     void drop_unused_skeletons(bool report);
+    void drop_unused_sequences();
+    void drop_unused_fx_actors();
+    void drop_unused_hit_presets();
 
     u_vector<pair<str_shared, skeleton_item>> m_skeletons;
     u_vector<ptr<uskeleton::model_value>> m_models;
+    u_vector<pair<str_shared, ptr<skeleton_sequence_value>>> m_sequences;
+    u_vector<ptr<fx_value>> m_fx_actors;
     u_vector<pair<str_shared, ptr<uskeleton::hit_preset>>> m_hit_presets;
     segregated_storage<uskeleton::blend, 256> m_blend_pool;
     // Serialises the loads of motion slots; readers of a slot do not take it.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_manager.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
@@ -144,7 +144,7 @@ void bone_def::calculate_m2b(bone_def* bones, u32 count, const _matrix& parent_m
     m2b = inverse_43T(model);
 }
 
-void locator_def::bind_pose(const cskeleton& skeleton, _quat& out_q, _vector& out_t, int option) const
+void locator_def::bind_pose(const uskeleton::skeleton& skeleton, _quat& out_q, _vector& out_t, int option) const
 {
     out_q = q;
     out_t = t;

@@ -42,7 +42,9 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 
 namespace uskeleton {
 
@@ -95,7 +97,7 @@ struct locator_def : bone_def_base {
     u8 flags = 0;
 
     // The locator's bind pose (q, t) made model-space by the instance.
-    void bind_pose(const cskeleton& skeleton, _quat& q, _vector& t, int option) const;
+    void bind_pose(const uskeleton::skeleton& skeleton, _quat& q, _vector& t, int option) const;
 };
 
 struct aux_bone_def : bone_def_base {};

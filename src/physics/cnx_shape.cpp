@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "core/memory/segregated_storage.h"
 #include "physics/px/px.h"
@@ -116,7 +116,7 @@ u16 geom2gmtrl(const gtl::weak_ptr<cnx_geom>& piece)
     uobject* owner = geom ? geom->owner_object().get() : nullptr;
     if (!owner || !owner->model)
         return 0xFFFF;
-    cskeleton* control = owner->model->control();
+    uskeleton::skeleton* control = owner->model->control();
     if (!control || !control->model || !control->model->skeleton)
         return 0xFFFF;
     return control->model->skeleton->materials.find(geom->material_id, control->material_set);

@@ -47,6 +47,7 @@
 
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
+#include "core/threading/relaxed.h"
 #include "physics/cform.h"
 #include "physics/cnx_mesh.h"
 #include "physics/physics_shell.h"
@@ -459,7 +460,8 @@ private:
     scene_slot m_slots[2];
     px::material* m_materials[4] = {};
     physics_static_callback m_static_callback = nullptr;
-    u64 m_substeps = 0;
+    // Counted by the simulator thread, read by anyone: each read whole.
+    threading::relaxed<u64> m_substeps = 0;
 
     threading::semaphore m_start;
     threading::semaphore m_done;

@@ -262,7 +262,7 @@ void cnxph_world::perform_one_simulation_step()
     update_s2ss();
     m_stepper->m_step = 1.0f / ph_step_fps;
     m_stepper->m_max_substeps = 1;
-    m_substeps += m_stepper->simulate(*this, engine.timing().delta());
+    m_substeps = m_substeps + m_stepper->simulate(*this, engine.timing().delta());
 }
 
 void cnxph_world::on_frame_unregister(bool patch)
@@ -306,7 +306,7 @@ void cnxph_world::simulator_thread()
             return;
         m_locker.lock();
         if (!engine_paused() && std::abs(m_frame_delta) >= 1e-7f && m_stepper) {
-            m_substeps += m_stepper->simulate(*this, m_frame_delta);
+            m_substeps = m_substeps + m_stepper->simulate(*this, m_frame_delta);
             m_stepper->done.wait();
             m_results_consumed = false;
         }

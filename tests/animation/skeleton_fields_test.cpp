@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_fields.h"
 #include "animation/skeleton_manager.h"
@@ -79,11 +79,11 @@ public:
             m_control.model = describe(skeleton);
     }
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return m_has_control ? &m_control : nullptr; }
+    uskeleton::skeleton* control() override { return m_has_control ? &m_control : nullptr; }
 
 private:
     str_shared m_name;
-    cskeleton m_control;
+    uskeleton::skeleton m_control;
     bool m_has_control;
 };
 

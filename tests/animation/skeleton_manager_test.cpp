@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/motion.h"
 #include "animation/skeleton_manager_impl.h"
 #include "animation_fixtures.h"
@@ -116,7 +116,7 @@ TEST_F(skeleton_registry, report_nothing_when_nothing_is_held)
 TEST_F(skeleton_registry, make_controls_with_the_models_preset_and_voice)
 {
     urender::load_params params;
-    cskeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
+    uskeleton::skeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
     ASSERT_NE(control, nullptr);
     EXPECT_STREQ(control->voice().c_str(), "gruff");
     EXPECT_FLOAT_EQ(control->bone_hit_factor(3), 2.0f);
@@ -143,7 +143,7 @@ TEST_F(skeleton_registry, let_preset_links_override_the_names)
     link.modificator = &second;
     urender::load_params params;
     params.link = &link;
-    cskeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
+    uskeleton::skeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
     ASSERT_NE(control, nullptr);
     EXPECT_STREQ(control->voice().c_str(), "second_voice");
     EXPECT_FLOAT_EQ(control->bone_hit_factor(1), 5.0f) << "the first record's preset, the last record of b1";
@@ -220,6 +220,42 @@ TEST_F(skeleton_registry, hand_out_blend_records_from_their_pool)
     }
     for (uskeleton::blend* b : taken)
         manager.blend_destroy(b);
+}
+
+TEST_F(skeleton_registry, share_sequences_until_the_next_disconnect)
+{
+    const auto model = manager.create_model_def(str_shared("a"), no_reader, 1);
+    ASSERT_NE(model, nullptr);
+    const auto shared = manager.create_sequence_def(str_shared("a"), model, true);
+    ASSERT_NE(shared, nullptr) << "a missing file still gives a description";
+    EXPECT_STREQ(shared->name.c_str(), "a");
+    EXPECT_EQ(manager.create_sequence_def(str_shared("a"), model, true), shared);
+    const auto own = manager.create_sequence_def(str_shared("a"), model, false);
+    EXPECT_NE(own, shared) << "not looked up";
+    EXPECT_EQ(manager.sequences().size(), 1u);
+
+    log_capture log;
+    manager.clean(false);
+    EXPECT_TRUE(log.has("sequence leaked: a : 2"));
+    EXPECT_EQ(manager.sequences().size(), 1u) << "a held one stays";
+    manager.on_disconnect();
+    EXPECT_EQ(manager.sequences().size(), 0u) << "held or not";
+    EXPECT_EQ(shared->ref_count(), 1) << "the holder keeps its own";
+}
+
+TEST_F(skeleton_registry, make_no_facial_actor_without_its_file)
+{
+    const auto model = manager.create_model_def(str_shared("a"), no_reader, 1);
+    ASSERT_NE(model, nullptr);
+    model->skeleton->facefx = str_shared("nobody");
+    log_capture log;
+    EXPECT_EQ(manager.create_fx_def(str_shared("nobody"), model->skeleton, true), nullptr);
+    EXPECT_TRUE(manager.fx_actors().empty());
+    manager.on_map();
+    EXPECT_TRUE(manager.fx_actors().empty());
+    engine.speech_language_changed = true;
+    manager.on_disconnect();
+    EXPECT_FALSE(engine.speech_language_changed) << "the manager took the change";
 }
 
 class unexpected_motions : public animation_test::packed_demo {

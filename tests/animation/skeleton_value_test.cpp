@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation_fixtures.h"
 #include "core/math/urandom.h"
 #include "support/log_capture.h"
@@ -400,7 +400,7 @@ TEST(skeleton_value, a_collection_without_motion_set_names_no_motion)
 namespace {
 
 // An instance that records what it is asked to make model-space.
-class recording_instance final : public cskeleton {
+class recording_instance final : public uskeleton::skeleton {
 public:
     void locator_global(_quat& q, _vector& t, u16 parent, int option) const override
     {

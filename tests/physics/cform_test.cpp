@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "physics/cform.h"
 #include "physics/cnx_shape.h"
@@ -196,9 +196,9 @@ TEST(cnx_geom_pool, the_513th_piece_takes_a_second_chunk_and_released_pieces_com
 class skinned_model : public urender::model {
 public:
     const str_shared& name() const override { return model_name; }
-    cskeleton* control() override { return &skeleton; }
+    uskeleton::skeleton* control() override { return &skeleton; }
     str_shared model_name{"skinned"};
-    cskeleton skeleton;
+    uskeleton::skeleton skeleton;
 };
 
 TEST(cnx_geom_materials, a_piece_takes_its_material_from_the_owners_set_then_the_global_list)

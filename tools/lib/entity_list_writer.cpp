@@ -32,7 +32,25 @@ constexpr u8 control_root_mover = 0x08;
 void write_player_state(u_archive& out, const object_state_fields& fields)
 {
     out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFF);
-    out.w_u8(0, "playing_motions", "u8", 0);
+    out.w_u8(0, "playing_motions", "u8", u8(fields.player_motions.size()));
+    for (const std::string& name : fields.player_motions) {
+        out.w_str(0, "motion", "stringz", str_shared(name.c_str()));
+        out.w_u32(0, "channel", "u32", 1);
+        out.w_u16(0, "part", "u16", 0xFFFF);
+        out.w_fp32(0, "time", "fp32", 0.25f);
+        out.w_fp32(0, "length", "fp32", 1.0f);
+        out.w_fp32(0, "speed", "fp32", 1.0f);
+        out.w_fp32(0, "amount", "fp32", 1.0f);
+        out.w_fp32(0, "weight", "fp32", 1.0f);
+        out.w_fp32(0, "accrue", "fp32", 5.0f);
+        out.w_fp32(0, "falloff", "fp32", 5.0f);
+        out.w_fp32(0, "callback_offset", "fp32", 1.0f);
+        out.w_u16(0, "next_tag", "u16", 1);
+        out.w_u8(0, "flags", "u8", 0x03);
+        out.w_u8(0, "type", "u8", 0);
+        out.w_vec4f(0, "key_Q", "vec4f", {0, 0, 0, 1});
+        out.w_vec4f(0, "key_T", "vec4f", {0, 0, 0, 0});
+    }
     if (!(fields.control_type & control_root_mover))
         return;
     out.w_pose(0, "bind_xform", "pose", pose_of(fields.mover_base));

@@ -19,8 +19,8 @@
 //   state: "_props0" (id, base id), "_props1" (object flags), "vs" (the
 //     count of named graphs, none of them with a graph here), and, for a
 //     model with a skeleton control, "control_type" and "game_mtl_override",
-//     the state of a direct player without motions ("_update_tracks_last_time"
-//     unset, "playing_motions" 0) and the root mover's "bind_xform",
+//     the state of a direct player ("_update_tracks_last_time" unset,
+//     "playing_motions" and a record per motion) and the root mover's "bind_xform",
 //     "pos_last", "lin_vel" and "flags".
 //
 //   u_archive_ptr out = create_u_archive_stream(storage, 0);
@@ -88,6 +88,9 @@ struct object_state_fields {
     float mover_velocity[3] = {0, 0, 0};
     // Bit 0 root-movement mode, bit 1 local mode, bit 2 its saved copy.
     u8 mover_flags = 0;
+    // The motions the direct player saves, by name, each a looped motion a
+    // quarter of a second in on channel 1 of the whole skeleton.
+    std::vector<std::string> player_motions = {};
 };
 
 struct spawn_record_fields {

@@ -11,7 +11,7 @@ class named_model final : public urender::model {
 public:
     explicit named_model(const str_shared& name) : m_name(name) {}
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
+    uskeleton::skeleton* control() override { return nullptr; }
 
 private:
     str_shared m_name;

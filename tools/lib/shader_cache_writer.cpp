@@ -194,6 +194,152 @@ std::vector<cache_effect_def> engine_effects()
     };
 }
 
+// ---- the screen passes' effects ----
+
+u16 add_shader(shader_cache_def& cache, const std::string& text, bool fragment)
+{
+    cache.shaders.push_back({text, fragment});
+    return u16(cache.shaders.size() - 1);
+}
+
+cache_technique_def screen_technique(const std::string& name, u16 vertex, u16 fragment, u16 blend,
+                                     const std::vector<std::string>& samplers)
+{
+    std::vector<std::pair<std::string, u8>> states;
+    for (const std::string& sampler : samplers)
+        states.emplace_back(sampler, sampler_point_clamp);
+    cache_technique_def technique = textured_technique(name.c_str(), vertex, fragment, std::move(states));
+    technique.blend = blend;
+    return technique;
+}
+
+// "#define name value" lines for the defines of a combiner name
+// ("combine/use_gasmask=1/pm_final=1").
+std::string defines_of(const std::string& name)
+{
+    std::string lines;
+    for (size_t at = name.find('/'); at != std::string::npos;) {
+        const size_t next = name.find('/', at + 1);
+        const std::string pair = name.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const size_t equals = pair.find('=');
+        lines += "#define " + pair.substr(0, equals) + " " + (equals == std::string::npos ? "1" : pair.substr(equals + 1)) + "\n";
+        at = next;
+    }
+    return lines;
+}
+
+void add_combiners(shader_cache_def& cache, u32 quality, u16 vs_screen)
+{
+    const u16 fxaa = add_shader(cache, glsl_source("resolve_fxaa.frag", quality), true);
+    const u16 ssaa = add_shader(cache, glsl_source("resolve_ssaa.frag", quality), true);
+    const u16 vels = add_shader(cache, glsl_source("mblur_vels.frag", quality), true);
+    for (const std::string& name : combiner_names()) {
+        const std::string defines = defines_of(name);
+        const u16 combine = add_shader(cache, glsl_source("combine.frag", quality, defines), true);
+        const u16 post = add_shader(cache, glsl_source("combine_post.frag", quality, defines), true);
+        cache.effects.push_back(
+            {name,
+             {screen_technique("combine", vs_screen, combine, blend_opaque, {"t_diffuse", "t_accum", "t_normal", "t_ssao"}),
+              screen_technique("combine_post", vs_screen, post, blend_opaque, {"t_image_nomsaa_srcdof", "t_bloom"}),
+              screen_technique("resolve_fxaa", vs_screen, fxaa, blend_opaque, {"t_fxaa_image"}),
+              screen_technique("resolve_ssaa", vs_screen, ssaa, blend_opaque, {"t_fxaa_image"}),
+              screen_technique("mblur_vels", vs_screen, vels, blend_opaque, {"t_position"})}});
+    }
+}
+
+// The bloom's fourteen steps: technique, STEP (0 copy, 1 blur, 2 gather,
+// 3 the wide chain's sum), source sampler and blur direction.
+struct bloom_def {
+    const char* technique;
+    int step;
+    const char* source;
+    const char* direction;
+};
+const bloom_def bloom_defs[] = {
+    {"build", 2, "t_fb", "vec2(0.0)"},          {"filter_x", 1, "t_fx", "vec2(1.0, 0.0)"},
+    {"filter_t", 0, "t_fx1", "vec2(0.0)"},      {"filter_y", 1, "t_fy", "vec2(0.0, 1.0)"},
+    {"filter_b", 1, "t_fb", "vec2(0.7, 0.7)"},  {"scale2", 0, "t_fb", "vec2(0.0)"},
+    {"filter2", 1, "t_fb2t", "vec2(1.0, 1.0)"}, {"scale4", 0, "t_fb2", "vec2(0.0)"},
+    {"filter4", 1, "t_fb4t", "vec2(1.0, 1.0)"}, {"scale8", 0, "t_fb4", "vec2(0.0)"},
+    {"filter8", 1, "t_fb8t", "vec2(1.0, 1.0)"}, {"scale16", 0, "t_fb8", "vec2(0.0)"},
+    {"filter16", 1, "t_fb16t", "vec2(1.0, 1.0)"}, {"upscale", 3, "t_fb16t", "vec2(0.0)"},
+};
+
+void add_bloom(shader_cache_def& cache, u32 quality, u16 vs_screen)
+{
+    cache_effect_def bloom{"bloom", {}};
+    for (const bloom_def& def : bloom_defs) {
+        const std::string defines = "#define STEP " + std::to_string(def.step) + "\n#define SOURCE " + def.source +
+                                    "\n#define DIRECTION " + def.direction + "\n";
+        const u16 fragment = add_shader(cache, glsl_source("bloom.frag", quality, defines), true);
+        std::vector<std::string> samplers = {def.source};
+        if (def.step == 2)
+            samplers.push_back("t_image_nomsaa_srcdof");
+        if (def.step == 3)
+            samplers.insert(samplers.end(), {"t_fb2", "t_fb4", "t_fb8", "t_fb16"});
+        bloom.techniques.push_back(
+            screen_technique(def.technique, vs_screen, fragment, def.step == 3 ? blend_additive : blend_opaque, samplers));
+    }
+    cache.effects.push_back(std::move(bloom));
+}
+
+void add_screen_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vs_screen = add_shader(cache, glsl_source("screen.vert", quality), false);
+    add_combiners(cache, quality, vs_screen);
+    add_bloom(cache, quality, vs_screen);
+    const u16 ssao = add_shader(cache, glsl_source("ssao.frag", quality), true);
+    cache.effects.push_back({"ssao", {screen_technique("nssao", vs_screen, ssao, blend_opaque, {"t_zbuffer4x", "t_mc"})}});
+    const u16 unpack = add_shader(cache, glsl_source("zbuffer_maps.frag", quality, "#define UNPACK 1\n"), true);
+    const u16 reduce4 = add_shader(cache, glsl_source("zbuffer_maps.frag", quality, "#define UNPACK 0\n#define SOURCE t_position\n"), true);
+    const u16 reduce16 = add_shader(cache, glsl_source("zbuffer_maps.frag", quality, "#define UNPACK 0\n#define SOURCE t_zbuffer4x\n"), true);
+    cache.effects.push_back({"zbuffer_maps",
+                             {screen_technique("unpack_depth", vs_screen, unpack, blend_opaque, {"t_zbuffer"}),
+                              screen_technique("downsample_zbuffer", vs_screen, reduce4, blend_opaque, {"t_position"}),
+                              screen_technique("downsample_zbuffer2", vs_screen, reduce16, blend_opaque, {"t_zbuffer4x"})}});
+    const u16 sun = add_shader(cache, glsl_source("sun_accum.frag", quality), true);
+    cache.effects.push_back({"sun_accum", {screen_technique("sun_accum", vs_screen, sun, blend_additive, {"t_normal", "t_clouds"})}});
+    const u16 hq = add_shader(cache, glsl_source("hq_screen.frag", quality), true);
+    cache.effects.push_back({"hq_screen", {screen_technique("normal", vs_screen, hq, blend_opaque, {"t_hq_frame0", "t_hq_frame1", "t_hq_source"})}});
+    const u16 vs_sky = add_shader(cache, glsl_source("sky.vert", quality, "#define CLOUDS 0\n"), false);
+    const u16 vs_dome = add_shader(cache, glsl_source("sky.vert", quality, "#define CLOUDS 1\n"), false);
+    const u16 fs_sky = add_shader(cache, glsl_source("sky.frag", quality, "#define CLOUDS 0\n"), true);
+    const u16 fs_clouds = add_shader(cache, glsl_source("sky.frag", quality, "#define CLOUDS 1\n"), true);
+    const std::vector<std::string> cubes = {"t_sky_skydefs", "t_sky_skydefs2"};
+    cache_technique_def sky = screen_technique("sky", vs_sky, fs_sky, blend_opaque, cubes);
+    cache_technique_def clouds = screen_technique("clouds", vs_dome, fs_clouds, blend_alpha, {"t_clouds"});
+    sky.depth_stencil = ds_depth_lequal;
+    clouds.depth_stencil = ds_depth_less_nowrite;
+    cache_technique_def reflected = sky;
+    reflected.name = "skyrefl";
+    cache.effects.push_back({"sky", {sky, reflected, clouds}});
+    cache.effects.push_back({"occq", {colour_technique("normal", blend_red_only, ds_depth_less_nowrite, cull_none)}});
+}
+
+// Drops the shaders no effect uses and renumbers the techniques' indices:
+// a cache compiles every shader it holds when it loads.
+void drop_unused_shaders(shader_cache_def& cache)
+{
+    std::vector<int> renumbered(cache.shaders.size(), -1);
+    for (const cache_effect_def& effect : cache.effects)
+        for (const cache_technique_def& technique : effect.techniques)
+            for (u16 index : technique.shaders)
+                if (index < renumbered.size())
+                    renumbered[index] = 0;
+    std::vector<cache_shader_def> kept;
+    for (size_t i = 0; i < cache.shaders.size(); ++i)
+        if (renumbered[i] == 0) {
+            renumbered[i] = int(kept.size());
+            kept.push_back(std::move(cache.shaders[i]));
+        }
+    cache.shaders = std::move(kept);
+    for (cache_effect_def& effect : cache.effects)
+        for (cache_technique_def& technique : effect.techniques)
+            for (u16& index : technique.shaders)
+                if (index < renumbered.size())
+                    index = u16(renumbered[index]);
+}
+
 bool is_name_char(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -287,12 +433,27 @@ std::string glsl_blocks()
     return text ? text : "";
 }
 
-std::string glsl_source(const std::string& name, u32 quality)
+std::string glsl_source(const std::string& name, u32 quality, const std::string& defines)
 {
     const char* body = find_text(name);
     if (!body)
         return {};
-    return "#version 400 core\n#define QUALITY_LEVEL " + std::to_string(quality) + "\n" + blocks_used_by(body) + body;
+    return "#version 400 core\n#define QUALITY_LEVEL " + std::to_string(quality) + "\n" + defines +
+           blocks_used_by(body) + body;
+}
+
+std::vector<std::string> combiner_names()
+{
+    const char* const modes[] = {"/pm_final=1", "/pm_final=1/nogi=1", "/pm_diffuse=1", "/pm_diffuse_ao=1",
+                                 "/pm_accumulator=1", "/pm_acc_diffuse=1", "/pm_acc_gi=1", "/pm_acc_specular=1",
+                                 "/pm_normals=1", "/pm_gloss=1", "/pm_material=1", "/pm_ao_full=1",
+                                 "/pm_ao_static=1", "/pm_ao_ssao=1", "/pm_skin=1", "/pm_vels=1",
+                                 "/pm_distort=1", "/pm_pps=1", "", "/pm_editor=1"};
+    std::vector<std::string> names;
+    for (const char* gas_mask : {"", "/use_gasmask=1"})
+        for (const char* mode : modes)
+            names.push_back(std::string("combine") + gas_mask + mode);
+    return names;
 }
 
 shader_cache_def engine_shader_cache(u32 quality)
@@ -310,9 +471,11 @@ shader_cache_def engine_shader_cache(u32 quality)
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects)
 {
     shader_cache_def cache = engine_shader_cache(quality);
+    add_screen_effects(cache, quality);
     std::erase_if(cache.effects, [&](const cache_effect_def& effect) {
         return std::find(effects.begin(), effects.end(), effect.name) == effects.end();
     });
+    drop_unused_shaders(cache);
     return cache;
 }
 
@@ -320,7 +483,11 @@ bool write_demo_shaders(const std::filesystem::path& folder)
 {
     for (u32 quality = 0; quality < 4; ++quality) {
         const std::string name = "shaders_" + std::to_string(quality) + ".ogl";
-        if (!write_file(folder / name, shader_cache_file(shader_cache_with(quality, {"_default", "video"}))))
+        const shader_cache_def cache =
+            shader_cache_with(quality, {"_default", "video", "combine/pm_final=1/nogi=1",
+                                        "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
+                                        "sun_accum", "hq_screen", "occq", "sky"});
+        if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }
     return true;

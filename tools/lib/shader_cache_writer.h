@@ -16,7 +16,9 @@
 //                       loads (start-up, reload), so a test that draws
 //                       links only what it draws
 //   write_demo_shaders  the four cache files of the demo content, with the
-//                       program's effects only ("_default", "video")
+//                       program's effects only ("_default", "video", the
+//                       screen passes' effects and the combiners of the
+//                       final image with and without the gas mask)
 //
 // Layout of a cache (little-endian, strings zero-terminated): the six u16
 // counts, then the shaders (u16 length, text, u8 stage), samplers (name,
@@ -104,7 +106,11 @@ bytes shader_cache_file(const shader_cache_def& cache);
 
 // The source of tools/shaders/<name> for the quality level; empty for an
 // unknown name.
-std::string glsl_source(const std::string& name, u32 quality);
+// `defines` ("#define ..." lines) go after the quality level's.
+std::string glsl_source(const std::string& name, u32 quality, const std::string& defines = {});
+// The combiner's variants as the renderer names them: "combine", the gas
+// mask's "/use_gasmask=1" or not, and each presentation mode's defines.
+std::vector<std::string> combiner_names();
 // The text of tools/shaders/blocks.glsl.
 std::string glsl_blocks();
 
@@ -129,7 +135,14 @@ enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anis
 // point sampling, "linear": at linear sampling) and "test_samplers" (four
 // sampler uniforms under slot-name variants).
 shader_cache_def engine_shader_cache(u32 quality);
-// engine_shader_cache with only the named effects, in the table's order.
+// engine_shader_cache with the screen passes' effects, keeping only the
+// named effects in the table's order and the shaders they use. The screen
+// effects: the combiner's variants (combiner_names: "combine",
+// "combine_post", "resolve_fxaa", "resolve_ssaa", "mblur_vels"), "bloom"
+// (its fourteen filter steps), "ssao" ("nssao"), "zbuffer_maps"
+// ("unpack_depth", "downsample_zbuffer", "downsample_zbuffer2": each block
+// keeps its farthest depth), "sun_accum", "hq_screen", "occq" and "sky"
+// ("sky", "skyrefl": the box over the two sky cubes; "clouds": the dome).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

@@ -32,7 +32,7 @@ u32 intrusive_base::current_thread_id()
     return id;
 }
 
-intrusive_base::owner_lock::owner_lock(intrusive_base& object) : m_object(object), m_taken(false)
+intrusive_base::owner_lock::owner_lock(intrusive_base& object, bool try_only) : m_object(object), m_taken(false)
 {
     const u32 self = current_thread_id();
     for (;;) {
@@ -44,6 +44,12 @@ intrusive_base::owner_lock::owner_lock(intrusive_base& object) : m_object(object
         }
         if (owner == self)
             return;
+        // A weak exchange may fail spuriously with the word free: only a
+        // holder makes the try form give up.
+        if (try_only && owner != 0) {
+            m_held = false;
+            return;
+        }
     }
 }
 

@@ -106,16 +106,21 @@ public:
     // its shared part. Re-entrant: a thread that already holds the word goes
     // on without taking it and leaves it held when the guard ends. Spins
     // without yielding, so hold it only around a few instructions.
+    // The try form (try_only) gives up at once when another thread holds
+    // the word; held() tells whether the scope may go on.
     class owner_lock {
     public:
-        explicit owner_lock(intrusive_base& object);
+        explicit owner_lock(intrusive_base& object, bool try_only = false);
         ~owner_lock();
         owner_lock(const owner_lock&) = delete;
         owner_lock& operator=(const owner_lock&) = delete;
 
+        bool held() const { return m_held; }
+
     private:
         intrusive_base& m_object;
         bool m_taken;
+        bool m_held = true;
     };
 
     // The identifier a thread writes into lock words; never 0.

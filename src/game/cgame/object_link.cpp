@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_value.h"
 #include "core/log/log.h"
@@ -16,7 +16,7 @@ constexpr u16 no_bone = 0xFFFF;
 
 u16 bone_of(const uobject& entity, const str_shared& bone)
 {
-    const cskeleton* control = entity.skeleton();
+    const uskeleton::skeleton* control = entity.skeleton();
     const uskeleton::skeleton_value* skeleton =
         control && control->model ? control->model->skeleton.get() : nullptr;
     const uskeleton::nb_pair* entry = skeleton ? uskeleton::find_nb(skeleton->bone_index, bone) : nullptr;

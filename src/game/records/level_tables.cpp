@@ -1,7 +1,7 @@
 #include "game/records/level_tables.h"
 
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -75,8 +75,8 @@ const suit_type_rec* level_tables::suit_type(u32 index) const
 
 void level_tables::update_suit_hud_model(const model_ptr& source, const model_ptr& target)
 {
-    cskeleton* from = source ? source->control() : nullptr;
-    cskeleton* to = target ? target->control() : nullptr;
+    uskeleton::skeleton* from = source ? source->control() : nullptr;
+    uskeleton::skeleton* to = target ? target->control() : nullptr;
     if (!from || !to)
         return;
     if (from->is_animated() && !to->is_animated())

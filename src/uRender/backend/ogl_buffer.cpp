@@ -47,6 +47,9 @@ void ogl_buffer::make_gl_object()
     glGenBuffers(1, &m_name);
     glBindBuffer(m_target, m_name);
     glBufferData(m_target, m_size, nullptr, m_target == GL_PIXEL_PACK_BUFFER ? GL_STREAM_READ : GL_DYNAMIC_DRAW);
+    // A pack buffer left bound would take every later glReadPixels.
+    if (m_target == GL_PIXEL_PACK_BUFFER)
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 }
 
 void* ogl_buffer::lock()

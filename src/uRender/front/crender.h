@@ -193,6 +193,22 @@ public:
     void skip_video() override;
     void stop_video() override;
 
+    // ---- the passes (crender_passes.cpp) ----
+    // The main view's passes, from the depth pre-pass to the game's UI,
+    // recorded between the frame's scene begin and end, for the main view's
+    // gathering.
+    void render_scene(gather_context& context);
+    void rpass_combine_setup();
+    void rpass_accum_sun();
+    void rpass_combine_main();
+    void rpass_forward();
+    void rpass_distort();
+    void rpass_lmblur();
+    void rpass_bloom();
+    void rpass_postprocess();
+    void rpass_gameui();
+    void rpass_console();
+
     // Set while the frame's primary analysis job runs.
     bool analysis_pending() const { return m_analysis_pending != 0; }
     sun_renderer& sun() { return m_sun; }
@@ -207,7 +223,6 @@ private:
     void render_level_frame();
     bool run_deferred_work();
     u32 main_view_mask() const;
-    void render_scene(gather_context& context);
     void render_ui_and_stuff(gather_context& context);
     void render_loader();
     void draw_loading_screen();

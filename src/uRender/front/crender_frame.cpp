@@ -26,11 +26,12 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
-#include "uRender/front/r_skybox.h"
+#include "uRender/effects/r_skybox.h"
+#include "uRender/effects/ssa.h"
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_settings.h"
-#include "uRender/front/render_targets.h"
 #include "uRender/gather/gather_context.h"
+#include "uRender/targets/rtx_server_pc.h"
 #include "uRender/lights/light_server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -344,6 +345,7 @@ void crender::render_level_frame()
     m_frustum._finalize();
     update_sync();
     run_deferred_work();
+    ssa_initialize_frame();
     gather_context context(main_view_hint, gather_context::kind_main, nullptr, &m_frustum, m_camera.view_projection,
                            m_camera.position, main_view_flags, main_view_mask(), {});
     backend_mt.task(backend_layer::call_delegate::bind<&gather_context::gather_primary>(&context));
@@ -404,16 +406,12 @@ bool crender::run_deferred_work()
     return true;
 }
 
-// The passes of the level's view come with the render passes; the frame
-// so far clears the back buffer.
-void crender::render_scene(gather_context& context) { (void)context; }
-
 void crender::render_ui_and_stuff(gather_context& context)
 {
     (void)context;
-    if (!g_game || !g_game->hud)
-        return;
-    g_game->hud->render_cursor();
+    rpass_console();
+    if (g_game && g_game->hud)
+        g_game->hud->render_cursor();
 }
 
 void crender::render_loader()

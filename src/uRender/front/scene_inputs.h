@@ -13,6 +13,7 @@
 // what it needs before it is queued.
 
 #include "core/math/matrix.h"
+#include "core/strings/str_shared.h"
 
 namespace urender {
 
@@ -49,6 +50,34 @@ struct environment_state {
     float environment_blend = 1;
     // 0 the previous colour-grade table, 1 the current one.
     float colorgrade_blend = 1;
+
+    // The screen passes' values: screen-space reflection, the sun's shadow
+    // range and curve, the cloud shadows' scale and speed (seconds a
+    // scroll takes; 0 stops it), and the unit vectors toward the sun and
+    // the flares, and of a lightning stroke while `lightning` is set.
+    float ssr_factor = 0;
+    float sun_shadowrange = 100;
+    float sun_scurve = 1;
+    float clouds_scale = 1000;
+    float clouds_speed = 1;
+    float sun_dir[3] = {0, 1, 0};
+    float flares_dir[3] = {0, 1, 0};
+    float lightning_dir[3] = {0, 1, 0};
+    bool lightning = false;
+
+    // The sky: set once the environment holds blended values; the sky and
+    // sky-light texture names of the two environments being blended (the
+    // one blended from first), the clouds' texture and colour (alpha 0:
+    // no clouds), the lights' level-of-detail scale and the fog's start
+    // and end distances.
+    bool valid = false;
+    str_shared sky_texture[2];
+    str_shared sky_hdr_light_texture[2];
+    str_shared clouds_texture;
+    float clouds_color[4] = {};
+    float light_lod = 1;
+    float fog_start = 0;
+    float fog_end = 0;
 };
 
 struct camera_state {

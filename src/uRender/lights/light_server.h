@@ -20,6 +20,8 @@ public:
     void clear() {}
     // The view must gather lights (the presentation mode draws them).
     bool need_lights() const { return false; }
+    // The frame draws the sun (its shadows and accumulation).
+    bool need_sun() const { return false; }
     // Empties the queue of volumetric lights and frees its storage.
     void free_volumetric_queue() {}
 };

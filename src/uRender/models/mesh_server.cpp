@@ -9,7 +9,7 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/u_core.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
@@ -123,7 +123,7 @@ model_ptr mesh_server::from_cache(const str_shared& key, load_params& params)
     model_base* cached = m_models[at].model.get();
     if (cached->ref_count() == 1 && !(params.flags & load_params::instance)) {
         // A reused skeletal template starts from a cleared animation state.
-        if (cskeleton* skeleton = cached->control())
+        if (uskeleton::skeleton* skeleton = cached->control())
             skeleton->clear();
         return model_ptr(cached);
     }

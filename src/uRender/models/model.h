@@ -15,7 +15,9 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 namespace rparticles {
 class effect;
 }
@@ -35,7 +37,7 @@ public:
     virtual void update_visy(const _matrix* xform) { (void)xform; }
     // The skeleton instance of a skeletal model; null for a model without
     // skeleton.
-    virtual cskeleton* control() = 0;
+    virtual uskeleton::skeleton* control() = 0;
     // The running effect of a particle model; null for other models.
     virtual rparticles::effect* p_control() const { return nullptr; }
     // The soft-body data of a soft model; null for other models.

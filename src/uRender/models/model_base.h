@@ -38,7 +38,7 @@ public:
     model_base& operator=(const model_base&) = delete;
 
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
+    uskeleton::skeleton* control() override { return nullptr; }
 
     // Reads the header and material chunks; false for a damaged material.
     virtual bool load(const str_shared& name, const reader_ptr& reader, load_params& params);

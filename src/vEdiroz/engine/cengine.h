@@ -155,6 +155,10 @@ public:
     const u_vector<str_shared>& enabled_languages() const { return m_enabled_languages; }
     bool japanese() const { return m_japanese; }
     bool language_changing() const { return m_language_change; }
+    // Set by the sound library when it applies a new speech language; the
+    // skeleton manager drops its facial-animation actors at the next
+    // disconnect and clears it.
+    std::atomic<bool> speech_language_changed{false};
 
     // ---- other services ----
     // No user configuration exists yet; decided once per process.

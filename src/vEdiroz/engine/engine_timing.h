@@ -173,7 +173,7 @@ private:
     u_vector<slowmo_changer> m_changers;
     timing_host* m_host = nullptr;
     threading::relaxed<bool> m_paused = false;
-    bool m_step = false;
+    threading::relaxed<bool> m_step = false;
     bool m_pause_request = false;
     threading::relaxed<float> m_slowmo = 1;
     threading::relaxed<float> m_slowmo_outer = 1;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/containers/shell_sort.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
@@ -652,7 +652,7 @@ void centityscheduler::committer::commit(rcommit& record)
     object->update_bounding_box();
     for (u32 slot = 0; slot < slots; ++slot) {
         if (urender::model* model = state.models[slot].get()) {
-            if (cskeleton* control = model->control())
+            if (uskeleton::skeleton* control = model->control())
                 control->commit_renderstate();
         }
     }

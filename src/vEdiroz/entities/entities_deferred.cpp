@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/log/log.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
@@ -29,7 +29,7 @@ matrix_43T attach_offset(const str_shared& point, const matrix_43T& offset)
 // The id of a bone or locator of the object's skeleton; 0xFFFF without one.
 u16 attach_point_id(const uobject& object, const str_shared& name)
 {
-    cskeleton* skeleton = object.model ? object.model->control() : nullptr;
+    uskeleton::skeleton* skeleton = object.model ? object.model->control() : nullptr;
     if (!skeleton || !skeleton->model || !skeleton->model->skeleton)
         return 0xFFFF;
     return skeleton->model->skeleton->attp_id(name);

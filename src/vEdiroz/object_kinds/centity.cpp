@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_fields.h"
 #include "animation/skeleton_value.h"
 #include "core/archive/u_archive.h"
@@ -102,7 +102,7 @@ namespace {
 
 const uskeleton::skeleton_value* skeleton_def(const uobject& object)
 {
-    const cskeleton* control = object.skeleton();
+    const uskeleton::skeleton* control = object.skeleton();
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
 

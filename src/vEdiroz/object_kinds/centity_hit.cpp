@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
@@ -124,7 +124,7 @@ void centity::process_hit(hit_info& h)
 
 float centity::bone_hit_factor(const object_ref&, u16 bone, str_shared* name) const
 {
-    const cskeleton* control = skeleton();
+    const uskeleton::skeleton* control = skeleton();
     if (bone == no_bone || !control)
         return 1.0f;
     if (name && control->model && control->model->skeleton) {
@@ -217,13 +217,13 @@ void centity::check_parent_hit(const hit_info& h)
     const static_params& own = entity_params();
     const float threshold = power * own.attach_threshold;
     const float keep = 1.0f - own.attach_armor;
-    if (const cskeleton* control = skeleton(); control && h.bone != no_bone) {
+    if (const uskeleton::skeleton* control = skeleton(); control && h.bone != no_bone) {
         const u16 material = control->bone_material(h.bone);
         if (material != 0xFFFF)
             passed.power = std::max(0.01f, passed.power * game_material::instance().hit_factor(h.material, material));
     }
     passed.bone = no_bone;
-    if (const cskeleton* holder = up->skeleton(); holder && holder->model && holder->model->skeleton) {
+    if (const uskeleton::skeleton* holder = up->skeleton(); holder && holder->model && holder->model->skeleton) {
         const uskeleton::skeleton_value& def = *holder->model->skeleton;
         const u16 point = def.attp_id(att_bone_name());
         if (point < def.bones.size() || point == no_bone)

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/motion.h"
 #include "animation/skeleton_manager.h"
 #include "animation/skeleton_value.h"
@@ -32,7 +32,7 @@ const bool s_centity_registered = [] {
 
 bool has_skeleton(const uobject& object)
 {
-    const cskeleton* control = object.skeleton();
+    const uskeleton::skeleton* control = object.skeleton();
     return control && control->model && control->model->skeleton;
 }
 
@@ -49,7 +49,7 @@ void centity::create_physics_shell_ex(int kind, u16 group, const u_vector16<str_
                                       int has_saved, u_archive* in, u16 version)
 {
     (void)s_centity_registered;
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     if (in && control)
         control->serial_update("create_physics_shell");
     shell_create_params made;
@@ -248,7 +248,7 @@ void centity::on_motion_end_restore_non_kinematic()
 
 uskeleton::blend* centity::play_motion(const play_motion_data& data, const play_motion_params& params)
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     uskeleton::skeleton_value* def = has_skeleton(*this) ? control->model->skeleton.get() : nullptr;
     if (!physics_shell || physics_shell->read_flag(cphysics_shell::flag_kinematic) || data.animation.size() == 0 ||
         !def || !def->motions)

@@ -1,6 +1,6 @@
 #include "vEdiroz/object_kinds/entity_as.h"
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "core/archive/u_archive.h"
 #include "uRender/models/model.h"
@@ -29,7 +29,7 @@ const bool s_entity_as_registered = [] {
     return true;
 }();
 
-const uskeleton::skeleton_value* definition_of(const cskeleton* control)
+const uskeleton::skeleton_value* definition_of(const uskeleton::skeleton* control)
 {
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
@@ -38,7 +38,7 @@ const uskeleton::skeleton_value* definition_of(const cskeleton* control)
 
 scripted_control* entity_as::scripted() const
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     return control ? control->is_scripted() : nullptr;
 }
 
@@ -108,7 +108,7 @@ void entity_as::unload_dynamic()
 
 void entity_as::on_create_model()
 {
-    if (cskeleton* control = skeleton())
+    if (uskeleton::skeleton* control = skeleton())
         control->create_scripted(nullptr);
     centity::on_create_model();
     if (model)
@@ -146,7 +146,7 @@ void entity_as::update_xform(u32 dt, _matrix& xform)
     if (!active)
         return;
     netinput_dispatch();
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     scripted_control* player = control ? control->is_scripted() : nullptr;
     if (!player)
         return;

@@ -1,7 +1,7 @@
 #include "vEdiroz/object_kinds/ragdoll.h"
 
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/log/log.h"
 #include "physics/physics_shell.h"
 #include "vEdiroz/vs/object_actions.h"
@@ -36,7 +36,7 @@ void ragdoll::load_dynamic(u_archive& in, u16 version)
     centity::load_dynamic(in, version);
     if (physics_shell)
         physics_shell->kinematic(true);
-    if (cskeleton* control = skeleton()) {
+    if (uskeleton::skeleton* control = skeleton()) {
         create_animated(model);
         on_skeleton_adv(sequence, control);
     }
@@ -66,7 +66,7 @@ bool ragdoll::die(const hit_info& h)
     if (!centity::die(h))
         return false;
     delete_rootmover();
-    if (cskeleton* control = skeleton())
+    if (uskeleton::skeleton* control = skeleton())
         if (animated_control* player = control->is_animated())
             player->fade_motion(1, 0xFFFF, 1001.0f, 0, 0);
     if (physics_shell)

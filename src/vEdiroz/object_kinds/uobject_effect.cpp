@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_fields.h"
 #include "animation/time_tag.h"
 #include "core/archive/u_archive.h"
@@ -534,7 +534,7 @@ void uobject_effect::destroy_removed_vs()
 
 void uobject_effect::play_startup_animation()
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     if (startup_animation.size() == 0 || !control)
         return;
     if (bone_part.size() == 0)

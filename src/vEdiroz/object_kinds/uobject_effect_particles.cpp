@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
@@ -259,7 +259,7 @@ void uobject_effect::vs_particles_color(const _vec4<float>& color)
 
 bool uobject_effect::particles_attp_pos(const str_shared& point, matrix_43T& out) const
 {
-    const cskeleton* control = skeleton();
+    const uskeleton::skeleton* control = skeleton();
     const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
     const u16 id = bones ? bones->attp_id(point) : no_bone;
     if (id == no_bone)

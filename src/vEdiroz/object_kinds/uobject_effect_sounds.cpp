@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/fx_control.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -52,13 +52,13 @@ fx_control* fx_of(uobject& object)
 {
     if (!object.try_create_fx())
         return nullptr;
-    cskeleton* control = object.skeleton();
+    uskeleton::skeleton* control = object.skeleton();
     return control ? control->is_fx() : nullptr;
 }
 
 fx_control* existing_fx(const uobject& object)
 {
-    cskeleton* control = object.skeleton();
+    uskeleton::skeleton* control = object.skeleton();
     return control ? control->is_fx() : nullptr;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "core/archive/archive_stream.h"
 #include "core/log/log.h"
@@ -34,7 +34,7 @@ u16 id_of(const gtl::weak_ptr<uobject>& object)
 
 const uskeleton::model_value* skeleton_data(const uobject* object)
 {
-    const cskeleton* control = object ? object->skeleton() : nullptr;
+    const uskeleton::skeleton* control = object ? object->skeleton() : nullptr;
     return control ? control->model.get() : nullptr;
 }
 
@@ -65,7 +65,7 @@ _matrix pure_rotation_of(const _matrix& m)
     return out;
 }
 
-_matrix point_matrix(const cskeleton* skeleton, u16 id, int mode)
+_matrix point_matrix(const uskeleton::skeleton* skeleton, u16 id, int mode)
 {
     return skeleton ? urender::from_43T(skeleton->attp_transform(id, mode)) : m4f_identity;
 }
@@ -142,7 +142,7 @@ bool detach_destroy(const gtl::weak_ptr<uobject>& object)
 // ---- matrices ----------------------------------------------------------------
 
 int calc_att_matrix(_matrix& out, const _vec3<float>* scale, const _matrix& parent_xform, int,
-                    const cskeleton* skeleton, u16 id, const matrix_43T& offset, matrix_43T* offset_out,
+                    const uskeleton::skeleton* skeleton, u16 id, const matrix_43T& offset, matrix_43T* offset_out,
                     _vector* delta)
 {
     const _matrix point_world = urender::mul(point_matrix(skeleton, id, 0), parent_xform);

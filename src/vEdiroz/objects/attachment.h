@@ -21,7 +21,9 @@
 #include "core/types.h"
 
 class archive_stream;
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 class uobject;
 struct guid;
 namespace uskeleton {
@@ -52,7 +54,7 @@ bool detach_destroy(const gtl::weak_ptr<uobject>& object);
 // pending displacement `delta` (may be null) moves the result, is folded
 // into *offset_out and then cleared.
 int calc_att_matrix(_matrix& out, const _vec3<float>* scale, const _matrix& parent_xform, int,
-                    const cskeleton* skeleton, u16 id, const matrix_43T& offset, matrix_43T* offset_out,
+                    const uskeleton::skeleton* skeleton, u16 id, const matrix_43T& offset, matrix_43T* offset_out,
                     _vector* delta);
 // The offset that keeps a child at `child_xform` when it is attached to the
 // point `point` (model space) of a parent at `parent_xform`. A point whose

@@ -1,7 +1,7 @@
 #include "vEdiroz/objects/motion_holders.h"
 
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/log/log.h"
 #include "uRender/models/model.h"
 
@@ -9,7 +9,7 @@ void animated_holder::create_animated(const gtl::intrusive_ptr<urender::model>& 
 {
     if (sequence)
         return;
-    cskeleton* control = model ? model->control() : nullptr;
+    uskeleton::skeleton* control = model ? model->control() : nullptr;
     if (animated_control* player = control ? control->is_animated() : nullptr) {
         sequence = player->try_skeleton_adv();
         return;
@@ -29,7 +29,7 @@ void scripted_holder::create_scripted(const gtl::intrusive_ptr<urender::model>& 
 {
     if (control)
         return;
-    cskeleton* bones = model ? model->control() : nullptr;
+    uskeleton::skeleton* bones = model ? model->control() : nullptr;
     control = bones ? bones->is_scripted() : nullptr;
 }
 

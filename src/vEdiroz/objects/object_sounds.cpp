@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/memory/segregated_storage.h"
 #include "sound/sound_manager.h"
@@ -174,7 +174,7 @@ void uobject::play_free_particles(const str_shared& effect, const str_shared& po
     const _matrix world = is_scaled() ? object_math::unit_axes_of(xform) : xform;
     _matrix placed = world;
     if (at_point) {
-        const cskeleton* control = skeleton();
+        const uskeleton::skeleton* control = skeleton();
         const uskeleton::skeleton_value* bones =
             control && control->model ? control->model->skeleton.get() : nullptr;
         const u16 id = bones ? bones->attp_id(point) : no_bone;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
@@ -32,7 +32,7 @@ bool scaled_axes(const _matrix& m)
            std::fabs(object_math::length2(m.k) - 1.0f) > unit_tolerance;
 }
 
-cskeleton* control_of(const gtl::weak_ptr<uobject>& object)
+uskeleton::skeleton* control_of(const gtl::weak_ptr<uobject>& object)
 {
     const uobject* o = object.get();
     return o ? o->skeleton() : nullptr;
@@ -40,7 +40,7 @@ cskeleton* control_of(const gtl::weak_ptr<uobject>& object)
 
 animated_control* player_of(const gtl::weak_ptr<uobject>& object)
 {
-    cskeleton* control = control_of(object);
+    uskeleton::skeleton* control = control_of(object);
     return control ? control->is_animated() : nullptr;
 }
 
@@ -79,7 +79,7 @@ void u_object_root_mover::pre_update()
 {
     if (rebind)
         bind();
-    if (cskeleton* control = m_root_movement ? control_of(m_object) : nullptr)
+    if (uskeleton::skeleton* control = m_root_movement ? control_of(m_object) : nullptr)
         control->serial_update("rmove_update");
 }
 
@@ -120,7 +120,7 @@ bool u_object_root_mover::update_rmove(_matrix& m, const _vec3<float>& scale)
 
 bool u_object_root_mover::update_posrot(_matrix& m)
 {
-    cskeleton* control = control_of(m_object);
+    uskeleton::skeleton* control = control_of(m_object);
     animated_control* animated = control ? control->is_animated() : nullptr;
     const scripted_control* scripted = control ? control->is_scripted() : nullptr;
     if (!animated && !scripted)

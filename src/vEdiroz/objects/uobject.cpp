@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ai/ai_engine.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -45,7 +45,7 @@ const gtl::intrusive_ptr<urender::model>& null_model()
     return none;
 }
 
-cskeleton* skeleton_of(const gtl::intrusive_ptr<urender::model>& model)
+uskeleton::skeleton* skeleton_of(const gtl::intrusive_ptr<urender::model>& model)
 {
     return model ? model->control() : nullptr;
 }
@@ -140,7 +140,7 @@ void uobject::scale_limits(float& low, float& high) const
 
 const str_shared& uobject::voice() const
 {
-    const cskeleton* skeleton = skeleton_of(model);
+    const uskeleton::skeleton* skeleton = skeleton_of(model);
     return skeleton ? skeleton->voice() : str_shared::empty;
 }
 
@@ -340,7 +340,7 @@ namespace {
 
 u16 bone_named(const uobject& object, const char* name, u32 length)
 {
-    const cskeleton* skeleton = skeleton_of(object.model);
+    const uskeleton::skeleton* skeleton = skeleton_of(object.model);
     if (!skeleton || !skeleton->model || !skeleton->model->skeleton)
         return uobject::no_bone;
     const uskeleton::nb_pair* entry =
@@ -475,7 +475,7 @@ u32 uobject::explosion_casts() const
 
 u16 uobject::bone_explosion_hit() const
 {
-    const cskeleton* skeleton = skeleton_of(model);
+    const uskeleton::skeleton* skeleton = skeleton_of(model);
     return skeleton ? skeleton->root_bone() : no_bone;
 }
 
@@ -487,7 +487,7 @@ void uobject::collision_hit_params(u16 bone, float& damage, float& second) const
         return;
     }
     // A living object without a skeleton keeps the damage it was given.
-    const cskeleton* skeleton = skeleton_of(model);
+    const uskeleton::skeleton* skeleton = skeleton_of(model);
     if (!skeleton)
         return;
     const u16 material = skeleton->bone_material(bone == no_bone ? skeleton->root_bone() : bone);

@@ -891,7 +891,7 @@ public:
     void aux_data_clear();
 
     // ---- models ----------------------------------------------------------
-    cskeleton* skeleton() const;
+    uskeleton::skeleton* skeleton() const;
     // A fresh model (new control); a name the renderer cannot make keeps
     // the current model ("!G").
     void replace_model(const str_shared& name);

@@ -112,7 +112,9 @@ class iShape;
 class mov_control;
 class mov_control_nx;
 class u_archive;
-class cskeleton;
+namespace uskeleton {
+class skeleton;
+}
 class u_object_root_mover;
 class vs_callback_list;
 struct e_static_weapon_params;

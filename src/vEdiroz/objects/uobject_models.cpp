@@ -2,7 +2,7 @@
 // its scale, the fx of its skeleton control, and the root mover from the
 // object's side.
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/log/log.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/objects/object_math.h"
@@ -21,7 +21,7 @@ gtl::intrusive_ptr<urender::model> make_model(const str_shared& name)
 
 } // namespace
 
-cskeleton* uobject::skeleton() const
+uskeleton::skeleton* uobject::skeleton() const
 {
     return model ? model->control() : nullptr;
 }
@@ -34,7 +34,7 @@ void uobject::on_create_model()
 
 void uobject::on_create_model(const gtl::intrusive_ptr<urender::model>& bound)
 {
-    cskeleton* control = bound ? bound->control() : nullptr;
+    uskeleton::skeleton* control = bound ? bound->control() : nullptr;
     if (!control)
         return;
     if (control->owner.get() != this)
@@ -53,7 +53,7 @@ void uobject::on_delete_model(gtl::intrusive_ptr<urender::model>& handle)
 {
     if (!handle)
         return;
-    cskeleton* control = handle->control();
+    uskeleton::skeleton* control = handle->control();
     // The control lives as long as its model: keep the model until the
     // control is cleared.
     const gtl::intrusive_ptr<urender::model> keep = handle;
@@ -96,7 +96,7 @@ void uobject::refresh_scale()
 
 bool uobject::try_create_fx()
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     if (!control)
         return false;
     if (control->is_fx())

@@ -1,5 +1,5 @@
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"
 #include "uRender/models/model.h"
@@ -17,7 +17,7 @@ constexpr float fade_at_once = 1001.0f;
 // The high bits of every move-ideal word; the four switches fill the rest.
 constexpr u16 move_ideal_word = 0xFFF0;
 
-uskeleton::skeleton_value* skeleton_value_of(const cskeleton* control)
+uskeleton::skeleton_value* skeleton_value_of(const uskeleton::skeleton* control)
 {
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
@@ -40,7 +40,7 @@ u16 part_or_first(const uskeleton::skeleton_value& skeleton, const str_shared& p
 
 // The part moves only some bones, not the root: motions on it never touch
 // the root mover. A part the skeleton lacks counts as the whole skeleton.
-bool partial(const cskeleton& control, const uskeleton::skeleton_value& skeleton, u16 part)
+bool partial(const uskeleton::skeleton& control, const uskeleton::skeleton_value& skeleton, u16 part)
 {
     if (part == whole_skeleton || part >= skeleton.partitions.size())
         return false;
@@ -61,7 +61,7 @@ void apply_looping(uskeleton::blend& channel, vs::eforce_looped looped)
 
 uskeleton::blend* uobject::play_motion(const play_motion_data& data, const play_motion_params& params)
 {
-    const cskeleton* control = skeleton();
+    const uskeleton::skeleton* control = skeleton();
     const uskeleton::model_value* description = control ? control->model.get() : nullptr;
     const uskeleton::skeleton_value* bones = skeleton_value_of(control);
     if (!bones || !bones->motions || data.animation.size() == 0)
@@ -76,7 +76,7 @@ uskeleton::blend* uobject::play_motion(const play_motion_data& data, const play_
 uskeleton::blend* uobject::play_motion_ex(u16 id, u16 part, float blend, u16 frame, vs::eforce_looped looped,
                                           const play_motion_params& params, int keep_mover)
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     uskeleton::skeleton_value* bones = skeleton_value_of(control);
     if (id == uskeleton::no_id || !bones)
         return nullptr;
@@ -112,7 +112,7 @@ void uobject::fade_motion(const str_shared& motion, const str_shared& part)
 
 void uobject::fade_motion_ex(u16 id, u16 part)
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     uskeleton::skeleton_value* bones = skeleton_value_of(control);
     animated_control* player = control ? control->is_animated() : nullptr;
     const uskeleton::motion* motion = bones && player ? resident_motion(*bones, id) : nullptr;
@@ -135,7 +135,7 @@ void uobject::set_ideal_params(const play_motion_params& params)
 {
     if (params.ideal_target.kind() == uskeleton::variant_empty)
         return;
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     animated_control* player = control ? control->is_animated() : nullptr;
     if (!player)
         return;
@@ -145,7 +145,7 @@ void uobject::set_ideal_params(const play_motion_params& params)
 
 void uobject::clear_ideal_params()
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     if (animated_control* player = control ? control->is_animated() : nullptr)
         uskeleton::clear_ideal_params(*player);
 }

@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
@@ -184,7 +184,7 @@ void uobject::attach(uobject* new_parent, u16 point, const matrix_43T& offset, i
 void uobject::attach(const object_ref& child, const str_shared& point, const matrix_43T& offset, int s0, int s1,
                      int s2)
 {
-    const cskeleton* control = skeleton();
+    const uskeleton::skeleton* control = skeleton();
     const uskeleton::skeleton_value* data = control && control->model ? control->model->skeleton.get() : nullptr;
     if (point.size() != 0 && !data) {
         rlog("!G cannot attach to object without model");
@@ -219,7 +219,7 @@ void uobject::set_att_offset(const matrix_43T& offset)
 const str_shared& uobject::att_bone_name() const
 {
     const uobject* up = parent.get();
-    const cskeleton* control = up ? up->skeleton() : nullptr;
+    const uskeleton::skeleton* control = up ? up->skeleton() : nullptr;
     if (att_bone_id == no_bone || !control || !control->model || !control->model->skeleton)
         return str_shared::empty;
     return attp_name(*control->model->skeleton, att_bone_id);

@@ -7,7 +7,7 @@
 
 #include "ai/ai_engine.h"
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -198,7 +198,7 @@ void load_root_mover(uobject& object, u_archive& in, u16 version, u8 kinds)
 // The players' states follow "control_type" only for the players the saver
 // had: a player the saved state has and this control lacks leaves data that
 // nothing here can read, so the rest is left alone.
-void load_control_state(uobject& object, u_archive& in, u16 version, cskeleton& control)
+void load_control_state(uobject& object, u_archive& in, u16 version, uskeleton::skeleton& control)
 {
     const u8 kinds = in.r_bool8(0, "control_type");
     control.game_mtl_override = in.r_u8(0, "game_mtl_override");
@@ -347,7 +347,7 @@ void uobject::load_active(u_archive& in, u16 version)
         if (entry.graph)
             entry.graph->load_active(in, version);
 
-    if (cskeleton* control = skeleton())
+    if (uskeleton::skeleton* control = skeleton())
         load_control_state(*this, in, version, *control);
 }
 
@@ -362,7 +362,7 @@ void uobject::save_active(u_archive& out)
         if (entry.graph)
             entry.graph->save_active(out);
 
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     if (!control)
         return;
     u8 kinds = 0;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "animation/animated_control.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"
 #include "core/log/log.h"
@@ -32,7 +32,7 @@ constexpr float frames_per_second = 30.0f;
 constexpr u8 sound_no_end_report = 1u << 1;
 constexpr u8 sound_time_scaled = 1u << 2;
 
-uskeleton::skeleton_value* bones_of(const cskeleton* control)
+uskeleton::skeleton_value* bones_of(const uskeleton::skeleton* control)
 {
     return control && control->model ? control->model->skeleton.get() : nullptr;
 }
@@ -152,7 +152,7 @@ void uobject::vs_play_motion_detach(const vs::iaction_play_motion* action)
 
 void uobject::vs_unlink(const serializable_callback& callback)
 {
-    if (cskeleton* control = skeleton())
+    if (uskeleton::skeleton* control = skeleton())
         control->remove_callbacks(callback);
 }
 
@@ -160,7 +160,7 @@ uskeleton::blend* uobject::vs_mcontrol_play(const str_shared& motion, const str_
                                             const str_shared& part_name, const serializable_callback& on_end,
                                             float accel_time, float speed, bool looped, bool backward)
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     uskeleton::skeleton_value* bones = bones_of(control);
     if (!bones || !bones->motions)
         return nullptr;
@@ -225,7 +225,7 @@ uskeleton::blend* uobject::vs_mcontrol_play(const str_shared& motion, const str_
 uskeleton::blend* uobject::vs_mcontrol_pause(const str_shared& part_name, const serializable_callback& callback,
                                              float time)
 {
-    cskeleton* control = skeleton();
+    uskeleton::skeleton* control = skeleton();
     const uskeleton::skeleton_value* bones = bones_of(control);
     animated_control* player = control ? control->is_animated() : nullptr;
     if (!bones || !player)
@@ -245,7 +245,7 @@ uskeleton::blend* uobject::vs_mcontrol_pause(const str_shared& part_name, const 
 
 void uobject::vs_skeleton_smooth(u8 smoothing)
 {
-    if (cskeleton* control = skeleton())
+    if (uskeleton::skeleton* control = skeleton())
         control->post_smooth(u8(~smoothing));
 }
 
@@ -353,7 +353,7 @@ void uobject::register_scheduler(bool on)
     if (on && !registered) {
         engine.scheduler().register_(self);
         update_once();
-        if (cskeleton* control = skeleton())
+        if (uskeleton::skeleton* control = skeleton())
             control->on_scheduler_reg();
     } else if (!on && registered) {
         engine.scheduler().unregister_(self);
@@ -365,7 +365,7 @@ void uobject::register_scheduler(bool on)
 
 void uobject::on_deactivate()
 {
-    if (cskeleton* control = skeleton())
+    if (uskeleton::skeleton* control = skeleton())
         control->on_scheduler_unreg();
 }
 

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "physics/spatial/trimodel.h"

@@ -8,7 +8,7 @@
 // update of a root, and taken briefly to read a parent's transform or write
 // a child's. It is re-entrant for the thread that holds it.
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "network/net_core.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -41,13 +41,13 @@ bool attach_point_hidden(const uobject& object)
     const uobject* up = object.parent.get();
     if (object.att_bone_id == uobject::no_bone || !up)
         return false;
-    const cskeleton* control = up->skeleton();
+    const uskeleton::skeleton* control = up->skeleton();
     return control && !control->attp_visible(object.att_bone_id);
 }
 
-bool async_bones(const cskeleton* control)
+bool async_bones(const uskeleton::skeleton* control)
 {
-    return control && (control->mode & cskeleton::mode_async_bones);
+    return control && (control->mode & uskeleton::skeleton::mode_async_bones);
 }
 
 uobject* level_control_entity()
@@ -112,7 +112,7 @@ void uobject::update_end_rs()
 void uobject::update_xform(u32 time, _matrix& out)
 {
     if (root_mover) {
-        if (cskeleton* control = skeleton())
+        if (uskeleton::skeleton* control = skeleton())
             control->serial_update("has_rootmover");
         root_mover->pre_update();
         root_mover->update(out, scale, time);
@@ -154,7 +154,7 @@ void uobject::update_model(const gtl::intrusive_ptr<urender::model>& handle, con
 {
     if (!handle)
         return;
-    if (cskeleton* control = handle->control())
+    if (uskeleton::skeleton* control = handle->control())
         control->mt_update();
     handle->update_visy(scaled_xform);
 }
@@ -169,7 +169,7 @@ void uobject::update_end()
 u32 uobject::update_type() const
 {
     u32 t = update_type_initial();
-    if (const cskeleton* control = skeleton(); control && control->need_update())
+    if (const uskeleton::skeleton* control = skeleton(); control && control->need_update())
         t = control->mtrpc_restricted() ? (t & ~(off_thread | 1u)) | 1u : t | 1u;
     if (t & reason_bits)
         t |= root_mover ? scheduled_root_mover : scheduled;
@@ -209,11 +209,11 @@ void uobject::apply_update_type()
             update_once();
         }
     }
-    if (cskeleton* control = skeleton()) {
-        const u8 mode = t & scheduled_root_mover ? cskeleton::mode_root_mover
-                        : t & scheduled          ? cskeleton::mode_scheduled
-                                                 : cskeleton::mode_not_updated;
-        control->mode = u8((control->mode & ~cskeleton::mode_update_mask) | mode);
+    if (uskeleton::skeleton* control = skeleton()) {
+        const u8 mode = t & scheduled_root_mover ? uskeleton::skeleton::mode_root_mover
+                        : t & scheduled          ? uskeleton::skeleton::mode_scheduled
+                                                 : uskeleton::skeleton::mode_not_updated;
+        control->mode = u8((control->mode & ~uskeleton::skeleton::mode_update_mask) | mode);
     }
 }
 
@@ -334,7 +334,7 @@ bool uobject::update_renderable_rs(uscheduler_spu::rcommit_list& list, int i, in
 bool uobject::update_renderable_attaches(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
                                          bool async) const
 {
-    const cskeleton* control = skeleton();
+    const uskeleton::skeleton* control = skeleton();
     const object_ref self_ref(const_cast<uobject*>(self));
     bool any = false;
     for (u32 n = 0; n < children.size(); ++n) {
@@ -374,7 +374,7 @@ bool uobject::update_renderable_att(uscheduler_spu::rcommit_list& list, int i, i
     const uobject* up = parent_ref.get();
     if (!async || (up && up->bones_frame == engine.frame()))
         self.update_xform_att();
-    const cskeleton* control = skeleton();
+    const uskeleton::skeleton* control = skeleton();
     if (!control || bones_frame == engine.frame() || !async_bones(control))
         self.on_bones_ready_mt();
     return update_renderable_rs(list, i, j, parent_ref, draw_self, async_bones(control));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "entity_list_writer.h"
 #include "game/records/level_table_recs.h"
@@ -335,7 +335,7 @@ TEST_F(weapon_records, complex_spawns_take_the_first_object_or_keep_only_their_b
 
 // A skeleton whose control kind a test chooses, and which makes the kind
 // it is asked for.
-class kind_skeleton final : public cskeleton {
+class kind_skeleton final : public uskeleton::skeleton {
 public:
     enum kind { none, animated, scripted };
     explicit kind_skeleton(kind k)
@@ -359,7 +359,7 @@ class skeleton_model final : public urender::model {
 public:
     explicit skeleton_model(kind_skeleton::kind k) : bones(k) {}
     const str_shared& name() const override { return str_shared::empty; }
-    cskeleton* control() override { return &bones; }
+    uskeleton::skeleton* control() override { return &bones; }
     kind_skeleton bones;
 };
 

@@ -24,7 +24,7 @@ public:
         bounding_box = {{-1, -1, -1, 0}, {1, 1, 1, 0}};
     }
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
+    uskeleton::skeleton* control() override { return nullptr; }
 
 private:
     str_shared m_name{"ball"};

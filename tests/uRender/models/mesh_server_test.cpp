@@ -238,7 +238,7 @@ TEST_F(mesh_server_test, scale_the_box_about_the_origin)
 class counting_model final : public urender::model {
 public:
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
+    uskeleton::skeleton* control() override { return nullptr; }
     void update_visy(const _matrix* xform) override { updates += xform ? 100 : 1; }
     std::atomic<int> updates{0};
 

@@ -19,7 +19,7 @@ class test_model final : public urender::model {
 public:
     explicit test_model(const char* name) : m_name(name) {}
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
+    uskeleton::skeleton* control() override { return nullptr; }
 
 private:
     str_shared m_name;

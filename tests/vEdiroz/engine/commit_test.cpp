@@ -4,14 +4,14 @@
 #include <cfloat>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {
 namespace {
 
-class counting_skeleton final : public cskeleton {
+class counting_skeleton final : public uskeleton::skeleton {
 public:
     void commit_renderstate() override { ++commits; }
     std::atomic<u32> commits{0};
@@ -19,13 +19,13 @@ public:
 
 class fake_model final : public urender::model {
 public:
-    explicit fake_model(cskeleton* skeleton) : m_skeleton(skeleton) {}
+    explicit fake_model(uskeleton::skeleton* skeleton) : m_skeleton(skeleton) {}
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return m_skeleton; }
+    uskeleton::skeleton* control() override { return m_skeleton; }
 
 private:
     str_shared m_name;
-    cskeleton* m_skeleton;
+    uskeleton::skeleton* m_skeleton;
 };
 
 using model_ptr = gtl::intrusive_ptr<urender::model>;

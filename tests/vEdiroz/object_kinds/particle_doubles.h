@@ -91,7 +91,7 @@ public:
         bounding_box = {{radius, radius, radius, 0}, {-radius, -radius, -radius, 0}};
     }
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return nullptr; }
+    uskeleton::skeleton* control() override { return nullptr; }
     rparticles::effect* p_control() const override { return &effect; }
 
     mutable test_effect effect;

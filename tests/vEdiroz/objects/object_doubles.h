@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/fx_control.h"
 #include "animation/model_value.h"
 #include "animation/motion.h"
@@ -50,7 +50,7 @@ inline uskeleton::motion* new_motion(const motion_spec& spec)
 
 // A skeleton whose bones come first, then its locators; attach points have
 // the transforms a test sets (the identity otherwise).
-class test_skeleton final : public cskeleton {
+class test_skeleton final : public uskeleton::skeleton {
 public:
     test_skeleton(std::initializer_list<const char*> bones, std::initializer_list<const char*> locators = {})
     {
@@ -134,7 +134,7 @@ public:
     }
 
     const str_shared& name() const override { return m_name; }
-    cskeleton* control() override { return m_control.get(); }
+    uskeleton::skeleton* control() override { return m_control.get(); }
     test_skeleton* bones() { return m_control.get(); }
     void update_visy(const _matrix* xform) override
     {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/ai_engine.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
@@ -43,7 +43,7 @@ public:
 };
 using watched_object = uobject_t<watched, 1, 25>;
 
-class skeleton_double final : public cskeleton {
+class skeleton_double final : public uskeleton::skeleton {
 public:
     u16 root_bone() const override { return 3; }
     u16 bone_material(u16 bone) const override { return bone == 3 ? 7 : 0xFFFF; }
@@ -52,7 +52,7 @@ public:
 class model_double final : public urender::model {
 public:
     const str_shared& name() const override { return str_shared::empty; }
-    cskeleton* control() override { return skeleton ? &bones : nullptr; }
+    uskeleton::skeleton* control() override { return skeleton ? &bones : nullptr; }
     bool skeleton = true;
     skeleton_double bones;
 };
@@ -320,7 +320,7 @@ public:
 };
 using recorder = uobject_t<hit_recorder, 1, 25>;
 
-class named_bones final : public cskeleton {
+class named_bones final : public uskeleton::skeleton {
 public:
     named_bones()
     {
@@ -335,7 +335,7 @@ public:
 class boned_model final : public urender::model {
 public:
     const str_shared& name() const override { return str_shared::empty; }
-    cskeleton* control() override { return &bones; }
+    uskeleton::skeleton* control() override { return &bones; }
     named_bones bones;
 };
 

@@ -105,10 +105,10 @@ TEST_F(pipeline, update_types)
             o->create_rootmover(1, 0);
         EXPECT_EQ(o->update_type(), c.type) << c.type;
         o->apply_update_type();
-        const u8 expected_mode = c.type & 0x8000   ? cskeleton::mode_root_mover
-                                 : c.type & 0x4000 ? cskeleton::mode_scheduled
-                                                   : cskeleton::mode_not_updated;
-        EXPECT_EQ(bones->mode & cskeleton::mode_update_mask, expected_mode) << c.type;
+        const u8 expected_mode = c.type & 0x8000   ? uskeleton::skeleton::mode_root_mover
+                                 : c.type & 0x4000 ? uskeleton::skeleton::mode_scheduled
+                                                   : uskeleton::skeleton::mode_not_updated;
+        EXPECT_EQ(bones->mode & uskeleton::skeleton::mode_update_mask, expected_mode) << c.type;
         o->delete_rootmover();
     }
 }

@@ -1,0 +1,223 @@
+// Skeleton instances updating their bones.
+//
+// skeleton_update: 200 instances of a 64-bone skeleton, each playing two
+// motions on the direct player; per frame every instance's mt_update
+// (motion keys decoded, blended and applied to the bones, parents first)
+// and commit_renderstate (m2b followed by each bone's model transform),
+// against a flat loop that decodes the same keys, blends them the same way
+// and makes the same local, parent and m2b products with glm, both in the
+// same iteration. Aim: a ratio of 1.2.
+//
+// "ratio" is our time over the peer's, both taken in the same iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "animation/cskeleton.h"
+#include "animation/direct_player.h"
+#include "animation/model_value.h"
+#include "animation/motion.h"
+#include "animation/motion_data.h"
+#include "animation/skeleton_manager_impl.h"
+#include "core/fs/reader.h"
+#include "core/math/quat_math.h"
+#include "motion_writer.h"
+#include "skeleton_writer.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr u32 instance_count = 200;
+constexpr u32 bone_count = 64;
+constexpr u32 knots = 31;
+constexpr u32 frame_ms = 16;
+
+// The engine time, moved by the benchmark.
+class bench_clock final : public timing_host {
+public:
+    u64 counter() override { return ticks; }
+    u64 frequency() override { return 1000; }
+    u64 ticks = 1;
+};
+
+// Every bone with a packed rotation and a 16-bit position of `knots` keys.
+vfx::motion_file bench_motion(u32 seed)
+{
+    vfx::motion_file file;
+    file.crc = 0xBE4C;
+    file.bone_count = bone_count;
+    file.flags = uskeleton::motion::flag_looped;
+    file.frames = knots;
+    for (u32 w = 0; w < bone_count / 32; ++w) {
+        file.track_mask[w] = 0xFFFFFFFF;
+        file.bone_mask[w] = 0xFFFFFFFF;
+    }
+    for (u32 bone = 0; bone < bone_count; ++bone) {
+        vfx::motion_curve rotation;
+        rotation.encoding = uskeleton::curve_quat48;
+        rotation.components = 4;
+        rotation.rotation = true;
+        vfx::motion_curve position;
+        position.encoding = uskeleton::curve_v3u16;
+        for (u32 k = 0; k < knots; ++k) {
+            const float angle = 0.02f * float(seed + bone * 3 + k);
+            rotation.times.push_back(float(k) / 30);
+            rotation.values.insert(rotation.values.end(), {std::sin(angle) * 0.3f, 0.1f, 0, std::cos(angle)});
+            position.times.push_back(float(k) / 30);
+            position.values.insert(position.values.end(), {0.01f * angle, 1, 0});
+        }
+        vfx::motion_curve scale;
+        scale.encoding = uskeleton::curve_identity;
+        file.curves.insert(file.curves.end(), {rotation, position, scale});
+    }
+    return file;
+}
+
+uskeleton::motion* make_motion(u32 seed)
+{
+    const vfx::bytes bytes = vfx::motion_file_bytes(bench_motion(seed));
+    vfs::reader_base in(bytes.data(), s32(bytes.size()));
+    return uskeleton::motion::create(in, "bench", nullptr, false);
+}
+
+// A 64-bone chain with two resident motions, and a model over it.
+gtl::intrusive_ptr<uskeleton::model_value> bench_model()
+{
+    vfx::skeleton_file file;
+    file.crc = 0xBE4C;
+    file.bones = vfx::bone_chain(bone_count);
+    const vfx::bytes data = vfx::skeleton_bytes(file);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    archive_ptr in = create_archive_stream(reader);
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    skeleton->name = "bench";
+    if (!in || !skeleton->load(*in))
+        return nullptr;
+    skeleton->motions.reset(new uskeleton::motions_value);
+    skeleton->motions->crc = file.crc;
+    skeleton->motions->bone_count = bone_count;
+    for (u32 m = 0; m < 2; ++m)
+        if (!skeleton->motions->motions.push_back({make_motion(m * 17), str_shared(m ? "b" : "a")}))
+            return nullptr;
+    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+    model->name = "bench";
+    model->skeleton = skeleton;
+    return model;
+}
+
+float smoothstep(float x)
+{
+    return x * x * (3.0f - 2.0f * x);
+}
+
+// The peer: the same keys blended the same way, products by glm.
+struct flat_pose {
+    std::vector<glm::mat4> model = std::vector<glm::mat4>(bone_count);
+    std::vector<glm::mat4> render = std::vector<glm::mat4>(bone_count);
+};
+
+glm::mat4 glm_of(const matrix_43T& m)
+{
+    glm::mat4 out(1.0f);
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 r = 0; r < 4; ++r)
+            out[int(r)][int(c)] = m.m[c][r];
+    return out;
+}
+
+void flat_update(flat_pose& pose, const uskeleton::skeleton_value& skeleton, const std::vector<glm::mat4>& m2b,
+                 const uskeleton::blend* const* blends)
+{
+    uskeleton::bone_key keys[cskeleton::max_bones];
+    uskeleton::bone_key sampled[cskeleton::max_bones];
+    for (u32 b = 0; b < bone_count; ++b)
+        keys[b] = {skeleton.bones[b].q, skeleton.bones[b].t, {}};
+    for (u32 i = 0; i < 2; ++i) {
+        const uskeleton::blend& blend = *blends[i];
+        uskeleton::calc_motion(sampled, blend.time, *skeleton.motions->motions[blend.motion].first);
+        const float w = smoothstep(blend.amount) * blend.weight;
+        for (u32 b = 0; b < bone_count; ++b) {
+            const float sign = quat_dot(keys[b].q, sampled[b].q) < 0 ? -1.0f : 1.0f;
+            keys[b].q = quat_normalised(quat_blend(keys[b].q, 1 - w, sampled[b].q, w * sign));
+            keys[b].t = {keys[b].t.x + (sampled[b].t.x - keys[b].t.x) * w,
+                         keys[b].t.y + (sampled[b].t.y - keys[b].t.y) * w,
+                         keys[b].t.z + (sampled[b].t.z - keys[b].t.z) * w, 0};
+        }
+    }
+    for (u32 b = 0; b < bone_count; ++b) {
+        const _quat& q = keys[b].q;
+        // Row vectors: the transpose of glm's column-vector rotation.
+        glm::mat4 local = glm::transpose(glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z)));
+        local[3] = glm::vec4(keys[b].t.x, keys[b].t.y, keys[b].t.z, 1);
+        const u16 parent = skeleton.bones[b].parent_id;
+        pose.model[b] = parent < bone_count ? pose.model[parent] * local : local;
+    }
+    for (u32 b = 0; b < bone_count; ++b)
+        pose.render[b] = pose.model[b] * m2b[b];
+}
+
+void skeleton_update(benchmark::State& state)
+{
+    bench_clock clock;
+    engine.timing().set_host(&clock);
+    engine.timing().initialize();
+    const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
+    if (!model) {
+        state.SkipWithError("the bench skeleton did not load");
+        return;
+    }
+    std::vector<std::unique_ptr<cskeleton>> instances;
+    std::vector<flat_pose> flat(instance_count);
+    std::vector<glm::mat4> m2b;
+    for (u32 b = 0; b < bone_count; ++b)
+        m2b.push_back(glm_of(model->skeleton->bones[b].m2b));
+    for (u32 i = 0; i < instance_count; ++i) {
+        auto& instance = instances.emplace_back(new cskeleton);
+        instance->model = model;
+        instance->construct();
+        instance->create_animated(nullptr);
+        direct_player& player = *static_cast<direct_player*>(instance->is_animated());
+        player.i_play_motion(1, 0xFFFF, 0, 1000, 1000, 1, true, false, {}, nullptr, 1, false);
+        player.i_play_motion(2, 0xFFFF, 1, 1000, 1000, 1, true, false, {}, nullptr, 1, true);
+        player.motion_at(1)->weight = 0.5f;
+    }
+    double ours = 0;
+    double peer = 0;
+    for (auto _ : state) {
+        clock.ticks += frame_ms;
+        engine.timing().update();
+        const auto a = clock_type::now();
+        for (auto& instance : instances) {
+            instance->mt_update();
+            instance->commit_renderstate();
+        }
+        const auto b = clock_type::now();
+        for (u32 i = 0; i < instance_count; ++i) {
+            const direct_player& player = *static_cast<direct_player*>(instances[i]->is_animated());
+            const uskeleton::blend* blends[2] = {player.motion_at(0), player.motion_at(1)};
+            flat_update(flat[i], *model->skeleton, m2b, blends);
+        }
+        const auto c = clock_type::now();
+        benchmark::DoNotOptimize(flat.data());
+        ours += std::chrono::duration<double>(b - a).count();
+        peer += std::chrono::duration<double>(c - b).count();
+    }
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    instances.clear();
+    engine.timing().set_host(nullptr);
+    engine.timing().initialize();
+}
+BENCHMARK(skeleton_update)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

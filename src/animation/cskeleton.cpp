@@ -1,0 +1,562 @@
+#include "animation/cskeleton.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "animation/animated_control.h"
+#include "animation/bone_math.h"
+#include "animation/direct_player.h"
+#include "core/memory/u_memory.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+constexpr u32 bone_data_alignment = 16;
+constexpr const char* bone_data_tag = "uskeleton::bone_data";
+// A render matrix whose translation is this close to zero was collapsed
+// (a hidden bone) or never drawn: smoothing jumps to the new skin.
+constexpr float collapsed_translation = 1e-7f;
+
+// The lock word of instances without a living owner: an object of its own,
+// so that both kinds of instance take their lock the same way.
+gtl::intrusive_base global_skeleton_lock;
+
+u32 engine_time()
+{
+    return engine.timing().engine_time();
+}
+
+u32 round_up(u32 size)
+{
+    return (size + bone_data_alignment - 1) & ~(bone_data_alignment - 1);
+}
+
+bool collapsed(const matrix_43T& m)
+{
+    return std::fabs(m.m[0][3]) < collapsed_translation && std::fabs(m.m[1][3]) < collapsed_translation &&
+           std::fabs(m.m[2][3]) < collapsed_translation;
+}
+
+matrix_43T smoothed(const matrix_43T& from, const matrix_43T& to, float s)
+{
+    matrix_43T out;
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 r = 0; r < 4; ++r)
+            out.m[c][r] = from.m[c][r] + (to.m[c][r] - from.m[c][r]) * s;
+    return out;
+}
+
+constexpr matrix_43T zero_43T = {};
+
+_matrix to_matrix(const matrix_43T& m)
+{
+    return {{m.m[0][0], m.m[1][0], m.m[2][0], 0},
+            {m.m[0][1], m.m[1][1], m.m[2][1], 0},
+            {m.m[0][2], m.m[1][2], m.m[2][2], 0},
+            {m.m[0][3], m.m[1][3], m.m[2][3], 1}};
+}
+
+float determinant3(const _matrix& m)
+{
+    return m.i.x * (m.j.y * m.k.z - m.j.z * m.k.y) - m.i.y * (m.j.x * m.k.z - m.j.z * m.k.x) +
+           m.i.z * (m.j.x * m.k.y - m.j.y * m.k.x);
+}
+
+} // namespace
+
+// The skeleton lock for a scope: the owner's lock word while the owner
+// lives, else the one global word; re-entrant either way, and released only
+// by the scope that took it. The try form gives up when another thread
+// holds the word.
+class cskeleton::lock {
+public:
+    explicit lock(const cskeleton& skeleton, bool try_only = false) : m_hold(word_of(skeleton), try_only) {}
+
+    bool held() const { return m_hold.held(); }
+
+private:
+    static gtl::intrusive_base& word_of(const cskeleton& skeleton)
+    {
+        uobject* up = skeleton.owner.get();
+        return up ? static_cast<gtl::intrusive_base&>(*up) : global_skeleton_lock;
+    }
+
+    gtl::intrusive_base::owner_lock m_hold;
+};
+
+cskeleton::~cskeleton()
+{
+    // A bone job still queued would run on a dead instance: it goes too.
+    iclear(1);
+    memory().main_realloc(m_bone_data, 0, bone_data_alignment, bone_data_tag);
+}
+
+// ---- making ------------------------------------------------------------------------
+
+uskeleton::skeleton* cskeleton::clone() const
+{
+    cskeleton* copy = new cskeleton;
+    copy->model = model;
+    copy->hit_preset = hit_preset;
+    copy->voice_name = voice_name;
+    copy->material_set = material_set;
+    copy->construct();
+    return copy;
+}
+
+void cskeleton::construct()
+{
+    m_post_smooth = no_smoothing;
+    m_control = nullptr;
+    owner.reset();
+    mode = 0;
+    const uskeleton::skeleton_value& definition = *model->skeleton;
+    m_bone_defs = definition.bones.data();
+    m_bone_count = u8(definition.bones.size());
+    m_locator_count = definition.locators.size();
+    m_visible = {};
+    for (u32 b = 0; b < m_bone_count; ++b)
+        m_visible.set(b);
+    m_visible_committed = m_visible;
+    callback_bones = {};
+    bone_callback = nullptr;
+    m_locators_pending = {};
+    m_locators_after_fx = {};
+    if (!m_bone_data)
+        allocate_bone_data(m_locator_count);
+    fill_bind_data();
+    m_time = no_stamp;
+    m_prev_time = 0;
+}
+
+void cskeleton::allocate_bone_data(u32 locators)
+{
+    const u32 n = m_bone_count;
+    const u32 bones_size = round_up(n * sizeof(uskeleton::bone_inst));
+    const u32 locators_size = round_up(locators * sizeof(uskeleton::locator_inst));
+    const u32 keys_size = round_up(n * sizeof(uskeleton::bone_key));
+    const u32 total = round_up(bones_size + locators_size + keys_size + 2 * n);
+    u8* block = static_cast<u8*>(memory().main_realloc(nullptr, total, bone_data_alignment, bone_data_tag));
+    m_bone_data = block;
+    m_bones = reinterpret_cast<uskeleton::bone_inst*>(block);
+    m_locators = locators ? reinterpret_cast<uskeleton::locator_inst*>(block + bones_size) : nullptr;
+    m_bind_keys = reinterpret_cast<uskeleton::bone_key*>(block + bones_size + locators_size);
+    m_bone_parents = block + bones_size + locators_size + keys_size;
+    m_bone_order = m_bone_parents + n;
+}
+
+// Bind keys, parents, the breadth-first order and identity poses.
+void cskeleton::fill_bind_data()
+{
+    for (u32 b = 0; b < m_bone_count; ++b) {
+        const uskeleton::bone_def& def = m_bone_defs[b];
+        m_bones[b] = {m43f_identity, m43f_identity, m43f_identity};
+        m_bind_keys[b] = {def.q, def.t, vec_zero};
+        m_bone_parents[b] = u8(def.parent_id);
+    }
+    u32 listed = 0;
+    if (m_bone_count)
+        m_bone_order[listed++] = u8(model->skeleton->root);
+    for (u32 next = 0; next < listed; ++next)
+        for (u8 child : m_bone_defs[m_bone_order[next]].children)
+            if (child < m_bone_count && listed < m_bone_count)
+                m_bone_order[listed++] = child;
+    for (u32 i = 0; i < m_locator_count; ++i)
+        m_locators[i] = {m43f_identity, no_stamp};
+}
+
+// ---- players -----------------------------------------------------------------------
+
+void cskeleton::create_animated(uskeleton::animated_callback* callback)
+{
+    direct_player* player = new direct_player(*this);
+    player->owner = this;
+    player->init_callback(callback);
+    m_control = player;
+}
+
+void cskeleton::drop_jobs()
+{
+    if (!g_entities)
+        return;
+    const u32 dropped = g_entities->remove_ser_task(fastdelegate::MakeDelegate<&cskeleton::control_task_ser>(this));
+    // A dropped job never hands its share back: hand it back here, or the
+    // frame would wait for it forever.
+    if (dropped)
+        g_entities->ser_jobs.fetch_sub(s32(dropped), std::memory_order_acq_rel);
+}
+
+void cskeleton::delete_control()
+{
+    uskeleton::control* doomed = m_control;
+    m_control = nullptr;
+    delete doomed;
+}
+
+void cskeleton::idestroy_control(int, int remove_jobs)
+{
+    if (remove_jobs)
+        drop_jobs();
+    delete_control();
+}
+
+void cskeleton::iclear(int remove_jobs)
+{
+    if (remove_jobs)
+        drop_jobs();
+    delete_control();
+    callback_bones = {};
+    bone_callback = nullptr;
+    m_locators_pending = {};
+    m_locators_after_fx = {};
+    m_visible = {};
+    for (u32 b = 0; b < m_bone_count; ++b)
+        m_visible.set(b);
+    owner.reset();
+    game_mtl_override = 0;
+    m_post_smooth = no_smoothing;
+}
+
+void cskeleton::remove_callbacks(const serializable_callback& callback)
+{
+    if (animated_control* player = is_animated())
+        player->remove_callbacks(callback);
+}
+
+void cskeleton::on_scheduler_reg()
+{
+    if (m_control)
+        m_control->on_scheduler_reg();
+}
+
+void cskeleton::on_scheduler_unreg()
+{
+    if (m_control)
+        m_control->on_scheduler_unreg();
+}
+
+// ---- visibility --------------------------------------------------------------------
+
+void cskeleton::bone_visible(u16 bone, int visible, int recursive)
+{
+    if (bone >= m_bone_count)
+        return;
+    if (visible)
+        m_visible.set(bone);
+    else
+        m_visible.reset(bone);
+    if (recursive)
+        for (u8 child : m_bone_defs[bone].children)
+            bone_visible(child, visible, recursive);
+}
+
+u16 cskeleton::bone_of_attp(u16 id) const
+{
+    const uskeleton::skeleton_value* definition = model ? model->skeleton.get() : nullptr;
+    if (!definition)
+        return uskeleton::no_id;
+    // Every step goes to a parent, and the chain is bounded so that a
+    // damaged definition whose parents form a loop ends.
+    const u32 limit = m_bone_count + definition->locators.size() + definition->aux_bones.size() + 1;
+    for (u32 step = 0; step < limit && id != uskeleton::no_id; ++step) {
+        if (id < m_bone_count)
+            return id;
+        const u32 l = u32(id) - m_bone_count;
+        if (l < definition->locators.size())
+            id = definition->locators[l].parent_id;
+        else if (l - definition->locators.size() < definition->aux_bones.size())
+            id = definition->aux_bones[l - definition->locators.size()].parent_id;
+        else
+            return uskeleton::no_id;
+    }
+    return uskeleton::no_id;
+}
+
+bool cskeleton::attp_visible(u16 id) const
+{
+    const u16 bone = bone_of_attp(id);
+    return bone == uskeleton::no_id || m_visible.test(bone);
+}
+
+bool cskeleton::attp_visible(u16 id, int visible, int recursive)
+{
+    const u16 bone = bone_of_attp(id);
+    if (bone == uskeleton::no_id)
+        return false;
+    bone_visible(bone, visible, recursive);
+    return true;
+}
+
+// ---- the update cycle --------------------------------------------------------------
+
+bool cskeleton::pre_update(bool& need_control, bool serial)
+{
+    if (!serial && (mode & mode_update_mask) == mode_not_updated)
+        return false;
+    need_control = m_control && m_control->is_active() && m_control->update_tracks();
+    const u32 now = engine_time();
+    if (now == m_time)
+        return false;
+    if (!serial && !need_control && !bone_callback) {
+        // Idle: computed once more (the bind pose), then skipped while idle;
+        // time keeps the last busy update's.
+        if (m_time == no_stamp)
+            m_time = now;
+        const bool once_more = m_prev_time != no_stamp;
+        m_prev_time = no_stamp;
+        return once_more;
+    }
+    m_prev_time = m_time == no_stamp ? now : m_time;
+    m_time = now;
+    m_locators_pending = {};
+    m_locators_after_fx = {};
+    if (!m_control)
+        return true;
+    remark_locators();
+    m_control->fx_frame = 0;
+    return true;
+}
+
+// Locators asked for during the previous update stay current with this one.
+void cskeleton::remark_locators()
+{
+    for (u32 i = 0; i < m_locator_count; ++i)
+        if (m_locators[i].stamp == m_prev_time)
+            m_locators_pending.set(i);
+}
+
+void cskeleton::mt_update()
+{
+    if (!m_bones)
+        return;
+    lock hold(*this);
+    mode &= u8(~(mode_async_bones | mode_in_place));
+    bool need_control = false;
+    if (!pre_update(need_control, false))
+        return;
+    if ((mode & mode_update_mask) == mode_scheduled)
+        mode |= mode_async_bones;
+    const uobject* up = owner.get();
+    if (up && up->sched_parallel_update.load(std::memory_order_relaxed))
+        mode = u8((mode | mode_in_place) & ~mode_async_bones);
+    if (mode & mode_async_bones)
+        post_update_mt(need_control);
+    else
+        compute(need_control, false);
+}
+
+void cskeleton::post_update_mt(bool need_control)
+{
+    if (!need_control) {
+        calc_bones_self(true);
+        return;
+    }
+    if (m_control->is_active())
+        m_control->precalculate_bones(m_locators_pending, m_locators_after_fx);
+    if (!g_entities)
+        return;
+    g_entities->ser_jobs.fetch_add(1, std::memory_order_acq_rel);
+    engine.pool().add(fastdelegate::MakeDelegate<&cskeleton::control_task_ser>(this));
+}
+
+void cskeleton::control_task_ser()
+{
+    calc_bones_control(true);
+    if (g_entities)
+        g_entities->ser_jobs.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void cskeleton::serial_update(const char*)
+{
+    if (!m_bones)
+        return;
+    lock hold(*this);
+    mode &= u8(~(mode_async_bones | mode_in_place));
+    bool need_control = false;
+    if (pre_update(need_control, true))
+        compute(need_control, false);
+}
+
+void cskeleton::compute(bool need_control, bool notify)
+{
+    if (need_control)
+        calc_bones_control(notify);
+    else
+        calc_bones_self(notify);
+}
+
+void cskeleton::calc_bones_self(bool notify)
+{
+    if (m_bone_count)
+        calc_bones(&m_bone_defs[model->skeleton->root]);
+    calc_locators(m_locators_pending);
+    notify_owner(notify);
+}
+
+void cskeleton::calc_bones_control(bool notify)
+{
+    lock hold(*this);
+    if (m_control && m_control->is_active())
+        m_control->calculate_bones(m_locators_pending, m_locators_after_fx);
+    else
+        calc_locators(m_locators_pending);
+    notify_owner(notify);
+}
+
+void cskeleton::notify_owner(bool notify)
+{
+    if (!notify)
+        return;
+    if (uobject* up = owner.get())
+        up->on_bones_ready_mt();
+}
+
+void cskeleton::calc_bones(const uskeleton::bone_def* bone)
+{
+    bone_apply(bone, &m_bones[bone->id], bone->q, bone->t);
+    for (u8 child : bone->children)
+        if (child < m_bone_count)
+            calc_bones(&m_bone_defs[child]);
+}
+
+void cskeleton::bone_apply(const uskeleton::bone_def* bone, uskeleton::bone_inst* out, const _quat& q, const _vector& t)
+{
+    matrix_43T model_transform = uskeleton::local_43T(quat_normalised(q), t);
+    if (bone->parent_id < m_bone_count)
+        model_transform = uskeleton::mul_43T(model_transform, m_bones[bone->parent_id].model);
+    if (bone_callback && callback_bones.test(bone->id)) {
+        _matrix m = to_matrix(model_transform);
+        bone_callback->callback(m, bone, callback_bones.index_of_one(bone->id));
+        model_transform = {{{m.i.x, m.j.x, m.k.x, m.c.x}, {m.i.y, m.j.y, m.k.y, m.c.y}, {m.i.z, m.j.z, m.k.z, m.c.z}}};
+    }
+    out->model = model_transform;
+}
+
+// ---- locators ----------------------------------------------------------------------
+
+const uskeleton::locator_def& cskeleton::locator_def_of(u32 index) const
+{
+    return model->skeleton->locators[index];
+}
+
+void cskeleton::calc_locators(const uskeleton::bone_mask& mask)
+{
+    if (mask.count() != 0)
+        do_calc_locators(mask);
+}
+
+void cskeleton::do_calc_locators(const uskeleton::bone_mask& mask)
+{
+    for (u32 i = 0; i < m_locator_count; ++i)
+        if (mask.test(i)) {
+            const uskeleton::locator_def& def = locator_def_of(i);
+            locator_global(def.parent_id, uskeleton::local_43T(quat_normalised(def.q), def.t), m_locators[i].transform, 0);
+        }
+}
+
+void cskeleton::calculate_locator(const uskeleton::locator_def* def, int force)
+{
+    locator_global(def->parent_id, uskeleton::local_43T(quat_normalised(def->q), def->t),
+                   m_locators[locator_index(def->id)].transform, force);
+}
+
+void cskeleton::defer_locator(u32 index)
+{
+    m_locators_pending.set(index);
+    m_locators[index].stamp = m_time;
+}
+
+void cskeleton::calculate_locator(u16 id, int force, int try_lock)
+{
+    const u32 i = locator_index(id);
+    if (id < m_bone_count || i >= m_locator_count)
+        return;
+    uskeleton::locator_inst& inst = m_locators[i];
+    if (inst.stamp == m_time)
+        return;
+    if (!force && inst.stamp != no_stamp && (mode & mode_update_mask) == mode_scheduled) {
+        defer_locator(i);
+        return;
+    }
+    {
+        lock hold(*this, try_lock != 0);
+        if (hold.held()) {
+            if (m_control && m_control->is_active())
+                m_control->calculate_locator(&locator_def_of(i), force);
+            else
+                calculate_locator(&locator_def_of(i), force);
+        }
+    }
+    inst.stamp = m_time;
+}
+
+void cskeleton::locator_global(u16 parent, const matrix_43T& local, matrix_43T& out, int force)
+{
+    if (parent == uskeleton::no_id) {
+        out = local;
+    } else if (parent < m_bone_count) {
+        if (force)
+            serial_update("locator_global");
+        out = uskeleton::mul_43T(local, m_bones[parent].model);
+    } else if (locator_index(parent) < m_locator_count) {
+        calculate_locator(parent, force, 0);
+        out = uskeleton::mul_43T(local, m_locators[locator_index(parent)].transform);
+    } else {
+        out = local;
+    }
+}
+
+void cskeleton::locator_global(_quat& q, _vector& t, u16 parent, int option) const
+{
+    cskeleton& self = const_cast<cskeleton&>(*this);
+    q = quat_normalised(q);
+    matrix_43T result;
+    self.locator_global(parent, uskeleton::local_43T(q, t), result, option);
+    const _matrix m = to_matrix(result);
+    const float det = determinant3(m);
+    _quat::build_exp(q, m, 0.1, std::cbrt(double(det)));
+    q = quat_normalised(q);
+    t = uskeleton::translation_43T(result);
+}
+
+matrix_43T cskeleton::attp_transform(u16 id, int mode_) const
+{
+    if (id < m_bone_count)
+        return m_bones[id].model;
+    const u32 l = locator_index(id);
+    if (l < m_locator_count) {
+        const_cast<cskeleton&>(*this).calculate_locator(id, mode_, 0);
+        return m_locators[l].transform;
+    }
+    const uskeleton::skeleton_value* definition = model ? model->skeleton.get() : nullptr;
+    const u32 a = l - m_locator_count;
+    if (!definition || a >= definition->aux_bones.size())
+        return m43f_identity;
+    const uskeleton::aux_bone_def& aux = definition->aux_bones[a];
+    const matrix_43T local = uskeleton::local_43T(quat_normalised(aux.q), aux.t);
+    // Auxiliary bones hang from bones or locators named before them.
+    return aux.parent_id == uskeleton::no_id || aux.parent_id >= id ? local : uskeleton::mul_43T(local, attp_transform(aux.parent_id, mode_));
+}
+
+// ---- render state ------------------------------------------------------------------
+
+void cskeleton::commit_renderstate()
+{
+    const bool smoothing = m_post_smooth != no_smoothing;
+    float s = float(m_post_smooth) * engine.timing().delta();
+    s = s < 0 ? 0 : (s > 1 ? 1 : s);
+    for (u32 b = 0; b < m_bone_count; ++b) {
+        uskeleton::bone_inst& bone = m_bones[b];
+        if (m_visible.test(b)) {
+            const matrix_43T skin = uskeleton::mul_43T(m_bone_defs[b].m2b, bone.model);
+            bone.previous = bone.previous.m[0][0] == math_constants::float_max ? skin : bone.render;
+            bone.render = !smoothing || collapsed(bone.render) ? skin : smoothed(bone.render, skin, s);
+        } else if (m_visible_committed.test(b)) {
+            bone.render = zero_43T;
+            bone.previous = zero_43T;
+        }
+    }
+    m_visible_committed = m_visible;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// direct_player: the direct motion player of a skeleton instance
+// (cskeleton::create_animated), which plays motions one by one on numbered
+// layers ("channels") of body partitions, without an animation graph.
+//
+// Each playing motion is a blend record from the skeleton manager's pool.
+// Fade rates are blend amounts per second; play_motion takes the motion's
+// own rates for rates of 0 or less, and its speed and looping.
+// update_tracks advances them by the engine time that passed: time by
+// speed (wrapped for looped motions, held at the end otherwise), the amount
+// by the fade rates (a fading motion is removed when it reaches 0), time
+// tags handed to the owner's animated callback, and a motion's callback
+// fired once when its time reaches callback_offset of its length. Tags and
+// callbacks are delivered after the records are advanced, so a callback may
+// start or fade motions. calculate_bones evaluates every motion at its
+// time, blends the keys over the bind pose in the order the motions were
+// started (by smoothstep(amount) x weight, and per bone by the partition's
+// weight; delta motions add to what lies below) and hands each bone to the
+// instance's bone_apply, parents first.
+//
+// Saved state (active data): "_update_tracks_last_time", "playing_motions",
+// then per motion its name (so that a save survives a changed motion set;
+// a name the set lacks drops the motion), channel, part, times, rates,
+// flags, callback and its gathered root movement ("key_Q", "key_T").
+//
+// Threads: as every control (control.h): under the instance's skeleton
+// lock.
+
+#include "animation/animated_callback.h"
+#include "animation/animated_control.h"
+
+class cskeleton;
+
+class direct_player final : public animated_control {
+public:
+    // A player holds at most this many motions.
+    static constexpr u32 max_motions = 16;
+
+    explicit direct_player(cskeleton& skeleton) : m_skeleton(skeleton) {}
+    ~direct_player() override;
+
+    void init_callback(uskeleton::animated_callback* callback) { m_callback = callback; }
+
+    // ---- uskeleton::control ----
+    bool is_active() const override { return true; }
+    bool need_update() const override { return m_count != 0; }
+    bool update_tracks() override;
+    void calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx) override;
+    void calculate_locator(const uskeleton::locator_def* def, int force) override;
+
+    // ---- animated_control ----
+    bool can_play_motion() const override { return m_count < max_motions; }
+    uskeleton::blend* play_motion(u32 layer, u16 part, uskeleton::motion_id motion, const serializable_callback& on_end,
+                                  void* data, float callback_point, float accrue, float falloff) override;
+    uskeleton::blend* find_motion(u32 layer, u16 part) override { return i_find_motion(layer, part, false); }
+    int fade_motion(u32 layer, u16 part, float rate, int root_too, int additive_only) override;
+    void move_ideal_params(const uskeleton::variant&, const uskeleton::variant&, const uskeleton::variant&) override {}
+    // Root movement is not extracted yet.
+    void rmove_enabled(bool) override {}
+    void rmove_update(_quat& rotation, _vector& position) override;
+    bool movement_update(uskeleton::motion_key&, uskeleton::move_ideal&) override { return false; }
+    skeleton_sequence* try_skeleton_adv() override { return nullptr; }
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    void remove_callbacks(const serializable_callback& callback) override;
+
+    // Starts a motion: unless `keep_others`, the motions on the same layer
+    // and partition fade out at `falloff` first. Null when the player is
+    // full, the pool refuses or the id is not in the motion set.
+    uskeleton::blend* i_play_motion(u32 layer, u16 part, uskeleton::motion_id motion, float accrue, float falloff,
+                                    float speed, bool looped, bool delta, const serializable_callback& callback,
+                                    void* data, float callback_offset, bool keep_others);
+    // The newest motion on that layer and partition; with include_all also
+    // delta motions.
+    uskeleton::blend* i_find_motion(u32 layer, u16 part, bool include_all);
+    // Removes every motion at once.
+    void i_stop();
+    // Advances by `seconds`.
+    void i_update_tracks(float seconds);
+
+    u32 motion_count() const { return m_count; }
+    uskeleton::blend* motion_at(u32 i) const { return m_blends[i]; }
+
+private:
+    struct pending_event;
+
+    void remove_at(u32 i);
+    bool advance(uskeleton::blend& b, float seconds, pending_event* events, u32& event_count);
+    void fire_tags(uskeleton::blend& b, const uskeleton::motion* m, pending_event* events, u32& event_count) const;
+    void blend_keys(uskeleton::bone_key* keys, const uskeleton::blend& b, const uskeleton::motion& m) const;
+
+    cskeleton& m_skeleton;
+    uskeleton::animated_callback* m_callback = nullptr;
+    uskeleton::blend* m_blends[max_motions] = {};
+    u32 m_count = 0;
+    // Engine time of the last update_tracks; no time before the first.
+    u32 m_last_time = 0xFFFFFFFF;
+};

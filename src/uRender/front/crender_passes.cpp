@@ -1,0 +1,404 @@
+// The passes of a frame: render_scene's sequence for the main view and the
+// user-interface passes, with the shader constants and console variables
+// they use.
+//
+// Every pass only records into the command stream (backend_mt) on the main
+// thread; the render-target server (rtx_server_pc) binds the targets around
+// each. Passes whose inputs do not exist yet (item lists, lights, the sun's
+// cascades, water, wall marks, flares) record nothing of them; the order of
+// the targets is already the frame's.
+
+#include <cmath>
+#include <cstring>
+
+#include "core/math/matrix.h"
+#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/matrix4.h"
+#include "uRender/front/crender.h"
+#include "uRender/front/frame_math.h"
+#include "uRender/effects/r_skybox.h"
+#include "uRender/front/render_passes.h"
+#include "uRender/front/render_settings.h"
+#include "uRender/front/scene_inputs.h"
+#include "uRender/lights/light_server.h"
+#include "uRender/targets/rtx_server_pc.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/window/window.h"
+
+namespace urender {
+
+namespace {
+
+// ---- console variables ----
+constexpr u8 pass_flags = uconsole::command::flag_enabled;
+
+s32 r_filter_dof_passes = 1;
+s32 r_filter_bloom_passes = 1;
+s32 r_filter_bloom_wide = 1;
+float r_sun_specular = 1.0f;
+float r_sun_shafts = 0.333f;
+float r_mblur_threshold = 1.0f;
+float sick_mblur = 0.0f;
+float r_zpass_range = 100.0f;
+s32 r_zpass_bias = 0;
+uconsole::cmd_integer s_dof_passes("r_filter_dof_passes", pass_flags, &r_filter_dof_passes, 0, 100);
+uconsole::cmd_integer s_bloom_passes("r_filter_bloom_passes", pass_flags, &r_filter_bloom_passes, 0, 100);
+uconsole::cmd_integer s_bloom_wide("r_filter_bloom_wide", pass_flags, &r_filter_bloom_wide, 0, 100);
+uconsole::cmd_float s_sun_specular("r_sun_specular", pass_flags, &r_sun_specular, 0.5f, 10.0f);
+uconsole::cmd_float s_sun_shafts("r_sun_shafts", pass_flags, &r_sun_shafts, 0.001f, 10.0f);
+uconsole::cmd_float s_mblur_threshold("r_mblur_threshold", pass_flags, &r_mblur_threshold, 0.1f, 10.0f);
+uconsole::cmd_float s_sick_mblur("sick_mblur", pass_flags, &sick_mblur, 0.0f, 1.0f);
+uconsole::cmd_float s_zpass_range("r_zpass_range", pass_flags, &r_zpass_range, 1.0f, 500.0f);
+uconsole::cmd_integer s_zpass_bias("r_zpass_bias", pass_flags, &r_zpass_bias, -16, 16);
+
+// ---- constant slots ----
+constexpr u32 c_m_screen = 13;
+constexpr u32 c_pp_dof = 19;
+constexpr u32 c_pp_gasmask = 21;
+constexpr u32 c_pp_gasmask_c = 22;
+constexpr u32 c_mblur_previous = 24;
+constexpr u32 c_sun_position = 26;
+constexpr u32 c_sun_direction = 27;
+constexpr u32 c_sun_color = 28;
+constexpr u32 c_ldynamic_params = 35;
+constexpr u32 c_m_shadow = 37;
+
+const str_shared t_build("build");
+const str_shared t_combine("combine");
+const str_shared t_combine_post("combine_post");
+const str_shared t_mblur_vels("mblur_vels");
+const str_shared t_sun_accum("sun_accum");
+
+// The steps of the bloom's filter chain: a target and the filter technique
+// drawn into it.
+struct bloom_step {
+    rtx_server_pc::target into;
+    str_shared technique;
+};
+
+const bloom_step dof_steps[] = {{rtx_server_pc::blmt, str_shared("filter_x")},
+                                {rtx_server_pc::blm1, str_shared("filter_t")},
+                                {rtx_server_pc::blmt, str_shared("filter_y")},
+                                {rtx_server_pc::blm2, str_shared("filter_t")}};
+const bloom_step bloom_steps[] = {{rtx_server_pc::blmt, str_shared("filter_b")},
+                                  {rtx_server_pc::blm3, str_shared("filter_t")}};
+const bloom_step wide_steps[] = {
+    {rtx_server_pc::bx2t, str_shared("scale2")},   {rtx_server_pc::bx2, str_shared("filter2")},
+    {rtx_server_pc::bx4t, str_shared("scale4")},   {rtx_server_pc::bx4, str_shared("filter4")},
+    {rtx_server_pc::bx8t, str_shared("scale8")},   {rtx_server_pc::bx8, str_shared("filter8")},
+    {rtx_server_pc::bx16t, str_shared("scale16")}, {rtx_server_pc::bx16, str_shared("filter16")},
+    {rtx_server_pc::blm3, str_shared("upscale")}};
+
+// Grows for the life of the process.
+double incremental_time = 0;
+
+const environment_state fallback_environment;
+
+const environment_state& environment()
+{
+    const environment_state* state = scene_environment();
+    return state ? *state : fallback_environment;
+}
+
+_vector vector3(const float v[3], float w) { return {v[0], v[1], v[2], w}; }
+
+float dot3(const _vector& a, const float b[3]) { return a.x * b[0] + a.y * b[1] + a.z * b[2]; }
+
+_vector transform(const _vector& p, const _matrix& m)
+{
+    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + p.w * m.c.x,
+            p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + p.w * m.c.y,
+            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + p.w * m.c.z,
+            p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + p.w * m.c.w};
+}
+
+_vector normalized3(const _vector& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0 ? _vector{v.x / length, v.y / length, v.z / length, 0} : _vector{0, 0, 0, 0};
+}
+
+float clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
+
+void screen_quad(rshader* shader, const str_shared& technique)
+{
+    backend_mt.set_shader(shader, &technique);
+    backend_mt.draw_squad(0);
+}
+
+} // namespace
+
+// ---- arithmetic ----------------------------------------------------------------
+
+bool triple_wide(u32 width, u32 height) { return height != 0 && width / height >= 3; }
+
+void sort_by_weight(u32* weights, u32* order, u32 count)
+{
+    u32 gap = 1;
+    while (gap <= count / 3)
+        gap = 3 * gap + 1;
+    if (count < 3)
+        gap = 1;
+    for (; gap > 0; gap /= 3) {
+        if (gap >= count)
+            continue;
+        for (u32 i = gap; i < count; ++i) {
+            const u32 weight = weights[i], item = order[i];
+            u32 j = i;
+            for (; j >= gap && weights[j - gap] < weight; j -= gap) {
+                weights[j] = weights[j - gap];
+                order[j] = order[j - gap];
+            }
+            weights[j] = weight;
+            order[j] = item;
+        }
+    }
+}
+
+float advance_cloud_scroll(double& time, float delta_seconds, float speed)
+{
+    if (speed != 0 && std::isfinite(speed))
+        time += double(delta_seconds) / double(speed);
+    return float(time - std::floor(time));
+}
+
+_matrix cloud_shadow_projection(const float v[3], float wind_direction, float clouds_scale, float scroll)
+{
+    const _vector V = vector3(v, 0);
+    const float a = 3.14159265f - wind_direction;
+    const _vector W = {std::cos(a), 0, std::sin(a), 0};
+    _vector Y = normalized3({V.y * W.z - V.z * W.y, V.z * W.x - V.x * W.z, V.x * W.y - V.y * W.x, 0});
+    const float along = Y.x * V.x + Y.y * V.y + Y.z * V.z;
+    Y = normalized3({Y.x - along * V.x, Y.y - along * V.y, Y.z - along * V.z, 0});
+    const _vector X = {Y.y * V.z - Y.z * V.y, Y.z * V.x - Y.x * V.z, Y.x * V.y - Y.y * V.x, 0};
+    const _vector E = {-500 * V.x, -500 * V.y, -500 * V.z, 1};
+    auto d = [&E](const _vector& axis) { return -(E.x * axis.x + E.y * axis.y + E.z * axis.z); };
+    const _matrix L = {{X.x, Y.x, V.x, 0}, {X.y, Y.y, V.y, 0}, {X.z, Y.z, V.z, 0}, {d(X), d(Y), d(V), 1}};
+    const float s = clouds_scale != 0 ? clouds_scale : 1.0f;
+    const _matrix O = {{1 / s, 0, 0, 0}, {0, -1 / s, 0, 0}, {0, 0, 0.0005f, 0}, {0, 0, 0.5f, 1}};
+    const _matrix T = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {scroll, 0, 0, 1}};
+    return mul(mul(L, O), T);
+}
+
+void console_quad(u32 width, u32 height, console_vertex (&out)[4])
+{
+    const float w = float(width), h = float(height);
+    const float du = width ? 0.5f / w : 0.0f, dv = height ? 0.5f / h : 0.0f;
+    const float corners[4][2] = {{0, h}, {0, 0}, {w, h}, {w, 0}};
+    for (u32 i = 0; i < 4; ++i) {
+        const float x = corners[i][0], y = corners[i][1];
+        out[i] = {x + 1e-5f, y + 1e-5f, 1e-5f, 1.0f, 0xFA7F7F7Fu, (x > 0 ? 1.0f : 0.0f) + du,
+                  (y > 0 ? 1.0f : 0.0f) + dv};
+    }
+}
+
+// ---- the scene -----------------------------------------------------------------
+
+void crender::render_scene(gather_context& context)
+{
+    (void)context;
+    rtx_server_pc& targets = *m_targets;
+    crt_server& combiner = targets.combiner();
+    const bool sun = m_lights->need_sun();
+    backend_mt.set_v(m_camera.view_matrix);
+    backend_mt.set_p(m_camera.projection);
+
+    targets.zpass_begin();
+    targets.zpass_end();
+    backend_mt.kickoff(false);
+
+    targets.gbuffer_begin();
+    combiner.u_tsample_mode(true, 0);
+    if (g_presentation_mode != pm_editor && m_sky)
+        m_sky->render_sky(false);
+    combiner.u_tsample_mode(false, 0);
+    targets.gbuffer_end();
+    targets.render_ssao();
+
+    rpass_combine_setup();
+    if (sun)
+        rpass_accum_sun();
+    backend_mt.kickoff(false);
+
+    targets.combine_begin();
+    rpass_combine_main();
+    targets.combine_fwd();
+    rpass_forward();
+    targets.combine_end();
+
+    targets.distort_begin();
+    rpass_distort();
+    targets.distort_end();
+
+    if (backend_mt.device()->lmblur_support() && m_options.quality_level == 3) {
+        targets.lmblur_begin();
+        rpass_lmblur();
+        targets.lmblur_end();
+    }
+    rpass_bloom();
+    targets.flares_begin();
+    targets.flares_end();
+    targets.post_begin();
+    rpass_postprocess();
+    targets.post_end();
+    rpass_gameui();
+}
+
+// The sun's and the cloud shadows' constants of the combine shader.
+void crender::rpass_combine_setup()
+{
+    const environment_state& env = environment();
+    const float* F = env.flares_dir;
+    const float toward = dot3(m_camera.direction, F) > 0 ? 500.0f : -500.0f;
+    const _vector point = {m_camera.position.x + toward * F[0], m_camera.position.y + toward * F[1],
+                           m_camera.position.z + toward * F[2], 1};
+    _vector projected = transform(point, m_camera.view_projection);
+    const float w = projected.w != 0 ? projected.w : 1.0f;
+    projected = {projected.x / w, projected.y / w, projected.z / w, 1};
+    const float width = float(engine.window().width() ? engine.window().width() : 1);
+    const float height = float(engine.window().height() ? engine.window().height() : 1);
+    const float x = clamp(0.5f * projected.x + 0.5f + 0.5f / width, -0.1f, 1.1f);
+    const float y = clamp(-0.5f * projected.y + 0.5f + 0.5f / height, -0.1f, 1.1f);
+    backend_mt.cvar_set_vector(c_sun_position, {x, y, projected.z, 1});
+    const _vector toward_sun = vector3(env.sun_dir, 0);
+    _vector in_view = transform(toward_sun, m_camera.view_matrix);
+    in_view = normalized3({-in_view.x, -in_view.y, -in_view.z, 0});
+    backend_mt.cvar_set_vector(c_sun_direction, in_view);
+    backend_mt.cvar_set_vector(c_sun_color, {env.sun_color[0], env.sun_color[1], env.sun_color[2],
+                                             r_sun_specular * env.sun_color[3]});
+    const float range = env.sun_shadowrange != 0 ? env.sun_shadowrange : 1.0f;
+    backend_mt.cvar_set_vector(c_ldynamic_params, {1.0f / range, 24, 24, env.sun_scurve});
+    const float scroll = advance_cloud_scroll(incremental_time, engine.timing().delta(), env.clouds_speed);
+    const float* V = env.lightning ? env.lightning_dir : env.sun_dir;
+    const _matrix shadow = cloud_shadow_projection(V, env.wind_direction, env.clouds_scale, scroll);
+    backend_mt.cvar_set_matrix(c_m_shadow, mul(inverse(m_camera.view_matrix), shadow));
+}
+
+void crender::rpass_accum_sun()
+{
+    rtx_server_pc& targets = *m_targets;
+    rpass_combine_setup();
+    targets.combiner().frame_stamp = engine.frame();
+    targets.accum_begin();
+    backend_mt.set_w(identity());
+    backend_mt.set_v(m_camera.view_matrix);
+    backend_mt.set_p(m_camera.projection);
+    screen_quad(targets.combiner().sun_accum(), t_sun_accum);
+    targets.accum_end();
+}
+
+void crender::rpass_combine_main()
+{
+    backend_mt.set_w(identity());
+    backend_mt.set_v(m_camera.view_matrix);
+    backend_mt.set_p(m_camera.projection);
+    screen_quad(m_targets->combiner().combiner(), t_combine);
+}
+
+void crender::rpass_forward()
+{
+    phase(0, true);
+    crt_server& combiner = m_targets->combiner();
+    combiner.u_tsample_mode(true, 0);
+    combiner.u_tsample_mode(false, 0);
+    if (m_sky)
+        m_sky->render_clouds();
+    switch_to_2d(nullptr);
+}
+
+void crender::rpass_distort()
+{
+    const float aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
+    backend_mt.cvar_set_matrix(c_m_screen, perspective(r_base_fov, aspect, r_near_plane, 100.0f));
+}
+
+void crender::rpass_lmblur()
+{
+    crt_server& combiner = m_targets->combiner();
+    combiner.u_setup_mblur();
+    combiner.recompile_combiner(false);
+    screen_quad(combiner.combiner(), t_mblur_vels);
+    backend_mt.cvar_set_matrix(c_mblur_previous, m_camera_prev.view_projection);
+}
+
+void crender::rpass_bloom()
+{
+    rtx_server_pc& targets = *m_targets;
+    rshader* filter = targets.combiner().bloom();
+    targets.bloom_gather_begin();
+    screen_quad(filter, t_build);
+    targets.bloom_gather_end();
+    auto run = [&](const bloom_step* steps, u32 count) {
+        for (u32 i = 0; i < count; ++i) {
+            backend_mt.set_rtargets(targets.get(steps[i].into) ? targets.get(steps[i].into)->render_target()
+                                                                 : nullptr,
+                                    nullptr, nullptr, nullptr);
+            screen_quad(filter, steps[i].technique);
+        }
+    };
+    for (s32 i = 0; i < r_filter_dof_passes; ++i)
+        run(dof_steps, 4);
+    for (s32 i = 0; i < r_filter_bloom_passes; ++i)
+        run(bloom_steps, 2);
+    if (r_filter_bloom_wide != 0)
+        run(wide_steps, sizeof(wide_steps) / sizeof(wide_steps[0]));
+}
+
+void crender::rpass_postprocess()
+{
+    crt_server& combiner = m_targets->combiner();
+    combiner.u_setup_mblur();
+    const float* d = m_camera.dof;
+    auto over = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+    backend_mt.cvar_set_vector(c_pp_dof, {over(d[0], d[1] - d[0]), over(d[1], d[2] - d[1]), over(1, d[2] - d[1]),
+                                          over(1, d[1] - d[0])});
+    const float k = m_camera.gasmask * 0.975f + 0.025f;
+    _vector c = {0, 0, 0, 0}, v = {0, 0, 0, 0};
+    if (m_view_entity) {
+        const _vector& g = m_camera.gasmask_color;
+        const float mean = (g.x + g.y + g.z) / 3;
+        c = {g.x * 0.9f + 0.1f, g.y * 0.9f + 0.1f, g.z * 0.9f + 0.1f, 0};
+        if (mean != 0)
+            c = {c.x / mean, c.y / mean, c.z / mean, 0};
+        v = transform(m_camera.gasmask_direction, m_camera.view_matrix);
+    }
+    backend_mt.cvar_set_vector(c_pp_gasmask, {v.x, v.y, v.z, k});
+    const environment_state& env = environment();
+    auto ambient = [&env](u32 i, float colour) {
+        return clamp(std::max(env.ambient[i], 0.001f) * r_lumscale_ambient * 4 * colour * colour, 0.25f, 1.5f);
+    };
+    backend_mt.cvar_set_vector(c_pp_gasmask_c, {ambient(0, c.x), ambient(1, c.y), ambient(2, c.z), k});
+    combiner.recompile_combiner(false);
+    screen_quad(combiner.combiner(), t_combine_post);
+}
+
+// ---- the user interface ----------------------------------------------------------
+
+void crender::rpass_gameui()
+{
+    switch_to_2d(nullptr);
+    if (!g_game || !g_game->hud)
+        return;
+    cwindow& window = engine.window();
+    const u32 width = window.width(), height = window.height();
+    if (!triple_wide(width, height)) {
+        g_game->hud->render_ui();
+        return;
+    }
+    backend_mt.set_viewport(s32(width / 3), 0, s32(width / 3), s32(height), 0.0f, 1.0f);
+    g_game->hud->render_ui();
+    backend_mt.set_viewport(0, 0, s32(width), s32(height), 0.0f, 1.0f);
+}
+
+void crender::rpass_console()
+{
+    switch_to_2d(nullptr);
+    console()->render();
+}
+
+} // namespace urender

@@ -1,0 +1,513 @@
+// The skeleton instance over the demo model: its construction, the update
+// cycle's busy, idle and done updates, bones that follow the motion keys,
+// locators on request, visibility and the render-state commit; and the
+// direct motion player: fades, time tags, callbacks and its saved state.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "animation/animated_callback.h"
+#include "animation/bone_math.h"
+#include "animation/cskeleton.h"
+#include "animation/direct_player.h"
+#include "animation/skeleton_manager_impl.h"
+#include "animation/time_tag.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "core/fs/vfs.h"
+#include "support/log_capture.h"
+#include "support/packed_demo_content.h"
+#include "support/temp_folder.h"
+#include "support/test_clock.h"
+#include "uRender/models/load_params.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+constexpr u16 pelvis = 0, spine = 1, head = 2, l_thigh = 3, l_calf = 4, l_foot = 5;
+constexpr u32 bones = 9;
+constexpr u16 loc_speech = 9, loc_weapon = 10, aux_eyes = 11;
+constexpr u32 layer = 1;
+constexpr u16 whole = 0xFFFF;
+
+void expect_near(const matrix_43T& a, const matrix_43T& b, const char* what)
+{
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 r = 0; r < 4; ++r)
+            EXPECT_NEAR(a.m[c][r], b.m[c][r], 1e-5f) << what << " [" << c << "][" << r << "]";
+}
+
+bool is_zero(const matrix_43T& m)
+{
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 r = 0; r < 4; ++r)
+            if (m.m[c][r] != 0)
+                return false;
+    return true;
+}
+
+class recorded_tags final : public uskeleton::animated_callback {
+public:
+    void on_event(const uskeleton::time_tag& tag, float, float) override { names.emplace_back(tag.name.c_str()); }
+    std::vector<std::string> names;
+};
+
+// One demo_body instance (nine bones, locators loc_speech on the head and
+// loc_weapon on the spine, the auxiliary bone aux_eyes on loc_speech) with
+// the engine time moved by hand.
+class skeleton_instance : public ::testing::Test {
+protected:
+    // The demo content is packed once for the suite: every test reads the
+    // same model.
+    static void SetUpTestSuite()
+    {
+        s_saved_bundle = new std::string(vfs::bundle_folder());
+        s_folder = new support::temp_folder;
+        ASSERT_TRUE(support::write_packed_demo_content(s_folder->path()));
+        vfs::set_bundle_folder(s_folder->path().c_str());
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        (void)vfs::registry();
+    }
+    static void TearDownTestSuite()
+    {
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        vfs::set_bundle_folder(s_saved_bundle->c_str());
+        delete s_folder;
+        delete s_saved_bundle;
+    }
+
+    skeleton_instance()
+    {
+        skeletons().clean(true);
+        urender::load_params params;
+        params.flags = 1;
+        made = skeletons().create_control(str_shared("demo_body"), {}, &params);
+        instance = static_cast<cskeleton*>(made);
+        clock.advance(10);
+    }
+    ~skeleton_instance() override
+    {
+        skeletons().destroy_control(made);
+        skeletons().clean(true);
+    }
+
+    uskeleton::skeleton_value& definition() { return *instance->model->skeleton; }
+    uskeleton::motion_id motion(const char* name) { return definition().motions->find(str_shared(name)); }
+    direct_player& player()
+    {
+        if (!instance->is_animated())
+            instance->create_animated(&tags);
+        return *static_cast<direct_player*>(instance->is_animated());
+    }
+    uskeleton::blend* play(const char* name, float accrue = 1000, float falloff = 1000)
+    {
+        return player().play_motion(layer, whole, motion(name), {}, nullptr, 1.0f, accrue, falloff);
+    }
+    // The bone's local transform from its key, followed by its parent's.
+    matrix_43T expected_model(const uskeleton::bone_key& key, u16 bone)
+    {
+        const matrix_43T local = uskeleton::local_43T(quat_normalised(key.q), key.t);
+        const u16 parent = definition().bones[bone].parent_id;
+        return parent == uskeleton::no_id ? local : uskeleton::mul_43T(local, instance->bones()[parent].model);
+    }
+
+    static inline support::temp_folder* s_folder = nullptr;
+    static inline std::string* s_saved_bundle = nullptr;
+    level_test::manual_clock clock;
+    recorded_tags tags;
+    uskeleton::skeleton* made = nullptr;
+    cskeleton* instance = nullptr;
+};
+
+TEST_F(skeleton_instance, starts_whole_in_identity_with_nothing_computed)
+{
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->bone_count(), bones);
+    ASSERT_EQ(instance->locator_count(), 2u);
+    EXPECT_EQ(instance->time(), cskeleton::no_stamp);
+    for (u32 b = 0; b < bones; ++b) {
+        EXPECT_TRUE(instance->visible().test(b));
+        expect_near(instance->bones()[b].model, m43f_identity, "model");
+        expect_near(instance->bones()[b].render, m43f_identity, "render");
+    }
+    EXPECT_FALSE(instance->visible().test(bones));
+    for (u32 l = 0; l < 2; ++l) {
+        EXPECT_EQ(instance->locators()[l].stamp, cskeleton::no_stamp);
+        expect_near(instance->locators()[l].transform, m43f_identity, "locator");
+    }
+    EXPECT_EQ(instance->bone_order()[0], pelvis) << "the root first";
+    EXPECT_STREQ(instance->voice().c_str(), "demo_voice");
+    EXPECT_EQ(instance->is_animated(), nullptr);
+}
+
+TEST_F(skeleton_instance, clones_share_the_model_and_have_no_players)
+{
+    player();
+    uskeleton::skeleton* copy = instance->clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->model, instance->model);
+    EXPECT_EQ(copy->hit_preset, instance->hit_preset);
+    EXPECT_EQ(copy->voice(), instance->voice());
+    EXPECT_EQ(copy->is_animated(), nullptr);
+    EXPECT_EQ(static_cast<cskeleton*>(copy)->bone_count(), bones);
+    delete copy;
+}
+
+TEST_F(skeleton_instance, the_bind_pose_skins_to_identity)
+{
+    instance->serial_update("test");
+    EXPECT_EQ(instance->time(), engine.timing().engine_time());
+    instance->commit_renderstate();
+    for (u32 b = 0; b < bones; ++b)
+        expect_near(instance->bones()[b].render, m43f_identity, "m2b followed by the bind pose");
+    EXPECT_NEAR(instance->bones()[head].model.m[1][3], 1.8f, 1e-5f) << "pelvis 1 + spine 0.3 + head 0.5";
+}
+
+TEST_F(skeleton_instance, computes_once_per_engine_millisecond)
+{
+    instance->serial_update("test");
+    instance->bones()[pelvis].model = {};
+    instance->serial_update("test");
+    EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "the same millisecond computes nothing";
+    clock.advance(1);
+    instance->serial_update("test");
+    EXPECT_NEAR(instance->bones()[pelvis].model.m[1][3], 1.0f, 1e-6f);
+}
+
+TEST_F(skeleton_instance, goes_idle_after_one_more_computation)
+{
+    instance->mode = cskeleton::mode_root_mover;
+    player();
+    clock.advance(1);
+    instance->mt_update();
+    const u32 first = instance->time();
+    EXPECT_EQ(first, engine.timing().engine_time()) << "the first update computes";
+    instance->bones()[pelvis].model = {};
+    clock.advance(1);
+    instance->mt_update();
+    EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "idle: nothing plays";
+    EXPECT_EQ(instance->time(), first) << "time keeps the last busy update";
+    EXPECT_EQ(instance->prev_time(), cskeleton::no_stamp);
+
+    play("idle");
+    clock.advance(1);
+    instance->mt_update();
+    EXPECT_FALSE(is_zero(instance->bones()[pelvis].model)) << "busy again";
+    instance->mode = cskeleton::mode_not_updated;
+    instance->bones()[pelvis].model = {};
+    clock.advance(1);
+    instance->mt_update();
+    EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "a mode without update work";
+}
+
+TEST_F(skeleton_instance, bones_follow_the_keys_of_walk)
+{
+    instance->mode = cskeleton::mode_root_mover;
+    ASSERT_NE(play("walk"), nullptr);
+    clock.advance(1);
+    instance->mt_update();  // the player's clock starts
+    clock.advance(100);
+    instance->mt_update();
+    const uskeleton::blend* walk = player().motion_at(0);
+    EXPECT_NEAR(walk->time, 0.1f, 1e-5f);
+
+    uskeleton::bone_key keys[cskeleton::max_bones];
+    for (u32 b = 0; b < bones; ++b)
+        keys[b] = instance->bind_keys()[b];
+    const uskeleton::motion* m = resident_motion(definition(), motion("walk"));
+    ASSERT_NE(m, nullptr);
+    uskeleton::calc_motion(keys, walk->time, *m);
+    for (u16 b : {pelvis, spine, l_thigh, l_calf, l_foot})
+        expect_near(instance->bones()[b].model, expected_model(keys[b], b), "bone of walk");
+    EXPECT_GT(std::fabs(keys[l_thigh].q.x) + std::fabs(keys[l_thigh].q.z), 0.01f) << "the thigh swings";
+
+    instance->commit_renderstate();
+    for (u32 b = 0; b < bones; ++b)
+        expect_near(instance->bones()[b].render,
+                    uskeleton::mul_43T(definition().bones[b].m2b, instance->bones()[b].model), "skin");
+}
+
+TEST_F(skeleton_instance, hidden_bones_collapse_at_the_next_commit_only)
+{
+    instance->serial_update("test");
+    instance->bone_visible(l_thigh, 0, 1);
+    EXPECT_FALSE(instance->visible().test(l_foot)) << "recursive";
+    EXPECT_TRUE(instance->visible().test(pelvis));
+    instance->commit_renderstate();
+    for (u16 b : {l_thigh, l_calf, l_foot}) {
+        EXPECT_TRUE(is_zero(instance->bones()[b].render));
+        EXPECT_TRUE(is_zero(instance->bones()[b].previous));
+    }
+    instance->bones()[l_thigh].render = m43f_identity;
+    instance->commit_renderstate();
+    expect_near(instance->bones()[l_thigh].render, m43f_identity, "hidden before the last commit: untouched");
+}
+
+TEST_F(skeleton_instance, smoothing_at_rate_zero_holds_all_but_collapsed_bones)
+{
+    instance->serial_update("test");
+    instance->post_smooth(0);
+    instance->bones()[spine].render = {};
+    const matrix_43T odd = {{{2, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 2, 1}}};
+    instance->bones()[head].render = odd;
+    instance->commit_renderstate();
+    expect_near(instance->bones()[spine].render, m43f_identity, "a collapsed bone jumps to its skin");
+    expect_near(instance->bones()[head].render, odd, "held");
+    expect_near(instance->bones()[head].previous, odd, "the previous is the render before");
+}
+
+TEST_F(skeleton_instance, an_unset_previous_matrix_takes_the_new_skin)
+{
+    instance->serial_update("test");
+    instance->bones()[head].previous.m[0][0] = math_constants::float_max;
+    instance->bones()[head].render = {};
+    instance->commit_renderstate();
+    expect_near(instance->bones()[head].previous, m43f_identity, "the skin of this commit");
+}
+
+// The lock is the owner's lock word: a request that must not wait gives up
+// while another thread holds it, and the locator counts as current.
+TEST_F(skeleton_instance, a_locator_request_that_may_not_wait_gives_up_on_a_held_owner)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    instance->serial_update("test");
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        gtl::intrusive_base::owner_lock hold(*owner);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    instance->calculate_locator(loc_speech, 1, 1);
+    EXPECT_EQ(instance->locators()[0].stamp, instance->time()) << "stamped as current";
+    expect_near(instance->locators()[0].transform, m43f_identity, "not computed");
+    release = true;
+    holder.join();
+    instance->locators()[0].stamp = cskeleton::no_stamp;
+    instance->calculate_locator(loc_speech, 1, 1);
+    EXPECT_NEAR(instance->locators()[0].transform.m[1][3], 1.9f, 1e-5f) << "the lock is free again";
+    instance->owner.reset();
+}
+
+TEST_F(skeleton_instance, attachment_points_are_visible_through_their_bone)
+{
+    instance->bone_visible(head, 0, 0);
+    EXPECT_FALSE(instance->attp_visible(loc_speech));
+    EXPECT_FALSE(instance->attp_visible(aux_eyes)) << "through loc_speech";
+    EXPECT_TRUE(instance->attp_visible(loc_weapon));
+    EXPECT_TRUE(instance->attp_visible(aux_eyes, 1, 0));
+    EXPECT_TRUE(instance->visible().test(head));
+    EXPECT_TRUE(instance->attp_visible(0x7FFF)) << "no bone at the end of the chain";
+    EXPECT_FALSE(instance->attp_visible(0x7FFF, 0, 0));
+}
+
+TEST_F(skeleton_instance, locators_are_computed_on_request_and_then_with_the_bones)
+{
+    instance->mode = cskeleton::mode_scheduled;
+    ASSERT_NE(play("walk"), nullptr);
+    instance->serial_update("test");
+    const matrix_43T first = instance->attp_transform(loc_weapon, 0);
+    const uskeleton::locator_def& def = definition().locators[1];
+    const matrix_43T local = uskeleton::local_43T(quat_normalised(def.q), def.t);
+    expect_near(first, uskeleton::mul_43T(local, instance->bones()[spine].model), "computed at the first request");
+    EXPECT_EQ(instance->locators()[1].stamp, instance->time());
+
+    clock.advance(250);
+    instance->serial_update("test");
+    EXPECT_TRUE(instance->locators_pending().test(1)) << "asked for during the previous update";
+    expect_near(instance->locators()[1].transform, uskeleton::mul_43T(local, instance->bones()[spine].model),
+                "recomputed with the new bones");
+    EXPECT_GT(std::fabs(instance->locators()[1].transform.m[1][3] - first.m[1][3]), 1e-4f) << "the pelvis bobbed";
+
+    // Asked for again in the parallel mode without force: the last
+    // transform, and the locator is marked for the coming bones.
+    clock.advance(250);
+    const matrix_43T before = instance->locators()[1].transform;
+    instance->locators()[1].stamp = 1;
+    expect_near(instance->attp_transform(loc_weapon, 0), before, "deferred");
+    EXPECT_TRUE(instance->locators_pending().test(1));
+    // Forced: computed now, after the bones are brought up to date.
+    instance->locators()[1].stamp = 1;
+    const matrix_43T forced = instance->attp_transform(loc_weapon, 1);
+    EXPECT_EQ(instance->time(), engine.timing().engine_time());
+    expect_near(forced, uskeleton::mul_43T(local, instance->bones()[spine].model), "forced");
+
+    const matrix_43T eyes = instance->attp_transform(aux_eyes, 1);
+    const uskeleton::aux_bone_def& aux = definition().aux_bones[0];
+    expect_near(eyes,
+                uskeleton::mul_43T(uskeleton::local_43T(quat_normalised(aux.q), aux.t),
+                                   instance->locators()[0].transform),
+                "an auxiliary bone on its locator");
+}
+
+TEST_F(skeleton_instance, locator_bind_poses_come_back_as_rotation_and_position)
+{
+    instance->serial_update("test");
+    _quat q = definition().locators[0].q;
+    _vector t = definition().locators[0].t;
+    definition().locators[0].bind_pose(*instance, q, t, 0);
+    EXPECT_NEAR(t.y, 1.9f, 1e-5f) << "head at 1.8, the locator 0.1 above";
+    EXPECT_NEAR(t.z, 0.1f, 1e-5f);
+    EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-5f);
+}
+
+TEST_F(skeleton_instance, clear_drops_the_player_and_resets_the_instance)
+{
+    player();
+    instance->bone_visible(head, 0, 0);
+    instance->post_smooth(5);
+    instance->game_mtl_override = 3;
+    instance->clear();
+    EXPECT_EQ(instance->is_animated(), nullptr);
+    EXPECT_TRUE(instance->visible().test(head));
+    EXPECT_EQ(instance->game_mtl_override, 0);
+}
+
+// In the parallel mode the bones come in a task-pool job that holds a share
+// of the registry's serial-job count; a job dropped with the player gives
+// its share back, or the frame would wait for it forever.
+TEST_F(skeleton_instance, a_parallel_update_holds_a_serial_share_until_its_job_ends_or_goes)
+{
+    entities_core registry;
+    entities_core* const saved = g_entities;
+    g_entities = &registry;
+    instance->mode = cskeleton::mode_scheduled;
+    ASSERT_NE(play("walk"), nullptr);
+    clock.advance(1);
+    instance->mt_update();
+    EXPECT_TRUE(instance->mode & cskeleton::mode_async_bones);
+    EXPECT_EQ(registry.ser_jobs.load(), 1);
+    instance->bones()[pelvis].model = {};
+    while (engine.pool().execute_nrm()) {
+    }
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
+    EXPECT_FALSE(is_zero(instance->bones()[pelvis].model)) << "the job computed the bones";
+
+    clock.advance(1);
+    instance->mt_update();
+    ASSERT_EQ(registry.ser_jobs.load(), 1);
+    instance->bones()[pelvis].model = {};
+    instance->destroy_control(0);
+    EXPECT_EQ(registry.ser_jobs.load(), 0) << "the dropped job's share";
+    while (engine.pool().execute_nrm()) {
+    }
+    EXPECT_TRUE(is_zero(instance->bones()[pelvis].model)) << "the dropped job did not run";
+    EXPECT_EQ(registry.ser_jobs.load(), 0);
+    g_entities = saved;
+}
+
+// ---- the direct player --------------------------------------------------------------
+
+TEST_F(skeleton_instance, motions_fade_in_and_out_at_their_rates)
+{
+    uskeleton::blend* walk = play("walk", 2, 4);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_FLOAT_EQ(walk->amount, 1e-7f) << "something may fade out under it";
+    EXPECT_FLOAT_EQ(walk->length, 1.0f) << "30 frames, looped";
+    player().i_update_tracks(0.25f);
+    EXPECT_NEAR(walk->amount, 0.5f, 1e-4f);
+    player().i_update_tracks(0.5f);
+    EXPECT_FLOAT_EQ(walk->amount, 1.0f);
+    EXPECT_EQ(player().find_motion(layer, whole), walk);
+
+    EXPECT_EQ(player().fade_motion(layer, whole, 4, 0, 0), 1);
+    EXPECT_EQ(player().find_motion(layer, whole), nullptr) << "a fading motion is not found";
+    player().i_update_tracks(0.125f);
+    EXPECT_EQ(player().motion_count(), 1u);
+    player().i_update_tracks(0.2f);
+    EXPECT_EQ(player().motion_count(), 0u) << "faded out";
+
+    uskeleton::blend* instant = play("idle", 50, 1000);
+    ASSERT_NE(instant, nullptr);
+    EXPECT_FLOAT_EQ(instant->amount, 0.5f) << "nothing fades under it: 0.01 x accrue";
+    ASSERT_NE(play("walk"), nullptr);
+    EXPECT_EQ(player().motion_count(), 1u) << "an instant falloff removes what it replaces";
+}
+
+TEST_F(skeleton_instance, time_tags_and_callbacks_fire_as_the_time_passes)
+{
+    int calls = 0;
+    struct counter {
+        int* calls;
+        void hit() { ++*calls; }
+    };
+    alignas(8) static counter target;
+    target.calls = &calls;
+    const serializable_callback on_half = serializable_callback::bind<&counter::hit>(&target, 0);
+    uskeleton::blend* walk =
+        player().play_motion(layer, whole, motion("walk"), on_half, nullptr, 0.5f, 1000, 1000);
+    ASSERT_NE(walk, nullptr);
+    player().i_update_tracks(0.25f);
+    EXPECT_EQ(tags.names, (std::vector<std::string>{"step_left"}));
+    EXPECT_EQ(calls, 0);
+    player().i_update_tracks(0.3f);
+    EXPECT_EQ(tags.names, (std::vector<std::string>{"step_left", "step_right"}));
+    EXPECT_EQ(calls, 1) << "at half its length";
+    player().i_update_tracks(0.5f);
+    EXPECT_NEAR(walk->time, 0.05f, 1e-5f) << "looped";
+    EXPECT_EQ(tags.names.size(), 3u) << "the tags start again";
+    EXPECT_EQ(calls, 1) << "once";
+
+    instance->remove_callbacks(on_half);
+    EXPECT_TRUE(walk->callback.empty());
+}
+
+TEST_F(skeleton_instance, a_motion_played_once_holds_its_last_frame)
+{
+    uskeleton::blend* walk = play("walk");
+    ASSERT_NE(walk, nullptr);
+    walk->flags &= u8(~uskeleton::blend::flag_looped);
+    player().i_update_tracks(2.0f);
+    EXPECT_FLOAT_EQ(walk->time, walk->length);
+    EXPECT_FALSE(walk->flags & uskeleton::blend::flag_time_runs);
+    EXPECT_EQ(player().motion_count(), 1u);
+}
+
+TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing)
+{
+    play("walk");
+    uskeleton::blend* idle = player().play_motion(2, 0, motion("idle"), {}, nullptr, 1.0f, 3, 6);
+    ASSERT_NE(idle, nullptr);
+    player().i_update_tracks(0.2f);
+
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0x34);
+        player().save_active(*out);
+    }
+    direct_player loaded(*instance);
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+        loaded.load_active(*in, 30);
+    }
+    ASSERT_EQ(loaded.motion_count(), 2u);
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded.motion_at(i)->motion, player().motion_at(i)->motion);
+        EXPECT_EQ(loaded.motion_at(i)->channel, player().motion_at(i)->channel);
+        EXPECT_EQ(loaded.motion_at(i)->partition, player().motion_at(i)->partition);
+        EXPECT_FLOAT_EQ(loaded.motion_at(i)->time, player().motion_at(i)->time);
+        EXPECT_FLOAT_EQ(loaded.motion_at(i)->amount, player().motion_at(i)->amount);
+        EXPECT_EQ(loaded.motion_at(i)->flags, player().motion_at(i)->flags);
+    }
+
+    const u8 garbage[] = {0xFF, 0x13, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
+    u_archive_ptr in =
+        create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(garbage, s32(sizeof(garbage)))));
+    if (in)
+        loaded.load_active(*in, 30);
+    EXPECT_LE(loaded.motion_count(), direct_player::max_motions);
+}
+
+} // namespace

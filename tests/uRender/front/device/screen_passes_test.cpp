@@ -1,0 +1,163 @@
+// The screen passes on the real device: the targets a scene binds, in
+// order (seen by a recording device double), a known "$clr" reaching the
+// back buffer through the combiner's resolve, and the combiner's cache of
+// variants. The shader cache holds only the effects drawn here.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "uRender/backend/backend_OGL.h"
+#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/gl_api.h"
+#include "uRender/backend/shader_cache.h"
+#include "uRender/backend/shader_fixture.h"
+#include "uRender/backend/matrix4.h"
+#include "uRender/front/crender.h"
+#include "uRender/gather/gather_context.h"
+#include "uRender/targets/rtx_server_pc.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/window/window.h"
+
+namespace {
+
+using namespace gl;
+
+// Records each set-render-targets as "c0,c1,c2|depth" in target names.
+class recording_device final : public urender::cbackend_base {
+public:
+    explicit recording_device(const urender::rtx_server_pc& targets) : m_targets(targets) {}
+
+    std::vector<std::string> binds;
+
+    void set_rtargets(urender::ogl_tex* c0, urender::ogl_tex* c1, urender::ogl_tex* c2,
+                      urender::ogl_tex* depth) override
+    {
+        binds.push_back(name(c0) + "," + name(c1) + "," + name(c2) + "|" + name(depth));
+    }
+
+private:
+    std::string name(urender::ogl_tex* texture) const
+    {
+        if (!texture)
+            return "-";
+        for (u32 i = 0; i < urender::rtx_server_pc::target_count; ++i) {
+            const rtexture* target = m_targets.get(urender::rtx_server_pc::target(i));
+            if (target && target->render_target() == texture)
+                return urender::rtx_server_pc::target_names[i];
+        }
+        return "depth";
+    }
+
+    const urender::rtx_server_pc& m_targets;
+};
+
+class screen_passes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (!rimpl.created()) {
+            SDL_InitSubSystem(SDL_INIT_VIDEO);
+            engine.window().initialize(64, 64, true, nullptr, nullptr);
+            rimpl.create();
+        }
+    }
+    void SetUp() override
+    {
+        if (!rimpl.created())
+            GTEST_SKIP() << "no OpenGL device";
+    }
+};
+
+TEST_F(screen_passes, a_scene_binds_the_targets_in_the_frames_order)
+{
+    urender::rtx_server_pc& targets = *rimpl.targets();
+    recording_device recorder(targets);
+    urender::cbackend_base* device = backend_mt.device();
+    backend_mt.kickoff(false);
+    backend_mt.set_device(&recorder);
+    u16 hint = 0;
+    frustum view;
+    gather_context context(hint, gather_context::kind_main, nullptr, &view, urender::identity(), {0, 0, 0, 1}, 0, 0, {});
+    rimpl.render_scene(context);
+    backend_mt.kickoff(false);
+    backend_mt.set_device(device);
+
+    std::vector<std::string> expected = {"$clr,-,-|depth", "$clr,$nrm,-|depth"};
+    if (rimpl.options().quality_level >= 2)
+        expected.push_back("$ssao,-,-|-");
+    const std::vector<std::string> rest = {
+        "$tmp0,-,-|-",  "$tmp0,-,-|depth", "$nrm,-,-|depth", "$blm1,$blm2,$blm3|-", "$blmt,-,-|-",
+        "$blm1,-,-|-",  "$blmt,-,-|-",     "$blm2,-,-|-",    "$blmt,-,-|-",         "$blm3,-,-|-",
+        "$bx2t,-,-|-",  "$bx2,-,-|-",      "$bx4t,-,-|-",    "$bx4,-,-|-",          "$bx8t,-,-|-",
+        "$bx8,-,-|-",   "$bx16t,-,-|-",    "$bx16,-,-|-",    "$blm3,-,-|-",         "$blm3,-,-|-",
+        "$ssao,-,-|-",  "-,-,-|-"};
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(recorder.binds, expected);
+}
+
+TEST_F(screen_passes, a_known_clr_reaches_the_back_buffer_through_the_resolve)
+{
+    shader_test::cache_folder folder;
+    ASSERT_TRUE(folder.load(urender::g_shader_cache,
+                            vfx::shader_cache_with(0, {"combine/pm_final=1/nogi=1", "combine/pm_normals=1"})));
+    urender::rtx_server_pc targets;
+    targets._construct();
+    ASSERT_NE(targets.combiner().combiner(), nullptr);
+
+    backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::clr)->render_target(), nullptr, nullptr, nullptr);
+    backend_mt.clear_color({0.25f, 0.5f, 0.75f, 1.0f});
+    targets.post_end();
+    backend_mt.kickoff(false);
+    u8 rgba[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_NEAR(rgba[0], 64, 2);
+    EXPECT_NEAR(rgba[1], 128, 2);
+    EXPECT_NEAR(rgba[2], 191, 2);
+}
+
+TEST_F(screen_passes, a_combiner_variant_compiles_once_and_is_found_again)
+{
+    shader_test::cache_folder folder;
+    ASSERT_TRUE(folder.load(urender::g_shader_cache,
+                            vfx::shader_cache_with(0, {"combine/pm_final=1/nogi=1", "combine/pm_normals=1"})));
+    const urender::server::presentation_mode saved = urender::g_presentation_mode;
+    urender::rtx_server_pc targets;
+    targets._construct();
+    urender::crt_server& combiner = targets.combiner();
+    rshader* final_variant = combiner.combiner();
+    ASSERT_NE(final_variant, nullptr);
+    EXPECT_EQ(combiner.combiner_count(), 1u);
+
+    urender::g_presentation_mode = 9;
+    combiner.recompile_combiner(false);
+    rshader* normals = combiner.combiner();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->name, str_shared("combine/pm_normals=1"));
+    EXPECT_EQ(combiner.combiner_count(), 2u);
+
+    urender::g_presentation_mode = 0;
+    combiner.recompile_combiner(false);
+    EXPECT_EQ(combiner.combiner(), final_variant);
+    urender::g_presentation_mode = 9;
+    combiner.recompile_combiner(false);
+    EXPECT_EQ(combiner.combiner(), normals);
+    EXPECT_EQ(combiner.combiner_count(), 2u);
+
+    // A variant the cache lacks is kept as a null shader and not asked for
+    // again.
+    combiner.recompile_combiner_internal(false, true, false);
+    EXPECT_EQ(combiner.combiner(), nullptr);
+    combiner.recompile_combiner_internal(false, false, false);
+    combiner.recompile_combiner_internal(false, true, false);
+    EXPECT_EQ(combiner.combiner_count(), 3u);
+    urender::g_presentation_mode = saved;
+}
+
+} // namespace

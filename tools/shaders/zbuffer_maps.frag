@@ -1,0 +1,26 @@
+// The depth buffer as floats: unpacked (UNPACK) or reduced four times on
+// each side (REDUCE), each block keeping its farthest depth, so that a
+// visibility test against the small map never hides what the full one
+// shows.
+#if UNPACK
+uniform sampler2D t_zbuffer;
+#else
+uniform sampler2D SOURCE;
+#endif
+
+out vec4 colour;
+
+void main()
+{
+#if UNPACK
+    colour = vec4(texelFetch(t_zbuffer, ivec2(gl_FragCoord.xy), 0).r);
+#else
+    ivec2 base = ivec2(gl_FragCoord.xy) * 4;
+    ivec2 last = textureSize(SOURCE, 0) - 1;
+    float farthest = 0.0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            farthest = max(farthest, texelFetch(SOURCE, min(base + ivec2(x, y), last), 0).r);
+    colour = vec4(farthest);
+#endif
+}
