@@ -1021,6 +1021,20 @@ void serial_clone_seeds(seed_folder& seeds)
     seeds.add("serial_clone_list", items(5, {7, 7, 7, 2, 4, 0x8123, 0, 6, 3}));
 }
 
+// The movement control's target: a leading byte picks the reader (0 the
+// static parameters, 1 the saved active data).
+void mov_control_seeds(seed_folder& seeds)
+{
+    vfx::mov_control_fields fields;
+    seeds.add("mov_control_data", joined({{0}, vfx::mov_control_static_record(fields)}));
+    fields.force_fields = {{}, {.bone_name = "head", .is_bone = false, .use_mc_vel = true}};
+    seeds.add("mov_control_data", joined({{0}, vfx::mov_control_static_record(fields)}));
+    fields.claimed_count = 9;
+    seeds.add("mov_control_data", joined({{0}, vfx::mov_control_static_record(fields)}));
+    seeds.add("mov_control_data", joined({{1}, vfx::mov_control_active_record({.env = 3, .cur_box = 1})}));
+    seeds.add("mov_control_data", joined({{1}, vfx::mov_control_active_record({.cur_box = 15, .ladder = 7})}));
+}
+
 // The loading screen's target: a leading byte picks the reader (0 the
 // loading data, 1 a screen description, 2 the map-loader table).
 void loading_screen_seeds(seed_folder& seeds)
@@ -1792,6 +1806,7 @@ int main(int argc, char** argv)
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
     loading_screen_seeds(seeds);
+    mov_control_seeds(seeds);
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);
     flow_output_seeds(seeds);

@@ -56,6 +56,7 @@
 #include "physics/physics_world.h"
 #include "physics/px/px.h"
 #include "u_character/commander.h"
+#include "u_character/mov_control_nx.h"
 
 class uph_shape_base;
 class cform_nxmesh_static;
@@ -446,6 +447,7 @@ private:
     void release_scenes();
     void release_extra_materials();
     void commit_controllers();
+    void list_controls();
     void reset_cct_cache(const px::scene* scene);
     // The level's static collision: rebuilt from its kept meshes when the
     // world has one, else made by the form server.

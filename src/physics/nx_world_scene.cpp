@@ -108,6 +108,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     if (m_cct_manager)
         m_cct_manager->commitControllersCreationUnsafe();
     NxReleaseControllerManager(m_cct_manager);
+    m_controls.clear();
     m_meshes.destroy();
     release_scenes();
     // The scene took every body with it: held controls go now.

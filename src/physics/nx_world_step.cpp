@@ -225,6 +225,25 @@ void cnxph_world::commit_controllers()
         return;
     m_cct_manager->commitControllersCreationUnsafe();
     m_cct_manager->commitControllersStateUnsafe();
+    list_controls();
+}
+
+// The movement controls behind the committed controllers (their bodies'
+// shapes carry them), in the manager's order: the list changes only at the
+// creation commit, and a control stays alive until its controller is gone.
+void cnxph_world::list_controls()
+{
+    m_controls.clear();
+    const u32 count = m_cct_manager->getNbControllersUnsafe();
+    NxController* const* controllers = m_cct_manager->getControllersUnsafe();
+    px::scene_read_lock hold(m_scene);
+    for (u32 i = 0; i < count; ++i) {
+        px::rigid_dynamic* actor = controllers[i]->get_actor();
+        px::shape* shape = nullptr;
+        if (actor && actor->shapes(&shape, 1) != 0)
+            if (mov_control_nx* control = cast_mc(*shape))
+                m_controls.push_back(control);
+    }
 }
 
 void cnxph_world::update_subsystems()

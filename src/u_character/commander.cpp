@@ -7,7 +7,7 @@ namespace commander {
 void force_action::execute()
 {
     if (cnxph_world* world = physics_world())
-        world->apply_force(m_control, m_shell, bone, force, flag_a, flag_b);
+        world->apply_force(m_control ? m_control->is_mov_control_nx() : nullptr, m_shell, bone, force, flag_a, flag_b);
 }
 
 commander::~commander()

@@ -16,7 +16,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
-#include "u_character/mov_control_nx.h"
+#include "u_character/mov_control.h"
 
 class cphysics_shell;
 class centity;
@@ -56,7 +56,7 @@ public:
     virtual void execute() = 0;
     // What comparers select on; null where the action has none.
     virtual const cphysics_shell* shell() const { return nullptr; }
-    virtual const mov_control_nx* mov_control() const { return nullptr; }
+    virtual const ::mov_control* mov_control() const { return nullptr; }
     virtual const vs::iaction_attraction* attraction() const { return nullptr; }
 };
 
@@ -78,11 +78,11 @@ private:
 
 class mov_control_comparer final : public comparer {
 public:
-    explicit mov_control_comparer(const mov_control_nx* target) : m_target(target) {}
+    explicit mov_control_comparer(const ::mov_control* target) : m_target(target) {}
     bool same(const action& item) const override { return item.mov_control() == m_target; }
 
 private:
-    const mov_control_nx* m_target;
+    const ::mov_control* m_target;
 };
 
 class attr_comparer final : public comparer {
@@ -104,17 +104,17 @@ public:
         : m_shell(shell), bone(bone), force(force), flag_a(a), duration(duration), flag_b(b)
     {
     }
-    force_action(mov_control_nx* control, const _vec3<float>& force, bool a, u32 duration, bool b)
+    force_action(::mov_control* control, const _vec3<float>& force, bool a, u32 duration, bool b)
         : m_control(control), force(force), flag_a(a), duration(duration), flag_b(b)
     {
     }
     void execute() override;
     const cphysics_shell* shell() const override { return m_shell; }
-    const mov_control_nx* mov_control() const override { return m_control; }
+    const ::mov_control* mov_control() const override { return m_control; }
 
 private:
     cphysics_shell* m_shell = nullptr;
-    mov_control_nx* m_control = nullptr;
+    ::mov_control* m_control = nullptr;
 
 public:
     u16 bone = 0xFFFF;
@@ -128,7 +128,7 @@ public:
 // gone.
 struct attraction_satellite {
     cphysics_shell* shell = nullptr;
-    mov_control_nx* control = nullptr;
+    ::mov_control* control = nullptr;
 };
 
 // Pulls the satellites toward the entity with the block's parameters.

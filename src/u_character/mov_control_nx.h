@@ -1,41 +1,237 @@
 #pragma once
-// A character's movement control as the physics side sees it: counted (the
-// world's release queue holds it until its body is gone), guarded by its
-// own reader-writer lock, built on the physics thread (the world runs its
-// _setup from the creation queue), and its controller's body live or not.
-// The movement controls themselves fill this in.
+// The movement control over a capsule character controller (the one
+// implementation of mov_control.h; read its essay first).
+//
+// Boxes and capsules: a box of half extents h gives a capsule of radius
+// max(h.x, h.z) and cylinder height max(0.01, 2 h.y - 2 r), whose bottom is
+// the foot position. Standing up (box 1 to box 0) needs room: the standing
+// capsule, its bottom raised by the step offset, must overlap nothing but
+// dynamic bodies under 100 kg.
+//
+// The physics side: setup queues the control with the world; the world
+// runs _setup on its own thread, which makes the controller (and its
+// body, through actor_create), sets the mass, places the capsule at the
+// owner and applies staged saved data. destroy releases the controller
+// and queues the control's release; the world holds the control until its
+// body is gone (actor_live clear). After each simulation the world calls
+// on_after_simulation under the writer lock.
 
-#include "core/math/vector.h"
-#include "core/memory/intrusive_ptr.h"
+#include "physics/px/px.h"
+#include "u_character/mov_control.h"
+#include "u_character/nx_controller.h"
 #include "physics/ph_lockable.h"
 
+class Controller;
+struct controller_shape;
+class surface_processor;
 class uobject;
 
-class mov_control_nx : public gtl::intrusive_base, public ph_lockable {
+// A ray filter that passes over characters' bodies (groups 6, 8 and 11).
+class ray_skip_controllers final : public px::query_filter_callback {
 public:
-    ~mov_control_nx() override = default;
-    // Whether the control accepts forces.
-    virtual bool active() const { return false; }
-    // The physics-side construction (physics thread, from the world's
-    // creation queue).
-    virtual void _setup() {}
-    // Whether the controller's body still lives in the scene; read under
-    // the control's reader lock.
-    virtual bool actor_live() const { return false; }
+    px::hit_type pre_filter(const px::filter_data& data, px::shape& shape, px::rigid_actor& actor,
+                            u16 flags) override;
+    px::hit_type post_filter(const px::filter_data& data, const px::ray_hit& hit) override;
+};
+
+class mov_control_nx : public mov_control, public ph_lockable, public controller_callback {
+public:
+    static constexpr float controller_step_offset = 0.5f;
+    static constexpr float gravity = 9.81f;
+    // Groups 0, 1, 6, 10 and 11: what the player's moves sweep against.
+    static constexpr u32 player_sweep_groups = 3139;
+    // Groups 0, 1 and 10: what blocks a box.
+    static constexpr u32 overlap_groups = 1027;
+
+    // The world's tests make bare controls (a player without an owner).
+    explicit mov_control_nx(u32 type = type_player, const gtl::weak_ptr<uobject>& owner = {});
+    ~mov_control_nx() override;
+
+    using mov_control::controller_pos;
+    using mov_control::env;
+    using mov_control::pos;
+
+    // ---- uph_shape_base ----
+    mov_control_nx* is_mov_control_nx() override { return this; }
+    void wrap(px::shape* shape) override;
+    const gtl::weak_ptr<uobject>& owner_object() const override { return m_owner; }
+    px::shape* nx_collide_shape() const override;
+    px::rigid_actor* nx_actor() const override;
+
+    // ---- what the physics world calls ----
+    bool active() const override { return controller != nullptr || state.setup_queued; }
+    // The physics-side construction: from the world's creation queue.
+    virtual void _setup();
+    // Whether the controller's body still lives; read under the reader lock.
+    virtual bool actor_live() const { return state.actor_live; }
     // The character the control moves; null when it is gone.
-    virtual uobject* owner() const { return nullptr; }
-    // The "ph_mass" of the control's static data, kilograms.
-    virtual float ph_mass() const { return 0; }
-    // Adds an acceleration (world axes) to the control's next move.
-    virtual void add_accel(const _vec3<float>& accel) { (void)accel; }
-    // Where the control stands.
-    virtual _vec3<float> pos() const { return {0, 0, 0}; }
-    // After a simulation, under the control's write lock: `current` is its
-    // position now, `recorded` the one before the simulation.
-    virtual void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded)
-    {
-        (void)current, (void)recorded;
-    }
-    // The force fields' push, under the control's write lock.
+    virtual uobject* owner() const;
+    virtual float ph_mass() const { return params ? params->mass : 0; }
+    // Adds to the velocity of the player's next ground move.
+    virtual void add_accel(const _vec3<float>& accel);
+    // The foot position, read under the reader lock.
+    virtual _vec3<float> pos() const;
+    // After a simulation, under the writer lock: `current` is the
+    // controller's foot position now, `recorded` the one before.
+    virtual void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded);
+    // The bone force fields' push (none are built here).
     virtual void _ffs_update() {}
+
+    // ---- mov_control ----
+    void destroy() override;
+    void setup() override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    bool is_initialized() const override { return controller != nullptr; }
+    _vec3<float> vel() const override { return to_vec(velocity_out); }
+    void moving_mode(u32 mode) override;
+    u32 moving_mode() const override { return m_moving_mode; }
+    bool mcs_collidable() const override;
+    void mcs_collidable(bool collidable) override;
+    u32 collision_group() const override;
+    void collision_group(u32 group) override;
+    bool activate_box(u32 box, int force) override;
+    bool can_standup() const override;
+    bool can_jump_from_surface() const override;
+    bool step_data(u16& material, _vec3<float>& point, _vec3<float>& normal) override;
+    px::rigid_dynamic* nx_actor_dynamic() const override;
+    bool capsule_ray_pick(const _vec3<float>& origin, const _vec3<float>& direction, float range,
+                          float& distance) const override;
+    void move_to_pos_ex(const _vec3<float>& target, float dt, bool& reached, float& distance,
+                        hit_info& hit) override;
+    void move_by_vel_ex(const _vec3<float>& velocity, float jump, float dt, int physical, int platform,
+                        bool& landed, float& landing_speed, hit_info& hit) override;
+    void move_net_ex(const _vec3<float>& first, const _vec3<float>& second, float dt) override;
+    void pos_ex(const _vec3<float>& position, float dt) override;
+    void controller_pos(const float* centre) override;
+    const _vec3<float>& position_unlocked() const override { return m_position_vec; }
+
+    // ---- controller_callback ----
+    void on_shape_hit(const NxControllerShapeHit& hit) override;
+    void on_cct_hit(const NxControllersHit& hit) override;
+    Controller* is_cct(const px::shape* shape) override;
+    Controller* my_cct() override { return controller; }
+    bool on_before_cct_hit(Controller* other, u32 active_groups) override;
+    void on_push_shape(px::shape* shape) override;
+    bool validate_shape(px::shape*) override { return true; }
+    px::rigid_actor* actor_create(px::scene* scene, const NX_ACTOR_DESC* desc, const char* name) override;
+    void actor_release(px::rigid_actor*& actor) override;
+    void draw_tri(const px::triangle&, u32) override {}
+
+    // ---- internals (the caller holds the writer lock) ----
+    void load_dynamic();
+    void _moving_mode(u32 mode);
+    void _mass(float mass);
+    void _pos(const _vec3<float>& position);
+    void _load_active(u32 env, u32 old_env, u32 box, u16 ladder_id, u32 mode);
+    // The capsule of `box` (raised at the top by `top`, at the bottom by
+    // `bottom`, radius scaled by `scale`) placed at the foot position +
+    // `offset`: true when it overlaps anything but light dynamic bodies.
+    bool _check_overlap(u32 box, float top, float bottom, float scale, u32 groups = overlap_groups,
+                        const px::vec3& offset = {}) const;
+    // The multiplayer zone: keeps the level's player's capsule from moving
+    // into other players' in a network game (may change `displacement` and
+    // add collision_sides and collision_down to `flags`).
+    void check_for_other_actors(px::vec3& displacement, u32& flags);
+    void apply_move_disp(px::vec3 displacement, u32 groups, float dt, bool jump, bool update_environment);
+    void update_velocity(const px::vec3& now, const px::vec3& before, float dt, bool clear);
+    void update_env(u32 flags, float dt, bool jumped);
+    void env(u32 environment);
+    // A landing: its speed and the hit power (0: no hit).
+    void process_landing(bool& landed, float& landing_speed, hit_info& hit);
+    px::vec3 calc_velocity(const px::vec3& velocity, float jump, float dt);
+    px::vec3 air_velocity(const px::vec3& velocity, float dt);
+    void update_position();
+    void material_set(u16 material, const px::vec3& point, const px::vec3& normal);
+    void material_update();
+    bool accept_sliding(float dt, px::vec3& displacement);
+    bool can_jump_from_surface_unlocked() const;
+    // Applies the kicks and pushes gathered during the move.
+    void apply_pushes();
+
+    // ---- what tests and the world read ----
+    Controller* my_controller() const { return controller; }
+    float peak_fall() const { return peak_fall_speed; }
+    float air() const { return air_time; }
+    u16 ground_material() const { return m_material; }
+    float capsule_h() const { return capsule_height; }
+    float capsule_r() const { return capsule_radius; }
+    const surface_processor* surface() const { return m_surface; }
+
+    // The power of a landing at `speed`: 0 below min + 0.001, else
+    // (speed - min) / (max - min), at most 10.
+    static float collision_hit_power(float speed, float min, float max);
+    // The capsule of a box: radius max(h.x, h.z), cylinder height at least
+    // 0.01.
+    static void capsule_of(const box& b, float& radius, float& height);
+    // The overlap capsule of `box` (see _check_overlap) at `foot`.
+    static void calc_capsule(const box& b, float top, float bottom, float scale, const px::vec3& foot,
+                             px::capsule_geometry& geometry, px::transform& pose);
+
+    // The movement control behind a controller (its body's shape carries
+    // it), or null.
+    static mov_control_nx* is_cct_control(Controller* controller);
+    static px::vec3 to_px(const _vec3<float>& v) { return {v.x, v.y, v.z}; }
+    static _vec3<float> to_vec(const px::vec3& v) { return {v.x, v.y, v.z}; }
+
+private:
+    struct pending_push {
+        px::rigid_dynamic* body;
+        px::vec3 force;
+        px::vec3 at;
+        bool impulse;
+    };
+    static constexpr u32 max_pushes = 8;
+
+    static u16 up_direction_packed();
+    static _vec3<float> engine_view_position();
+    static u16 shape_material(const px::shape& shape);
+    void queue_push(px::rigid_dynamic& body, const px::vec3& force, const px::vec3& at, bool impulse);
+    void lock_writer() const override { write_lock(); }
+    void unlock_writer() const override { write_unlock(); }
+    void activate_controller();
+    void create_controller();
+    void destroy_controller();
+    void do_activate_box(u32 box);
+    void set_filter(px::shape& shape, u32 group) const;
+    void _update_raycast_shape();
+    // The ray capsule follows the controller's published capsule.
+    void mirror_for_rays(const controller_shape& shape);
+    void set_controller_mode_for(u32 mode);
+    bool level_player() const;
+    void stamp_prev_position();
+    px::vec3 centre_offset() const { return {0, capsule_height / 2 + capsule_radius, 0}; }
+    void set_position(const px::vec3& p)
+    {
+        position = p;
+        m_position_vec = to_vec(p);
+    }
+
+    Controller* controller = nullptr;
+    px::transform ray_pose;
+    px::capsule_geometry ray_capsule;
+    float capsule_height = 0;
+    float capsule_radius = 0;
+    u16 m_material = 0xFFFF;
+    px::vec3 m_material_point;
+    px::vec3 m_material_normal{0, 1, 0};
+    u32 m_material_frame = 0xFFFFFFFF;
+    px::vec3 accel;
+    px::vec3 prev_accel;
+    px::vec3 position;
+    _vec3<float> m_position_vec = {0, 0, 0};
+    px::vec3 velocity_out;
+    px::vec3 velocity;
+    gtl::weak_ptr<uph_shape_base> ground_shape;
+    u32 prev_frame = 0;
+    px::vec3 prev_position;
+    surface_processor* m_surface = nullptr;
+    float peak_fall_speed = 0;
+    float fall_speed = 0;
+    float air_time = 0;
+    px::vec3 requested_disp;
+    float pending_dt = 0;
+    px::vec3 platform_step;
+    pending_push m_pushes[max_pushes] = {};
+    u32 m_push_count = 0;
 };

@@ -55,4 +55,56 @@ bytes entity_static_data_record(const static_params_fields& object, const entity
     });
 }
 
+namespace {
+
+_vec3<float> vec(const float (&v)[3])
+{
+    return {v[0], v[1], v[2]};
+}
+
+void write_force_field(u_archive& out, const mov_control_ff_fields& ff)
+{
+    out.w_str(0, "bone_name", "stringz", str_shared(ff.bone_name.c_str()));
+    out.w_bool(0, "is_bone", "bool", ff.is_bone);
+    out.w_fp32(0, "radius", "fp32", ff.radius);
+    out.w_vec3f(0, "offset", "vec3f", vec(ff.offset));
+    out.w_fp32(0, "power", "fp32", ff.power);
+    out.w_fp32(0, "vel_coef", "fp32", ff.vel_coef);
+    out.w_bool(0, "use_mc_vel", "bool", ff.use_mc_vel);
+}
+
+} // namespace
+
+bytes mov_control_static_record(const mov_control_fields& fields)
+{
+    static const char* const centers[3] = {"ph_box0_center", "ph_box1_center", "ph_box2_center"};
+    static const char* const sizes[3] = {"ph_box0_size", "ph_box1_size", "ph_box2_size"};
+    return archive_bytes(0, [&](u_archive& out) {
+        for (u32 i = 0; i < 3; ++i) {
+            out.w_vec3f(0, centers[i], "vec3f", vec(fields.box_center[i]));
+            out.w_vec3f(0, sizes[i], "vec3f", vec(fields.box_size[i]));
+        }
+        out.w_fp32(0, "ph_crash_vel_min", "fp32", fields.crash_vel_min);
+        out.w_fp32(0, "ph_crash_vel_max", "fp32", fields.crash_vel_max);
+        out.w_fp32(0, "ph_mass", "fp32", fields.mass);
+        out.w_fp32(0, "air_control_param", "fp32", fields.air_control);
+        const u32 count = fields.claimed_count < 0 ? u32(fields.force_fields.size()) : u32(fields.claimed_count);
+        auto rows = out.w_array(0, "ph_force_fields", "Item %04d", count);
+        for (const mov_control_ff_fields& ff : fields.force_fields)
+            if (auto* row = rows->next(); *row)
+                write_force_field(**row, ff);
+    });
+}
+
+bytes mov_control_active_record(const mov_control_active_fields& fields)
+{
+    return archive_bytes(0, [&](u_archive& out) {
+        out.w_u8(0, "env", "u8", fields.env);
+        out.w_u8(0, "old_env", "u8", fields.old_env);
+        out.w_u8(0, "cur_box", "u8", fields.cur_box);
+        out.w_u16(0, "ladder", "u16", fields.ladder);
+        out.w_u8(0, "moving_mode", "u8", fields.moving_mode);
+    });
+}
+
 } // namespace vfx

@@ -11,6 +11,7 @@
 // float "usage_distance".
 
 #include <string>
+#include <vector>
 
 #include "content_writers.h"
 
@@ -45,5 +46,44 @@ struct entity_static_fields {
 };
 
 bytes entity_static_data_record(const static_params_fields& object, const entity_static_fields& entity);
+
+// A movement control's static parameters: three boxes (centre and half
+// extents, relative to the foot), the landing speeds, the mass, the air
+// control and the bone force fields ("ph_force_fields", records named
+// "Item %04d"). A walking human by default.
+struct mov_control_ff_fields {
+    std::string bone_name = "bip01_spine";
+    bool is_bone = true;
+    float radius = 0.3f;
+    float offset[3] = {0, 0, 0};
+    float power = 1;
+    float vel_coef = 0.5f;
+    bool use_mc_vel = false;
+};
+struct mov_control_fields {
+    float box_center[3][3] = {{0, 0.9f, 0}, {0, 0.6f, 0}, {0, 0.9f, 0}};
+    float box_size[3][3] = {{0.35f, 0.9f, 0.35f}, {0.35f, 0.6f, 0.35f}, {0.35f, 0.9f, 0.35f}};
+    float crash_vel_min = 8;
+    float crash_vel_max = 16;
+    float mass = 80;
+    float air_control = 0.3f;
+    std::vector<mov_control_ff_fields> force_fields = {};
+    // The array's count as written; below zero: the number of records.
+    s64 claimed_count = -1;
+};
+
+bytes mov_control_static_record(const mov_control_fields& fields);
+
+// A movement control's saved active data: "env", "old_env", "cur_box",
+// "ladder" (a 16-bit object id, 0xFFFF none), "moving_mode".
+struct mov_control_active_fields {
+    u8 env = 0;
+    u8 old_env = 0;
+    u8 cur_box = 0;
+    u16 ladder = 0xFFFF;
+    u8 moving_mode = 0;
+};
+
+bytes mov_control_active_record(const mov_control_active_fields& fields);
 
 } // namespace vfx

@@ -39,7 +39,7 @@ struct link_side {
     gtl::weak_ptr<uobject>& object;
     u16& bone_index;
     cphysics_shell* shell = nullptr;
-    mov_control_nx* control = nullptr;
+    mov_control* control = nullptr;
 };
 
 void exchange(link_side& a, link_side& b)
@@ -58,7 +58,7 @@ bool refuse(const char* reason, const link_side& a, const link_side& b, const ch
 } // namespace
 
 bool prepare_object_link(const gtl::weak_ptr<uobject>& object, const str_shared& bone, u16& bone_index,
-                         cphysics_shell*& shell, mov_control_nx*& control)
+                         cphysics_shell*& shell, mov_control*& control)
 {
     uobject* living = object.get();
     if (!living) {

@@ -12,7 +12,7 @@
 #include "core/types.h"
 
 class cphysics_shell;
-class mov_control_nx;
+class mov_control;
 class uobject;
 
 // The physics flag of a rigid shell.
@@ -23,4 +23,4 @@ inline constexpr u32 phys_flag_rigid = 0x100000;
 // refusal logs its reason with the object's name. An entity's bone that
 // its skeleton lacks is no refusal: the index is 0xFFFF.
 bool prepare_object_link(const gtl::weak_ptr<uobject>& object, const str_shared& bone, u16& bone_index,
-                         cphysics_shell*& shell, mov_control_nx*& control);
+                         cphysics_shell*& shell, mov_control*& control);

@@ -321,7 +321,7 @@ void centity::vs_pforce_add(const vs::iaction_force* block)
 bool centity::apply_pforce(u16 bone, bool constant, bool flag_b, float min, float max, const _vec3<float>& direction,
                            bool flag_a, u32 duration, float reach)
 {
-    mov_control_nx* control = physics_shell ? nullptr : slow_mov_control();
+    mov_control* control = physics_shell ? nullptr : slow_mov_control();
     if (!physics_shell && (!control || !control->active()))
         return false;
     commander::commander* queue = g_physics_world ? g_physics_world->commander() : nullptr;
@@ -356,7 +356,7 @@ void centity::vs_pforce_remove(const vs::iaction_force*)
         return;
     if (physics_shell)
         queue->remove_calls(commander::shell_comparer(physics_shell));
-    if (mov_control_nx* control = slow_mov_control())
+    if (mov_control* control = slow_mov_control())
         queue->remove_calls(commander::mov_control_comparer(control));
 }
 

@@ -418,12 +418,14 @@ public:
     virtual void destroy_physics();
     virtual cphysics_shell* slow_physics_shell() const { return nullptr; }
     virtual cphysics_shell* slow_add_physics_shell() { return nullptr; }
-    virtual mov_control_nx* slow_mov_control() const { return nullptr; }
+    virtual mov_control* slow_mov_control() const { return nullptr; }
     virtual bool slow_sleeping() const { return false; }
     virtual bool slow_is_waterzone() const { return false; }
     virtual int slow_on_move_filter(const object_ref&, int v) { return v; }
     virtual bool slow_on_contact_filter(const object_ref&) { return false; }
-    virtual void slow_on_platform_move(const _matrix&) {}
+    // A character riding a platform moved by its own `step` (relative to the
+    // platform).
+    virtual void slow_on_platform_move(const _vec3<float>& step) { (void)step; }
     virtual bool slow_mc_platform_owned() const { return false; }
     virtual void slow_mt_calc_velocity(_vec3<float>&) {}
     virtual bool should_send_hits(u16, u16) const { return false; }

@@ -109,6 +109,7 @@ class iAgent;
 class iMesh;
 class iObstacleSet;
 class iShape;
+class mov_control;
 class mov_control_nx;
 class u_archive;
 namespace uskeleton {

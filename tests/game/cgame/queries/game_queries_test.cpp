@@ -606,8 +606,8 @@ class link_plain final : public uobject {};
 
 class link_npc final : public base_npc {
 public:
-    mov_control_nx* slow_mov_control() const override { return control; }
-    mov_control_nx* control = reinterpret_cast<mov_control_nx*>(&control);
+    mov_control* slow_mov_control() const override { return control; }
+    mov_control* control = reinterpret_cast<mov_control*>(&control);
 };
 
 class object_links : public game_queries {
@@ -693,7 +693,7 @@ TEST_F(object_links, one_object_offers_its_shell_bone_or_movement_control)
         log_capture log;
         u16 bone = 0x1234;
         cphysics_shell* found = nullptr;
-        mov_control_nx* control = nullptr;
+        mov_control* control = nullptr;
         const gtl::weak_ptr<uobject> object = each.object ? gtl::weak_ptr<uobject>(each.object) : nullptr;
         EXPECT_EQ(prepare_object_link(object, str_shared(each.bone), bone, found, control), each.accepted)
             << (each.message ? each.message : each.bone);

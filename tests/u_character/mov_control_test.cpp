@@ -1,0 +1,424 @@
+// Movement controls: creation and static parameters (the faults of bad
+// records built soundly), and in the working world with the character test
+// scene: built on the physics side, the player walking, jumping, falling
+// off a ledge and landing, boxes that need room to stand up, non-player
+// characters following their targets without collision, pushing a light
+// crate, saved active data, and moves that are not finite.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "cct_scene.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "static_data_writer.h"
+#include "support/log_capture.h"
+#include "u_character/controller.h"
+#include "u_character/mov_control_nx.h"
+#include "vEdiroz/objects/hit_info.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+using namespace cct_test;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float dt = 1.0f / 60;
+
+mov_control::static_params load_params(const vfx::bytes& data)
+{
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    u_archive_ptr in = create_u_archive_stream(reader);
+    mov_control::static_params params;
+    params.load(*in, 1);
+    return params;
+}
+
+TEST(mov_control, create_refuses_types_above_5_and_drives_every_type_but_the_player)
+{
+    for (u32 type = 0; type <= 6; ++type) {
+        gtl::intrusive_ptr<mov_control> control(mov_control::create(type, {}));
+        if (type > 5) {
+            EXPECT_EQ(control.get(), nullptr);
+            continue;
+        }
+        ASSERT_NE(control.get(), nullptr);
+        EXPECT_EQ(control->type(), type);
+        EXPECT_EQ(control->moving_mode(), type == 0 ? 0u : 1u);
+        EXPECT_FALSE(control->active());
+        EXPECT_EQ(control->collision_group(), 4u) << "no controller yet";
+        EXPECT_EQ(control->is_mov_control_nx(), static_cast<mov_control_nx*>(control.get()));
+    }
+}
+
+TEST(mov_control, static_params_load_in_archive_order_with_their_force_fields)
+{
+    vfx::mov_control_fields fields;
+    fields.force_fields = {{.bone_name = "head", .is_bone = false, .radius = 0.2f, .offset = {1, 2, 3}},
+                           {.bone_name = "spine", .use_mc_vel = true}};
+    const mov_control::static_params params = load_params(vfx::mov_control_static_record(fields));
+    EXPECT_FLOAT_EQ(params.box_size[1].y, 0.6f);
+    EXPECT_FLOAT_EQ(params.box_center[0].y, 0.9f);
+    EXPECT_FLOAT_EQ(params.crash_vel_min, 8);
+    EXPECT_FLOAT_EQ(params.crash_vel_max, 16);
+    EXPECT_FLOAT_EQ(params.mass, 80);
+    EXPECT_FLOAT_EQ(params.air_control, 0.3f);
+    ASSERT_EQ(params.force_fields.size(), 2u);
+    EXPECT_STREQ(params.force_fields[0].bone_name.c_str(), "head");
+    EXPECT_EQ(params.force_fields[0].flags, 0);
+    EXPECT_FLOAT_EQ(params.force_fields[0].offset.z, 3);
+    EXPECT_EQ(params.force_fields[1].flags, 3) << "is_bone bit 0, use_mc_vel bit 1";
+
+    // What is saved loads back the same.
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        params.save(*out);
+    }
+    const mov_control::static_params again =
+        load_params(vfx::bytes(storage->begin(), storage->begin() + storage->size()));
+    ASSERT_EQ(again.force_fields.size(), 2u);
+    EXPECT_FLOAT_EQ(again.force_fields[0].radius, 0.2f);
+    EXPECT_FLOAT_EQ(again.box_size[0].x, 0.35f);
+}
+
+TEST(mov_control, bad_static_params_are_refused_with_a_line)
+{
+    struct row {
+        const char* what;
+        vfx::mov_control_fields fields;
+        const char* line;
+        float box0_y;
+        u32 fields_kept;
+    };
+    vfx::mov_control_fields nan_box;
+    nan_box.box_size[0][1] = nan;
+    vfx::mov_control_fields short_list;
+    short_list.force_fields = {{}};
+    short_list.claimed_count = 5;
+    vfx::mov_control_fields huge_list;
+    huge_list.claimed_count = 70000;
+    const row rows[] = {
+        {"a box that is not finite", nan_box, "\"ph_box0_size\" is not finite", 0, 0},
+        {"a list claiming more than the data", short_list, "claims 5 records", 0.9f, 0},
+        {"a list beyond 65,535 and the data", huge_list, "force-field list", 0.9f, 0},
+    };
+    for (const row& r : rows) {
+        support::log_capture log;
+        const mov_control::static_params params = load_params(vfx::mov_control_static_record(r.fields));
+        EXPECT_TRUE(log.has(r.line)) << r.what;
+        EXPECT_FLOAT_EQ(params.box_size[0].y, r.box0_y) << r.what;
+        EXPECT_EQ(params.force_fields.size(), r.fields_kept) << r.what;
+    }
+}
+
+TEST(mov_control, capsules_of_boxes_and_landing_powers)
+{
+    mov_control::box flat;
+    mov_control::initialize_box({0, 0.2f, 0}, {0.4f, 0.2f, 0.3f}, flat);
+    float radius = 0, height = 0;
+    mov_control_nx::capsule_of(flat, radius, height);
+    EXPECT_FLOAT_EQ(radius, 0.4f);
+    EXPECT_FLOAT_EQ(height, 0.01f) << "never zero or negative";
+
+    struct landing {
+        float speed;
+        float power;
+    };
+    for (const landing& l : {landing{15.36f, 0.92f}, landing{8.0005f, 0}, landing{8.4f, 0.05f}, landing{100, 10},
+                             landing{16, 1}})
+        EXPECT_NEAR(mov_control_nx::collision_hit_power(l.speed, 8, 16), l.power, 1e-5f) << l.speed;
+    EXPECT_FLOAT_EQ(mov_control_nx::collision_hit_power(9, 8, 8), 10) << "equal bounds divide by nothing";
+}
+
+// ---- in the working world ----
+
+struct mov_control_scene : scene_fixture {
+    void SetUp() override
+    {
+        scene_fixture::SetUp();
+        human = load_params(vfx::mov_control_static_record({}));
+    }
+    void TearDown() override
+    {
+        for (auto& control : controls)
+            control->destroy();
+        // The releases go at the next creation commit; the world lets the
+        // controls go once their bodies are gone.
+        world->update_queues();
+        world->controller_manager()->commitControllersCreationUnsafe();
+        world->update_queues();
+        controls.clear();
+        scene_fixture::TearDown();
+    }
+
+    // A control of `type` for a new owner standing at `at`, built by the
+    // world.
+    mov_control_nx& make(u32 type, const px::vec3& at)
+    {
+        gtl::intrusive_ptr<uobject> owner(new uobject);
+        owner->xform.c = {at.x, at.y, at.z, 1};
+        owners_kept.push_back(owner);
+        gtl::intrusive_ptr<mov_control_nx> control(
+            static_cast<mov_control_nx*>(mov_control::create(type, gtl::weak_ptr<uobject>(owner.get()))));
+        control->params = &human;
+        control->on_load_static_data();
+        control->setup();
+        EXPECT_TRUE(control->active());
+        frame();
+        EXPECT_TRUE(control->is_initialized());
+        controls.push_back(control);
+        return *control;
+    }
+
+    void frame() { world->frame_step(dt); }
+
+    // The player's physical moves, one a frame.
+    void walk(mov_control_nx& c, const _vec3<float>& v, int frames, float jump = 0)
+    {
+        for (int i = 0; i < frames; ++i) {
+            bool landed_now = false;
+            float speed = 0;
+            hit_info hit;
+            c.move_by_vel(v, i == 0 ? jump : 0, dt, false, landed_now, speed, hit);
+            if (landed_now) {
+                landed = true;
+                landing_speed = speed;
+                landing_hit = hit;
+            }
+            frame();
+        }
+    }
+
+    mov_control::static_params human;
+    std::vector<gtl::intrusive_ptr<uobject>> owners_kept;
+    std::vector<gtl::intrusive_ptr<mov_control_nx>> controls;
+    bool landed = false;
+    float landing_speed = 0;
+    hit_info landing_hit;
+};
+
+TEST_F(mov_control_scene, the_world_builds_the_capsule_on_the_physics_side)
+{
+    mov_control_nx& player = make(0, {-10, 0, 0});
+    EXPECT_NEAR(player.pos().y, 0, 0.05f);
+    EXPECT_FLOAT_EQ(player.capsule_r(), 0.35f);
+    EXPECT_NEAR(player.capsule_h(), 1.8f - 0.7f, 1e-5f);
+    EXPECT_EQ(player.collision_group(), 6u);
+    EXPECT_FLOAT_EQ(player.my_controller()->get_actor()->mass(), 80);
+    EXPECT_EQ(cast_mc(*player.nx_collide_shape()), &player) << "the shape leads back to the control";
+    EXPECT_TRUE(player.mcs_collidable() == false) << "the player filters other controllers";
+    player.collision_group(9);
+    EXPECT_EQ(player.collision_group(), 9u);
+
+    // Destroyed before the world built it: nothing is built.
+    gtl::intrusive_ptr<mov_control> early(mov_control::create(1, {}));
+    early->params = &human;
+    early->on_load_static_data();
+    early->setup();
+    early->destroy();
+    frame();
+    EXPECT_FALSE(early->is_initialized());
+    world->update_queues();
+}
+
+TEST_F(mov_control_scene, the_player_walks_jumps_and_falls_off_a_ledge_after_half_a_second)
+{
+    add_box(NX_ACTOR_DESC::type_static, {-12, 2.5f, 40}, {2, 2.5f, 2});
+    mov_control_nx& player = make(0, {-12, 5, 40});
+    walk(player, {0, 0, 0}, 10);
+    EXPECT_NEAR(player.pos().y, 5, 0.05f);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+
+    walk(player, {0, 0, 0}, 1, 5);
+    EXPECT_EQ(player.env(), mov_control::env_jump);
+    walk(player, {0, 0, 0}, 60);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+    EXPECT_NEAR(player.pos().y, 5, 0.05f) << "back on the ledge";
+
+    // Off the edge at 3 m/s: still ground for max(0.5 s, 10 steps).
+    walk(player, {3, 0, 0}, 30);
+    EXPECT_NEAR(player.pos().y, 5, 0.05f) << "still on the ledge";
+    int ground_frames = 0;
+    while (player.env() == mov_control::env_ground && ground_frames < 120) {
+        walk(player, {3, 0, 0}, 1);
+        ++ground_frames;
+    }
+    EXPECT_EQ(player.env(), mov_control::env_fall);
+    EXPECT_GE(player.air(), 0.5f) << "falling only after half a second without ground";
+    EXPECT_LT(player.air(), 0.5f + 2 * dt);
+    walk(player, {0, 0, 0}, 120);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+    EXPECT_TRUE(landed);
+    EXPECT_GT(landing_speed, 1.0f);
+    EXPECT_GT(landing_speed, 6.0f) << "a fall of 5 m, half a second of it at 2 g";
+    const float power = mov_control_nx::collision_hit_power(landing_speed, 8, 16);
+    EXPECT_FLOAT_EQ(landing_hit.power, power >= 0.1f ? power : 0);
+    EXPECT_NEAR(player.pos().y, 0, 0.05f);
+}
+
+TEST_F(mov_control_scene, standing_up_needs_room_and_light_bodies_do_not_take_it)
+{
+    struct row {
+        const char* what;
+        u32 type;
+        float mass;
+        bool stands;
+    };
+    const row rows[] = {
+        {"a static ceiling", NX_ACTOR_DESC::type_static, 0, false},
+        {"a crate of 150 kg", NX_ACTOR_DESC::type_dynamic, 150, false},
+        {"a crate of 50 kg", NX_ACTOR_DESC::type_dynamic, 50, true},
+    };
+    float x = 30;
+    for (const row& r : rows) {
+        mov_control_nx& player = make(0, {x, 0, 40});
+        ASSERT_TRUE(player.activate_box(mov_control::box_crouch, 0)) << "crouching always succeeds";
+        EXPECT_NEAR(player.my_controller()->get_position().y, 0.6f, 0.05f) << "the feet stay";
+        px::rigid_actor* above = add_box(r.type, {x, 1.5f, 40}, {0.5f, 0.2f, 0.5f}, r.mass);
+        if (r.type == NX_ACTOR_DESC::type_dynamic) {
+            world->lock_simulation();
+            above->is_rigid_dynamic()->put_to_sleep();
+            world->unlock_simulation();
+        }
+        EXPECT_EQ(player.can_standup(), r.stands) << r.what;
+        EXPECT_EQ(player.activate_box(mov_control::box_stand, 0), r.stands) << r.what;
+        EXPECT_EQ(player.cur_box(), r.stands ? 0u : 1u) << r.what;
+        x += 3;
+    }
+}
+
+TEST_F(mov_control_scene, non_players_follow_their_targets_without_collision)
+{
+    mov_control_nx& human_npc = make(1, {2, 0, lane_z(vfx::lane_wall)});
+    EXPECT_EQ(human_npc.moving_mode(), 1u);
+    bool reached = false;
+    float distance = 0;
+    hit_info hit;
+    for (int i = 1; i <= 30; ++i) {
+        human_npc.move_to_pos({2 + 0.1f * float(i), 0, lane_z(vfx::lane_wall)}, dt, reached, distance, hit);
+        frame();
+    }
+    EXPECT_NEAR(human_npc.pos().x, 5, 1e-3f) << "through the wall at x = 3.8";
+    EXPECT_EQ(human_npc.env(), mov_control::env_ground);
+    EXPECT_NEAR(human_npc.vel().x, 6, 0.1f);
+}
+
+TEST_F(mov_control_scene, the_player_pushes_a_crate_of_50_kg)
+{
+    px::rigid_actor* crate = add_box(NX_ACTOR_DESC::type_dynamic, {-6, 0.3f, 44}, {0.3f, 0.3f, 0.3f}, 50);
+    mov_control_nx& player = make(0, {-8, 0, 44});
+    walk(player, {3, 0, 0}, 90);
+    world->lock_simulation();
+    const float crate_x = crate->global_pose().p.x;
+    world->unlock_simulation();
+    EXPECT_GT(crate_x, -5.8f);
+}
+
+TEST_F(mov_control_scene, saved_active_data_loads_back_equal)
+{
+    mov_control_nx& player = make(0, {-10, 0, 30});
+    ASSERT_TRUE(player.activate_box(mov_control::box_crouch, 0));
+    walk(player, {0, 0, 0}, 1, 5);
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        player.save_active(*out);
+    }
+    const vfx::bytes saved(storage->begin(), storage->begin() + storage->size());
+    EXPECT_EQ(saved, vfx::mov_control_active_record({.env = 3, .old_env = 0, .cur_box = 1}))
+        << "no ladder: 0xFFFF";
+
+    gtl::intrusive_ptr<mov_control> loaded(mov_control::create(0, {}));
+    loaded->params = &human;
+    loaded->on_load_static_data();
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(saved.data(), s32(saved.size())));
+    u_archive_ptr in = create_u_archive_stream(reader);
+    loaded->load_active(*in, 1);
+    loaded->setup();
+    frame();
+    EXPECT_EQ(loaded->env(), 3u);
+    EXPECT_EQ(loaded->cur_box(), 1u);
+    EXPECT_EQ(loaded->moving_mode(), 0u);
+    controls.push_back(gtl::intrusive_ptr<mov_control_nx>(static_cast<mov_control_nx*>(loaded.get())));
+}
+
+TEST_F(mov_control_scene, a_move_that_is_not_finite_is_no_move)
+{
+    mov_control_nx& player = make(0, {-10, 0, 20});
+    const _vec3<float> before = player.pos();
+    bool landed_now = false;
+    float speed = 0;
+    hit_info hit;
+    player.move_by_vel({nan, 0, 0}, 0, dt, false, landed_now, speed, hit);
+    player.move_by_vel({1, 0, 0}, nan, dt, false, landed_now, speed, hit);
+    player.move_by_vel({1, 0, 0}, 0, nan, false, landed_now, speed, hit);
+    player.add_accel({nan, 0, 0});
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(player.pos().x, before.x);
+    EXPECT_TRUE(std::isfinite(player.my_controller()->get_position().y));
+}
+
+TEST_F(mov_control_scene, the_world_updates_a_player_and_16_non_players_in_parallel)
+{
+    mov_control_nx& player = make(0, {-15, 0, 0});
+    std::vector<mov_control_nx*> others;
+    for (u32 i = 0; i < 16; ++i)
+        others.push_back(&make(1 + i % 5, {-18 - float(i % 4) * 2, 0, float(i / 4) * 2}));
+    bool reached = false;
+    float distance = 0;
+    hit_info hit;
+    for (int f = 1; f <= 20; ++f) {
+        for (u32 i = 0; i < others.size(); ++i) {
+            const _vec3<float> at = others[i]->pos();
+            others[i]->move_to_pos({at.x, at.y, at.z + 0.05f}, dt, reached, distance, hit);
+        }
+        walk(player, {0, 0, 3}, 1);
+    }
+    for (mov_control_nx* other : others)
+        EXPECT_NEAR(other->vel().z, 3, 0.05f) << "measured by the world's update";
+    EXPECT_NEAR(player.vel().z, 3, 0.1f);
+    EXPECT_GT(player.pos().z, 0.9f);
+}
+
+TEST_F(mov_control_scene, the_multiplayer_zone_keeps_players_apart)
+{
+    // The near test with the defaults adds 0.48 m to the two radii.
+    EXPECT_FLOAT_EQ(ph_cct_mp_zone_near + ph_cct_mp_zone_adder, 0.48f);
+    mov_control_nx& mover = make(0, {20, 0, -10});
+    mov_control_nx& behind_left = make(0, {19.2f, 0, -9.6f});
+    const px::vec3 step{0.1f, 0, 0};
+
+    // One player behind: the move slides along its capsule.
+    px::vec3 d = step;
+    u32 flags = 0;
+    mover.check_for_other_actors(d, flags);
+    EXPECT_EQ(flags, collision_sides | collision_down);
+    EXPECT_GT(std::fabs(d.z), 1e-4f) << "bent along the other capsule";
+    EXPECT_LE(std::hypot(d.x, d.z), 0.1f + 1e-5f);
+
+    // A second one: the horizontal move stops.
+    make(0, {19.2f, 0, -10.4f});
+    d = step;
+    flags = 0;
+    mover.check_for_other_actors(d, flags);
+    EXPECT_FLOAT_EQ(d.x, 0);
+    EXPECT_FLOAT_EQ(d.z, 0);
+
+    // Far away, or not a player: nothing.
+    d = step;
+    flags = 0;
+    behind_left.check_for_other_actors(d, flags);
+    mov_control_nx& lone = make(0, {26, 0, -10});
+    make(1, {25.2f, 0, -10});
+    d = step;
+    flags = 0;
+    lone.check_for_other_actors(d, flags);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_FLOAT_EQ(d.x, 0.1f);
+}
+
+} // namespace
