@@ -40,6 +40,21 @@ public:
                 return true;
         return false;
     }
+    // The lines so far; any thread may be logging meanwhile.
+    std::vector<std::string> copy() const
+    {
+        std::lock_guard<std::mutex> guard(mutex());
+        return lines();
+    }
+    // How many lines hold `text`; any thread may be logging meanwhile.
+    int count(const char* text) const
+    {
+        std::lock_guard<std::mutex> guard(mutex());
+        int found = 0;
+        for (const std::string& line : lines())
+            found += line.find(text) != std::string::npos ? 1 : 0;
+        return found;
+    }
     // An error line ("!" first); with `text`, one that holds it.
     bool has_error(const char* text = "") const
     {

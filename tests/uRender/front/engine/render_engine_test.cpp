@@ -39,12 +39,7 @@ protected:
     }
 
     // The lines holding `text` so far.
-    static int count_of(const char* text)
-    {
-        const std::vector<std::string> lines = s_log->lines();
-        return int(std::count_if(lines.begin(), lines.end(),
-                                 [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-    }
+    static int count_of(const char* text) { return s_log->count(text); }
 
     static inline support::log_capture* s_log = nullptr;
 };
@@ -64,7 +59,7 @@ std::vector<std::string> loader_steps(const std::vector<std::string>& lines)
 TEST_F(render_engine, start_up_logs_the_renderers_seven_steps_in_order)
 {
     ASSERT_TRUE(rimpl.created()) << "the headless device starts";
-    const std::vector<std::string> all = loader_steps(s_log->lines());
+    const std::vector<std::string> all = loader_steps(s_log->copy());
     const std::vector<std::string> expected = {"init_configuration", "backend-init", "color-anim", "particles-load",
                                                "stable-load",        "fonts-load",   "backend-start"};
     auto first = std::find(all.begin(), all.end(), expected.front());
