@@ -7,9 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "core/archive/u_archive.h"
+#include "archive_input.h"
 #include "core/archive/u_archive_storage.h"
 #include "u_character/mov_control_nx.h"
 #include "fuzz_check.h"
@@ -40,12 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;
-    // An exact-size copy, so that any overrun lands outside it.
-    std::vector<u8> bytes(data + 1, data + size);
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
-    u_archive_ptr in = create_u_archive_stream(reader);
-    if (!in)
+    archive_input input(data + 1, size - 1);
+    if (!input.archive)
         return 0;
+    const u_archive_ptr& in = input.archive;
     if (data[0] % 2 == 0) {
         mov_control::static_params params;
         params.load(*in, 1);
