@@ -11,29 +11,16 @@
 
 namespace {
 
-// Holds the actor's scene read lock while it lives (none outside a scene).
-class scene_read {
-public:
-    explicit scene_read(const px::rigid_actor* actor) : m_scene(actor ? actor->get_scene() : nullptr)
-    {
-        if (m_scene)
-            m_scene->lock_read();
-    }
-    ~scene_read()
-    {
-        if (m_scene)
-            m_scene->unlock_read();
-    }
-    scene_read(const scene_read&) = delete;
-    scene_read& operator=(const scene_read&) = delete;
-
-private:
-    px::scene* m_scene;
-};
+// The actor's scene, whose read lock guards the actor's shapes; null
+// outside a scene.
+px::scene* scene_of(const px::rigid_actor* actor)
+{
+    return actor ? actor->get_scene() : nullptr;
+}
 
 px::shape* first_shape(const px::rigid_actor& actor)
 {
-    scene_read hold(&actor);
+    px::scene_read_lock hold(scene_of(&actor));
     px::shape* first = nullptr;
     actor.shapes(&first, 1);
     return first;
@@ -67,7 +54,7 @@ px::rigid_actor* cnx_shape::nx_actor() const
 {
     if (!m_shape)
         return nullptr;
-    scene_read hold(m_shape->actor());
+    px::scene_read_lock hold(scene_of(m_shape->actor()));
     return m_shape->actor();
 }
 
@@ -106,7 +93,7 @@ bool cnx_geom::is_tri_mesh() const
 {
     if (!m_shape)
         return false;
-    scene_read hold(m_shape->actor());
+    px::scene_read_lock hold(scene_of(m_shape->actor()));
     return m_shape->type() == px::geometry_type::triangle_mesh;
 }
 

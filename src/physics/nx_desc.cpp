@@ -9,18 +9,6 @@
 
 namespace {
 
-// Holds a scene lock while it lives.
-class scene_write {
-public:
-    explicit scene_write(px::scene& scene) : m_scene(scene) { m_scene.lock_write(); }
-    ~scene_write() { m_scene.unlock_write(); }
-    scene_write(const scene_write&) = delete;
-    scene_write& operator=(const scene_write&) = delete;
-
-private:
-    px::scene& m_scene;
-};
-
 px::vec3 vec_of(const _vector& v)
 {
     return {v.x, v.y, v.z};
@@ -162,7 +150,7 @@ px::rigid_actor* nx_create_actor(px::scene& scene, const NX_ACTOR_DESC& desc, co
     actor->user_data = desc.user_data;
     for (const NX_SHAPE_DESC* shape : desc.shapes)
         nx_create_shape(*actor, *shape);
-    scene_write hold(scene);
+    px::scene_write_lock hold(&scene);
     if (body)
         set_up_mass(*body, desc);
     scene.add_actor(*actor);
@@ -181,7 +169,7 @@ px::rigid_actor* create_nx_actor(px::scene& scene, const NX_ACTOR_DESC& desc, co
     }
     if (!actor)
         return nullptr;
-    scene_write hold(scene);
+    px::scene_write_lock hold(&scene);
     px::shape* shapes[16];
     for (u32 start = 0, count; (count = actor->shapes(shapes, 16, start)) != 0; start += count)
         for (u32 i = 0; i < count; ++i)
@@ -242,12 +230,10 @@ px::material* create_nx_material(px::scene& scene, const NX_MTRL_DESC& desc)
 
 void get_actor_bounds(const px::rigid_actor& actor, _aabb3& out)
 {
-    px::scene* scene = actor.get_scene();
-    if (scene)
-        scene->lock_read();
-    const px::bounds3 b = actor.world_bounds(1.01f);
-    if (scene)
-        scene->unlock_read();
+    const px::bounds3 b = [&] {
+        px::scene_read_lock hold(actor.get_scene());
+        return actor.world_bounds(1.01f);
+    }();
     out.min = {b.min.x, b.min.y, b.min.z, 0};
     out.max = {b.max.x, b.max.y, b.max.z, 0};
 }
