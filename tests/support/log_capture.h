@@ -78,4 +78,17 @@ private:
     }
 };
 
+// The steps that the loader's progress lines name ("* [loader] progress
+// ... - step"), in order.
+inline std::vector<std::string> loader_steps(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> steps;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" - ");
+        if (line.rfind("* [loader] progress", 0) == 0 && at != std::string::npos)
+            steps.push_back(line.substr(at + 3));
+    }
+    return steps;
+}
+
 } // namespace support

@@ -75,18 +75,6 @@ private:
 const char* const start_steps[] = {"init_configuration", "backend-init", "color-anim", "particles-load",
                                    "stable-load",        "fonts-load",   "backend-start"};
 
-// The loader steps of the lines, in order.
-std::vector<std::string> steps_of(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> steps;
-    for (const std::string& line : lines) {
-        const size_t at = line.find(" - ");
-        if (line.rfind("* [loader] progress", 0) == 0 && at != std::string::npos)
-            steps.push_back(line.substr(at + 3));
-    }
-    return steps;
-}
-
 class renderer_frame : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,7 +101,7 @@ TEST_F(renderer_frame, a_device_that_cannot_start_stops_create_after_its_step)
     device.starts = false;
     support::log_capture log;
     EXPECT_FALSE(rimpl.create());
-    EXPECT_EQ(steps_of(log.lines()), (std::vector<std::string>{"init_configuration", "backend-init"}));
+    EXPECT_EQ(support::loader_steps(log.lines()), (std::vector<std::string>{"init_configuration", "backend-init"}));
     EXPECT_FALSE(rimpl.created());
     EXPECT_EQ(rimpl.lights(), nullptr);
     EXPECT_EQ(rimpl.targets(), nullptr);
@@ -123,7 +111,7 @@ TEST_F(renderer_frame, create_logs_its_seven_steps_in_order_and_destroy_takes_th
 {
     support::log_capture log;
     ASSERT_TRUE(rimpl.create());
-    EXPECT_EQ(steps_of(log.lines()), std::vector<std::string>(std::begin(start_steps), std::end(start_steps)));
+    EXPECT_EQ(support::loader_steps(log.lines()), std::vector<std::string>(std::begin(start_steps), std::end(start_steps)));
     EXPECT_TRUE(log.has("* [render] create & configure..."));
     EXPECT_NE(rimpl.lights(), nullptr);
     EXPECT_NE(rimpl.targets(), nullptr);

@@ -44,22 +44,10 @@ protected:
     static inline support::log_capture* s_log = nullptr;
 };
 
-// The loader steps of the log, in order.
-std::vector<std::string> loader_steps(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> steps;
-    for (const std::string& line : lines) {
-        const size_t at = line.find(" - ");
-        if (line.rfind("* [loader] progress", 0) == 0 && at != std::string::npos)
-            steps.push_back(line.substr(at + 3));
-    }
-    return steps;
-}
-
 TEST_F(render_engine, start_up_logs_the_renderers_seven_steps_in_order)
 {
     ASSERT_TRUE(rimpl.created()) << "the headless device starts";
-    const std::vector<std::string> all = loader_steps(s_log->copy());
+    const std::vector<std::string> all = support::loader_steps(s_log->copy());
     const std::vector<std::string> expected = {"init_configuration", "backend-init", "color-anim", "particles-load",
                                                "stable-load",        "fonts-load",   "backend-start"};
     auto first = std::find(all.begin(), all.end(), expected.front());
