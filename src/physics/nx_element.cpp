@@ -437,7 +437,7 @@ bool cnxph_element::gravity_enabled() const
 
 // ---- forces ----
 
-void cnxph_element::after_push()
+void cnxph_element::note_push()
 {
     if (read_flag(phf_sleep_pending))
         raise_flag(phf_sleep_disturbed);
@@ -458,7 +458,7 @@ void cnxph_element::apply_fi(const _vec3<float>& f, bool impulse, const _vec3<fl
         else
             d->add_force(shell_px(f), mode);
     }
-    after_push();
+    note_push();
 }
 
 // The hit's point comes as a world position (the callers hand the hit's
@@ -474,7 +474,7 @@ void cnxph_element::apply_impulse_trace(const _vec3<float>& at, const _vec3<floa
             return;
         px::add_force_at_pos(*d, shell_px(dir) * power, shell_px(at), px::force_mode::impulse);
     }
-    after_push();
+    note_push();
 }
 
 void cnxph_element::try_move_to(const _matrix& m)
@@ -499,7 +499,7 @@ void cnxph_element::try_move_to(const _matrix& m)
         d->set_linear_damping(std::fabs(32.0f * (1.0f - 0.5f * std::fmin(std::fmax(s, 0.0f), 2.0f))) + 16.0f);
         px::add_force_at_pos(*d, delta * (950.0f * body_mass), pose.p, px::force_mode::force);
     }
-    after_push();
+    note_push();
 }
 
 // ---- placement ----
@@ -584,14 +584,18 @@ void cnxph_element::nx_update(const px::transform& pose, bool with_velocity)
 void cnxph_element::u_update()
 {
     uobject* owner = owner_get();
-    cskeleton* skeleton = skeleton_of(owner);
-    if (!owner || !m_shell || !m_shell->has_model() || (skeleton && !skeleton->visible().test(m_root_bone)))
+    if (owner && m_shell && m_shell->has_model())
+        u_update(owner_unit_xform(owner), skeleton_of(owner));
+}
+
+void cnxph_element::u_update(const _matrix& owner_unit, const cskeleton* skeleton)
+{
+    if (skeleton && !skeleton->visible().test(m_root_bone))
         return;
-    const _matrix owner_xform = owner_unit_xform(owner);
     const _matrix physics = bone_pose();
-    if (same_pose(physics, product(bone_matrix, owner_xform), 0.001f))
+    if (same_pose(physics, product(bone_matrix, owner_unit), 0.001f))
         return;
-    bone_matrix = unit_axes_of(product(physics, inverse_xform(owner_xform)));
+    bone_matrix = unit_axes_of(product(physics, inverse_xform(owner_unit)));
 }
 
 // ---- bone callbacks ----

@@ -24,6 +24,7 @@
 #include "physics/physics_shell.h"
 
 class cnx_geom;
+class cskeleton;
 namespace px {
 class rigid_dynamic;
 class material;
@@ -85,6 +86,8 @@ public:
     void apply_impulse_trace(const _vec3<float>& at, const _vec3<float>& dir, float power);
     // Pulls the actor towards m's position.
     void try_move_to(const _matrix& m);
+    // A push while the sleep guard waits on the element restarts its wait.
+    void note_push();
 
     // Places the actor so that its bone sits at m (axes normalised); with
     // teleport (or a static actor) at once, else as the kinematic target.
@@ -97,6 +100,9 @@ public:
     virtual void nx_update(const px::transform& pose, bool with_velocity);
     // Follows the simulated pose with the bone matrix.
     void u_update();
+    // The same with the owner's unscaled transform and skeleton at hand
+    // (the shell's update of all its elements).
+    void u_update(const _matrix& owner_unit, const cskeleton* skeleton);
 
     // The bone matrix as the skeleton wants it.
     void callback(_matrix& out, const uskeleton::bone_def* bone) const;
@@ -124,7 +130,6 @@ public:
 
 private:
     void release_pieces();
-    void after_push();
 };
 
 // The actor's centre of mass in the world (the scene's read lock).

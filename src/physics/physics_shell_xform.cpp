@@ -123,9 +123,13 @@ void cphysics_shell::interpolate_transform(_matrix& m, float)
             holder->on_ph_sleeping_changed(true);
         return;
     }
+    if (!holder || !holder->model)
+        return;
+    const _matrix owner_unit = owner_unit_xform(holder);
+    const cskeleton* skeleton = skeleton_of(holder);
     for (cnxph_element* element : elements)
         if (!element->read_flag(phf_kinematic))
-            element->u_update();
+            element->u_update(owner_unit, skeleton);
 }
 
 void cphysics_shell::force_global_pose(const _matrix& m)
@@ -193,51 +197,88 @@ void cphysics_shell::_update_in_water(float surface_y)
             _calculate_buoyancy(*element, surface_y);
 }
 
+namespace {
+
+// One sample's push: its upward force and the damping its depth asks for;
+// false for a point that is not below the surface (it draws nothing).
+struct buoyancy_sample {
+    float force, linear, angular;
+};
+
+bool sample_buoyancy(float mass, float surface_y, float y, float weight, buoyancy_sample& out)
+{
+    const float d = y - surface_y;
+    if (d >= 0)
+        return false;
+    const float r = urandom::game.unit() * 0.2f - 0.1f;
+    out.force = mass * weight * 0.5f * (-d * (1.0f + r) + 4.0f);
+    out.linear = std::fabs(4.0f * d) + 0.2f;
+    out.angular = std::fabs(0.5f * d) + 0.2f;
+    return true;
+}
+
+} // namespace
+
+// The element's nine samples are read under one read lock and pushed under
+// one write lock: the same forces and damping (the last submerged sample's)
+// as sample by sample, without eighteen lock round trips.
 void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y)
 {
     px::rigid_dynamic* d = element.dynamic();
     if (!d)
         return;
-    px::bounds3 box;
-    px::transform pose;
+    px::scene* scene = element.actor->get_scene();
+    px::vec3 points[9];
+    float mass = 0;
     {
-        px::scene_read_lock hold(element.actor->get_scene());
+        px::scene_read_lock hold(scene);
         px::shape* first = nullptr;
-        if (d->is_sleeping() || element.actor->shapes(&first, 1) == 0)
+        if (d->is_sleeping() || (d->body_flags() & px::body_flag::kinematic) || element.actor->shapes(&first, 1) == 0)
             return;
-        pose = element.actor->global_pose() * first->local_pose();
+        const px::transform actor = element.actor->global_pose();
+        const px::transform pose = actor * first->local_pose();
         // The shape's box in its own frame, carried to the world corner by
         // corner: each sample then sits at a corner of the shape itself.
-        box = px::geometry_world_bounds(first->geometry(), px::transform{}, 1.01f);
+        const px::bounds3 box = px::geometry_world_bounds(first->geometry(), px::transform{}, 1.01f);
+        const px::vec3 corners[8] = {
+            {box.min.x, box.min.y, box.min.z}, {box.min.x, box.min.y, box.max.z}, {box.max.x, box.min.y, box.max.z},
+            {box.max.x, box.min.y, box.min.z}, {box.min.x, box.max.y, box.min.z}, {box.min.x, box.max.y, box.max.z},
+            {box.max.x, box.max.y, box.max.z}, {box.max.x, box.max.y, box.min.z},
+        };
+        points[0] = actor.apply(d->cmass_local_pose().p);
+        for (int c = 0; c < 8; ++c)
+            points[c + 1] = pose.apply(corners[c]);
+        mass = d->mass();
     }
-    _calculate_buoyancy(element, surface_y, element.com(), 1.0f);
-    const px::vec3 corners[8] = {
-        {box.min.x, box.min.y, box.min.z}, {box.min.x, box.min.y, box.max.z}, {box.max.x, box.min.y, box.max.z},
-        {box.max.x, box.min.y, box.min.z}, {box.min.x, box.max.y, box.min.z}, {box.min.x, box.max.y, box.max.z},
-        {box.max.x, box.max.y, box.max.z}, {box.max.x, box.max.y, box.min.z},
-    };
-    for (const px::vec3& corner : corners)
-        _calculate_buoyancy(element, surface_y, shell_vec(pose.apply(corner)), 0.0005f);
+    buoyancy_sample samples[9];
+    bool pushed[9];
+    bool any = false;
+    for (int p = 0; p < 9; ++p) {
+        pushed[p] = sample_buoyancy(mass, surface_y, points[p].y, p == 0 ? 1.0f : 0.0005f, samples[p]);
+        any = any || pushed[p];
+    }
+    if (!any)
+        return;
+    {
+        px::scene_write_lock hold(scene);
+        for (int p = 0; p < 9; ++p) {
+            if (!pushed[p])
+                continue;
+            d->set_linear_damping(samples[p].linear);
+            d->set_angular_damping(samples[p].angular);
+            px::add_force_at_pos(*d, {0, samples[p].force, 0}, points[p], px::force_mode::force);
+        }
+    }
+    element.note_push();
 }
 
 void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y, const _vec3<float>& point,
                                          float weight)
 {
-    const float d = point.y - surface_y;
-    px::rigid_dynamic* body = element.dynamic();
-    if (d >= 0 || !body)
+    buoyancy_sample sample;
+    if (!element.dynamic() || !sample_buoyancy(element.mass(), surface_y, point.y, weight, sample))
         return;
-    const float m = element.mass();
-    const float r = urandom::game.unit() * 0.2f - 0.1f;
-    const float t = -d;
-    const float f = m * weight * 0.5f * (t * (1.0f + r) + 4.0f);
-    {
-        px::scene_write_lock hold(element.actor->get_scene());
-        body->set_linear_damping(std::fabs(4.0f * d) + 0.2f);
-    }
-    {
-        px::scene_write_lock hold(element.actor->get_scene());
-        body->set_angular_damping(std::fabs(0.5f * d) + 0.2f);
-    }
-    element.apply_fi({0, f, 0}, false, &point);
+    element.set_lin_damping(sample.linear);
+    element.set_ang_damping(sample.angular);
+    element.apply_fi({0, sample.force, 0}, false, &point);
 }

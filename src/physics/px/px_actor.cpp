@@ -381,6 +381,9 @@ void rigid_dynamic::set_body_flags(u8 flags)
     } else if (m_body_flags & body_flag::kinematic) {
         body->setCollisionFlags(bt_flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         body->forceActivationState(ACTIVE_TAG);
+        // The time spent still while kinematic does not count towards
+        // sleep: a released body falls before it may sleep.
+        body->setDeactivationTime(0);
         m_has_target = false;
     }
     if (flags & body_flag::swept_contacts) {
