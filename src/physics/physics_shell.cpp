@@ -249,6 +249,16 @@ void cphysics_shell::add_element(cnxph_element* element)
         world->shell_built(this);
 }
 
+void cphysics_shell::add_joint(cphysics_joint* joint)
+{
+    ph_write_lock hold(*this);
+    joint->shell(this);
+    if (!joints.push_back(joint)) {
+        joint->destroy();
+        delete joint;
+    }
+}
+
 void cphysics_shell::remove_element(cnxph_element* element)
 {
     ph_write_lock hold(*this);

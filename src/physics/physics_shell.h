@@ -179,15 +179,31 @@ protected:
     cphysics_shell* m_shell = nullptr;
 };
 
-// A joint a shell holds: between two of its elements, or a link's.
+class cnxph_joint;
+class cnx_6dof_joint_base;
+class cnx_6dof_joint_interp;
+
+// A joint a shell holds: between two of its elements (physics/nx_joint.h),
+// or a link's. The defaults are those of a joint that joins nothing.
 class cphysics_joint {
 public:
     virtual ~cphysics_joint() = default;
+    // Makes the joint between two actors (the first may be none).
+    virtual void create(px::rigid_actor* a, px::rigid_actor* b, const void* param) { (void)a, (void)b, (void)param; }
+    // Releases the physics joint; a second call does nothing.
     virtual void destroy() = 0;
     virtual void shell(cphysics_shell* holder) { m_shell = holder; }
+    // The elements joined; none for a side held to the world.
     virtual cnxph_element* first() const { return nullptr; }
     virtual cnxph_element* second() const { return nullptr; }
-    virtual px::rigid_actor* my_actor(u32 side) const = 0;
+    virtual px::rigid_actor* my_actor(u32 side) const
+    {
+        (void)side;
+        return nullptr;
+    }
+    virtual void move_actor(u32 side, const _matrix& m) { (void)side, (void)m; }
+    virtual cnxph_joint* is_cnx_joint() { return nullptr; }
+    virtual bool is_base_simple_joint() const { return false; }
 
     cphysics_shell* holder() const { return m_shell; }
     u16 bone = 0xFFFF;
@@ -308,6 +324,8 @@ public:
     cnxph_element* root_element() const { return elements.empty() ? nullptr : elements[0]; }
     // Takes a reference on the element.
     void add_element(cnxph_element* element);
+    // Takes the joint (the shell deletes it), under the write lock.
+    virtual void add_joint(cphysics_joint* joint);
     void remove_element(cnxph_element* element);
     bool _fix_bone(u16 bone);
     void _fix_bones();

@@ -15,6 +15,7 @@
 #include "physics/cnx_shape.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
+#include "physics/nx_joint.h"
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
 #include "physics/shell_cform.h"
@@ -549,6 +550,83 @@ TEST_F(shell_fixture, other_triggers_reach_the_owner_as_trigger_contacts)
     world->on_event(trigger_event{trigger, gtl::weak_ptr<uph_shape_base>(shell->elements[0]->raycast_shapes[0].geom), 0});
     EXPECT_TRUE(owner->entered.empty());
     EXPECT_TRUE(zone->entered.empty());
+}
+
+} // namespace
+
+namespace {
+
+// ---- joints ----
+
+px::rigid_actor* bone_body(cnxph_world& world, const px::vec3& at, u16 bone)
+{
+    NX_BOX_SHAPE_DESC box;
+    box.geom.half_extents = {0.25f, 0.25f, 0.25f};
+    box.material = world.mtrl_preset2mtrl(1);
+    box.user_data = reinterpret_cast<void*>(uintptr_t(bone));
+    NX_ACTOR_DESC desc;
+    desc.type = NX_ACTOR_DESC::type_dynamic;
+    desc.global_pose.p = at;
+    desc.density = 1;
+    EXPECT_TRUE(desc.shapes.push_back(&box));
+    return world.actor_create(world.main_scene(), &desc, "physics_shell_test::bone_body", 0, 0);
+}
+
+TEST_F(shell_fixture, element_joints_know_their_elements_and_bone_and_release_their_joint_once)
+{
+    gtl::intrusive_ptr<body_owner> owner = owner_at({0, 3, 0});
+    cphysics_shell* shell = new cphysics_shell;
+    shells.push_back(shell);
+    shell->owner_set(owner.get());
+    cnxph_element* upper = nullptr;
+    cnxph_element* lower = nullptr;
+    {
+        ph_write_lock hold(*shell);
+        upper = shell->_create_element(bone_body(*world, {0, 4, 0}, 1), 1, m43f_identity, 0);
+        lower = shell->_create_element(bone_body(*world, {0, 3, 0}, 2), 2, m43f_identity, 0);
+    }
+    px::physics& sdk = *world->sdk();
+    auto joint_of = [&](px::rigid_actor* a, px::rigid_actor* b) {
+        world->lock_simulation();
+        px::joint* made = sdk.create_d6_joint(a, {}, b, {});
+        world->unlock_simulation();
+        return made;
+    };
+
+    cnx_6dof_joint_base* both = new cnx_6dof_joint_base;
+    shell->add_joint(both);
+    both->create(joint_of(upper->actor, lower->actor), nullptr, nullptr);
+    EXPECT_EQ(both->first(), upper);
+    EXPECT_EQ(both->second(), lower);
+    EXPECT_EQ(both->bone, 1);
+    EXPECT_EQ(both->my_actor(1), lower->actor);
+    EXPECT_EQ(both->is_6dof_joint(), both);
+    EXPECT_EQ(both->is_6dof_joint_interp(), nullptr);
+
+    // Held to the world: the layer keeps the world as the second side.
+    cnx_6dof_joint_interp* held = new cnx_6dof_joint_interp;
+    shell->add_joint(held);
+    held->create(joint_of(nullptr, lower->actor), floor, nullptr);
+    EXPECT_EQ(held->first(), lower);
+    EXPECT_EQ(held->second(), nullptr);
+    EXPECT_EQ(held->bone, 2);
+    EXPECT_EQ(held->get_world_link_actor(), floor);
+
+    // No element on either side: the skeleton's root (none here).
+    cnx_6dof_joint_base* loose = new cnx_6dof_joint_base;
+    shell->add_joint(loose);
+    loose->create(static_cast<px::joint*>(nullptr), nullptr, nullptr);
+    EXPECT_EQ(loose->bone, 0xFFFF);
+
+    both->destroy();
+    EXPECT_EQ(both->px_joint(), nullptr);
+    const u32 pending = world->pending_releases(*world->main_scene());
+    both->destroy();
+    EXPECT_EQ(world->pending_releases(*world->main_scene()), pending) << "nothing swept at once";
+    EXPECT_EQ(shell->joints.size(), 3u);
+    shell->destruct();
+    EXPECT_TRUE(shell->joints.empty());
+    EXPECT_TRUE(shell->elements.empty());
 }
 
 } // namespace
