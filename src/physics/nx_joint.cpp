@@ -1,5 +1,6 @@
 #include "physics/nx_joint.h"
 
+#include "animation/skeleton.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
 #include "vEdiroz/objects/uobject.h"

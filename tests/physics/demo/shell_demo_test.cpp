@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "physics/cform.h"
+#include "physics/collision_filter.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_desc.h"
