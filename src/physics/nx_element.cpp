@@ -465,16 +465,7 @@ void cnxph_element::apply_fi(const _vec3<float>& f, bool impulse, const _vec3<fl
 // position), not as an offset from the actor.
 void cnxph_element::apply_impulse_trace(const _vec3<float>& at, const _vec3<float>& dir, float power)
 {
-    px::rigid_dynamic* d = dynamic();
-    if (!d)
-        return;
-    {
-        px::scene_write_lock hold(element_scene(actor));
-        if (d->body_flags() & px::body_flag::kinematic)
-            return;
-        px::add_force_at_pos(*d, shell_px(dir) * power, shell_px(at), px::force_mode::impulse);
-    }
-    note_push();
+    apply_fi({dir.x * power, dir.y * power, dir.z * power}, true, &at);
 }
 
 void cnxph_element::try_move_to(const _matrix& m)
