@@ -130,13 +130,16 @@ void cphysics_shell::_ang_vel(const _vec3<float>& w)
     }
 }
 
+// An element that drove its bone stops driving it: whether it did is read
+// before it turns kinematic, which clears the mark.
 void cphysics_shell::kinematic(bool on)
 {
     cphysics_base::kinematic(on);
     ph_write_lock hold(*this);
     for (cnxph_element* element : elements) {
+        const bool driven = element->read_flag(phf_bone_driven) != 0;
         element->kinematic(on);
-        if (on && element->read_flag(phf_bone_driven))
+        if (on && driven)
             element->enable_bone_callback(false);
     }
 }

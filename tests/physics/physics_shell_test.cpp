@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/math/urandom.h"
+#include "animation/cskeleton.h"
+#include "animation/skeleton_value.h"
 #include "physics/cnx_shape.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
@@ -627,6 +629,57 @@ TEST_F(shell_fixture, element_joints_know_their_elements_and_bone_and_release_th
     shell->destruct();
     EXPECT_TRUE(shell->joints.empty());
     EXPECT_TRUE(shell->elements.empty());
+}
+
+} // namespace
+
+namespace {
+
+// ---- the skeleton's callback ----
+
+class skeletal_model final : public urender::model {
+public:
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return &instance; }
+    cskeleton instance;
+
+private:
+    str_shared m_name{"skeletal"};
+};
+
+TEST_F(shell_fixture, a_simulated_shell_is_its_skeletons_callback_until_it_turns_kinematic)
+{
+    gtl::intrusive_ptr<body_owner> owner(new body_owner);
+    gtl::intrusive_ptr<skeletal_model> model(new skeletal_model);
+    model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
+    owner->model = model;
+    owner->xform.c = {0, 3, 0, 1};
+    cphysics_shell* shell = shell_for(*owner);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(shell->ready());
+    EXPECT_TRUE(shell->elements[0]->read_flag(cphysics_base::phf_bone_callback_on));
+    shell->kinematic(true);
+    EXPECT_FALSE(shell->ready()) << "the last element's callback gone: the skeleton has none";
+    EXPECT_EQ(model->instance.bone_callback, nullptr);
+}
+
+TEST_F(shell_fixture, a_callback_for_a_bone_without_element_logs_and_leaves_the_matrix)
+{
+    gtl::intrusive_ptr<body_owner> owner = owner_at({0, 3, 0});
+    owner->name(str_shared("crate_7"));
+    cphysics_shell* shell = shell_for(*owner);
+    ASSERT_NE(shell, nullptr);
+    uskeleton::bone_def bone;
+    bone.name = str_shared("hand");
+    bone.id = 5;
+    _matrix m = m4f_identity;
+    m.c = {1, 2, 3, 1};
+    support::log_capture log;
+    shell->callback(m, &bone, 0);
+    EXPECT_EQ(log.count("!P: physics callback - no element for bone [hand] found! Object: [crate_7]"), 1);
+    EXPECT_EQ(m.c.y, 2.0f);
+    shell->callback(m, nullptr, 0);
+    EXPECT_TRUE(log.has("no element for bone [unknown] found"));
 }
 
 } // namespace
