@@ -390,8 +390,10 @@ bool cphysics_shell::ray_query(icform* form, const uspatial::ray_defs& ray, cons
     uspatial::rq_result result;
     result.form = gtl::weak_ptr<icform>(form);
     bool hit = false;
-    for (const cnxph_element* element : elements)
-        for (const cnxph_element::raycast_shape_entry& entry : element->raycast_shapes) {
+    // A hit names the element it was on (its place in the shell).
+    for (u32 index = 0; index < elements.size(); ++index)
+        for (const cnxph_element::raycast_shape_entry& entry : elements[index]->raycast_shapes) {
+            result.element = index;
             const u16 bone = entry.geom ? entry.geom->bone : u16(0xFFFF);
             if (skeleton && bone != 0xFFFF && !skeleton->visible().test(bone))
                 continue;

@@ -17,6 +17,8 @@
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
+#include "physics/spatial/ray_front.h"
+#include "physics/spatial/spatial_db.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
@@ -67,6 +69,7 @@ gtl::intrusive_ptr<demo_body> body_at(float x, float y, float z)
     gtl::intrusive_ptr<demo_body> body(new demo_body);
     body->model = physics_test::model("demo_box");
     body->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
+    body->model->bounding_sphere = {{0, 0.5f, 0}, 0.9f};
     body->xform.c = {x, y, z, 1};
     shell_create_params params;
     params.owner = body.get();
@@ -123,14 +126,26 @@ TEST_F(physics_demo, a_shell_falls_sleeps_answers_rays_follows_attachment_and_fl
     EXPECT_EQ(body->changes, (std::vector<bool>{true, false}));
     EXPECT_NEAR(height(world, box), 0.0f, 0.05f);
 
-    // Its form answers a ray from above.
+    // The owner follows its body; with the shell's form it is picked by a
+    // ray from above, the box's top 9 m down, before the floor.
+    shell.interpolate_transform(body->xform, 0);
     gtl::intrusive_ptr<icform> form = g_nx_cform_creator->create_shell_form(gtl::weak_ptr<uobject>(body.get()));
     ASSERT_TRUE(form && form->valid());
+    body->cform = form;
+    body->collidable(true);
+    body->spatial_register();
+    g_spatial_space->commit();
     uspatial::ray_defs ray;
     ray.origin = {-15, 10, 10};
     ray.dir = {0, -1, 0};
     ray.range = 20;
-    EXPECT_TRUE(form->_ray_query(ray, {}));
+    ray.options = uspatial::ray_defs::option_dynamic_forms | uspatial::ray_defs::option_static_forms;
+    uspatial::rq_result hit;
+    ASSERT_TRUE(uspatial::ray_pick(ray, nullptr, hit, gtl::weak_ptr<uobject>()));
+    EXPECT_EQ(hit.form.get(), form.get());
+    EXPECT_NEAR(hit.distance, 9, 0.05f);
+    body->spatial_unregister(0);
+    body->cform.reset();
 
     // Attached: kinematic and held; detached: dynamic again.
     _matrix parent = body->xform;
