@@ -86,6 +86,17 @@ struct alignas(16) command {
         std::memcpy(out.bytes, w, sizeof(out.bytes));
         return out;
     }
+    // An IK operand (ecommand::ik_add_locks, ik_solve_locks): the lock
+    // table, its count and record size, and the weight of a solve.
+    static command of_locks(const void* table, u8 count, u8 stride, float weight = 0)
+    {
+        command out;
+        out.set<const void*>(0, table);
+        out.bytes[8] = count;
+        out.bytes[9] = stride;
+        out.set<float>(12, weight);
+        return out;
+    }
     bone_mask mask() const
     {
         bone_mask out;

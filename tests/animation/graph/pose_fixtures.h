@@ -24,7 +24,7 @@ namespace pose_test {
 using uskeleton::motion_key;
 
 // Motion ids of the fixture.
-enum : u16 { idle, walk, lean, shrug, clamped, frameless, motion_count };
+enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, motion_count };
 
 // A constant rotation curve (encoding 2).
 inline vfx::motion_curve constant_rotation(float x, float y, float z, float w)
@@ -104,6 +104,23 @@ inline vfx::motion_file spine_motion(u32 frames, u16 flags = 0)
     return file;
 }
 
+// The left knee bent: the thigh turned -0.4 and the calf 0.8 radians about
+// x, constant over 30 cyclic frames.
+inline vfx::motion_file crouch_motion()
+{
+    vfx::motion_file file;
+    file.crc = vfx::demo_body_crc;
+    file.bone_count = vfx::demo_body_bones;
+    file.flags = 0x0002;
+    file.frames = 30;
+    file.bone_mask[0] = 0x1FF;
+    file.track_mask[0] = 1u << 3 | 1u << 4;
+    file.curves = {constant_rotation(std::sin(-0.2f), 0, 0, std::cos(-0.2f)), constant_vector(0.1f, 0, 0),
+                   identity(false), constant_rotation(std::sin(0.4f), 0, 0, std::cos(0.4f)),
+                   constant_vector(0, -0.45f, 0), identity(false)};
+    return file;
+}
+
 // The demo skeleton with the fixture's motions resident.
 class posed_skeleton {
 public:
@@ -116,8 +133,9 @@ public:
         vfx::motion_file frameless_file = spine_motion(30);
         frameless_file.frames = 0;
         const vfx::motion_file files[motion_count] = {vfx::demo_motion(false), vfx::demo_motion(true), lean_layer(),
-                                                      spine_motion(30, 0x0040), spine_motion(20), frameless_file};
-        const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless"};
+                                                      spine_motion(30, 0x0040), spine_motion(20), frameless_file,
+                                                      crouch_motion()};
+        const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless", "crouch"};
         for (u16 id = 0; id < motion_count; ++id) {
             uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(files[id]), names[id]);
             EXPECT_NE(m, nullptr) << names[id];
