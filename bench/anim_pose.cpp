@@ -26,7 +26,6 @@
 #include "animation/graph/as_pose_kernels.h"
 #include "animation/ik_solver.h"
 #include "animation/motion.h"
-#include "animation/motion_data.h"
 #include "animation/motions_value.h"
 #include "core/archive/archive_stream.h"
 #include "core/fs/reader.h"
@@ -43,40 +42,6 @@ constexpr u32 bone_count = 64;
 constexpr u32 knots = 31;
 constexpr u32 half = bone_count / 2;
 constexpr u32 leg_ends[2] = {44, 60};
-
-// Every bone with a packed rotation and a 16-bit position of `knots` keys;
-// an additive motion turns every bone a little.
-vfx::motion_file bench_motion(u32 seed, bool additive)
-{
-    vfx::motion_file file;
-    file.crc = 0xBE4C;
-    file.bone_count = bone_count;
-    file.flags = u16(uskeleton::motion::flag_looped | (additive ? uskeleton::motion::flag_additive : 0));
-    file.frames = knots;
-    for (u32 w = 0; w < bone_count / 32; ++w)
-        file.track_mask[w] = file.bone_mask[w] = 0xFFFFFFFF;
-    for (u32 bone = 0; bone < bone_count; ++bone) {
-        vfx::motion_curve rotation;
-        rotation.encoding = uskeleton::curve_quat48;
-        rotation.components = 4;
-        rotation.rotation = true;
-        vfx::motion_curve position;
-        position.encoding = uskeleton::curve_v3u16;
-        for (u32 k = 0; k < knots; ++k) {
-            const float angle = (additive ? 0.002f : 0.02f) * float(seed + bone * 3 + k);
-            const float c = std::cos(angle), s = std::sin(angle) * 0.3f;
-            const float l = std::sqrt(c * c + s * s + 0.01f);
-            rotation.times.push_back(float(k) / 30);
-            rotation.values.insert(rotation.values.end(), {s / l, 0.1f / l, 0, c / l});
-            position.times.push_back(float(k) / 30);
-            position.values.insert(position.values.end(), {0.01f * angle, additive ? 0.0f : 0.1f, 0});
-        }
-        vfx::motion_curve scale;
-        scale.encoding = uskeleton::curve_identity;
-        file.curves.insert(file.curves.end(), {rotation, position, scale});
-    }
-    return file;
-}
 
 struct bench_skeleton {
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton;
@@ -110,7 +75,11 @@ struct bench_skeleton {
         if (!in || !skeleton->load(*in) || skeleton->bones.size() != bone_count)
             return false;
         for (u32 m = 0; m < 5; ++m) {
-            const vfx::bytes bytes = vfx::motion_file_bytes(bench_motion(m * 17, m == 4));
+            // The fifth, additive, turns each bone a little.
+            const bool additive = m == 4;
+            const vfx::bytes bytes = vfx::motion_file_bytes(vfx::keyed_motion(
+                0xBE4C, bone_count, knots, m * 17, additive ? 0.002f : 0.02f,
+                u16(uskeleton::motion::flag_looped | (additive ? uskeleton::motion::flag_additive : 0))));
             vfs::reader_base motion_in(bytes.data(), s32(bytes.size()));
             uskeleton::motion* motion = uskeleton::motion::create(motion_in, "bench", nullptr, false);
             if (!motion)
