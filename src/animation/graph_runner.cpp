@@ -164,8 +164,10 @@ bool graph_runner::prepare_cmds()
 
 bool graph_runner::evaluate(uskeleton::motion_key* keys, u32& count, as::bone_mask& mask)
 {
-    const bool prepared = prepare_cmds();
-    if (!prepared) {
+    if (!prepare_cmds()) {
+        // A block refused a command for want of room: the list says so.
+        if (m_cmds.overflowed)
+            report(as::eval_failure::room);
         m_cmds.clear();
         return false;
     }
@@ -177,14 +179,20 @@ bool graph_runner::evaluate(uskeleton::motion_key* keys, u32& count, as::bone_ma
     params.out_count = &count;
     const bool done = as::calc_as_task(params, m_cmds);
     m_cmds.clear();
-    if (done) {
+    if (done)
         mask = params.out_mask;
-    } else if (params.failure != as::eval_failure::empty && !m_reported) {
-        m_reported = true;
-        rlog("! animation graph of '%s': its pose %s; bones are computed without the graph", m_skeleton->name.c_str(),
-             params.failure == as::eval_failure::room ? "does not fit the evaluator" : "program is damaged");
-    }
+    else
+        report(params.failure);
     return done;
+}
+
+void graph_runner::report(as::eval_failure failure)
+{
+    if (failure == as::eval_failure::empty || failure == as::eval_failure::none || m_reported)
+        return;
+    m_reported = true;
+    rlog("! animation graph of '%s': its pose %s; bones are computed without the graph", m_skeleton->name.c_str(),
+         failure == as::eval_failure::room ? "does not fit the evaluator" : "program is damaged");
 }
 
 void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx)

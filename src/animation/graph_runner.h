@@ -70,6 +70,8 @@ private:
     void repack_begin(u8*& begin, u8*& end);
     void repack_end(u8* begin, u8* cursor);
     void free_arena();
+    // The "!" line of a pose that could not be evaluated, once per runner.
+    void report(as::eval_failure failure);
 
     as::block_data* m_root;
     gtl::intrusive_ptr<uskeleton::skeleton_value> m_skeleton;

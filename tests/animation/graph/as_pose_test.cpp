@@ -12,7 +12,10 @@
 #include "anim_graph_writer.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_static_motion.h"
+#include "animation/bone_math.h"
+#include "animation/cskeleton.h"
 #include "animation/graph_runner.h"
+#include "animation/model_value.h"
 #include "animation/ik_solver.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"
@@ -241,6 +244,81 @@ TEST_F(as_pose, a_runner_gives_no_pose_before_it_starts_and_the_bind_pose_for_an
     ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << "a motion of no frames gives the bind pose";
     for (u32 b = 0; b < pose.count; ++b)
         expect_key(pose.keys[b], dk(pose.tables.bind_keys[b]), 0, "frameless", b);
+}
+
+// The instance's model transforms are the keys' local transforms followed
+// by their parents'.
+void expect_bones(const cskeleton& instance, const std::vector<motion_key>& keys, const char* what)
+{
+    std::vector<matrix_43T> want(keys.size());
+    for (u32 b = 0; b < keys.size(); ++b) {
+        const matrix_43T local = uskeleton::local_43T(quat_normalised(keys[b].rotation), keys[b].position);
+        const u16 up = instance.bone_defs()[b].parent_id;
+        want[b] = up < keys.size() ? uskeleton::mul_43T(local, want[up]) : local;
+        for (u32 c = 0; c < 3; ++c)
+            for (u32 r = 0; r < 4; ++r)
+                EXPECT_NEAR(instance.bones()[b].model.m[c][r], want[b].m[c][r], 1e-4) << what << " bone " << b;
+    }
+}
+
+// A leaf whose calculate floods the list past its room.
+class flooding_leaf : public graph_test::leaf {
+public:
+    bool calculate(const as::runtime_data*, const as::bone_mask& mask, const as::calc_context&,
+                   as::calc_result& result) const override
+    {
+        for (u32 i = 0; i < 1100; ++i)
+            if (!result.cmds->push(ecommand::mask, as::command::of_mask(mask)))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_keep_the_bind_pose)
+{
+    support::log_capture log;
+    flooding_leaf root;
+    graph_runner runner(&root, pose.skeleton, nullptr);
+    runner.start();
+    ASSERT_TRUE(runner.step(100));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(runner.evaluate(pose.keys, pose.count, pose.mask));
+    EXPECT_EQ(log.count("! animation graph of 'demo_body'"), 1);
+    EXPECT_FALSE(runner.cmds().overflowed) << "the next pose starts with the list's room";
+
+    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+    model->name = "demo_body";
+    model->skeleton = pose.skeleton;
+    cskeleton instance;
+    instance.model = model;
+    instance.construct();
+    runner.owner = &instance;
+    runner.calculate_bones({}, {});
+    std::vector<motion_key> bind(instance.bone_count());
+    for (u32 b = 0; b < bind.size(); ++b)
+        bind[b] = pose.tables.bind_keys[b];
+    expect_bones(instance, bind, "bind pose");
+}
+
+TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first)
+{
+    vfx::anim_state script;
+    script.parent_link = u32(script.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04})));
+    const as::ls_context context{pose.skeleton, nullptr};
+    auto root = graph_test::load_root(vfx::anim_script(script), context);
+    ASSERT_NE(root, nullptr);
+    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+    model->name = "demo_body";
+    model->skeleton = pose.skeleton;
+    cskeleton instance;
+    instance.model = model;
+    instance.construct();
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    runner.owner = &instance;
+    runner.start();
+    ASSERT_TRUE(runner.step(400));
+    runner.calculate_bones({}, {});
+    expect_bones(instance, pose.sampled(walk, 0.4f), "walk");
 }
 
 } // namespace
