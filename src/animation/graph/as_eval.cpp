@@ -510,105 +510,130 @@ struct machine {
     {
         holder.reset(object_math::identity_matrix, mask, params.parents, params.bone_count);
     }
+    // One entry; false on a failure.
     bool run(ecommand op, const command& operand);
+    bool sample(const command& operand);
+    bool rest();
+    bool identity();
+    bool merge(const command& operand);
+    // Pops the n inputs of a blend and pushes their result.
+    bool blend(ecommand op, const command& operand, u32 n);
+    bool scale(const command& operand);
+    void locks(ecommand op, const command& operand);
 };
+
+bool machine::sample(const command& operand)
+{
+    keys_data* out = push();
+    if (out)
+        process_cmd_motion(current, motion_bones, operand, out->keys, params.bind_keys);
+    return out != nullptr;
+}
+
+bool machine::rest()
+{
+    keys_data* out = push();
+    if (!out)
+        return false;
+    u32 n = 0;
+    for (u32 bone = 0; bone < 128; ++bone)
+        if (current.test(bone))
+            out->keys[n++] = params.bind_keys[bone];
+    return true;
+}
+
+bool machine::identity()
+{
+    keys_data* out = push();
+    if (!out)
+        return false;
+    for (u32 k = 0; k < out->count; ++k)
+        out->keys[k] = key{};
+    return true;
+}
+
+bool machine::merge(const command& operand)
+{
+    current = operand.mask() & valid;
+    bones_keys in[2];
+    if (!pop(in, 2, false))
+        return false;
+    const bone_mask both = in[0].mask | in[1].mask;
+    keys_data* out = push(both, both.count());
+    if (out)
+        out->count =
+            u16(process_cmd_merge(both, out->keys, in[0].mask, in[0].keys->keys, in[1].mask, in[1].keys->keys));
+    return out != nullptr;
+}
+
+bool machine::blend(ecommand op, const command& operand, u32 n)
+{
+    bones_keys in[4];
+    if (!pop(in, n))
+        return false;
+    keys_data* out = push(in[0].mask, in[0].keys->count);
+    if (!out)
+        return false;
+    if (n == 2)
+        process_cmd_blend(op, operand, in[0].keys->keys, in[1].keys->keys, out->keys, out->count);
+    else
+        process_cmd_blends(op, operand, in[0].keys->keys, in[1].keys->keys, in[2].keys->keys,
+                           n == 4 ? in[3].keys->keys : nullptr, out->keys, out->count);
+    return true;
+}
+
+bool machine::scale(const command& operand)
+{
+    if (!depth)
+        return fail(eval_failure::malformed);
+    keys_data& a = *stack[depth - 1].keys.get();
+    normalize_weights_add1(a.keys, operand.weight(0), a.count);
+    return true;
+}
+
+// Locks are recorded from the entry below the top (the pose before the
+// layer) and solved on the top (the pose after it).
+void machine::locks(ecommand op, const command& operand)
+{
+    const auto* table = operand.get<const u8*>(0);
+    const u32 count = operand.bytes[8], stride = operand.bytes[9];
+    if (op == ecommand::ik_add_locks) {
+        ik.reset();
+        if (depth < 2)
+            return;
+        const bones_keys& below = stack[depth - 2];
+        reset_holder(below.mask);
+        ik.add_locks(below.keys->keys, below.keys->count, table, stride, count, params.chains, params.chain_count,
+                     holder);
+    } else if (depth && !ik.empty()) {
+        const bones_keys& top = stack[depth - 1];
+        reset_holder(top.mask);
+        ik.solve_locks(top.keys->keys, top.keys->count, table, stride, count, params.chains, params.chain_count,
+                       operand.get<float>(12), holder);
+    }
+}
 
 bool machine::run(ecommand op, const command& operand)
 {
     switch (op) {
     case ecommand::set_motion_bones: motion_bones = operand.mask(); return true;
-    case ecommand::sample_motion:
-        if (keys_data* out = push()) {
-            process_cmd_motion(current, motion_bones, operand, out->keys, params.bind_keys);
-            return true;
-        }
-        return false;
+    case ecommand::sample_motion: return sample(operand);
     case ecommand::rest_pose:
-    case ecommand::no_motion_rest:
-        if (keys_data* out = push()) {
-            u32 n = 0;
-            for (u32 bone = 0; bone < 128; ++bone)
-                if (current.test(bone))
-                    out->keys[n++] = params.bind_keys[bone];
-            return true;
-        }
-        return false;
+    case ecommand::no_motion_rest: return rest();
     case ecommand::identity_pose:
-    case ecommand::no_motion_identity:
-        if (keys_data* out = push()) {
-            for (u32 k = 0; k < out->count; ++k)
-                out->keys[k] = key{};
-            return true;
-        }
-        return false;
+    case ecommand::no_motion_identity: return identity();
     case ecommand::set_mask: current = operand.mask() & valid; return true;
-    case ecommand::merge: {
-        current = operand.mask() & valid;
-        bones_keys in[2];
-        if (!pop(in, 2, false))
-            return false;
-        const bone_mask both = in[0].mask | in[1].mask;
-        keys_data* out = push(both, both.count());
-        if (!out)
-            return false;
-        out->count = u16(process_cmd_merge(both, out->keys, in[0].mask, in[0].keys->keys, in[1].mask,
-                                           in[1].keys->keys));
-        return true;
-    }
+    case ecommand::merge: return merge(operand);
     case ecommand::add_first:
     case ecommand::add_second:
     case ecommand::lerp:
     case ecommand::add_both:
-    case ecommand::lerp_additive: {
-        bones_keys in[2];
-        if (!pop(in, 2))
-            return false;
-        keys_data* out = push(in[0].mask, in[0].keys->count);
-        if (!out)
-            return false;
-        process_cmd_blend(op, operand, in[0].keys->keys, in[1].keys->keys, out->keys, out->count);
-        return true;
-    }
-    case ecommand::blend3:
-    case ecommand::blend4: {
-        const u32 n = op == ecommand::blend3 ? 3 : 4;
-        bones_keys in[4];
-        if (!pop(in, n))
-            return false;
-        keys_data* out = push(in[0].mask, in[0].keys->count);
-        if (!out)
-            return false;
-        process_cmd_blends(op, operand, in[0].keys->keys, in[1].keys->keys, in[2].keys->keys,
-                           n == 4 ? in[3].keys->keys : nullptr, out->keys, out->count);
-        return true;
-    }
-    case ecommand::scale_additive: {
-        if (!depth)
-            return fail(eval_failure::malformed);
-        keys_data& a = *stack[depth - 1].keys.get();
-        normalize_weights_add1(a.keys, operand.weight(0), a.count);
-        return true;
-    }
+    case ecommand::lerp_additive: return blend(op, operand, 2);
+    case ecommand::blend3: return blend(op, operand, 3);
+    case ecommand::blend4: return blend(op, operand, 4);
+    case ecommand::scale_additive: return scale(operand);
     case ecommand::ik_add_locks:
-    case ecommand::ik_solve_locks: {
-        const auto* table = operand.get<const u8*>(0);
-        const u32 locks = operand.bytes[8], stride = operand.bytes[9];
-        if (op == ecommand::ik_add_locks) {
-            ik.reset();
-            if (depth < 2)
-                return true;
-            const bones_keys& below = stack[depth - 2];
-            reset_holder(below.mask);
-            ik.add_locks(below.keys->keys, below.keys->count, table, stride, locks, params.chains, params.chain_count,
-                         holder);
-        } else if (depth && !ik.empty()) {
-            const bones_keys& top = stack[depth - 1];
-            reset_holder(top.mask);
-            ik.solve_locks(top.keys->keys, top.keys->count, table, stride, locks, params.chains, params.chain_count,
-                           operand.get<float>(12), holder);
-        }
-        return true;
-    }
+    case ecommand::ik_solve_locks: locks(op, operand); return true;
     default: return true;
     }
 }
