@@ -261,14 +261,7 @@ void bone_motion_blend_movement(_quat& rotation, _vector& translation, float t, 
     std::memcpy(&header, m.data, sizeof(header));
     if (!header.root)
         return;
-    const float length = float(m.frames) * frame_seconds;
-    if (!std::isfinite(t))
-        t = 0.0f;
-    if (reverse) {
-        t = length - t;
-        if (t < 0.0f)
-            t += 2.0f * length * std::ceil(-t / (2.0f * length));
-    }
+    t = motion_time(t, float(m.frames) * frame_seconds, reverse);
     float frame = std::fmax(t, 0.0f) * uskeleton::motion::frames_per_second;
     const float last = float(m.frames - 1);
     if (looped)

@@ -172,14 +172,7 @@ namespace {
 void sample_frame(const uskeleton::motion& m, float time, bool looped, bool reversed, u32& index, float& fraction)
 {
     const u32 frames = m.frames;
-    const float length = float(frames) / uskeleton::motion::frames_per_second;
-    if (!std::isfinite(time))
-        time = 0.0f;
-    if (reversed) {
-        time = length - time;
-        if (time < 0.0f)
-            time += 2.0f * length * std::ceil(-time / (2.0f * length));
-    }
+    time = key_math::motion_time(time, float(frames) / uskeleton::motion::frames_per_second, reversed);
     const double frame = std::fmax(0.0, std::fmin(double(time) * 30.0, 4294967295.0));
     index = u32(frame);
     fraction = float(frame - double(index));

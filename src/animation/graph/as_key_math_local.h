@@ -34,6 +34,21 @@ inline _vector add_weighted(const _vector& a, const _vector& b, float w)
     return {a.x + b.x * w, a.y + b.y * w, a.z + b.z * w, a.w + b.w * w};
 }
 
+// A time in seconds into a motion of `length` seconds: 0 for a time that is
+// not a number; played backwards, length - t raised by whole 2 x length
+// while negative (at once, so that no time loops for long).
+inline float motion_time(float t, float length, bool reverse)
+{
+    if (!std::isfinite(t))
+        t = 0.0f;
+    if (reverse) {
+        t = length - t;
+        if (t < 0.0f && length > 0.0f)
+            t += 2.0f * length * std::ceil(-t / (2.0f * length));
+    }
+    return t;
+}
+
 inline _vector scaled4(const _vector& a, float w)
 {
     return {a.x * w, a.y * w, a.z * w, a.w * w};

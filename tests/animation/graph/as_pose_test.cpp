@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "anim_graph_writer.h"
@@ -47,6 +48,26 @@ protected:
         }
     }
 
+    // A root state whose start block plays `motion` (script flag bits: 0
+    // backwards, 2 looped).
+    std::unique_ptr<as::state> motion_script(const char* motion, u8 flags) const
+    {
+        vfx::anim_state script;
+        script.parent_link = u32(script.graph.add(vfx::static_motion_block({motion, 0, -1, 0, 0, 1.0f, flags})));
+        return graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+    }
+    // An instance of the fixture's skeleton.
+    std::unique_ptr<cskeleton> instance() const
+    {
+        gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+        model->name = "demo_body";
+        model->skeleton = pose.skeleton;
+        auto out = std::make_unique<cskeleton>();
+        out->model = model;
+        out->construct();
+        return out;
+    }
+
     posed_skeleton pose;
 };
 
@@ -74,22 +95,18 @@ TEST_F(as_pose, an_additive_layer_adds_in_either_order)
     std::vector<dkey> want;
     for (u32 i = 0; i < base.size(); ++i)
         want.push_back(dadd(base[i], layer[i], 0.6));
-    // The layer second, over the first.
-    pose.fresh_list();
-    ASSERT_TRUE(pose.emit(walk, 0.5f));
-    ASSERT_TRUE(pose.emit(lean, 0.5f));
-    ASSERT_TRUE(as::blender::blend(pose.all, 1.0f, 1, 0, 0.6f, 1, 1, pose.list));
-    EXPECT_EQ(pose.list.opcodes[pose.list.size() - 1], u8(ecommand::add_second));
-    ASSERT_TRUE(pose.evaluate());
-    expect_pose(want, estimated, "add_second");
-    // The layer first, over the second.
-    pose.fresh_list();
-    ASSERT_TRUE(pose.emit(lean, 0.5f));
-    ASSERT_TRUE(pose.emit(walk, 0.5f));
-    ASSERT_TRUE(as::blender::blend(pose.all, 0.6f, 1, 1, 1.0f, 1, 0, pose.list));
-    EXPECT_EQ(pose.list.opcodes[pose.list.size() - 1], u8(ecommand::add_first));
-    ASSERT_TRUE(pose.evaluate());
-    expect_pose(want, estimated, "add_first");
+    // The layer second over the first, then first over the second.
+    for (bool layer_first : {false, true}) {
+        pose.fresh_list();
+        ASSERT_TRUE(pose.emit(layer_first ? lean : walk, 0.5f));
+        ASSERT_TRUE(pose.emit(layer_first ? walk : lean, 0.5f));
+        const float w1 = layer_first ? 0.6f : 1.0f, w2 = layer_first ? 1.0f : 0.6f;
+        ASSERT_TRUE(as::blender::blend(pose.all, w1, 1, layer_first, w2, 1, !layer_first, pose.list));
+        const ecommand op = layer_first ? ecommand::add_first : ecommand::add_second;
+        EXPECT_EQ(pose.list.opcodes[pose.list.size() - 1], u8(op));
+        ASSERT_TRUE(pose.evaluate());
+        expect_pose(want, estimated, layer_first ? "add_first" : "add_second");
+    }
 }
 
 TEST_F(as_pose, two_layers_add_into_one_layer)
@@ -216,10 +233,7 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
         {0x01, 200, 20.0f / 30.0f - 0.2f, "backwards"},
     };
     for (const row& r : rows) {
-        vfx::anim_state script;
-        script.parent_link = u32(script.graph.add(vfx::static_motion_block({"clamped", 0, -1, 0, 0, 1.0f, r.flags})));
-        const as::ls_context context{pose.skeleton, nullptr};
-        auto root = graph_test::load_root(vfx::anim_script(script), context);
+        auto root = motion_script("clamped", r.flags);
         ASSERT_NE(root, nullptr);
         graph_runner runner(root->start_block(), pose.skeleton, nullptr);
         runner.start();
@@ -232,10 +246,7 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
 
 TEST_F(as_pose, a_runner_gives_no_pose_before_it_starts_and_the_bind_pose_for_an_empty_motion)
 {
-    vfx::anim_state script;
-    script.parent_link = u32(script.graph.add(vfx::static_motion_block({"frameless", 0, -1, 0, 0, 1.0f, 0x04})));
-    const as::ls_context context{pose.skeleton, nullptr};
-    auto root = graph_test::load_root(vfx::anim_script(script), context);
+    auto root = motion_script("frameless", 0x04);
     ASSERT_NE(root, nullptr);
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
     EXPECT_FALSE(runner.evaluate(pose.keys, pose.count, pose.mask)) << "not started: no pose";
@@ -286,39 +297,26 @@ TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_k
     EXPECT_EQ(log.count("! animation graph of 'demo_body'"), 1);
     EXPECT_FALSE(runner.cmds().overflowed) << "the next pose starts with the list's room";
 
-    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
-    model->name = "demo_body";
-    model->skeleton = pose.skeleton;
-    cskeleton instance;
-    instance.model = model;
-    instance.construct();
-    runner.owner = &instance;
+    const std::unique_ptr<cskeleton> bones = instance();
+    runner.owner = bones.get();
     runner.calculate_bones({}, {});
-    std::vector<motion_key> bind(instance.bone_count());
+    std::vector<motion_key> bind(bones->bone_count());
     for (u32 b = 0; b < bind.size(); ++b)
         bind[b] = pose.tables.bind_keys[b];
-    expect_bones(instance, bind, "bind pose");
+    expect_bones(*bones, bind, "bind pose");
 }
 
 TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first)
 {
-    vfx::anim_state script;
-    script.parent_link = u32(script.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04})));
-    const as::ls_context context{pose.skeleton, nullptr};
-    auto root = graph_test::load_root(vfx::anim_script(script), context);
+    auto root = motion_script("walk", 0x04);
     ASSERT_NE(root, nullptr);
-    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
-    model->name = "demo_body";
-    model->skeleton = pose.skeleton;
-    cskeleton instance;
-    instance.model = model;
-    instance.construct();
+    const std::unique_ptr<cskeleton> bones = instance();
     graph_runner runner(root->start_block(), pose.skeleton, nullptr);
-    runner.owner = &instance;
+    runner.owner = bones.get();
     runner.start();
     ASSERT_TRUE(runner.step(400));
     runner.calculate_bones({}, {});
-    expect_bones(instance, pose.sampled(walk, 0.4f), "walk");
+    expect_bones(*bones, pose.sampled(walk, 0.4f), "walk");
 }
 
 } // namespace
