@@ -24,6 +24,11 @@
 // - shells and elements are counted objects: weak pointers reach them
 //   safely from queues and other objects.
 //
+// Not built yet: shells from physics models (build_from_file answers 0, so
+// every shell is its model's box), their saved record, hits, links to
+// other objects, breaking and cloth; those operations answer as a shell
+// without them.
+//
 // Threads and locks: any game thread, the skeleton update (callback, under
 // the read lock, so several bones of one skeleton may be served at once)
 // and the physics world's event processing. The shell's ph_lockable is not
