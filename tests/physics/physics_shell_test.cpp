@@ -24,6 +24,8 @@
 #include "physics/world_box.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "vEdiroz/console/command.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/iwaterzone.h"
@@ -680,6 +682,21 @@ TEST_F(shell_fixture, a_callback_for_a_bone_without_element_logs_and_leaves_the_
     EXPECT_EQ(m.c.y, 2.0f);
     shell->callback(m, nullptr, 0);
     EXPECT_TRUE(log.has("no element for bone [unknown] found"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(shell_water, ph_buoyancy_params_asks_for_an_entity_and_changes_nothing)
+{
+    uconsole::command* command = console()->command_find("ph_buoyancy_params");
+    ASSERT_NE(command, nullptr);
+    support::log_capture log;
+    command->execute("");
+    EXPECT_TRUE(log.has("! Need entity name as argument!"));
+    command->execute("crate_7");
+    EXPECT_EQ(log.count("! Need entity name as argument!"), 1);
 }
 
 } // namespace
