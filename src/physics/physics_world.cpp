@@ -6,6 +6,7 @@
 #include "physics/cform.h"
 #include "physics/physics_shell.h"
 #include "u_character/commander.h"
+#include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -43,7 +44,13 @@ void cphysics_world::on_frame()
 void cphysics_world::update_queues()
 {
     if (commander::commander* queue = commander())
-        queue->execute();
+        queue->update(engine.timing().delta());
+}
+
+void cphysics_world::release_ph_action(mov_control_nx* control, cphysics_shell* shell)
+{
+    if (commander::commander* queue = commander())
+        queue->release_ph_action(control, shell);
 }
 
 cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params, u_archive* in, u16 version)
@@ -53,6 +60,8 @@ cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params
 
 void cphysics_shell::destroy(cphysics_shell*& shell, int)
 {
+    if (shell && g_physics_world)
+        g_physics_world->release_ph_action(nullptr, shell);
     delete std::exchange(shell, nullptr);
 }
 
