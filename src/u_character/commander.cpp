@@ -198,11 +198,11 @@ void attr_force_action::run(float dt)
         const _vec3<float> d = {centre.x - point.x, centre.y - point.y, centre.z - point.z};
         const bool apart = std::fabs(d.x) >= 1e-7f || std::fabs(d.y) >= 1e-7f || std::fabs(d.z) >= 1e-7f;
         const float length2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        const float distance = apart ? std::sqrt(length2) : 0;
-        const float scale = distance_weight(*m_block, distance) * time;
+        const float length = std::sqrt(length2);
+        const float scale = distance_weight(*m_block, apart ? length : 0) * time;
         _vec3<float> force = {0, 0, 0};
         if (length2 > 1.1754944e-38f) {
-            const float k = scale / std::sqrt(length2);
+            const float k = scale / length;
             force = {d.x * k, d.y * k, d.z * k};
         }
         apply_force(satellite.control.get(), satellite.shell.get(), bone, force, false, false);

@@ -158,14 +158,25 @@ void mov_control::unload_dynamic()
 
 // ---- locked wrappers ----
 
+namespace {
+
+bool within_arrival(const _vec3<float>& at, const _vec3<float>& target)
+{
+    return std::fabs(at.x - target.x) < 0.001f && std::fabs(at.y - target.y) < 0.001f &&
+           std::fabs(at.z - target.z) < 0.001f;
+}
+
+} // namespace
+
 void mov_control::move_to_pos(const _vec3<float>& target, float dt, bool& reached, float& distance, hit_info& hit)
 {
     lock_writer();
-    const _vec3<float>& at = position_unlocked();
-    const bool there = std::fabs(at.x - target.x) < 0.001f && std::fabs(at.y - target.y) < 0.001f &&
-                       std::fabs(at.z - target.z) < 0.001f;
-    if (!platform.get() && !there)
+    if (!platform.get() && !within_arrival(position_unlocked(), target))
         move_to_pos_ex(target, dt, reached, distance, hit);
+    const _vec3<float> at = position_unlocked();
+    reached = within_arrival(at, target);
+    const float x = target.x - at.x, y = target.y - at.y, z = target.z - at.z;
+    distance = std::sqrt(x * x + y * y + z * z);
     unlock_writer();
 }
 

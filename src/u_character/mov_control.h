@@ -147,6 +147,9 @@ public:
 
     // ---- locked moves (each takes the writer lock) ----
     // Toward `target`; nothing when already within 0.001 on every axis.
+    // Afterwards `reached` tells whether the control is within 0.001 of the
+    // target on every axis and `distance` how far it is from it; `hit` is
+    // the player's landing (hit.power 0: none).
     void move_to_pos(const _vec3<float>& target, float dt, bool& reached, float& distance, hit_info& hit);
     // With a velocity (m/s) and a jump speed; `landed`, `landing_speed`
     // and `hit` report a landing (hit.power 0: no hit).

@@ -13,6 +13,8 @@
 #include "cct_scene.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "physics/cform_nxmesh_static.h"
+#include "physics/cnx_terrain.h"
 #include "static_data_writer.h"
 #include "support/log_capture.h"
 #include "u_character/controller.h"
@@ -302,8 +304,51 @@ TEST_F(mov_control_scene, non_players_follow_their_targets_without_collision)
         frame();
     }
     EXPECT_NEAR(human_npc.pos().x, 5, 1e-3f) << "through the wall at x = 3.8";
+    EXPECT_TRUE(reached);
+    EXPECT_LT(distance, 1e-3f);
     EXPECT_EQ(human_npc.env(), mov_control::env_ground);
     EXPECT_NEAR(human_npc.vel().x, 6, 0.1f);
+
+    // Already there: no move, still reached.
+    reached = false;
+    human_npc.move_to_pos({5, 0, lane_z(vfx::lane_wall)}, dt, reached, distance, hit);
+    EXPECT_TRUE(reached);
+
+    // The player's move collides: stopped by the wall, it reports how far
+    // it is still from the target.
+    mov_control_nx& player = make(0, {2, 0, lane_z(vfx::lane_wall)});
+    for (int i = 0; i < 30; ++i) {
+        player.move_to_pos({6, 0, lane_z(vfx::lane_wall)}, dt, reached, distance, hit);
+        frame();
+    }
+    EXPECT_FALSE(reached);
+    EXPECT_GT(distance, 2.0f);
+    EXPECT_NEAR(distance, 6 - player.pos().x, 0.05f);
+}
+
+TEST_F(mov_control_scene, the_player_takes_the_ground_material_of_a_terrain)
+{
+    // A 10 m square of terrain 0.3 m up, its mesh of material 7, far from
+    // the lanes.
+    const std::vector<px::vec3> corners = {{195, 0.3f, -5}, {205, 0.3f, -5}, {205, 0.3f, 5}, {195, 0.3f, 5}};
+    const std::vector<u32> indices = {0, 2, 1, 0, 3, 2};
+    gtl::intrusive_ptr<nx_trimesh> mesh(new nx_trimesh);
+    mesh->mesh = world->sdk()->create_triangle_mesh(corners.data(), 4, indices.data(), 2);
+    ASSERT_NE(mesh->mesh, nullptr);
+    mesh->props = 7;
+    gtl::intrusive_ptr<uobject> ground(new uobject);
+    icform* level = world->get_super_static();
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->is_cform_nxmesh_static(), nullptr);
+    cnx_terrain terrain(level->is_cform_nxmesh_static());
+    u32 unused = 0;
+    ASSERT_NE(terrain.create(mesh, gtl::weak_ptr<uobject>(ground.get()), 0, unused), nullptr);
+    EXPECT_EQ(terrain.material(), 7);
+
+    mov_control_nx& player = make(0, {200, 0.35f, 0});
+    walk(player, {1, 0, 0}, 20);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+    EXPECT_EQ(player.ground_material(), 7);
 }
 
 TEST_F(mov_control_scene, the_player_pushes_a_crate_of_50_kg)
