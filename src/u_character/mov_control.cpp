@@ -8,6 +8,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "physics/physics_shell.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/objects/uobject.h"
@@ -208,5 +209,23 @@ void mov_control::controller_pos(const _vec3<float>& centre)
     const float values[3] = {centre.x, centre.y, centre.z};
     lock_writer();
     controller_pos(values);
+    unlock_writer();
+}
+
+// ---- shells tied to the capsule ----
+
+void mov_control::attach(cphysics_shell* shell)
+{
+    lock_writer();
+    if (shell && shell->get_clg() == 1)
+        shell->set_collision_group(7);
+    unlock_writer();
+}
+
+void mov_control::detach(cphysics_shell* shell)
+{
+    lock_writer();
+    if (shell && shell->get_clg() == 7)
+        shell->set_collision_group(1);
     unlock_writer();
 }

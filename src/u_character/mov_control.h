@@ -41,6 +41,7 @@ namespace px {
 class rigid_dynamic;
 }
 struct hit_info;
+class cphysics_shell;
 
 class mov_control : public uph_shape_base {
 public:
@@ -144,6 +145,23 @@ public:
     virtual px::rigid_dynamic* nx_actor_dynamic() const = 0;
     virtual bool capsule_ray_pick(const _vec3<float>& origin, const _vec3<float>& direction, float range,
                                   float& distance) const = 0;
+
+    // ---- ladders and attachment (each takes the writer lock) ----
+    // Climbing: the ladder environment and driven moves until detached.
+    virtual void attach_to_ladder(uobject* ladder_object) = 0;
+    // Back to the ground environment and physical moves.
+    virtual void detach_from_ladder(uobject* ladder_object) = 0;
+    // The owner was attached to (detached from) a parent object: the
+    // capsule follows the owner while attached; once detached it is freed
+    // from anything it overlaps.
+    virtual void on_attach(uobject* parent) = 0;
+    virtual void on_detach(uobject* parent) = 0;
+    // A shell tied to the capsule leaves (rejoins) the characters' group:
+    // collision group 1 becomes 7 (7 becomes 1) while it is alive.
+    void attach(cphysics_shell* shell);
+    void detach(cphysics_shell* shell);
+    bool is_attached() const { return state.attached; }
+    const gtl::weak_ptr<uobject>& ladder_ref() const { return ladder; }
 
     // ---- locked moves (each takes the writer lock) ----
     // Toward `target`; nothing when already within 0.001 on every axis.

@@ -173,12 +173,8 @@ void mov_control_nx::load_dynamic()
     _mass(ph_mass());
     ladder = {};
     uobject* who = owner();
-    if (who && who->alive_parent_attached() && !platform.get()) {
-        if (!is_player() || env() != env_ladder)
-            env(env_ground);
-        if (is_player())
-            _moving_mode(move_driven);
-    }
+    if (who && who->alive_parent_attached() && !platform.get())
+        _on_attach_post();
 }
 
 void mov_control_nx::create_controller()

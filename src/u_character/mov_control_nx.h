@@ -106,6 +106,12 @@ public:
     void controller_pos(const float* centre) override;
     const _vec3<float>& position_unlocked() const override { return m_position_vec; }
 
+    // ---- ladders and attachment (mov_control_nx_attach.cpp) ----
+    void attach_to_ladder(uobject* ladder_object) override;
+    void detach_from_ladder(uobject* ladder_object) override;
+    void on_attach(uobject* parent) override;
+    void on_detach(uobject* parent) override;
+
     // ---- controller_callback ----
     void on_shape_hit(const NxControllerShapeHit& hit) override;
     void on_cct_hit(const NxControllersHit& hit) override;
@@ -124,6 +130,11 @@ public:
     void _mass(float mass);
     void _pos(const _vec3<float>& position);
     void _load_active(u32 env, u32 old_env, u32 box, u16 ladder_id, u32 mode);
+    // The environment and move mode of an attached owner (construction).
+    void _on_attach_post();
+    // Frees an overlapping capsule: up to five random nudges of at most
+    // 0.25 m sideways, else 0.5 m up once the place itself is free.
+    void move_to_unobstructed_pos();
     // The capsule of `box` (raised at the top by `top`, at the bottom by
     // `bottom`, radius scaled by `scale`) placed at the foot position +
     // `offset`: true when it overlaps anything but light dynamic bodies.

@@ -13,6 +13,7 @@
 #include "cct_scene.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "core/math/urandom.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/cnx_terrain.h"
 #include "static_data_writer.h"
@@ -349,6 +350,61 @@ TEST_F(mov_control_scene, the_player_takes_the_ground_material_of_a_terrain)
     walk(player, {1, 0, 0}, 20);
     EXPECT_EQ(player.env(), mov_control::env_ground);
     EXPECT_EQ(player.ground_material(), 7);
+}
+
+TEST_F(mov_control_scene, a_ladder_drives_the_player_until_it_is_left)
+{
+    const float z = lane_z(vfx::lane_free);
+    mov_control_nx& player = make(0, {0, 0, z});
+    walk(player, {0, 0, 0}, 5);
+    gtl::intrusive_ptr<uobject> rungs(new uobject);
+    player.attach_to_ladder(rungs.get());
+    EXPECT_EQ(player.env(), mov_control::env_ladder);
+    EXPECT_EQ(player.moving_mode(), 1u);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_free);
+    const float start = player.pos().y;
+    walk(player, {0, 1, 0}, 30);
+    EXPECT_NEAR(player.pos().y - start, 0.5f, 0.02f) << "climbing at 1 m/s, no gravity";
+    EXPECT_EQ(player.env(), mov_control::env_ladder);
+    EXPECT_EQ(player.peak_fall(), 0);
+
+    player.detach_from_ladder(rungs.get());
+    EXPECT_EQ(player.ladder_ref().get(), nullptr);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+    EXPECT_EQ(player.moving_mode(), 0u);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_collide);
+    walk(player, {0, 0, 0}, 90);
+    EXPECT_NEAR(player.pos().y, start, 0.05f) << "back on the floor";
+}
+
+TEST_F(mov_control_scene, attached_capsules_follow_their_owner_and_are_freed_when_detached)
+{
+    const float z = lane_z(vfx::lane_free);
+    mov_control_nx& player = make(0, {4, 0, z});
+    uobject* owner = player.owner();
+    ASSERT_NE(owner, nullptr);
+    owner->xform.c = {6, 0, z, 1};
+    player.on_attach(nullptr);
+    EXPECT_TRUE(player.is_attached());
+    EXPECT_NEAR(player.pos().x, 6, 1e-4f) << "placed at the owner";
+    EXPECT_EQ(player.moving_mode(), 1u);
+
+    // Detached beside a thin post that reaches 0.03 m into the capsule.
+    add_box(NX_ACTOR_DESC::type_static, {6.35f, 1, z}, {0.03f, 1, 0.03f});
+    ASSERT_TRUE(player._check_overlap(player.cur_box(), 0, 0, 1.0f));
+    urandom::primary.seed = 1;
+    player.on_detach(nullptr);
+    EXPECT_FALSE(player.is_attached());
+    EXPECT_EQ(player.moving_mode(), 0u);
+    EXPECT_FALSE(player._check_overlap(player.cur_box(), 0, 0, 1.0f)) << "nudged free";
+    EXPECT_LE(std::fabs(player.pos().x - 6), 0.25f);
+    EXPECT_LE(std::fabs(player.pos().z - z), 0.25f);
+    EXPECT_NEAR(player.pos().y, 0, 1e-3f);
+
+    // Detaching again does nothing.
+    const _vec3<float> at = player.pos();
+    player.on_detach(nullptr);
+    EXPECT_EQ(player.pos().x, at.x);
 }
 
 TEST_F(mov_control_scene, the_player_pushes_a_crate_of_50_kg)
