@@ -146,7 +146,14 @@ public:
     virtual bool capsule_ray_pick(const _vec3<float>& origin, const _vec3<float>& direction, float range,
                                   float& distance) const = 0;
 
-    // ---- ladders and attachment (each takes the writer lock) ----
+    // ---- platforms, ladders and attachment (each takes the writer lock) ----
+    // Rides the first object of the list: the shapes of the bodies and
+    // restrictors of every listed object are copied into its frame, and
+    // moves first carry the character with it, then resolve its own step
+    // against the copies. Attaching again adds to the copies.
+    virtual void attach_to_platform(const gtl::weak_ptr<uobject>* objects, u32 count) = 0;
+    virtual void detach_from_platform(uobject* platform_object) = 0;
+    const gtl::weak_ptr<uobject>& platform_ref() const { return platform; }
     // Climbing: the ladder environment and driven moves until detached.
     virtual void attach_to_ladder(uobject* ladder_object) = 0;
     // Back to the ground environment and physical moves.

@@ -64,6 +64,7 @@ mov_control_nx::mov_control_nx(u32 type, const gtl::weak_ptr<uobject>& owner) : 
 
 mov_control_nx::~mov_control_nx()
 {
+    free_platform_geoms();
     delete m_surface;
 }
 
@@ -116,12 +117,14 @@ void mov_control_nx::calc_capsule(const box& b, float top, float bottom, float s
 bool mov_control_nx::_check_overlap(u32 box_index, float top, float bottom, float scale, u32 groups,
                                     const px::vec3& offset) const
 {
-    px::scene* scene = main_scene();
-    if (!scene)
-        return false;
     px::capsule_geometry capsule;
     px::transform pose;
     calc_capsule(box_of(box_index), top, bottom, scale, position + offset, capsule, pose);
+    if (platform.get())
+        return _check_overlap_platform(capsule, pose, groups);
+    px::scene* scene = main_scene();
+    if (!scene)
+        return false;
     box_blocker blocker;
     const u16 flags = px::query_flag::statics | px::query_flag::dynamics | px::query_flag::prefilter |
                       px::query_flag::postfilter;
@@ -158,6 +161,8 @@ void mov_control_nx::_setup()
                          state.staged_mode);
             state.staged_active = 0;
         }
+        if (platform.get() && controller)
+            controller->set_mode(mode_no_step_retry);
         if (state.no_collide_req && controller)
             controller->set_interaction_mt_unsafe(interaction_exclude);
         state.no_collide_req = 0;

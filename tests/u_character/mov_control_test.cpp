@@ -407,6 +407,109 @@ TEST_F(mov_control_scene, attached_capsules_follow_their_owner_and_are_freed_whe
     EXPECT_EQ(player.pos().x, at.x);
 }
 
+// A platform object with static boxes whose shapes are its pieces, away
+// from the lanes.
+struct platform_rig {
+    platform_rig(mov_control_scene& scene, const px::vec3& at) : scene(scene)
+    {
+        object->xform.c = {at.x, at.y, at.z, 1};
+    }
+    ~platform_rig()
+    {
+        for (cnx_geom*& piece : pieces)
+            cnx_geom::release(piece);
+    }
+    void add(const px::vec3& centre, const px::vec3& half)
+    {
+        px::rigid_actor* actor = scene.add_box(NX_ACTOR_DESC::type_static, centre, half);
+        px::shape* shape = nullptr;
+        ASSERT_EQ(actor->shapes(&shape, 1), 1u);
+        cnx_geom* piece = cnx_geom::allocate();
+        piece->ref_object(gtl::weak_ptr<uobject>(object.get()));
+        piece->wrap(shape);
+        pieces.push_back(piece);
+    }
+    void ride(mov_control_nx& control)
+    {
+        const gtl::weak_ptr<uobject> list[] = {gtl::weak_ptr<uobject>(object.get())};
+        control.attach_to_platform(list, 1);
+    }
+    // Turns the platform about the vertical by `angle` radians.
+    void turn(float angle)
+    {
+        const float c = std::cos(angle), s = std::sin(angle);
+        object->xform.i = {c, 0, -s, 0};
+        object->xform.k = {s, 0, c, 0};
+    }
+
+    mov_control_scene& scene;
+    gtl::intrusive_ptr<uobject> object = new uobject;
+    std::vector<cnx_geom*> pieces;
+};
+
+TEST_F(mov_control_scene, a_character_rides_a_rising_lift)
+{
+    platform_rig lift(*this, {300, 0, 0});
+    lift.add({300, 0.4f, 0}, {3, 0.1f, 3});
+    mov_control_nx& player = make(0, {300, 0.5f, 0});
+    walk(player, {0, 0, 0}, 10);
+    const float rest = player.pos().y;
+    ASSERT_NEAR(rest, 0.5f, 0.03f) << "on the lift, within the skin";
+    lift.ride(player);
+    EXPECT_EQ(player.platform_shape_count(), 1u);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_no_step_retry);
+    for (int i = 0; i < 10; ++i) {
+        lift.object->xform.c.y += 0.1f;
+        walk(player, {0, 0, 0}, 1);
+    }
+    EXPECT_NEAR(player.pos().y, rest + 1, 0.02f) << "carried 0.1 m a step";
+    EXPECT_NEAR(player.pos().x, 300, 1e-3f);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+
+    // Attaching again adds the copies once more.
+    lift.ride(player);
+    EXPECT_EQ(player.platform_shape_count(), 2u);
+    player.detach_from_platform(lift.object.get());
+    EXPECT_EQ(player.platform_shape_count(), 0u);
+    EXPECT_EQ(player.platform_ref().get(), nullptr);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_collide);
+}
+
+TEST_F(mov_control_scene, a_turning_platform_carries_the_point_under_the_feet)
+{
+    platform_rig turntable(*this, {320, 0, 0});
+    turntable.add({320, 0.4f, 0}, {4, 0.1f, 4});
+    mov_control_nx& player = make(0, {322, 0.5f, 0});
+    walk(player, {0, 0, 0}, 10);
+    const float rest = player.pos().y;
+    turntable.ride(player);
+    turntable.turn(float(M_PI) / 2);
+    walk(player, {0, 0, 0}, 1);
+    // The i row turned from +x to -z: the point 2 m along +x is now 2 m
+    // along -z, a chord of 2 * sqrt(2) m away.
+    EXPECT_NEAR(player.pos().x, 320, 0.02f);
+    EXPECT_NEAR(player.pos().z, -2, 0.02f);
+    EXPECT_NEAR(player.pos().y, rest, 0.02f);
+}
+
+TEST_F(mov_control_scene, a_wall_on_the_platform_stops_the_walk_short_and_slides_it)
+{
+    platform_rig car(*this, {340, 0, 0});
+    car.add({340, 0.4f, 0}, {4, 0.1f, 4});
+    car.add({342.5f, 1.5f, 0}, {0.1f, 1, 4});
+    mov_control_nx& player = make(0, {340, 0.5f, 0});
+    walk(player, {0, 0, 0}, 10);
+    const float rest = player.pos().y;
+    car.ride(player);
+    walk(player, {3, 0, 1}, 60);
+    // The wall's face at x = 342.4; the capsule's radius 0.35 and the
+    // margin 0.1 keep the feet at 341.95.
+    EXPECT_NEAR(player.pos().x, 341.95f, 0.03f);
+    EXPECT_GT(player.pos().z, 0.5f) << "slides along the wall";
+    EXPECT_NEAR(player.pos().y, rest, 0.02f) << "the vertical pass never slides";
+    player.detach_from_platform(car.object.get());
+}
+
 TEST_F(mov_control_scene, the_player_pushes_a_crate_of_50_kg)
 {
     px::rigid_actor* crate = add_box(NX_ACTOR_DESC::type_dynamic, {-6, 0.3f, 44}, {0.3f, 0.3f, 0.3f}, 50);
