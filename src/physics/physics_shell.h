@@ -116,6 +116,13 @@ public:
     // A force, or with `impulse` an impulse, in world axes on the bone's
     // element (the whole shell for bone 0xFFFF).
     virtual void apply_fi(const _vec3<float>& force, bool impulse, u16 bone) { (void)force, (void)impulse, (void)bone; }
+    // What a ragdoll's start asks of its shell: whether it is fully built,
+    // its mass, the velocity of the whole shell and of one bone's element.
+    virtual bool ready() const { return true; }
+    virtual float mass() const { return 0; }
+    virtual void lin_vel(const _vec3<float>& v) { (void)v; }
+    virtual void element_lin_vel(u16 bone, const _vec3<float>& v) { (void)bone, (void)v; }
+    void raise_flag(u32 flag) { set_flag_bit(flag, true); }
 
     // Reader side of the link list (savers).
     void links_read_lock() const;

@@ -25,16 +25,7 @@ uconsole::cmd_float s_zone_adder("ph_cct_mp_zone_adder", zone_var_flags, &ph_cct
 
 constexpr u32 max_force_fields = 65535;
 
-// A value that is not finite would reach the scene as a NaN capsule.
-float finite_or_zero(float v, const char* name)
-{
-    if (std::isfinite(v))
-        return v;
-    rlog("! movement control: \"%s\" is not finite; 0 is used", name);
-    return 0;
-}
-
-_vec3<float> finite_or_zero(const _vec3<float>& v, const char* name)
+_vec3<float> finite_vec(const _vec3<float>& v, const char* name)
 {
     if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
         return v;
@@ -51,10 +42,10 @@ void load_ff(u_archive& in, mov_control::static_params::ff_params& ff)
     ff.flags = 0;
     if (in.r_bool(0, "is_bone"))
         ff.flags |= mov_control::static_params::ff_params::flag_is_bone;
-    ff.radius = finite_or_zero(in.r_fp32(0, "radius"), "radius");
-    ff.offset = finite_or_zero(in.r_vec3f(0, "offset"), "offset");
-    ff.power = finite_or_zero(in.r_fp32(0, "power"), "power");
-    ff.vel_coef = finite_or_zero(in.r_fp32(0, "vel_coef"), "vel_coef");
+    ff.radius = mov_control::static_params::finite_or_zero(in.r_fp32(0, "radius"), "radius");
+    ff.offset = finite_vec(in.r_vec3f(0, "offset"), "offset");
+    ff.power = mov_control::static_params::finite_or_zero(in.r_fp32(0, "power"), "power");
+    ff.vel_coef = mov_control::static_params::finite_or_zero(in.r_fp32(0, "vel_coef"), "vel_coef");
     if (in.r_bool(0, "use_mc_vel"))
         ff.flags |= mov_control::static_params::ff_params::flag_use_mc_vel;
 }
@@ -73,12 +64,32 @@ void save_ff(u_archive& out, const mov_control::static_params::ff_params& ff)
 
 } // namespace
 
+// A value that is not finite would reach the scene as a NaN capsule.
+float mov_control::static_params::finite_or_zero(float v, const char* name)
+{
+    if (std::isfinite(v))
+        return v;
+    rlog("! movement control: \"%s\" is not finite; 0 is used", name);
+    return 0;
+}
+
+mov_control::active_fields mov_control::read_active(u_archive& in)
+{
+    active_fields fields;
+    fields.env = in.r_u8(0, "env");
+    fields.old_env = in.r_u8(0, "old_env");
+    fields.box = in.r_u8(0, "cur_box");
+    fields.ladder = in.r_u16(0, "ladder");
+    fields.mode = in.r_u8(0, "moving_mode");
+    return fields;
+}
+
 void mov_control::static_params::load(u_archive& in, u16 version)
 {
     (void)version;
     for (u32 i = 0; i < 3; ++i) {
-        box_center[i] = finite_or_zero(in.r_vec3f(0, box_center_names[i]), box_center_names[i]);
-        box_size[i] = finite_or_zero(in.r_vec3f(0, box_size_names[i]), box_size_names[i]);
+        box_center[i] = finite_vec(in.r_vec3f(0, box_center_names[i]), box_center_names[i]);
+        box_size[i] = finite_vec(in.r_vec3f(0, box_size_names[i]), box_size_names[i]);
     }
     crash_vel_min = finite_or_zero(in.r_fp32(0, "ph_crash_vel_min"), "ph_crash_vel_min");
     crash_vel_max = finite_or_zero(in.r_fp32(0, "ph_crash_vel_max"), "ph_crash_vel_max");

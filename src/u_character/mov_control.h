@@ -70,6 +70,8 @@ public:
         // 65,535 records or beyond the data is refused with a "!" line.
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
+        // `value`, or 0 with a "!" line when it is not finite.
+        static float finite_or_zero(float value, const char* name);
 
         _vec3<float> box_center[3] = {};
         _vec3<float> box_size[3] = {};
@@ -106,6 +108,17 @@ public:
         u64 attached : 1;
     };
     static_assert(sizeof(state_bits) == 8);
+
+    // The saved active data, in its archive order ("env", "old_env",
+    // "cur_box", "ladder", "moving_mode").
+    struct active_fields {
+        u8 env = 0;
+        u8 old_env = 0;
+        u8 box = 0;
+        u16 ladder = 0xFFFF;
+        u8 mode = 0;
+    };
+    static active_fields read_active(u_archive& in);
 
     // A new control of `type` for `owner` (count 0), or null for a type
     // above 5 or when memory runs out.

@@ -437,20 +437,16 @@ void mov_control_nx::_mass(float mass)
 void mov_control_nx::load_active(u_archive& in, u16 version)
 {
     (void)version;
-    const u8 saved_env = in.r_u8(0, "env");
-    const u8 saved_old_env = in.r_u8(0, "old_env");
-    const u8 saved_box = in.r_u8(0, "cur_box");
-    const u16 saved_ladder = in.r_u16(0, "ladder");
-    const u8 saved_mode = in.r_u8(0, "moving_mode");
+    const active_fields saved = read_active(in);
     if (in.failed())
         return;
     write_lock();
-    state.staged_env = saved_env & 0xF;
-    state.staged_old_env = saved_old_env & 0xF;
+    state.staged_env = saved.env & 0xF;
+    state.staged_old_env = saved.old_env & 0xF;
     // Only three boxes exist: another value stands.
-    state.staged_box = (saved_box & 0xF) <= box_third ? u32(saved_box & 0xF) : u32(box_stand);
-    state.staged_ladder = saved_ladder;
-    state.staged_mode = saved_mode & 0xF;
+    state.staged_box = (saved.box & 0xF) <= box_third ? u32(saved.box & 0xF) : u32(box_stand);
+    state.staged_ladder = saved.ladder;
+    state.staged_mode = saved.mode & 0xF;
     state.staged_active = 1;
     write_unlock();
 }
