@@ -14,22 +14,17 @@
 // scripts/run.sh does:  demo_save <folder of the demo packages>
 // (exit status 0 when every object was equal). Only "!" lines of the log
 // are shown; DEMO_SAVE_LOG=1 in the environment shows every line.
-#include <SDL2/SDL.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "core/fs/os_file.h"
 #include "core/fs/storage.h"
-#include "core/log/log.h"
 #include "core/u_core.h"
 #include "demo_frames.h"
 #include "vEdiroz/console/console.h"
@@ -42,13 +37,6 @@
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
-
-// A quiet run: only the lines the demo wants a person to see.
-void log_errors(const char* line)
-{
-    if (line[0] == '!' || std::getenv("DEMO_SAVE_LOG"))
-        log_write_escaped(stderr, line);
-}
 
 struct object_state {
     u32 class_id = 0;
@@ -275,16 +263,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: demo_save <folder of the demo packages>\n");
-        return 2;
-    }
-    vfs::set_bundle_folder(argv[1]);
-    log_add_callback(log_errors);
-    const int status = run();
-    vediroz_destroy();
-    SDL_Quit();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
+    vfx::demo_main(argc, argv, "demo_save <folder of the demo packages>", "DEMO_SAVE_LOG", run);
 }

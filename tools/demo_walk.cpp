@@ -9,14 +9,8 @@
 // scripts/run.sh does:  demo_walk <folder of the demo packages>
 // Only "!" lines of the log are shown; DEMO_WALK_LOG=1 in the environment
 // shows every line.
-#include <SDL2/SDL.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 
-#include "core/fs/os_file.h"
-#include "core/log/log.h"
 #include "demo_frames.h"
 #include "demo_walk.h"
 #include "vEdiroz/console/console.h"
@@ -28,12 +22,6 @@
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
-
-void log_errors(const char* line)
-{
-    if (line[0] == '!' || std::getenv("DEMO_WALK_LOG"))
-        log_write_escaped(stderr, line);
-}
 
 bool level_running()
 {
@@ -76,16 +64,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: demo_walk <folder of the demo packages>\n");
-        return 2;
-    }
-    vfs::set_bundle_folder(argv[1]);
-    log_add_callback(log_errors);
-    const int status = run();
-    vediroz_destroy();
-    SDL_Quit();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
+    vfx::demo_main(argc, argv, "demo_walk <folder of the demo packages>", "DEMO_WALK_LOG", run);
 }

@@ -101,6 +101,11 @@ bool force_action::compare(const comparer* which) const
     return which && which->compare(this);
 }
 
+cphysics_shell* force_action::shell() const
+{
+    return m_shell.get();
+}
+
 bool force_action::refers_to_control(const ::mov_control* control) const
 {
     if (!control)

@@ -124,7 +124,7 @@ public:
     const force_action* is_force_action() const override { return this; }
 
     ::mov_control* control() const { return m_control.get(); }
-    cphysics_shell* shell() const { return m_shell.get(); }
+    cphysics_shell* shell() const;
     bool refers_to_control(const ::mov_control* control) const;
 
     _vec3<float> force;

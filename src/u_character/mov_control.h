@@ -9,8 +9,11 @@
 // characters, whose capsules follow without collision), moving with a
 // velocity (the player: walking, jumping, falling, landing), network
 // corrections and direct placement. It keeps what moves need between
-// frames (environment, fall speed, ground material) and answers the
-// controller's contact callbacks (ground material, pushing light bodies).
+// frames (environment, fall speed, ground material), answers the
+// controller's contact callbacks (ground material, pushing light bodies),
+// rides moving platforms (their shapes copied into the platform's frame,
+// each move carried with the platform first), climbs ladders and follows
+// an owner attached to a parent.
 //
 // Who calls it: the character's physics body creates one with
 // mov_control::create, hands it its static parameters and calls its moves;

@@ -12,6 +12,7 @@
 
 #include "physics/cnx_shape.h"
 #include "physics/cnx_terrain.h"
+#include "physics/nx_desc.h"
 #include "physics/nx_world.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
@@ -88,7 +89,8 @@ void mov_control_nx::attach_to_platform(const gtl::weak_ptr<uobject>* objects, u
     platform = count != 0 ? objects[0] : gtl::weak_ptr<uobject>();
     px::transform pose;
     _matrix rows;
-    px::scene* scene = main_scene();
+    cnxph_world* world = physics_world();
+    px::scene* scene = world ? world->main_scene() : nullptr;
     if (platform_frame(pose, rows) && scene) {
         const px::transform to_platform = pose.inverse();
         px::scene_read_lock hold(scene);

@@ -9,6 +9,7 @@
 #include "physics/cform.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
+#include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/object_kinds/centity.h"

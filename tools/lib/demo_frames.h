@@ -8,7 +8,10 @@
 
 namespace vfx {
 
+// One engine frame, then end_loader_pause.
 void demo_frame();
+// While the engine runs, takes the loader's pause off its stack.
+void end_loader_pause();
 // A millisecond's rest between frames that wait on other threads.
 void demo_frame_rest();
 
@@ -24,5 +27,12 @@ bool demo_frames_until(Done done, int limit)
     }
     return done();
 }
+
+// The main of a demo program: argv[1] names the folder of the demo
+// packages; only "!" lines of the log are shown unless the environment
+// variable `show_log` is set; `run` starts the engine and answers the exit
+// status; the engine and SDL are ended and the process exits (2 for a
+// wrong command line).
+[[noreturn]] void demo_main(int argc, char** argv, const char* usage, const char* show_log, int (*run)());
 
 } // namespace vfx
