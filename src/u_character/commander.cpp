@@ -314,10 +314,12 @@ void commander::update(float dt)
 
 void commander::update(float dt, u32 frame)
 {
-    if (frame == m_frame)
-        return;
-    m_frame = frame;
     lock();
+    if (frame == m_frame) {
+        unlock();
+        return;
+    }
+    m_frame = frame;
     t_running = this;
     u32 kept = 0;
     const u32 count = m_calls.size();
