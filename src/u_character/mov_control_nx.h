@@ -237,8 +237,8 @@ private:
     void mirror_for_rays(const controller_shape& shape);
     void set_controller_mode_for(u32 mode);
     bool level_player() const;
-    // The platform's pose (normalised rotation) and its plain rows.
-    bool platform_frame(px::transform& pose, _matrix& rows) const;
+    // The platform's pose (its rotation normalised); false without one.
+    bool platform_frame(px::transform& pose) const;
     void free_platform_geoms();
     // Moves the controller by `d` in sweeps of at most 1 m, or places it
     // when `d` is longer than 10 m; the collision flags of the sweeps.

@@ -70,14 +70,13 @@ bool belongs_to(const px::rigid_actor& actor, const uobject* object)
 
 // ---- attaching and leaving ----
 
-bool mov_control_nx::platform_frame(px::transform& pose, _matrix& rows) const
+bool mov_control_nx::platform_frame(px::transform& pose) const
 {
     const uobject* ride = platform.get();
     if (!ride)
         return false;
-    rows = ride->xform;
     px::vec3 scale;
-    pose = nx_pose_of(rows, scale);
+    pose = nx_pose_of(ride->xform, scale);
     return true;
 }
 
@@ -88,10 +87,9 @@ void mov_control_nx::attach_to_platform(const gtl::weak_ptr<uobject>* objects, u
         controller->set_mode(mode_no_step_retry);
     platform = count != 0 ? objects[0] : gtl::weak_ptr<uobject>();
     px::transform pose;
-    _matrix rows;
     cnxph_world* world = physics_world();
     px::scene* scene = world ? world->main_scene() : nullptr;
-    if (platform_frame(pose, rows) && scene) {
+    if (platform_frame(pose) && scene) {
         const px::transform to_platform = pose.inverse();
         px::scene_read_lock hold(scene);
         px::rigid_actor* actors[actors_per_read];
@@ -194,8 +192,7 @@ px::vec3 mov_control_nx::_move_platform_pass(const px::vec3& motion, u32& flags,
 {
     px::vec3 result;
     px::transform frame;
-    _matrix rows;
-    if (!platform_frame(frame, rows))
+    if (!platform_frame(frame))
         return result;
     const u32 bit = vertical ? collision_down : collision_sides;
     px::vec3 m = motion;
@@ -259,8 +256,7 @@ bool mov_control_nx::_check_overlap_platform(const px::geometry_holder& geometry
                                              u32 groups) const
 {
     px::transform frame;
-    _matrix rows;
-    if (!platform_frame(frame, rows))
+    if (!platform_frame(frame))
         return false;
     for (const platform_geom& each : platform_geoms)
         if ((groups & (1u << each.group)) &&
