@@ -14,12 +14,16 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/math/urandom.h"
+#include "game/npc/base_npc.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/cnx_terrain.h"
 #include "static_data_writer.h"
 #include "support/log_capture.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
+#include "u_character/npc_physics.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -508,6 +512,85 @@ TEST_F(mov_control_scene, a_wall_on_the_platform_stops_the_walk_short_and_slides
     EXPECT_GT(player.pos().z, 0.5f) << "slides along the wall";
     EXPECT_NEAR(player.pos().y, rest, 0.02f) << "the vertical pass never slides";
     player.detach_from_platform(car.object.get());
+}
+
+// A character's body as the NPC body drives it, moving physically.
+class riding_npc final : public base_npc {
+public:
+    u32 physics_type() const override { return mov_control::type_player; }
+};
+
+TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_it)
+{
+    struct installed_registry {
+        installed_registry() { g_entities = &registry; }
+        ~installed_registry() { g_entities = nullptr; }
+        entities_server registry;
+    } installed;
+    entities_server& registry = installed.registry;
+    platform_rig lift(*this, {360, 0, 0});
+    lift.add({360, 0.4f, 0}, {3, 0.1f, 3});
+    lift.object->model = new object_test::test_model(
+        "lift", std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"}));
+    ASSERT_TRUE(registry.e_register(lift.object.get(), 700));
+    npc_physics::static_params body_params;
+    static_cast<mov_control::static_params&>(body_params) = human;
+    auto make_body = [&](gtl::intrusive_ptr<riding_npc>& npc) -> npc_physics& {
+        npc = new riding_npc;
+        npc->health = 100;
+        npc->xform.c = {360, 0.5f, 0, 1};
+        npc_physics& body = *npc->physics_body();
+        body.params = &body_params;
+        body.on_load_static_data();
+        return body;
+    };
+    auto rise = [&](npc_physics& body, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            lift.object->xform.c.y += 0.1f;
+            bool landed = false;
+            float speed = 0;
+            hit_info hit;
+            body.move({0, 0, 0}, 0, dt, false, landed, speed, hit);
+            frame();
+        }
+    };
+
+    gtl::intrusive_ptr<riding_npc> first;
+    npc_physics& riding = make_body(first);
+    riding.controller()->setup();
+    frame();
+    riding.attach_to_platform(gtl::weak_ptr<uobject>(lift.object.get()));
+    ASSERT_EQ(riding.controller()->platform_ref().get(), lift.object.get());
+    const float start = riding.controller()->is_mov_control_nx()->pos().y;
+    rise(riding, 5);
+    EXPECT_NEAR(riding.controller()->is_mov_control_nx()->pos().y, start + 0.5f, 0.02f);
+
+    gtl::intrusive_ptr<vfs::istorage> saved(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(saved, 0);
+        riding.save_active(*out);
+    }
+    riding.detach_from_platform();
+    riding.destroy_mov_control();
+
+    gtl::intrusive_ptr<riding_npc> second;
+    npc_physics& loaded = make_body(second);
+    second->xform.c = lift.object->xform.c;
+    second->xform.c.y += 0.1f;
+    u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved->begin(), s32(saved->size()))));
+    loaded.load_active(*in, 1);
+    EXPECT_FALSE(in->failed());
+    ASSERT_EQ(loaded.controller()->platform_ref().get(), lift.object.get()) << "riding the lift found by its id";
+    loaded.controller()->setup();
+    frame();
+    ASSERT_TRUE(loaded.controller()->is_initialized());
+    const float again = loaded.controller()->is_mov_control_nx()->pos().y;
+    rise(loaded, 5);
+    EXPECT_NEAR(loaded.controller()->is_mov_control_nx()->pos().y, again + 0.5f, 0.02f) << "and carried by it";
+    loaded.detach_from_platform();
+    loaded.destroy_mov_control();
+    frame();
 }
 
 TEST_F(mov_control_scene, the_player_pushes_a_crate_of_50_kg)
