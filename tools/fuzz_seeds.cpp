@@ -1035,6 +1035,25 @@ void mov_control_seeds(seed_folder& seeds)
     seeds.add("mov_control_data", joined({{1}, vfx::mov_control_active_record({.cur_box = 15, .ladder = 7})}));
 }
 
+// The NPC physics body's target: a leading byte picks the reader (0 the
+// static parameters, 1 the level placement, 2 the saved active data).
+void npc_body_seeds(seed_folder& seeds)
+{
+    vfx::npc_body_fields fields;
+    seeds.add("npc_body_data", joined({{0}, vfx::npc_body_static_record(fields)}));
+    fields.movement.force_fields = {{}};
+    fields.body[4] = 0;
+    seeds.add("npc_body_data", joined({{0}, vfx::npc_body_static_record(fields)}));
+    seeds.add("npc_body_data", joined({{1}, vfx::npc_body_dynamic_record(true)}));
+    seeds.add("npc_body_data", joined({{1}, vfx::npc_body_dynamic_record(false)}));
+    seeds.add("npc_body_data", joined({{2}, vfx::npc_body_active_record({})}));
+    seeds.add("npc_body_data",
+              joined({{2}, vfx::npc_body_active_record({.movement = {.env = 4, .ladder = 3},
+                                                        .death_anim_on = true,
+                                                        .platform = 12,
+                                                        .connected = true})}));
+}
+
 // The loading screen's target: a leading byte picks the reader (0 the
 // loading data, 1 a screen description, 2 the map-loader table).
 void loading_screen_seeds(seed_folder& seeds)
@@ -1811,6 +1830,7 @@ int main(int argc, char** argv)
     player_carry_seeds(seeds);
     loading_screen_seeds(seeds);
     mov_control_seeds(seeds);
+    npc_body_seeds(seeds);
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);
     flow_output_seeds(seeds);
