@@ -42,7 +42,7 @@
 #include "core/math/frustum.h"
 #include "core/strings/str_shared.h"
 #include "uRender/backend/rtexture.h"
-#include "uRender/front/font_library.h"
+#include "uRender/fonts/font_library.h"
 #include "uRender/front/render_options.h"
 #include "uRender/front/sector_server.h"
 #include "uRender/front/server.h"
