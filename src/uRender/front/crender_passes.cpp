@@ -315,6 +315,7 @@ void crender::rpass_forward()
     if (m_sky)
         m_sky->render_clouds();
     switch_to_2d(nullptr);
+    mainmenu()->render_special_menu(m_camera);
 }
 
 void crender::rpass_distort()
