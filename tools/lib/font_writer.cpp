@@ -113,27 +113,48 @@ rgba_image block_font_image()
     return image;
 }
 
+namespace {
+
+glyph_record block_glyph(u32 c)
+{
+    if (c < 32 || c > 126)
+        return {};
+    return {u16((c % 16) * block_font_cell), u16((c / 16) * block_font_cell), glyph_width, glyph_height, 0, 0,
+            glyph_advance};
+}
+
+} // namespace
+
 std::vector<glyph_record> block_font_glyphs()
 {
     std::vector<glyph_record> glyphs(256);
-    for (u32 c = 32; c < 127; ++c)
-        glyphs[c] = {u16((c % 16) * block_font_cell), u16((c / 16) * block_font_cell), glyph_width, glyph_height,
-                     0, 0, glyph_advance};
+    for (u32 c = 0; c < 256; ++c)
+        glyphs[c] = block_glyph(c);
     return glyphs;
 }
 
-std::vector<font_record> demo_fonts()
+std::vector<glyph_record> block_font_glyphs(const std::vector<wchar_t>& map)
+{
+    std::vector<glyph_record> glyphs;
+    for (wchar_t c : map)
+        glyphs.push_back(block_glyph(u32(c)));
+    return glyphs;
+}
+
+std::vector<font_record> demo_fonts(const std::vector<wchar_t>& map)
 {
     std::vector<font_record> fonts;
-    for (const char* name : {"console", "regular", "typewriter", "symbols", "menu"})
+    for (const char* name : {"console", "regular", "typewriter", "symbols", "menu"}) {
+        const bool stored = !map.empty() && std::string(name) != "console";
         fonts.push_back({"", name, "fonts\\block", 1.0f / block_font_size, 1.0f / block_font_size, 16,
-                         block_font_glyphs()});
+                         stored ? block_font_glyphs(map) : block_font_glyphs()});
+    }
     return fonts;
 }
 
-bool write_demo_fonts(chunk_file& config, const std::filesystem::path& root)
+bool write_demo_fonts(chunk_file& config, const std::filesystem::path& root, const std::vector<wchar_t>& map)
 {
-    config.chunk(config_chunk_id("content\\scripts\\fonts_us.bin"), font_file(demo_fonts()));
+    config.chunk(config_chunk_id("content\\scripts\\fonts_us.bin"), font_file(demo_fonts(map)));
     texture_description d;
     d.width = block_font_size;
     d.height = block_font_size;

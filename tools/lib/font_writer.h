@@ -74,15 +74,20 @@ bytes grid_font_archive(const grid_font_record& grid, u8 options = 0);
 constexpr u32 block_font_size = 256;
 constexpr u32 block_font_cell = 16;
 rgba_image block_font_image();
+// The glyph table indexed by character code (256 entries), or, given a
+// string table's character map, by its indices: entry i draws map[i].
 std::vector<glyph_record> block_font_glyphs();
+std::vector<glyph_record> block_font_glyphs(const std::vector<wchar_t>& map);
 // Whether the block font's glyph `c` covers the texel (x, y) of its cell.
 bool block_font_texel(u8 c, u32 x, u32 y);
 
-// The demo's fonts: "console", "regular", "typewriter", "symbols", "menu"
-// in the block font, texture "fonts\block".
-std::vector<font_record> demo_fonts();
+// The demo's fonts in the block font, texture "fonts\block": "console"
+// (the log's plain text, by character code), then "regular",
+// "typewriter", "symbols" and "menu" (stored texts of the string table:
+// by the indices of its character map `map`; by character code without).
+std::vector<font_record> demo_fonts(const std::vector<wchar_t>& map = {});
 // Adds "content\scripts\fonts_us.bin" to the configuration and writes the
 // texture below `root`.
-bool write_demo_fonts(chunk_file& config, const std::filesystem::path& root);
+bool write_demo_fonts(chunk_file& config, const std::filesystem::path& root, const std::vector<wchar_t>& map);
 
 } // namespace vfx
