@@ -33,6 +33,24 @@ font_handle* find(const u_vector<font_handle_ptr>& fonts, const str_shared& name
     return nullptr;
 }
 
+// Visits the elements of a font file's "descriptions" with their lang and
+// name read; `visit` reads the rest of the element (an element is read in
+// one go) and answers false to stop.
+template <class Visit>
+void each_description(u_archive& in, Visit visit)
+{
+    auto elements = in.r_array(0, "descriptions", "rec_%04d");
+    if (!elements)
+        return;
+    for (auto* element = elements->next(); *element; element = elements->next()) {
+        u_archive& e = **element;
+        const str_shared lang = e.r_str(0, "lang");
+        const str_shared name = e.r_str(0, "name");
+        if (!visit(e, lang, name))
+            return;
+    }
+}
+
 gtl::intrusive_ptr<font> renderer_of(font_handle* handle)
 {
     return handle ? gtl::intrusive_ptr<font>(handle->shared_renderer()) : nullptr;
@@ -48,21 +66,16 @@ void font_library::load()
 
 void font_library::load_descriptions(u_archive& in)
 {
-    auto elements = in.r_array(0, "descriptions", "rec_%04d");
-    if (!elements)
-        return;
-    for (auto* element = elements->next(); *element; element = elements->next()) {
-        u_archive& e = **element;
-        const str_shared lang = e.r_str(0, "lang");
-        const str_shared name = e.r_str(0, "name");
+    each_description(in, [this](u_archive& e, const str_shared& lang, const str_shared& name) {
         font_handle_ptr handle(new font_handle(name, lang));
         handle->load(e);
         if (!m_fonts.push_back(handle)) {
             rlog("! [font] no room for the font '%s'", name.c_str());
-            return;
+            return false;
         }
         rlog("* font: %s", name.c_str());
-    }
+        return true;
+    });
 }
 
 void font_library::reload()
@@ -70,15 +83,8 @@ void font_library::reload()
     u_archive_ptr in = open_fonts(engine.language());
     if (!in)
         return;
-    auto elements = in->r_array(0, "descriptions", "rec_%04d");
-    if (!elements)
-        return;
-    for (auto* element = elements->next(); *element; element = elements->next()) {
-        u_archive& e = **element;
-        const str_shared lang = e.r_str(0, "lang");
-        const str_shared name = e.r_str(0, "name");
-        // An element reads in one go: one the library does not hold is
-        // read into a scratch font and dropped.
+    each_description(*in, [this](u_archive& e, const str_shared& lang, const str_shared& name) {
+        // One the library does not hold is read into a scratch font.
         if (font_handle* held = find(m_fonts, name)) {
             held->set_lang(lang);
             held->load(e);
@@ -86,7 +92,8 @@ void font_library::reload()
             font_handle scratch(name, lang);
             scratch.load_bin(e);
         }
-    }
+        return true;
+    });
 }
 
 gtl::intrusive_ptr<font> font_library::create_font(const str_shared& name) { return renderer_of(find(m_fonts, name)); }
@@ -97,20 +104,17 @@ gtl::intrusive_ptr<font> font_library::create_font_ext(const str_shared& name, c
         if (handle->name() == name && handle->lang() == lang)
             return renderer_of(handle.get());
     u_archive_ptr in = open_fonts(lang);
-    auto elements = in ? in->r_array(0, "descriptions", "rec_%04d") : nullptr;
-    if (!elements)
+    if (!in)
         return nullptr;
-    // The last element of that name and lang; every element is read whole.
+    // The last element of that name and lang.
     font_handle_ptr chosen;
-    for (auto* element = elements->next(); *element; element = elements->next()) {
-        u_archive& e = **element;
-        const str_shared element_lang = e.r_str(0, "lang");
-        const str_shared element_name = e.r_str(0, "name");
+    each_description(*in, [&](u_archive& e, const str_shared& element_lang, const str_shared& element_name) {
         font_handle_ptr candidate(new font_handle(name, lang));
         candidate->load_bin(e);
         if (element_lang == lang && element_name == name)
             chosen = candidate;
-    }
+        return true;
+    });
     if (!chosen)
         return nullptr;
     chosen->prepare_table();

@@ -1,13 +1,9 @@
 // Fonts on the real device: a line queued in the tools' block font reaches
-// the back buffer texel for texel through the "font" effect, and the
-// console-background quad and the system UI's message go through the same
-// stream. The shader cache holds only the font's effects.
+// the back buffer texel for texel through the "font" effect. The shader
+// cache holds only the font's effects.
 
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
-#include <cstdlib>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -20,6 +16,7 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/fonts/font_renderer.h"
+#include "renderer_device.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
@@ -28,24 +25,9 @@ namespace {
 
 using namespace gl;
 
-class fonts_on_device : public ::testing::Test {
+class fonts_on_device : public renderer_device::renderer_test {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!rimpl.created()) {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);
-            engine.window().initialize(64, 64, true, nullptr, nullptr);
-            rimpl.create();
-        }
-    }
-    void SetUp() override
-    {
-        if (!rimpl.created())
-            GTEST_SKIP() << "no OpenGL device";
-    }
-
-    // The back buffer's alpha-lit pixels as rows top to bottom.
+    // The back buffer's red channel, rows top to bottom.
     static std::vector<u8> back_buffer()
     {
         std::vector<u8> rgba(64 * 64 * 4);
