@@ -63,13 +63,17 @@ public:
             shader->techniques[u32(technique)].record)
             m_program = shader->techniques[u32(technique)].record->program;
     }
-    void draw_squad(float) override
+    // The recorder draws its full-screen triangles from the dynamic stream.
+    void draw_nonindexed(u32, u32, u32) override { note_draw(); }
+    void draw_indexed(u32, u32, u32, u32, u32) override { note_draw(); }
+
+private:
+    void note_draw()
     {
         if (!steps.empty())
             steps.back().programs.push_back(m_program);
     }
 
-private:
     GLuint m_program = 0;
 
     static GLuint name(urender::ogl_tex* texture) { return texture ? texture->name() : 0; }
@@ -88,8 +92,30 @@ void our_passes()
 
 struct raw_frame {
     std::vector<bind_step> steps;
-    GLuint framebuffer = 0, program = 0, vertex_array = 0, triangle = 0;
+    // One framebuffer a bind, made beforehand (0: the back buffer).
+    std::vector<GLuint> framebuffers;
+    GLuint program = 0, vertex_array = 0, triangle = 0;
 };
+
+const GLenum colour_buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+
+GLuint framebuffer_of(const bind_step& step)
+{
+    if (!step.colours[0] && !step.depth)
+        return 0;
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GLsizei count = 0;
+    for (u32 i = 0; i < 3; ++i) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, colour_buffers[i], GL_TEXTURE_2D, step.colours[i], 0);
+        count += step.colours[i] ? 1 : 0;
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, step.depth, 0);
+    glDrawBuffers(count, colour_buffers);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return framebuffer;
+}
 raw_frame* g_raw = nullptr;
 
 GLuint compile(GLenum stage, const char* text)
@@ -102,8 +128,9 @@ GLuint compile(GLenum stage, const char* text)
 
 raw_frame* build_raw(std::vector<bind_step> steps)
 {
-    raw_frame* raw = new raw_frame{std::move(steps)};
-    glGenFramebuffers(1, &raw->framebuffer);
+    raw_frame* raw = new raw_frame{std::move(steps), {}, 0, 0, 0};
+    for (const bind_step& step : raw->steps)
+        raw->framebuffers.push_back(framebuffer_of(step));
     glGenVertexArrays(1, &raw->vertex_array);
     glBindVertexArray(raw->vertex_array);
     const float corners[9] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
@@ -125,20 +152,9 @@ raw_frame* build_raw(std::vector<bind_step> steps)
 void raw_passes()
 {
     glBindVertexArray(g_raw->vertex_array);
-    static const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
-    for (const bind_step& step : g_raw->steps) {
-        if (!step.colours[0] && !step.depth) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        } else {
-            glBindFramebuffer(GL_FRAMEBUFFER, g_raw->framebuffer);
-            u32 count = 0;
-            for (u32 i = 0; i < 3; ++i) {
-                glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[i], GL_TEXTURE_2D, step.colours[i], 0);
-                count += step.colours[i] ? 1 : 0;
-            }
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, step.depth, 0);
-            glDrawBuffers(GLsizei(count), buffers);
-        }
+    for (size_t i = 0; i < g_raw->steps.size(); ++i) {
+        const bind_step& step = g_raw->steps[i];
+        glBindFramebuffer(GL_FRAMEBUFFER, g_raw->framebuffers[i]);
         for (GLuint program : step.programs) {
             glUseProgram(program ? program : g_raw->program);
             glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -160,7 +176,11 @@ void BM_frame_passes_vs_raw(benchmark::State& state)
         times.add(ours, bench::wall_time(raw_passes));
         state.SetIterationTime(ours);
     }
+    u32 quads = 0;
+    for (const bind_step& step : g_raw->steps)
+        quads += u32(step.programs.size());
     state.counters["binds"] = double(g_raw->steps.size());
+    state.counters["quads"] = double(quads);
     state.counters["vs_raw"] = times.ratio();
 }
 BENCHMARK(BM_frame_passes_vs_raw)->UseManualTime()->Unit(benchmark::kMicrosecond);
