@@ -22,6 +22,7 @@
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "font_writer.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_render_writer.h"
@@ -1066,6 +1067,24 @@ void loading_screen_seeds(seed_folder& seeds)
     }
 }
 
+// The font target reads every seed as a font file, a BMFont file and a
+// grid font's archive.
+void font_seeds(seed_folder& seeds)
+{
+    vfx::font_record localized = vfx::demo_fonts()[0];
+    localized.lang = "ru";
+    localized.glyphs.resize(40);
+    for (u8 options : {u8(0), u8(0x01)}) {
+        seeds.add("font_file", vfx::font_file(vfx::demo_fonts(), options));
+        seeds.add("font_file", vfx::font_file({localized}, options));
+        seeds.add("font_file", vfx::grid_font_archive({"fonts\\grid"}, options));
+    }
+    const vfx::bytes fnt = vfx::bmfont_file(18, 256, 256, {{65, 0, 0, 9, 12, 0, 1, 10}, {300, 12, 0, 9, 12, 0, 1, 10}},
+                                            {{1, {9, 0, 'x'}}});
+    seeds.add("font_file", fnt);
+    seeds.add("font_file", vfx::truncated(fnt, fnt.size() - 7));
+}
+
 void player_carry_seeds(seed_folder& seeds)
 {
     const auto carried = [](u16 id, u16 parent, const char* name) {
@@ -1829,6 +1848,7 @@ int main(int argc, char** argv)
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
     loading_screen_seeds(seeds);
+    font_seeds(seeds);
     mov_control_seeds(seeds);
     npc_body_seeds(seeds);
     game_flow_seeds(seeds);
