@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "anim_graph_writer.h"
+#include "face_writer.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
@@ -184,7 +185,7 @@ bool write_demo_content(const std::string& folder)
     });
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
-           write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) &&
+           write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
