@@ -533,7 +533,7 @@ u32 actor_instance::event_count() const
 float actor_instance::event_tick_time(u32 id) const
 {
     const event* e = find(id);
-    return e && e->m_ticked ? e->m_tick_time : 0.0f;
+    return e && e->m_ticked ? m_time - e->m_tick_time : 0.0f;
 }
 
 // Starts the events played since the last tick and ends those past their

@@ -34,7 +34,7 @@
 // a whole.
 //
 // Playing. An event plays one animation. It starts at the instance's first
-// tick after it was played (its tick time), runs the animation from its
+// tick after it was played, runs the animation from its
 // start time on (a negative start leads the sound it goes with), and ends
 // at the first tick at or after tick time + end − start. Between keys a
 // track is linear (rotations sign-aligned and normalised); before its
@@ -196,7 +196,9 @@ public:
     // The live event of that id, or null (never played, stopped or ended).
     const event* find(u32 id) const;
     u32 event_count() const;
-    // The instance time of the event's first tick (0 before it).
+    // How long the event has played at the last tick: the instance time
+    // since its first tick (0 before it). A tick to now minus this time
+    // starts a replayed event where the saved one was.
     float event_tick_time(u32 id) const;
 
     // Moves the clock to `time` seconds and computes every bone.

@@ -116,9 +116,10 @@ TEST(face_instance, an_event_starts_at_its_first_tick_and_ends_after_its_length)
     ASSERT_NE(face.instance->find(id), nullptr);
     EXPECT_STREQ(face.instance->find(id)->animation_name(), "open");
     face.instance->tick(20.0f);
-    EXPECT_FLOAT_EQ(face.instance->event_tick_time(id), 20.0f);
+    EXPECT_FLOAT_EQ(face.instance->event_tick_time(id), 0.0f);
     EXPECT_FALSE(face.instance->idle());
     face.instance->tick(20.5f);
+    EXPECT_FLOAT_EQ(face.instance->event_tick_time(id), 0.5f) << "played since its first tick";
     EXPECT_NEAR(face.bone(0).position.x, 1.0f, 1e-5f) << "halfway between the keys";
     EXPECT_NEAR(face.bone(0).weight, 0.5f, 1e-5f);
     EXPECT_EQ(face.bone(1).weight, 0.0f) << "an undriven bone gives its reference with weight 0";
@@ -154,7 +155,8 @@ TEST(face_instance, a_pseudo_tick_times_events_without_bones)
     instance_of face(one_track());
     const u32 id = face.instance->play("mouth", "open");
     face.instance->pseudo_tick(3.0f);
-    EXPECT_FLOAT_EQ(face.instance->event_tick_time(id), 3.0f);
+    face.instance->pseudo_tick(3.25f);
+    EXPECT_FLOAT_EQ(face.instance->event_tick_time(id), 0.25f);
     face.instance->pseudo_tick(4.0f);
     EXPECT_EQ(face.instance->find(id), nullptr);
 }
