@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/archive/u_archive.h"
+#include "vEdiroz/objects/serializable_callback.h"
+
 namespace vfx {
 
 namespace {
@@ -137,6 +140,31 @@ std::vector<damaged_file> damaged_face_actors(const face_actor_file& good)
     huge_count[9] = 0xFF;
     out.push_back({"a bone count past the data", huge_count});
     return out;
+}
+
+bytes saved_speech_bytes(const saved_speech& speech, u8 options)
+{
+    return archive_bytes(options, [&speech](u_archive& out) {
+        out.w_bool8_bits(0, "flags", "bool8", speech.flags);
+        if (!(speech.flags & 3))
+            return;
+        const serializable_callback none;
+        serializable_callback::serialize(out, "_on_end", &none);
+        out.w_u32(0, "start_time", "u32", speech.start_time);
+        if (speech.flags & 1) {
+            out.w_str(0, "group", "stringz", str_shared(speech.group.c_str()));
+            out.w_str(0, "anim", "stringz", str_shared(speech.anim.c_str()));
+            out.w_fp32(0, "time", "fp32", speech.time);
+        }
+        if (speech.flags & 2) {
+            out.w_str(0, "sound_name", "stringz", str_shared(speech.sound_name.c_str()));
+            out.w_fp32(0, "sound_volume", "fp32", speech.volume);
+            out.w_fp32(0, "audio_time", "fp32", speech.audio_time);
+            out.w_u8(0, "sound_filter", "u8", speech.filter);
+            out.w_u8(0, "sound_bus", "u8", speech.bus);
+            out.w_vec3f(0, "sound_position", "vec3f", {speech.position[0], speech.position[1], speech.position[2]});
+        }
+    });
 }
 
 bool write_demo_face(const std::filesystem::path& tree)

@@ -76,6 +76,22 @@ struct damaged_file {
 };
 std::vector<damaged_file> damaged_face_actors(const face_actor_file& good);
 
+// A facial control's saved speech (animation/face/fx_control.h), field by
+// field as the control writes it: flags bit 0 an event (group, anim, time),
+// bit 1 a sound, bit 2 locked, bit 3 time-scaled. The end callback is
+// written empty; start_time is the saved age of the speech's clock.
+struct saved_speech {
+    u8 flags = 0;
+    u32 start_time = 0;
+    std::string group, anim;
+    float time = 0;
+    std::string sound_name;
+    float volume = 1, audio_time = 0;
+    u8 filter = 0, bus = 0;
+    std::array<float, 3> position = {0, 0, 0};
+};
+bytes saved_speech_bytes(const saved_speech& speech, u8 options = 0);
+
 // "content/facefx.us/demo_face.facefx_ingame" below the tree. False, with a
 // line on standard error, when it cannot be written.
 bool write_demo_face(const std::filesystem::path& tree);

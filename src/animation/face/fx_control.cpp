@@ -45,6 +45,14 @@ float finite_or_zero(float v)
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// Whole units of `value`, within what a u32 holds (0 for NaN and below).
+u32 whole_units(float value)
+{
+    if (!(value > 0))
+        return 0;
+    return value >= 4294967040.0f ? 0xFFFFFFFFu : u32(value);
+}
+
 // q^t for a unit q, by the fifth-order series of sin(t asin s) with s the
 // length of q's vector part: cheaper than the trigonometry and close for the
 // small rotations of a face.
@@ -94,12 +102,17 @@ int fx_control::construct()
     const uskeleton::skeleton_value* definition = m_skeleton.model ? m_skeleton.model->skeleton.get() : nullptr;
     if (!definition)
         return 0;
-    m_actor = skeletons().create_fx_def(definition->facefx,
-                                        gtl::intrusive_ptr<uskeleton::skeleton_value>(
-                                            const_cast<uskeleton::skeleton_value*>(definition)),
-                                        true);
-    if (!m_actor || !m_actor->actor())
+    return construct(skeletons().create_fx_def(
+        definition->facefx,
+        gtl::intrusive_ptr<uskeleton::skeleton_value>(const_cast<uskeleton::skeleton_value*>(definition)), true));
+}
+
+int fx_control::construct(const gtl::intrusive_ptr<fx_value>& actor)
+{
+    const uskeleton::skeleton_value* definition = m_skeleton.model ? m_skeleton.model->skeleton.get() : nullptr;
+    if (!definition || !actor || !actor->actor() || m_instance)
         return 0;
+    m_actor = actor;
     m_speech_locator = definition->attp_id(str_shared("loc_speech"));
     if (m_speech_locator == uskeleton::no_id)
         rlog("!G FaceFX speech locator [loc_speech] not found in [%s]", definition->name.c_str());
@@ -230,13 +243,13 @@ int fx_control::iplay(const str_shared& sound_name, const char* group, const cha
         threading::scoped_lock<threading::spin_lock> hold(fx_lock);
         m_event = m_instance->play(group, anim);
         if (found->start_time() < 0)
-            delay = u32(-found->start_time() * 1000.0f);
+            delay = whole_units(-found->start_time() * 1000.0f);
     }
     if (sound_name.size() != 0 || !restore) {
         u32 delay_ms = delay, offset_us = 0;
         if (restore) {
-            delay_ms = audio_time < 0 ? u32(audio_time * -1000.0f) : 0;
-            offset_us = audio_time >= 0 ? u32(audio_time * 1000000.0f) : 0;
+            delay_ms = audio_time < 0 ? whole_units(audio_time * -1000.0f) : 0;
+            offset_us = audio_time >= 0 ? whole_units(audio_time * 1000000.0f) : 0;
         }
         play_speech_sound(sound_name, sound_param, filter, bus, delay_ms, offset_us, flag20);
         if (m_speech.live())

@@ -75,6 +75,8 @@ public:
     // Takes the skeleton's actor and makes this control's instance of it;
     // 0 when no actor could be had (the skeleton then deletes the control).
     int construct();
+    // The same with a given actor of the skeleton.
+    int construct(const gtl::intrusive_ptr<fx_value>& actor);
     // A speech plays (its sound lives, its end callback waits, or its
     // animation runs); a finished sound is let go.
     int playing();
