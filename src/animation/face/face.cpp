@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/math/quat_math.h"
+
 namespace face {
 
 namespace {
@@ -464,7 +466,7 @@ bone_pose sample(const track& t, float time)
     quat m = {p.w * r + q.w * s, p.x * r + q.x * s, p.y * r + q.y * s, p.z * r + q.z * s};
     const float d = m.w * m.w + m.x * m.x + m.y * m.y + m.z * m.z;
     // Sign-aligned unit rotations never blend to zero length.
-    const float inv = 1.0f / std::sqrt(d);
+    const float inv = rsqrt_refined(d);
     out.rotation = {m.w * inv, m.x * inv, m.y * inv, m.z * inv};
     return out;
 }
