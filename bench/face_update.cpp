@@ -9,11 +9,12 @@
 // applies them the same way, both in the same iteration. Aim: a ratio of
 // 1.5.
 //
-// "ratio" is our time over the peer's, both taken in the same iteration.
+// "ratio" is our least processor time over the peer's, the two timed
+// alternately in each iteration.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,13 +28,13 @@
 #include "core/archive/archive_stream.h"
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"
+#include "engine_clock.h"
 #include "face_writer.h"
 #include "skeleton_writer.h"
+#include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 constexpr u32 speaker_count = 32;
 constexpr u32 bone_count = 40;
@@ -42,13 +43,6 @@ constexpr u32 frame_ms = 16;
 // Long enough that the speech never ends within a run; the keys spread
 // over all of it.
 constexpr float speech_seconds = 100000.0f;
-
-class bench_clock final : public timing_host {
-public:
-    u64 counter() override { return ticks; }
-    u64 frequency() override { return 1000; }
-    u64 ticks = 1;
-};
 
 gtl::intrusive_ptr<uskeleton::model_value> bench_model()
 {
@@ -138,9 +132,7 @@ void flat_update(const face::actor& actor, const fx_value& value, float time, us
 
 void face_update(benchmark::State& state)
 {
-    bench_clock clock;
-    engine.timing().set_host(&clock);
-    engine.timing().initialize();
+    bench::engine_clock clock;
     const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
     gtl::intrusive_ptr<fx_value> actor(new fx_value);
     const vfx::bytes file = vfx::face_actor_bytes(bench_actor());
@@ -163,34 +155,33 @@ void face_update(benchmark::State& state)
     }
     std::vector<uskeleton::bone_key> ours_keys(bone_count), peer_keys(bone_count);
     const float start = float(engine.timing().engine_time() + frame_ms) / 1000.0f;
-    double ours = 0;
-    double peer = 0;
+    bench::paired_times times;
     for (auto _ : state) {
-        clock.ticks += frame_ms;
-        engine.timing().update();
-        const auto a = clock_type::now();
-        for (u32 i = 0; i < speaker_count; ++i) {
-            fx_control& speaker = *speakers[i];
-            speaker.update(1);
-            const uskeleton::bone_def* defs = instances[i]->bone_defs();
-            for (u32 b = 0; b < bone_count; ++b)
-                speaker.apply(&defs[b], ours_keys[b].q, ours_keys[b].t);
-        }
-        const auto b = clock_type::now();
+        clock.advance(frame_ms);
+        const double ours = bench::thread_time([&] {
+            for (u32 i = 0; i < speaker_count; ++i) {
+                std::fill(ours_keys.begin(), ours_keys.end(), uskeleton::bone_key());
+                fx_control& speaker = *speakers[i];
+                speaker.update(1);
+                const uskeleton::bone_def* defs = instances[i]->bone_defs();
+                for (u32 b = 0; b < bone_count; ++b)
+                    speaker.apply(&defs[b], ours_keys[b].q, ours_keys[b].t);
+            }
+        });
         const float time = float(engine.timing().engine_time()) / 1000.0f - start;
-        for (u32 i = 0; i < speaker_count; ++i)
-            flat_update(*actor->actor(), *actor, time, peer_keys.data());
-        const auto c = clock_type::now();
+        const double peer = bench::thread_time([&] {
+            for (u32 i = 0; i < speaker_count; ++i) {
+                std::fill(peer_keys.begin(), peer_keys.end(), uskeleton::bone_key());
+                flat_update(*actor->actor(), *actor, time, peer_keys.data());
+            }
+        });
         benchmark::DoNotOptimize(ours_keys.data());
         benchmark::DoNotOptimize(peer_keys.data());
-        ours += std::chrono::duration<double>(b - a).count();
-        peer += std::chrono::duration<double>(c - b).count();
+        times.add(ours, peer);
     }
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.counters["ratio"] = times.ratio();
     speakers.clear();
     instances.clear();
-    engine.timing().set_host(nullptr);
-    engine.timing().initialize();
 }
 BENCHMARK(face_update)->Unit(benchmark::kMicrosecond);
 
