@@ -56,6 +56,13 @@ void put_le32(bytes& out, u32 value)
         out.push_back(u8(value >> (8 * i)));
 }
 
+void put_f32(bytes& out, float value)
+{
+    u32 bits;
+    std::memcpy(&bits, &value, 4);
+    put_le32(out, bits);
+}
+
 bool write_file(const std::filesystem::path& path, const bytes& data)
 {
     std::error_code error;

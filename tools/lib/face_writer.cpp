@@ -1,7 +1,6 @@
 #include "face_writer.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "core/archive/u_archive.h"
 #include "vEdiroz/objects/serializable_callback.h"
@@ -9,13 +8,6 @@
 namespace vfx {
 
 namespace {
-
-void put_f32(bytes& out, float v)
-{
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    put_le32(out, bits);
-}
 
 template <size_t N>
 void put_floats(bytes& out, const std::array<float, N>& values)

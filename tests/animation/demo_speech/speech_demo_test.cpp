@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -24,11 +23,11 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "sound/sound_manager.h"
+#include "../animation_fixtures.h"
+#include "../speech_sounds.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
-#include "uRender/models/load_params.h"
-#include "uRender/models/model.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
@@ -38,60 +37,16 @@
 
 namespace {
 
-// Binds every name and plays it with a feedback; the demo language is "us".
-class speaking_sounds final : public sound_manager {
-public:
-    void create(usound::sound& sound, const str_shared& name) override
-    {
-        sound = usound::sound();
-        auto& def = m_defs[name.c_str()];
-        if (!def) {
-            def = new usound::sound_def;
-            def->name = name;
-        }
-        sound.definition = def.get();
-    }
-    void play(usound::sound& sound, const usound::play_params& params) override
-    {
-        last = params;
-        usound::play_feedback* made = new usound::play_feedback(params);
-        made->source_name(sound.name());
-        sound.feedback = made;
-    }
-    str_shared language() const override { return str_shared("us"); }
-
-    usound::play_params last;
-
-private:
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_defs;
-};
-
-speaking_sounds* g_speaking = nullptr;
+animation_test::speech_sounds* g_speaking = nullptr;
 
 bool write_content(const std::string& root)
 {
-    static speaking_sounds sounds;
+    // Made before the engine starts, so that the engine's threads never see
+    // g_sound change; it stays for the life of the process.
+    static animation_test::speech_sounds sounds;
     g_speaking = &sounds;
-    g_sound = &sounds;
     return support::write_packed_demo_content(root);
 }
-
-class demo_body_model final : public urender::model {
-public:
-    demo_body_model()
-    {
-        urender::load_params params;
-        params.flags = 1;
-        m_skeleton = skeletons().create_control(m_name, {}, &params);
-    }
-    ~demo_body_model() override { skeletons().destroy_control(m_skeleton); }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return m_skeleton; }
-
-private:
-    str_shared m_name = str_shared("demo_body");
-    uskeleton::skeleton* m_skeleton = nullptr;
-};
 
 // Counts its calls and remembers the thread of the last.
 struct end_marker {
@@ -114,7 +69,7 @@ TEST_F(speech_demo, a_speaker_moves_its_face_and_ends_once_on_the_game_thread)
     uobject* speaker = g_entities->e_find(str_shared("demo_puppet")).get();
     ASSERT_NE(speaker, nullptr);
     ASSERT_TRUE(speaker->should_apply_fx()) << "a gameplay entity wants faces";
-    speaker->model = new demo_body_model;
+    speaker->model = new animation_test::demo_body_model;
     speaker->on_create_model();
     auto* instance = static_cast<cskeleton*>(speaker->skeleton());
     ASSERT_NE(instance, nullptr);

@@ -15,6 +15,8 @@
 #include "animation/direct_player.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_control.h"
+#include "../animation_fixtures.h"
+#include "../speech_sounds.h"
 #include "animation/skeleton_manager_impl.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
@@ -29,77 +31,13 @@
 
 namespace {
 
-class recorded_feedback final : public usound::play_feedback {
-public:
-    using play_feedback::play_feedback;
-    void stop(float fade) override
-    {
-        stops.push_back(fade);
-        finish();
-    }
-    std::vector<float> stops;
-};
-
-// Speaks in "us"; binds every name; a play gives a recorded feedback.
-class speech_sounds final : public sound_manager {
-public:
-    speech_sounds() : m_previous(g_sound) { g_sound = this; }
-    ~speech_sounds() override { g_sound = m_previous; }
-
-    void create(usound::sound& sound, const str_shared& name) override
-    {
-        sound = usound::sound();
-        auto& def = m_defs[name.c_str()];
-        if (!def) {
-            def = new usound::sound_def;
-            def->name = name;
-        }
-        sound.definition = def.get();
-    }
-    void play(usound::sound& sound, const usound::play_params& params) override
-    {
-        last = params;
-        ++plays;
-        recorded_feedback* made = new recorded_feedback(params);
-        made->source_name(sound.name());
-        sound.feedback = made;
-    }
-    str_shared language() const override { return str_shared("us"); }
-
-    usound::play_params last;
-    int plays = 0;
-
-private:
-    sound_manager* m_previous;
-    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_defs;
-};
-
 struct marker {
     void hit() { ++hits; }
     int hits = 0;
 };
 
-class fx_speech : public ::testing::Test {
+class fx_speech : public animation_test::packed_demo_suite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_saved_bundle = new std::string(vfs::bundle_folder());
-        s_folder = new support::temp_folder;
-        ASSERT_TRUE(support::write_packed_demo_content(s_folder->path()));
-        vfs::set_bundle_folder(s_folder->path().c_str());
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        (void)vfs::registry();
-    }
-    static void TearDownTestSuite()
-    {
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        vfs::set_bundle_folder(s_saved_bundle->c_str());
-        delete s_folder;
-        delete s_saved_bundle;
-    }
-
     fx_speech()
     {
         g_game = &game;
@@ -133,13 +71,11 @@ protected:
         str_shared resolved(name);
         return fx().play(asked, str_shared("demo_voice"), resolved, 0.8f, 0.1f, 3, 5, {}, on_end, need_anim, 0, lock);
     }
-    recorded_feedback& feedback() { return static_cast<recorded_feedback&>(*fx().sound()->feedback); }
+    animation_test::recorded_feedback& feedback() { return static_cast<animation_test::recorded_feedback&>(*fx().sound()->feedback); }
     u16 head() const { return instance->model->skeleton->attp_id(str_shared("head")); }
 
-    static inline support::temp_folder* s_folder = nullptr;
-    static inline std::string* s_saved_bundle = nullptr;
     support::plain_game game;
-    speech_sounds sounds;
+    animation_test::speech_sounds sounds;
     level_test::manual_clock clock;
     support::log_capture log;
     std::vector<uskeleton::skeleton*> made;
@@ -254,7 +190,7 @@ TEST_F(fx_speech, a_newer_speech_ends_the_older_one_and_stop_drops_it)
 TEST_F(fx_speech, stops_at_once_or_with_a_fade_and_only_its_own_sound)
 {
     say("demo_speech\\hello");
-    recorded_feedback* first = &feedback();
+    animation_test::recorded_feedback* first = &feedback();
     gtl::intrusive_ptr<usound::play_feedback> keep(first);
     fx().stop(0.005f);
     ASSERT_EQ(first->stops.size(), 1u);
@@ -268,7 +204,7 @@ TEST_F(fx_speech, stops_at_once_or_with_a_fade_and_only_its_own_sound)
     usound::sound same;
     sounds.create(same, str_shared("demo_speech\\hello"));
     EXPECT_EQ(fx().stop(same, 0.5f), 1);
-    EXPECT_FLOAT_EQ(static_cast<recorded_feedback&>(*keep2).stops.back(), 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<animation_test::recorded_feedback&>(*keep2).stops.back(), 0.5f);
     EXPECT_EQ(fx().event(), fx_control::no_event);
 }
 
