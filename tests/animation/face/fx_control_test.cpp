@@ -307,3 +307,20 @@ TEST_F(fx_speech, nothing_playing_restores_nothing)
     restore(*other->fx_player(), storage);
     EXPECT_EQ(sounds.plays, 0);
 }
+
+TEST_F(fx_speech, the_manager_keeps_actors_until_the_language_changes)
+{
+    ASSERT_EQ(skeletons().fx_actors().size(), 1u);
+    const gtl::intrusive_ptr<fx_value> held = skeletons().fx_actors()[0];
+    EXPECT_STREQ(held->name.c_str(), "demo_face");
+    skeletons().on_disconnect();
+    EXPECT_EQ(skeletons().fx_actors().size(), 1u) << "the same language keeps them";
+    engine.speech_language_changed = true;
+    skeletons().on_disconnect();
+    EXPECT_EQ(skeletons().fx_actors().size(), 0u);
+    EXPECT_FALSE(engine.speech_language_changed);
+    EXPECT_EQ(fx().actor(), held.get()) << "a control keeps its own reference";
+    skeletons().on_map();
+    EXPECT_EQ(skeletons().fx_actors().size(), 1u) << "made anew for the registered skeleton";
+    EXPECT_NE(skeletons().fx_actors()[0].get(), held.get());
+}
