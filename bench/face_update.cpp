@@ -86,16 +86,6 @@ vfx::face_actor_file bench_actor()
     return file;
 }
 
-_quat power_series(const _quat& q, float t)
-{
-    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-    const float s3 = s * s * s, s5 = s3 * s * s, t3 = t * t * t, t5 = t3 * t * t;
-    const float u = s * t + s3 * t / 6 + 3 * s5 * t / 40 - s3 * t3 / 6 - s5 * t3 / 12 + s5 * t5 / 120;
-    const float k = u / (s + 1.1920929e-7f);
-    const float w = std::sqrt(std::fabs(1 - u * u));
-    return {q.x * k, q.y * k, q.z * k, q.w < 0 ? -w : w};
-}
-
 // The peer: the same keys interpolated, converted and applied, bone by bone.
 void flat_update(const face::actor& actor, const fx_value& value, float time, uskeleton::bone_key* keys)
 {
@@ -124,7 +114,7 @@ void flat_update(const face::actor& actor, const fx_value& value, float time, us
         const fx_value::reference_pose& ref = value.reference[bone];
         const _quat delta = quat_normalised(quat_mul(rot, ref.rotation));
         uskeleton::bone_key& key = keys[bone];
-        key.q = quat_normalised(quat_mul(power_series(delta, weight), key.q));
+        key.q = quat_normalised(quat_mul(quat_wrot(delta, weight), key.q));
         key.t = {key.t.x + weight * (pos.x + ref.position.x), key.t.y + weight * (pos.y + ref.position.y),
                  key.t.z + weight * (pos.z + ref.position.z), key.t.w};
     }

@@ -53,20 +53,6 @@ u32 whole_units(float value)
     return value >= 4294967040.0f ? 0xFFFFFFFFu : u32(value);
 }
 
-// q^t for a unit q, by the fifth-order series of sin(t asin s) with s the
-// length of q's vector part: cheaper than the trigonometry and close for the
-// small rotations of a face.
-_quat quat_power_series(const _quat& q, float t)
-{
-    const float s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-    const float s3 = s * s * s, s5 = s3 * s * s;
-    const float t3 = t * t * t, t5 = t3 * t * t;
-    const float u = s * t + s3 * t / 6 + 3 * s5 * t / 40 - s3 * t3 / 6 - s5 * t3 / 12 + s5 * t5 / 120;
-    const float k = u / (s + 1.1920929e-7f);
-    const float w = std::sqrt(std::fabs(1 - u * u));
-    return {q.x * k, q.y * k, q.z * k, q.w < 0 ? -w : w};
-}
-
 } // namespace
 
 fx_control::fx_control(cskeleton& skeleton) : m_skeleton(skeleton) {}
@@ -367,7 +353,7 @@ void fx_control::apply(const uskeleton::bone_def* bone, _quat& rotation, _vector
 {
     const bone_frame& f = m_bones[bone->id];
     const float w = f.weight;
-    rotation = quat_normalised(quat_mul(quat_power_series(f.rotation, w), rotation));
+    rotation = quat_normalised(quat_mul(quat_wrot(f.rotation, w), rotation));
     translation = {translation.x + w * f.translation.x, translation.y + w * f.translation.y,
                    translation.z + w * f.translation.z, translation.w};
 }
