@@ -43,6 +43,7 @@
 #include "save_writer.h"
 #include "save_chunk_writer.h"
 #include "script_writer.h"
+#include "sequence_writer.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
 #include "static_data_writer.h"
@@ -1592,6 +1593,21 @@ void physics_model_seeds(seed_folder& seeds)
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
+// Tagged values of every kind in both layouts, and kinds past the last
+// one.
+void variant_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        for (const uskeleton::variant& value : vfx::every_variant_kind())
+            seeds.add("variant_value", vfx::variant_record(value, options));
+        for (u8 kind : {u8(14), u8(255)})
+            seeds.add("variant_value", vfx::archive_bytes(options, [&](u_archive& out) {
+                          out.w_u8(0, "_value_type", "u8", kind);
+                          out.w_u32(0, "value", "u32", 7);
+                      }));
+    }
+}
+
 void animation_seeds(seed_folder& seeds)
 {
     for (u32 version : {5u, 6u, 7u, 8u}) {
@@ -1817,6 +1833,7 @@ int main(int argc, char** argv)
     animation_seeds(seeds);
     anim_script_seeds(seeds);
     anim_state_seeds(seeds);
+    variant_seeds(seeds);
     physics_seeds(seeds);
     physics_model_seeds(seeds);
     if (seeds.failed())
