@@ -1593,6 +1593,27 @@ void physics_model_seeds(seed_folder& seeds)
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
+// Sequence files of the demo body in both layouts: one-motion sequences,
+// a grid of the two parameters with an empty point, a graph with numbered
+// variants; and records the reader drops.
+void sequence_file_seeds(seed_folder& seeds)
+{
+    vfx::sequence_set file;
+    file.sequences = {vfx::sequence("idle", {"idle"}), vfx::sequence("walk", {"walk"})};
+    vfx::sequence_record grid = vfx::sequence("move", {"idle", "walk", "", "walk"});
+    grid.params = {{"speed", {0, 5}}, {"direction", {-90, 90}}};
+    grid.accrue = 2;
+    grid.looped = true;
+    file.sequences.push_back(grid);
+    file.graph = {{"idle", "move", 0.2f}, {"walk", "stand", 0.1f}, {"move", "idle", 0.3f}};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("sequence_file", vfx::sequence_archive(file, options));
+    vfx::sequence_set bad = file;
+    bad.sequences[2].params[1].name = "height";
+    bad.sequences[2].key_rows = {{0, 0}, {1, 0}, {0, 1}, {9, 1}};
+    seeds.add("sequence_file", vfx::sequence_archive(bad, 0));
+}
+
 // Tagged values of every kind in both layouts, and kinds past the last
 // one.
 void variant_seeds(seed_folder& seeds)
@@ -1834,6 +1855,7 @@ int main(int argc, char** argv)
     anim_script_seeds(seeds);
     anim_state_seeds(seeds);
     variant_seeds(seeds);
+    sequence_file_seeds(seeds);
     physics_seeds(seeds);
     physics_model_seeds(seeds);
     if (seeds.failed())

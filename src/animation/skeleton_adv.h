@@ -13,6 +13,7 @@
 
 #include "animation/variant.h"
 #include "core/containers/u_hvector.h"
+#include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "vEdiroz/objects/serializable_callback.h"
@@ -24,19 +25,53 @@ namespace uskeleton {
 // The parameter values an object hands to its player at every update.
 using param_values = u_hvector<variant, 8>;
 
-// One sequence of a model's sequence set.
+// One sequence of a model's sequence set: one motion, or a grid of motions
+// chosen and blended by up to four skeleton parameters. With parameters
+// 0..n-1 of c0..c(n-1) keys, `motions` holds c0 x c1 x ... names and the
+// motion of key indices (k0, ..., k(n-1)) is element k0 + c0 x (k1 + c1 x
+// (...)): the first parameter varies fastest. An empty name is a grid point
+// without a motion.
 struct anim_sequence {
+    static constexpr u32 max_params = 4;
+
+    struct param {
+        // The parameter values at which the grid has motions, ascending.
+        u_vector<float> keys;
+        // The skeleton parameter's index.
+        u16 index = 0xFFFF;
+    };
+
+    // Position in the description's table.
+    u32 index = 0;
     str_shared name;
     // The action the sequence performs, and its weight among those that
     // perform it.
     str_shared action;
     float action_weight = 0;
+    float speed = 1;
+    // Fade rates in amount per second; 1000 or more (held as 3.4028235e37)
+    // is instant.
+    float accrue = 0;
+    float falloff = 0;
     bool looped = false;
-    // Its motions are loaded (make_ready).
+    // accrue, falloff, looped and delta are settled (make_ready).
     bool ready = false;
-    // Further blend flags the sequence's own settings ask for
-    // (sequence_blend::flag_autoplay).
-    u8 flags = 0;
+    // The sequence came from the file; only those are written back.
+    bool defined = false;
+    // Its motions play in delta mode ("autoplay" in the file).
+    bool delta = false;
+    // The skeleton partition it plays on.
+    str_shared bonepart;
+    u_vector<param> params;
+    u_hvector<str_shared, 1> motions;
+};
+
+// One edge of the sequence graph: `dst` may follow `src`, overlapping by
+// `overlap` seconds.
+struct anim_graph_rec {
+    u32 src = 0;
+    u32 dst = 0;
+    float overlap = 0;
 };
 
 // One playing sequence on a channel of the player.

@@ -350,7 +350,7 @@ gtl::intrusive_ptr<skeleton_sequence_value> skeleton_manager_impl::create_sequen
         int(sizeof entry)) {
         u_archive_ptr in = create_u_archive_stream(engine.load_config(entry));
         // A missing file still gives a description: of default sequences.
-        (void)made->load(in.get(), *model);
+        (void)made->load(in.get(), model);
     }
     if (keep && !found)
         (void)grown(m_sequences.insert(at, {name, made}), "sequence registry");

@@ -76,12 +76,38 @@ sequence_record sequence(const std::string& name, const std::vector<std::string>
     return s;
 }
 
+sequence_set demo_body_sequences()
+{
+    sequence_set set;
+    for (const char* name : {"idle", "walk"}) {
+        sequence_record s = sequence(name, {name});
+        s.accrue = 5;
+        s.falloff = 5;
+        s.looped = true;
+        set.sequences.push_back(s);
+    }
+    sequence_record move = sequence("move", {"idle", "walk"});
+    move.params = {{"speed", {0, 5}}};
+    move.accrue = 5;
+    move.falloff = 5;
+    move.looped = true;
+    set.sequences.push_back(move);
+    sequence_record wave = sequence("wave", {"walk"});
+    wave.bonepart = "upper";
+    wave.accrue = 10;
+    wave.falloff = 10;
+    wave.action = "greet";
+    set.sequences.push_back(wave);
+    set.graph = {{"idle", "walk", 0.2f}, {"walk", "idle", 0.2f}};
+    return set;
+}
+
 u32 sequence_chunk_id(const std::string& model)
 {
     return script_chunk_id(model + "_skeleton_sequence_value");
 }
 
-bytes sequence_archive(const sequence_file& file, u8 options)
+bytes sequence_archive(const sequence_set& file, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {
         auto seqs = out.w_array(0, "anim_seqs", "rec_%04d", u32(file.sequences.size()));

@@ -12,7 +12,7 @@
 // - variant_record: one uskeleton::variant in its saved form, and
 //   every_variant_kind, a value of every kind.
 //
-//   vfx::sequence_file file;
+//   vfx::sequence_set file;
 //   file.sequences.push_back(vfx::sequence("walk", {"walk"}));
 //   config.chunk(vfx::sequence_chunk_id("demo_body"), vfx::sequence_archive(file));
 //
@@ -59,7 +59,7 @@ struct sequence_edge {
     float overlap = 0;
 };
 
-struct sequence_file {
+struct sequence_set {
     std::vector<sequence_record> sequences;
     std::vector<sequence_edge> graph;
 };
@@ -70,7 +70,13 @@ sequence_record sequence(const std::string& name, const std::vector<std::string>
 u32 sequence_chunk_id(const std::string& model);
 // The file's bytes: a root archive of `options` (archive_def::debug_info
 // gives the tagged form).
-bytes sequence_archive(const sequence_file& file, u8 options = 0);
+bytes sequence_archive(const sequence_set& file, u8 options = 0);
+
+// The demo body's sequences: "idle" and "walk" (looped, fading over a
+// fifth of a second), "move" (a grid over "speed": idle at 0, walk at 5) and
+// "wave" (walk on the partition "upper", not looped); the graph idle > walk
+// > idle.
+sequence_set demo_body_sequences();
 
 // The description's save-game part.
 struct description_state {

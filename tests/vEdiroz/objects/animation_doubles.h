@@ -22,7 +22,7 @@ public:
         uskeleton::anim_sequence& record = set.emplace_back();
         record.name = str_shared(name);
         record.looped = looped;
-        record.flags = flags;
+        record.delta = flags != 0;
     }
 
     int find_seq(const str_shared& name) const override
