@@ -55,12 +55,16 @@ as::state* skeleton_manager_impl::create_script_def(const ptr<uskeleton::skeleto
     const str_shared& name = skeleton->name;
     bool found = false;
     const u32 at = script_bound(m_scripts, name, found);
-    if (!fresh && found)
+    if (!fresh && found) {
+        add_handle(m_scripts[at].as_models, name);
         return m_scripts[at].root;
+    }
     as::state* root = load_script(name, as::ls_context{skeleton, model});
     if (!root || fresh)
         return root;
-    if (!grown(m_scripts.insert(at, script_entry{name, root}), "animation scripts")) {
+    script_entry entry{name, root, {}};
+    add_handle(entry.as_models, name);
+    if (!grown(m_scripts.insert(at, std::move(entry)), "animation scripts")) {
         delete root;
         return nullptr;
     }

@@ -1,7 +1,6 @@
 #include "animation/skeleton_sequence_value.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -42,11 +41,6 @@ bool text_less(const str_shared& a, const str_shared& b)
 bool text_equal(const str_shared& a, const str_shared& b)
 {
     return std::strcmp(a.c_str(), b.c_str()) == 0;
-}
-
-uskeleton::motion* slot_motion(uskeleton::motions_value& motions, uskeleton::motion_id id)
-{
-    return std::atomic_ref<uskeleton::motion*>(motions.motions[id].first).load(std::memory_order_acquire);
 }
 
 // One record of "anim_seqs" as read, before it is checked.
@@ -168,17 +162,6 @@ void request_prefetch(const skeleton_sequence_value::model_ref& model, uskeleton
 
 } // namespace
 
-namespace uskeleton {
-
-motion_id sequence_motion_id(const skeleton_value& skeleton, const str_shared& name, u32* mask)
-{
-    if (!skeleton.motions || name.size() == 0)
-        return no_id;
-    const motion_id id = skeleton.motions->find(name);
-    return id != no_id ? id : skeleton.motion_id_ex(name, mask);
-}
-
-} // namespace uskeleton
 
 // ---- the file ----------------------------------------------------------------------
 
@@ -203,7 +186,7 @@ bool skeleton_sequence_value::load_sequences(u_archive& in, const model_ref& mod
             continue;
         }
         for (const str_shared& motion : seq.motions)
-            request_prefetch(model, uskeleton::sequence_motion_id(skeleton, motion, nullptr));
+            request_prefetch(model, skeleton.find_motion(motion));
         seq.index = sequences.size();
         max_param_cnt = std::max<u32>(max_param_cnt, seq.params.size());
         if (!grown(sequences.push_back(std::move(seq)), "sequence table"))
@@ -407,10 +390,10 @@ bool skeleton_sequence_value::make_ready(uskeleton::anim_sequence& seq, const mo
     uskeleton::skeleton_value* skeleton = model->skeleton.get();
     if (!skeleton || !skeleton->motions || seq.motions.size() == 0)
         return false;
-    const uskeleton::motion_id id = uskeleton::sequence_motion_id(*skeleton, seq.motions[0], nullptr);
+    const uskeleton::motion_id id = skeleton->find_motion(seq.motions[0]);
     if (id == uskeleton::no_id || id >= skeleton->motions->motions.size())
         return false;
-    uskeleton::motion* m = slot_motion(*skeleton->motions, id);
+    uskeleton::motion* m = skeleton->motions->resident(id);
     if (!m && load)
         m = g_skeleton->load_unexpected_motion(skeleton->motions.get(), id, skeleton, 0);
     if (!m)

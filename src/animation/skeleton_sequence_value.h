@@ -104,12 +104,3 @@ private:
     void add_variant_edges(const str_shared& src, const str_shared& dst, float overlap,
                            const model_ref& model);
 };
-
-namespace uskeleton {
-
-// The id of a grid motion name: the motion set's entry, else a collection's
-// pick (collections draw through `mask`); no_id for an unknown name or a
-// skeleton without motions.
-motion_id sequence_motion_id(const skeleton_value& skeleton, const str_shared& name, u32* mask);
-
-} // namespace uskeleton

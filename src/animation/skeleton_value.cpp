@@ -500,12 +500,12 @@ u32 skeleton_value::choose_evenly(u32 n, u32* mask)
     return i;
 }
 
-motion_id skeleton_value::find_motion(const str_shared& wanted) const
+motion_id skeleton_value::find_motion(const str_shared& wanted, u32* mask) const
 {
     if (!motions || wanted.size() == 0)
         return no_id;
     const motion_id id = motions->find(wanted);
-    return id != no_id ? id : motion_id_ex(wanted, nullptr);
+    return id != no_id ? id : motion_id_ex(wanted, mask);
 }
 
 u16 skeleton_value::partition_id(const str_shared& wanted) const

@@ -179,7 +179,7 @@ public:
     motion_id motion_id_ex(const str_shared& name, u32* mask) const;
     // The motion id of `name`: the motion set's names first, then the
     // collections; no_id for an empty name or without motions.
-    motion_id find_motion(const str_shared& name) const;
+    motion_id find_motion(const str_shared& name, u32* mask = nullptr) const;
     // The position of the first partition named `name`; no_id when none is
     // (an empty name names nothing).
     u16 partition_id(const str_shared& name) const;
