@@ -53,7 +53,11 @@ public:
 
     uskeleton::skeleton_adv* player() const { return m_player; }
     // The sequence's index, or -1 when unbound or the set has none.
-    int find_seq(const str_shared& name) const { return m_player ? m_player->find_seq(name) : -1; }
+    int find_seq(const str_shared& name) const
+    {
+        const u32 seq = m_player ? m_player->find_seq(name) : no_sequence;
+        return seq == no_sequence ? -1 : int(seq);
+    }
     u32 current_sequence() const { return m_cur_seq; }
     // Held by game code and scripts while they change the object's
     // animation from another thread than its owner's.

@@ -413,13 +413,14 @@ void skeleton_sequence_value::precache_seq(u32 index, const model_ref& model)
         g_skeleton->mpf_request(sequences[index].motions[0]);
 }
 
-void skeleton_sequence_value::precache_synchronize(skeleton_sequence_value& other, const model_ref& model)
+void skeleton_sequence_value::precache_synchronize(const u_vector<uskeleton::anim_sequence>& other,
+                                                   const model_ref& model)
 {
-    if (&other == this)
+    if (&other == &sequences)
         return;
-    const u32 count = std::min<u32>(sequences.size(), other.sequences.size());
+    const u32 count = std::min<u32>(sequences.size(), other.size());
     for (u32 i = 0; i < count; ++i)
-        if (other.sequences[i].ready && !sequences[i].ready)
+        if (other[i].ready && !sequences[i].ready)
             (void)make_ready(sequences[i], model, 0);
 }
 

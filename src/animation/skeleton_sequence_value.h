@@ -51,10 +51,7 @@ public:
         u32 index = 0;
     };
     // The engine's {name, value} token list; the last entry is {null, 0}.
-    struct token {
-        const char* name = nullptr;
-        u32 index = 0;
-    };
+    using token = uskeleton::sequence_token;
 
     // Fills an empty description from the sequence file; `in` may be null
     // (no file): then only default sequences exist. Answers whether a file
@@ -74,8 +71,9 @@ public:
     bool make_ready(uskeleton::anim_sequence& seq, const model_ref& model, int load);
     // Prefetch request for a one-motion sequence.
     void precache_seq(u32 index, const model_ref& model);
-    // Readies here, without loading, what is ready in `other`.
-    void precache_synchronize(skeleton_sequence_value& other, const model_ref& model);
+    // Readies here, without loading, what is ready in `other` (another
+    // description's table, position by position).
+    void precache_synchronize(const u_vector<uskeleton::anim_sequence>& other, const model_ref& model);
     // Appends the edge; false when an index is no_sequence or the graph is
     // full.
     bool add_to_plan(u32 src, u32 dst, float overlap, const model_ref& model);

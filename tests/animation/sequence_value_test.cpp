@@ -239,7 +239,7 @@ TEST_F(sequence_descriptions, make_default_sequences_ready_from_their_motion)
     EXPECT_TRUE(value->make_ready(stand, model, 1)) << "a collection readies from one of its motions";
 
     const value_ptr other = load({});
-    other->precache_synchronize(*value, model);
+    other->precache_synchronize(value->sequences, model);
     EXPECT_TRUE(other->sequences[walk.index].ready) << "resident now: readied without loading";
     EXPECT_FALSE(other->sequences[value->find_seq(str_shared("idle"))].ready);
 }
