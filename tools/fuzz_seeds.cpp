@@ -1608,6 +1608,19 @@ void sequence_file_seeds(seed_folder& seeds)
     file.graph = {{"idle", "move", 0.2f}, {"walk", "stand", 0.1f}, {"move", "idle", 0.3f}};
     for (u8 options : {u8(0x00), u8(0x01)})
         seeds.add("sequence_file", vfx::sequence_archive(file, options));
+    vfx::player_state player;
+    player.description.sequences.resize(4, {5, 5, true, true, false});
+    player.description.graph = {{"idle", "walk", 0.2f}};
+    player.description.max_param_cnt = 1;
+    player.last_time_age = 40;
+    player.blends.resize(32);
+    player.blends[0] = {2, "idle", 0, 0xFFFF, 0.5f, 0.2f, 5, 5, 1, 1, 1, {{true, 0, 100}, {false, 0, 101}}, {}, 0x02};
+    player.blends[3] = {3, "move", 1, 0xFFFF, 0.3f, 0.1f, 5, 5, 1, 1, 1, {{false, 0, 106}, {false, 0, 107}},
+                        {{true, 2.5f}}, 0x22};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("sequence_state", vfx::sequence_player_state(player, options));
+    player.blend_count = 33;
+    seeds.add("sequence_state", vfx::sequence_player_state(player));
     vfx::sequence_set bad = file;
     bad.sequences[2].params[1].name = "height";
     bad.sequences[2].key_rows = {{0, 0}, {1, 0}, {0, 1}, {9, 1}};

@@ -804,7 +804,7 @@ void skeleton_sequence::save_active(u_archive& out)
             out.w_bool(0, "use_value", "bool", p.use_value);
             out.w_fp32(0, "value", "fp32", p.value);
         }
-        out.w_bool8_bits(0, "flags", "flags8", b.flags);
+        out.w_u8(0, "flags", "flags8", b.flags);
     }
 }
 
@@ -850,7 +850,8 @@ bool skeleton_sequence::load_blend(u_archive& in, blend& b, u8 state)
         p.use_value = in.r_bool(0, "use_value");
         p.value = in.r_fp32(0, "value");
     }
-    read.flags = in.r_bool8(0, "flags");
+    in.r_debug_info_impl(0, "flags", "flags8");
+    read.flags = in.r_u8(0, "flags");
     if (in.failed())
         return false;
     if (read.seq_idx >= m_value->sequences.size()) {

@@ -96,6 +96,35 @@ struct description_state {
 };
 void write_description_state(u_archive& out, const description_state& state);
 
+// The sequence player's save-game part: a direct player without motions,
+// the description's part, the age of the last update, then the blends.
+struct player_blend_state {
+    u8 state = 0;
+    // Written as the CRC-32 of the name.
+    std::string sequence;
+    u32 channel = 0;
+    u16 part_id = 0xFFFF;
+    float amount = 0, progress = 0, accrue = 5, falloff = 5, speed = 1, weight = 1;
+    float callback_offset = 1;
+    // Per slot: whether it had a motion, its part and channel.
+    struct slot {
+        bool has_blend = false;
+        u16 part_id = 0;
+        u32 channel = 0;
+    };
+    std::vector<slot> slots;
+    std::vector<std::pair<bool, float>> param_values;
+    u8 flags = 0;
+};
+struct player_state {
+    description_state description;
+    u32 last_time_age = 0xFFFFFFFFu;
+    std::vector<player_blend_state> blends;
+    // When set, written as the "_seq_blends" count instead.
+    s64 blend_count = -1;
+};
+bytes sequence_player_state(const player_state& state, u8 options = 0);
+
 // One value's saved form in a root archive of `options`.
 bytes variant_record(const uskeleton::variant& value, u8 options = 0);
 // One value of every kind 0 to 13; references (entity, cover) empty, the
