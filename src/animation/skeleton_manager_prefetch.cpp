@@ -313,10 +313,11 @@ void skeleton_manager_impl::mpf_prefetch_begin(bool unload)
 
 void skeleton_manager_impl::mpf_prefetch_sync()
 {
-    while (g_streamer && g_streamer->running() && !g_streamer->empty()) {
-        g_streamer->commit(100);
-        threading::yield(1);
-    }
+    // Batches of 100 while finished items wait; a pause of 1 ms only when
+    // none does, so the IO threads work on.
+    while (g_streamer && g_streamer->running() && !g_streamer->empty())
+        if (g_streamer->commit(100) == 0)
+            threading::yield(1);
 }
 
 void skeleton_manager_impl::mpf_prefetch(bool unload)

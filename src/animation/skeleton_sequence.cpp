@@ -450,7 +450,7 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
 {
     const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
     if (n == 0) {
-        corners[0] = {seq.motions.size() ? seq.motions[0] : str_shared(), 1.0f};
+        corners[0] = {seq.motions.size() ? &seq.motions[0] : nullptr, 1.0f};
         top = 1;
         return 1;
     }
@@ -496,7 +496,7 @@ u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const 
             index += (key[j] + (upper ? 1 : 0)) * stride;
             stride *= std::max<u32>(seq.params[j].keys.size(), 1);
         }
-        corners[c] = {index < seq.motions.size() ? seq.motions[index] : str_shared(), weight};
+        corners[c] = {index < seq.motions.size() ? &seq.motions[index] : nullptr, weight};
         top = std::max(top, weight);
     }
     return count;
@@ -525,7 +525,7 @@ void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 
     };
     for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
         slot& s = b.motion_blends[c];
-        (void)play_motion(s, corners[c].motion, corners[c].weight * w, part, b.progress, negligible);
+        (void)play_motion(s, corners[c].name(), corners[c].weight * w, part, b.progress, negligible);
         if (b.state == blend::state_free)
             return;
         if (s.motion) {
@@ -696,7 +696,7 @@ bool skeleton_sequence::length_seq(u32 seq, float from, float to, const uskeleto
     bool any = false;
     for (u32 c = 0; c < count; ++c) {
         float part = 0;
-        if (std::fabs(corners[c].weight) >= 1e-7f && length_motion(corners[c].motion, from, to, part)) {
+        if (std::fabs(corners[c].weight) >= 1e-7f && length_motion(corners[c].name(), from, to, part)) {
             length += part * corners[c].weight;
             any = true;
         }
@@ -744,7 +744,7 @@ bool skeleton_sequence::param_valid_value_seq(u16 param, const uskeleton::param_
         float top = 0;
         const u32 count = process_group(s, probe, nullptr, corners, top);
         for (u32 c = 0; c < count; ++c)
-            if (corners[c].motion.size() != 0 && std::fabs(corners[c].weight - 1.0f) <= 0.001f) {
+            if (corners[c].name().size() != 0 && std::fabs(corners[c].weight - 1.0f) <= 0.001f) {
                 value = p->keys[k];
                 return true;
             }

@@ -43,10 +43,12 @@ public:
     // Corners of a grid of four parameters.
     static constexpr u32 max_corners = 16;
 
-    // One grid corner of an evaluation.
+    // One grid corner of an evaluation: its motion name in the sequence's
+    // grid (null for none; not counted, the hot path takes no reference).
     struct group_motion {
-        str_shared motion;
+        const str_shared* motion = nullptr;
         float weight = 0;
+        const str_shared& name() const { return motion ? *motion : str_shared::empty; }
     };
 
     skeleton_sequence(uskeleton::skeleton& skeleton, direct_player& control,
