@@ -88,7 +88,10 @@ motion* motions_value::load_single(motion_id id, const skeleton_value* skeleton)
 
 void motions_value::load_single_mt(motion_id id, const skeleton_value& skeleton)
 {
-    if (!g_streamer || !g_streamer->running()) {
+    // Streamed items are committed by the server's main thread only: a pass
+    // on another thread (a map load runs on the secondary thread) loads at
+    // once, so that its wait never depends on another thread's frames.
+    if (!g_streamer || !g_streamer->running() || !g_streamer->commits_here()) {
         (void)load_single(id, &skeleton);
         return;
     }

@@ -66,8 +66,9 @@ public:
     motion* load_single(motion_id id, const skeleton_value* skeleton);
     // Makes the set hold the motions of `ids` (descending, duplicates
     // allowed): empty slots among them are streamed (g_streamer; loaded at
-    // once when no server runs); with `unload`, loaded slots not among them
-    // are freed. Ids past the slots are ignored.
+    // once when no server runs or the caller is not the thread that commits
+    // it); with `unload`, loaded slots not among them are freed. Ids past
+    // the slots are ignored.
     void prefetch(const u_vector<u16>& ids, const skeleton_value& skeleton, bool unload);
 
     u_map<str_shared, motion_id> names;

@@ -315,7 +315,7 @@ void skeleton_manager_impl::mpf_prefetch_sync()
 {
     // Batches of 100 while finished items wait; a pause of 1 ms only when
     // none does, so the IO threads work on.
-    while (g_streamer && g_streamer->running() && !g_streamer->empty())
+    while (g_streamer && g_streamer->running() && g_streamer->commits_here() && !g_streamer->empty())
         if (g_streamer->commit(100) == 0)
             threading::yield(1);
 }

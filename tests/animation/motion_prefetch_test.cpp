@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/motion.h"
@@ -147,6 +148,15 @@ TEST_F(motion_prefetch, resolve_names_collections_and_substitutions_on_every_ske
     manager.mpf_prefetch(true);
     EXPECT_EQ(loaded(skeleton), (std::vector<std::string>{"m1", "walk"}));
     EXPECT_EQ(loaded(second), (std::vector<std::string>{"walk"})) << "a '$' skeleton asks every skeleton";
+}
+
+TEST_F(motion_prefetch, load_at_once_on_a_thread_that_does_not_commit_the_server)
+{
+    manager.mpf_request(skeleton, id("m0"));
+    std::thread loading([&] { manager.mpf_prefetch(true); });
+    loading.join();
+    EXPECT_TRUE(server.empty()) << "nothing was queued";
+    EXPECT_EQ(loaded(skeleton), (std::vector<std::string>{"m0"}));
 }
 
 TEST_F(motion_prefetch, destroy_streamed_files_of_another_bone_set)
