@@ -26,6 +26,7 @@
 #include "animation/skeleton_sequence.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "engine_clock.h"
 #include "motion_writer.h"
 #include "sequence_writer.h"
 #include "skeleton_writer.h"
@@ -38,13 +39,6 @@ using clock_type = std::chrono::steady_clock;
 constexpr u32 player_count = 100;
 constexpr u32 motion_count = 12;
 constexpr u32 frame_ms = 16;
-
-class bench_clock final : public timing_host {
-public:
-    u64 counter() override { return ticks; }
-    u64 frequency() override { return 1000; }
-    u64 ticks = 1;
-};
 
 std::string motion_name(u32 i)
 {
@@ -109,9 +103,7 @@ struct sequenced {
 
 void sequence_update(benchmark::State& state)
 {
-    bench_clock clock;
-    engine.timing().set_host(&clock);
-    engine.timing().initialize();
+    bench::engine_clock clock;
     const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
     const gtl::intrusive_ptr<skeleton_sequence_value> value = model ? bench_sequences(model) : nullptr;
     if (!value) {
@@ -145,8 +137,7 @@ void sequence_update(benchmark::State& state)
     double peer = 0;
     u32 frame = 0;
     for (auto _ : state) {
-        clock.ticks += frame_ms;
-        engine.timing().update();
+        clock.advance(frame_ms);
         values[0] = uskeleton::variant::number(2.5f + 2.5f * std::sin(0.01f * float(frame)));
         values[1] = uskeleton::variant::number(80.0f * std::cos(0.013f * float(frame++)));
         const auto a = clock_type::now();
@@ -162,8 +153,6 @@ void sequence_update(benchmark::State& state)
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
     players.clear();
     peers.clear();
-    engine.timing().set_host(nullptr);
-    engine.timing().initialize();
 }
 BENCHMARK(sequence_update)->Unit(benchmark::kMillisecond);
 

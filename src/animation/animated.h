@@ -143,8 +143,8 @@ public:
     // blend fade out when it has played once; `autoplay` sets its autoplay
     // flag.
     int add_channel(u32 seq, int auto_fade, int autoplay, u32 mark, const serializable_callback& on_end);
-    // Fades the channel's blend over `fall_off` seconds (1000 or more: at
-    // once) and frees its record. Nothing for an index without a record.
+    // Fades the channel's blend out at `fall_off` per second (1000 or more:
+    // at once) and frees its record. Nothing for an index without a record.
     void remove_channel(u32 ch, float fall_off);
     // The first record whose blend plays `seq`, -1 when none.
     int find_channel(u32 seq) const;

@@ -51,6 +51,8 @@ struct direct_player::pending_event {
     float weight = 0;
 };
 
+direct_player::direct_player(cskeleton& skeleton) : m_skeleton(skeleton) {}
+
 direct_player::~direct_player()
 {
     m_sequence.reset();

@@ -39,7 +39,7 @@ public:
     // A player holds at most this many motions.
     static constexpr u32 max_motions = 16;
 
-    explicit direct_player(cskeleton& skeleton) : m_skeleton(skeleton) {}
+    explicit direct_player(cskeleton& skeleton);
     ~direct_player() override;
 
     void init_callback(uskeleton::animated_callback* callback) { m_callback = callback; }

@@ -17,6 +17,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
+#include "demo_suite.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
@@ -42,27 +43,8 @@ struct end_listener {
     uskeleton::skeleton_adv* chain = nullptr;
 };
 
-class sequence_player : public ::testing::Test {
+class sequence_player : public animation_test::demo_suite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_saved_bundle = new std::string(vfs::bundle_folder());
-        s_folder = new support::temp_folder;
-        ASSERT_TRUE(support::write_packed_demo_content(s_folder->path()));
-        vfs::set_bundle_folder(s_folder->path().c_str());
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        (void)vfs::registry();
-    }
-    static void TearDownTestSuite()
-    {
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        vfs::set_bundle_folder(s_saved_bundle->c_str());
-        delete s_folder;
-        delete s_saved_bundle;
-    }
-
     sequence_player()
     {
         skeletons().clean(true);
@@ -103,8 +85,6 @@ protected:
         }
     }
 
-    static inline support::temp_folder* s_folder = nullptr;
-    static inline std::string* s_saved_bundle = nullptr;
     level_test::manual_clock clock;
     std::vector<uskeleton::skeleton*> instances;
     cskeleton* instance = nullptr;
