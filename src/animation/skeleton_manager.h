@@ -146,6 +146,14 @@ public:
     }
     // Unloads and deletes every kept script.
     virtual void clear_script_container() {}
+    // The script of the instance's model's skeleton, for its scripted
+    // control: create_script_def of that skeleton and model (private_copy:
+    // fresh). Null without a model.
+    virtual as::state* load_state(const uskeleton::skeleton* skeleton, int private_copy)
+    {
+        (void)skeleton, (void)private_copy;
+        return nullptr;
+    }
 };
 
 extern skeleton_manager* g_skeleton;

@@ -110,6 +110,7 @@ public:
     as::state* create_script_def(const ptr<uskeleton::skeleton_value>& skeleton,
                                  const ptr<uskeleton::model_value>& model, bool fresh) override;
     void clear_script_container() override;
+    as::state* load_state(const uskeleton::skeleton* skeleton, int private_copy) override;
     struct script_entry {
         str_shared name;
         as::state* root = nullptr;

@@ -5,6 +5,7 @@
 
 #include "animation/graph/as_register.h"
 #include "animation/graph/as_state.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_manager_impl.h"
 #include "core/containers/u_map.h"
 #include "core/fs/package_registry.h"
@@ -69,6 +70,13 @@ as::state* skeleton_manager_impl::create_script_def(const ptr<uskeleton::skeleto
         return nullptr;
     }
     return root;
+}
+
+as::state* skeleton_manager_impl::load_state(const uskeleton::skeleton* skeleton, int private_copy)
+{
+    if (!skeleton || !skeleton->model)
+        return nullptr;
+    return create_script_def(skeleton->model->skeleton, skeleton->model, private_copy != 0);
 }
 
 void skeleton_manager_impl::clear_script_container()

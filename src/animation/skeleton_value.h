@@ -188,6 +188,17 @@ public:
     void try_create_fx();
     void update_ik_chain_tokens() {}
 
+    // ---- bind-pose model transforms, for debugging views ----
+    // A bone's: the product of the local bind transforms from the bone up
+    // to the root; the identity for an id past the bones.
+    _matrix bind_transform(u16 bone) const;
+    // Every bone's.
+    void bind_transforms(u_vector<_matrix>& out) const;
+    // Every locator's: its local transform under its parent's (a bone's
+    // from bind_transforms, a locator's computed first; none: the local
+    // transform alone). A locator chain that loops ends at the identity.
+    void locator_bind_transforms(u_vector<_matrix>& out) const;
+
     str_shared name;
     str_shared facefx;  // the facial-animation actor; empty for none
     // The physics collection entities with this skeleton build their
