@@ -638,3 +638,26 @@ void cskeleton::commit_renderstate()
     }
     m_visible_committed = m_visible;
 }
+
+// ---- bind-pose views -----------------------------------------------------------------
+
+_matrix cskeleton::dbg_bind_transform(u16 bone)
+{
+    return model && model->skeleton ? model->skeleton->bind_transform(bone) : m4f_identity;
+}
+
+void cskeleton::dbg_bind_transform(u_vector<_matrix>& out)
+{
+    if (model && model->skeleton)
+        model->skeleton->bind_transforms(out);
+    else
+        out.clear();
+}
+
+void cskeleton::dbg_locator_bind_transform(u_vector<_matrix>& out)
+{
+    if (model && model->skeleton)
+        model->skeleton->locator_bind_transforms(out);
+    else
+        out.clear();
+}

@@ -75,6 +75,9 @@ public:
     bool is_active() const override { return m_control && m_control->is_active(); }
     void mt_update() override;
     void serial_update(const char* reason) override;
+    _matrix dbg_bind_transform(u16 bone) override;
+    void dbg_bind_transform(u_vector<_matrix>& out) override;
+    void dbg_locator_bind_transform(u_vector<_matrix>& out) override;
     void commit_renderstate() override;
     matrix_43T attp_transform(u16 id, int mode) const override;
     void calculate_locator(u16 id, int force, int try_lock) override;

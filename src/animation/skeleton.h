@@ -25,6 +25,7 @@
 
 #include "animation/hit_preset.h"
 #include "animation/model_value.h"
+#include "core/containers/u_vector.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -124,6 +125,11 @@ public:
     // The owner's render state was written this frame: the skinning
     // matrices for the renderer follow.
     virtual void commit_renderstate() {}
+
+    // ---- bind-pose views for debugging (the definition's transforms) ----
+    virtual _matrix dbg_bind_transform(u16 bone) { return (void)bone, m4f_identity; }
+    virtual void dbg_bind_transform(u_vector<_matrix>& out) { out.clear(); }
+    virtual void dbg_locator_bind_transform(u_vector<_matrix>& out) { out.clear(); }
 
     // ---- attach points ----
     // The attach point's transform in model space; `mode` not 0 computes a

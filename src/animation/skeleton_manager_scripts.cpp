@@ -6,6 +6,7 @@
 #include "animation/face/fx_memory.h"
 #include "animation/graph/as_register.h"
 #include "animation/graph/as_state.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_manager_impl.h"
 #include "core/containers/u_map.h"
 #include "core/fs/package_registry.h"
@@ -58,16 +59,27 @@ as::state* skeleton_manager_impl::create_script_def(const ptr<uskeleton::skeleto
     const str_shared& name = skeleton->name;
     bool found = false;
     const u32 at = script_bound(m_scripts, name, found);
-    if (!fresh && found)
+    if (!fresh && found) {
+        add_handle(m_scripts[at].as_models, name);
         return m_scripts[at].root;
+    }
     as::state* root = load_script(name, as::ls_context{skeleton, model});
     if (!root || fresh)
         return root;
-    if (!grown(m_scripts.insert(at, script_entry{name, root}), "animation scripts")) {
+    script_entry entry{name, root, {}};
+    add_handle(entry.as_models, name);
+    if (!grown(m_scripts.insert(at, std::move(entry)), "animation scripts")) {
         delete root;
         return nullptr;
     }
     return root;
+}
+
+as::state* skeleton_manager_impl::load_state(const uskeleton::skeleton* skeleton, int private_copy)
+{
+    if (!skeleton || !skeleton->model)
+        return nullptr;
+    return create_script_def(skeleton->model->skeleton, skeleton->model, private_copy != 0);
 }
 
 void skeleton_manager_impl::clear_script_container()

@@ -54,6 +54,7 @@ public:
     recording_skeletons() : m_previous(g_skeleton) { g_skeleton = this; }
     ~recording_skeletons() override { g_skeleton = m_previous; }
 
+    using skeleton_manager::mpf_request;
     void mpf_request(const str_shared& skeleton, const str_shared& motion) override
     {
         requests.emplace_back(skeleton.c_str(), motion.c_str());

@@ -20,6 +20,7 @@
 #include "model_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
+#include "sequence_writer.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
 #include "table_writers.h"
@@ -190,6 +191,7 @@ bool write_demo_content(const std::string& folder)
     add_demo_loading_screen(config);
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(every_kind_script({"idle", "walk"})));
+    config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
