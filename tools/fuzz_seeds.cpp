@@ -576,6 +576,14 @@ void restrictor_seeds(seed_folder& seeds)
                                                vfx::write_object_state(out, {.id = 320});
                                                out.w_bool(0, "cform_writed", "bool", form_state);
                                            })}));
+    // The form's own state: "is_dynamic", then "is_obstacle".
+    for (u8 modes = 0; modes < 4; ++modes)
+        seeds.add("object_active", joined({{index, 30, 0}, archive_bytes(0, [modes](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 320});
+                                               out.w_bool(0, "cform_writed", "bool", true);
+                                               out.w_bool(0, "is_dynamic", "bool", modes & 1);
+                                               out.w_bool(0, "is_obstacle", "bool", modes & 2);
+                                           })}));
 }
 
 // Gameplay entities: lists of spawn data in the newest layout and the two
