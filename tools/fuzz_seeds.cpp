@@ -1597,6 +1597,27 @@ void physics_model_seeds(seed_folder& seeds)
     seeds.add("physics_collection", vfx::physics_model_single(material));
 }
 
+// Soft-model files: a sheet in every version and both byte orders, the
+// demo's cloth, and counts beyond the limits and the data.
+void soft_model_seeds(seed_folder& seeds)
+{
+    for (u32 version = 0; version <= 5; ++version) {
+        for (bool big : {false, true}) {
+            vfx::soft_model_file file = vfx::soft_sheet(2, 1, 1, 1);
+            file.version = version;
+            file.big_endian = big;
+            seeds.add("soft_model", vfx::soft_model_bytes(file));
+        }
+    }
+    seeds.add("soft_model", vfx::soft_model_bytes(vfx::soft_sheet(8, 8, 2, 2)));
+    vfx::soft_model_file huge = vfx::soft_sheet(1, 1, 1, 1);
+    huge.index_count = 0x10000;
+    seeds.add("soft_model", vfx::soft_model_bytes(huge));
+    huge = vfx::soft_sheet(1, 1, 1, 1);
+    huge.vertex_count = 0x7FFFFFFF;
+    seeds.add("soft_model", vfx::soft_model_bytes(huge));
+}
+
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
@@ -1831,6 +1852,7 @@ int main(int argc, char** argv)
     anim_state_seeds(seeds);
     physics_seeds(seeds);
     physics_model_seeds(seeds);
+    soft_model_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
