@@ -384,26 +384,33 @@ void cform_restrictor::update_form(bool teleport)
     _update_raycast_shapes();
 }
 
+template <class Change>
+void cform_restrictor::change_own_shapes(Change change)
+{
+    {
+        px::scene_write_lock hold(scene());
+        const u32 count = own_count();
+        for (u32 i = 0; i < count; ++i)
+            change(*own_shape(i));
+        // The pairs of the changed shapes are decided again.
+        if (scene())
+            scene()->reset_filtering(*m_actor);
+    }
+    _update_raycast_shapes();
+}
+
 void cform_restrictor::activate(bool on)
 {
     ph_write_lock lock(*this);
     if (!m_actor)
         return;
-    {
-        px::scene_write_lock hold(scene());
-        const u32 count = own_count();
-        for (u32 i = 0; i < count; ++i) {
-            px::shape& shape = *own_shape(i);
-            if (!on)
-                shape.set_flag(px::shape_flag::simulation, false);
-            else if (!(shape.flags() & px::shape_flag::trigger))
-                shape.set_flag(px::shape_flag::simulation, true);
-            shape.set_flag(px::shape_flag::scene_query, on);
-        }
-        if (scene())
-            scene()->reset_filtering(*m_actor);
-    }
-    _update_raycast_shapes();
+    change_own_shapes([on](px::shape& shape) {
+        if (!on)
+            shape.set_flag(px::shape_flag::simulation, false);
+        else if (!(shape.flags() & px::shape_flag::trigger))
+            shape.set_flag(px::shape_flag::simulation, true);
+        shape.set_flag(px::shape_flag::scene_query, on);
+    });
 }
 
 void cform_restrictor::set_obstacle(bool on)
@@ -413,25 +420,17 @@ void cform_restrictor::set_obstacle(bool on)
     ph_write_lock lock(*this);
     if (!m_actor)
         return;
-    {
-        px::scene_write_lock hold(scene());
-        const u32 count = own_count();
-        for (u32 i = 0; i < count; ++i) {
-            px::shape& shape = *own_shape(i);
-            if (on) {
-                shape.set_flag(px::shape_flag::trigger, false);
-                shape.set_flag(px::shape_flag::simulation, shape.flags() != 0);
-                set_group(shape, obstacle_group);
-            } else {
-                shape.set_flag(px::shape_flag::simulation, false);
-                shape.set_flag(px::shape_flag::trigger, true);
-                set_group(shape, trigger_group);
-            }
+    change_own_shapes([on](px::shape& shape) {
+        if (on) {
+            shape.set_flag(px::shape_flag::trigger, false);
+            shape.set_flag(px::shape_flag::simulation, shape.flags() != 0);
+            set_group(shape, obstacle_group);
+        } else {
+            shape.set_flag(px::shape_flag::simulation, false);
+            shape.set_flag(px::shape_flag::trigger, true);
+            set_group(shape, trigger_group);
         }
-        if (scene())
-            scene()->reset_filtering(*m_actor);
-    }
-    _update_raycast_shapes();
+    });
 }
 
 void cform_restrictor::setup_as_dynamic(bool on)

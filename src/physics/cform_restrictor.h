@@ -111,6 +111,10 @@ private:
     void _shape(u16 index, shape_def& out) const;
     void _update_raycast_shapes();
     void _clear(bool forget_definitions);
+    // Applies `change` to every own shape under the scene's write lock,
+    // then rebuilds the cache (writer lock held).
+    template <class Change>
+    void change_own_shapes(Change change);
     // The owner's pose with its axes normalised; the origin without owner.
     px::transform owner_pose() const;
     px::material* first_material() const;

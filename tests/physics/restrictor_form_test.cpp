@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "physics/cform_restrictor.h"
 #include "physics/cnx_shape.h"
+#include "physics/hit_list.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
@@ -53,11 +54,7 @@ uspatial::ray_defs down_from(float x, float y, float z, u32 flags = 0)
     return ray;
 }
 
-struct hit_list {
-    void take(uspatial::rq_result& hit) { hits.push_back(hit); }
-    icform::ray_receiver receiver() { return fastdelegate::MakeDelegate<&hit_list::take>(this); }
-    std::vector<uspatial::rq_result> hits;
-};
+using physics_test::hit_list;
 
 // Records the trigger reports of the main scene in place of the world.
 class trigger_recorder final : public px::simulation_callback {

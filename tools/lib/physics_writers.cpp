@@ -61,6 +61,12 @@ void ordered_writer::u32v(u32 v)
         put_le32(out, v);
 }
 
+void ordered_writer::stream_prefix()
+{
+    u8v(big ? 0 : 1);
+    u32v(7135);
+}
+
 void ordered_writer::name(const std::string& text)
 {
     u32v(u32(text.size()));
@@ -137,8 +143,7 @@ bytes nxcform_file(const collision_mesh_file& file)
 {
     bytes out;
     ordered_writer w{out, file.big_endian};
-    w.u8v(file.big_endian ? 0 : 1);
-    w.u32v(7135);
+    w.stream_prefix();
     w.u32v(file.version);
     w.u32v(file.reserved);
     w.u32v(u32(file.meshes.size()));
@@ -182,8 +187,7 @@ bytes soft_model_bytes(const soft_model_file& file)
 {
     bytes out;
     ordered_writer w{out, file.big_endian};
-    w.u8v(file.big_endian ? 0 : 1);
-    w.u32v(7135);
+    w.stream_prefix();
     w.u32v(file.version);
     w.u32v(file.second);
     if (file.version >= 1) {

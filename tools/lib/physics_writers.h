@@ -21,6 +21,9 @@ struct ordered_writer {
     void u8v(u8 v) { out.push_back(v); }
     void u16v(u16 v);
     void u32v(u32 v);
+    // The collection stream's prefix: the byte-order byte (1 little,
+    // 0 big) and the SDK word 7135.
+    void stream_prefix();
     // A dword length, then the text without a terminator.
     void name(const std::string& text);
 };
