@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/fs/storage.h"
@@ -316,6 +317,51 @@ TEST_F(restrictor_fixture, bounds_in_the_owners_space)
     const _aabb3 none = empty.compute_bounds();
     EXPECT_FLOAT_EQ(none.min.x, -0.125f);
     EXPECT_FLOAT_EQ(none.max.z, 0.125f);
+}
+
+TEST_F(restrictor_fixture, added_shapes_take_the_forms_mode_and_join_the_cache)
+{
+    cform_restrictor& f = one_box();
+    f.activate(true);
+    f.add_sphere({{0, 5, 0}, 1});
+    _matrix turned = m4f_identity;
+    turned.c = {0, -5, 0, 1};
+    f.add_box(turned, {2, 1, 2});
+    EXPECT_EQ(f.nb_shapes(), 3);
+    EXPECT_EQ(f.cached_shape_count(), 3u);
+    EXPECT_EQ(own_shape(f, 1)->flags(), px::shape_flag::trigger);
+    EXPECT_EQ(own_shape(f, 1)->simulation_filter_data().word0 & 0x1F, cform_restrictor::trigger_group);
+    shape_def read;
+    f.shape(2, read);
+    EXPECT_EQ(read.kind, shape_def::box);
+    EXPECT_FLOAT_EQ(read.center.x, 2);
+    EXPECT_FLOAT_EQ(read.pose.c.y, -5);
+    EXPECT_TRUE(f.contact({{0, 7.2f, 0}, 0.5f})) << "the added sphere, 5 m over the owner at 2";
+
+    f.set_obstacle(true);
+    f.add_sphere({{3, 0, 0}, 1});
+    EXPECT_EQ(own_shape(f, 3)->flags(), px::shape_flag::simulation | px::shape_flag::scene_query);
+    EXPECT_EQ(own_shape(f, 3)->simulation_filter_data().word0 & 0x1F, cform_restrictor::obstacle_group);
+}
+
+TEST_F(restrictor_fixture, an_overlap_query_names_the_objects_its_shapes_touch)
+{
+    cform_restrictor& f = one_box();
+    f.activate(true);
+    gtl::intrusive_ptr<uobject> neighbour = new uobject;
+    neighbour->xform.c = {1.5f, 2, 0, 1};
+    icform_shape::shape_list shapes;
+    ASSERT_TRUE(shapes.push_back(box_def({0, 0, 0}, {1, 1, 1})));
+    gtl::intrusive_ptr<icform_shape> other =
+        g_nx_cform_creator->create_trigger_form(gtl::weak_ptr<uobject>(neighbour.get()), shapes);
+    other->activate(true);
+    struct found_list {
+        void take(uspatial::oq_result& r) { objects.push_back(r.object.get()); }
+        std::vector<uobject*> objects;
+    } found;
+    f._overlap_query(fastdelegate::MakeDelegate<&found_list::take>(&found));
+    EXPECT_NE(std::find(found.objects.begin(), found.objects.end(), neighbour.get()), found.objects.end());
+    other->destroy(true);
 }
 
 TEST_F(restrictor_fixture, clear_releases_the_actor_and_forgets_the_definitions)
