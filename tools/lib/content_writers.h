@@ -38,6 +38,8 @@ bool write_file(const std::filesystem::path& path, const bytes& data);
 // Append the value in little-endian byte order.
 void put_le16(bytes& out, u16 value);
 void put_le32(bytes& out, u32 value);
+// A float's bits, little-endian.
+void put_f32(bytes& out, float value);
 // Appends the text and its NUL.
 void put_stringz(bytes& out, const std::string& text);
 
@@ -53,6 +55,9 @@ private:
 // The CRC-32 of the lower-cased name: the chunk id of a config.bin table.
 u32 config_chunk_id(const std::string& name);
 
+// The character map lng_file makes of the texts: index 0 unused, then
+// each character (Latin-1) in the order it first appears.
+std::vector<wchar_t> lng_character_map(const std::vector<std::pair<std::string, std::string>>& entries);
 // A string table whose character map holds exactly the characters of the
 // texts (taken as Latin-1), each text stored in indices of that map.
 bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries);
