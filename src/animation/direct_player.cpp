@@ -335,6 +335,8 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
         for (u32 b = 0; b < count; ++b)
             m_skeleton.bone_apply_fx(&m_skeleton.bone_defs()[b], keys[b]);
     const u8* order = m_skeleton.bone_order();
+    if (m_rmove)
+        extract_root(keys[order[0]], order[0], *bones);
     for (u32 n = 0; n < count; ++n) {
         const u32 b = order[n];
         m_skeleton.bone_apply(&m_skeleton.bone_defs()[b], &m_skeleton.bones()[b], keys[b].q, keys[b].t);
@@ -351,11 +353,34 @@ void direct_player::calculate_locator(const uskeleton::locator_def* def, int for
     m_skeleton.calculate_locator(def, force);
 }
 
-// Root movement is not extracted yet: none.
+// The root's blended key (its bind key where the covering motions have no
+// curve for it) goes to the owner; the root itself stays in place.
+void direct_player::extract_root(uskeleton::bone_key& key, u32 root, uskeleton::skeleton_value& bones)
+{
+    bool covered = false;
+    for (u32 i = 0; i < m_count && !covered; ++i)
+        if (const uskeleton::motion* m = resident_motion(bones, m_blends[i]->motion))
+            covered = m->bone_mask.test(root);
+    if (!covered)
+        return;
+    m_root_q = key.q;
+    m_root_t = key.t;
+    key.q = quat_identity;
+    key.t = {0, 0, 0, key.t.w};
+}
+
+void direct_player::rmove_enabled(bool on)
+{
+    m_rmove = on;
+    m_root_q = quat_identity;
+    m_root_t = {0, 0, 0, 0};
+}
+
 void direct_player::rmove_update(_quat& rotation, _vector& position)
 {
-    rotation = quat_identity;
-    position = {0, 0, 0, 0};
+    m_skeleton.serial_update("rmove_update");
+    rotation = m_root_q;
+    position = m_root_t;
 }
 
 // ---- saved state -------------------------------------------------------------------

@@ -16,7 +16,8 @@
 // time, blends the keys over the bind pose in the order the motions were
 // started (by smoothstep(amount) x weight, and per bone by the partition's
 // weight; delta motions add to what lies below) and hands each bone to the
-// instance's bone_apply, parents first.
+// instance's bone_apply, parents first. With root-motion extraction on, the
+// root's key goes to the owner (rmove_update) instead of the root bone.
 //
 // Saved state (active data): "_update_tracks_last_time", "playing_motions",
 // then per motion its name (so that a save survives a changed motion set;
@@ -58,7 +59,13 @@ public:
     uskeleton::blend* find_motion(u32 layer, u16 part) override { return i_find_motion(layer, part, false); }
     int fade_motion(u32 layer, u16 part, float rate, int root_too, int additive_only) override;
     void move_ideal_params(const uskeleton::variant&, const uskeleton::variant&, const uskeleton::variant&) override {}
-    void rmove_enabled(bool) override {}
+    // Root-motion extraction: while on, the bone calculation takes the key
+    // of the first bone of the bone order (the root) out of the pose, when
+    // some playing motion covers that bone, and applies the root with the
+    // identity key; the owner reads the key through rmove_update and moves
+    // itself by it. Switching resets the key to the identity.
+    void rmove_enabled(bool on) override;
+    // Brings the instance's bones up to date, then gives the root key.
     void rmove_update(_quat& rotation, _vector& position) override;
     bool movement_update(uskeleton::motion_key&, uskeleton::move_ideal&) override { return false; }
     // The sequence player, made on first use from the model's shared
@@ -98,6 +105,7 @@ private:
     bool advance(uskeleton::blend& b, float seconds, pending_event* events, u32& event_count);
     void fire_tags(uskeleton::blend& b, const uskeleton::motion* m, pending_event* events, u32& event_count) const;
     void blend_keys(uskeleton::bone_key* keys, const uskeleton::blend& b, const uskeleton::motion& m) const;
+    void extract_root(uskeleton::bone_key& key, u32 root, uskeleton::skeleton_value& bones);
 
     cskeleton& m_skeleton;
     uskeleton::animated_callback* m_callback = nullptr;
@@ -106,4 +114,8 @@ private:
     // Engine time of the last update_tracks; no time before the first.
     u32 m_last_time = 0xFFFFFFFF;
     std::unique_ptr<skeleton_sequence> m_sequence;
+    bool m_rmove = false;
+    // The extracted root key; written by the bone calculation.
+    _quat m_root_q = {0, 0, 0, 1};
+    _vector m_root_t = {0, 0, 0, 0};
 };

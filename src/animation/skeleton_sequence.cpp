@@ -5,11 +5,13 @@
 
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
+#include "animation/graph/as_blender_math.h"
 #include "animation/motion.h"
 #include "animation/motions_value.h"
 #include "animation/skeleton_manager.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/math/quat_math.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -702,6 +704,63 @@ bool skeleton_sequence::length_seq(u32 seq, float from, float to, const uskeleto
         }
     }
     return any;
+}
+
+bool skeleton_sequence::movement_motion(const str_shared& name, float from, float to, _quat& rotation,
+                                        _vector& translation)
+{
+    uskeleton::skeleton_value* def = definition();
+    const uskeleton::motion_id id = def ? def->find_motion(name) : uskeleton::no_id;
+    const uskeleton::motion* m = id != uskeleton::no_id ? resident_motion(*def, id) : nullptr;
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    const float seconds = float(m->last_frame()) / uskeleton::motion::frames_per_second;
+    _quat q0, q1;
+    _vector p0, p1;
+    as::bone_motion_blend_movement(q0, p0, seconds * from, *m, false, false);
+    as::bone_motion_blend_movement(q1, p1, seconds * to, *m, false, false);
+    rotation = quat_mul(q1, quat_conj(q0));
+    translation = quat_rotate(q0, {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, 0});
+    return true;
+}
+
+bool skeleton_sequence::movement_seq(u32 seq, float from, float to, const uskeleton::param_values& values,
+                                     _quat& rotation, _vector& translation)
+{
+    rotation = quat_identity;
+    translation = {0, 0, 0, 0};
+    if (seq >= m_value->sequences.size() || m_value->sequences[seq].delta)
+        return false;
+    group_motion corners[max_corners];
+    float top = 0;
+    const u32 count = process_group(m_value->sequences[seq], values, nullptr, corners, top);
+    bool any = false;
+    for (u32 c = 0; c < count; ++c) {
+        const float w = corners[c].weight;
+        _quat q;
+        _vector p;
+        if (std::fabs(w) < 1e-7f || !movement_motion(corners[c].name(), from, to, q, p))
+            continue;
+        rotation = quat_normalised(quat_mul(quat_wrot(q, w), rotation));
+        translation = {translation.x + w * p.x, translation.y + w * p.y, translation.z + w * p.z, 0};
+        any = true;
+    }
+    return any;
+}
+
+bool skeleton_sequence::vel_seq(u32 seq, float from, float to, const uskeleton::param_values& values,
+                                _vector& velocity)
+{
+    velocity = {0, 0, 0, 0};
+    float length = 0;
+    if (!length_seq(seq, from, to, values, length) || length < 1e-7f)
+        return false;
+    _quat rotation;
+    _vector translation;
+    if (!movement_seq(seq, from, to, values, rotation, translation))
+        return false;
+    velocity = {translation.x / length, translation.y / length, translation.z / length, 0};
+    return true;
 }
 
 float skeleton_sequence::param_max_value_seq(u16 param, u32 seq) const

@@ -19,6 +19,11 @@
 // in the same update ("!too many updates [%d] for [%s]" when the fourth
 // runs).
 //
+// The queries answer for a sequence at given parameter values without
+// playing it: its length between two phases, and the root movement and
+// velocity of its grid's motions that carry movement (flag_xform), each
+// corner's rotation raised to its weight and its translation scaled by it.
+//
 // Saved state (after the direct player's and the description's parts):
 // "_update_state_last_time", "_seq_blends" and per blend its state and,
 // when active, its sequence by name CRC, channel, partition, amounts,
@@ -85,6 +90,9 @@ public:
     void update_state(const uskeleton::param_values& values) override;
     void stop() override;
     bool length_seq(u32 seq, float from, float to, const uskeleton::param_values& values, float& length) override;
+    bool movement_seq(u32 seq, float from, float to, const uskeleton::param_values& values, _quat& rotation,
+                      _vector& translation) override;
+    bool vel_seq(u32 seq, float from, float to, const uskeleton::param_values& values, _vector& velocity) override;
     float param_max_value_seq(u16 param, u32 seq) const override;
     bool param_valid_value_seq(u16 param, const uskeleton::param_values& values, u32 seq, float& value) override;
     float seq_remain() const override;
@@ -110,6 +118,10 @@ public:
     // The length of a motion between phases, in seconds; false for an
     // unknown name.
     bool length_motion(const str_shared& name, float from, float to, float& length);
+    // The root movement of a motion carrying movement (flag_xform) between
+    // phases: the rotation q1 q0^-1 and the translation turned into the
+    // frame at `from`; false for an unknown name or a motion without it.
+    bool movement_motion(const str_shared& name, float from, float to, _quat& rotation, _vector& translation);
     const skeleton_sequence_value& value() const { return *m_value; }
     bool is_active() const;
 

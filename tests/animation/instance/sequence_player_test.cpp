@@ -12,6 +12,7 @@
 
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
+#include "animation/graph/as_blender_math.h"
 #include "animation/skeleton_manager_impl.h"
 #include "animation/skeleton_sequence.h"
 #include "core/archive/u_archive.h"
@@ -161,6 +162,61 @@ TEST_F(sequence_player, blend_grid_corners_in_one_shared_cycle)
     EXPECT_FLOAT_EQ(valid, 5.0f);
     EXPECT_FLOAT_EQ(player().param_max_value_seq(speed, seq("move")), 5.0f);
     EXPECT_FLOAT_EQ(player().param_max_value_seq(1, seq("move")), 0.0f);
+}
+
+// Walk's root goes forward without turning; idle has no root block. The
+// demo's motions do not carry movement, so the test marks walk as one that
+// does while it runs.
+TEST_F(sequence_player, move_by_the_grid_weighted_root_movement_of_motions_that_carry_it)
+{
+    const u16 speed = 0;
+    ASSERT_TRUE(values.resize(2));
+    values[speed] = uskeleton::variant::number(2.5f);
+    _quat rotation;
+    _vector translation, velocity;
+    EXPECT_FALSE(player().movement_seq(seq("move"), 0, 0.5f, values, rotation, translation))
+        << "no motion carries movement";
+    EXPECT_FALSE(player().vel_seq(seq("move"), 0, 0.5f, values, velocity));
+
+    uskeleton::skeleton_value& def = *instance->model->skeleton;
+    uskeleton::motion* walk = resident_motion(def, def.find_motion(str_shared("walk")));
+    ASSERT_NE(walk, nullptr);
+    const u16 flags = walk->flags;
+    walk->flags |= uskeleton::motion::flag_xform;
+    // Walk's root at t seconds (30 frames, cyclic: phase 1 is 1 s, held at
+    // the last frame).
+    const auto forward = [&](float t) {
+        _quat q;
+        _vector p;
+        as::bone_motion_blend_movement(q, p, t, *walk, false, false);
+        return p.z;
+    };
+    ASSERT_GT(forward(0.5f), forward(0.25f));
+    struct {
+        float speed, from, to, walk_weight;
+    } const cases[] = {
+        {2.5f, 0.0f, 0.5f, 0.5f},   // half walk
+        {5.0f, 0.0f, 0.5f, 1.0f},   // walk alone
+        {5.0f, 0.25f, 0.5f, 1.0f},  // from a later phase: the change only
+        {5.0f, 0.0f, 1.0f, 1.0f},   // to the end
+    };
+    for (const auto& c : cases) {
+        values[speed] = uskeleton::variant::number(c.speed);
+        const float moved = c.walk_weight * (forward(c.to) - forward(c.from));
+        ASSERT_TRUE(player().movement_seq(seq("move"), c.from, c.to, values, rotation, translation)) << c.speed;
+        EXPECT_NEAR(translation.z, moved, 1e-5f) << c.speed << " " << c.from << ".." << c.to;
+        EXPECT_NEAR(translation.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(rotation.w, 1.0f, 1e-6f);
+        ASSERT_TRUE(player().vel_seq(seq("move"), c.from, c.to, values, velocity));
+        EXPECT_NEAR(velocity.z, moved / (c.to - c.from), 1e-4f) << "both motions last 1 s";
+    }
+    EXPECT_NEAR(forward(1.0f), forward(29.0f / 30), 1e-6f) << "held at the last frame";
+    EXPECT_FALSE(player().vel_seq(seq("move"), 0.5f, 0.5f, values, velocity)) << "no length";
+    EXPECT_EQ(velocity.z, 0.0f);
+    EXPECT_FALSE(player().movement_seq(seq("idle"), 0, 1, values, rotation, translation)) << "idle does not move";
+    EXPECT_EQ(translation.z, 0.0f);
+    EXPECT_FALSE(player().movement_seq(12345, 0, 1, values, rotation, translation));
+    walk->flags = flags;
 }
 
 TEST_F(sequence_player, fade_out_the_channels_others_at_the_new_sequences_rate)

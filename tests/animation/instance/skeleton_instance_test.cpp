@@ -214,6 +214,41 @@ TEST_F(skeleton_instance, bones_follow_the_keys_of_walk)
                     uskeleton::mul_43T(definition().bones[b].m2b, instance->bones()[b].model), "skin");
 }
 
+TEST_F(skeleton_instance, root_motion_extraction_gives_the_roots_key_to_the_owner_and_keeps_the_root_in_place)
+{
+    _quat q;
+    _vector t;
+    player().rmove_enabled(true);
+    player().rmove_update(q, t);
+    EXPECT_EQ(q.w, 1.0f) << "nothing plays: the identity";
+    EXPECT_EQ(t.y, 0.0f);
+
+    ASSERT_NE(play("walk"), nullptr);
+    clock.advance(1);
+    instance->serial_update("test");  // the player's clock starts
+    clock.advance(100);
+    player().rmove_update(q, t);  // computes this millisecond's bones first
+    EXPECT_GT(player().motion_at(0)->time, 0.09f);
+    uskeleton::bone_key keys[cskeleton::max_bones];
+    for (u32 b = 0; b < bones; ++b)
+        keys[b] = instance->bind_keys()[b];
+    const uskeleton::motion* m = resident_motion(definition(), motion("walk"));
+    ASSERT_NE(m, nullptr);
+    uskeleton::calc_motion(keys, player().motion_at(0)->time, *m);
+    EXPECT_NEAR(t.y, keys[pelvis].t.y, 1e-6f) << "walk's pelvis";
+    EXPECT_NEAR(t.y, 1.0f, 0.05f);
+    EXPECT_NEAR(quat_dot(q, quat_normalised(keys[pelvis].q)), 1.0f, 1e-5f);
+    expect_near(instance->bones()[pelvis].model, m43f_identity, "the root stays at the owner's origin");
+    expect_near(instance->bones()[l_thigh].model, expected_model(keys[l_thigh], l_thigh), "the rest as posed");
+
+    player().rmove_enabled(false);
+    player().rmove_update(q, t);
+    EXPECT_EQ(t.y, 0.0f) << "switching resets the key";
+    clock.advance(100);
+    instance->serial_update("test");
+    EXPECT_NEAR(instance->bones()[pelvis].model.m[1][3], 1.0f, 0.05f) << "the root posed again";
+}
+
 TEST_F(skeleton_instance, hidden_bones_collapse_at_the_next_commit_only)
 {
     instance->serial_update("test");
