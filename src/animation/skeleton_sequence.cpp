@@ -674,11 +674,26 @@ void skeleton_sequence::rearm_slots()
 
 // ---- queries ---------------------------------------------------------------------------
 
-bool skeleton_sequence::length_motion(const str_shared& name, float from, float to, float& length)
+const uskeleton::motion* skeleton_sequence::named_motion(const str_shared& name) const
 {
     uskeleton::skeleton_value* def = definition();
     const uskeleton::motion_id id = def ? def->find_motion(name) : uskeleton::no_id;
-    const uskeleton::motion* m = id != uskeleton::no_id ? resident_motion(*def, id) : nullptr;
+    return id != uskeleton::no_id ? resident_motion(*def, id) : nullptr;
+}
+
+// The corners of a sequence that the queries answer for: none for an index
+// out of range or a delta sequence.
+u32 skeleton_sequence::query_corners(u32 seq, const uskeleton::param_values& values, group_motion* corners) const
+{
+    if (seq >= m_value->sequences.size() || m_value->sequences[seq].delta)
+        return 0;
+    float top = 0;
+    return process_group(m_value->sequences[seq], values, nullptr, corners, top);
+}
+
+bool skeleton_sequence::length_motion(const str_shared& name, float from, float to, float& length)
+{
+    const uskeleton::motion* m = named_motion(name);
     if (!m)
         return false;
     length = float(m->last_frame()) / uskeleton::motion::frames_per_second / (m->speed > 0 ? m->speed : 1.0f) *
@@ -690,11 +705,8 @@ bool skeleton_sequence::length_seq(u32 seq, float from, float to, const uskeleto
                                    float& length)
 {
     length = 0;
-    if (seq >= m_value->sequences.size() || m_value->sequences[seq].delta)
-        return false;
     group_motion corners[max_corners];
-    float top = 0;
-    const u32 count = process_group(m_value->sequences[seq], values, nullptr, corners, top);
+    const u32 count = query_corners(seq, values, corners);
     bool any = false;
     for (u32 c = 0; c < count; ++c) {
         float part = 0;
@@ -709,9 +721,7 @@ bool skeleton_sequence::length_seq(u32 seq, float from, float to, const uskeleto
 bool skeleton_sequence::movement_motion(const str_shared& name, float from, float to, _quat& rotation,
                                         _vector& translation)
 {
-    uskeleton::skeleton_value* def = definition();
-    const uskeleton::motion_id id = def ? def->find_motion(name) : uskeleton::no_id;
-    const uskeleton::motion* m = id != uskeleton::no_id ? resident_motion(*def, id) : nullptr;
+    const uskeleton::motion* m = named_motion(name);
     if (!m || !(m->flags & uskeleton::motion::flag_xform))
         return false;
     const float seconds = float(m->last_frame()) / uskeleton::motion::frames_per_second;
@@ -729,11 +739,8 @@ bool skeleton_sequence::movement_seq(u32 seq, float from, float to, const uskele
 {
     rotation = quat_identity;
     translation = {0, 0, 0, 0};
-    if (seq >= m_value->sequences.size() || m_value->sequences[seq].delta)
-        return false;
     group_motion corners[max_corners];
-    float top = 0;
-    const u32 count = process_group(m_value->sequences[seq], values, nullptr, corners, top);
+    const u32 count = query_corners(seq, values, corners);
     bool any = false;
     for (u32 c = 0; c < count; ++c) {
         const float w = corners[c].weight;

@@ -130,6 +130,9 @@ private:
     using slot = blend::motion_blend;
 
     uskeleton::skeleton_value* definition() const;
+    // The resident motion of that name in the skeleton's set, or null.
+    const uskeleton::motion* named_motion(const str_shared& name) const;
+    u32 query_corners(u32 seq, const uskeleton::param_values& values, group_motion* corners) const;
     blend* blend_create();
     void release(blend& b);
     void remove_slot_motion(slot& s);
