@@ -235,8 +235,11 @@ public:
     void rpass_combine_setup();
     void rpass_accum_sun();
     void rpass_combine_main();
-    void rpass_forward();
-    void rpass_distort();
+    // The main view's opaque level geometry into depth first (gather/
+    // rsg_draw.cpp).
+    void rpass_zpass(gather_context& context);
+    void rpass_forward(gather_context& context);
+    void rpass_distort(gather_context& context);
     void rpass_lmblur();
     void rpass_bloom();
     void rpass_postprocess();

@@ -22,6 +22,7 @@
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/model_std.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace urender {
 
@@ -367,6 +368,32 @@ void crender::draw_model(model_base* model)
 {
     if (model->kind() == model_kind::static_mesh)
         static_cast<model_std*>(model)->draw(m_phase);
+}
+
+// ---- the depth pre-pass's items ---------------------------------------------------
+
+void collect_zpass_items(const r_item_list& items, const frustum& far_plane, r_item_list& out)
+{
+    (void)out.reserve(items.size() / 4);
+    const u32 last_frame = engine.frame() - 1;
+    for (const r_item_std& item : items) {
+        const rshader* shader = shader_of(item);
+        if (item.owner || !shader || item.model->vis_frame_hidden == last_frame)
+            continue;
+        const u8 zpass = shader->technique_index[rshader::zpass];
+        if (zpass >= shader->techniques.size())
+            continue;
+        const utechnique& t = shader->techniques[zpass];
+        const _sphere& s = item.model->bounding_sphere;
+        if (t.textures || !far_plane.overlap_sphere(s))
+            continue;
+        r_item_std depth = item;
+        depth.technique = zpass;
+        depth.batch_key = t.name_crc ^ shader->name_crc;
+        depth.material_id = t.textures_id;
+        if (!out.push_back(depth))
+            return;
+    }
 }
 
 } // namespace urender

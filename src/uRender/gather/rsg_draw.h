@@ -8,6 +8,9 @@
 // Threads: the recording (main) thread.
 
 #include "core/types.h"
+#include "uRender/gather/render_items.h"
+
+struct frustum;
 
 namespace urender {
 
@@ -24,5 +27,10 @@ public:
 };
 
 extern _HUD_mode_switcher hudmode;
+
+// The depth pre-pass's items, in list order: level geometry (no owner) not
+// found hidden last frame, before the far plane, whose shader has a
+// "zpass" technique without textures, as that technique.
+void collect_zpass_items(const r_item_list& items, const frustum& far_plane, r_item_list& out);
 
 } // namespace urender
