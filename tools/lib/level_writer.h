@@ -82,9 +82,9 @@ inline constexpr const char* demo_level_name = "Oska\\000";
 inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
 // The demo zone (zone type 1) and the demo effect, which scripts name.
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
-// The row of four crates "demo_row_0" to "demo_row_3" (ids 20 to 23), from
+// The row of four crates "demo_row_0" to "demo_row_3" (ids 120 to 123), from
 // demo_row_position along x.
-inline constexpr u16 demo_row_first_id = 20;
+inline constexpr u16 demo_row_first_id = 120;
 inline constexpr float demo_row_position[3] = {-3, 0, 8};
 inline constexpr float demo_row_spacing = 2;
 void add_demo_level_static_data(chunk_file& config);

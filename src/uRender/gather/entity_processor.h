@@ -32,17 +32,6 @@ namespace uspatial {
 class entity;
 } // namespace uspatial
 
-// The spatial flags the renderer reads.
-namespace entity_flag {
-inline constexpr u16 drawn = 0x1;
-inline constexpr u16 no_sectors = 0x2;
-inline constexpr u16 light = 0x4;
-inline constexpr u16 water = 0x8;
-inline constexpr u16 hidden_primary = 0x10;
-inline constexpr u16 no_shadow = 0x20;
-inline constexpr u16 sector_dirty = 0x8000;
-} // namespace entity_flag
-
 template <bool lights, bool primary>
 class entity_processor {
 public:

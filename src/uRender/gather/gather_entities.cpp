@@ -137,16 +137,16 @@ void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
     const u16 flags = entity->type_flags.load(std::memory_order_relaxed);
     // A light goes to the light server, which gathers the lights of the
     // frame; it draws no items of its own.
-    if (lights && (flags & entity_flag::light))
+    if (lights && (flags & query_flag::light))
         return;
     renderable* object = entity->dcast_renderable();
     if (!object)
         return;
     // Water surfaces are the water renderer's; hidden ones only cast
     // shadows and show in reflections.
-    if (primary && (flags & (entity_flag::water | entity_flag::hidden_primary)))
+    if (primary && (flags & (query_flag::render_job | query_flag::ghost)))
         return;
-    if (!primary && (flags & entity_flag::no_shadow) && !m_context->inserts_reflections())
+    if (!primary && (flags & query_flag::no_shadow) && !m_context->inserts_reflections())
         return;
     insert(*entity);
 }
@@ -161,7 +161,7 @@ void entity_processor<lights, primary>::insert(uspatial::entity& entity)
     const uspatial::entity::sphere s = entity.placed();
     const bool around_viewer = squared_distance(xyz(m_view_position), s.center) < s.radius * s.radius;
     const u16 flags = entity.type_flags.load(std::memory_order_relaxed);
-    if ((flags & entity_flag::no_sectors) || around_viewer) {
+    if ((flags & query_flag::fixed_sector) || around_viewer) {
         if (m_context->view_frustum().overlap_sphere({s.center, s.radius})) {
             context.test_frustum = &m_context->view_frustum();
             if (object->renderable_flags & renderable::flag_direct_parts)
