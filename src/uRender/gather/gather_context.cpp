@@ -162,9 +162,8 @@ void gather_context::gather_prologue()
     } else {
         presize(items_normal, *m_hint);
     }
-    // The sector walk, which fills the visible sectors and the portal
-    // frustums, comes with the level's sectors; a walk finds none yet.
-    std::memset(m_visible_sectors, 0, sizeof m_visible_sectors);
+    // The sector walk (visible sectors, portal frustums, fades) comes with
+    // the level's sectors.
 }
 
 void gather_context::gather_main_cpu()
@@ -373,15 +372,13 @@ void gather_context::place_part(insert_context& context, const matrix_43T* xform
     context.origin = {m.m[0][3], m.m[1][3], m.m[2][3], 1};
 }
 
+// Through the portal frustums of the entity's sector that the walk passed,
+// which come with the sector walk: until then no sector is visible and an
+// entity bound to a sector is not reached this way.
 void gather_context::gather_internal_single(insert_context& context, const uspatial::entity& entity,
                                             renderable* object, u16 sector)
 {
-    (void)entity;
-    (void)context;
-    // The portal frustums of the entity's sector come with the sector walk:
-    // until then no sector is visible and nothing is added this way.
-    if (!sector_visible(sector) || !object->render_state())
-        return;
+    (void)context, (void)entity, (void)object, (void)sector;
 }
 
 // With a transform the sphere's centre is placed by the part's axes and

@@ -172,7 +172,6 @@ public:
     // The light or object a context of an entity belongs to; else null.
     spatial_entity* owner_entity() const { return m_owner_entity; }
     const visibility_context& visibility() const { return m_visibility; }
-    bool sector_visible(u16 sector) const { return sector < 128 && (m_visible_sectors[sector >> 5] >> (sector & 31)) & 1; }
 
     // The frame's level-of-detail values, copied at initialisation.
     float rt_ssa_discard = 0;
@@ -222,7 +221,6 @@ private:
     const r_sector* m_sector = nullptr;
     insert_operation m_insert;
     visibility_context m_visibility;
-    u32 m_visible_sectors[4] = {};
     u32 m_kind = kind_main;
     u32 m_flags = 0;
     u32 m_entity_mask = 0;
