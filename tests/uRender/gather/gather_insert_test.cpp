@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "physics/spatial/spatial_db.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/effects/ssa.h"
+#include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/models/model_base.h"
