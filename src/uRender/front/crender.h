@@ -43,7 +43,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "uRender/backend/rtexture.h"
-#include "uRender/front/font_library.h"
+#include "uRender/fonts/font_library.h"
 #include "uRender/front/render_options.h"
 #include "uRender/front/sector_server.h"
 #include "uRender/front/server.h"
@@ -244,7 +244,12 @@ public:
     void rpass_bloom();
     void rpass_postprocess();
     void rpass_gameui();
+    // The user-interface passes of render_ui_and_stuff and render_loader.
+    void rpass_mainmenu();
+    void rpass_maploader(engine_camera& camera);
+    void rpass_menu_maploader(engine_camera& camera);
     void rpass_console();
+    void rpass_system_ui();
 
     // Set while the frame's primary analysis job runs.
     bool analysis_pending() const { return m_analysis_pending != 0; }
@@ -263,7 +268,9 @@ private:
     void render_ui_and_stuff(gather_context& context);
     u32 draw_instanced_run(r_item_std* items, u32 first, u32 count);
     void render_loader();
-    void draw_loading_screen();
+    // Records a quad of four 28-byte vertices from the dynamic stream with
+    // the shader (technique by name, or the first for null).
+    void record_quad(rshader* shader, const str_shared* technique, const screen_vertex (&vertices)[4]);
     void record_scene_end();
     void measure_frame_rate();
     void copy_engine_camera();
