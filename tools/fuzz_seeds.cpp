@@ -7,6 +7,7 @@
 // target reads it (fuzz/<name>.cpp says how: a leading control byte, a size
 // field, then the data). Exit code 0 when every file was written.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "face_writer.h"
 #include "font_writer.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
@@ -1685,6 +1687,35 @@ vfx::script_block standin_holder(u8 sources)
             }};
 }
 
+// Facial actors, good and damaged, and saved speech of every kind.
+void face_seeds(seed_folder& seeds)
+{
+    const vfx::face_actor_file actor = vfx::demo_face_actor();
+    seeds.add("face_actor", vfx::face_actor_bytes(actor));
+    for (const vfx::damaged_file& damaged : vfx::damaged_face_actors(actor))
+        seeds.add("face_actor", damaged.data);
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        seeds.add("face_speech", vfx::saved_speech_bytes({}, options));
+        seeds.add("face_speech", vfx::saved_speech_bytes({.flags = 7,
+                                                          .start_time = 400,
+                                                          .group = vfx::demo_face_group,
+                                                          .anim = "hello",
+                                                          .time = 0.3f,
+                                                          .sound_name = "demo_speech\\hello",
+                                                          .volume = 0.8f,
+                                                          .audio_time = 0.3f,
+                                                          .bus = 5,
+                                                          .position = {1, 2, 3}},
+                                                         options));
+        seeds.add("face_speech", vfx::saved_speech_bytes({.flags = 10, .sound_name = "plain", .audio_time = -0.2f},
+                                                         options));
+        seeds.add("face_speech", vfx::saved_speech_bytes({.flags = 1, .start_time = 0xFFFFFFFE,
+                                                          .group = vfx::demo_face_group, .anim = "missing",
+                                                          .time = NAN},
+                                                         options));
+    }
+}
+
 void anim_script_seeds(seed_folder& seeds)
 {
     const vfx::anim_state every = vfx::every_kind_script({"idle", "walk"});
@@ -1860,6 +1891,7 @@ int main(int argc, char** argv)
     texture_file_seeds(seeds);
     animation_seeds(seeds);
     anim_script_seeds(seeds);
+    face_seeds(seeds);
     anim_state_seeds(seeds);
     physics_seeds(seeds);
     physics_model_seeds(seeds);

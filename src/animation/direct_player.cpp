@@ -302,6 +302,9 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
     for (u32 i = 0; i < m_count; ++i)
         if (const uskeleton::motion* m = resident_motion(*bones, m_blends[i]->motion))
             blend_keys(keys, *m_blends[i], *m);
+    if (fx_frame)
+        for (u32 b = 0; b < count; ++b)
+            m_skeleton.bone_apply_fx(&m_skeleton.bone_defs()[b], keys[b]);
     const u8* order = m_skeleton.bone_order();
     for (u32 n = 0; n < count; ++n) {
         const u32 b = order[n];

@@ -36,7 +36,6 @@ namespace as {
 struct block_data;
 }
 class animated_control;
-class fx_control;
 class cskeleton;
 class scripted_control;
 class serializable_callback;
@@ -45,6 +44,7 @@ class uobject;
 namespace uskeleton {
 
 class animated_callback;
+class fx;
 
 class skeleton {
 public:
@@ -150,7 +150,7 @@ public:
     virtual cskeleton* is_cskeleton() { return nullptr; }
     virtual animated_control* is_animated() { return nullptr; }
     virtual scripted_control* is_scripted() { return nullptr; }
-    virtual fx_control* is_fx() { return nullptr; }
+    virtual fx* is_fx() { return nullptr; }
     // A direct motion player whose time tags go to `callback`.
     virtual void create_animated(animated_callback* callback) { (void)callback; }
     // A scripted player running `graph`, or the graph of the skeleton

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "animation/face/fx_memory.h"
 #include "animation/graph/as_register.h"
 #include "animation/graph/as_state.h"
 #include "animation/skeleton_manager_impl.h"
@@ -38,11 +39,13 @@ as::state* load_script(const str_shared& name, const as::ls_context& context)
 void skeleton_manager_impl::_initialize(uskeleton::configuration*)
 {
     as_register();
+    facefx_init();
 }
 
 void skeleton_manager_impl::_destroy()
 {
     clean(false);
+    facefx_destroy();
     clear_script_container();
     as_unregister();
 }

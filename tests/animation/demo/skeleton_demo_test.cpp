@@ -14,12 +14,11 @@
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
 #include "animation/skeleton_manager_impl.h"
+#include "../animation_fixtures.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
-#include "uRender/models/load_params.h"
-#include "uRender/models/model.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
@@ -27,25 +26,6 @@
 #include "vEdiroz/objects/play_motion.h"
 
 namespace {
-
-// A render model around one instance of the demo model, destroyed through
-// the manager as the renderer's skeletal models do.
-class demo_body_model final : public urender::model {
-public:
-    demo_body_model()
-    {
-        urender::load_params params;
-        params.flags = 1;
-        m_skeleton = skeletons().create_control(m_name, {}, &params);
-    }
-    ~demo_body_model() override { skeletons().destroy_control(m_skeleton); }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return m_skeleton; }
-
-private:
-    str_shared m_name = str_shared("demo_body");
-    uskeleton::skeleton* m_skeleton = nullptr;
-};
 
 class skeleton_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
@@ -72,7 +52,7 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->model, nullptr);
 
-    object->model = new demo_body_model;
+    object->model = new animation_test::demo_body_model;
     object->on_create_model();
     cskeleton* instance = static_cast<cskeleton*>(object->skeleton());
     ASSERT_NE(instance, nullptr);

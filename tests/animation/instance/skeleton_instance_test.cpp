@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../animation_fixtures.h"
 #include "animation/animated_callback.h"
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
@@ -61,29 +62,8 @@ public:
 // One demo_body instance (nine bones, locators loc_speech on the head and
 // loc_weapon on the spine, the auxiliary bone aux_eyes on loc_speech) with
 // the engine time moved by hand.
-class skeleton_instance : public ::testing::Test {
+class skeleton_instance : public animation_test::packed_demo_suite {
 protected:
-    // The demo content is packed once for the suite: every test reads the
-    // same model.
-    static void SetUpTestSuite()
-    {
-        s_saved_bundle = new std::string(vfs::bundle_folder());
-        s_folder = new support::temp_folder;
-        ASSERT_TRUE(support::write_packed_demo_content(s_folder->path()));
-        vfs::set_bundle_folder(s_folder->path().c_str());
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        (void)vfs::registry();
-    }
-    static void TearDownTestSuite()
-    {
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        vfs::set_bundle_folder(s_saved_bundle->c_str());
-        delete s_folder;
-        delete s_saved_bundle;
-    }
-
     skeleton_instance()
     {
         skeletons().clean(true);
@@ -119,8 +99,6 @@ protected:
         return parent == uskeleton::no_id ? local : uskeleton::mul_43T(local, instance->bones()[parent].model);
     }
 
-    static inline support::temp_folder* s_folder = nullptr;
-    static inline std::string* s_saved_bundle = nullptr;
     level_test::manual_clock clock;
     recorded_tags tags;
     uskeleton::skeleton* made = nullptr;
