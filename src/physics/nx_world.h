@@ -59,6 +59,7 @@
 #include "u_character/mov_control_nx.h"
 
 class uph_shape_base;
+class base_force_field;
 class cform_nxmesh_static;
 class CharacterControllerManager;
 struct NX_ACTOR_DESC;
@@ -326,6 +327,29 @@ public:
     void patch_queues() override;
     bool queues_isnt_empty() override;
 
+    // ---- force fields (nx_world_ff.cpp) ----
+    uphysics::i_ph_force_field* create_force_field(const gtl::weak_ptr<uobject>& owner) override;
+    void destroy_force_field(uphysics::i_ph_force_field* field) override;
+    uphysics::i_ph_force_field* invoke_explosion_field(const _vec3<float>& center, float radius, float power,
+                                                       float speed, u32 lifetime) override;
+    uphysics::i_ph_force_field* invoke_wakeup_field(const icform_shape::shape_list& shapes,
+                                                    const gtl::weak_ptr<uobject>& object) override;
+    uphysics::i_ph_force_field* invoke_mc_field(const icform_shape::shape_list& shapes, float power,
+                                                const _vec3<float>& velocity, int rigid, int cloth,
+                                                int fluids) override;
+    // The fields' step on the physics side, once per substep before the
+    // scene's: with `update` each field's update and the list dropping the
+    // destroyed ones; with `simulate` the (at most 12) active fields
+    // nearest the view pushing what they touch; with `report` breakable
+    // pieces they touch are split off (once shells can split).
+    void ffs_update(int update, int simulate, int report);
+    // Makes every self-destruct field expire, then updates.
+    void _ffs_force2destruct();
+    // The fields in the world's list.
+    u32 force_field_count();
+    // The at most 12 fields the last ffs_update simulated.
+    static constexpr u32 max_simulated_fields = 12;
+
     // ---- the library's objects ----
     px::physics* sdk() const { return m_sdk; }
     px::scene* main_scene() const { return m_scene; }
@@ -456,6 +480,12 @@ private:
     // Takes down the pieces of every static-mesh form still built.
     void release_static_pieces();
     scene_slot* slot_of(const px::scene& scene);
+    // Destroys every field and empties the list (the scene is going).
+    void ffs_cleanup();
+    void ffs_release();
+    // Lists a made field; null (and the field gone) when it could not be
+    // built.
+    uphysics::i_ph_force_field* ffs_listed(base_force_field* field);
 
     commander::commander m_commander;
     cnx_mesh m_meshes;
@@ -510,6 +540,12 @@ private:
 
     statistics m_stats;
     statistics m_stats_max;
+
+    // The force fields' list and its lock (nx_world_ff.cpp); made on first
+    // use.
+    struct ff_registry;
+    std::atomic<ff_registry*> m_ffs{nullptr};
+    ff_registry& ffs();
 };
 
 // The working world while one is installed; null otherwise.

@@ -99,6 +99,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     if (m_super_static)
         m_super_static->destroy(false);
     release_static_pieces();
+    ffs_cleanup();
     drain_queues();
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
