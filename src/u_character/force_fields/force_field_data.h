@@ -22,6 +22,9 @@
 
 class u_archive;
 struct NxForceFieldLinearKernelDesc;
+namespace uphysics {
+class i_ph_force_field;
+}
 
 struct force_field_data {
     using shape_def = icform_shape::shape_def;
@@ -84,5 +87,8 @@ void calculate_linear_kernel(const force_field_data& data, NxForceFieldLinearKer
 class iforce_field {
 public:
     virtual ~iforce_field() = default;
+    // The object's counted field; null while it has none.
+    virtual uphysics::i_ph_force_field* counted_field() const { return nullptr; }
+
     force_field_data ff_data;
 };
