@@ -24,7 +24,7 @@ const char* param_name(u32 index, char (&buffer)[16])
 
 } // namespace
 
-void ff_limits(u8 type, float (&limits)[force_field_data::param_count][2])
+void ff_limits(u8 type, float (&limits)[force_field_params::param_count][2])
 {
     for (auto& pair : limits)
         pair[0] = std::numeric_limits<float>::min(), pair[1] = math_constants::float_max;
@@ -56,7 +56,7 @@ void ff_limits(u8 type, float (&limits)[force_field_data::param_count][2])
     }
 }
 
-void force_field_data::load_dynamic(u_archive& in)
+void force_field_params::load_dynamic(u_archive& in)
 {
     const u8 type = in.r_u8(0, "type");
     type_word = u16((type_word & 0xFF00) | type);
@@ -82,7 +82,7 @@ void force_field_data::load_dynamic(u_archive& in)
     type_word = u16((type_word & ~anim_type_mask) | ((anim & 3) << anim_type_shift));
 }
 
-void force_field_data::save_dynamic(u_archive& out) const
+void force_field_params::save_dynamic(u_archive& out) const
 {
     out.w_u8(0, "type", "u8", type());
     for (u32 i = 0; i < param_count; ++i) {

@@ -26,16 +26,9 @@ namespace uphysics {
 class i_ph_force_field;
 }
 
-struct force_field_data {
-    using shape_def = icform_shape::shape_def;
-    using shape_list = icform_shape::shape_list;
-
-    // Shape kinds as force fields read them: 0 sphere, 1 box, 2 capsule;
-    // any other kind makes no shape.
-    static constexpr u32 shape_sphere = 0;
-    static constexpr u32 shape_box = 1;
-    static constexpr u32 shape_capsule = 2;
-
+// The record without its volume: what the archive form holds (and the
+// script action keeps).
+struct force_field_params {
     // Types (bits 0-7 of the type word).
     enum : u8 {
         type_vortex = 0,
@@ -59,7 +52,6 @@ struct force_field_data {
 
     static constexpr u32 param_count = 9;
 
-    shape_list shapes;
     u16 type_word = 0;
     float params[param_count] = {};
     _vec3<float> rotation_power = {0, 0, 0};
@@ -69,14 +61,28 @@ struct force_field_data {
     bool has(u16 flag) const { return (type_word & flag) != 0; }
 
     // The archive form: "type", "param_0" ... "param_8" (clamped to the
-    // type's limits; not finite: the minimum), "flags0", "rotation_power",
-    // "anim_type". Leaves the shapes and the active bit as they are.
+    // type's limits; not finite: the minimum), "flags0", "rotation_power"
+    // (not finite: zero), "anim_type". Leaves the active bit as it is.
     void load_dynamic(u_archive& in);
     void save_dynamic(u_archive& out) const;
 };
 
+struct force_field_data : force_field_params {
+    using shape_def = icform_shape::shape_def;
+    using shape_list = icform_shape::shape_list;
+
+    // Shape kinds as force fields read them: 0 sphere, 1 box, 2 capsule;
+    // any other kind makes no shape.
+    static constexpr u32 shape_sphere = 0;
+    static constexpr u32 shape_box = 1;
+    static constexpr u32 shape_capsule = 2;
+
+    // The volume, in the field's frame; the owner loads and saves it.
+    shape_list shapes;
+};
+
 // The (minimum, maximum) pair of each parameter of a type.
-void ff_limits(u8 type, float (&limits)[force_field_data::param_count][2]);
+void ff_limits(u8 type, float (&limits)[force_field_params::param_count][2]);
 
 // The linear kernel's values for the record's type (vortex, radial push,
 // flow and movement control; every term zero for the other types).
