@@ -47,16 +47,19 @@ bool force_field::load_volumes(u_archive& in, icform_shape::shape_list& out)
         rlog("! force field: %u volumes are more than a list holds; none are kept", rows->count());
         return false;
     }
-    for (auto* row = rows->next(); *row; row = rows->next()) {
+    u32 read = 0;
+    for (auto* row = rows->next(); *row; row = rows->next(), ++read) {
         icform_shape::shape_def* next = out.emplace_back();
         if (!next)
             break;
         read_volume(**row, *next);
         // A volume that is not finite would reach every touched body.
-        if (!finite_volume(*next))
+        if (!finite_volume(*next)) {
+            rlog("! force field: volume %u is not finite; it is left out", read);
             out.pop_back();
+        }
     }
-    if (in.failed()) {
+    if (read < rows->count() || in.failed()) {
         rlog("! force field: the volume list claims %u records and the data end before them; none are kept",
              rows->count());
         out.clear();
