@@ -404,7 +404,6 @@ void NxForceField::gather_touched(NxForceFieldShapeGroup& group)
 void NxForceField::gather_fluids(NxForceFieldShapeGroup& group, const px::geometry_holder& geometry,
                                  const px::transform& pose)
 {
-    nx_fluid_list(m_scene, m_fluids);
     for (nx_fluid_base* fluid : m_fluids) {
         fluid->read_lock();
         const u32 valid = fluid->valid_particles_count();
@@ -504,31 +503,40 @@ void NxForceField::evaluate(px::vec3& force, px::vec3& torque, const nx_pose& wo
     torque = {};
 }
 
-void NxForceField::push_rigid(NxForceFieldShapeGroup& group, px::rigid_actor& actor, const nx_pose& world)
+void NxForceField::push_rigid(NxForceFieldShapeGroup& group, const nx_pose& world)
 {
-    px::rigid_dynamic* body = actor.is_rigid_dynamic();
-    if (!body || m_rigid_body_type == NX_FF_TYPE_NO_INTERACTION || &actor == m_actor)
+    if (m_rigid_body_type == NX_FF_TYPE_NO_INTERACTION)
         return;
     const bool mass_scaling = m_rigid_body_type == NX_FF_TYPE_OTHER && (m_flags & nx_ff_flag::rigid_mass_scaling);
     const px::force_mode mode = m_rigid_body_type == NX_FF_TYPE_OTHER && !mass_scaling ? px::force_mode::force
                                                                                       : px::force_mode::acceleration;
-    px::vec3 p, v;
-    float mass = 0;
+    // Every body's state is read under one read lock and every push given
+    // under one write lock: the same forces as a lock pair per body.
+    m_pushes.clear();
     {
         px::scene_read_lock hold(&m_scene);
-        p = body_com(actor);
-        v = body->linear_velocity();
-        mass = body->mass();
+        for (px::rigid_actor* actor : group.touched_actors) {
+            px::rigid_dynamic* body = actor->is_rigid_dynamic();
+            if (!body || actor == m_actor)
+                continue;
+            const px::vec3 p = body_com(*actor);
+            if (!group.contains(p))
+                continue;
+            rigid_push push{body, {}, {}};
+            evaluate(push.force, push.torque, world, p, body->linear_velocity());
+            const float mass = mass_scaling ? body->mass() : 0;
+            if (mass != 0)
+                push.force = push.force * (1 / mass);
+            m_pushes.push_back(push);
+        }
     }
-    if (!group.contains(p))
+    if (m_pushes.empty())
         return;
-    px::vec3 force, torque;
-    evaluate(force, torque, world, p, v);
-    if (mass_scaling && mass != 0)
-        force = force * (1 / mass);
     px::scene_write_lock hold(&m_scene);
-    body->add_force(force, mode, true);
-    body->add_torque(torque, mode, true);
+    for (const rigid_push& push : m_pushes) {
+        push.body->add_force(push.force, mode, true);
+        push.body->add_torque(push.torque, mode, true);
+    }
 }
 
 void NxForceField::push_fluid(u32 group_index, nx_fluid_base& fluid, const nx_pose& world, float dt)
@@ -595,6 +603,7 @@ void NxForceField::simulate(float dt)
             for (NxForceFieldShape* shape : group->m_shapes)
                 shape->prepareShape();
     }
+    nx_fluid_list(m_scene, m_fluids);
     size_t touched = 0;
     for (NxForceFieldShapeGroup* group : m_groups) {
         gather_touched(*group);
@@ -610,8 +619,7 @@ void NxForceField::simulate(float dt)
     }
     for (u32 i = 0; i < m_groups.size() && !m_groups[i]->is_exclude(); ++i) {
         NxForceFieldShapeGroup& group = *m_groups[i];
-        for (px::rigid_actor* actor : group.touched_actors)
-            push_rigid(group, *actor, world);
+        push_rigid(group, world);
         if (m_fluid_type != NX_FF_TYPE_NO_INTERACTION)
             for (nx_fluid_base* fluid : group.touched_fluids)
                 push_fluid(i, *fluid, world, dt);

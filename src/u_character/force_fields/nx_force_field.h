@@ -271,6 +271,11 @@ public:
     void* userData = nullptr;
 
 private:
+    struct rigid_push {
+        px::rigid_dynamic* body;
+        px::vec3 force;
+        px::vec3 torque;
+    };
     struct p_upd {
         px::vec3 force;
         u32 index;
@@ -281,7 +286,7 @@ private:
     void gather_fluids(NxForceFieldShapeGroup& group, const px::geometry_holder& geometry, const px::transform& pose);
     void sort_groups();
     bool contains_all(const px::bounds3& bounds, u32 group) const;
-    void push_rigid(NxForceFieldShapeGroup& group, px::rigid_actor& actor, const nx_pose& world);
+    void push_rigid(NxForceFieldShapeGroup& group, const nx_pose& world);
     void push_fluid(u32 group_index, nx_fluid_base& fluid, const nx_pose& world, float dt);
     // The transform by coordinates: kernel evaluation at world position p
     // with world velocity v.
@@ -304,8 +309,10 @@ private:
     NxForceFieldKernel* m_kernel = nullptr;
     bool m_further_includes = false;
     std::vector<p_upd> m_particles;
-    // The scene's fluids, listed by each gathering.
+    // The scene's fluids, listed once a step.
     std::vector<nx_fluid_base*> m_fluids;
+    // The rigid pushes of one group, reused between steps.
+    std::vector<rigid_push> m_pushes;
 };
 
 // Makes a field as the descriptor says (see nx_force_field.cpp for the
