@@ -16,9 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/collision_filter.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_world.h"
+#include "physics_bench.h"
 #include "u_character/force_fields/force_field.h"
 
 namespace {
@@ -35,22 +33,6 @@ using clock_type = std::chrono::steady_clock;
 btVector3 body_position(int i) { return {float(i % 25) - 12.0f, 1.0f, float(i / 25) - 10.0f}; }
 btVector3 field_position(int i) { return {float(i % 4) * 6.0f - 9.0f, 1.0f, float(i / 4) * 6.0f - 6.0f}; }
 
-px::rigid_actor* world_box(cnxph_world& world, const btVector3& at)
-{
-    NX_BOX_SHAPE_DESC box;
-    box.geom.half_extents = {half, half, half};
-    box.material = world.mtrl_preset2mtrl(1);
-    box.simulation_filter.word0 = uphysics::clg_body;
-    NX_ACTOR_DESC desc;
-    desc.type = NX_ACTOR_DESC::type_dynamic;
-    desc.global_pose.p = {at.x(), at.y(), at.z()};
-    desc.density = 1;
-    desc.wake_up_counter = 0.4f;
-    if (!desc.shapes.push_back(&box))
-        return nullptr;
-    return world.actor_create(world.main_scene(), &desc, "bench_force_field", 0, 0);
-}
-
 double fields_run()
 {
     physics_world_create();
@@ -58,7 +40,9 @@ double fields_run()
     cnxph_world& world = *physics_world();
     std::vector<px::rigid_actor*> actors;
     for (int i = 0; i < bodies; ++i)
-        actors.push_back(world_box(world, body_position(i)));
+        actors.push_back(physics_bench::world_box(world, NX_ACTOR_DESC::type_dynamic,
+                                                  {body_position(i).x(), 1.0f, body_position(i).z()},
+                                                  {half, half, half}, "bench_force_field"));
     std::vector<gtl::intrusive_ptr<base_force_field>> made;
     for (int i = 0; i < fields; ++i) {
         force_field_data data;
@@ -149,14 +133,7 @@ double bullet_run()
 
 void force_field_simulate_vs_bullet(benchmark::State& state)
 {
-    double fields_total = 0, bullet_total = 0;
-    for (auto _ : state) {
-        fields_total += fields_run();
-        state.PauseTiming();
-        bullet_total += bullet_run();
-        state.ResumeTiming();
-    }
-    state.counters["vs_bullet"] = fields_total / bullet_total;
+    physics_bench::against_bullet(state, fields_run, bullet_run);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "archive_input.h"
-#include "core/archive/u_archive_storage.h"
 #include "fuzz_check.h"
 #include "u_character/force_fields/force_field_data.h"
 #include "vEdiroz/object_kinds/force_field.h"
@@ -25,9 +24,7 @@ void check_record(const force_field_data& data)
         check(std::isfinite(data.params[i]) && data.params[i] >= limits[i][0] && data.params[i] <= limits[i][1]);
     check(std::isfinite(data.rotation_power.x) && std::isfinite(data.rotation_power.y) &&
           std::isfinite(data.rotation_power.z));
-    u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-    data.save_dynamic(*out);
-    check(!out->failed());
+    check_saves([&](u_archive& out) { data.save_dynamic(out); });
 }
 
 void check_volumes(const icform_shape::shape_list& volumes)
@@ -35,9 +32,7 @@ void check_volumes(const icform_shape::shape_list& volumes)
     for (const icform_shape::shape_def& v : volumes)
         check(std::isfinite(v.radius) && std::isfinite(v.height) && std::isfinite(v.center.x) &&
               std::isfinite(v.center.y) && std::isfinite(v.center.z));
-    u_archive_storage_ptr out = create_u_archive_storage(nullptr, 1, 0x10, nullptr);
-    force_field::save_volumes(*out, volumes);
-    check(!out->failed());
+    check_saves([&](u_archive& out) { force_field::save_volumes(out, volumes); });
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "u_character/force_fields/nx_force_field.h"
 
 class base_force_field;
+struct force_field_data;
 
 // Nine floats by columns: entry k of column c is element 3c + k.
 struct nx_mat33 {

@@ -21,14 +21,7 @@
 
 namespace force_field_demo {
 
-template <class Read>
-auto between_steps(cnxph_world& world, Read read)
-{
-    world.lock_simulation();
-    auto value = read();
-    world.unlock_simulation();
-    return value;
-}
+using physics_test::between_steps;
 
 // The angle of a body around the vortex's axis.
 float angle_of(cnxph_world& world, px::rigid_actor* body)
