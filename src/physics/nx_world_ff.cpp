@@ -13,7 +13,8 @@
 struct cnxph_world::ff_registry {
     threading::mutex lock{"force fields"};
     std::vector<gtl::intrusive_ptr<base_force_field>> fields;
-    // The step's copy of the list and its ranking, kept between steps.
+    // The step's copy of the list and its ranking, kept between steps;
+    // touched only by the thread that simulates.
     std::vector<gtl::intrusive_ptr<base_force_field>> copy;
     struct ranked {
         base_force_field* field;
@@ -146,7 +147,10 @@ void cnxph_world::ffs_update(int update, int simulate, int report)
                 field->update();
             std::erase_if(registry.fields, [](const auto& field) { return !field->is_contructed(); });
         }
-        registry.copy = registry.fields;
+        // Only the physics side simulates: the copy and the ranking are
+        // its own.
+        if (simulate)
+            registry.copy = registry.fields;
     }
     if (!simulate)
         return;

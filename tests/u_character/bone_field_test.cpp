@@ -103,7 +103,9 @@ TEST_F(bone_fields, are_off_at_20_m_and_on_at_14_m_posed_on_their_bones)
     const u32 fields = world->force_field_count();
     control.destroy();
     EXPECT_TRUE(control.bone_fields().empty());
-    world->frame_step(dt);
+    // The world's next field update drops them (run here rather than on
+    // the simulator thread, which a frame step only starts).
+    world->ffs_update(1, 0, 0);
     EXPECT_EQ(world->force_field_count(), fields - 2);
 }
 

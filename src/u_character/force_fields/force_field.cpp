@@ -471,6 +471,6 @@ self_destruct_force_field::self_destruct_force_field(const force_field_data& dat
 
 void self_destruct_force_field::update()
 {
-    if (engine.timing().engine_time() >= m_expiry)
+    if (engine.timing().engine_time() >= m_expiry.load(std::memory_order_relaxed))
         destroy();
 }

@@ -23,6 +23,8 @@
 // assume it held. The physics side simulates a field under its writer
 // lock (simulate).
 
+#include <atomic>
+
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "physics/ph_lockable.h"
@@ -165,10 +167,11 @@ public:
     self_destruct_force_field(const force_field_data& data, u32 expiry, const _vec3<float>& center);
     self_destruct_force_field* is_self_destruct_force_field() override { return this; }
     void update() override;
-    void force2destruct() override { m_expiry = 0; }
+    // Any thread: the next update destroys the field.
+    void force2destruct() override { m_expiry.store(0, std::memory_order_relaxed); }
     _matrix my_xform() override { return m_xform; }
 
 private:
-    u32 m_expiry;
+    std::atomic<u32> m_expiry;
     _matrix m_xform;
 };
