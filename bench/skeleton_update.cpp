@@ -24,7 +24,6 @@
 #include "animation/direct_player.h"
 #include "animation/model_value.h"
 #include "animation/motion.h"
-#include "animation/motion_data.h"
 #include "animation/skeleton_manager_impl.h"
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"
@@ -49,42 +48,9 @@ public:
     u64 ticks = 1;
 };
 
-// Every bone with a packed rotation and a 16-bit position of `knots` keys.
-vfx::motion_file bench_motion(u32 seed)
-{
-    vfx::motion_file file;
-    file.crc = 0xBE4C;
-    file.bone_count = bone_count;
-    file.flags = uskeleton::motion::flag_looped;
-    file.frames = knots;
-    for (u32 w = 0; w < bone_count / 32; ++w) {
-        file.track_mask[w] = 0xFFFFFFFF;
-        file.bone_mask[w] = 0xFFFFFFFF;
-    }
-    for (u32 bone = 0; bone < bone_count; ++bone) {
-        vfx::motion_curve rotation;
-        rotation.encoding = uskeleton::curve_quat48;
-        rotation.components = 4;
-        rotation.rotation = true;
-        vfx::motion_curve position;
-        position.encoding = uskeleton::curve_v3u16;
-        for (u32 k = 0; k < knots; ++k) {
-            const float angle = 0.02f * float(seed + bone * 3 + k);
-            rotation.times.push_back(float(k) / 30);
-            rotation.values.insert(rotation.values.end(), {std::sin(angle) * 0.3f, 0.1f, 0, std::cos(angle)});
-            position.times.push_back(float(k) / 30);
-            position.values.insert(position.values.end(), {0.01f * angle, 1, 0});
-        }
-        vfx::motion_curve scale;
-        scale.encoding = uskeleton::curve_identity;
-        file.curves.insert(file.curves.end(), {rotation, position, scale});
-    }
-    return file;
-}
-
 uskeleton::motion* make_motion(u32 seed)
 {
-    const vfx::bytes bytes = vfx::motion_file_bytes(bench_motion(seed));
+    const vfx::bytes bytes = vfx::motion_file_bytes(vfx::keyed_motion(0xBE4C, bone_count, knots, seed, 0.02f, uskeleton::motion::flag_looped));
     vfs::reader_base in(bytes.data(), s32(bytes.size()));
     return uskeleton::motion::create(in, "bench", nullptr, false);
 }

@@ -1,14 +1,22 @@
 // Animation scripts come from config.bin: the input is a script's chunk (an
 // archive, its options byte first, whose section "skeleton" holds the root
 // state), loaded as the skeleton manager loads it against the demo
-// skeleton, with the stand-in kinds registered beside the engine's. A
-// script that loads saves (sections as chunks), loads again and saves to
-// the same bytes.
+// skeleton (its motions "idle" and "walk" resident), with the stand-in
+// kinds registered beside the engine's. A script that loads saves
+// (sections as chunks), loads again and saves to the same bytes; then its
+// start block runs one step under the graph runner and its pose is
+// evaluated, so damaged scripts reach the evaluator: a pose, when there is
+// one, holds only numbers.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
 #include "../tests/support/anim_standins.h"
 #include "animation/graph/as_state.h"
+#include "animation/graph_runner.h"
+#include "animation/motion.h"
+#include "animation/motions_value.h"
+#include "motion_writer.h"
 #include "content_writers.h"
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
@@ -23,12 +31,49 @@ vfx::bytes saved(const as::state& root, u8 options, const as::ls_context& contex
     });
 }
 
+// The demo skeleton with its two motions resident.
+const gtl::intrusive_ptr<uskeleton::skeleton_value>& posed_skeleton()
+{
+    static const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = [] {
+        gtl::intrusive_ptr<uskeleton::skeleton_value> s = demo_skeleton();
+        s->motions = std::make_unique<uskeleton::motions_value>();
+        const char* names[2] = {"idle", "walk"};
+        for (u16 id = 0; id < 2; ++id) {
+            const vfx::bytes file = vfx::motion_file_bytes(vfx::demo_motion(id == 1));
+            vfs::reader_base in(file.data(), s32(file.size()));
+            uskeleton::motion* m = uskeleton::motion::create(in, names[id], nullptr, false);
+            check(m != nullptr);
+            s->motions->names.get(str_shared(names[id])) = id;
+            check(s->motions->motions.push_back({m, str_shared(names[id])}));
+        }
+        return s;
+    }();
+    return skeleton;
+}
+
+// One step and one pose of the script's start block.
+void evaluate_pose(const as::state& root)
+{
+    graph_runner runner(root.start_block(), posed_skeleton(), nullptr);
+    runner.start();
+    (void)runner.step(250);
+    uskeleton::motion_key keys[128];
+    u32 count = 0;
+    as::bone_mask mask;
+    if (!runner.evaluate(keys, count, mask))
+        return;
+    check(count <= 128);
+    for (u32 i = 0; i < count; ++i)
+        check(std::isfinite(keys[i].rotation.x + keys[i].rotation.y + keys[i].rotation.z + keys[i].rotation.w) &&
+              std::isfinite(keys[i].position.x + keys[i].position.y + keys[i].position.z));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     anim_standins::ensure_registry();
-    const as::ls_context context{demo_skeleton(), nullptr};
+    const as::ls_context context{posed_skeleton(), nullptr};
     // A heap block of exactly the input's size, so a read past it is seen.
     std::unique_ptr<u8[]> bytes(new u8[size ? size : 1]);
     memcpy(bytes.get(), data, size);
@@ -44,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<as::state> reloaded(as::load_script_chunk(again, context, "fuzz"));
     check(reloaded != nullptr);
     check(saved(*reloaded, options, context) == first);
+    evaluate_pose(*root);
     return 0;
 }

@@ -1701,6 +1701,10 @@ void anim_script_seeds(seed_folder& seeds)
     odd.id = 0x0BADF00Du;
     unknown.graph.add(odd);
     seeds.add("anim_script", vfx::anim_script(unknown, 0x00));
+    // A walk played backwards and looped: the target evaluates its pose.
+    vfx::anim_state walking;
+    walking.parent_link = u32(walking.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x05})));
+    seeds.add("anim_script", vfx::anim_script(walking));
     // Cut short: the counts promise records the data no longer holds.
     vfx::bytes cut = vfx::anim_script(every);
     cut.resize(cut.size() / 2);

@@ -1,7 +1,9 @@
 #include "animation/graph_runner.h"
 
+#include "animation/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -138,4 +140,84 @@ void graph_runner::load_active(u_archive& in, u16 version)
     m_root->load_active(m_root_data, nullptr, in, version, ctx);
     if (in.failed())
         stop();
+}
+
+// ---- the pose ----------------------------------------------------------------------
+
+bool graph_runner::prepare_cmds()
+{
+    if (!m_root || !m_root_data || !m_skeleton)
+        return false;
+    if (m_cmds.size())
+        return true;
+    (void)m_cmds.operands.reserve(128);
+    as::bone_mask all;
+    for (u32 b = 0; b < m_skeleton->bones.size() && b < 128; ++b)
+        all.set(b);
+    if (!m_cmds.push(as::ecommand::mask, as::command::of_mask(all)))
+        return false;
+    const as::calc_context calc{m_skeleton.get(), m_model.get(), owner, 1.0f};
+    as::calc_result result;
+    result.cmds = &m_cmds;
+    return m_root->calculate(m_root_data, all, calc, result);
+}
+
+bool graph_runner::evaluate(uskeleton::motion_key* keys, u32& count, as::bone_mask& mask)
+{
+    if (!prepare_cmds()) {
+        // A block refused a command for want of room: the list says so.
+        if (m_cmds.overflowed)
+            report(as::eval_failure::room);
+        m_cmds.clear();
+        return false;
+    }
+    if (m_tables.bone_count == 0)
+        m_tables.build(*m_skeleton);
+    as::exec_params params;
+    m_tables.fill(params, *m_skeleton);
+    params.out_keys = keys;
+    params.out_count = &count;
+    const bool done = as::calc_as_task(params, m_cmds);
+    m_cmds.clear();
+    if (done)
+        mask = params.out_mask;
+    else
+        report(params.failure);
+    return done;
+}
+
+void graph_runner::report(as::eval_failure failure)
+{
+    if (failure == as::eval_failure::empty || failure == as::eval_failure::none || m_reported)
+        return;
+    m_reported = true;
+    rlog("! animation graph of '%s': its pose %s; bones are computed without the graph", m_skeleton->name.c_str(),
+         failure == as::eval_failure::room ? "does not fit the evaluator" : "program is damaged");
+}
+
+void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx)
+{
+    cskeleton* skeleton = owner;
+    if (!skeleton || !skeleton->bone_count())
+        return;
+    uskeleton::motion_key keys[128];
+    u32 count = 0;
+    as::bone_mask mask;
+    if (!evaluate(keys, count, mask))
+        mask = {};
+    const u8* order = skeleton->bone_order();
+    for (u32 n = 0; n < skeleton->bone_count(); ++n) {
+        const u32 b = order[n];
+        const uskeleton::bone_def* def = &skeleton->bone_defs()[b];
+        const u32 rank = mask.index_of_one(b);
+        if (rank < count)
+            skeleton->bone_apply(def, &skeleton->bones()[b], keys[rank].rotation, keys[rank].position);
+        else
+            skeleton->bone_apply(def, &skeleton->bones()[b], def->q, def->t);
+    }
+    uskeleton::bone_mask locators = pending;
+    for (u32 w = 0; w < uskeleton::bone_mask::word_count; ++w)
+        locators.words[w] |= after_fx.words[w];
+    if (locators.count())
+        skeleton->do_calc_locators(locators);
 }

@@ -2,9 +2,11 @@
 // graph_runner: the scripted control (animated_control.h) that runs one
 // skeleton's animation graph, as far as the graph's blocks need it now: it
 // starts and stops the root block, steps it (packing the run-time records,
-// pre-update, update, root movement) and saves and loads the root's active
-// data. Commands, bone calculation, requests and events arrive with the
-// motion player's work.
+// pre-update, update, root movement), saves and loads the root's active
+// data, and computes the pose: the root emits its command list
+// (prepare_cmds) and the evaluator turns it into bone keys (evaluate,
+// calculate_bones, animation/graph/as_cmds.h). Requests and events arrive
+// with the motion player's work.
 //
 // The runner owns its run-time records and their arena (as_runtime_data.h):
 // when records were made or deleted since the last step, the step allocates
@@ -18,6 +20,7 @@
 
 #include "animation/animated_control.h"
 #include "animation/graph/as_block.h"
+#include "animation/graph/as_cmds.h"
 
 class graph_runner final : public scripted_control {
 public:
@@ -42,6 +45,20 @@ public:
     // has no record).
     bool step(u32 to);
 
+    // The root's command list of the current pose, under every bone of the
+    // skeleton: false when the root emitted nothing (or has no record).
+    bool prepare_cmds();
+    // The current pose: prepares the commands and evaluates them into the
+    // keys of `mask`'s bones in bone order (room for 128). False when the
+    // graph gives no pose; a pose the evaluator has no room for (or a
+    // damaged program) is reported once per runner with a "!" line.
+    bool evaluate(uskeleton::motion_key* keys, u32& count, as::bone_mask& mask);
+    // Applies the pose to the owning instance's bones, parents first (the
+    // bind pose for bones the pose leaves out, the whole bind pose without
+    // one), then its locators of both masks.
+    void calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx) override;
+    const as::cmds_t& cmds() const { return m_cmds; }
+
     u32 time() const { return m_time; }
     void set_time(u32 now) { m_time = now; }
     const as::arena_state& arena() const { return m_arena; }
@@ -53,6 +70,8 @@ private:
     void repack_begin(u8*& begin, u8*& end);
     void repack_end(u8* begin, u8* cursor);
     void free_arena();
+    // The "!" line of a pose that could not be evaluated, once per runner.
+    void report(as::eval_failure failure);
 
     as::block_data* m_root;
     gtl::intrusive_ptr<uskeleton::skeleton_value> m_skeleton;
@@ -66,4 +85,8 @@ private:
     int m_absolute = 0;
     uskeleton::motion_key m_key;
     uskeleton::move_ideal m_ideal;
+    as::cmds_t m_cmds;
+    // The skeleton's tables for the evaluator, made on first use.
+    as::skeleton_tables m_tables;
+    bool m_reported = false;
 };

@@ -67,13 +67,6 @@ motion_data_header data_header(const u8* block)
     return header;
 }
 
-const u8* curve_of(const u8* block, u32 index)
-{
-    u32 offset;
-    memcpy(&offset, block + motion_header_size + 4 * index, sizeof(offset));
-    return block + offset;
-}
-
 constexpr float zero_vector[4] = {0, 0, 0, 0};
 constexpr float identity_rotation[4] = {0, 0, 0, 1};
 
@@ -356,7 +349,7 @@ bool motion::check_xform_motion(const u8* block, u32 block_size, u32 frame_count
         return true;
     const u32 root = motion_data::curve_count(header) - 3;
     float position[4];
-    curve(curve_of(block, root + 1)).evaluate(0, zero_vector, position);
+    curve(motion_data::curve_of(block, root + 1)).evaluate(0, zero_vector, position);
     if (far && position[0] * position[0] + position[1] * position[1] + position[2] * position[2] > 57.5f)
         *far = 1;
     if (jump != 0 || land != 0 || frame_count <= 2 || frame_count > 0xFFFF)
@@ -364,7 +357,7 @@ bool motion::check_xform_motion(const u8* block, u32 block_size, u32 frame_count
     u_vector<float> headings;
     if (!headings.resize(frame_count))
         return true;
-    const curve rotation(curve_of(block, root));
+    const curve rotation(motion_data::curve_of(block, root));
     for (u32 f = 0; f < frame_count; ++f) {
         float q[4];
         rotation.evaluate(float(f) / frames_per_second, identity_rotation, q);
@@ -405,9 +398,9 @@ void calc_motion(bone_key* keys, float time, const motion& m)
         if (!m.track_mask.test(bone))
             continue;
         bone_key& key = keys[bone];
-        curve(curve_of(m.data, 3 * rank)).evaluate(at, identity_rotation, &key.q.x);
-        curve(curve_of(m.data, 3 * rank + 1)).evaluate(at, zero_vector, &key.t.x);
-        curve(curve_of(m.data, 3 * rank + 2)).evaluate(at, zero_vector, &key.s.x);
+        curve(motion_data::curve_of(m.data, 3 * rank)).evaluate(at, identity_rotation, &key.q.x);
+        curve(motion_data::curve_of(m.data, 3 * rank + 1)).evaluate(at, zero_vector, &key.t.x);
+        curve(motion_data::curve_of(m.data, 3 * rank + 2)).evaluate(at, zero_vector, &key.s.x);
         ++rank;
     }
 }

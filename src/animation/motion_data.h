@@ -27,6 +27,8 @@
 //
 // Plain functions over caller-owned bytes: any thread.
 
+#include <cstring>
+
 #include "core/types.h"
 
 namespace uskeleton {
@@ -96,6 +98,13 @@ bool check(const u8* block, u32 size);
 // be partly converted and is to be dropped).
 bool convert2be(u8* block, u32 size);
 bool adapt2native(u8* block, u32 size);
+// Curve `index` of a checked block (its offset from the table).
+inline const u8* curve_of(const u8* block, u32 index)
+{
+    u32 offset;
+    memcpy(&offset, block + motion_header_size + 4 * index, sizeof(offset));
+    return block + offset;
+}
 
 } // namespace motion_data
 

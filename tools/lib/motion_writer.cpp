@@ -305,6 +305,38 @@ motion_curve bob(const float* base, float height)
 
 } // namespace
 
+motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u16 flags)
+{
+    motion_file file;
+    file.crc = crc;
+    file.bone_count = u16(bones);
+    file.flags = flags;
+    file.frames = knots;
+    for (u32 bone = 0; bone < bones && bone < 128; ++bone) {
+        file.track_mask[bone / 32] |= 1u << (bone % 32);
+        file.bone_mask[bone / 32] |= 1u << (bone % 32);
+    }
+    for (u32 bone = 0; bone < bones; ++bone) {
+        motion_curve rotation;
+        rotation.encoding = uskeleton::curve_quat48;
+        rotation.components = 4;
+        rotation.rotation = true;
+        motion_curve position;
+        position.encoding = uskeleton::curve_v3u16;
+        for (u32 k = 0; k < knots; ++k) {
+            const float angle = step * float(seed + bone * 3 + k);
+            rotation.times.push_back(float(k) / 30);
+            rotation.values.insert(rotation.values.end(), {std::sin(angle) * 0.3f, 0.1f, 0, std::cos(angle)});
+            position.times.push_back(float(k) / 30);
+            position.values.insert(position.values.end(), {0.01f * angle, 1, 0});
+        }
+        motion_curve scale;
+        scale.encoding = uskeleton::curve_identity;
+        file.curves.insert(file.curves.end(), {rotation, position, scale});
+    }
+    return file;
+}
+
 motion_file demo_motion(bool walk)
 {
     motion_file file;

@@ -94,6 +94,12 @@ bytes motion_file_bytes(const motion_file& file);
 // The three words of a unit quaternion (x, y, z, w) in encoding 5.
 void pack_quat48(const float* q, u16* words);
 
+// The benchmarks' load: every one of `bones` bones with a packed rotation
+// (encoding 5) and a 16-bit position (encoding 4) of `knots` keys, a frame
+// apart, turning by `step` radians a key from an angle of `step` x `seed`;
+// flags, crc and both masks set, cyclic unless `flags` says otherwise.
+motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u16 flags);
+
 // The demo skeleton's bone count and crc, which its motions carry.
 inline constexpr u16 demo_body_bones = 9;
 inline constexpr u32 demo_body_crc = 0x5EC0B0D1u;

@@ -22,6 +22,13 @@
 // only through its output pins. The graph container (as_state.h) links
 // them from the script's link records.
 //
+// Poses: calculate does not compute keys. Each block appends commands to
+// the frame's command list (as_cmds.h); the evaluator linearises the list,
+// simplifies it and runs it with the pose kernels (as_pose_kernels.h) and
+// the two-bone IK of animation/ik_solver.h. Two-input blocks combine poses,
+// root movement and ideal moves only through the blender math
+// (as_blender_math.h).
+//
 // Persistence of every kind: dynamic data (the script, load_dynamic and
 // save_dynamic with the owning state) and active data (save games,
 // load_active and save_active, beginning with the block's point-to-point

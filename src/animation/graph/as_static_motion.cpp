@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "animation/graph/as_cmds.h"
 #include "animation/skeleton_manager.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -175,6 +176,22 @@ bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& conte
 }
 
 // ---- queries ---------------------------------------------------------------------
+
+bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
+                              calc_result& result) const
+{
+    if (!rd || !result.cmds || !context.skeleton_data || m_motion == 0xFFFF)
+        return false;
+    const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
+    if (!m)
+        return false;
+    const motion_runtime_data& record = *motion_record(rd);
+    const bool looped = (record.flags & motion_runtime_data::looped) || record.cur_time_f <= record.total_time_f;
+    const bool additive = (m->flags & uskeleton::motion::flag_additive) != 0;
+    const bool reversed = (record.flags & motion_runtime_data::backwards) != 0;
+    return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
+}
+
 
 bool static_motion::length(const runtime_data* rd, const calc_context&, float& out) const
 {

@@ -3,8 +3,9 @@
 // skeleton, chosen in the script, by time. This is the least of it the
 // graph needs now: the script record, a run-time record that advances the
 // motion's time (looping or ending), and the length, progress, time,
-// looped, additive and weight queries. Events, locators, root movement and
-// the command list arrive with the motion player's work.
+// looped, additive and weight queries, and the motion command of
+// calculate. Events, locators and root movement arrive with the motion
+// player's work.
 //
 // Script record after the editor data: "animation" (the motion's name,
 // resolved against the context's model), "force_looped" u8, "force_speed"
@@ -62,6 +63,12 @@ public:
                     pre_update_context& context) override;
     bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
 
+    // Emits the motion at the record's time (as_cmds.h): looped when it
+    // plays looped or its time is within its length, additive from the
+    // motion's flag, reversed when played backwards. False without a
+    // record, a command list or a resident motion.
+    bool calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
+                   calc_result& result) const override;
     bool length(const runtime_data* rd, const calc_context& context, float& out) const override;
     bool length_nodata(const calc_context& context, float& out) const override;
     bool total_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;

@@ -87,3 +87,30 @@ inline _vector turned_by(const _vector& v, const _quat& q)
     return {v.x * i.x + v.y * j.x + v.z * k.x, v.x * i.y + v.y * j.y + v.z * k.y, v.x * i.z + v.y * j.z + v.z * k.z,
             v.w};
 }
+
+// The shortest-arc blend of a toward b by t: normalise((1 - t) a + s t b),
+// s = -1 when a . b is negative, else 1 (also when the dot product is not a
+// number).
+inline _quat quat_nlerp(const _quat& a, const _quat& b, float t)
+{
+    const float s = quat_dot(a, b) < 0.0f ? -t : t;
+    return quat_normalised(quat_blend(a, 1.0f - t, b, s));
+}
+
+// The rotation q turned w times its angle, a slerp from the identity by w:
+// the vector part scaled by the fifth-order series of sin(w asin |v|) over
+// |v|, the scalar part the square root of what is left, keeping q.w's sign.
+// Cheap (no trigonometry) and accurate for the weights 0 to 1 of blending.
+inline _quat quat_wrot(const _quat& q, float w)
+{
+    const float o = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+    const float o3 = o * o * o;
+    const float o5 = o3 * o * o;
+    const float w3 = w * w * w;
+    const float w5 = w3 * w * w;
+    const float g = o * w + o3 * w / 6.0f + 3.0f * o5 * w / 40.0f - w3 * o5 / 12.0f + w5 * o5 / 120.0f -
+                    w3 * o3 / 6.0f;
+    const float f = g / (o + 1.1920929e-7f);
+    const float s = std::sqrt(std::fabs(1.0f - g * g));
+    return {q.x * f, q.y * f, q.z * f, q.w < 0.0f ? -s : s};
+}

@@ -1,0 +1,322 @@
+// Poses end to end: lists built with create_motion and the blender math,
+// evaluated, against an independent double-precision computation of the
+// same blend (lerp, both additive orders, add_both, blend3, blend4); IK
+// locks recorded before an additive layer and solved after it; and a
+// static motion run by the graph runner, whose keys are the motion's
+// curves at the played frame.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "anim_graph_writer.h"
+#include "animation/graph/as_blender_math.h"
+#include "animation/graph/as_static_motion.h"
+#include "animation/bone_math.h"
+#include "animation/cskeleton.h"
+#include "animation/graph_runner.h"
+#include "animation/model_value.h"
+#include "animation/ik_solver.h"
+#include "graph_fixtures.h"
+#include "pose_fixtures.h"
+#include "support/log_capture.h"
+#include "vEdiroz/objects/object_math.h"
+
+namespace {
+
+using namespace pose_test;
+using as::ecommand;
+
+class as_pose : public ::testing::Test {
+protected:
+    as_pose() { graph_test::ensure_registry(); }
+
+    std::vector<dkey> reference(u16 id, float time) const
+    {
+        std::vector<dkey> out;
+        for (const motion_key& k : pose.sampled(id, time))
+            out.push_back(dk(k));
+        return out;
+    }
+    void expect_pose(const std::vector<dkey>& want, double tolerance, const char* what)
+    {
+        ASSERT_EQ(pose.count, want.size()) << what;
+        for (u32 b = 0; b < pose.count; ++b) {
+            expect_key(pose.keys[b], want[b], tolerance, what, b);
+            EXPECT_TRUE(std::isfinite(pose.keys[b].rotation.w)) << what;
+        }
+    }
+
+    // A root state whose start block plays `motion` (script flag bits: 0
+    // backwards, 2 looped).
+    std::unique_ptr<as::state> motion_script(const char* motion, u8 flags) const
+    {
+        vfx::anim_state script;
+        script.parent_link = u32(script.graph.add(vfx::static_motion_block({motion, 0, -1, 0, 0, 1.0f, flags})));
+        return graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+    }
+    // An instance of the fixture's skeleton.
+    std::unique_ptr<cskeleton> instance() const
+    {
+        gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+        model->name = "demo_body";
+        model->skeleton = pose.skeleton;
+        auto out = std::make_unique<cskeleton>();
+        out->model = model;
+        out->construct();
+        return out;
+    }
+
+    posed_skeleton pose;
+};
+
+// The additive kernels normalise with the unrefined estimate (12 bits).
+constexpr double exact = 2e-4;
+constexpr double estimated = 1.5e-3;
+
+TEST_F(as_pose, a_lerp_of_two_motions_is_their_short_arc_blend)
+{
+    pose.fresh_list();
+    ASSERT_TRUE(pose.emit(idle, 0.4f));
+    ASSERT_TRUE(pose.emit(walk, 0.4f));
+    ASSERT_TRUE(as::blender::blend(pose.all, 0.7f, 1, 0, 0.3f, 1, 0, pose.list));
+    ASSERT_TRUE(pose.evaluate());
+    const std::vector<dkey> a = reference(idle, 0.4f), b = reference(walk, 0.4f);
+    std::vector<dkey> want;
+    for (u32 i = 0; i < a.size(); ++i)
+        want.push_back(dlerp(a[i], b[i], 0.3));
+    expect_pose(want, exact, "lerp");
+}
+
+TEST_F(as_pose, an_additive_layer_adds_in_either_order)
+{
+    const std::vector<dkey> base = reference(walk, 0.5f), layer = reference(lean, 0.5f);
+    std::vector<dkey> want;
+    for (u32 i = 0; i < base.size(); ++i)
+        want.push_back(dadd(base[i], layer[i], 0.6));
+    // The layer second over the first, then first over the second.
+    for (bool layer_first : {false, true}) {
+        pose.fresh_list();
+        ASSERT_TRUE(pose.emit(layer_first ? lean : walk, 0.5f));
+        ASSERT_TRUE(pose.emit(layer_first ? walk : lean, 0.5f));
+        const float w1 = layer_first ? 0.6f : 1.0f, w2 = layer_first ? 1.0f : 0.6f;
+        ASSERT_TRUE(as::blender::blend(pose.all, w1, 1, layer_first, w2, 1, !layer_first, pose.list));
+        const ecommand op = layer_first ? ecommand::add_first : ecommand::add_second;
+        EXPECT_EQ(pose.list.opcodes[pose.list.size() - 1], u8(op));
+        ASSERT_TRUE(pose.evaluate());
+        expect_pose(want, estimated, layer_first ? "add_first" : "add_second");
+    }
+}
+
+TEST_F(as_pose, two_layers_add_into_one_layer)
+{
+    pose.fresh_list();
+    ASSERT_TRUE(pose.emit(shrug, 0.3f));
+    ASSERT_TRUE(pose.emit(lean, 0.3f));
+    ASSERT_TRUE(as::normalize_weights_add<0>(1.0f, 1, 0.4f, 1, pose.list));
+    ASSERT_TRUE(pose.evaluate());
+    const std::vector<dkey> a = reference(shrug, 0.3f), b = reference(lean, 0.3f);
+    std::vector<dkey> want;
+    for (u32 i = 0; i < a.size(); ++i) {
+        const dquat q = dmul(a[i].q, dpow(b[i].q, 0.4));
+        want.push_back({q, {a[i].t[0] + 0.4 * b[i].t[0], a[i].t[1] + 0.4 * b[i].t[1], a[i].t[2] + 0.4 * b[i].t[2]}});
+    }
+    expect_pose(want, exact, "add_both");
+}
+
+TEST_F(as_pose, blends_of_three_and_four_go_from_the_heaviest_input)
+{
+    const float time = 0.25f;
+    const std::vector<dkey> i = reference(idle, time), w = reference(walk, time), c = reference(clamped, time),
+                            k = reference(crouch, time);
+    // Weights (0.2, 0.5, 0.3) in push order idle, walk, clamped: walk, then
+    // clamped, then idle.
+    pose.fresh_list();
+    ASSERT_TRUE(pose.emit(idle, time));
+    ASSERT_TRUE(pose.emit(walk, time));
+    ASSERT_TRUE(pose.emit(clamped, time));
+    ASSERT_TRUE(pose.list.push(ecommand::blend3, as::command::of_weights(0.2f, 0.5f, 0.3f)));
+    ASSERT_TRUE(pose.evaluate());
+    std::vector<dkey> want;
+    for (u32 b = 0; b < i.size(); ++b)
+        want.push_back(dlerp(dlerp(w[b], c[b], 0.3 / 0.8), i[b], 0.2));
+    expect_pose(want, exact, "blend3");
+
+    pose.fresh_list();
+    for (u16 id : {idle, walk, clamped, crouch})
+        ASSERT_TRUE(pose.emit(id, time));
+    ASSERT_TRUE(pose.list.push(ecommand::blend4, as::command::of_weights(0.1f, 0.4f, 0.3f, 0.2f)));
+    ASSERT_TRUE(pose.evaluate());
+    want.clear();
+    for (u32 b = 0; b < i.size(); ++b)
+        want.push_back(dlerp(dlerp(dlerp(w[b], c[b], 0.3 / 0.7), k[b], 0.2 / 0.9), i[b], 0.1));
+    expect_pose(want, exact, "blend4");
+
+    // Weights that sum to 0 take the first input.
+    pose.fresh_list();
+    for (u16 id : {walk, idle, clamped})
+        ASSERT_TRUE(pose.emit(id, time));
+    ASSERT_TRUE(pose.list.push(ecommand::blend3, as::command::of_weights(0, 0, 0)));
+    ASSERT_TRUE(pose.evaluate());
+    expect_pose(w, exact, "zero weights");
+}
+
+// ---- IK locks ----------------------------------------------------------------------
+
+// Model matrices of every bone from local keys, parents first.
+std::vector<_matrix> model_of(const posed_skeleton& pose)
+{
+    std::vector<_matrix> out(pose.count);
+    for (u32 b = 0; b < pose.count; ++b) {
+        const _matrix local = object_math::key_matrix(pose.keys[b].rotation, pose.keys[b].position);
+        const u8 up = pose.tables.parents[b];
+        out[b] = up == 255 ? local : object_math::product(local, out[up]);
+    }
+    return out;
+}
+
+TEST_F(as_pose, locks_recorded_before_a_layer_bring_the_foot_back_after_it)
+{
+    constexpr u32 foot = 5;
+    pose.fresh_list();
+    ASSERT_TRUE(pose.emit(crouch, 0.0f));
+    ASSERT_TRUE(pose.evaluate());
+    const std::vector<_matrix> before = model_of(pose);
+
+    const uskeleton::ik_lock locks[2] = {{1.0f, 1.0f, 0}, {1.0f, 1.0f, 0xFFFF}};
+    const auto build = [&](float layer_weight) {
+        pose.fresh_list();
+        ASSERT_TRUE(pose.emit(crouch, 0.0f));
+        ASSERT_TRUE(pose.emit(lean, 0.0f));
+        ASSERT_TRUE(pose.list.push(ecommand::ik_add_locks, as::command::of_locks(locks, 2, sizeof(locks[0]))));
+        ASSERT_TRUE(pose.list.push(ecommand::add_second, as::command::of_weights(1.0f, layer_weight)));
+        ASSERT_TRUE(
+            pose.list.push(ecommand::ik_solve_locks, as::command::of_locks(locks, 2, sizeof(locks[0]), 1.0f)));
+    };
+    build(1.0f);
+    ASSERT_TRUE(pose.evaluate());
+    const std::vector<_matrix> after = model_of(pose);
+    EXPECT_NEAR(after[foot].c.x, before[foot].c.x, 1e-4);
+    EXPECT_NEAR(after[foot].c.y, before[foot].c.y, 1e-4);
+    EXPECT_NEAR(after[foot].c.z, before[foot].c.z, 1e-4);
+    const _quat was = ik_impl::rotation_of(before[foot]), is = ik_impl::rotation_of(after[foot]);
+    EXPECT_NEAR(std::fabs(quat_dot(was, is)), 1.0, 1e-4) << "rotation weight 1 restores the foot's rotation";
+    // The layer did move the hip: the chain was really solved.
+    EXPECT_GT(std::fabs(after[3].c.y - before[3].c.y), 0.01);
+
+    // Without the locks the foot follows the layer.
+    pose.fresh_list();
+    ASSERT_TRUE(pose.emit(crouch, 0.0f));
+    ASSERT_TRUE(pose.emit(lean, 0.0f));
+    ASSERT_TRUE(pose.list.push(ecommand::add_second, as::command::of_weights(1.0f, 1.0f)));
+    ASSERT_TRUE(pose.evaluate());
+    EXPECT_GT(std::fabs(model_of(pose)[foot].c.y - before[foot].c.y), 0.01);
+}
+
+// ---- the runner --------------------------------------------------------------------
+
+TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_frame)
+{
+    struct row {
+        u8 flags;  // script bits: 0 backwards, 2 looped
+        u32 played_ms;
+        float expected;  // seconds into the motion "clamped" (20 frames)
+        const char* what;
+    };
+    const row rows[] = {
+        {0x04, 300, 0.3f, "looped, inside"},
+        // The block's cycle is 19 frames (the last closes it); a reversed
+        // sample counts back from the frame count.
+        {0x04, 900, 0.9f - 19.0f / 30.0f, "looped, wrapped"},
+        {0x00, 900, 19.0f / 30.0f, "clamped at its end"},
+        {0x01, 200, 20.0f / 30.0f - 0.2f, "backwards"},
+    };
+    for (const row& r : rows) {
+        auto root = motion_script("clamped", r.flags);
+        ASSERT_NE(root, nullptr);
+        graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+        runner.start();
+        ASSERT_TRUE(runner.step(r.played_ms)) << r.what;
+        ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << r.what;
+        EXPECT_EQ(runner.cmds().size(), 0u) << "the list is made afresh for each pose";
+        expect_pose(reference(clamped, r.expected), exact, r.what);
+    }
+}
+
+TEST_F(as_pose, a_runner_gives_no_pose_before_it_starts_and_the_bind_pose_for_an_empty_motion)
+{
+    auto root = motion_script("frameless", 0x04);
+    ASSERT_NE(root, nullptr);
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    EXPECT_FALSE(runner.evaluate(pose.keys, pose.count, pose.mask)) << "not started: no pose";
+    runner.start();
+    ASSERT_TRUE(runner.step(100));
+    ASSERT_TRUE(runner.evaluate(pose.keys, pose.count, pose.mask)) << "a motion of no frames gives the bind pose";
+    for (u32 b = 0; b < pose.count; ++b)
+        expect_key(pose.keys[b], dk(pose.tables.bind_keys[b]), 0, "frameless", b);
+}
+
+// The instance's model transforms are the keys' local transforms followed
+// by their parents'.
+void expect_bones(const cskeleton& instance, const std::vector<motion_key>& keys, const char* what)
+{
+    std::vector<matrix_43T> want(keys.size());
+    for (u32 b = 0; b < keys.size(); ++b) {
+        const matrix_43T local = uskeleton::local_43T(quat_normalised(keys[b].rotation), keys[b].position);
+        const u16 up = instance.bone_defs()[b].parent_id;
+        want[b] = up < keys.size() ? uskeleton::mul_43T(local, want[up]) : local;
+        for (u32 c = 0; c < 3; ++c)
+            for (u32 r = 0; r < 4; ++r)
+                EXPECT_NEAR(instance.bones()[b].model.m[c][r], want[b].m[c][r], 1e-4) << what << " bone " << b;
+    }
+}
+
+// A leaf whose calculate floods the list past its room.
+class flooding_leaf : public graph_test::leaf {
+public:
+    bool calculate(const as::runtime_data*, const as::bone_mask& mask, const as::calc_context&,
+                   as::calc_result& result) const override
+    {
+        for (u32 i = 0; i < 1100; ++i)
+            if (!result.cmds->push(ecommand::mask, as::command::of_mask(mask)))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(as_pose, a_pose_past_the_evaluators_room_is_reported_once_and_the_bones_keep_the_bind_pose)
+{
+    support::log_capture log;
+    flooding_leaf root;
+    graph_runner runner(&root, pose.skeleton, nullptr);
+    runner.start();
+    ASSERT_TRUE(runner.step(100));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(runner.evaluate(pose.keys, pose.count, pose.mask));
+    EXPECT_EQ(log.count("! animation graph of 'demo_body'"), 1);
+    EXPECT_FALSE(runner.cmds().overflowed) << "the next pose starts with the list's room";
+
+    const std::unique_ptr<cskeleton> bones = instance();
+    runner.owner = bones.get();
+    runner.calculate_bones({}, {});
+    std::vector<motion_key> bind(bones->bone_count());
+    for (u32 b = 0; b < bind.size(); ++b)
+        bind[b] = pose.tables.bind_keys[b];
+    expect_bones(*bones, bind, "bind pose");
+}
+
+TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    const std::unique_ptr<cskeleton> bones = instance();
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    runner.owner = bones.get();
+    runner.start();
+    ASSERT_TRUE(runner.step(400));
+    runner.calculate_bones({}, {});
+    expect_bones(*bones, pose.sampled(walk, 0.4f), "walk");
+}
+
+} // namespace
