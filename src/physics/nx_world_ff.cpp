@@ -195,6 +195,16 @@ u32 cnxph_world::force_field_count()
     return u32(registry.fields.size());
 }
 
+void cnxph_world::ffs_count(u32& whole, u32& active)
+{
+    ff_registry& registry = ffs();
+    threading::scoped_lock<threading::mutex> hold(registry.lock);
+    whole = u32(registry.fields.size());
+    active = 0;
+    for (const auto& field : registry.fields)
+        active += field->is_active();
+}
+
 void cnxph_world::ffs_cleanup()
 {
     ff_registry& registry = ffs();

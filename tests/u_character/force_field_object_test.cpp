@@ -68,6 +68,16 @@ TEST_F(ff_objects, spawn_data_load_a_record_volumes_and_a_field_around_the_objec
     EXPECT_FALSE(vortex->ff_data.has(force_field_data::flag_active));
     EXPECT_FALSE(field->is_active());
 
+    // The field follows the object.
+    _matrix moved = m4f_identity;
+    moved.c = {3, 4, 5, 1};
+    vortex->force_transform(moved, 0);
+    EXPECT_EQ(field->is_base_force_field()->first_field()->getPose().p, (px::vec3{3, 4, 5}));
+
+    u32 whole = 0, active = 0;
+    world->ffs_count(whole, active);
+    EXPECT_GE(whole, 1u);
+    EXPECT_EQ(active, 0u);
     const u32 fields_before = world->force_field_count();
     vortex->unload_dynamic();
     EXPECT_EQ(vortex->counted_field(), nullptr);

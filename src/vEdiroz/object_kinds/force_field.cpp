@@ -105,6 +105,20 @@ void force_field::unload_dynamic()
     uobject::unload_dynamic();
 }
 
+void force_field::update_xform(u32 time, _matrix& out)
+{
+    uobject::update_xform(time, out);
+    if (m_field)
+        m_field->update_xform();
+}
+
+void force_field::force_transform(const _matrix& m, int mode)
+{
+    uobject::force_transform(m, mode);
+    if (m_field)
+        m_field->update_xform();
+}
+
 void force_field::release_field()
 {
     if (m_field)

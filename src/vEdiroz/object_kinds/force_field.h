@@ -32,6 +32,9 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
     void save_dynamic(u_archive& out) override;
     void unload_dynamic() override;
+    // The field follows the object.
+    void update_xform(u32 time, _matrix& out) override;
+    void force_transform(const _matrix& m, int mode) override;
     // 0 on, 2 flips, any other value off: the record's active bit and the
     // field's interactions.
     void vs_action_toggle(int mode) override;
