@@ -67,6 +67,7 @@ public:
     void post_smooth(u8 rate) override { m_post_smooth = rate; }
     skeleton* clone() const override;
     void construct() override;
+    cskeleton* is_cskeleton() override { return this; }
     bool need_update() const override { return m_control && m_control->need_update(); }
     bool mtrpc_restricted() const override { return m_control && m_control->mtrpc_restricted(); }
     bool is_active() const override { return m_control && m_control->is_active(); }

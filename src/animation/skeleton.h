@@ -37,6 +37,7 @@ struct block_data;
 }
 class animated_control;
 class fx_control;
+class cskeleton;
 class scripted_control;
 class serializable_callback;
 class uobject;
@@ -144,6 +145,9 @@ public:
     }
 
     // ---- players ----
+    // The instance as the skeleton library's own (bones, bind poses, bone
+    // callbacks); null for other kinds.
+    virtual cskeleton* is_cskeleton() { return nullptr; }
     virtual animated_control* is_animated() { return nullptr; }
     virtual scripted_control* is_scripted() { return nullptr; }
     virtual fx_control* is_fx() { return nullptr; }

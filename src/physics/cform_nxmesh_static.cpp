@@ -12,28 +12,6 @@
 
 namespace {
 
-class write_hold {
-public:
-    explicit write_hold(const ph_lockable& lock) : m_lock(lock) { m_lock.write_lock(); }
-    ~write_hold() { m_lock.write_unlock(); }
-    write_hold(const write_hold&) = delete;
-    write_hold& operator=(const write_hold&) = delete;
-
-private:
-    const ph_lockable& m_lock;
-};
-
-class read_hold {
-public:
-    explicit read_hold(const ph_lockable& lock) : m_lock(lock) { m_lock.read_lock(); }
-    ~read_hold() { m_lock.read_unlock(); }
-    read_hold(const read_hold&) = delete;
-    read_hold& operator=(const read_hold&) = delete;
-
-private:
-    const ph_lockable& m_lock;
-};
-
 _vec3<float> sub(const _vec3<float>& a, const _vec3<float>& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -122,13 +100,13 @@ void cform_nxmesh_static::drop_pieces()
 
 void cform_nxmesh_static::release_pieces()
 {
-    write_hold hold(*this);
+    ph_write_lock hold(*this);
     drop_pieces();
 }
 
 void cform_nxmesh_static::set_flags(bool raycast, u16 group, bool group_from_model)
 {
-    write_hold hold(*this);
+    ph_write_lock hold(*this);
     m_flags = (m_flags & valid_bit) | (group & group_bits) | (raycast ? raycast_bit : 0) |
               (group_from_model ? group_from_model_bit : 0);
 }
@@ -165,7 +143,7 @@ void cform_nxmesh_static::create_super_static()
 void cform_nxmesh_static::create(const cnx_mesh::data_ptr& meshes, bool super_static, u16 group,
                                  bool group_from_model)
 {
-    write_hold hold(*this);
+    ph_write_lock hold(*this);
     if (!m_meshes) {
         if (!meshes)
             return;
@@ -202,7 +180,7 @@ void cform_nxmesh_static::cache(const gtl::intrusive_ptr<urender::model>& model)
 void cform_nxmesh_static::destroy(bool release_mesh)
 {
     {
-        write_hold hold(*this);
+        ph_write_lock hold(*this);
         drop_pieces();
         if (release_mesh)
             m_meshes = nullptr;
@@ -217,7 +195,7 @@ void cform_nxmesh_static::update_form(bool force)
     uobject* object = owner.get();
     if (!object)
         return;
-    write_hold hold(*this);
+    ph_write_lock hold(*this);
     px::vec3 scale;
     const px::transform pose = nx_pose_of(object->xform, scale);
     for (cnx_terrain* piece : m_pieces)
@@ -226,7 +204,7 @@ void cform_nxmesh_static::update_form(bool force)
 
 bool cform_nxmesh_static::_ray_query(const uspatial::ray_defs& ray, const ray_receiver& receiver)
 {
-    read_hold hold(*this);
+    ph_read_lock hold(*this);
     if (m_database)
         return _ray_query_ss(ray, receiver);
     if (!physx__raycast() || !valid())
@@ -254,7 +232,7 @@ bool cform_nxmesh_static::_ray_query_ss(const uspatial::ray_defs& ray, const ray
 
 void cform_nxmesh_static::_box_query(const uspatial::box_defs& box, const ray_receiver& receiver)
 {
-    read_hold hold(*this);
+    ph_read_lock hold(*this);
     if (!valid() || !physx__raycast() || m_pieces.empty())
         return;
     if (m_database) {
@@ -274,7 +252,7 @@ void cform_nxmesh_static::_box_query(const uspatial::box_defs& box, const ray_re
 _aabb3 cform_nxmesh_static::compute_bounds() const
 {
     _aabb3 bounds = icform::compute_bounds();
-    write_hold hold(*this);
+    ph_write_lock hold(*this);
     for (const cnx_terrain* piece : m_pieces) {
         const px::rigid_actor* actor = piece->nx_actor();
         if (!actor)
@@ -304,7 +282,7 @@ const cnx_terrain* cform_nxmesh_static::piece_of(void* user) const
 // caller's copy stays as it was.
 bool cform_nxmesh_static::get_triangle(u32 index, void* user, uphysics::triangle& out) const
 {
-    read_hold hold(*this);
+    ph_read_lock hold(*this);
     if (user) {
         const cnx_terrain* piece = piece_of(user);
         return piece && piece->triangle(index, out);
@@ -320,7 +298,7 @@ bool cform_nxmesh_static::get_triangle(u32 index, void* user, uphysics::triangle
 
 bool cform_nxmesh_static::get_triangle_count(u32& count) const
 {
-    read_hold hold(*this);
+    ph_read_lock hold(*this);
     count = m_meshes ? m_meshes->triangles : 0;
     return count != 0;
 }

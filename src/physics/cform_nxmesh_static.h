@@ -100,4 +100,7 @@ public:
                                                         u16 collision_group, bool group_from_model) override;
     gtl::intrusive_ptr<icform> create_supper_static_form() override;
     void cache_static_cform(const gtl::intrusive_ptr<urender::model>& model) override;
+    // Forms that follow a shell (physics/shell_cform.h).
+    gtl::intrusive_ptr<icform> create_shell_form(const gtl::weak_ptr<cphysics_shell>& shell) override;
+    gtl::intrusive_ptr<icform> create_shell_form(const gtl::weak_ptr<uobject>& owner) override;
 };

@@ -92,7 +92,7 @@ public:
     virtual void destroy() {}
     cnx_geom* is_bone_geom() override { return this; }
     cnx_geom* is_cnx_geom() override { return this; }
-    virtual void bone_id(u16 bone) { (void)bone; }
+    virtual void bone_id(u16 id) { bone = id; }
 
     // A constructed piece from the pool; null when memory runs out.
     static cnx_geom* allocate();
@@ -102,6 +102,8 @@ public:
     bool is_tri_mesh() const;
 
     u16 material_id = 0;
+    // The skeleton bone whose collision the shape is; 0xFFFF for none.
+    u16 bone = 0xFFFF;
 
 private:
     gtl::weak_ptr<uobject> m_owner;

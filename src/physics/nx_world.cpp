@@ -134,6 +134,11 @@ void cnxph_world::apply_command_line()
         s_advanced_var.execute(text);
 }
 
+cphysics_shell* cnxph_world::create_shell(const shell_create_params& params, u_archive* in, u16 version)
+{
+    return cphysics_shell::create_mt_safe_ex(nullptr, params, nullptr, in, version);
+}
+
 bool cnxph_world::create()
 {
     ph_step_fps = 60;

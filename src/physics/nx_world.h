@@ -41,6 +41,7 @@
 // object goes, so nothing the thread reads is freed under it.
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@
 #include "physics/cform.h"
 #include "physics/cnx_mesh.h"
 #include "physics/cnx_shape.h"
+#include "physics/nx_element.h"
 #include "physics/physics_shell.h"
 #include "physics/ph_lockable.h"
 #include "physics/physics_world.h"
@@ -66,38 +68,6 @@ struct NX_ACTOR_DESC;
 namespace uspatial {
 struct oq_result;
 }
-
-// A simulated body the sleep guard watches (an element or a shell): its
-// flag word and the way to put it to sleep.
-class cphysics_base : public gtl::intrusive_base {
-public:
-    static constexpr u32 phf_own_inclusion_group = 0x40;
-    static constexpr u32 phf_sleep_pending = 0x80;
-    static constexpr u32 phf_sleep_disturbed = 0x100;
-
-    virtual ~cphysics_base() = default;
-    bool read_flag(u32 flag) const { return (m_ph_flag.load(std::memory_order_acquire) & flag) != 0; }
-    void raise_flag(u32 flag) { m_ph_flag.fetch_or(flag, std::memory_order_acq_rel); }
-    void reset_flag(u32 flag) { m_ph_flag.fetch_and(~flag, std::memory_order_acq_rel); }
-    virtual void put_to_sleep() = 0;
-    // The shell whose flags choose the guard's timeout: the body itself for
-    // a shell, an element's shell otherwise.
-    virtual const cphysics_base& shell_base() const { return *this; }
-
-private:
-    std::atomic<u32> m_ph_flag{0};
-};
-
-// A rigid element of a physics shell as the world sees it: its actor's
-// user data points to it and the actor's first shape is one of its pieces
-// (cnx_geom, whose wrap the element's shapes get). The frame step hands it each simulated pose under its write
-// lock.
-class cnxph_element : public cphysics_base, public ph_lockable {
-public:
-    // The actor's new pose; with `with_velocity` the element also derives
-    // its velocity from the change.
-    virtual void nx_update(const px::transform& pose, bool with_velocity) = 0;
-};
 
 // The element of an actor whose first shape is one of its pieces (its user
 // data then holds the element as a cnxph_element*); null for every other
@@ -133,24 +103,12 @@ struct mc_release_event {
     gtl::intrusive_ptr<mov_control_nx> control;
 };
 
-// A release handed to the physics side: the queue holds the form's last
-// references or owns the shell until the drain, which lets them go on the
-// physics side under the world mutex.
+// A release handed to the physics side: the queue holds the last
+// references of the form or the destructed shell until the drain, which
+// lets them go on the physics side under the world mutex.
 struct release_event {
-    release_event() = default;
-    explicit release_event(icform* form) : form(form) {}
-    explicit release_event(cphysics_shell* shell) : shell(shell) {}
-    release_event(release_event&& other) : form(std::move(other.form)), shell(std::exchange(other.shell, nullptr)) {}
-    release_event& operator=(release_event&& other)
-    {
-        std::swap(form, other.form);
-        std::swap(shell, other.shell);
-        return *this;
-    }
-    ~release_event() { cphysics_shell::destroy(shell, 0); }
-
     gtl::intrusive_ptr<icform> form;
-    cphysics_shell* shell = nullptr;
+    gtl::intrusive_ptr<cphysics_shell> shell;
 };
 
 class cnxph_world;
@@ -326,6 +284,8 @@ public:
     void update_queues() override;
     void patch_queues() override;
     bool queues_isnt_empty() override;
+    // A shell for the owner (cphysics_shell::create_mt_safe_ex).
+    cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16 version) override;
 
     // ---- force fields (nx_world_ff.cpp) ----
     uphysics::i_ph_force_field* create_force_field(const gtl::weak_ptr<uobject>& owner) override;
@@ -387,6 +347,27 @@ public:
     void update_s2ss();
     void reset_s2ss();
 
+    // ---- events and buoyancy (nx_world_water.cpp) ----
+    // A trigger crossing: water zones take their own events, other owners
+    // hear it through uobject::ph_on_trigger.
+    void on_event(const trigger_event& event);
+    // An element's (or shell's) sleep state changed: its shell is told.
+    void on_event(const sleep_event& event);
+    // Enter and exit events on both sides; enrols or removes the element.
+    void on_water_event(const trigger_event& event);
+    // Enrols the element under the shell's record at the water level; a
+    // body denser than water (1000) is only slowed. False for a null or an
+    // already enrolled element.
+    bool add_buoyancy_object(cnxph_element* element, float level);
+    bool rem_buoyancy_object(cnxph_element* element);
+    // Each shell with elements in water applies its buoyancy, spread over
+    // this thread and the pool's workers (one with "ph_buoyancy_serial").
+    void update_buoyancy_objects();
+    void _update_buoyancy_objects();
+    // Waits for the buoyancy lock (a walk in progress); changes nothing.
+    void reset_buoyancy_objects();
+    u32 buoyancy_record_count();
+
     // ---- deferred release (caller holds the scene's write lock) ----
     // With an actor: releases it at once (`immediate`) or four timestamps
     // on; without: releases the actors whose stamp has passed (all of them
@@ -427,6 +408,9 @@ public:
     // their pieces down first, since their owners may outlive the scene.
     void static_form_built(cform_nxmesh_static* form);
     void static_form_gone(cform_nxmesh_static* form);
+    // A shell put an element into the scene: the scene's cleanup empties
+    // every shell still living (their owners may outlive the scene).
+    void shell_built(cphysics_shell* shell);
 
     // ---- the simulator thread ----
     void simulator_start();
@@ -437,6 +421,15 @@ private:
     struct scene_slot {
         px::scene* scene = nullptr;
         std::vector<nx_base2rem> pending;
+    };
+    struct buoyancy_record {
+        gtl::weak_ptr<cphysics_shell> shell;
+        u_vector16<gtl::weak_ptr<cnxph_element>> elements;
+        float level = 0;
+    };
+    struct buoyancy_work {
+        gtl::weak_ptr<cphysics_shell> shell;
+        float level;
     };
     struct shell2sleep {
         gtl::weak_ptr<cphysics_base> body;
@@ -481,6 +474,8 @@ private:
     void init_penetrations();
     // Takes down the pieces of every static-mesh form still built.
     void release_static_pieces();
+    // Empties every shell still living.
+    void release_shells();
     scene_slot* slot_of(const px::scene& scene);
     // Destroys every field and empties the list (the scene is going).
     void ffs_cleanup();
@@ -548,7 +543,20 @@ private:
     struct ff_registry;
     std::atomic<ff_registry*> m_ffs{nullptr};
     ff_registry& ffs();
+    threading::spin_lock m_buoyancy_lock;
+    std::vector<std::unique_ptr<buoyancy_record>> m_buoyancy;
+    threading::spin_lock m_shells_lock;
+    std::vector<gtl::weak_ptr<cphysics_shell>> m_shells;
+    std::vector<buoyancy_work> m_buoyancy_work;
+    std::atomic<s32> m_buoyancy_next{-1};
+    std::atomic<s32> m_buoyancy_active{0};
 };
+
+// The volume estimate of an actor: 0.3 x (box of each shape + the sum so
+// far), boxes inflated by 1.01; and its density by that volume.
+float calc_actor_volume(px::rigid_actor& actor);
+float calc_actor_density_unsafe(px::rigid_actor& actor);
+float calc_actor_density_unsafe(px::rigid_actor& actor, float volume);
 
 // The working world while one is installed; null otherwise.
 cnxph_world* physics_world();

@@ -125,11 +125,11 @@ void cnxph_world::update_queues()
 {
     threading::scoped_lock<threading::mutex> hold(m_locker);
     cphysics_world::update_queues();
-    m_triggers.process([](cnxph_world&, trigger_event&) {});
-    m_sleeps.process([](cnxph_world&, sleep_event&) {});
-    // A release is carried out when the taken entries go: the form's last
-    // reference, or the shell the queue owned, is let go on this thread
-    // under the world mutex.
+    m_triggers.process([](cnxph_world& world, trigger_event& event) { world.on_event(event); });
+    m_sleeps.process([](cnxph_world& world, sleep_event& event) { world.on_event(event); });
+    // A release is carried out when the taken entries go: the last
+    // reference of the form or shell is let go on this thread under the
+    // world mutex.
     m_releases.process([](cnxph_world&, release_event&) {});
     m_interps.process([](cnxph_world& world, interp_event& event) {
         cphysics_shell* shell = event.shell.get();
@@ -176,13 +176,13 @@ void cnxph_world::add_sleep(const sleep_event& event, bool awake)
 void cnxph_world::add_release_event(icform* form)
 {
     if (form)
-        m_releases.add(this, release_event(form));
+        m_releases.add(this, release_event{gtl::intrusive_ptr<icform>(form), nullptr});
 }
 
 void cnxph_world::add_release_event(cphysics_shell* shell)
 {
     if (shell)
-        m_releases.add(this, release_event(shell));
+        m_releases.add(this, release_event{nullptr, gtl::intrusive_ptr<cphysics_shell>(shell)});
 }
 
 void cnxph_world::add_interp_event(cphysics_shell* shell, u32 start, u32 end)

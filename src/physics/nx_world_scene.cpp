@@ -100,6 +100,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
         m_super_static->destroy(false);
     release_static_pieces();
     ffs_cleanup();
+    release_shells();
     drain_queues();
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
@@ -117,6 +118,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     delete std::exchange(m_stepper, nullptr);
     m_substeps = 0;
     reset_s2ss();
+    reset_buoyancy_objects();
     m_last_velocity_time = 0;
     release_extra_materials();
 }
@@ -152,6 +154,27 @@ void cnxph_world::release_static_pieces()
     }
     for (cform_nxmesh_static* form : forms)
         form->release_pieces();
+}
+
+void cnxph_world::shell_built(cphysics_shell* shell)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_shells_lock);
+    std::erase_if(m_shells, [](const gtl::weak_ptr<cphysics_shell>& each) { return !each.get(); });
+    m_shells.push_back(gtl::weak_ptr<cphysics_shell>(shell));
+}
+
+// Their actors go with the scene: a shell emptied now leaves nothing that
+// its owner's later destroy would touch.
+void cnxph_world::release_shells()
+{
+    std::vector<gtl::weak_ptr<cphysics_shell>> shells;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_shells_lock);
+        shells.swap(m_shells);
+    }
+    for (const gtl::weak_ptr<cphysics_shell>& each : shells)
+        if (cphysics_shell* shell = each.get(); shell && !shell->read_flag(cphysics_base::phf_destroyed))
+            shell->destruct();
 }
 
 // Without static collision there is no lowest point to hang the plane

@@ -203,17 +203,28 @@ void cnxph_world::pull_poses()
     const px::active_transform* moved = m_scene->active_transforms(count);
     m_moved.assign(moved, moved + count);
     m_scene->unlock_read();
+    // The element is held while it is updated: a game thread may destruct
+    // its shell meanwhile (its actor then has no element any more). The
+    // element's state is its shell's, so the shell's write lock guards it.
     for (const px::active_transform& each : m_moved) {
         if (!each.user_data)
             continue;
         m_scene->lock_read();
-        cnxph_element* element = each.actor->get_scene() == m_scene ? actor_element(*each.actor) : nullptr;
+        gtl::intrusive_ptr<cnxph_element> element(each.actor->get_scene() == m_scene ? actor_element(*each.actor)
+                                                                                     : nullptr);
         m_scene->unlock_read();
         if (!element)
             continue;
-        element->write_lock();
-        element->nx_update(each.pose, with_velocity);
-        element->write_unlock();
+        cphysics_shell* shell = element->shell();
+        if (shell)
+            shell->write_lock();
+        m_scene->lock_read();
+        const bool current = each.actor->user_data == static_cast<void*>(element.get());
+        m_scene->unlock_read();
+        if (current)
+            element->nx_update(each.pose, with_velocity);
+        if (shell)
+            shell->write_unlock();
     }
 }
 
@@ -250,6 +261,7 @@ void cnxph_world::list_controls()
 void cnxph_world::update_subsystems()
 {
     update_queues();
+    update_buoyancy_objects();
     threading::scoped_lock<threading::mutex> hold(m_locker);
     update_s2ss();
 }

@@ -51,3 +51,26 @@ private:
     mutable std::atomic<u32> m_writer{0};
     mutable std::atomic<u32> m_readers{0};
 };
+
+// Holds a ph_lockable's read or write lock for a block.
+class ph_read_lock {
+public:
+    explicit ph_read_lock(const ph_lockable& lock) : m_lock(lock) { m_lock.read_lock(); }
+    ~ph_read_lock() { m_lock.read_unlock(); }
+    ph_read_lock(const ph_read_lock&) = delete;
+    ph_read_lock& operator=(const ph_read_lock&) = delete;
+
+private:
+    const ph_lockable& m_lock;
+};
+
+class ph_write_lock {
+public:
+    explicit ph_write_lock(const ph_lockable& lock) : m_lock(lock) { m_lock.write_lock(); }
+    ~ph_write_lock() { m_lock.write_unlock(); }
+    ph_write_lock(const ph_write_lock&) = delete;
+    ph_write_lock& operator=(const ph_write_lock&) = delete;
+
+private:
+    const ph_lockable& m_lock;
+};

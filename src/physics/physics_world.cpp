@@ -1,10 +1,6 @@
 #include "physics/physics_world.h"
 
-#include <thread>
-#include <utility>
-
 #include "physics/cform.h"
-#include "physics/physics_shell.h"
 #include "u_character/commander.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -44,26 +40,4 @@ void cphysics_world::update_queues()
 {
     if (commander::commander* queue = commander())
         queue->execute();
-}
-
-cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params, u_archive* in, u16 version)
-{
-    return g_physics_world ? g_physics_world->create_shell(params, in, version) : nullptr;
-}
-
-void cphysics_shell::destroy(cphysics_shell*& shell, int)
-{
-    delete std::exchange(shell, nullptr);
-}
-
-void cphysics_shell::links_read_lock() const
-{
-    for (;;) {
-        while (links_writer.load(std::memory_order_acquire))
-            std::this_thread::yield();
-        links_readers.fetch_add(1, std::memory_order_acquire);
-        if (!links_writer.load(std::memory_order_acquire))
-            return;
-        links_readers.fetch_sub(1, std::memory_order_release);
-    }
 }

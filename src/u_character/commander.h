@@ -127,8 +127,8 @@ public:
 // One attracted object: its shell and its movement control, either may be
 // gone.
 struct attraction_satellite {
-    cphysics_shell* shell = nullptr;
-    ::mov_control* control = nullptr;
+    gtl::weak_ptr<cphysics_shell> shell;
+    gtl::weak_ptr<::mov_control> control;
 };
 
 // Pulls the satellites toward the entity with the block's parameters.

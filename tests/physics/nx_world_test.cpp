@@ -572,7 +572,7 @@ public:
         out = element;
         return true;
     }
-    void apply_fi(const _vec3<float>& f, bool is_impulse, u16 at) override
+    void apply_fi(const _vec3<float>& f, bool is_impulse, u16 at, const _vec3<float>*) override
     {
         force = f, impulse = is_impulse, bone = at;
         ++applied;

@@ -522,8 +522,12 @@ public:
     vec3 angular_velocity() const;
     void set_linear_velocity(const vec3& v, bool wake = true);
     void set_angular_velocity(const vec3& w, bool wake = true);
-    float linear_damping() const;
-    float angular_damping() const;
+    // Damping as a rate per second (0 and up): velocities fall by e^(-d t).
+    // Bullet's own damping is a fraction kept below 1 per second, so the
+    // rate is handed to it as 1 - e^(-d); a rate above 1 stays a rate
+    // rather than stopping the body dead.
+    float linear_damping() const { return m_linear_damping; }
+    float angular_damping() const { return m_angular_damping; }
     void set_linear_damping(float d);
     void set_angular_damping(float d);
     float max_angular_velocity() const { return m_max_angular_velocity; }
@@ -556,6 +560,8 @@ private:
     rigid_dynamic(physics& owner, const transform& pose);
 
     transform m_cmass;
+    float m_linear_damping = 0;
+    float m_angular_damping = 0;
     float m_max_angular_velocity = 7.0f;
     float m_sleep_threshold = 0.05f;
     u8 m_body_flags = 0;

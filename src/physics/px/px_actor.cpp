@@ -299,26 +299,27 @@ void rigid_dynamic::set_angular_velocity(const vec3& w, bool wake)
         wake_up();
 }
 
-float rigid_dynamic::linear_damping() const
+namespace {
+
+float bullet_damping(float rate)
 {
-    return actor_access::body(*this)->getLinearDamping();
+    return rate > 0 ? 1.0f - std::exp(-rate) : 0.0f;
 }
 
-float rigid_dynamic::angular_damping() const
-{
-    return actor_access::body(*this)->getAngularDamping();
-}
+} // namespace
 
 void rigid_dynamic::set_linear_damping(float d)
 {
+    m_linear_damping = d > 0 ? d : 0;
     btRigidBody* body = actor_access::body(*this);
-    body->setDamping(d, body->getAngularDamping());
+    body->setDamping(bullet_damping(m_linear_damping), bullet_damping(m_angular_damping));
 }
 
 void rigid_dynamic::set_angular_damping(float d)
 {
+    m_angular_damping = d > 0 ? d : 0;
     btRigidBody* body = actor_access::body(*this);
-    body->setDamping(body->getLinearDamping(), d);
+    body->setDamping(bullet_damping(m_linear_damping), bullet_damping(m_angular_damping));
 }
 
 void rigid_dynamic::add_force(const vec3& f, force_mode mode, bool wake)
@@ -380,6 +381,9 @@ void rigid_dynamic::set_body_flags(u8 flags)
     } else if (m_body_flags & body_flag::kinematic) {
         body->setCollisionFlags(bt_flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
         body->forceActivationState(ACTIVE_TAG);
+        // The time spent still while kinematic does not count towards
+        // sleep: a released body falls before it may sleep.
+        body->setDeactivationTime(0);
         m_has_target = false;
     }
     if (flags & body_flag::swept_contacts) {

@@ -58,7 +58,6 @@ constexpr u16 first_group_version = 3;
 constexpr u16 skeleton_match_version = 4;
 constexpr u16 no_collision_group = 4;
 constexpr u16 default_collision_group = 1;
-constexpr u32 shell_link_runtime = 2;
 
 template <size_t N>
 void fill_bits(u32& flags, u8 byte, const flag_bit (&table)[N])
@@ -281,7 +280,7 @@ void centity::update_xform(u32 dt, _matrix& out)
     if (dt == 0)
         return;
     if (physics_shell) {
-        if (root_mover && !physics_shell->read_flag(cphysics_shell::flag_kinematic)) {
+        if (root_mover && !physics_shell->read_flag(cphysics_shell::phf_kinematic)) {
             rlog("#!G rootmover animation is played on non-kinematic entity [%s]", name().c_str());
             delete_rootmover();
         }
@@ -322,7 +321,7 @@ void centity::update_state(u32 dt)
 u32 centity::update_type() const
 {
     u32 type = uobject_effect::update_type();
-    if (physics_shell && physics_shell->awake)
+    if (physics_shell && physics_shell->awake_count)
         type |= root_mover ? 0x8004u : 0x4004u;
     if (network_interp && engine.network_mode != 0 && unet && unet->is_client()) {
         const uobject* up = parent.get();
@@ -339,7 +338,7 @@ void centity::attached_xform(const _matrix& parent_xform, u32 dt)
     uobject::attached_xform(parent_xform, dt);
     if (!physics_shell)
         return;
-    if (physics_shell->read_flag(cphysics_shell::flag_attached))
+    if (physics_shell->read_flag(cphysics_shell::phf_attached))
         physics_shell->attached_xform(parent_xform);
     else
         physics_shell->attach(parent_xform);
@@ -491,36 +490,37 @@ void centity::save_fixed_bones(u_archive& out)
 {
     u_vector16<str_shared> names;
     const uskeleton::skeleton_value* def = skeleton_def(*this);
-    if (physics_shell)
-        for (u16 bone : physics_shell->fixed_bones)
+    if (physics_shell && physics_shell->orig_kinematic)
+        for (u16 bone : *physics_shell->orig_kinematic)
             if (!names.push_back(def && bone < def->bones.size() ? def->bones[bone].name : str_shared("")))
                 break;
     out.do_w_str_array(0, "fixed_bones", "str_array16", names);
 }
 
+// Savers may run on pool jobs while the game changes links: the list is
+// read under the shell's read lock.
 void centity::save_physics_links(u_archive& out)
 {
     if (!physics_shell) {
         out.w_array(0, "ph_links", "rec_%04d", 0);
         return;
     }
-    physics_shell->links_read_lock();
+    ph_read_lock hold(*physics_shell);
     u32 count = 0;
-    for (const cphysics_shell::link& link : physics_shell->links)
-        count += link.owner == physics_shell && link.kind != shell_link_runtime;
+    for (const shell_link& link : physics_shell->links)
+        count += link.shell == physics_shell && link.kind != shell_link::kind_world;
     if (auto records = out.w_array(0, "ph_links", "rec_%04d", count)) {
-        for (const cphysics_shell::link& link : physics_shell->links) {
-            if (link.owner != physics_shell || link.kind == shell_link_runtime)
+        for (const shell_link& link : physics_shell->links) {
+            if (link.shell != physics_shell || link.kind == shell_link::kind_world)
                 continue;
             u_archive& fields = **records->next();
-            uobject* other = link.other.object_nolink().get();
+            uobject* other = cphysics_shell::link_target(link);
             fields.w_entity_link(0, "dst_obj", "entity_link", other ? other->id : no_id);
-            w_locator(fields, 0, "src_bone", "locator_str", model, link.src_bone);
-            w_locator(fields, 0, "dst_bone", "locator_str", other ? other->model : nullptr, link.dst_bone);
-            fields.w_fp32(0, "pref_dist", "fp32", link.pref_dist);
+            w_locator(fields, 0, "src_bone", "locator_str", model, link.bone);
+            w_locator(fields, 0, "dst_bone", "locator_str", other ? other->model : nullptr, link.target_bone);
+            fields.w_fp32(0, "pref_dist", "fp32", link.distance);
         }
     }
-    physics_shell->links_read_unlock();
 }
 
 // ---- save-game data -----------------------------------------------------------------------

@@ -250,8 +250,8 @@ bool centity::filter_hitmark(const hit_info& h, int a)
 
 bool centity::should_send_hits(u16, u16) const
 {
-    return physics_shell && physics_shell->read_flag(cphysics_shell::flag_send_hits) &&
-           !physics_shell->read_flag(cphysics_shell::flag_no_hits_sent);
+    return physics_shell && physics_shell->read_flag(cphysics_shell::phf_breakable_type) &&
+           !physics_shell->read_flag(cphysics_shell::phf_breaking_blocked);
 }
 
 void centity::play_break_sound()

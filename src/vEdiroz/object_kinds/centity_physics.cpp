@@ -54,19 +54,19 @@ void centity::create_physics_shell_ex(int kind, u16 group, const u_vector16<str_
         control->serial_update("create_physics_shell");
     shell_create_params made;
     made.owner = this;
-    made.option1 = (entity_flags & entity_flag::shell_option1) ? 1 : 0;
+    made.kinematic = (entity_flags & entity_flag::shell_option1) ? 1 : 0;
     const uskeleton::skeleton_value* def = has_skeleton(*this) ? control->model->skeleton.get() : nullptr;
-    made.source = def && def->physics_shell.size() != 0 ? def->physics_shell
+    made.physics_name = def && def->physics_shell.size() != 0 ? def->physics_shell
                   : model                                ? model->name()
                                                          : str_shared::empty;
     made.fixed_bones = &fixed_bones;
     made.collision_group = group;
-    made.kind = kind;
+    made.own_group = kind;
     made.type = kind != 0 ? 0 : (entity_flags & entity_flag::shell_type1) ? 1 : 2;
-    made.option2 = (entity_flags & entity_flag::shell_option2) ? 1 : 0;
-    made.option3 = (entity_flags & entity_flag::shell_option3) ? 1 : 0;
-    made.use_saved = use_saved;
-    made.has_saved = has_saved;
+    made.no_attached_moves = (entity_flags & entity_flag::shell_option2) ? 1 : 0;
+    made.build_option = (entity_flags & entity_flag::shell_option3) ? 1 : 0;
+    made.load_a = use_saved;
+    made.load_b = has_saved;
     physics_shell = cphysics_shell::create_mt_safe(made, in, version);
     if (in && control)
         control->serial_update("create_physics_shell");
@@ -96,7 +96,7 @@ void centity::destroy_physics()
 
 bool centity::is_kinematic() const
 {
-    return physics_shell && physics_shell->read_flag(cphysics_shell::flag_kinematic);
+    return physics_shell && physics_shell->read_flag(cphysics_shell::phf_kinematic);
 }
 
 bool centity::can_save_pose() const
@@ -113,7 +113,7 @@ void centity::check_ph_sleeping()
     constexpr u32 death_bits = entity_flag::physics | entity_flag::death_shell | entity_flag::death_shell_awake;
     if (!physics_shell) {
         entity_flags &= ~death_bits;
-    } else if (physics_shell->awake) {
+    } else if (physics_shell->awake_count) {
         entity_flags |= entity_flag::death_shell_awake;
     } else if (entity_flags & entity_flag::death_shell_awake) {
         entity_flags &= ~death_bits;
@@ -235,7 +235,7 @@ void centity::on_detach_physics(const object_ref&, const parent_context& context
 
 void centity::on_motion_end_restore_non_kinematic()
 {
-    if (physics_shell && physics_shell->read_flag(cphysics_shell::flag_kinematic))
+    if (physics_shell && physics_shell->read_flag(cphysics_shell::phf_kinematic))
         physics_shell->kinematic(false);
     if (!motion_end_call.empty()) {
         const serializable_callback call = motion_end_call;
@@ -250,7 +250,7 @@ uskeleton::blend* centity::play_motion(const play_motion_data& data, const play_
 {
     uskeleton::skeleton* control = skeleton();
     uskeleton::skeleton_value* def = has_skeleton(*this) ? control->model->skeleton.get() : nullptr;
-    if (!physics_shell || physics_shell->read_flag(cphysics_shell::flag_kinematic) || data.animation.size() == 0 ||
+    if (!physics_shell || physics_shell->read_flag(cphysics_shell::phf_kinematic) || data.animation.size() == 0 ||
         !def || !def->motions)
         return uobject::play_motion(data, params);
     const uskeleton::motion_id id = def->find_motion(data.animation);
@@ -368,8 +368,8 @@ void centity::vs_attraction_add(const vs::iaction_attraction* block)
     u_vector<commander::attraction_satellite> satellites;
     for (u32 i = 0; i < block->get_satellites_count(); ++i) {
         uobject* satellite = block->get_satellite(i).get();
-        if (!satellites.push_back({satellite ? satellite->slow_physics_shell() : nullptr,
-                                   satellite ? satellite->slow_mov_control() : nullptr}))
+        if (!satellites.push_back({gtl::weak_ptr<cphysics_shell>(satellite ? satellite->slow_physics_shell() : nullptr),
+                                   gtl::weak_ptr<mov_control>(satellite ? satellite->slow_mov_control() : nullptr)}))
             break;
     }
     queue->add_call(new commander::constant_condition,

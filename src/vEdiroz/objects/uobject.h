@@ -433,8 +433,10 @@ public:
     virtual float anim_speed_coef() const { return 1.0f; }
     virtual int get_ph_mode() const { return 1; }
     virtual int get_cform_mode() const { return 1; }
+    // A body entered or left a water zone; both sides hear it. The exit
+    // hook answers true when the other side is to be told too.
     virtual bool enter_to_water(const hit_info&) { return true; }
-    virtual bool exit_from_water() { return true; }
+    virtual bool exit_from_water(const hit_info&) { return true; }
     // update_type_initial, with bit 0 when the skeleton control needs
     // updates (without 0x2000 when they must run on the game thread), and
     // 0x8000 (root mover) or 0x4000 when there is a reason.

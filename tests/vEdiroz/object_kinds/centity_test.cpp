@@ -175,8 +175,8 @@ TEST_F(entity_fixture, a_saved_shell_is_restored_only_for_the_same_model)
     copy.load_dynamic(*back, 4);
     ASSERT_FALSE(back->failed());
     const shell_create_params same = physics.world.made.back();
-    EXPECT_EQ(same.use_saved, 1);
-    EXPECT_EQ(same.has_saved, 1);
+    EXPECT_EQ(same.load_a, 1);
+    EXPECT_EQ(same.load_b, 1);
 
     const struct {
         const char* what;
@@ -202,7 +202,7 @@ TEST_F(entity_fixture, a_saved_shell_is_restored_only_for_the_same_model)
         EXPECT_FALSE(in->failed());
         EXPECT_EQ(in->unread(), 0) << "the links after the shell were read";
         ASSERT_NE(e.physics_shell, nullptr);
-        EXPECT_EQ(physics.world.made.back().use_saved, c.use_saved);
+        EXPECT_EQ(physics.world.made.back().load_a, c.use_saved);
         EXPECT_EQ(static_cast<physics_test::test_shell*>(e.physics_shell)->state, c.use_saved ? 77u : 0u);
     }
 }
@@ -781,11 +781,11 @@ TEST_F(entity_fixture, a_ragdoll_is_kinematic_while_it_lives_and_falls_when_it_d
     ASSERT_NE(body.physics_shell, nullptr);
     ASSERT_TRUE(body.model);
     auto& bones = static_cast<object_test::test_skeleton&>(*body.model->control());
-    EXPECT_TRUE(body.physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    EXPECT_TRUE(body.physics_shell->read_flag(cphysics_shell::phf_kinematic));
     EXPECT_NE(body.sequence, nullptr);
 
     EXPECT_TRUE(body.die(make_hit(200)));
-    EXPECT_FALSE(body.physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    EXPECT_FALSE(body.physics_shell->read_flag(cphysics_shell::phf_kinematic));
     EXPECT_EQ(body.health, -1.0f);
     ASSERT_EQ(bones.player.fades.size(), 1u);
     EXPECT_EQ(bones.player.fades[0].layer, 1u);

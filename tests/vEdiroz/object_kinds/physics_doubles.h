@@ -55,10 +55,10 @@ public:
         if (refuse)
             return nullptr;
         test_shell* shell = new test_shell;
-        shell->collision_group = params.collision_group;
-        if (params.has_saved && in) {
+        shell->clg = u8(params.collision_group);
+        if (params.load_b && in) {
             const u32 saved = in->r_u32(0, "shell_state");
-            if (params.use_saved)
+            if (params.load_a)
                 shell->state = saved;
         }
         return shell;

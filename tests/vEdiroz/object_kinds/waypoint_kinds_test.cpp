@@ -443,14 +443,14 @@ TEST_F(listed_kinds, a_killing_hit_through_the_registry_leaves_a_listed_ragdoll_
     ragdoll* body = found->dcast_ragdoll();
     ASSERT_NE(body, nullptr);
     ASSERT_NE(body->physics_shell, nullptr);
-    EXPECT_TRUE(body->physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    EXPECT_TRUE(body->physics_shell->read_flag(cphysics_shell::phf_kinematic));
 
     hit_info h;
     h.power = 80;
     body->ph_hit(h);
     session->registry->perform_deff_actions_physics(1);
     EXPECT_EQ(body->health, -1.0f);
-    EXPECT_FALSE(body->physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    EXPECT_FALSE(body->physics_shell->read_flag(cphysics_shell::phf_kinematic));
 }
 
 TEST_F(listed_kinds, a_saved_list_of_the_level_kinds_loads_again_with_every_field_they_save)
@@ -503,7 +503,7 @@ TEST_F(listed_kinds, a_saved_list_of_the_level_kinds_loads_again_with_every_fiel
     ASSERT_NE(body, nullptr);
     EXPECT_FLOAT_EQ(body->health, 50.0f);
     ASSERT_NE(body->physics_shell, nullptr);
-    EXPECT_TRUE(body->physics_shell->read_flag(cphysics_shell::flag_kinematic));
+    EXPECT_TRUE(body->physics_shell->read_flag(cphysics_shell::phf_kinematic));
     entity_as* driven = find(740)->dcast_entity_as();
     ASSERT_NE(driven, nullptr);
     EXPECT_EQ(driven->param_ly, str_shared("walk_y"));

@@ -662,7 +662,7 @@ protected:
 
 TEST_F(object_links, one_object_offers_its_shell_bone_or_movement_control)
 {
-    rigid_shell.flags = phys_flag_rigid;
+    rigid_shell.raise_flag(phys_flag_rigid);
     struct row {
         uobject* object;
         const char* bone;
@@ -708,7 +708,7 @@ TEST_F(object_links, one_object_offers_its_shell_bone_or_movement_control)
 
 TEST_F(object_links, pairs_are_joined_on_the_soft_shell_with_movement_controls_first)
 {
-    rigid_shell.flags = phys_flag_rigid;
+    rigid_shell.raise_flag(phys_flag_rigid);
     link_entity& crate = entity("crate", &rigid_shell);
     link_entity& box = entity("box", &rigid_shell);
     link_soft& cloth = soft("cloth", &soft_shell);
