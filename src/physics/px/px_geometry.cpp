@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "physics/px/px_local.h"
@@ -405,19 +404,6 @@ struct touch_found : btCollisionWorld::ContactResultCallback {
 
 bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& b, const transform& pose_b)
 {
-    // Two convex shapes: GJK alone answers whether they are apart, without
-    // the contact generation or the shared tester. It measures the shapes'
-    // cores (each shape is its core grown by its margin: a sphere is a
-    // point, a box is shrunk by its margin), so they touch when their cores
-    // lie within both margins.
-    if (a.isConvex() && b.isConvex()) {
-        auto& ca = static_cast<btConvexShape&>(a);
-        auto& cb = static_cast<btConvexShape&>(b);
-        btGjkEpaSolver2::sResults results;
-        const bool apart =
-            btGjkEpaSolver2::Distance(&ca, to_bt(pose_a), &cb, to_bt(pose_b), btVector3(1, 0, 0), results);
-        return !apart || results.distance <= ca.getMargin() + cb.getMargin();
-    }
     btCollisionObject first, second;
     first.setCollisionShape(&a);
     first.setWorldTransform(to_bt(pose_a));
