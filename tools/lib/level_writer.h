@@ -90,6 +90,9 @@ inline constexpr u16 demo_vortex_id = 9;
 inline constexpr float demo_vortex_position[3] = {-24, 0, 24};
 inline constexpr float demo_vortex_speed[2] = {4, 2};
 inline constexpr u32 demo_vortex_retune_ms = 3000;
+// The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
+// half under the floor, so that a body resting on it lies 1 m up.
+restrictor_fields demo_zone_fields();
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();
