@@ -124,6 +124,7 @@ cnxph_world::cnxph_world() = default;
 cnxph_world::~cnxph_world()
 {
     simulator_stop();
+    ffs_release();
 }
 
 void cnxph_world::apply_command_line()

@@ -61,6 +61,7 @@
 #include "u_character/mov_control_nx.h"
 
 class uph_shape_base;
+class base_force_field;
 class cform_nxmesh_static;
 class CharacterControllerManager;
 struct NX_ACTOR_DESC;
@@ -286,6 +287,31 @@ public:
     // A shell for the owner (cphysics_shell::create_mt_safe_ex).
     cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16 version) override;
 
+    // ---- force fields (nx_world_ff.cpp) ----
+    uphysics::i_ph_force_field* create_force_field(const gtl::weak_ptr<uobject>& owner) override;
+    void destroy_force_field(uphysics::i_ph_force_field* field) override;
+    uphysics::i_ph_force_field* invoke_explosion_field(const _vec3<float>& center, float radius, float power,
+                                                       float speed, u32 lifetime) override;
+    uphysics::i_ph_force_field* invoke_wakeup_field(const icform_shape::shape_list& shapes,
+                                                    const gtl::weak_ptr<uobject>& object) override;
+    uphysics::i_ph_force_field* invoke_mc_field(const icform_shape::shape_list& shapes, float power,
+                                                const _vec3<float>& velocity, int rigid, int cloth,
+                                                int fluids) override;
+    // The fields' step on the physics side, once per substep before the
+    // scene's: with `update` each field's update and the list dropping the
+    // destroyed ones; with `simulate` the (at most 12) active fields
+    // nearest the view pushing what they touch; with `report` breakable
+    // pieces they touch are split off (once shells can split).
+    void ffs_update(int update, int simulate, int report);
+    // Makes every self-destruct field expire, then updates.
+    void _ffs_force2destruct();
+    // The fields in the world's list.
+    u32 force_field_count();
+    // The fields in the list and the active ones among them.
+    void ffs_count(u32& whole, u32& active);
+    // The at most 12 fields the last ffs_update simulated.
+    static constexpr u32 max_simulated_fields = 12;
+
     // ---- the library's objects ----
     px::physics* sdk() const { return m_sdk; }
     px::scene* main_scene() const { return m_scene; }
@@ -454,6 +480,12 @@ private:
     // Empties every shell still living.
     void release_shells();
     scene_slot* slot_of(const px::scene& scene);
+    // Destroys every field and empties the list (the scene is going).
+    void ffs_cleanup();
+    void ffs_release();
+    // Lists a made field; null (and the field gone) when it could not be
+    // built.
+    uphysics::i_ph_force_field* ffs_listed(base_force_field* field);
 
     commander::commander m_commander;
     cnx_mesh m_meshes;
@@ -509,6 +541,11 @@ private:
     statistics m_stats;
     statistics m_stats_max;
 
+    // The force fields' list and its lock (nx_world_ff.cpp); made on first
+    // use.
+    struct ff_registry;
+    std::atomic<ff_registry*> m_ffs{nullptr};
+    ff_registry& ffs();
     threading::spin_lock m_buoyancy_lock;
     std::vector<std::unique_ptr<buoyancy_record>> m_buoyancy;
     threading::spin_lock m_shells_lock;

@@ -101,6 +101,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     if (m_super_static)
         m_super_static->destroy(false);
     release_static_pieces();
+    ffs_cleanup();
     release_shells();
     cform_restrictor::release_actors();
     cleanup_cloth_models();

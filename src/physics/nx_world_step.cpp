@@ -101,6 +101,7 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
     accumulator += dt;
     u32 remaining = m_max_substeps;
     while (accumulator >= m_step && remaining > 0) {
+        world.ffs_update(1, 1, 1);
         m_scene.lock_write();
         m_scene.simulate(m_step);
         m_scene.unlock_write();
