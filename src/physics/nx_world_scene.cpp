@@ -119,6 +119,8 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     reset_s2ss();
     reset_buoyancy_objects();
     m_last_velocity_time = 0;
+    // The models' meshes and materials go after every actor that used them.
+    m_ph_models.clear();
     release_extra_materials();
 }
 

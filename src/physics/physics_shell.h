@@ -24,10 +24,16 @@
 // - shells and elements are counted objects: weak pointers reach them
 //   safely from queues and other objects.
 //
-// Not built yet: shells from physics models (build_from_file answers 0, so
-// every shell is its model's box), their saved record, hits, links to
-// other objects, breaking and cloth; those operations answer as a shell
-// without them.
+// Building from a physics model (physics_shell_build.cpp): the model's
+// collection comes from the physics-model registry (physics_models.h); its
+// actors named after bones are grouped along the skeleton into elements
+// (shell_receivers.h) and its six-degrees-of-freedom joints join them. A
+// model still streaming builds nothing now: the registry rebuilds the shell
+// (reload_model) at the frame step that commits the model, and meanwhile
+// the shell is its visual model's box.
+//
+// Not built yet: the shell's saved record, hits, links to other objects,
+// breaking and cloth; those operations answer as a shell without them.
 //
 // Threads and locks: any game thread, the skeleton update (callback, under
 // the read lock, so several bones of one skeleton may be served at once)

@@ -115,6 +115,16 @@ bytes physics_model_file(const physics_model& model);
 // with their own.
 bytes physics_model_single(const physics_model& model);
 
+// A bone of the demo ragdoll's skeleton: its name, its parent's position
+// in the list (the root names itself) and its model-space bind position,
+// where its actor stands.
+struct pm_bone {
+    std::string name;
+    u32 parent = 0;
+    px::vec3 position;
+};
+std::vector<pm_bone> demo_ragdoll_bones();
+
 // The demo's models: a crate (one dynamic box actor, the single form) and
 // a ragdoll (a convex mesh, and a model of two materials, 15 bone-named
 // actors and 14 six-degrees-of-freedom joints).

@@ -1,0 +1,528 @@
+// Physics models: the registry (loading at once, streaming, missing and
+// unreadable files, clearing), the collection's validation and material
+// binding, joint limits and filter words, the sort and grouping by bone,
+// and shells built from the demo ragdoll.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "animation/model_value.h"
+#include "animation/skeleton.h"
+#include "animation/skeleton_value.h"
+#include "core/fs/package_registry.h"
+#include "core/fs/streaming.h"
+#include "core/fs/vfs.h"
+#include "package_writer.h"
+#include "physics/collection/nxu_collection.h"
+#include "physics/level_doubles.h"
+#include "physics/nx_element.h"
+#include "physics/nx_joint.h"
+#include "physics/nx_joint_limits.h"
+#include "physics/nx_world.h"
+#include "physics/physics_model_prep.h"
+#include "physics/physics_models.h"
+#include "physics/shell_receivers.h"
+#include "physics/world_box.h"
+#include "physics_model_writer.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+constexpr float model_pi = 3.1415927f;
+
+// ---- validation ----
+
+NxuD6JointDesc* d6_joint(px::d6_motion swing1, px::d6_motion swing2, px::d6_motion twist)
+{
+    auto* joint = static_cast<NxuD6JointDesc*>(new_joint(9));
+    joint->motion[3] = swing1;
+    joint->motion[4] = swing2;
+    joint->motion[5] = twist;
+    joint->d6.linear_limit.value = 1;
+    return joint;
+}
+
+struct joint_case {
+    const char* what;
+    px::d6_motion swing1, swing2, twist;
+    float swing1_limit, swing2_limit, twist_low, twist_high, stiffness, damping;
+    float want_swing1, want_swing2, want_low, want_high, want_stiffness, want_damping;
+    std::vector<std::string> lines;
+};
+
+TEST(collection_validation, joints_are_corrected_in_order_with_a_line_each)
+{
+    using m = px::d6_motion;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = 3.4028235e38f;
+    const std::string head = "!E1 Invalid joint! Model: [content\\meshes\\m.pbi33x], joint index [0], info: [";
+    const joint_case cases[] = {
+        {"twist beyond both ends", m::locked, m::locked, m::limited, 0, 0, -4, 4, 0, 0, 0, 0, -model_pi, model_pi, 0, 0,
+         {head + "twistLimit must be more or eqv. to -PI]", head + "twistLimit must be less or eqv. to PI]"}},
+        {"twist low above high", m::locked, m::locked, m::limited, 0, 0, 1, 0.5f, 0, 0, 0, 0, 0.5f, 0.5f, 0, 0,
+         {head + "]"}},
+        {"swing1 beyond pi/2 with swing2 free", m::limited, m::free, m::locked, 2, 0, 0, 0, 0, 0, 1.5707964f, 0, 0,
+         0, 0, 0,
+         {head + "If swing1Motion is locked and swing2Motion is not locked, swing1Limit must be less or eqv. to PI/2]"}},
+        {"swing2 below 0 and beyond pi", m::limited, m::limited, m::locked, 4, -1, 0, 0, 0, 0, model_pi, 0, 0, 0, 0, 0,
+         {head + "swing1Limit must be less or eqv. to PI]", head + "swing2Limit must be more or eqv. to 0.0]"}},
+        {"stiffness not a number, damping negative", m::locked, m::locked, m::locked, 0, 0, 0, 0, nan, -2, 0, 0, 0,
+         0, big, 0,
+         {head + "valid range for d6 linear stiffness must be in 0..inf range!]",
+          "E1 !Invalid joint! Model: [content\\meshes\\m.pbi33x], joint index [0], info: [valid range for d6 "
+          "linear damping must be in 0..inf range!]"}},
+        {"limits of locked axes stay", m::locked, m::locked, m::locked, 9, -9, -9, 9, 0, 0, 9, -9, -9, 9, 0, 0, {}},
+    };
+    for (const joint_case& c : cases) {
+        NxuPhysicsCollection collection;
+        auto* model = new NxuPhysicsModel;
+        ASSERT_TRUE(collection.models.push_back(model));
+        NxuD6JointDesc* joint = d6_joint(c.swing1, c.swing2, c.twist);
+        ASSERT_TRUE(model->joints.push_back(joint));
+        joint->d6.swing1_limit.value = c.swing1_limit;
+        joint->d6.swing2_limit.value = c.swing2_limit;
+        joint->d6.twist_low.value = c.twist_low;
+        joint->d6.twist_high.value = c.twist_high;
+        joint->d6.linear_limit.spring = c.stiffness;
+        joint->d6.linear_limit.damping = c.damping;
+        support::log_capture log;
+        validate_joints(collection, "content\\meshes\\m.pbi33x");
+        EXPECT_EQ(log.lines(), c.lines) << c.what;
+        EXPECT_FLOAT_EQ(joint->d6.swing1_limit.value, c.want_swing1) << c.what;
+        EXPECT_FLOAT_EQ(joint->d6.swing2_limit.value, c.want_swing2) << c.what;
+        EXPECT_FLOAT_EQ(joint->d6.twist_low.value, c.want_low) << c.what;
+        EXPECT_FLOAT_EQ(joint->d6.twist_high.value, c.want_high) << c.what;
+        EXPECT_FLOAT_EQ(joint->d6.linear_limit.spring, c.want_stiffness) << c.what;
+        EXPECT_FLOAT_EQ(joint->d6.linear_limit.damping, c.want_damping) << c.what;
+        EXPECT_FLOAT_EQ(joint->swing_limit[0], c.want_swing1) << "the description follows";
+    }
+}
+
+TEST(collection_validation, other_joint_kinds_are_left_alone)
+{
+    NxuPhysicsCollection collection;
+    auto* model = new NxuPhysicsModel;
+    ASSERT_TRUE(collection.models.push_back(model));
+    ASSERT_TRUE(model->joints.push_back(new_joint(3)));
+    support::log_capture log;
+    validate_joints(collection, "x");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(collection_validation, materials_are_corrected_with_two_lines_each)
+{
+    NxuPhysicsCollection collection;
+    auto* model = new NxuPhysicsModel;
+    ASSERT_TRUE(collection.models.push_back(model));
+    const float values[][3] = {{0.5f, 0.5f, 1.5f}, {0.5f, 0.5f, -0.5f}, {-1, -1, 0.2f}};
+    for (const auto& v : values) {
+        auto* material = new NxuMaterialDesc;
+        material->desc.dynamic_friction = v[0];
+        material->desc.static_friction = v[1];
+        material->desc.restitution = v[2];
+        ASSERT_TRUE(model->materials.push_back(material));
+    }
+    support::log_capture log;
+    validate_materials(collection, "n");
+    const std::string first = "![PhysX]  Detected invalid material creation params! Physic model: [n]";
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               first, "![PhysX]  Material index [0]. Info: [restitution must be in range 0..1!]",
+                               first, "![PhysX]  Material index [1]. Info: [restitution must be in range 0..1!]",
+                               first, "![PhysX]  Material index [2]. Info: [dynamicFriction must be more or eqv. to zero!]",
+                               first, "![PhysX]  Material index [2]. Info: [staticFriction must be more or eqv. to zero!]"}));
+    EXPECT_EQ(model->materials[0]->desc.restitution, 1.0f);
+    EXPECT_EQ(model->materials[1]->desc.restitution, 0.0f);
+    EXPECT_EQ(model->materials[2]->desc.dynamic_friction, 0.0f);
+    EXPECT_EQ(model->materials[2]->desc.static_friction, 0.0f);
+}
+
+// ---- limits and filter words ----
+
+nxu_soft_limit soft_limit_of(float value)
+{
+    nxu_soft_limit limit;
+    limit.value = value;
+    return limit;
+}
+
+TEST(joint_limits, swing_angles_are_halved_and_kept_in_range)
+{
+    const nx_limit_cone cone = setup_joint_swing(soft_limit_of(1.0f), soft_limit_of(0.5f));
+    EXPECT_FLOAT_EQ(cone.y_angle, 0.5f);
+    EXPECT_FLOAT_EQ(cone.z_angle, 0.25f);
+    EXPECT_FLOAT_EQ(cone.contact_distance, 0.1f);
+    EXPECT_FLOAT_EQ(cone.bounce_threshold, 0.5f);
+    const nx_limit_cone edges = setup_joint_swing(soft_limit_of(0), soft_limit_of(7));
+    EXPECT_FLOAT_EQ(edges.y_angle, 1e-7f);
+    EXPECT_FLOAT_EQ(edges.z_angle, 3.1415827f);
+    EXPECT_FLOAT_EQ(edges.contact_distance, 0.0f);
+}
+
+TEST(joint_limits, a_twist_pair_never_closes)
+{
+    const nx_limit_pair pair = construct_twist_limit(soft_limit_of(0.3f), soft_limit_of(0.2f), nx_derived_contact);
+    EXPECT_FLOAT_EQ(pair.lower, 0.3f);
+    EXPECT_FLOAT_EQ(pair.upper, 0.3f + 1e-7f);
+    EXPECT_NEAR(pair.contact_distance, 0.49f * (pair.upper - pair.lower), 1e-9f);
+    EXPECT_FLOAT_EQ(construct_twist_limit(soft_limit_of(-1), soft_limit_of(1), 0.02f).contact_distance, 0.02f);
+    EXPECT_FLOAT_EQ(construct_twist_limit(soft_limit_of(-1), soft_limit_of(1), nx_derived_contact).contact_distance, 0.1f);
+}
+
+// ---- sort ----
+
+TEST(shell_receivers, actors_sort_by_bone)
+{
+    for (u32 count : {0u, 1u, 2u, 5u, 12u, 40u}) {
+        std::vector<empty_notify::received_actor> actors(count);
+        for (u32 i = 0; i < count; ++i)
+            actors[i].bone = u16((i * 7919u) % 23u);
+        sort_actors_by_bone(actors.data(), count);
+        EXPECT_TRUE(std::is_sorted(actors.begin(), actors.end(),
+                                   [](const auto& a, const auto& b) { return a.bone < b.bone; }))
+            << count;
+    }
+}
+
+// ---- the registry and shells, over packages ----
+
+std::string pbi_path(const std::string& name)
+{
+    return "content\\meshes\\" + name + ".pbi33x";
+}
+
+vfx::physics_model nameless_ragdoll()
+{
+    vfx::physics_model model = vfx::demo_ragdoll_physics();
+    for (vfx::pm_actor& actor : model.models[0].actors)
+        actor.name = "nobone_" + actor.name;
+    return model;
+}
+
+// The demo ragdoll's skeleton: its bones at their actors' places.
+class ragdoll_skeleton final : public uskeleton::skeleton {
+public:
+    ragdoll_skeleton()
+    {
+        model = new uskeleton::model_value;
+        model->skeleton = new uskeleton::skeleton_value;
+        uskeleton::skeleton_value& def = *model->skeleton;
+        def.name = "ragdoll";
+        const std::vector<vfx::pm_bone> bones = vfx::demo_ragdoll_bones();
+        EXPECT_TRUE(def.bones.resize(u32(bones.size())));
+        for (u16 i = 0; i < bones.size(); ++i) {
+            uskeleton::bone_def& bone = def.bones[i];
+            bone.name = str_shared(bones[i].name.c_str());
+            bone.id = i;
+            const px::vec3 at = bones[i].position;
+            const px::vec3 parent = i ? bones[bones[i].parent].position : px::vec3{};
+            bone.t = {at.x - parent.x, at.y - parent.y, at.z - parent.z, 0};
+            if (i)
+                EXPECT_TRUE(def.bones[bones[i].parent].children.push_back(u8(i)));
+            EXPECT_TRUE(def.bone_index.push_back({bone.name, u16(i | uskeleton::nb_flag)}));
+        }
+        std::sort(def.bone_index.begin(), def.bone_index.end(), uskeleton::pred_sort_nb{});
+        def.root = 0;
+        def.bones[0].calculate_m2b(def.bones.data(), def.bones.size(), m4f_identity);
+    }
+};
+
+class ragdoll_model final : public urender::model {
+public:
+    explicit ragdoll_model(const char* physics_name) : m_name("ragdoll_body")
+    {
+        bones.model->skeleton->physics_shell = str_shared(physics_name);
+        bones.model->physics_models[0] = str_shared(physics_name);
+        bounding_box = {{-0.3f, 0, -0.3f, 0}, {0.3f, 1.8f, 0.3f, 0}};
+    }
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return &bones; }
+    ragdoll_skeleton bones;
+
+private:
+    str_shared m_name;
+};
+
+class ragdoll_owner final : public uobject {
+public:
+    cphysics_shell* shell = nullptr;
+};
+
+class physics_models_fixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new support::temp_folder;
+        s_saved_bundle = vfs::bundle_folder();
+        vfx::package_writer writer(s_folder->path());
+        const vfx::bytes ragdoll = vfx::physics_model_file(vfx::demo_ragdoll_physics());
+        const std::vector<vfx::content_file> files = {
+            {pbi_path(vfx::demo_ragdoll_model), ragdoll},
+            {pbi_path("packed_ragdoll"), ragdoll, true},
+            {pbi_path("nameless"), vfx::physics_model_file(nameless_ragdoll())},
+            {pbi_path("garbage"), vfx::bytes(40, 0xEE)},
+        };
+        ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
+        vfs::set_bundle_folder(s_folder->path().c_str());
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+    }
+    static void TearDownTestSuite()
+    {
+        vfs::registry_destroy();
+        vfs::set_bundle_folder(s_saved_bundle.c_str());
+        delete s_folder;
+    }
+    void SetUp() override
+    {
+        physics_world_create();
+        world = physics_world();
+        ASSERT_NE(world, nullptr);
+        physics_world_load_cur_scene();
+        floor = physics_test::add_box(*world, NX_ACTOR_DESC::type_static, {0, -0.5f, 0}, {20, 0.5f, 20});
+        m_saved_state = engine.state();
+    }
+    void TearDown() override
+    {
+        engine.set_state(m_saved_state);
+        for (auto& owner : owners)
+            cphysics_shell::destroy(owner->shell, 0);
+        world->flush_queues();
+        world->actor_release(floor);
+        physics_world_cleanup(true);
+        physics_world_destroy();
+        owners.clear();
+    }
+
+    ragdoll_owner& ragdoll(const char* physics_name, const _vec3<float>& at = {0, 0, 0})
+    {
+        gtl::intrusive_ptr<ragdoll_owner> owner(new ragdoll_owner);
+        owner->model = new ragdoll_model(physics_name);
+        owner->xform.c = {at.x, at.y, at.z, 1};
+        owners.push_back(owner);
+        return *owner;
+    }
+    cphysics_shell* build(ragdoll_owner& owner, int kinematic = 0)
+    {
+        shell_create_params params;
+        params.owner = &owner;
+        params.physics_name = static_cast<ragdoll_model*>(owner.model.get())->bones.model->skeleton->physics_shell;
+        params.kinematic = kinematic;
+        params.collision_group = 1;
+        owner.shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+        return owner.shell;
+    }
+    void loading() { engine.set_state(cengine::state_loading); }
+
+    static inline support::temp_folder* s_folder = nullptr;
+    static inline std::string s_saved_bundle;
+    cnxph_world* world = nullptr;
+    px::rigid_actor* floor = nullptr;
+    std::vector<gtl::intrusive_ptr<ragdoll_owner>> owners;
+
+private:
+    s32 m_saved_state = cengine::state_running;
+};
+
+TEST_F(physics_models_fixture, a_map_load_reads_the_model_at_once_and_builds_an_element_per_bone_group)
+{
+    loading();
+    cphysics_shell* shell = build(ragdoll(vfx::demo_ragdoll_model, {0, 1, 0}));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_FALSE(shell->read_flag(cphysics_base::phf_from_visual_model));
+    EXPECT_TRUE(shell->read_flag(cphysics_base::phf_first_physics_name));
+    ASSERT_EQ(shell->elements.size(), 15u) << "every actor ends a joint: one element each";
+    EXPECT_EQ(shell->joints.size(), 14u);
+    EXPECT_EQ(world->ph_models().model_count(), 1u);
+    for (u32 i = 0; i < shell->elements.size(); ++i)
+        EXPECT_EQ(shell->elements[i]->root_bid(), i) << "depth-first from the pelvis follows the bone ids here";
+    for (cphysics_joint* joint : shell->joints) {
+        cnxph_joint* nx = joint->is_cnx_joint();
+        ASSERT_NE(nx, nullptr);
+        ASSERT_NE(nx->px_joint(), nullptr);
+        EXPECT_EQ(nx->px_joint()->type(), px::joint_type::d6);
+        EXPECT_EQ(nx->px_joint()->motion(px::d6_axis::twist), px::d6_motion::limited);
+        EXPECT_EQ(nx->px_joint()->motion(px::d6_axis::x), px::d6_motion::locked);
+        EXPECT_NE(nx->first(), nullptr);
+        EXPECT_NE(nx->second(), nullptr);
+    }
+    // The head's element stands where its actor stands, raised with its
+    // owner.
+    _vec3<float> head;
+    ASSERT_TRUE(shell->element_get_nx_pos(4, head));
+    EXPECT_NEAR(head.y, 1 + 0.8f, 1e-4f);
+    EXPECT_NEAR(head.z, 0.08f, 1e-4f);
+    const physics_model* model = world->ph_models().last();
+    ASSERT_NE(model, nullptr);
+    EXPECT_NE(model->collection()->convex_meshes[0]->mesh, nullptr) << "the pelvis's hull is made at load";
+}
+
+TEST_F(physics_models_fixture, requests_after_the_first_find_the_model)
+{
+    loading();
+    build(ragdoll(vfx::demo_ragdoll_model));
+    build(ragdoll(vfx::demo_ragdoll_model, {3, 0, 0}));
+    EXPECT_EQ(world->ph_models().model_count(), 1u);
+    EXPECT_EQ(owners[1]->shell->elements.size(), 15u);
+}
+
+TEST_F(physics_models_fixture, a_kinematic_shell_has_kinematic_elements)
+{
+    loading();
+    cphysics_shell* shell = build(ragdoll(vfx::demo_ragdoll_model), 1);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_EQ(shell->elements.size(), 15u);
+    for (cnxph_element* element : shell->elements)
+        EXPECT_TRUE(element->read_flag(cphysics_base::phf_kinematic));
+}
+
+TEST_F(physics_models_fixture, a_scaled_owner_scales_shapes_offsets_and_mass)
+{
+    loading();
+    ragdoll_owner& plain = ragdoll(vfx::demo_ragdoll_model);
+    ragdoll_owner& wide = ragdoll(vfx::demo_ragdoll_model, {5, 0, 0});
+    wide.xform.i = {2, 0, 0, 0};
+    ASSERT_NE(build(plain), nullptr);
+    ASSERT_NE(build(wide), nullptr);
+    ASSERT_EQ(wide.shell->elements.size(), 15u);
+    EXPECT_NEAR(wide.shell->mass(), 2 * plain.shell->mass(), 1e-3f) << "mass x the volume factor 2";
+    px::shape* shape = nullptr;
+    ASSERT_EQ(wide.shell->elements[1]->actor->shapes(&shape, 1), 1u);
+    EXPECT_FLOAT_EQ(shape->geometry().capsule().radius, 0.12f) << "radii x the largest scale";
+}
+
+TEST_F(physics_models_fixture, actors_naming_no_bone_build_nothing_and_the_shell_takes_its_box)
+{
+    loading();
+    support::log_capture log;
+    cphysics_shell* shell = build(ragdoll("nameless"));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(shell->read_flag(cphysics_base::phf_from_visual_model));
+    EXPECT_EQ(shell->elements.size(), 1u);
+    EXPECT_EQ(log.count("!E1 invalid BONE name [nobone_bip01_head_physical] for model [nameless]!"), 1);
+    EXPECT_EQ(log.count("!E1 invalid BONE name"), 15);
+}
+
+TEST_F(physics_models_fixture, a_missing_file_gives_an_unregistered_model_without_collection_each_time)
+{
+    physics_models_storage& registry = world->ph_models();
+    const physics_model* first = registry.create(str_shared("absent"), {});
+    const physics_model* second = registry.create(str_shared("absent"), {});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second) << "the file is tested again";
+    EXPECT_EQ(first->collection(), nullptr);
+    EXPECT_EQ(registry.model_count(), 0u);
+    registry.clear();
+}
+
+TEST_F(physics_models_fixture, an_unreadable_file_gives_a_registered_empty_model)
+{
+    loading();
+    physics_models_storage& registry = world->ph_models();
+    const physics_model* model = registry.create(str_shared("garbage"), {});
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->collection(), nullptr);
+    EXPECT_TRUE(model->collection()->models.empty());
+    EXPECT_EQ(registry.model_count(), 1u);
+    EXPECT_EQ(registry.create(str_shared("garbage"), {}), model);
+    registry.clear();
+    EXPECT_EQ(registry.last(), nullptr);
+    EXPECT_EQ(registry.model_count(), 0u);
+}
+
+// Streaming: a server of the test's own, running its threads.
+class streamed_models : public physics_models_fixture {
+protected:
+    void SetUp() override
+    {
+        physics_models_fixture::SetUp();
+        m_saved = g_streamer;
+        server = new streaming::server;
+        server->initialize();
+        g_streamer = server;
+        engine.set_state(cengine::state_running);
+    }
+    void TearDown() override
+    {
+        server->destroy();
+        server->commit(1000);
+        g_streamer = m_saved;
+        physics_models_fixture::TearDown();
+        delete server;
+    }
+    // Waits until `count` files have arrived; the streaming threads run
+    // on their own, so this waits on the state, not on time.
+    void wait_downloaded(u32 count)
+    {
+        for (u32 i = 0; i < 200000 && world->ph_models().downloaded_count() < count; ++i)
+            std::this_thread::yield();
+        ASSERT_EQ(world->ph_models().downloaded_count(), count);
+    }
+
+    streaming::server* server = nullptr;
+
+private:
+    streaming::server* m_saved = nullptr;
+};
+
+TEST_F(streamed_models, a_streamed_model_rebuilds_its_waiting_shells_at_the_next_frame_step)
+{
+    cphysics_shell* first = build(ragdoll(vfx::demo_ragdoll_model));
+    cphysics_shell* second = build(ragdoll(vfx::demo_ragdoll_model, {3, 0, 0}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->read_flag(cphysics_base::phf_from_visual_model)) << "its box until the model arrives";
+    EXPECT_EQ(first->elements.size(), 1u);
+    EXPECT_EQ(world->ph_models().pending_count() + world->ph_models().downloaded_count(), 1u)
+        << "one item for both requests";
+    wait_downloaded(1);
+    world->frame_step(0.016f);
+    EXPECT_EQ(world->ph_models().model_count(), 1u);
+    EXPECT_EQ(first->elements.size(), 15u);
+    EXPECT_EQ(second->elements.size(), 15u);
+    EXPECT_EQ(first->joints.size(), 14u);
+}
+
+// Rebuilding the first shell asks for its model while the second model is
+// the last one loaded: the registry's lookup must not be held then.
+TEST_F(streamed_models, two_models_committed_together_rebuild_both_shells)
+{
+    cphysics_shell* plain = build(ragdoll(vfx::demo_ragdoll_model));
+    cphysics_shell* packed = build(ragdoll("packed_ragdoll", {3, 0, 0}));
+    wait_downloaded(2);
+    world->frame_step(0.016f);
+    EXPECT_EQ(world->ph_models().model_count(), 2u);
+    EXPECT_EQ(plain->elements.size(), 15u);
+    EXPECT_EQ(packed->elements.size(), 15u) << "the packed file was unpacked";
+}
+
+TEST_F(streamed_models, a_shell_gone_before_its_model_arrives_is_skipped)
+{
+    ragdoll_owner& owner = ragdoll(vfx::demo_ragdoll_model);
+    ASSERT_NE(build(owner), nullptr);
+    cphysics_shell::destroy(owner.shell, 0);
+    world->flush_queues();
+    wait_downloaded(1);
+    world->frame_step(0.016f);
+    EXPECT_EQ(world->ph_models().model_count(), 1u);
+}
+
+TEST_F(streamed_models, clear_waits_for_what_streams)
+{
+    build(ragdoll(vfx::demo_ragdoll_model));
+    world->ph_models().clear();
+    EXPECT_EQ(world->ph_models().pending_count(), 0u);
+    EXPECT_EQ(world->ph_models().downloaded_count(), 0u);
+    EXPECT_EQ(world->ph_models().model_count(), 0u);
+    EXPECT_EQ(world->ph_models().last(), nullptr);
+}
+
+} // namespace
