@@ -387,14 +387,11 @@ public:
     virtual void break_particles_death(const str_shared& name) { (void)name; }
     virtual void block_breaking(bool block) { (void)block; }
     virtual void save_dynamic(u_archive& out) { (void)out; }
-    // One frame of the joints' interpolation over [start, end] (engine
-    // milliseconds); true while the window lasts. Physics side, under the
-    // world mutex.
-    virtual bool _interpolate_joints(u32 start, u32 end)
-    {
-        (void)start, (void)end;
-        return false;
-    }
+    // One step of the interpolating joints' limits over [start, end]
+    // (engine milliseconds): the angles reach their final values at the
+    // window's middle; after it the flagged axes are locked. True while the
+    // window lasts. Physics side, under the world mutex.
+    virtual bool _interpolate_joints(u32 start, u32 end);
     // Releases the link's joint and forgets the link.
     virtual void destroy_link(const shell_link& link);
     // The object at the other end of a link: the controller's or the other

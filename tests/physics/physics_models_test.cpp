@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "physics_model_writer.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
+#include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -190,6 +192,74 @@ TEST(shell_receivers, actors_sort_by_bone)
                                    [](const auto& a, const auto& b) { return a.bone < b.bone; }))
             << count;
     }
+}
+
+// ---- grouping ----
+
+// A chain root - spine - head, bones one metre apart, with actors on the
+// root and the head.
+struct chain_fixture {
+    chain_fixture()
+    {
+        const char* names[3] = {"root", "spine", "head"};
+        EXPECT_TRUE(skeleton.bones.resize(3));
+        for (u16 i = 0; i < 3; ++i) {
+            skeleton.bones[i].name = str_shared(names[i]);
+            skeleton.bones[i].id = i;
+            skeleton.bones[i].t = {0, i ? 1.0f : 0.0f, 0, 0};
+            if (i)
+                EXPECT_TRUE(skeleton.bones[i - 1].children.push_back(u8(i)));
+        }
+        skeleton.bones[0].calculate_m2b(skeleton.bones.data(), 3, m4f_identity);
+        head_shape.local_pose.p = {0, 0.1f, 0};
+        EXPECT_TRUE(root_actor.shapes.push_back(&root_shape));
+        EXPECT_TRUE(head_actor.shapes.push_back(&head_shape));
+        head_actor.pose.c = {0, 2, 0, 1};
+        EXPECT_TRUE(sorted.push_back({&root_actor, {}, 0}));
+        EXPECT_TRUE(sorted.push_back({&head_actor, {{}, {0, 2, 0}}, 2}));
+    }
+    ~chain_fixture()
+    {
+        root_actor.shapes.clear(true);
+        head_actor.shapes.clear(true);
+        for (elem_desc* group : groups)
+            delete group;
+    }
+
+    uskeleton::skeleton_value skeleton;
+    NxuSphereShapeDesc root_shape, head_shape;
+    NxuActorDesc root_actor, head_actor;
+    u_vector16<empty_notify::received_actor> sorted;
+    u_vector16<elem_desc*> groups;
+};
+
+TEST(shell_receivers, actors_without_a_joint_between_them_share_the_ancestors_element)
+{
+    chain_fixture chain;
+    u_vector16<NxuD6JointDesc*> none;
+    collect_elems(chain.skeleton, 0, chain.sorted, none, nullptr, chain.groups);
+    ASSERT_EQ(chain.groups.size(), 1u);
+    EXPECT_EQ(chain.groups[0]->actors.size(), 2u);
+    ASSERT_EQ(chain.groups[0]->shape_poses.size(), 2u);
+    EXPECT_NEAR(chain.groups[0]->shape_poses[1].p.y, 2.1f, 1e-6f) << "the head's shape relative to the root actor";
+}
+
+TEST(shell_receivers, a_joint_between_two_actors_splits_them_and_a_one_sided_one_does_not)
+{
+    chain_fixture chain;
+    std::unique_ptr<NxuD6JointDesc> joint(static_cast<NxuD6JointDesc*>(new_joint(9)));
+    joint->actor[0] = &chain.head_actor;
+    u_vector16<NxuD6JointDesc*> joints;
+    ASSERT_TRUE(joints.push_back(joint.get()));
+    collect_elems(chain.skeleton, 0, chain.sorted, joints, nullptr, chain.groups);
+    EXPECT_EQ(chain.groups.size(), 1u) << "one end set";
+    for (elem_desc* group : chain.groups)
+        delete group;
+    chain.groups.clear();
+    joint->actor[1] = &chain.root_actor;
+    collect_elems(chain.skeleton, 0, chain.sorted, joints, nullptr, chain.groups);
+    ASSERT_EQ(chain.groups.size(), 2u);
+    EXPECT_NEAR(chain.groups[1]->bone_xform.c.y, 2.0f, 1e-6f) << "the head's bind matrix";
 }
 
 // ---- the registry and shells, over packages ----
@@ -363,6 +433,104 @@ TEST_F(physics_models_fixture, a_map_load_reads_the_model_at_once_and_builds_an_
     const physics_model* model = world->ph_models().last();
     ASSERT_NE(model, nullptr);
     EXPECT_NE(model->collection()->convex_meshes[0]->mesh, nullptr) << "the pelvis's hull is made at load";
+}
+
+TEST_F(physics_models_fixture, a_kinematic_ragdoll_let_go_falls_limp_under_its_joints)
+{
+    loading();
+    cphysics_shell* shell = build(ragdoll(vfx::demo_ragdoll_model, {0, 1, 0}), 1);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_EQ(shell->elements.size(), 15u);
+    engine.set_state(cengine::state_running);
+    shell->kinematic(false);
+    for (int i = 0; i < 60; ++i)
+        world->frame_step(1.0f / 60);
+    _vec3<float> pelvis, spine;
+    ASSERT_TRUE(shell->element_get_nx_pos(0, pelvis));
+    ASSERT_TRUE(shell->element_get_nx_pos(1, spine));
+    EXPECT_LT(pelvis.y, 0.9f) << "fallen";
+    const float gap = std::sqrt((spine.x - pelvis.x) * (spine.x - pelvis.x) + (spine.y - pelvis.y) * (spine.y - pelvis.y) +
+                                (spine.z - pelvis.z) * (spine.z - pelvis.z));
+    EXPECT_LT(gap, 0.3f) << "held together by the joint";
+}
+
+TEST_F(physics_models_fixture, filter_words_take_the_mask_index_and_the_inclusion_group)
+{
+    px::rigid_actor* actor = physics_test::add_box(*world, NX_ACTOR_DESC::type_dynamic, {0, 5, 0}, {1, 1, 1});
+    ASSERT_NE(actor, nullptr);
+    px::shape* shape = nullptr;
+    ASSERT_EQ(actor->shapes(&shape, 1), 1u);
+    shape->set_simulation_filter_data({0xFFFFFFFF, 3, 4, 5});
+    {
+        px::scene_write_lock hold(world->main_scene());
+        nx_mask(1, *actor);
+        nx_inclg_group(7, *actor);
+    }
+    EXPECT_EQ(shape->simulation_filter_data(), (px::filter_data{0xFFFFFFFF & ~0x3C0u, 7, 4, 5}));
+    EXPECT_EQ(shape->query_filter_data(), shape->simulation_filter_data());
+    world->actor_release(actor);
+}
+
+TEST_F(physics_models_fixture, joint_limits_follow_the_collection)
+{
+    loading();
+    cphysics_shell* shell = build(ragdoll(vfx::demo_ragdoll_model));
+    ASSERT_NE(shell, nullptr);
+    ASSERT_FALSE(shell->joints.empty());
+    const px::joint& joint = *shell->joints[0]->is_cnx_joint()->px_joint();
+    float swing[2], twist[2];
+    joint.swing_range(swing);
+    joint.twist_range(twist);
+    EXPECT_FLOAT_EQ(swing[0], 0.25f) << "the writer's swing limit 0.5, halved";
+    EXPECT_FLOAT_EQ(twist[0], -0.25f);
+    EXPECT_FLOAT_EQ(twist[1], 0.25f);
+}
+
+// Window 1000 to 2000 ms: the angles move over the first half, the
+// flagged axes lock after the end.
+TEST_F(physics_models_fixture, interpolating_joints_ease_their_limits_in_over_the_window)
+{
+    level_test::manual_clock clock;
+    loading();
+    cphysics_shell* shell = build(ragdoll(vfx::demo_ragdoll_model));
+    ASSERT_NE(shell, nullptr);
+    ASSERT_GE(shell->elements.size(), 2u);
+    px::joint* nx = nullptr;
+    {
+        px::scene_write_lock hold(world->main_scene());
+        nx = world->sdk()->create_d6_joint(shell->elements[0]->actor, {}, shell->elements[1]->actor, {});
+    }
+    ASSERT_NE(nx, nullptr);
+    auto* joint = new cnx_6dof_joint_interp;
+    joint->shell(shell);
+    joint->create(nx, nullptr, nullptr);
+    joint->start_limits = {-0.1f, 0.1f, 0.2f, 0.2f};
+    joint->final_limits = {-0.5f, 0.5f, 0.6f, 1.0f};
+    joint->lock_twist = true;
+    shell->add_joint(joint);
+    // Times from now on: the engine clock does not start at 0.
+    const u32 base = engine.timing().engine_time();
+    const auto advance_to = [&clock, base](u32 ms) {
+        while (engine.timing().engine_time() < base + ms)
+            clock.advance(std::min<u32>(200, base + ms - engine.timing().engine_time()));
+    };
+    float swing[2], twist[2];
+    advance_to(1250);
+    EXPECT_TRUE(shell->_interpolate_joints(base + 1000, base + 2000));
+    nx->swing_range(swing);
+    nx->twist_range(twist);
+    EXPECT_FLOAT_EQ(twist[0], -0.3f);
+    EXPECT_FLOAT_EQ(swing[1], 0.6f);
+    EXPECT_EQ(nx->motion(px::d6_axis::swing1), px::d6_motion::limited);
+    advance_to(1750);
+    EXPECT_TRUE(shell->_interpolate_joints(base + 1000, base + 2000));
+    nx->swing_range(swing);
+    EXPECT_FLOAT_EQ(swing[1], 1.0f) << "final at the middle";
+    EXPECT_TRUE(shell->_interpolate_joints(base + 1750, base + 1750)) << "an empty window: final at once, no division";
+    advance_to(2001);
+    EXPECT_FALSE(shell->_interpolate_joints(base + 1000, base + 2000));
+    EXPECT_EQ(nx->motion(px::d6_axis::twist), px::d6_motion::locked);
+    EXPECT_EQ(nx->motion(px::d6_axis::swing1), px::d6_motion::limited);
 }
 
 TEST_F(physics_models_fixture, requests_after_the_first_find_the_model)
