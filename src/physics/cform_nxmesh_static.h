@@ -103,4 +103,6 @@ public:
     // Forms that follow a shell (physics/shell_cform.h).
     gtl::intrusive_ptr<icform> create_shell_form(const gtl::weak_ptr<cphysics_shell>& shell) override;
     gtl::intrusive_ptr<icform> create_shell_form(const gtl::weak_ptr<uobject>& owner) override;
+    // Forms of skeleton bones (physics/cform_nxskeleton.h).
+    gtl::intrusive_ptr<icform> create_skeleton_form(const gtl::weak_ptr<uobject>& owner) override;
 };

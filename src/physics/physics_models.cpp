@@ -12,6 +12,7 @@
 #include "core/log/log.h"
 #include "physics/collection/nxu_collection.h"
 #include "physics/collection/ph_streams.h"
+#include "physics/cform_nxskeleton.h"
 #include "physics/nx_world.h"
 #include "physics/physics_model_prep.h"
 #include "vEdiroz/engine/cengine.h"
@@ -195,6 +196,9 @@ void physics_models_storage::commit_downloaded()
         for (const nx_mdl_receiver& receiver : item->receivers)
             if (cphysics_shell* shell = receiver.shell.get())
                 cphysics_shell::reload_model(shell);
+            else if (icform* form = receiver.form.get())
+                if (cform_nxskeleton* skeleton = form->is_cform_nxskeleton())
+                    skeleton->reload_model();
         delete item;
     }
 }

@@ -3,7 +3,8 @@
 // ("content\meshes\<model>.pbi33x"), each read and prepared once per level.
 //
 // What it is for: a physics shell is built from its model's collection
-// (cphysics_shell::build_from_file), and needs it before it can be built.
+// (cphysics_shell::build_from_file), a skeleton form from its bind-pose
+// shapes (cform_nxskeleton.h); both need it before they can be built.
 // The registry answers a request at once with a loaded model, loads a
 // model at once while the engine loads a map (engine states 1 and 4), and
 // otherwise streams the file in the background and answers null; the
@@ -40,6 +41,7 @@
 class NxuPhysicsImport;
 class NxuPhysicsCollection;
 class cphysics_shell;
+class icform;
 
 class physics_model {
 public:
@@ -57,9 +59,11 @@ public:
     str_shared name;
 };
 
-// Who waits for a streamed model: a shell, rebuilt when it arrives.
+// Who waits for a streamed model: a shell or a skeleton form, rebuilt when
+// it arrives.
 struct nx_mdl_receiver {
     gtl::weak_ptr<cphysics_shell> shell;
+    gtl::weak_ptr<icform> form;
 };
 
 // One model whose file is being streamed: its bytes once read, and whom to

@@ -59,24 +59,6 @@ owner_fit fit_of(const uobject& owner, int build_option)
     return fit;
 }
 
-std::unique_ptr<NX_SHAPE_DESC> new_shape_of(px::geometry_type kind)
-{
-    switch (kind) {
-    case px::geometry_type::sphere:
-        return std::make_unique<NX_SPHERE_SHAPE_DESC>();
-    case px::geometry_type::box:
-        return std::make_unique<NX_BOX_SHAPE_DESC>();
-    case px::geometry_type::capsule:
-        return std::make_unique<NX_CAPSULE_SHAPE_DESC>();
-    case px::geometry_type::convex_mesh:
-        return std::make_unique<NX_CONVEX_SHAPE_DESC>();
-    case px::geometry_type::triangle_mesh:
-        return std::make_unique<NX_TRI_SHAPE_DESC>();
-    default:
-        return nullptr;
-    }
-}
-
 // The description of one group's actor; its shapes are owned by `shapes`,
 // the bone of each in `bones`.
 struct group_actor {
@@ -93,7 +75,7 @@ void describe_shapes(const elem_desc& group, const owner_fit& fit, int build_opt
     for (const empty_notify::received_actor* source : group.actors)
         for (const NX_SHAPE_DESC* shape : source->actor->shapes) {
             const u32 pose_index = k++;
-            std::unique_ptr<NX_SHAPE_DESC> made = new_shape_of(shape->kind());
+            std::unique_ptr<NX_SHAPE_DESC> made(nx_new_shape_desc(shape->kind()));
             if (!made || pose_index >= group.shape_poses.size())
                 continue;
             nx_copy_sd(*shape, *made, scale);
@@ -301,7 +283,7 @@ int cphysics_shell::build_from_file(const str_shared& name, int kinematic, int b
     const urender::model* visual = model();
     if (control->model->physics_models[0] == name || (visual && visual->name() == name))
         raise_flag(phf_first_physics_name);
-    physics_model_helper helper(name, nx_mdl_receiver{gtl::weak_ptr<cphysics_shell>(this)});
+    physics_model_helper helper(name, nx_mdl_receiver{gtl::weak_ptr<cphysics_shell>(this), {}});
     if (!helper.model || !helper.model->collection())
         return 0;
     empty_notify notify(def, name);

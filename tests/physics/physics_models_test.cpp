@@ -20,7 +20,10 @@
 #include "core/fs/streaming.h"
 #include "core/fs/vfs.h"
 #include "package_writer.h"
+#include "physics/cform_nxskeleton.h"
 #include "physics/collection/nxu_collection.h"
+#include "physics/ray_query.h"
+#include "uRender/backend/matrix4.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
 #include "physics/nx_joint.h"
@@ -303,6 +306,14 @@ public:
         def.root = 0;
         def.bones[0].calculate_m2b(def.bones.data(), def.bones.size(), m4f_identity);
     }
+    // The bones stand at their bind pose.
+    matrix_43T attp_transform(u16 id, int) const override
+    {
+        const uskeleton::skeleton_value& def = *model->skeleton;
+        return id < def.bones.size() ? urender::to_43T(urender::inverse(urender::from_43T(def.bones[id].m2b)))
+                                     : m43f_identity;
+    }
+    u16 bone_material(u16 bone) const override { return u16(100 + bone); }
 };
 
 class ragdoll_model final : public urender::model {
@@ -312,6 +323,7 @@ public:
         bones.model->skeleton->physics_shell = str_shared(physics_name);
         bones.model->physics_models[0] = str_shared(physics_name);
         bounding_box = {{-0.3f, 0, -0.3f, 0}, {0.3f, 1.8f, 0.3f, 0}};
+        bounding_sphere = {{0, 0.9f, 0}, 1.2f};
     }
     const str_shared& name() const override { return m_name; }
     uskeleton::skeleton* control() override { return &bones; }
@@ -607,6 +619,101 @@ TEST_F(physics_models_fixture, an_unreadable_file_gives_a_registered_empty_model
     EXPECT_EQ(registry.model_count(), 0u);
 }
 
+// ---- skeleton forms ----
+
+struct bone_hits {
+    void add(uspatial::rq_result& hit) { hits.push_back(hit); }
+    icform::ray_receiver receiver() { return fastdelegate::MakeDelegate<&bone_hits::add>(this); }
+    std::vector<uspatial::rq_result> hits;
+};
+
+uspatial::ray_defs ray_from(const _vec3<float>& origin, const _vec3<float>& dir, float range, u32 flags = 0)
+{
+    uspatial::ray_defs ray;
+    ray.origin = origin;
+    ray.dir = dir;
+    ray.range = range;
+    ray.query_flags = flags;
+    return ray;
+}
+
+TEST_F(physics_models_fixture, a_ray_names_the_bone_it_hits_and_its_material)
+{
+    loading();
+    ragdoll_owner& owner = ragdoll(vfx::demo_ragdoll_model, {0, 1, 0});
+    gtl::intrusive_ptr<icform> form = g_nx_cform_creator->create_skeleton_form(gtl::weak_ptr<uobject>(&owner));
+    ASSERT_NE(form, nullptr);
+    cform_nxskeleton* skeleton = form->is_cform_nxskeleton();
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_TRUE(skeleton->valid());
+    EXPECT_EQ(skeleton->ii_count(), 15);
+    EXPECT_EQ(skeleton->bone2ii(4), 4);
+    EXPECT_EQ(skeleton->bone_idx(4), 4);
+    EXPECT_EQ(skeleton->ii2bone(4), 4);
+    EXPECT_FALSE(skeleton->is_bone_physics(40));
+    // Along the head's height, from the side: the head is hit in world
+    // units, within the range.
+    bone_hits list;
+    EXPECT_TRUE(form->_ray_query(ray_from({-5, 1.8f, 0.08f}, {1, 0, 0}, 10), list.receiver()));
+    const auto head = std::find_if(list.hits.begin(), list.hits.end(), [](const auto& h) { return h.element == 4; });
+    ASSERT_NE(head, list.hits.end());
+    EXPECT_EQ(head->material, 104);
+    EXPECT_GT(head->distance, 4.5f);
+    EXPECT_LT(head->distance, 5.0f);
+    EXPECT_EQ(head->form.get(), form.get());
+    bone_hits first;
+    EXPECT_TRUE(form->_ray_query(ray_from({-5, 1.8f, 0.08f}, {1, 0, 0}, 10, uspatial::ray_defs::flag_first_hit),
+                                 first.receiver()));
+    EXPECT_LT(first.hits.size(), list.hits.size()) << "the first shape that reports is enough";
+    bone_hits none;
+    EXPECT_FALSE(form->_ray_query(ray_from({-5, 1.8f, 0.08f}, {1, 0, 0}, 4), none.receiver())) << "short of the body";
+    EXPECT_FALSE(form->_ray_query(ray_from({0, 6, -5}, {0, 0, 1}, 10), none.receiver())) << "outside the sphere";
+    EXPECT_TRUE(none.hits.empty());
+    form->destroy(false);
+    world->flush_queues();
+}
+
+TEST_F(physics_models_fixture, skeleton_forms_of_one_model_share_one_raycast_actor)
+{
+    loading();
+    ragdoll_owner& one = ragdoll(vfx::demo_ragdoll_model);
+    ragdoll_owner& two = ragdoll(vfx::demo_ragdoll_model, {3, 0, 0});
+    gtl::intrusive_ptr<icform> a = g_nx_cform_creator->create_skeleton_form(gtl::weak_ptr<uobject>(&one));
+    gtl::intrusive_ptr<icform> b = g_nx_cform_creator->create_skeleton_form(gtl::weak_ptr<uobject>(&two));
+    ASSERT_TRUE(a->valid() && b->valid());
+    EXPECT_EQ(world->raycast_scene()->link_count(), 1u);
+    a->destroy(false);
+    EXPECT_EQ(world->raycast_scene()->link_count(), 1u);
+    b->destroy(false);
+    EXPECT_EQ(world->raycast_scene()->link_count(), 0u);
+    world->flush_queues();
+}
+
+TEST_F(physics_models_fixture, a_form_without_its_model_answers_nothing)
+{
+    loading();
+    ragdoll_owner& owner = ragdoll("nameless");
+    gtl::intrusive_ptr<icform> form = g_nx_cform_creator->create_skeleton_form(gtl::weak_ptr<uobject>(&owner));
+    EXPECT_FALSE(form->valid());
+    EXPECT_EQ(form->ii_count(), 0);
+    EXPECT_EQ(form->bone2ii(4), 255);
+    EXPECT_EQ(form->is_cform_nxskeleton()->bone_idx(4), -1);
+    bone_hits list;
+    EXPECT_FALSE(form->_ray_query(ray_from({-5, 0.8f, 0.08f}, {1, 0, 0}, 10), list.receiver()));
+    EXPECT_EQ(world->raycast_scene()->link_count(), 0u);
+    form->destroy(false);
+    world->flush_queues();
+}
+
+TEST(skeleton_broad_check, rays_pass_the_owner_sphere_only_within_their_range)
+{
+    const _vec3<float> c{0, 0, 0};
+    EXPECT_TRUE(skeleton_broad_check(c, 1, ray_from({0.5f, 0, 0}, {1, 0, 0}, 0.1f))) << "starts inside";
+    EXPECT_FALSE(skeleton_broad_check(c, 1, ray_from({3, 0, 0}, {1, 0, 0}, 10))) << "points away";
+    EXPECT_FALSE(skeleton_broad_check(c, 1, ray_from({-3, 0, 0}, {1, 0, 0}, 1.99f))) << "ends short";
+    EXPECT_TRUE(skeleton_broad_check(c, 1, ray_from({-3, 0, 0}, {1, 0, 0}, 2.01f)));
+}
+
 // Streaming: a server of the test's own, running its threads.
 class streamed_models : public physics_models_fixture {
 protected:
@@ -670,6 +777,19 @@ TEST_F(streamed_models, two_models_committed_together_rebuild_both_shells)
     EXPECT_EQ(world->ph_models().model_count(), 2u);
     EXPECT_EQ(plain->elements.size(), 15u);
     EXPECT_EQ(packed->elements.size(), 15u) << "the packed file was unpacked";
+}
+
+TEST_F(streamed_models, a_skeleton_form_is_rebuilt_when_its_model_arrives)
+{
+    ragdoll_owner& owner = ragdoll(vfx::demo_ragdoll_model);
+    gtl::intrusive_ptr<icform> form = g_nx_cform_creator->create_skeleton_form(gtl::weak_ptr<uobject>(&owner));
+    EXPECT_FALSE(form->valid());
+    wait_downloaded(1);
+    world->frame_step(0.016f);
+    EXPECT_TRUE(form->valid());
+    EXPECT_EQ(form->ii_count(), 15);
+    form->destroy(false);
+    world->flush_queues();
 }
 
 TEST_F(streamed_models, a_shell_gone_before_its_model_arrives_is_skipped)
