@@ -72,8 +72,13 @@ private:
 
 cnx_raycast_scene::cnx_raycast_scene(px::physics& sdk)
 {
+    // Never simulated: no gravity, and the least room for contacts (the
+    // level's scenes exist already).
     px::scene_desc desc;
     desc.gravity = {0, 0, 0};
+    desc.contact_blocks = 0;
+    desc.max_contact_blocks = 2;
+    desc.contact_report_bytes = 2;
     m_scene = sdk.create_scene(desc);
 }
 
