@@ -16,6 +16,7 @@
 // the level's physics models.
 
 #include "core/containers/u_vector.h"
+#include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
