@@ -8,8 +8,10 @@
 # would, and must shut down cleanly (status 0) within a time limit. Then
 # tools/demo_save runs the engine once more on the same content: it saves the
 # demo level by console lines, loads the save back in place and reports
-# whether every object came back as it was saved. Arguments are passed to
-# the program instead (for example: -cfg my.cfg). With VEDIROZ_RUN_BUILT=1
+# whether every object came back as it was saved; tools/demo_walk walks a
+# character over the level's step, ramp and wall and reports where each
+# walk stopped. Arguments are passed to the program instead (for example:
+# -cfg my.cfg). With VEDIROZ_RUN_BUILT=1
 # the programs already built in VEDIROZ_RELEASE_DIR run as they are
 # (scripts/tsan.sh runs its own build so).
 set -euo pipefail
@@ -20,7 +22,7 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk
 fi
 
 # The package index lies beside the executable ("@bundle/").
@@ -109,5 +111,20 @@ mkdir -p "$build/demo/save_run"
 cd "$build/demo/save_run"
 if ! timeout 600 "$build/tools/demo_save" "$build/src"; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
+    exit 1
+fi
+
+# A character walked over the demo level's step, ramp and wall: each walk
+# must stop where it should, with a fresh user data folder again.
+export XDG_DATA_HOME="$build/demo/walk_data"
+rm -rf "$XDG_DATA_HOME"
+mkdir -p "$build/demo/walk_run"
+cd "$build/demo/walk_run"
+walk_log="$build/demo/walk_run/demo_walk.log"
+walked=0
+timeout 600 "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
+cat "$walk_log"
+if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
+    echo "run.sh: the demo walk did not end where it should" >&2
     exit 1
 fi

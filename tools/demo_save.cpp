@@ -14,23 +14,19 @@
 // scripts/run.sh does:  demo_save <folder of the demo packages>
 // (exit status 0 when every object was equal). Only "!" lines of the log
 // are shown; DEMO_SAVE_LOG=1 in the environment shows every line.
-#include <SDL2/SDL.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "core/fs/os_file.h"
 #include "core/fs/storage.h"
-#include "core/log/log.h"
 #include "core/u_core.h"
+#include "demo_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -41,13 +37,6 @@
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
-
-// A quiet run: only the lines the demo wants a person to see.
-void log_errors(const char* line)
-{
-    if (line[0] == '!' || std::getenv("DEMO_SAVE_LOG"))
-        log_write_escaped(stderr, line);
-}
 
 struct object_state {
     u32 class_id = 0;
@@ -96,34 +85,6 @@ level_snapshot snapshot()
     }
     engine.serialization = 0;
     return states;
-}
-
-// One frame, and what the parts not built yet will do in it: the loading
-// screen's end lifts the loader's pause.
-void frame()
-{
-    vediroz_frame();
-    if (engine.state() == cengine::state_running) {
-        for (const str_shared& reason : engine.pause_stack()) {
-            if (reason == str_shared("loader")) {
-                engine.pop_pause(reason);
-                break;
-            }
-        }
-    }
-}
-
-// Runs frames until `done` answers true; false after `limit` frames.
-template <class Done>
-bool frames_until(Done done, int limit)
-{
-    for (int count = 0; count < limit; ++count) {
-        if (done())
-            return true;
-        frame();
-        SDL_Delay(1);
-    }
-    return done();
 }
 
 bool level_running(int frames)
@@ -238,17 +199,17 @@ int run()
 {
     vediroz_initialize();
     console()->execute_deferred("map 000");
-    if (!frames_until([] { return level_running(30); }, 20000)) {
+    if (!vfx::demo_frames_until([] { return level_running(30); }, 20000)) {
         std::printf("demo_save: the demo level did not start\n");
         return 1;
     }
     // A pending timer (a script's delay) is saved as its time left, which
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
-    frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
+    vfx::demo_frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
     // The start-up profile load drops a save still pending: it must have
     // ended (started, and its file list handed to the game and level).
-    if (!frames_until([] { return g_game->profile_loaded && !g_level->loading_profile_data(); }, 20000)) {
+    if (!vfx::demo_frames_until([] { return g_game->profile_loaded && !g_level->loading_profile_data(); }, 20000)) {
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }
@@ -264,12 +225,12 @@ int run()
     level_snapshot saved;
     // The save is built at the start of the next game frame: the state of
     // the objects is taken right after it.
-    if (!frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 2000)) {
+    if (!vfx::demo_frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 2000)) {
         std::printf("demo_save: the save was never built\n");
         return 1;
     }
     saved = snapshot();
-    if (!frames_until([&] { return written_since(file, before, requested); }, 60000)) {
+    if (!vfx::demo_frames_until([&] { return written_since(file, before, requested); }, 60000)) {
         std::printf("demo_save: '%s' was not written\n", file.c_str());
         return 1;
     }
@@ -279,12 +240,12 @@ int run()
     console()->execute("gameload demo");
     // A load that goes through rebuilds the level and restores the objects'
     // running state (serial states 6 and 7); a refused one ends at once.
-    if (!frames_until([] { return g_game->serial_state == igame::serial_load_active ||
+    if (!vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_load_active ||
                                   g_game->serial_state == igame::serial_load_finished; }, 20000)) {
         std::printf("demo_save: the load did not happen (save state %u)\n", g_game->serial_state.load());
         return 1;
     }
-    if (!frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
+    if (!vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",
                     engine.state(), g_game->serial_state.load(), engine.pause_stack().size(), engine.warmup[0].load());
@@ -294,7 +255,7 @@ int run()
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
                 differences);
     console()->execute("quit");
-    frames_until([] { return false; }, 3);
+    vfx::demo_frames_until([] { return false; }, 3);
     return differences ? 1 : 0;
 }
 
@@ -302,16 +263,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: demo_save <folder of the demo packages>\n");
-        return 2;
-    }
-    vfs::set_bundle_folder(argv[1]);
-    log_add_callback(log_errors);
-    const int status = run();
-    vediroz_destroy();
-    SDL_Quit();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(status);
+    vfx::demo_main(argc, argv, "demo_save <folder of the demo packages>", "DEMO_SAVE_LOG", run);
 }

@@ -22,6 +22,7 @@
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "font_writer.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_render_writer.h"
@@ -1035,6 +1036,25 @@ void mov_control_seeds(seed_folder& seeds)
     seeds.add("mov_control_data", joined({{1}, vfx::mov_control_active_record({.cur_box = 15, .ladder = 7})}));
 }
 
+// The NPC physics body's target: a leading byte picks the reader (0 the
+// static parameters, 1 the level placement, 2 the saved active data).
+void npc_body_seeds(seed_folder& seeds)
+{
+    vfx::npc_body_fields fields;
+    seeds.add("npc_body_data", joined({{0}, vfx::npc_body_static_record(fields)}));
+    fields.movement.force_fields = {{}};
+    fields.body[4] = 0;
+    seeds.add("npc_body_data", joined({{0}, vfx::npc_body_static_record(fields)}));
+    seeds.add("npc_body_data", joined({{1}, vfx::npc_body_dynamic_record(true)}));
+    seeds.add("npc_body_data", joined({{1}, vfx::npc_body_dynamic_record(false)}));
+    seeds.add("npc_body_data", joined({{2}, vfx::npc_body_active_record({})}));
+    seeds.add("npc_body_data",
+              joined({{2}, vfx::npc_body_active_record({.movement = {.env = 4, .ladder = 3},
+                                                        .death_anim_on = true,
+                                                        .platform = 12,
+                                                        .connected = true})}));
+}
+
 // The loading screen's target: a leading byte picks the reader (0 the
 // loading data, 1 a screen description, 2 the map-loader table).
 void loading_screen_seeds(seed_folder& seeds)
@@ -1045,6 +1065,24 @@ void loading_screen_seeds(seed_folder& seeds)
         seeds.add("loading_screen", joined({{1}, vfx::screen_description(screen, options)}));
         seeds.add("loading_screen", joined({{2}, vfx::maploader_datas_table({screen.head}, options)}));
     }
+}
+
+// The font target reads every seed as a font file, a BMFont file and a
+// grid font's archive.
+void font_seeds(seed_folder& seeds)
+{
+    vfx::font_record localized = vfx::demo_fonts()[0];
+    localized.lang = "ru";
+    localized.glyphs.resize(40);
+    for (u8 options : {u8(0), u8(0x01)}) {
+        seeds.add("font_file", vfx::font_file(vfx::demo_fonts(), options));
+        seeds.add("font_file", vfx::font_file({localized}, options));
+        seeds.add("font_file", vfx::grid_font_archive({"fonts\\grid"}, options));
+    }
+    const vfx::bytes fnt = vfx::bmfont_file(18, 256, 256, {{65, 0, 0, 9, 12, 0, 1, 10}, {300, 12, 0, 9, 12, 0, 1, 10}},
+                                            {{1, {9, 0, 'x'}}});
+    seeds.add("font_file", fnt);
+    seeds.add("font_file", vfx::truncated(fnt, fnt.size() - 7));
 }
 
 void player_carry_seeds(seed_folder& seeds)
@@ -1810,7 +1848,9 @@ int main(int argc, char** argv)
     save_load_seeds(seeds);
     player_carry_seeds(seeds);
     loading_screen_seeds(seeds);
+    font_seeds(seeds);
     mov_control_seeds(seeds);
+    npc_body_seeds(seeds);
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);
     flow_output_seeds(seeds);

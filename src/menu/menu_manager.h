@@ -18,6 +18,7 @@
 #include "vEdiroz/services/locale.h"
 
 class uobject;
+struct engine_camera;
 namespace umainmenu {
 class ui_list_box;
 }
@@ -46,6 +47,8 @@ public:
     virtual void prev_control(bool wrap) { (void)wrap; }
 
     str_shared name;
+    // Bit 7: the renderer clears the screen before it draws the menus.
+    u8 flags = 0;
 };
 
 // Told when the user closes a message box: the control pressed and its name.
@@ -61,6 +64,13 @@ public:
 
     // The page currently shown, or null.
     virtual ui_menu* active_menu() { return nullptr; }
+
+    // ---- drawing (the renderer's user-interface passes, main thread) ----
+    virtual void render() {}
+    // The pages drawn over the scene in a frame with a level.
+    virtual void render_special_menu(const engine_camera& camera) { (void)camera; }
+    // A page is shown.
+    virtual bool visible() const { return false; }
 
     // Once per game half.
     virtual void on_frame() {}

@@ -56,6 +56,8 @@ public:
     u32 triangle_count() const;
 
     cnx_terrain* is_terrain() override { return this; }
+    // The ground material of the mesh (0xFFFF: none).
+    u16 material() const { return m_mesh ? m_mesh->material() : u16(0xFFFF); }
     const gtl::weak_ptr<uobject>& owner_object() const override;
     cform_nxmesh_static* form() const { return m_form; }
     const NX_RAYCAST_SHAPE& raycast_copy() const { return m_copy; }

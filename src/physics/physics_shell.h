@@ -281,7 +281,7 @@ public:
     // write lock.
     cnxph_element* _create_element(px::rigid_actor* actor, u16 bone, const matrix_43T& bone_xform, int kinematic);
     // The model's skeleton calls this shell back.
-    bool ready() const;
+    virtual bool ready() const;
     void add_orig_kinematic(u16 bone);
     cphysics_shell* is_cphysics_shell() override { return this; }
     virtual void owner_set(uobject* owner);

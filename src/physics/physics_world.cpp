@@ -2,6 +2,7 @@
 
 #include "physics/cform.h"
 #include "u_character/commander.h"
+#include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -39,5 +40,11 @@ void cphysics_world::on_frame()
 void cphysics_world::update_queues()
 {
     if (commander::commander* queue = commander())
-        queue->execute();
+        queue->update(engine.timing().delta());
+}
+
+void cphysics_world::release_ph_action(mov_control_nx* control, cphysics_shell* shell)
+{
+    if (commander::commander* queue = commander())
+        queue->release_ph_action(control, shell);
 }

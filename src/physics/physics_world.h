@@ -141,9 +141,11 @@ public:
     // controls, 3 for every other.
     virtual u32 ragdoll_clg(uobject* object);
     virtual ~cphysics_world() = default;
-    virtual void release_ph_action(mov_control_nx* control, cphysics_shell* shell) { (void)control, (void)shell; }
+    // A movement control or a shell goes away: the commander's calls drop
+    // their references to it (attractions end).
+    virtual void release_ph_action(mov_control_nx* control, cphysics_shell* shell);
     // Drains the queues the physics side processes once per frame; the
-    // default runs the commander's step.
+    // default runs the commander's update with the frame time.
     virtual void update_queues();
     // Drops the queued results (triggers, sleep changes, interpolations).
     virtual void patch_queues() {}

@@ -99,10 +99,12 @@ _vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<flo
     for (const line_span& span : lines)
         widest = span.width > widest ? span.width : widest;
     const float height = float(lines.size()) * m.line_height;
-    const float shift_y = v_align == 2 ? rect.w - height : v_align == 1 ? (rect.w - height) / 2 : 0;
+    const float shift_y = v_align == urender::v_bottom ? rect.w - height
+                          : v_align == urender::v_center ? (rect.w - height) / 2
+                                                          : 0;
     for (const line_span& span : lines) {
         const float free = rect.z - span.width;
-        const float shift_x = h_align == 2 ? free : h_align == 1 ? free / 2 : 0;
+        const float shift_x = h_align == urender::h_right ? free : h_align == urender::h_center ? free / 2 : 0;
         for (u32 i = span.first; i < span.first + span.count && i < out.size(); ++i) {
             out[i].x += shift_x;
             out[i].y += shift_y;

@@ -1,81 +1,358 @@
 #include "u_character/commander.h"
 
+#include <cmath>
+
+#include "animation/skeleton.h"
+#include "animation/skeleton_value.h"
+#include "core/log/debug.h"
+#include "core/threading/mutex.h"
 #include "physics/nx_world.h"
+#include "physics/physics_shell.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/iaction_force.h"
 
 namespace commander {
 
-void force_action::execute()
+namespace {
+
+// The queue whose actions this thread is running, if any.
+thread_local const commander* t_running = nullptr;
+
+u32 engine_now()
+{
+    return engine.timing().engine_time();
+}
+
+u64 world_substeps()
+{
+    const cnxph_world* world = physics_world();
+    return world ? world->substep_total() : 0;
+}
+
+void apply_force(::mov_control* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool local,
+                 bool impulse)
 {
     if (cnxph_world* world = physics_world())
-        world->apply_force(m_control ? m_control->is_mov_control_nx() : nullptr, m_shell, bone, force, flag_a, flag_b);
+        world->apply_force(control ? control->is_mov_control_nx() : nullptr, shell, bone, force, local, impulse);
 }
+
+// Linear from `a` at `low` to `b` at `high`; at or before `low` gives
+// `before`, beyond `high` gives `after`. A band that is empty or reversed
+// (or not a number) has no in between.
+float banded(float x, float low, float high, float before, float a, float b, float after)
+{
+    if (x <= low)
+        return before;
+    if (x > high || !(high > low))
+        return after;
+    const float t = (x - low) / (high - low);
+    return a * (1 - t) + b * t;
+}
+
+} // namespace
+
+// ---- conditions ----
+
+one_step_condition::one_step_condition() : m_substeps(world_substeps()) {}
+
+bool one_step_condition::obsolete() const
+{
+    return world_substeps() > m_substeps;
+}
+
+// ---- force actions ----
+
+timed_action::timed_action(u32 duration) : m_end(duration == forever ? forever : engine_now() + duration) {}
+
+bool timed_action::obsolete() const
+{
+    return m_end < engine_now();
+}
+
+force_action::force_action(::mov_control* control, const _vec3<float>& force, bool local, u32 duration, bool impulse)
+    : timed_action(duration), force(force), local(local), impulse(impulse), m_control(control)
+{
+}
+
+force_action::force_action(cphysics_shell* shell, const _vec3<float>& force, bool local, u32 duration, bool impulse)
+    : force_action(shell, 0xFFFF, force, local, duration, impulse)
+{
+}
+
+force_action::force_action(cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool local, u32 duration,
+                           bool impulse)
+    : timed_action(duration), force(force), local(local), impulse(impulse), bone(bone), m_shell(shell)
+{
+}
+
+bool force_action::obsolete() const
+{
+    if (timed_action::obsolete())
+        return true;
+    if (m_shell.get())
+        return false;
+    const ::mov_control* target = m_control.get();
+    return !target || !target->active();
+}
+
+bool force_action::compare(const comparer* which) const
+{
+    return which && which->compare(this);
+}
+
+cphysics_shell* force_action::shell() const
+{
+    return m_shell.get();
+}
+
+bool force_action::refers_to_control(const ::mov_control* control) const
+{
+    if (!control)
+        return !m_control.has_part();
+    return m_control.get() == control;
+}
+
+void force_action::release(::mov_control* control, cphysics_shell* shell)
+{
+    if ((!control && m_control.has_part() && !m_control.get()) || (control && m_control.get() == control))
+        m_control.reset();
+    if (shell && m_shell.get() == shell)
+        m_shell.reset();
+}
+
+void force_action::run(float)
+{
+    ::mov_control* target = m_control.get();
+    cphysics_shell* body = m_shell.get();
+    if (target || body)
+        apply_force(target, body, bone, force, local, impulse);
+}
+
+// ---- attractions ----
+
+attr_force_action::attr_force_action(const vs::iaction_attraction* block, const gtl::weak_ptr<uobject>& attractor,
+                                     u_vector16<attraction_satellite>&& satellites)
+    : m_block(block), m_attractor(attractor), m_satellites(std::move(satellites))
+{
+}
+
+bool attr_force_action::compare(const comparer* which) const
+{
+    return which && which->compare(this);
+}
+
+float attr_force_action::distance_weight(const vs::iaction_attraction& b, float distance)
+{
+    return banded(distance, b.min_distance, b.max_distance, b.near_power, b.min_power, b.max_power, b.far_power);
+}
+
+float attr_force_action::time_weight(const vs::iaction_attraction& b, float elapsed)
+{
+    return banded(elapsed, b.start_time, b.finish_time, b.early_modif, b.start_modif, b.finish_modif, b.later_modif);
+}
+
+namespace {
+
+// The bone of the block's "satellite_bone" in the shell owner's skeleton;
+// 0xFFFF when there is none.
+u16 satellite_bone(const cphysics_shell& shell, const str_shared& name)
+{
+    const uobject* owner = shell.owner_get();
+    const uskeleton::skeleton* instance = owner ? owner->skeleton() : nullptr;
+    if (!instance || !instance->model || !instance->model->skeleton)
+        return 0xFFFF;
+    const uskeleton::nb_pair* found = uskeleton::find_nb(instance->model->skeleton->bone_index, name);
+    return found ? u16(found->id & ~uskeleton::nb_flag) : u16(0xFFFF);
+}
+
+_vec3<float> object_position(const uobject* object)
+{
+    if (!object)
+        return {0, 0, 0};
+    return {object->xform.c.x, object->xform.c.y, object->xform.c.z};
+}
+
+} // namespace
+
+// A shell's bone element, else the shell (its owner's position: the shell
+// keeps none of its own); else the movement control; else the origin.
+_vec3<float> attr_force_action::satellite_point(const attraction_satellite& satellite, u16& bone) const
+{
+    bone = 0xFFFF;
+    if (const cphysics_shell* shell = satellite.shell.get()) {
+        bone = satellite_bone(*shell, m_block->satellite_bone);
+        _matrix element;
+        if (bone != 0xFFFF && shell->element_get_u_xform(bone, element))
+            return {element.c.x, element.c.y, element.c.z};
+        return object_position(shell->owner_get());
+    }
+    if (::mov_control* control = satellite.control.get())
+        return control->position_unlocked();
+    return {0, 0, 0};
+}
+
+void attr_force_action::run(float dt)
+{
+    m_elapsed += dt;
+    const _vec3<float> centre = object_position(m_attractor.get());
+    const float time = time_weight(*m_block, m_elapsed);
+    for (const attraction_satellite& satellite : m_satellites) {
+        u16 bone;
+        const _vec3<float> point = satellite_point(satellite, bone);
+        const _vec3<float> d = {centre.x - point.x, centre.y - point.y, centre.z - point.z};
+        const bool apart = std::fabs(d.x) >= 1e-7f || std::fabs(d.y) >= 1e-7f || std::fabs(d.z) >= 1e-7f;
+        const float length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float length = std::sqrt(length2);
+        const float scale = distance_weight(*m_block, apart ? length : 0) * time;
+        _vec3<float> force = {0, 0, 0};
+        if (length2 > 1.1754944e-38f) {
+            const float k = scale / length;
+            force = {d.x * k, d.y * k, d.z * k};
+        }
+        apply_force(satellite.control.get(), satellite.shell.get(), bone, force, false, false);
+    }
+}
+
+// ---- comparers ----
+
+namespace {
+
+const force_action* as_force(const action* item)
+{
+    const timed_action* timed = item ? item->is_timed_action() : nullptr;
+    return timed ? timed->is_force_action() : nullptr;
+}
+
+} // namespace
+
+bool mov_control_comparer::compare(const action* item) const
+{
+    const force_action* force = as_force(item);
+    return force && force->refers_to_control(m_target);
+}
+
+bool shell_comparer::compare(const action* item) const
+{
+    const force_action* force = as_force(item);
+    return force && force->shell() == m_target;
+}
+
+bool attr_comparer::compare(const action* item) const
+{
+    const attr_force_action* attraction = item ? item->is_attr_force_action() : nullptr;
+    return attraction && attraction->block() == m_block;
+}
+
+// ---- the queue ----
 
 commander::~commander()
 {
     clear();
 }
 
-void commander::clear()
+void commander::lock()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (call& each : m_calls) {
-        delete each.when;
-        delete each.what;
+    uassert_msg(t_running != this, "a queued physics action changed its own queue");
+    u32 expected = 0;
+    while (!m_lock.compare_exchange_weak(expected, 0xFFFFFFFF, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+        expected = 0;
+        threading::spin_pause();
     }
-    m_calls.clear();
+}
+
+void commander::free_call(call& each)
+{
+    delete each.what;
+    delete each.when;
 }
 
 bool commander::add_call(condition* when, action* what)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_calls.push_back(call{when, what, 0}))
-        return true;
-    delete when;
-    delete what;
-    return false;
+    lock();
+    const bool added = m_calls.push_back(call{when, what});
+    unlock();
+    if (!added) {
+        delete what;
+        delete when;
+    }
+    return added;
 }
 
 u32 commander::remove_calls(const comparer& which)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    u32 removed = 0;
-    for (u32 i = 0; i < m_calls.size();) {
-        if (!which.same(*m_calls[i].what)) {
-            ++i;
-            continue;
-        }
-        delete m_calls[i].when;
-        delete m_calls[i].what;
-        m_calls.erase(i);
-        ++removed;
+    lock();
+    u32 kept = 0;
+    const u32 count = m_calls.size();
+    for (u32 i = 0; i < count; ++i) {
+        call& each = m_calls[i];
+        if (each.what->compare(&which) || each.when->compare(&which))
+            free_call(each);
+        else
+            m_calls[kept++] = each;
     }
-    return removed;
+    m_calls.truncate(kept);
+    unlock();
+    return count - kept;
 }
 
-void commander::execute()
+void commander::release_ph_action(::mov_control* control, cphysics_shell* shell)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (u32 i = 0; i < m_calls.size();) {
-        call& each = m_calls[i];
-        if (!each.when->holds(each.steps)) {
-            ++i;
-            continue;
-        }
-        each.what->execute();
-        if (each.when->spent(each.steps++)) {
-            delete each.when;
-            delete each.what;
-            m_calls.erase(i);
-            continue;
-        }
-        ++i;
+    lock();
+    for (call& each : m_calls) {
+        each.what->release(control, shell);
+        each.when->release(control, shell);
     }
+    unlock();
+}
+
+void commander::update(float dt)
+{
+    update(dt, engine.frame());
+}
+
+void commander::update(float dt, u32 frame)
+{
+    lock();
+    if (frame == m_frame) {
+        unlock();
+        return;
+    }
+    m_frame = frame;
+    t_running = this;
+    u32 kept = 0;
+    const u32 count = m_calls.size();
+    for (u32 i = 0; i < count; ++i) {
+        call each = m_calls[i];
+        if (each.what->obsolete() || each.when->obsolete()) {
+            free_call(each);
+            continue;
+        }
+        if (each.when->is_true())
+            each.what->run(dt);
+        m_calls[kept++] = each;
+    }
+    m_calls.truncate(kept);
+    t_running = nullptr;
+    unlock();
+}
+
+void commander::clear()
+{
+    lock();
+    for (call& each : m_calls)
+        free_call(each);
+    m_calls.clear(true);
+    unlock();
 }
 
 u32 commander::size()
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_calls.size();
+    lock();
+    const u32 count = m_calls.size();
+    unlock();
+    return count;
 }
 
 } // namespace commander

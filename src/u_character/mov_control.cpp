@@ -8,6 +8,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "physics/physics_shell.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/objects/uobject.h"
@@ -24,16 +25,7 @@ uconsole::cmd_float s_zone_adder("ph_cct_mp_zone_adder", zone_var_flags, &ph_cct
 
 constexpr u32 max_force_fields = 65535;
 
-// A value that is not finite would reach the scene as a NaN capsule.
-float finite_or_zero(float v, const char* name)
-{
-    if (std::isfinite(v))
-        return v;
-    rlog("! movement control: \"%s\" is not finite; 0 is used", name);
-    return 0;
-}
-
-_vec3<float> finite_or_zero(const _vec3<float>& v, const char* name)
+_vec3<float> finite_vec(const _vec3<float>& v, const char* name)
 {
     if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
         return v;
@@ -50,10 +42,10 @@ void load_ff(u_archive& in, mov_control::static_params::ff_params& ff)
     ff.flags = 0;
     if (in.r_bool(0, "is_bone"))
         ff.flags |= mov_control::static_params::ff_params::flag_is_bone;
-    ff.radius = finite_or_zero(in.r_fp32(0, "radius"), "radius");
-    ff.offset = finite_or_zero(in.r_vec3f(0, "offset"), "offset");
-    ff.power = finite_or_zero(in.r_fp32(0, "power"), "power");
-    ff.vel_coef = finite_or_zero(in.r_fp32(0, "vel_coef"), "vel_coef");
+    ff.radius = mov_control::static_params::finite_or_zero(in.r_fp32(0, "radius"), "radius");
+    ff.offset = finite_vec(in.r_vec3f(0, "offset"), "offset");
+    ff.power = mov_control::static_params::finite_or_zero(in.r_fp32(0, "power"), "power");
+    ff.vel_coef = mov_control::static_params::finite_or_zero(in.r_fp32(0, "vel_coef"), "vel_coef");
     if (in.r_bool(0, "use_mc_vel"))
         ff.flags |= mov_control::static_params::ff_params::flag_use_mc_vel;
 }
@@ -72,12 +64,32 @@ void save_ff(u_archive& out, const mov_control::static_params::ff_params& ff)
 
 } // namespace
 
+// A value that is not finite would reach the scene as a NaN capsule.
+float mov_control::static_params::finite_or_zero(float v, const char* name)
+{
+    if (std::isfinite(v))
+        return v;
+    rlog("! movement control: \"%s\" is not finite; 0 is used", name);
+    return 0;
+}
+
+mov_control::active_fields mov_control::read_active(u_archive& in)
+{
+    active_fields fields;
+    fields.env = in.r_u8(0, "env");
+    fields.old_env = in.r_u8(0, "old_env");
+    fields.box = in.r_u8(0, "cur_box");
+    fields.ladder = in.r_u16(0, "ladder");
+    fields.mode = in.r_u8(0, "moving_mode");
+    return fields;
+}
+
 void mov_control::static_params::load(u_archive& in, u16 version)
 {
     (void)version;
     for (u32 i = 0; i < 3; ++i) {
-        box_center[i] = finite_or_zero(in.r_vec3f(0, box_center_names[i]), box_center_names[i]);
-        box_size[i] = finite_or_zero(in.r_vec3f(0, box_size_names[i]), box_size_names[i]);
+        box_center[i] = finite_vec(in.r_vec3f(0, box_center_names[i]), box_center_names[i]);
+        box_size[i] = finite_vec(in.r_vec3f(0, box_size_names[i]), box_size_names[i]);
     }
     crash_vel_min = finite_or_zero(in.r_fp32(0, "ph_crash_vel_min"), "ph_crash_vel_min");
     crash_vel_max = finite_or_zero(in.r_fp32(0, "ph_crash_vel_max"), "ph_crash_vel_max");
@@ -158,14 +170,25 @@ void mov_control::unload_dynamic()
 
 // ---- locked wrappers ----
 
+namespace {
+
+bool within_arrival(const _vec3<float>& at, const _vec3<float>& target)
+{
+    return std::fabs(at.x - target.x) < 0.001f && std::fabs(at.y - target.y) < 0.001f &&
+           std::fabs(at.z - target.z) < 0.001f;
+}
+
+} // namespace
+
 void mov_control::move_to_pos(const _vec3<float>& target, float dt, bool& reached, float& distance, hit_info& hit)
 {
     lock_writer();
-    const _vec3<float>& at = position_unlocked();
-    const bool there = std::fabs(at.x - target.x) < 0.001f && std::fabs(at.y - target.y) < 0.001f &&
-                       std::fabs(at.z - target.z) < 0.001f;
-    if (!platform.get() && !there)
+    if (!platform.get() && !within_arrival(position_unlocked(), target))
         move_to_pos_ex(target, dt, reached, distance, hit);
+    const _vec3<float> at = position_unlocked();
+    reached = within_arrival(at, target);
+    const float x = target.x - at.x, y = target.y - at.y, z = target.z - at.z;
+    distance = std::sqrt(x * x + y * y + z * z);
     unlock_writer();
 }
 
@@ -197,5 +220,23 @@ void mov_control::controller_pos(const _vec3<float>& centre)
     const float values[3] = {centre.x, centre.y, centre.z};
     lock_writer();
     controller_pos(values);
+    unlock_writer();
+}
+
+// ---- shells tied to the capsule ----
+
+void mov_control::attach(cphysics_shell* shell)
+{
+    lock_writer();
+    if (shell && shell->get_clg() == 1)
+        shell->set_collision_group(7);
+    unlock_writer();
+}
+
+void mov_control::detach(cphysics_shell* shell)
+{
+    lock_writer();
+    if (shell && shell->get_clg() == 7)
+        shell->set_collision_group(1);
     unlock_writer();
 }

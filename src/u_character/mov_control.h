@@ -9,8 +9,11 @@
 // characters, whose capsules follow without collision), moving with a
 // velocity (the player: walking, jumping, falling, landing), network
 // corrections and direct placement. It keeps what moves need between
-// frames (environment, fall speed, ground material) and answers the
-// controller's contact callbacks (ground material, pushing light bodies).
+// frames (environment, fall speed, ground material), answers the
+// controller's contact callbacks (ground material, pushing light bodies),
+// rides moving platforms (their shapes copied into the platform's frame,
+// each move carried with the platform first), climbs ladders and follows
+// an owner attached to a parent.
 //
 // Who calls it: the character's physics body creates one with
 // mov_control::create, hands it its static parameters and calls its moves;
@@ -41,6 +44,7 @@ namespace px {
 class rigid_dynamic;
 }
 struct hit_info;
+class cphysics_shell;
 
 class mov_control : public uph_shape_base {
 public:
@@ -69,6 +73,8 @@ public:
         // 65,535 records or beyond the data is refused with a "!" line.
         void load(u_archive& in, u16 version);
         void save(u_archive& out) const;
+        // `value`, or 0 with a "!" line when it is not finite.
+        static float finite_or_zero(float value, const char* name);
 
         _vec3<float> box_center[3] = {};
         _vec3<float> box_size[3] = {};
@@ -105,6 +111,17 @@ public:
         u64 attached : 1;
     };
     static_assert(sizeof(state_bits) == 8);
+
+    // The saved active data, in its archive order ("env", "old_env",
+    // "cur_box", "ladder", "moving_mode").
+    struct active_fields {
+        u8 env = 0;
+        u8 old_env = 0;
+        u8 box = 0;
+        u16 ladder = 0xFFFF;
+        u8 mode = 0;
+    };
+    static active_fields read_active(u_archive& in);
 
     // A new control of `type` for `owner` (count 0), or null for a type
     // above 5 or when memory runs out.
@@ -145,8 +162,35 @@ public:
     virtual bool capsule_ray_pick(const _vec3<float>& origin, const _vec3<float>& direction, float range,
                                   float& distance) const = 0;
 
+    // ---- platforms, ladders and attachment (each takes the writer lock) ----
+    // Rides the first object of the list: the shapes of the bodies and
+    // restrictors of every listed object are copied into its frame, and
+    // moves first carry the character with it, then resolve its own step
+    // against the copies. Attaching again adds to the copies.
+    virtual void attach_to_platform(const gtl::weak_ptr<uobject>* objects, u32 count) = 0;
+    virtual void detach_from_platform(uobject* platform_object) = 0;
+    const gtl::weak_ptr<uobject>& platform_ref() const { return platform; }
+    // Climbing: the ladder environment and driven moves until detached.
+    virtual void attach_to_ladder(uobject* ladder_object) = 0;
+    // Back to the ground environment and physical moves.
+    virtual void detach_from_ladder(uobject* ladder_object) = 0;
+    // The owner was attached to (detached from) a parent object: the
+    // capsule follows the owner while attached; once detached it is freed
+    // from anything it overlaps.
+    virtual void on_attach(uobject* parent) = 0;
+    virtual void on_detach(uobject* parent) = 0;
+    // A shell tied to the capsule leaves (rejoins) the characters' group:
+    // collision group 1 becomes 7 (7 becomes 1) while it is alive.
+    void attach(cphysics_shell* shell);
+    void detach(cphysics_shell* shell);
+    bool is_attached() const { return state.attached; }
+    const gtl::weak_ptr<uobject>& ladder_ref() const { return ladder; }
+
     // ---- locked moves (each takes the writer lock) ----
     // Toward `target`; nothing when already within 0.001 on every axis.
+    // Afterwards `reached` tells whether the control is within 0.001 of the
+    // target on every axis and `distance` how far it is from it; `hit` is
+    // the player's landing (hit.power 0: none).
     void move_to_pos(const _vec3<float>& target, float dt, bool& reached, float& distance, hit_info& hit);
     // With a velocity (m/s) and a jump speed; `landed`, `landing_speed`
     // and `hit` report a landing (hit.power 0: no hit).

@@ -64,6 +64,7 @@ mov_control_nx::mov_control_nx(u32 type, const gtl::weak_ptr<uobject>& owner) : 
 
 mov_control_nx::~mov_control_nx()
 {
+    free_platform_geoms();
     delete m_surface;
 }
 
@@ -116,12 +117,14 @@ void mov_control_nx::calc_capsule(const box& b, float top, float bottom, float s
 bool mov_control_nx::_check_overlap(u32 box_index, float top, float bottom, float scale, u32 groups,
                                     const px::vec3& offset) const
 {
-    px::scene* scene = main_scene();
-    if (!scene)
-        return false;
     px::capsule_geometry capsule;
     px::transform pose;
     calc_capsule(box_of(box_index), top, bottom, scale, position + offset, capsule, pose);
+    if (platform.get())
+        return _check_overlap_platform(capsule, pose, groups);
+    px::scene* scene = main_scene();
+    if (!scene)
+        return false;
     box_blocker blocker;
     const u16 flags = px::query_flag::statics | px::query_flag::dynamics | px::query_flag::prefilter |
                       px::query_flag::postfilter;
@@ -158,6 +161,8 @@ void mov_control_nx::_setup()
                          state.staged_mode);
             state.staged_active = 0;
         }
+        if (platform.get() && controller)
+            controller->set_mode(mode_no_step_retry);
         if (state.no_collide_req && controller)
             controller->set_interaction_mt_unsafe(interaction_exclude);
         state.no_collide_req = 0;
@@ -173,12 +178,8 @@ void mov_control_nx::load_dynamic()
     _mass(ph_mass());
     ladder = {};
     uobject* who = owner();
-    if (who && who->alive_parent_attached() && !platform.get()) {
-        if (!is_player() || env() != env_ladder)
-            env(env_ground);
-        if (is_player())
-            _moving_mode(move_driven);
-    }
+    if (who && who->alive_parent_attached() && !platform.get())
+        _on_attach_post();
 }
 
 void mov_control_nx::create_controller()
@@ -436,20 +437,16 @@ void mov_control_nx::_mass(float mass)
 void mov_control_nx::load_active(u_archive& in, u16 version)
 {
     (void)version;
-    const u8 saved_env = in.r_u8(0, "env");
-    const u8 saved_old_env = in.r_u8(0, "old_env");
-    const u8 saved_box = in.r_u8(0, "cur_box");
-    const u16 saved_ladder = in.r_u16(0, "ladder");
-    const u8 saved_mode = in.r_u8(0, "moving_mode");
+    const active_fields saved = read_active(in);
     if (in.failed())
         return;
     write_lock();
-    state.staged_env = saved_env & 0xF;
-    state.staged_old_env = saved_old_env & 0xF;
+    state.staged_env = saved.env & 0xF;
+    state.staged_old_env = saved.old_env & 0xF;
     // Only three boxes exist: another value stands.
-    state.staged_box = (saved_box & 0xF) <= box_third ? u32(saved_box & 0xF) : u32(box_stand);
-    state.staged_ladder = saved_ladder;
-    state.staged_mode = saved_mode & 0xF;
+    state.staged_box = (saved.box & 0xF) <= box_third ? u32(saved.box & 0xF) : u32(box_stand);
+    state.staged_ladder = saved.ladder;
+    state.staged_mode = saved.mode & 0xF;
     state.staged_active = 1;
     write_unlock();
 }

@@ -106,6 +106,39 @@ public:
     void controller_pos(const float* centre) override;
     const _vec3<float>& position_unlocked() const override { return m_position_vec; }
 
+    // ---- platforms (mov_control_nx_platform.cpp) ----
+    // One copied platform shape, in the platform's frame. A copied hull is
+    // a mesh of the control's own (`owned_hull`), so the platform's bodies
+    // may go while the copy lives.
+    struct platform_geom {
+        px::geometry_holder geometry;
+        px::quat rotation;
+        px::vec3 offset;
+        u16 group = 0;
+        px::convex_mesh* owned_hull = nullptr;
+    };
+    void attach_to_platform(const gtl::weak_ptr<uobject>* objects, u32 count) override;
+    void detach_from_platform(uobject* platform_object) override;
+    u32 platform_shape_count() const { return platform_geoms.size(); }
+    // Copies the actor's sphere, box, capsule and hull shapes into the
+    // frame whose inverse is `to_platform`.
+    void _attach_actor2platform(px::rigid_actor& actor, const px::transform& to_platform);
+    void copy_to_platform(px::shape& shape, const px::transform& to_platform);
+    // The foot position in the platform's frame, anchored where it is now.
+    void _localize_platform_offset();
+    // The character's own step `own` against the copies and the platform's
+    // motion `carried` for a move of `d`.
+    void _move_platform(const px::vec3& d, u32& flags, u32 groups, px::vec3& own, px::vec3& carried);
+    px::vec3 _move_platform_pass(const px::vec3& motion, u32& flags, u32 groups, const px::vec3& start,
+                                 bool vertical) const;
+    bool _check_overlap_platform(const px::geometry_holder& geometry, const px::transform& pose, u32 groups) const;
+
+    // ---- ladders and attachment (mov_control_nx_attach.cpp) ----
+    void attach_to_ladder(uobject* ladder_object) override;
+    void detach_from_ladder(uobject* ladder_object) override;
+    void on_attach(uobject* parent) override;
+    void on_detach(uobject* parent) override;
+
     // ---- controller_callback ----
     void on_shape_hit(const NxControllerShapeHit& hit) override;
     void on_cct_hit(const NxControllersHit& hit) override;
@@ -124,6 +157,11 @@ public:
     void _mass(float mass);
     void _pos(const _vec3<float>& position);
     void _load_active(u32 env, u32 old_env, u32 box, u16 ladder_id, u32 mode);
+    // The environment and move mode of an attached owner (construction).
+    void _on_attach_post();
+    // Frees an overlapping capsule: up to five random nudges of at most
+    // 0.25 m sideways, else 0.5 m up once the place itself is free.
+    void move_to_unobstructed_pos();
     // The capsule of `box` (raised at the top by `top`, at the bottom by
     // `bottom`, radius scaled by `scale`) placed at the foot position +
     // `offset`: true when it overlaps anything but light dynamic bodies.
@@ -199,6 +237,12 @@ private:
     void mirror_for_rays(const controller_shape& shape);
     void set_controller_mode_for(u32 mode);
     bool level_player() const;
+    // The platform's pose (its rotation normalised); false without one.
+    bool platform_frame(px::transform& pose) const;
+    void free_platform_geoms();
+    // Moves the controller by `d` in sweeps of at most 1 m, or places it
+    // when `d` is longer than 10 m; the collision flags of the sweeps.
+    u32 sweep_controller(const px::vec3& d, u32 groups, const px::vec3& slope_normal);
     void stamp_prev_position();
     px::vec3 centre_offset() const { return {0, capsule_height / 2 + capsule_radius, 0}; }
     void set_position(const px::vec3& p)
@@ -232,6 +276,9 @@ private:
     px::vec3 requested_disp;
     float pending_dt = 0;
     px::vec3 platform_step;
+    u_vector16<platform_geom> platform_geoms;
+    px::vec3 platform_local;
+    px::vec3 platform_anchor;
     pending_push m_pushes[max_pushes] = {};
     u32 m_push_count = 0;
 };

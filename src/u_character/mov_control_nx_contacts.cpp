@@ -1,5 +1,7 @@
 // mov_control_nx: what the controller's sweeps report. A hit shape gives
-// the ground shape and material and feeds the player's surface processor;
+// the ground shape and material (a terrain's mesh material, a zone's ground
+// material for its restrictor shapes, a body piece's game material) and
+// feeds the player's surface processor;
 // a small loose body hit while walking is kicked; a light body in the way
 // is pushed with the character's mass. Kicks and pushes are gathered
 // during the move (the sweep holds the scene's read lock, and bodies
@@ -8,11 +10,13 @@
 #include <cmath>
 
 #include "core/fs/compression.h"
+#include "physics/cnx_terrain.h"
 #include "physics/nx_world.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/object_kinds/uobject_zone.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -86,6 +90,16 @@ void mov_control_nx::on_shape_hit(const NxControllerShapeHit& hit)
         return;
     if (m_surface)
         m_surface->add_normal(to_vec(hit.world_normal));
+    if (const cnx_terrain* terrain = base->is_terrain()) {
+        material_set(terrain->material(), hit.world_pos, hit.world_normal);
+        return;
+    }
+    if (base->is_restrictor()) {
+        uobject* owner = base->owner_object().get();
+        if (uobject_zone* zone = owner ? owner->dcast_uobject_zone() : nullptr)
+            material_set(zone->ground_material(), hit.world_pos, hit.world_normal);
+        return;
+    }
     material_set(shape_material(*hit.shape), hit.world_pos, hit.world_normal);
     if (px::dot(velocity_out, velocity_out) < 1e-7f)
         return;

@@ -260,24 +260,49 @@ void mov_control_nx::apply_move_disp(px::vec3 d, u32 groups, float h, bool jump,
         check_for_other_actors(requested_disp, flags);
         d = requested_disp;
     }
-    const float length = px::length(d);
-    if (length > max_swept_length) {
-        controller->set_position_mt_safe(controller->get_position() + d);
+    if (!platform.get()) {
+        flags |= sweep_controller(d, groups, slope_normal);
     } else {
-        const u32 steps = length <= max_sweep_length ? 1 : u32(std::ceil(length));
-        const px::vec3 step = d * (1.0f / float(steps));
-        for (u32 i = 0; i < steps; ++i) {
-            u32 step_flags = 0;
-            controller->move_mt_safe(step, groups, sweep_min_distance, step_flags, 1.0f, &slope_normal);
-            flags |= step_flags;
-        }
+        // The own step was resolved against the platform's copies: the
+        // controller follows it and the platform without colliding.
+        px::vec3 own, carried;
+        _move_platform(d, flags, groups, own, carried);
+        const NxControllerMode mode = controller->get_mode();
+        controller->set_mode(mode_free);
+        flags |= sweep_controller(own + carried, groups, slope_normal);
+        controller->set_mode(mode);
+        if (state.attached)
+            if (uobject* who = owner())
+                who->slow_on_platform_move(to_vec(own));
+        platform_step = own;
     }
     apply_pushes();
     if (!is_player())
         stamp_prev_position();
     update_position();
+    if (platform.get())
+        _localize_platform_offset();
     if (update_environment)
         update_env(flags, h, jump);
+}
+
+u32 mov_control_nx::sweep_controller(const px::vec3& d, u32 groups, const px::vec3& slope_normal)
+{
+    const float length = px::length(d);
+    if (length > max_swept_length) {
+        controller->set_position_mt_safe(controller->get_position() + d);
+        return 0;
+    }
+    u32 flags = 0;
+    const u32 steps = length <= max_sweep_length ? 1 : u32(std::ceil(length));
+    const px::vec3 step = d * (1.0f / float(steps));
+    px::vec3 normal = slope_normal;
+    for (u32 i = 0; i < steps; ++i) {
+        u32 step_flags = 0;
+        controller->move_mt_safe(step, groups, sweep_min_distance, step_flags, 1.0f, &normal);
+        flags |= step_flags;
+    }
+    return flags;
 }
 
 void mov_control_nx::update_position()

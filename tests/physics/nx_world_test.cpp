@@ -553,6 +553,8 @@ namespace {
 class test_control final : public mov_control_nx {
 public:
     uobject* owner() const override { return owner_object.get(); }
+    // Queued forces run only on live controls.
+    bool active() const override { return true; }
     float ph_mass() const override { return mass; }
     void add_accel(const _vec3<float>& a) override
     {

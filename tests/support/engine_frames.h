@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "core/fs/streaming.h"
+#include "demo_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
@@ -30,14 +31,7 @@ inline void frame()
         g_streamer->commit(2);
     if (engine.warmup[0] > 0)
         --engine.warmup[0];
-    if (engine.state() != cengine::state_running)
-        return;
-    for (const str_shared& reason : engine.pause_stack()) {
-        if (reason == str_shared("loader")) {
-            engine.pop_pause(reason);
-            return;
-        }
-    }
+    vfx::end_loader_pause();
 }
 
 inline void frames(int count)

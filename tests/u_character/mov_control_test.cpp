@@ -13,10 +13,17 @@
 #include "cct_scene.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "core/math/urandom.h"
+#include "game/npc/base_npc.h"
+#include "physics/cform_nxmesh_static.h"
+#include "physics/cnx_terrain.h"
 #include "static_data_writer.h"
 #include "support/log_capture.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
+#include "u_character/npc_physics.h"
+#include "vEdiroz/entities/entities_server.h"
+#include "vEdiroz/objects/object_doubles.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -302,8 +309,288 @@ TEST_F(mov_control_scene, non_players_follow_their_targets_without_collision)
         frame();
     }
     EXPECT_NEAR(human_npc.pos().x, 5, 1e-3f) << "through the wall at x = 3.8";
+    EXPECT_TRUE(reached);
+    EXPECT_LT(distance, 1e-3f);
     EXPECT_EQ(human_npc.env(), mov_control::env_ground);
     EXPECT_NEAR(human_npc.vel().x, 6, 0.1f);
+
+    // Already there: no move, still reached.
+    reached = false;
+    human_npc.move_to_pos({5, 0, lane_z(vfx::lane_wall)}, dt, reached, distance, hit);
+    EXPECT_TRUE(reached);
+
+    // The player's move collides: stopped by the wall, it reports how far
+    // it is still from the target.
+    mov_control_nx& player = make(0, {2, 0, lane_z(vfx::lane_wall)});
+    for (int i = 0; i < 30; ++i) {
+        player.move_to_pos({6, 0, lane_z(vfx::lane_wall)}, dt, reached, distance, hit);
+        frame();
+    }
+    EXPECT_FALSE(reached);
+    EXPECT_GT(distance, 2.0f);
+    EXPECT_NEAR(distance, 6 - player.pos().x, 0.05f);
+}
+
+TEST_F(mov_control_scene, the_player_takes_the_ground_material_of_a_terrain)
+{
+    // A 10 m square of terrain 0.3 m up, its mesh of material 7, far from
+    // the lanes.
+    const std::vector<px::vec3> corners = {{195, 0.3f, -5}, {205, 0.3f, -5}, {205, 0.3f, 5}, {195, 0.3f, 5}};
+    const std::vector<u32> indices = {0, 2, 1, 0, 3, 2};
+    gtl::intrusive_ptr<nx_trimesh> mesh(new nx_trimesh);
+    mesh->mesh = world->sdk()->create_triangle_mesh(corners.data(), 4, indices.data(), 2);
+    ASSERT_NE(mesh->mesh, nullptr);
+    mesh->props = 7;
+    gtl::intrusive_ptr<uobject> ground(new uobject);
+    icform* level = world->get_super_static();
+    ASSERT_NE(level, nullptr);
+    ASSERT_NE(level->is_cform_nxmesh_static(), nullptr);
+    cnx_terrain terrain(level->is_cform_nxmesh_static());
+    u32 unused = 0;
+    ASSERT_NE(terrain.create(mesh, gtl::weak_ptr<uobject>(ground.get()), 0, unused), nullptr);
+    EXPECT_EQ(terrain.material(), 7);
+
+    mov_control_nx& player = make(0, {200, 0.35f, 0});
+    walk(player, {1, 0, 0}, 20);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+    EXPECT_EQ(player.ground_material(), 7);
+}
+
+TEST_F(mov_control_scene, a_ladder_drives_the_player_until_it_is_left)
+{
+    const float z = lane_z(vfx::lane_free);
+    mov_control_nx& player = make(0, {0, 0, z});
+    walk(player, {0, 0, 0}, 5);
+    gtl::intrusive_ptr<uobject> rungs(new uobject);
+    player.attach_to_ladder(rungs.get());
+    EXPECT_EQ(player.env(), mov_control::env_ladder);
+    EXPECT_EQ(player.moving_mode(), 1u);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_free);
+    const float start = player.pos().y;
+    walk(player, {0, 1, 0}, 30);
+    EXPECT_NEAR(player.pos().y - start, 0.5f, 0.02f) << "climbing at 1 m/s, no gravity";
+    EXPECT_EQ(player.env(), mov_control::env_ladder);
+    EXPECT_EQ(player.peak_fall(), 0);
+
+    player.detach_from_ladder(rungs.get());
+    EXPECT_EQ(player.ladder_ref().get(), nullptr);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+    EXPECT_EQ(player.moving_mode(), 0u);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_collide);
+    walk(player, {0, 0, 0}, 90);
+    EXPECT_NEAR(player.pos().y, start, 0.05f) << "back on the floor";
+}
+
+TEST_F(mov_control_scene, attached_capsules_follow_their_owner_and_are_freed_when_detached)
+{
+    const float z = lane_z(vfx::lane_free);
+    mov_control_nx& player = make(0, {4, 0, z});
+    uobject* owner = player.owner();
+    ASSERT_NE(owner, nullptr);
+    owner->xform.c = {6, 0, z, 1};
+    player.on_attach(nullptr);
+    EXPECT_TRUE(player.is_attached());
+    EXPECT_NEAR(player.pos().x, 6, 1e-4f) << "placed at the owner";
+    EXPECT_EQ(player.moving_mode(), 1u);
+
+    // Detached beside a thin post that reaches 0.03 m into the capsule.
+    add_box(NX_ACTOR_DESC::type_static, {6.35f, 1, z}, {0.03f, 1, 0.03f});
+    ASSERT_TRUE(player._check_overlap(player.cur_box(), 0, 0, 1.0f));
+    urandom::primary.seed = 1;
+    player.on_detach(nullptr);
+    EXPECT_FALSE(player.is_attached());
+    EXPECT_EQ(player.moving_mode(), 0u);
+    EXPECT_FALSE(player._check_overlap(player.cur_box(), 0, 0, 1.0f)) << "nudged free";
+    EXPECT_LE(std::fabs(player.pos().x - 6), 0.25f);
+    EXPECT_LE(std::fabs(player.pos().z - z), 0.25f);
+    EXPECT_NEAR(player.pos().y, 0, 1e-3f);
+
+    // Detaching again does nothing.
+    const _vec3<float> at = player.pos();
+    player.on_detach(nullptr);
+    EXPECT_EQ(player.pos().x, at.x);
+}
+
+// A platform object with static boxes whose shapes are its pieces, away
+// from the lanes.
+struct platform_rig {
+    platform_rig(mov_control_scene& scene, const px::vec3& at) : scene(scene)
+    {
+        object->xform.c = {at.x, at.y, at.z, 1};
+    }
+    ~platform_rig()
+    {
+        for (cnx_geom*& piece : pieces)
+            cnx_geom::release(piece);
+    }
+    void add(const px::vec3& centre, const px::vec3& half)
+    {
+        px::rigid_actor* actor = scene.add_box(NX_ACTOR_DESC::type_static, centre, half);
+        px::shape* shape = nullptr;
+        ASSERT_EQ(actor->shapes(&shape, 1), 1u);
+        cnx_geom* piece = cnx_geom::allocate();
+        piece->ref_object(gtl::weak_ptr<uobject>(object.get()));
+        piece->wrap(shape);
+        pieces.push_back(piece);
+    }
+    void ride(mov_control_nx& control)
+    {
+        const gtl::weak_ptr<uobject> list[] = {gtl::weak_ptr<uobject>(object.get())};
+        control.attach_to_platform(list, 1);
+    }
+    // Turns the platform about the vertical by `angle` radians.
+    void turn(float angle)
+    {
+        const float c = std::cos(angle), s = std::sin(angle);
+        object->xform.i = {c, 0, -s, 0};
+        object->xform.k = {s, 0, c, 0};
+    }
+
+    mov_control_scene& scene;
+    gtl::intrusive_ptr<uobject> object = new uobject;
+    std::vector<cnx_geom*> pieces;
+};
+
+TEST_F(mov_control_scene, a_character_rides_a_rising_lift)
+{
+    platform_rig lift(*this, {300, 0, 0});
+    lift.add({300, 0.4f, 0}, {3, 0.1f, 3});
+    mov_control_nx& player = make(0, {300, 0.5f, 0});
+    walk(player, {0, 0, 0}, 10);
+    const float rest = player.pos().y;
+    ASSERT_NEAR(rest, 0.5f, 0.03f) << "on the lift, within the skin";
+    lift.ride(player);
+    EXPECT_EQ(player.platform_shape_count(), 1u);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_no_step_retry);
+    for (int i = 0; i < 10; ++i) {
+        lift.object->xform.c.y += 0.1f;
+        walk(player, {0, 0, 0}, 1);
+    }
+    EXPECT_NEAR(player.pos().y, rest + 1, 0.02f) << "carried 0.1 m a step";
+    EXPECT_NEAR(player.pos().x, 300, 1e-3f);
+    EXPECT_EQ(player.env(), mov_control::env_ground);
+
+    // Attaching again adds the copies once more.
+    lift.ride(player);
+    EXPECT_EQ(player.platform_shape_count(), 2u);
+    player.detach_from_platform(lift.object.get());
+    EXPECT_EQ(player.platform_shape_count(), 0u);
+    EXPECT_EQ(player.platform_ref().get(), nullptr);
+    EXPECT_EQ(player.my_controller()->get_mode(), mode_collide);
+}
+
+TEST_F(mov_control_scene, a_turning_platform_carries_the_point_under_the_feet)
+{
+    platform_rig turntable(*this, {320, 0, 0});
+    turntable.add({320, 0.4f, 0}, {4, 0.1f, 4});
+    mov_control_nx& player = make(0, {322, 0.5f, 0});
+    walk(player, {0, 0, 0}, 10);
+    const float rest = player.pos().y;
+    turntable.ride(player);
+    turntable.turn(float(M_PI) / 2);
+    walk(player, {0, 0, 0}, 1);
+    // The i row turned from +x to -z: the point 2 m along +x is now 2 m
+    // along -z, a chord of 2 * sqrt(2) m away.
+    EXPECT_NEAR(player.pos().x, 320, 0.02f);
+    EXPECT_NEAR(player.pos().z, -2, 0.02f);
+    EXPECT_NEAR(player.pos().y, rest, 0.02f);
+}
+
+TEST_F(mov_control_scene, a_wall_on_the_platform_stops_the_walk_short_and_slides_it)
+{
+    platform_rig car(*this, {340, 0, 0});
+    car.add({340, 0.4f, 0}, {4, 0.1f, 4});
+    car.add({342.5f, 1.5f, 0}, {0.1f, 1, 4});
+    mov_control_nx& player = make(0, {340, 0.5f, 0});
+    walk(player, {0, 0, 0}, 10);
+    const float rest = player.pos().y;
+    car.ride(player);
+    walk(player, {3, 0, 1}, 60);
+    // The wall's face at x = 342.4; the capsule's radius 0.35 and the
+    // margin 0.1 keep the feet at 341.95.
+    EXPECT_NEAR(player.pos().x, 341.95f, 0.03f);
+    EXPECT_GT(player.pos().z, 0.5f) << "slides along the wall";
+    EXPECT_NEAR(player.pos().y, rest, 0.02f) << "the vertical pass never slides";
+    player.detach_from_platform(car.object.get());
+}
+
+// A character's body as the NPC body drives it, moving physically.
+class riding_npc final : public base_npc {
+public:
+    u32 physics_type() const override { return mov_control::type_player; }
+};
+
+TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_it)
+{
+    struct installed_registry {
+        installed_registry() { g_entities = &registry; }
+        ~installed_registry() { g_entities = nullptr; }
+        entities_server registry;
+    } installed;
+    entities_server& registry = installed.registry;
+    platform_rig lift(*this, {360, 0, 0});
+    lift.add({360, 0.4f, 0}, {3, 0.1f, 3});
+    lift.object->model = new object_test::test_model(
+        "lift", std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"}));
+    ASSERT_TRUE(registry.e_register(lift.object.get(), 700));
+    npc_physics::static_params body_params;
+    static_cast<mov_control::static_params&>(body_params) = human;
+    auto make_body = [&](gtl::intrusive_ptr<riding_npc>& npc) -> npc_physics& {
+        npc = new riding_npc;
+        npc->health = 100;
+        npc->xform.c = {360, 0.5f, 0, 1};
+        npc_physics& body = *npc->physics_body();
+        body.params = &body_params;
+        body.on_load_static_data();
+        return body;
+    };
+    auto rise = [&](npc_physics& body, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            lift.object->xform.c.y += 0.1f;
+            bool landed = false;
+            float speed = 0;
+            hit_info hit;
+            body.move({0, 0, 0}, 0, dt, false, landed, speed, hit);
+            frame();
+        }
+    };
+
+    gtl::intrusive_ptr<riding_npc> first;
+    npc_physics& riding = make_body(first);
+    riding.controller()->setup();
+    frame();
+    riding.attach_to_platform(gtl::weak_ptr<uobject>(lift.object.get()));
+    ASSERT_EQ(riding.controller()->platform_ref().get(), lift.object.get());
+    const float start = riding.controller()->is_mov_control_nx()->pos().y;
+    rise(riding, 5);
+    EXPECT_NEAR(riding.controller()->is_mov_control_nx()->pos().y, start + 0.5f, 0.02f);
+
+    gtl::intrusive_ptr<vfs::istorage> saved(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(saved, 0);
+        riding.save_active(*out);
+    }
+    riding.detach_from_platform();
+    riding.destroy_mov_control();
+
+    gtl::intrusive_ptr<riding_npc> second;
+    npc_physics& loaded = make_body(second);
+    second->xform.c = lift.object->xform.c;
+    second->xform.c.y += 0.1f;
+    u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved->begin(), s32(saved->size()))));
+    loaded.load_active(*in, 1);
+    EXPECT_FALSE(in->failed());
+    ASSERT_EQ(loaded.controller()->platform_ref().get(), lift.object.get()) << "riding the lift found by its id";
+    loaded.controller()->setup();
+    frame();
+    ASSERT_TRUE(loaded.controller()->is_initialized());
+    const float again = loaded.controller()->is_mov_control_nx()->pos().y;
+    rise(loaded, 5);
+    EXPECT_NEAR(loaded.controller()->is_mov_control_nx()->pos().y, again + 0.5f, 0.02f) << "and carried by it";
+    loaded.detach_from_platform();
+    loaded.destroy_mov_control();
+    frame();
 }
 
 TEST_F(mov_control_scene, the_player_pushes_a_crate_of_50_kg)

@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "anim_graph_writer.h"
+#include "font_writer.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
@@ -84,16 +85,23 @@ u32 config_chunk_id(const std::string& name)
     return compression::crc32(lower.data(), u32(lower.size()));
 }
 
-bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries)
+std::vector<wchar_t> lng_character_map(const std::vector<std::pair<std::string, std::string>>& entries)
 {
     // Index 0 of the map is never used: it would read as the end of a text.
-    // At most 257 entries: nothing is refused.
-    u_vector<wchar_t> map;
-    (void)map.push_back(0);
+    std::vector<wchar_t> map = {0};
     for (const auto& entry : entries)
         for (unsigned char c : entry.second)
             if (std::find(map.begin(), map.end(), wchar_t(c)) == map.end())
-                (void)map.push_back(wchar_t(c));
+                map.push_back(wchar_t(c));
+    return map;
+}
+
+bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    // At most 257 entries: nothing is refused.
+    u_vector<wchar_t> map;
+    for (wchar_t c : lng_character_map(entries))
+        (void)map.push_back(c);
     localization::stable table;
     table.assign_cmap(map);
 
@@ -174,14 +182,18 @@ bool write_demo_content(const std::string& folder)
     add_demo_loading_screen(config);
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(every_kind_script({"idle", "walk"})));
-    const bytes strings = lng_file({
+    const std::vector<std::pair<std::string, std::string>> entries = {
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
         {"$demo_caption", "Demo"},
+        {"$loading", "Loading..."},
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
-    });
+    };
+    const bytes strings = lng_file(entries);
+    if (!write_demo_fonts(config, root, lng_character_map(entries)))
+        return false;
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) &&

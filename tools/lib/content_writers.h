@@ -53,6 +53,9 @@ private:
 // The CRC-32 of the lower-cased name: the chunk id of a config.bin table.
 u32 config_chunk_id(const std::string& name);
 
+// The character map lng_file makes of the texts: index 0 unused, then
+// each character (Latin-1) in the order it first appears.
+std::vector<wchar_t> lng_character_map(const std::vector<std::pair<std::string, std::string>>& entries);
 // A string table whose character map holds exactly the characters of the
 // texts (taken as Latin-1), each text stored in indices of that map.
 bytes lng_file(const std::vector<std::pair<std::string, std::string>>& entries);

@@ -283,8 +283,57 @@ void add_bloom(shader_cache_def& cache, u32 quality, u16 vs_screen)
     cache.effects.push_back(std::move(bloom));
 }
 
+// The fonts' effects, one per texture width ("font/tsize=512" ...), with
+// the seven techniques of the font render modes; the "_z" ones test depth.
+void add_font_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("font.vert", quality), false);
+    const std::pair<const char*, int> modes[] = {{"normal", 0}, {"fullrgb", 1}, {"plain", 2}};
+    for (u32 size : {512u, 1024u, 2048u}) {
+        const std::string texel = "#define TEXEL " + std::to_string(1.0 / size) + "\n";
+        cache_effect_def effect{"font/tsize=" + std::to_string(size), {}};
+        for (const auto& [name, mode] : modes) {
+            const u16 fragment =
+                add_shader(cache, glsl_source("font.frag", quality, "#define MODE " + std::to_string(mode) + "\n" + texel), true);
+            cache_technique_def flat = textured_technique(name, vertex, fragment, {{"t_base", sampler_point_clamp}});
+            flat.blend = blend_alpha;
+            cache_technique_def tested = flat;
+            tested.name = std::string(name) + "_z";
+            tested.depth_stencil = ds_depth_less_nowrite;
+            effect.techniques.push_back(flat);
+            effect.techniques.push_back(tested);
+        }
+        const u16 glow = add_shader(cache, glsl_source("font.frag", quality, "#define MODE 3\n" + texel), true);
+        cache_technique_def soft = textured_technique("glow", vertex, glow, {{"t_base", sampler_point_clamp}});
+        soft.blend = blend_alpha;
+        effect.techniques.push_back(soft);
+        cache.effects.push_back(std::move(effect));
+    }
+}
+
+// The loading screen's picture: "normal" with its progress map, "no_map"
+// and "no_map_menu" without.
+void add_loading_screen_effect(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("loadingscr.vert", quality), false);
+    const u16 mapped = add_shader(cache, glsl_source("loadingscr.frag", quality, "#define PROGRESS 1\n"), true);
+    const u16 plain = add_shader(cache, glsl_source("loadingscr.frag", quality, "#define PROGRESS 0\n"), true);
+    auto technique = [&](const char* name, u16 fragment, std::vector<std::pair<std::string, u8>> samplers) {
+        cache_technique_def t = textured_technique(name, vertex, fragment, std::move(samplers));
+        t.blend = blend_alpha;
+        return t;
+    };
+    cache.effects.push_back(
+        {"loadingscr",
+         {technique("normal", mapped, {{"t_base", sampler_linear_wrap}, {"t_bump", sampler_point_clamp}}),
+          technique("no_map", plain, {{"t_base", sampler_linear_wrap}}),
+          technique("no_map_menu", plain, {{"t_base", sampler_linear_wrap}})}});
+}
+
 void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
+    add_font_effects(cache, quality);
+    add_loading_screen_effect(cache, quality);
     const u16 vs_screen = add_shader(cache, glsl_source("screen.vert", quality), false);
     add_combiners(cache, quality, vs_screen);
     add_bloom(cache, quality, vs_screen);
@@ -486,7 +535,8 @@ bool write_demo_shaders(const std::filesystem::path& folder)
         const shader_cache_def cache =
             shader_cache_with(quality, {"_default", "video", "combine/pm_final=1/nogi=1",
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
-                                        "sun_accum", "hq_screen", "occq", "sky"});
+                                        "sun_accum", "hq_screen", "occq", "sky", "font/tsize=512",
+                                        "font/tsize=1024", "font/tsize=2048", "loadingscr"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

@@ -17,7 +17,8 @@
 //                       links only what it draws
 //   write_demo_shaders  the four cache files of the demo content, with the
 //                       program's effects only ("_default", "video", the
-//                       screen passes' effects and the combiners of the
+//                       screen passes' effects, the fonts' and the
+//                       loading screen's, and the combiners of the
 //                       final image with and without the gas mask)
 //
 // Layout of a cache (little-endian, strings zero-terminated): the six u16
@@ -142,7 +143,11 @@ shader_cache_def engine_shader_cache(u32 quality);
 // (its fourteen filter steps), "ssao" ("nssao"), "zbuffer_maps"
 // ("unpack_depth", "downsample_zbuffer", "downsample_zbuffer2": each block
 // keeps its farthest depth), "sun_accum", "hq_screen", "occq" and "sky"
-// ("sky", "skyrefl": the box over the two sky cubes; "clouds": the dome).
+// ("sky", "skyrefl": the box over the two sky cubes; "clouds": the dome),
+// the fonts' "font/tsize=512", "font/tsize=1024" and "font/tsize=2048"
+// ("normal", "normal_z", "fullrgb", "fullrgb_z", "plain", "plain_z",
+// "glow": the glyph quads of font_renderer) and "loadingscr" ("normal" with
+// the progress map "t_bump", "no_map", "no_map_menu").
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

@@ -73,37 +73,71 @@ void write_force_field(u_archive& out, const mov_control_ff_fields& ff)
     out.w_bool(0, "use_mc_vel", "bool", ff.use_mc_vel);
 }
 
+void write_mov_control_static(u_archive& out, const mov_control_fields& fields)
+{
+    static const char* const centers[3] = {"ph_box0_center", "ph_box1_center", "ph_box2_center"};
+    static const char* const sizes[3] = {"ph_box0_size", "ph_box1_size", "ph_box2_size"};
+    for (u32 i = 0; i < 3; ++i) {
+        out.w_vec3f(0, centers[i], "vec3f", vec(fields.box_center[i]));
+        out.w_vec3f(0, sizes[i], "vec3f", vec(fields.box_size[i]));
+    }
+    out.w_fp32(0, "ph_crash_vel_min", "fp32", fields.crash_vel_min);
+    out.w_fp32(0, "ph_crash_vel_max", "fp32", fields.crash_vel_max);
+    out.w_fp32(0, "ph_mass", "fp32", fields.mass);
+    out.w_fp32(0, "air_control_param", "fp32", fields.air_control);
+    const u32 count = fields.claimed_count < 0 ? u32(fields.force_fields.size()) : u32(fields.claimed_count);
+    auto rows = out.w_array(0, "ph_force_fields", "Item %04d", count);
+    for (const mov_control_ff_fields& ff : fields.force_fields)
+        if (auto* row = rows->next(); *row)
+            write_force_field(**row, ff);
+}
+
+void write_mov_control_active(u_archive& out, const mov_control_active_fields& fields)
+{
+    out.w_u8(0, "env", "u8", fields.env);
+    out.w_u8(0, "old_env", "u8", fields.old_env);
+    out.w_u8(0, "cur_box", "u8", fields.cur_box);
+    out.w_u16(0, "ladder", "u16", fields.ladder);
+    out.w_u8(0, "moving_mode", "u8", fields.moving_mode);
+}
+
 } // namespace
 
 bytes mov_control_static_record(const mov_control_fields& fields)
 {
-    static const char* const centers[3] = {"ph_box0_center", "ph_box1_center", "ph_box2_center"};
-    static const char* const sizes[3] = {"ph_box0_size", "ph_box1_size", "ph_box2_size"};
-    return archive_bytes(0, [&](u_archive& out) {
-        for (u32 i = 0; i < 3; ++i) {
-            out.w_vec3f(0, centers[i], "vec3f", vec(fields.box_center[i]));
-            out.w_vec3f(0, sizes[i], "vec3f", vec(fields.box_size[i]));
-        }
-        out.w_fp32(0, "ph_crash_vel_min", "fp32", fields.crash_vel_min);
-        out.w_fp32(0, "ph_crash_vel_max", "fp32", fields.crash_vel_max);
-        out.w_fp32(0, "ph_mass", "fp32", fields.mass);
-        out.w_fp32(0, "air_control_param", "fp32", fields.air_control);
-        const u32 count = fields.claimed_count < 0 ? u32(fields.force_fields.size()) : u32(fields.claimed_count);
-        auto rows = out.w_array(0, "ph_force_fields", "Item %04d", count);
-        for (const mov_control_ff_fields& ff : fields.force_fields)
-            if (auto* row = rows->next(); *row)
-                write_force_field(**row, ff);
-    });
+    return archive_bytes(0, [&](u_archive& out) { write_mov_control_static(out, fields); });
 }
 
 bytes mov_control_active_record(const mov_control_active_fields& fields)
 {
+    return archive_bytes(0, [&](u_archive& out) { write_mov_control_active(out, fields); });
+}
+
+bytes npc_body_static_record(const npc_body_fields& fields)
+{
+    static const char* const names[7] = {"ph_skeleton_airr_ang_factor", "ph_skeleton_airr_lin_factor",
+                                         "ph_skeleton_hinger_factor1",  "ph_skel_fatal_impulse_factor",
+                                         "ph_skel_shot_up_factor",      "ph_after_death_velocity_factor",
+                                         "jump_speed"};
     return archive_bytes(0, [&](u_archive& out) {
-        out.w_u8(0, "env", "u8", fields.env);
-        out.w_u8(0, "old_env", "u8", fields.old_env);
-        out.w_u8(0, "cur_box", "u8", fields.cur_box);
-        out.w_u16(0, "ladder", "u16", fields.ladder);
-        out.w_u8(0, "moving_mode", "u8", fields.moving_mode);
+        write_mov_control_static(out, fields.movement);
+        for (u32 i = 0; i < 7; ++i)
+            out.w_fp32(0, names[i], "fp32", fields.body[i]);
+    });
+}
+
+bytes npc_body_dynamic_record(bool dying)
+{
+    return archive_bytes(0, [&](u_archive& out) { out.w_bool(0, "ph_dying", "bool", dying); });
+}
+
+bytes npc_body_active_record(const npc_body_active_fields& fields)
+{
+    return archive_bytes(0, [&](u_archive& out) {
+        write_mov_control_active(out, fields.movement);
+        out.w_bool(0, "_death_anim_on", "bool", fields.death_anim_on);
+        out.w_u16(0, "_platform", "u16", fields.platform);
+        out.w_bool(0, "_connected2platform", "bool", fields.connected);
     });
 }
 

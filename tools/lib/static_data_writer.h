@@ -86,4 +86,25 @@ struct mov_control_active_fields {
 
 bytes mov_control_active_record(const mov_control_active_fields& fields);
 
+// An NPC physics body's static parameters: the movement record, then
+// "ph_skeleton_airr_ang_factor", "ph_skeleton_airr_lin_factor",
+// "ph_skeleton_hinger_factor1", "ph_skel_fatal_impulse_factor",
+// "ph_skel_shot_up_factor", "ph_after_death_velocity_factor", "jump_speed".
+struct npc_body_fields {
+    mov_control_fields movement = {};
+    float body[7] = {0.1f, 0.1f, 1, 2, 0.5f, 1, 4.5f};
+};
+bytes npc_body_static_record(const npc_body_fields& fields);
+// Its level placement: "ph_dying".
+bytes npc_body_dynamic_record(bool dying);
+// Its saved active data: the movement control's, then "_death_anim_on",
+// "_platform" (an object id, 0xFFFF none), "_connected2platform".
+struct npc_body_active_fields {
+    mov_control_active_fields movement = {};
+    bool death_anim_on = false;
+    u16 platform = 0xFFFF;
+    bool connected = false;
+};
+bytes npc_body_active_record(const npc_body_active_fields& fields);
+
 } // namespace vfx

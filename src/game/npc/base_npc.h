@@ -1,12 +1,16 @@
 #pragma once
 // base_npc: the body of every NPC (humans and monsters), as the level sees
-// it. Only the flags of its spawn data are here yet; the NPC bodies fill in
-// the rest (hearing, brains, movement).
+// it. The flags of its spawn data and its physics body (npc_physics: the
+// capsule while it lives, the ragdoll once it dies) are here; the NPC
+// bodies fill in the rest (hearing, brains, motions).
 //
 // Threads: the thread that updates the NPC; the flags are read by the
 // level's mental manager from the threads that report mental states.
 
+#include <memory>
+
 #include "core/math/vector.h"
+#include "u_character/npc_physics.h"
 #include "vEdiroz/object_kinds/centity.h"
 
 class ccamera_base;
@@ -17,9 +21,35 @@ namespace base_npc_flag {
 inline constexpr u32 level_mental = 1u << 0;
 } // namespace base_npc_flag
 
-class base_npc : public centity {
+class base_npc : public centity, public npc_body_owner {
 public:
+    ~base_npc() override;
     base_npc* dcast_base_npc() override { return this; }
+
+    // The physics body, made on first use with the class's physics type.
+    npc_physics* physics_body();
+    mov_control* slow_mov_control() const override;
+    // A teleport or a parent's move: the physics body is placed there too.
+    void force_transform(const _matrix& m, int flag) override;
+    // The deferred re-attach to the platform the body rides (a saved call
+    // target, "base_npc:on_platform_reattach").
+    void on_platform_reattach();
+
+    // ---- npc_body_owner ----
+    centity& body_entity() override { return *this; }
+    // Humans; the kinds of NPC answer their own.
+    u32 physics_type() const override { return mov_control::type_human; }
+    // The NPC kinds start their death motions; the body only asks.
+    void play_death_anim(int kind) override { (void)kind; }
+    void on_body_fall(float power) override { (void)power; }
+    float push_factor(u32 index) const override { return push_factors[index < 2 ? index : 1]; }
+    u16 zombie_links() const override { return zombie_link_count; }
+    void queue_platform_reattach() override;
+
+    // The two factors of a hit's push (static parameters of the kinds).
+    float push_factors[2] = {0, 0};
+    // Script zombie triggers holding the dead body.
+    u16 zombie_link_count = 0;
 
     // "base_npc_flags" of the spawn data.
     u32 npc_flags = base_npc_flag::level_mental;
@@ -37,4 +67,7 @@ public:
     object_ref enemy_player;
     object_ref enemy_npc;
     object_ref enemy_monster;
+
+private:
+    std::unique_ptr<npc_physics> m_body;
 };

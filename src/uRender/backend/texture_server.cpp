@@ -369,6 +369,8 @@ void server::reload_textures()
     for (const rtexture_ref& texture : m_static)
         texture->load();
     g_allow_unstreamed = 0;
+    if (m_reload_listener)
+        m_reload_listener();
 }
 
 } // namespace textures

@@ -29,6 +29,7 @@
 
 #include "core/containers/u_vector.h"
 #include "core/fs/reader.h"
+#include "core/threading/fastdelegate.h"
 #include "core/threading/mutex.h"
 #include "uRender/backend/handle_def.h"
 #include "uRender/backend/rtexture.h"
@@ -87,7 +88,12 @@ public:
     // Drops the textures only the server still holds.
     void cleanup();
     void reload_handles();
+    // Reloads every texture, then tells the renderer (the sky forgets its
+    // cubes, so that its next update loads them again).
     void reload_textures();
+    using reload_listener = fastdelegate::FastDelegate<void()>;
+    // Set by the renderer above the backend; empty to stop.
+    void on_reload(const reload_listener& listener) { m_reload_listener = listener; }
 
     // ---- streaming (texture_cache.cpp) ----
     void bind2cache(rtexture* texture);
@@ -179,6 +185,7 @@ public:
     void unstreamed_ended() { --m_unstreamed_pending; }
 
 private:
+    reload_listener m_reload_listener;
     void load_static_textures();
     void wait_for_static_textures();
     void report_static_sizes();

@@ -75,6 +75,7 @@ bool crender::create()
     m_targets = std::make_unique<rtx_server_pc>();
     m_targets->_construct();
     m_sky = std::make_unique<r_skybox>();
+    gres_texture()->on_reload(textures::server::reload_listener::bind<&r_skybox::invalidate>(m_sky.get()));
     m_instancer = std::make_unique<instancer>();
     m_water = std::make_unique<r_water>();
     create_system_ui();
@@ -101,6 +102,7 @@ void crender::destroy()
     m_console_font.reset();
     destroy_system_ui();
     m_water.reset();
+    gres_texture()->on_reload({});
     m_sky.reset();
     m_instancer.reset();
     m_targets->_destruct();

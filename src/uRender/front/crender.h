@@ -42,7 +42,7 @@
 #include "core/math/frustum.h"
 #include "core/strings/str_shared.h"
 #include "uRender/backend/rtexture.h"
-#include "uRender/front/font_library.h"
+#include "uRender/fonts/font_library.h"
 #include "uRender/front/render_options.h"
 #include "uRender/front/sector_server.h"
 #include "uRender/front/server.h"
@@ -52,6 +52,7 @@
 #include "vEdiroz/engine/engine_camera.h"
 
 class uobject;
+class rshader;
 
 namespace urender {
 
@@ -207,7 +208,12 @@ public:
     void rpass_bloom();
     void rpass_postprocess();
     void rpass_gameui();
+    // The user-interface passes of render_ui_and_stuff and render_loader.
+    void rpass_mainmenu();
+    void rpass_maploader(engine_camera& camera);
+    void rpass_menu_maploader(engine_camera& camera);
     void rpass_console();
+    void rpass_system_ui();
 
     // Set while the frame's primary analysis job runs.
     bool analysis_pending() const { return m_analysis_pending != 0; }
@@ -225,7 +231,9 @@ private:
     u32 main_view_mask() const;
     void render_ui_and_stuff(gather_context& context);
     void render_loader();
-    void draw_loading_screen();
+    // Records a quad of four 28-byte vertices from the dynamic stream with
+    // the shader (technique by name, or the first for null).
+    void record_quad(rshader* shader, const str_shared* technique, const screen_vertex (&vertices)[4]);
     void record_scene_end();
     void measure_frame_rate();
     void copy_engine_camera();

@@ -39,6 +39,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/window/window.h"
@@ -408,10 +409,25 @@ bool crender::run_deferred_work()
 
 void crender::render_ui_and_stuff(gather_context& context)
 {
-    (void)context;
-    rpass_console();
+    rpass_mainmenu();
+    rpass_system_ui();
+    const bool reduce = ui_item::ef3_reduce_width();
+    ui_item::ef3_reduce_width(false);
     if (g_game && g_game->hud)
         g_game->hud->render_cursor();
+    ui_item::ef3_reduce_width(reduce);
+    // The items render_post adds to items_forward are drawn with the
+    // material-sorted drawing, which draws the other lists too.
+    if (g_game && g_game->hud)
+        g_game->hud->render_post(context, m_camera);
+    rpass_console();
+    const s32 state = engine.state();
+    const bool menu_loader = state != cengine::state_waiting && state != cengine::state_quick_loading &&
+                             engine.warmup[0] == 0 && g_game && g_game->maploader_hidden();
+    if (menu_loader)
+        rpass_menu_maploader(m_camera);
+    else
+        rpass_maploader(m_camera);
 }
 
 void crender::render_loader()
@@ -433,7 +449,14 @@ void crender::render_loader()
         m_targets->post_end();
         backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
         backend_mt.clear_color(clear_colour);
-        draw_loading_screen();
+        if (engine.state() == cengine::state_starting) {
+            rpass_mainmenu();
+            rpass_system_ui();
+            if (g_game && g_game->hud)
+                g_game->hud->force_menu_particles(m_camera);
+        } else {
+            rpass_maploader(m_camera);
+        }
         record_scene_end();
     }
     backend_mt.kickoff(false);
@@ -443,23 +466,15 @@ void crender::render_loader()
     report_frame_end("crender::render/2");
 }
 
-// The renderer's loading pass: the game's screen, or the menu level's fade.
-void crender::draw_loading_screen()
-{
-    if (!g_game)
-        return;
-    g_game->maploader_draw_map(m_camera);
-    g_game->maploader_draw_text(m_camera);
-    g_game->maploader_draw_particles(m_camera);
-    if (g_game->maploader_need_draw_for_menu_level())
-        g_game->maploader_draw_for_menu_level(m_camera);
-}
-
 void crender::draw_screen_quad(const shader_ptr& shader, const str_shared& technique,
                                const screen_vertex (&vertices)[4])
 {
-    if (!m_created || !shader)
-        return;
+    if (m_created && shader)
+        record_quad(static_cast<rshader*>(shader.get()), &technique, vertices);
+}
+
+void crender::record_quad(rshader* shader, const str_shared* technique, const screen_vertex (&vertices)[4])
+{
     constexpr u32 count = 4;
     constexpr u32 stride = sizeof(screen_vertex);
     constexpr u32 quad_format = 13;
@@ -470,7 +485,7 @@ void crender::draw_screen_quad(const shader_ptr& shader, const str_shared& techn
         return;
     std::memcpy(target, vertices, sizeof(vertices));
     backend_mt.vs_unlock(count, stride);
-    backend_mt.st_shader(static_cast<rshader*>(shader.get()), &technique);
+    backend_mt.st_shader(shader, technique);
     backend_mt.st_geometry(quad_format, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
     backend_mt.dp_indexed(triangle_list, first, count, 0, 2);
 }

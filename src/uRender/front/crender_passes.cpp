@@ -28,7 +28,13 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/window/window.h"
+#include "menu/menu_manager.h"
+#include "particles/particle_manager.h"
+#include "uRender/backend/rshader.h"
+#include "uRender/front/system_ui.h"
 
 namespace urender {
 
@@ -309,6 +315,7 @@ void crender::rpass_forward()
     if (m_sky)
         m_sky->render_clouds();
     switch_to_2d(nullptr);
+    mainmenu()->render_special_menu(m_camera);
 }
 
 void crender::rpass_distort()
@@ -379,26 +386,119 @@ void crender::rpass_postprocess()
 
 // ---- the user interface ----------------------------------------------------------
 
+namespace {
+
+// Draws into the middle third of a triple-wide screen with the interface's
+// width reduction off, for the scope of the object; nothing otherwise.
+class middle_third {
+public:
+    middle_third()
+    {
+        const cwindow& window = engine.window();
+        m_width = window.width();
+        m_height = window.height();
+        m_on = triple_wide(m_width, m_height);
+        if (!m_on)
+            return;
+        backend_mt.set_viewport(s32(m_width / 3), 0, s32(m_width / 3), s32(m_height), 0.0f, 1.0f);
+        ui_item::ef3_reduce_width(false);
+    }
+    ~middle_third()
+    {
+        if (!m_on)
+            return;
+        backend_mt.set_viewport(0, 0, s32(m_width), s32(m_height), 0.0f, 1.0f);
+        ui_item::ef3_reduce_width(true);
+    }
+    middle_third(const middle_third&) = delete;
+    middle_third& operator=(const middle_third&) = delete;
+
+private:
+    u32 m_width = 0, m_height = 0;
+    bool m_on = false;
+};
+
+const str_shared select_lang_menu("select_lang_menu");
+const str_shared gamma_menu("gamma_menu");
+constexpr u8 menu_clears_screen = 0x80;
+
+} // namespace
+
 void crender::rpass_gameui()
 {
     switch_to_2d(nullptr);
     if (!g_game || !g_game->hud)
         return;
-    cwindow& window = engine.window();
-    const u32 width = window.width(), height = window.height();
-    if (!triple_wide(width, height)) {
-        g_game->hud->render_ui();
-        return;
-    }
-    backend_mt.set_viewport(s32(width / 3), 0, s32(width / 3), s32(height), 0.0f, 1.0f);
+    middle_third third;
     g_game->hud->render_ui();
-    backend_mt.set_viewport(0, 0, s32(width), s32(height), 0.0f, 1.0f);
+}
+
+void crender::rpass_mainmenu()
+{
+    switch_to_2d(nullptr);
+    const cwindow& window = engine.window();
+    if (window.width() == 0 || window.height() == 0)
+        return;
+    const umainmenu::ui_menu* active = mainmenu()->active_menu();
+    if (active && (active->flags & menu_clears_screen))
+        backend_mt.clear_color({0, 0, 0, 0});
+    {
+        middle_third third;
+        mainmenu()->render();
+    }
+    ui_item::ef3_reduce_width(triple_wide(window.width(), window.height()));
+}
+
+void crender::rpass_maploader(engine_camera& camera)
+{
+    switch_to_2d(nullptr);
+    if (engine.state() != cengine::state_running) {
+        engine_camera& view = engine.camera();
+        engine_timing& timing = engine.timing();
+        g_particles->update(view.view, view.position, view.direction, timing.delta_ms(), timing.raw_delta_ms(), 0);
+    }
+    const umainmenu::ui_menu* active = mainmenu()->active_menu();
+    const bool settings_page = active && (active->name == select_lang_menu || active->name == gamma_menu);
+    if (!settings_page && !g_hack_black_title_screen && g_game) {
+        g_game->maploader_draw_map(camera);
+        {
+            middle_third third;
+            g_game->maploader_draw_text(camera);
+        }
+        g_game->maploader_draw_particles(camera);
+    }
+    rpass_system_ui();
+}
+
+void crender::rpass_menu_maploader(engine_camera& camera)
+{
+    switch_to_2d(nullptr);
+    if (g_game && g_game->maploader_need_draw_for_menu_level())
+        g_game->maploader_draw_for_menu_level(camera);
 }
 
 void crender::rpass_console()
 {
     switch_to_2d(nullptr);
-    console()->render();
+    uconsole::server* con = console();
+    if (!con)
+        return;
+    if (shader* background = con->background_shader(); background && con->visible()) {
+        console_vertex quad[4];
+        console_quad(engine.window().width(), engine.window().height(), quad);
+        screen_vertex vertices[4];
+        static_assert(sizeof(quad) == sizeof(vertices), "one layout");
+        std::memcpy(vertices, quad, sizeof(quad));
+        record_quad(static_cast<rshader*>(background), nullptr, vertices);
+    }
+    con->render();
+}
+
+void crender::rpass_system_ui()
+{
+    switch_to_2d(nullptr);
+    if (system_ui_manager::instance)
+        system_ui_manager::instance->render();
 }
 
 } // namespace urender

@@ -298,8 +298,10 @@ public:
     // The supersampling area factor in use.
     virtual float cur_ssaa() { return 1; }
     virtual void reset_immediately() {}
-    virtual void create_system_ui() {}
-    virtual void destroy_system_ui() {}
+    // The system UI manager (system_ui.h): made with the "console" font,
+    // and freed.
+    virtual void create_system_ui();
+    virtual void destroy_system_ui();
 
     // ---- additions ----
     // Adds a level overlay's model with its fade (see model_fade).

@@ -24,6 +24,10 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 
+namespace urender {
+class shader;
+}
+
 namespace uconsole {
 
 class command;
@@ -50,6 +54,9 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual bool visible() const = 0;
+    // The shader of the background the renderer draws behind the console;
+    // null when it has none.
+    virtual urender::shader* background_shader() const { return nullptr; }
 
     // Formats the line (at most 4,094 characters) and runs it now, on the
     // calling thread.

@@ -41,6 +41,7 @@ public:
     void show() override;
     void hide() override;
     bool visible() const override { return m_visible; }
+    urender::shader* background_shader() const override { return m_background.get(); }
     void execute(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void execute_deferred(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void execute_commit() override;

@@ -29,6 +29,12 @@ public:
 
     virtual ~ui_item() = default;
 
+    // The width reduction of the interface's texts, on by default; the
+    // renderer switches it off while it draws into the middle third of a
+    // triple-wide screen.
+    static bool ef3_reduce_width() { return s_reduce_width; }
+    static void ef3_reduce_width(bool on) { s_reduce_width = on; }
+
     // Draws the item into `rect` (its own rectangle, or one derived from it).
     virtual void render(const ui_rect& rect) const { (void)rect; }
 
@@ -53,4 +59,7 @@ public:
     float rotate = 0;
     // Fit mode 1 (min-fit) by default.
     u16 flags = 1 << flag_fit_shift;
+
+private:
+    static inline bool s_reduce_width = true;
 };

@@ -365,15 +365,19 @@ void centity::vs_attraction_add(const vs::iaction_attraction* block)
     commander::commander* queue = g_physics_world ? g_physics_world->commander() : nullptr;
     if (!block || !queue)
         return;
-    u_vector<commander::attraction_satellite> satellites;
+    u_vector16<commander::attraction_satellite> satellites;
     for (u32 i = 0; i < block->get_satellites_count(); ++i) {
         uobject* satellite = block->get_satellite(i).get();
-        if (!satellites.push_back({gtl::weak_ptr<cphysics_shell>(satellite ? satellite->slow_physics_shell() : nullptr),
-                                   gtl::weak_ptr<mov_control>(satellite ? satellite->slow_mov_control() : nullptr)}))
+        commander::attraction_satellite entry;
+        if (satellite) {
+            entry.shell = satellite->slow_physics_shell();
+            entry.control = satellite->slow_mov_control();
+        }
+        if (!satellites.push_back(std::move(entry)))
             break;
     }
     queue->add_call(new commander::constant_condition,
-                    new commander::attr_force_action(block, this, std::move(satellites)));
+                    new commander::attr_force_action(block, gtl::weak_ptr<uobject>(this), std::move(satellites)));
 }
 
 void centity::vs_attraction_remove(const vs::iaction_attraction* block)

@@ -59,6 +59,11 @@ public:
     int is_in_zone(const object_ref& object) const;
 
     u8 zone_type() const { return m_zone_type; }
+    // The ground of characters standing on the zone's restrictor shapes:
+    // the low 16 bits are a ground-material id (0xFFFF: none), bit 17
+    // marks a slippery zone.
+    u32 ground_word = 0xFFFF;
+    u16 ground_material() const { return u16(ground_word & 0xFFFF); }
     // The objects inside leave the old type and enter the new one at the
     // level; the registration follows the change from or to 0.
     void zone_type(u8 type);

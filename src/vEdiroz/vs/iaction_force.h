@@ -46,7 +46,8 @@ public:
 
     float min_distance = 0, max_distance = 0;
     float min_power = 0, max_power = 0, near_power = 0, far_power = 0;
-    u32 start_time = 0, finish_time = 0;
+    // Seconds since the attraction began.
+    float start_time = 0, finish_time = 0;
     float start_modif = 0, finish_modif = 0, early_modif = 0, later_modif = 0;
     str_shared satellite_bone;
 };

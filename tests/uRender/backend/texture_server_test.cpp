@@ -125,7 +125,14 @@ TEST_F(texture_server_test, a_reload_restarts_streaming_and_keeps_the_static_tex
     const rtexture_ref rock = gres_texture()->create_texture("rock");
     rock->apply(1);
     ASSERT_NE(rock->slot(), nullptr);
+    struct listener {
+        void heard() { ++count; }
+        int count = 0;
+    } sky;
+    gres_texture()->on_reload(textures::server::reload_listener::bind<&listener::heard>(&sky));
     gres_texture()->reload_textures();
+    gres_texture()->on_reload({});
+    EXPECT_EQ(sky.count, 1) << "the renderer hears of the reload (the sky forgets its cubes)";
     EXPECT_TRUE(log.has("~ reloading stale textures..."));
     EXPECT_EQ(rock->slot(), nullptr);
     EXPECT_FALSE(rock->flags() & rtexture::flag_loaded);

@@ -662,11 +662,13 @@ TEST_F(entity_fixture, a_collision_group_without_a_shell_is_refused)
 std::vector<float> queued_forces(commander::commander& queue)
 {
     struct any final : commander::comparer {
-        bool same(const commander::action& item) const override
+        bool compare(const commander::action* item) const override
         {
-            if (!item.shell() && !item.mov_control())
+            const commander::timed_action* timed = item->is_timed_action();
+            const commander::force_action* force = timed ? timed->is_force_action() : nullptr;
+            if (!force)
                 return false;
-            seen->push_back(static_cast<const commander::force_action&>(item).force.x);
+            seen->push_back(force->force.x);
             return true;
         }
         std::vector<float>* seen;
@@ -727,7 +729,7 @@ TEST_F(entity_fixture, removing_forces_of_one_block_removes_every_force_on_the_e
         e.vs_pforce_add(block);
     }
     ASSERT_EQ(physics.world.queue.size(), 2u);
-    physics.world.queue.execute();
+    physics.world.queue.update(0);
     EXPECT_EQ(physics.world.queue.size(), 2u) << "constant forces stay";
     e.vs_pforce_remove(&first);
     EXPECT_EQ(physics.world.queue.size(), 0u);

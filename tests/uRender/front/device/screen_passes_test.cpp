@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "uRender/backend/shader_cache.h"
 #include "uRender/backend/shader_fixture.h"
 #include "uRender/backend/matrix4.h"
+#include "renderer_device.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/targets/rtx_server_pc.h"
@@ -56,23 +54,7 @@ private:
     const urender::rtx_server_pc& m_targets;
 };
 
-class screen_passes : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (!rimpl.created()) {
-            SDL_InitSubSystem(SDL_INIT_VIDEO);
-            engine.window().initialize(64, 64, true, nullptr, nullptr);
-            rimpl.create();
-        }
-    }
-    void SetUp() override
-    {
-        if (!rimpl.created())
-            GTEST_SKIP() << "no OpenGL device";
-    }
-};
+class screen_passes : public renderer_device::renderer_test {};
 
 TEST_F(screen_passes, a_scene_binds_the_targets_in_the_frames_order)
 {

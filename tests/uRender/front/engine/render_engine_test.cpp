@@ -56,6 +56,21 @@ TEST_F(render_engine, start_up_logs_the_renderers_seven_steps_in_order)
     EXPECT_EQ(std::vector<std::string>(first, first + ptrdiff_t(expected.size())), expected);
 }
 
+TEST_F(render_engine, the_languages_fonts_load_at_start_up_and_every_caller_shares_one)
+{
+    ASSERT_TRUE(rimpl.created());
+    for (const char* name : {"console", "regular", "typewriter", "symbols", "menu"})
+        EXPECT_EQ(count_of((std::string("* font: ") + name).c_str()), 1) << name;
+    gtl::intrusive_ptr<urender::font> regular = g_render->create_font(str_shared("regular"));
+    ASSERT_NE(regular, nullptr);
+    EXPECT_EQ(regular.get(), g_render->create_font(str_shared("regular")).get());
+    g_render->reload_fonts();
+    EXPECT_EQ(regular.get(), g_render->create_font(str_shared("regular")).get()) << "a reload keeps the renderer";
+    EXPECT_EQ(g_render->create_font_ext(str_shared("regular"), str_shared("xx")), nullptr)
+        << "a language without a font file: an empty handle";
+    g_render->unload_fonts_ext();
+}
+
 TEST_F(render_engine, the_level_loads_under_loading_frames_and_runs_under_game_frames)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));

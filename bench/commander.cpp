@@ -1,0 +1,125 @@
+// The physics command queue against a plain loop, in the same run: 1,000
+// queued calls (500 constant forces and 500 attractions of one satellite
+// each, on shells that count what reaches them) updated once a frame,
+// against a loop handing the same 1,000 forces to the world's apply_force.
+// One benchmark iteration is 300 frames of both; the counter "vs_loop" is
+// the least wall time of ours over the least of the loop's (aim 1.2).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "physics/nx_world.h"
+#include "physics/physics_shell.h"
+#include "thread_clock.h"
+#include "u_character/commander.h"
+#include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/vs/iaction_force.h"
+
+namespace {
+
+constexpr u32 force_count = 500;
+constexpr u32 attraction_count = 500;
+constexpr int frame_count = 300;
+
+class counting_shell final : public cphysics_shell {
+public:
+    void apply_fi(const _vec3<float>& f, bool, u16, const _vec3<float>*) override { sum += f.x + f.y + f.z; }
+    uobject* owner_get() const override { return owner.get(); }
+
+    gtl::intrusive_ptr<uobject> owner = new uobject;
+    float sum = 0;
+};
+
+class bench_block final : public vs::iaction_attraction {
+public:
+    bench_block()
+    {
+        min_distance = 1, max_distance = 20;
+        min_power = 10, max_power = 1, near_power = 10, far_power = 0;
+        start_time = 0, finish_time = 1e9f;
+        start_modif = finish_modif = early_modif = later_modif = 1;
+    }
+    u32 get_satellites_count() const override { return 0; }
+    gtl::weak_ptr<uobject> get_satellite(u32) const override { return {}; }
+};
+
+struct setting {
+    std::vector<std::unique_ptr<counting_shell>> shells;
+    gtl::intrusive_ptr<uobject> magnet = new uobject;
+    bench_block block;
+    commander::commander queue;
+    // What the loop applies: the force each call gives.
+    std::vector<_vec3<float>> forces;
+
+    setting()
+    {
+        physics_world_create();
+        for (u32 i = 0; i < force_count + attraction_count; ++i) {
+            shells.push_back(std::make_unique<counting_shell>());
+            shells.back()->owner->xform.c = {float(i % 32), 0, float(i / 32), 1};
+        }
+        for (u32 i = 0; i < force_count; ++i) {
+            const _vec3<float> force = {float(i), 1, 0};
+            queue.add_call(new commander::constant_condition,
+                           new commander::force_action(shells[i].get(), force, false,
+                                                       commander::timed_action::forever, false));
+            forces.push_back(force);
+        }
+        for (u32 i = force_count; i < force_count + attraction_count; ++i) {
+            u_vector16<commander::attraction_satellite> one;
+            (void)one.push_back({gtl::weak_ptr<cphysics_shell>(shells[i].get()), {}});
+            queue.add_call(new commander::constant_condition,
+                           new commander::attr_force_action(&block, gtl::weak_ptr<uobject>(magnet.get()),
+                                                            std::move(one)));
+            const _vector& at = shells[i]->owner->xform.c;
+            const float length = std::sqrt(at.x * at.x + at.z * at.z);
+            const float weight = length > 0 ? commander::attr_force_action::distance_weight(block, length) : 0;
+            forces.push_back(length > 0 ? _vec3<float>{-at.x / length * weight, 0, -at.z / length * weight}
+                                        : _vec3<float>{0, 0, 0});
+        }
+    }
+    ~setting()
+    {
+        queue.clear();
+        physics_world_destroy();
+    }
+
+    void our_frame(u32 frame) { queue.update(1.0f / 60, frame); }
+
+    void loop_frame()
+    {
+        cnxph_world* world = physics_world();
+        for (u32 i = 0; i < forces.size(); ++i)
+            world->apply_force(nullptr, shells[i].get(), 0xFFFF, forces[i], false, false);
+    }
+};
+
+void commander_vs_loop(benchmark::State& state)
+{
+    setting s;
+    bench::paired_times times;
+    u32 frame = 1;
+    for (auto _ : state) {
+        const u32 first = frame;
+        const double our_time = bench::wall_time([&] {
+            for (u32 f = first; f < first + frame_count; ++f)
+                s.our_frame(f);
+        });
+        const double loop_time = bench::wall_time([&] {
+            for (int f = 0; f < frame_count; ++f)
+                s.loop_frame();
+        });
+        times.add(our_time, loop_time);
+        frame += frame_count;
+    }
+    benchmark::DoNotOptimize(s.shells[0]->sum);
+    state.counters["vs_loop"] = times.ratio();
+}
+
+} // namespace
+
+BENCHMARK(commander_vs_loop)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_MAIN();

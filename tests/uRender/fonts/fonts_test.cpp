@@ -1,0 +1,446 @@
+// The fonts without a device: glyph tables from each source (the language
+// file, BMFont, the grid) and their damaged forms, the library's handles,
+// sizes and measures, the queue and its string records, and the quads a
+// render records (on a device that writes its calls down).
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/archive/archive_types.h"
+#include "core/archive/u_archive.h"
+#include "font_writer.h"
+#include "support/log_capture.h"
+#include "support/test_clock.h"
+#include "uRender/backend/device_double.h"
+#include "uRender/fonts/font_library.h"
+#include "uRender/fonts/font_renderer.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/services/stable.h"
+#include "vEdiroz/window/window.h"
+
+namespace {
+
+using urender::font_handle;
+using urender::font_renderer;
+using urender::font_string;
+using urender::font_vertex;
+
+// A window a host supplies, so no SDL window is made: the size stands.
+void window_of(u32 width, u32 height)
+{
+    static int native = 0;
+    engine.window().initialize(width, height, true, &native, &native);
+    engine.window().on_resized(width, height);
+}
+
+u_archive_ptr archive_over(const vfx::bytes& data)
+{
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    return create_u_archive_stream(reader);
+}
+
+vfx::font_record plain_font(const std::string& name)
+{
+    return {"", name, "fonts\\block", 1.0f / 256, 1.0f / 256, 16, vfx::block_font_glyphs()};
+}
+
+font_handle::char_info info(const vfx::glyph_record& g)
+{
+    return {g.x, g.y, g.width, g.height, g.xoffset, g.yoffset, g.xadvance};
+}
+
+bool same(const font_handle::char_info& a, const font_handle::char_info& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+class fonts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { window_of(1024, 768); }
+    void SetUp() override { engine.window().on_resized(1024, 768); }
+
+    // A library holding the fonts of `records`, read as load reads a file.
+    void load(const std::vector<vfx::font_record>& records, u8 options = 0)
+    {
+        m_bytes = vfx::font_file(records, options);
+        u_archive_ptr in = archive_over(m_bytes);
+        ASSERT_NE(in, nullptr);
+        library.load_descriptions(*in);
+    }
+    void TearDown() override { library.release_all(); }
+
+    urender::font_library library;
+
+private:
+    vfx::bytes m_bytes;
+};
+
+// ---- glyph tables ----------------------------------------------------------------
+
+TEST_F(fonts, a_description_gives_exactly_its_glyphs_with_signed_offsets)
+{
+    vfx::font_record record = plain_font("console");
+    record.glyphs.resize(3);
+    record.glyphs[1] = {10, 20, 7, 9, -2, -3, 8};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        library.release_all();
+        load({record}, options);
+        ASSERT_EQ(library.fonts().size(), 1u);
+        const font_handle& font = *library.fonts()[0];
+        EXPECT_EQ(font.glyphs().size(), 3u);
+        EXPECT_TRUE(same(font.glyphs()[1], info(record.glyphs[1])));
+        EXPECT_EQ(font.texture_name(), str_shared("fonts\\block"));
+        EXPECT_FLOAT_EQ(font.line_height(), 16);
+        EXPECT_FLOAT_EQ(font.inv_u(), 1.0f / 256);
+        EXPECT_EQ(font.glyph(0), nullptr) << "a glyph of width 0 is not drawn";
+        EXPECT_EQ(font.glyph(3), nullptr);
+    }
+}
+
+TEST_F(fonts, every_font_loaded_is_logged_and_shares_one_renderer)
+{
+    support::log_capture log;
+    load({plain_font("console"), plain_font("menu")});
+    EXPECT_TRUE(log.has("* font: console"));
+    EXPECT_TRUE(log.has("* font: menu"));
+    gtl::intrusive_ptr<urender::font> a = library.create_font(str_shared("menu"));
+    gtl::intrusive_ptr<urender::font> b = library.create_font(str_shared("menu"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->name(), str_shared("menu"));
+    EXPECT_EQ(library.create_font(str_shared("absent")), nullptr) << "a font the library lacks: an empty handle";
+}
+
+TEST_F(fonts, a_new_renderer_starts_from_the_fonts_defaults)
+{
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    EXPECT_EQ(f->get_color(), 0u);
+    EXPECT_FLOAT_EQ(f->current_height(), 16) << "the size is the font's line height";
+    EXPECT_EQ(f->get_h_alignment(), urender::h_left);
+    EXPECT_EQ(f->get_v_alignment(), urender::v_top);
+    EXPECT_TRUE(f->pixel_alignment());
+}
+
+TEST_F(fonts, a_damaged_description_keeps_the_glyphs_read_and_never_more)
+{
+    const vfx::bytes whole = vfx::font_file({plain_font("console")});
+    for (size_t size : {size_t(0), size_t(5), whole.size() / 2, whole.size() - 3}) {
+        const vfx::bytes cut = vfx::truncated(whole, size);
+        urender::font_library damaged;
+        if (u_archive_ptr in = archive_over(cut))
+            damaged.load_descriptions(*in);
+        for (const urender::font_handle_ptr& font : damaged.fonts())
+            EXPECT_LE(font->glyphs().size(), 256u);
+        damaged.release_all();
+    }
+}
+
+// A BMFont file of two characters, the first at the texture's corner.
+vfx::bytes two_chars(u32 second_id)
+{
+    return vfx::bmfont_file(20, 512, 256, {{65, 0, 0, 8, 12, 1, -2, 9}, {second_id, 30, 40, 6, 7, 0, 0, 7}},
+                            {{1, {1, 2, 3}}});
+}
+
+TEST_F(fonts, a_bmfont_file_widens_each_glyph_and_keeps_the_corner_at_zero)
+{
+    font_handle font(str_shared("fnt"), str_shared::empty);
+    const vfx::bytes file = two_chars(66);
+    font.load_fnt(file.data(), u32(file.size()), false);
+    ASSERT_EQ(font.glyphs().size(), 256u);
+    EXPECT_FLOAT_EQ(font.line_height(), 20);
+    EXPECT_FLOAT_EQ(font.inv_u(), 1.0f / 512);
+    EXPECT_FLOAT_EQ(font.inv_v(), 1.0f / 256);
+    EXPECT_TRUE(same(font.glyphs()[65], {0, 0, 9, 13, 1, -2, 9})) << "x and y 0 stay 0";
+    EXPECT_TRUE(same(font.glyphs()[66], {29, 39, 7, 8, 0, 0, 7}));
+}
+
+TEST_F(fonts, a_bmfont_id_past_the_table_is_skipped_with_its_line)
+{
+    support::log_capture log;
+    font_handle font(str_shared("fnt"), str_shared::empty);
+    const vfx::bytes file = two_chars(70000);
+    font.load_fnt(file.data(), u32(file.size()), false);
+    EXPECT_TRUE(log.has("Symbol 70000 not found in localization table. Maybe need full rebuild?"));
+    EXPECT_NE(font.glyph(65), nullptr) << "the other glyphs stay";
+    EXPECT_EQ(font.glyphs().size(), 256u);
+}
+
+TEST_F(fonts, a_bmfont_block_longer_than_the_file_ends_the_import)
+{
+    support::log_capture log;
+    vfx::bytes file = two_chars(66);
+    const size_t chars_size_at = file.size() - 2 * 20 - 4;
+    vfx::put_u32_at(file, chars_size_at, 0x7FFFFFF0);
+    font_handle font(str_shared("fnt"), str_shared::empty);
+    font.load_fnt(file.data(), u32(file.size()), false);
+    EXPECT_EQ(font.glyph(65), nullptr);
+    EXPECT_TRUE(log.has_error("runs past the end"));
+    for (size_t size = 0; size < file.size(); ++size) {
+        const vfx::bytes cut = vfx::truncated(two_chars(66), size);
+        font_handle piece(str_shared("fnt"), str_shared::empty);
+        piece.load_fnt(cut.data(), u32(cut.size()), false);
+        EXPECT_LE(piece.glyphs().size(), 256u);
+    }
+}
+
+TEST_F(fonts, a_localized_bmfont_places_glyphs_by_the_character_map)
+{
+    localization::stable* saved = localization::g_stable;
+    localization::stable table;
+    u_vector<wchar_t> map;
+    for (wchar_t c : {L'x', L'B', L'A'})
+        ASSERT_TRUE(map.push_back(c));
+    table.assign_cmap(map);
+    localization::g_stable = &table;
+    support::log_capture log;
+    font_handle font(str_shared("fnt"), str_shared::empty);
+    const vfx::bytes file = two_chars(66);
+    font.load_fnt(file.data(), u32(file.size()), true);
+    EXPECT_EQ(font.glyphs().size(), 3u);
+    EXPECT_EQ(font.glyphs()[2].width, 9) << "'A' is the map's third character";
+    EXPECT_EQ(font.glyphs()[1].width, 7);
+
+    const vfx::bytes unknown = two_chars(67);
+    font.load_fnt(unknown.data(), u32(unknown.size()), true);
+    EXPECT_TRUE(log.has("Symbol 67 not found in localization table."));
+    EXPECT_EQ(font.glyphs()[1].width, 0) << "the import ended at the unknown symbol";
+    localization::g_stable = saved;
+}
+
+TEST_F(fonts, a_grid_font_cuts_its_256_cells_and_refuses_a_zero_line)
+{
+    vfx::grid_font_record grid;
+    grid.width = 12.5f;
+    grid.height = 20;
+    grid.per_line = 10;
+    grid.interval_x = 0.5f;
+    grid.interval_y = 0.75f;
+    const vfx::bytes data = vfx::grid_font_archive(grid);
+    font_handle font(str_shared("grid"), str_shared::empty);
+    font.load_cfg(*archive_over(data));
+    ASSERT_EQ(font.glyphs().size(), 256u);
+    EXPECT_TRUE(same(font.glyphs()[23], {37, 40, 6, 15, 0, 0, 6}));
+    EXPECT_FLOAT_EQ(font.inv_u(), 1.0f / 256);
+
+    grid.per_line = 0;
+    const vfx::bytes zero = vfx::grid_font_archive(grid);
+    font_handle bad(str_shared("grid"), str_shared::empty);
+    support::log_capture log;
+    bad.load_cfg(*archive_over(zero));
+    EXPECT_TRUE(bad.glyphs().empty());
+    EXPECT_TRUE(log.has_error("a grid of 0 characters"));
+}
+
+TEST(font_text, a_two_byte_index_needs_its_second_byte)
+{
+    const char text[] = {char(0xE1), char(0x02), 'a', char(0xE0), 0};
+    urender::glyph_step step = urender::next_glyph(text, true);
+    EXPECT_EQ(step.index, 225u * 255 + 2 - 56897);
+    EXPECT_EQ(step.bytes, 2u);
+    step = urender::next_glyph(text + 2, true);
+    EXPECT_EQ(step.index, u32('a'));
+    step = urender::next_glyph(text + 3, true);
+    EXPECT_EQ(step.bytes, 0u) << "a lead byte that ends the text ends it";
+    EXPECT_EQ(urender::next_glyph(text + 3, false).index, 0xE0u) << "one byte a glyph without a lang";
+}
+
+// ---- sizes and measures --------------------------------------------------------------
+
+TEST_F(fonts, sizes_follow_the_screen_height)
+{
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    engine.window().on_resized(2048, 1536);
+    f->set_sizep(20, false);
+    EXPECT_FLOAT_EQ(f->current_height(), 40);
+    EXPECT_FLOAT_EQ(f->get_size(false), 20);
+    EXPECT_FLOAT_EQ(f->current_height_rel(), 20);
+    f->set_sizei(0.5f, true);
+    EXPECT_FLOAT_EQ(f->current_height(), 1536 * 0.5f * 1.2f);
+    f->set_size_scale(2);
+    EXPECT_FLOAT_EQ(f->current_height(), 32);
+    f->reset_size();
+    EXPECT_FLOAT_EQ(f->current_height(), 16);
+}
+
+TEST_F(fonts, measures_sum_advances_and_take_the_tallest_glyph)
+{
+    vfx::font_record record = plain_font("console");
+    record.glyphs['i'].height = 20;
+    load({record});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    EXPECT_FLOAT_EQ(f->size_of("abc", 32), 3 * 11 * 2);
+    EXPECT_FLOAT_EQ(f->size_of("abc"), 3 * 11);
+    EXPECT_FLOAT_EQ(f->size_of(""), 0);
+    EXPECT_FLOAT_EQ(f->size_of(nullptr, 16), 0);
+    EXPECT_FLOAT_EQ(f->height_of("hi", 8), 10);
+    EXPECT_FLOAT_EQ(f->height_of(""), 0);
+    EXPECT_EQ(f->calc_render_sym("abcdef", 16, 0.0005f, false), 0u);
+    EXPECT_EQ(f->calc_render_sym("abcdef", 16, 34, false), 3u) << "33 fits, 44 does not";
+    EXPECT_EQ(f->calc_render_sym("abcdef", 16, 33, false), 2u) << "the glyph that reaches the limit is left out";
+    EXPECT_EQ(f->calc_render_sym("abcdef", 16, 30, true), 4u) << "66 wide: drop 4 to leave 22";
+}
+
+TEST_F(fonts, the_cursor_moves_by_lines_and_says_when_it_leaves_the_screen)
+{
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    auto* r = static_cast<font_renderer*>(f.get());
+    f->out_seti(0.001f, -1);
+    EXPECT_FLOAT_EQ(r->cursor_x(), 512) << "floored to whole pixels";
+    EXPECT_FLOAT_EQ(r->cursor_y(), 0);
+    f->out_set(10, 760);
+    EXPECT_TRUE(f->out_skip(0.5f));
+    EXPECT_FALSE(f->out_skip(1));
+    f->out_set(10, -10);
+    EXPECT_TRUE(f->out_next("%s", "a")) << "a line partly above the screen still shows";
+    f->out_set(10, -17);
+    EXPECT_FALSE(f->out_prev("%s", "a"));
+    EXPECT_FLOAT_EQ(r->cursor_y(), -33) << "the cursor moves anyway";
+    EXPECT_EQ(r->queued(), 1u);
+    f->clear();
+}
+
+// ---- queueing -----------------------------------------------------------------------
+
+TEST_F(fonts, a_record_keeps_124_formatted_or_125_added_characters)
+{
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    auto* r = static_cast<font_renderer*>(f.get());
+    const std::string long_text(200, 'x');
+    f->out(1, 2, "%s", long_text.c_str());
+    f->add(3, 4, long_text.c_str(), 0xFF00FF00, 32);
+    f->out(5, 6, "%s", "");
+    f->add(5, 6, "", 0, 0);
+    ASSERT_EQ(r->queued(), 2u) << "empty texts are given back";
+    EXPECT_EQ(std::strlen(r->queued(0).text), 124u);
+    EXPECT_EQ(std::strlen(r->queued(1).text), 125u);
+    EXPECT_EQ(r->queued(1).color, 0xFF00FF00u);
+    EXPECT_FLOAT_EQ(r->queued(1).size, 32);
+    f->clear();
+    EXPECT_EQ(r->queued(), 0u);
+}
+
+TEST_F(fonts, strings_form_batches_below_341_glyphs)
+{
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    auto* r = static_cast<font_renderer*>(f.get());
+    const std::string s125(125, 'a'), s90(90, 'b');
+    for (const std::string* s : {&s125, &s125, &s90})
+        f->add(0, 0, s->c_str(), 0, 16);
+    u32 glyphs = 0;
+    EXPECT_EQ(r->batch_end(0, glyphs), 3u);
+    EXPECT_EQ(glyphs, 340u);
+    f->add(0, 0, "c", 0, 16);
+    EXPECT_EQ(r->batch_end(0, glyphs), 3u) << "341 is not below 341";
+    EXPECT_EQ(r->batch_end(3, glyphs), 4u);
+    EXPECT_EQ(glyphs, 1u);
+    f->clear();
+    for (int i = 0; i < 3; ++i)
+        f->add(0, 0, s125.c_str(), 0, 16);
+    EXPECT_EQ(r->batch_end(0, glyphs), 2u);
+    EXPECT_EQ(glyphs, 250u);
+    f->clear();
+}
+
+TEST_F(fonts, a_glyph_is_a_quad_at_the_pen_placed_by_its_alignment)
+{
+    vfx::font_record record = plain_font("console");
+    record.glyphs['A'] = {32, 64, 10, 14, 1, 2, 11};
+    load({record});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    auto* r = static_cast<font_renderer*>(f.get());
+    f->set_h_alignment(urender::h_center);
+    f->set_v_alignment(urender::v_bottom);
+    f->add(100.7f, 50.2f, "AA", 0x80FF0000, 32);
+    const font_renderer::fill_params params{0.5f / 256, 0.25f / 256, false, false};
+    font_vertex v[8];
+    ASSERT_EQ(r->fill_string(r->queued(0), params, v), 8u);
+    // Pen: (100, 50); centred: 44 wide, -22; bottom: -32.
+    EXPECT_FLOAT_EQ(v[1].x, 78 + 2);
+    EXPECT_FLOAT_EQ(v[1].y, 18 + 4);
+    EXPECT_FLOAT_EQ(v[0].y, 18 + 4 + 28);
+    EXPECT_FLOAT_EQ(v[2].x, 80 + 20);
+    EXPECT_FLOAT_EQ(v[5].x, 80 + 22) << "the pen moved by the advance";
+    EXPECT_FLOAT_EQ(v[1].u, 32.0f / 256 + 0.5f / 256);
+    EXPECT_FLOAT_EQ(v[0].v, 78.0f / 256 + 0.25f / 256);
+    EXPECT_EQ(v[0].color, 0x80FF0000u);
+
+    const font_renderer::fill_params stereo{0, 0, false, true};
+    ASSERT_EQ(r->fill_string(r->queued(0), stereo, v), 8u);
+    EXPECT_EQ(v[0].color, 0x60FF0000u) << "stereo: three quarters of the alpha";
+    const font_renderer::fill_params streaming{0, 0, true, false};
+    ASSERT_EQ(r->fill_string(r->queued(0), streaming, v), 8u);
+    EXPECT_EQ(v[0].color, 0u) << "a texture still streaming in draws nothing visible";
+    f->clear();
+}
+
+TEST_F(fonts, a_glyph_without_an_entry_is_logged_and_takes_no_room)
+{
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    auto* r = static_cast<font_renderer*>(f.get());
+    f->add(0, 0, "a\x01" "a", 0xFFFFFFFF, 16);
+    support::log_capture log;
+    font_vertex v[12];
+    ASSERT_EQ(r->fill_string(r->queued(0), {0, 0, false, false}, v), 8u);
+    EXPECT_TRUE(log.has("! Cannot get char info for index = 1, char = "));
+    EXPECT_FLOAT_EQ(v[4].x, 11) << "the second 'a' follows the first";
+    f->clear();
+}
+
+TEST_F(fonts, a_render_draws_each_batch_once_and_frees_strings_past_their_time)
+{
+    level_test::manual_clock clock;
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    auto* r = static_cast<font_renderer*>(f.get());
+    test_backend::recorder_on_double on;
+    f->out(0, 0, "%s", "now");
+    f->set_life_time(3000);
+    f->out(0, 20, "%s", "later");
+    f->render(urender::font::rm_fullrgb, 0);
+    backend_mt.kickoff(false);
+    EXPECT_EQ(r->queued(), 1u) << "life time 0: drawn once, then freed";
+    EXPECT_STREQ(r->queued(0).text, "later");
+    int draws = 0;
+    for (const std::string& call : on.device.calls)
+        draws += call.rfind("draw_indexed 4 0 32 0 16", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(draws, 1) << "both strings in one draw of 8 glyphs";
+
+    clock.advance(200);
+    on.device.clear();
+    f->render(urender::font::rm_fullrgb, 0);
+    backend_mt.kickoff(false);
+    EXPECT_EQ(r->queued(), 1u);
+    for (int i = 0; i < 20; ++i)
+        clock.advance(200);
+    f->render(urender::font::rm_fullrgb, 0);
+    EXPECT_EQ(r->queued(), 0u) << "3 seconds later it is freed";
+    backend_mt.kickoff(false);
+    on.device.clear();
+    f->render(urender::font::rm_fullrgb, 0);
+    backend_mt.kickoff(false);
+    EXPECT_TRUE(on.device.calls.empty()) << "nothing queued, not forced: nothing recorded";
+}
+
+TEST_F(fonts, nothing_is_queued_before_the_window_exists)
+{
+    load({plain_font("console")});
+    gtl::intrusive_ptr<urender::font> f = library.create_font(str_shared("console"));
+    auto* r = static_cast<font_renderer*>(f.get());
+    engine.window().destroy();
+    f->out(0, 0, "%s", "hidden");
+    EXPECT_EQ(r->queued(), 0u);
+    window_of(1024, 768);
+}
+
+} // namespace

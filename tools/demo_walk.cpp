@@ -1,0 +1,68 @@
+// Walks a character over the demo level's step, ramp and wall in the real
+// engine, in this process: "map 000", frames until the level runs, then the
+// level's animated-script entity ("demo_puppet") gets a player movement
+// control and walks (tools/lib/demo_walk.h); a line a leg says where it
+// stopped and whether that is where it should, "quit". The exit status is 0
+// when every leg ended where it should.
+//
+// Run from a working folder of its own, with a fresh user data folder, as
+// scripts/run.sh does:  demo_walk <folder of the demo packages>
+// Only "!" lines of the log are shown; DEMO_WALK_LOG=1 in the environment
+// shows every line.
+#include <cstdio>
+
+#include "demo_frames.h"
+#include "demo_walk.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entrypoint.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+bool level_running()
+{
+    return g_level && engine.state() == cengine::state_running && g_level->frames > 30;
+}
+
+uobject* find_walker()
+{
+    uobject* found = nullptr;
+    g_entities->e_walk(0, [&](uobject* object) {
+        if (object && object->name() == str_shared("demo_puppet"))
+            found = object;
+        return found == nullptr;
+    });
+    return found;
+}
+
+int run()
+{
+    vediroz_initialize();
+    console()->execute_deferred("map 000");
+    if (!vfx::demo_frames_until(level_running, 20000)) {
+        std::printf("demo_walk: the demo level did not start\n");
+        return 1;
+    }
+    gtl::intrusive_ptr<uobject> walker(find_walker());
+    if (!walker) {
+        std::printf("demo_walk: the level has no 'demo_puppet' to walk\n");
+        return 1;
+    }
+    std::printf("demo_walk: level '%s' runs, walking '%s'\n", g_level->name().c_str(), walker->name().c_str());
+    const bool walked = vfx::print_demo_walk(vfx::demo_walk(*walker, vfx::demo_frame));
+    walker.reset();
+    console()->execute("quit");
+    vfx::demo_frames_until([] { return false; }, 3);
+    return walked ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vfx::demo_main(argc, argv, "demo_walk <folder of the demo packages>", "DEMO_WALK_LOG", run);
+}

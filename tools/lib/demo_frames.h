@@ -1,0 +1,38 @@
+#pragma once
+// Engine frames for the demo programs that drive the real engine in their
+// own process (tools/demo_save, tools/demo_walk), which run without the
+// renderer's level frame and loading screen: a frame also ends the
+// loader's pause, as the loading screen's end would.
+//
+// Tools code: the thread that initialised the engine.
+
+namespace vfx {
+
+// One engine frame, then end_loader_pause.
+void demo_frame();
+// While the engine runs, takes the loader's pause off its stack.
+void end_loader_pause();
+// A millisecond's rest between frames that wait on other threads.
+void demo_frame_rest();
+
+// Runs frames until `done` answers true; false after `limit` frames.
+template <class Done>
+bool demo_frames_until(Done done, int limit)
+{
+    for (int count = 0; count < limit; ++count) {
+        if (done())
+            return true;
+        demo_frame();
+        demo_frame_rest();
+    }
+    return done();
+}
+
+// The main of a demo program: argv[1] names the folder of the demo
+// packages; only "!" lines of the log are shown unless the environment
+// variable `show_log` is set; `run` starts the engine and answers the exit
+// status; the engine and SDL are ended and the process exits (2 for a
+// wrong command line).
+[[noreturn]] void demo_main(int argc, char** argv, const char* usage, const char* show_log, int (*run)());
+
+} // namespace vfx
