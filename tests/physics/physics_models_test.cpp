@@ -287,24 +287,7 @@ public:
     {
         model = new uskeleton::model_value;
         model->skeleton = new uskeleton::skeleton_value;
-        uskeleton::skeleton_value& def = *model->skeleton;
-        def.name = "ragdoll";
-        const std::vector<vfx::pm_bone> bones = vfx::demo_ragdoll_bones();
-        EXPECT_TRUE(def.bones.resize(u32(bones.size())));
-        for (u16 i = 0; i < bones.size(); ++i) {
-            uskeleton::bone_def& bone = def.bones[i];
-            bone.name = str_shared(bones[i].name.c_str());
-            bone.id = i;
-            const px::vec3 at = bones[i].position;
-            const px::vec3 parent = i ? bones[bones[i].parent].position : px::vec3{};
-            bone.t = {at.x - parent.x, at.y - parent.y, at.z - parent.z, 0};
-            if (i)
-                EXPECT_TRUE(def.bones[bones[i].parent].children.push_back(u8(i)));
-            EXPECT_TRUE(def.bone_index.push_back({bone.name, u16(i | uskeleton::nb_flag)}));
-        }
-        std::sort(def.bone_index.begin(), def.bone_index.end(), uskeleton::pred_sort_nb{});
-        def.root = 0;
-        def.bones[0].calculate_m2b(def.bones.data(), def.bones.size(), m4f_identity);
+        EXPECT_TRUE(vfx::demo_ragdoll_skeleton(*model->skeleton));
     }
     // The bones stand at their bind pose.
     matrix_43T attp_transform(u16 id, int) const override

@@ -1,6 +1,9 @@
 #include "physics_model_writer.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "animation/skeleton_value.h"
 
 #include "physics_writers.h"
 
@@ -356,6 +359,30 @@ std::vector<pm_bone> demo_ragdoll_bones()
     for (u32 i = 0; i < 15; ++i)
         bones.push_back({names[i], parents[i], {0, 1.0f - 0.05f * float(i), 0.02f * float(i)}});
     return bones;
+}
+
+bool demo_ragdoll_skeleton(uskeleton::skeleton_value& def)
+{
+    const std::vector<pm_bone> bones = demo_ragdoll_bones();
+    def.name = "demo_ragdoll";
+    def.physics_shell = demo_ragdoll_model;
+    if (!def.bones.resize(u32(bones.size())))
+        return false;
+    for (u16 i = 0; i < bones.size(); ++i) {
+        uskeleton::bone_def& bone = def.bones[i];
+        bone.name = str_shared(bones[i].name.c_str());
+        bone.id = i;
+        const px::vec3 at = bones[i].position;
+        const px::vec3 parent = i ? bones[bones[i].parent].position : px::vec3{};
+        bone.t = {at.x - parent.x, at.y - parent.y, at.z - parent.z, 0};
+        if ((i && !def.bones[bones[i].parent].children.push_back(u8(i))) ||
+            !def.bone_index.push_back({bone.name, u16(i | uskeleton::nb_flag)}))
+            return false;
+    }
+    std::sort(def.bone_index.begin(), def.bone_index.end(), uskeleton::pred_sort_nb{});
+    def.root = 0;
+    def.bones[0].calculate_m2b(def.bones.data(), def.bones.size(), m4f_identity);
+    return true;
 }
 
 physics_model demo_ragdoll_physics()

@@ -12,6 +12,10 @@
 #include "content_writers.h"
 #include "physics/px/px_math.h"
 
+namespace uskeleton {
+class skeleton_value;
+}
+
 namespace vfx {
 
 struct pm_shape {
@@ -124,6 +128,10 @@ struct pm_bone {
     px::vec3 position;
 };
 std::vector<pm_bone> demo_ragdoll_bones();
+// The skeleton of those bones, for the engine: names, ids, children, bind
+// positions and matrices, the name index; its physics model the demo
+// ragdoll's. False when a list cannot grow.
+bool demo_ragdoll_skeleton(uskeleton::skeleton_value& out);
 
 // The demo's models: a crate (one dynamic box actor, the single form) and
 // a ragdoll (a convex mesh, and a model of two materials, 15 bone-named
