@@ -74,6 +74,7 @@ private:
 struct ragdoll_world {
     ragdoll_world() : folder("/tmp/vediroz_bench_shell_build_" + std::to_string(getpid()) + "/")
     {
+        std::filesystem::create_directories(folder);
         vfx::package_writer writer(folder);
         const std::vector<vfx::content_file> files = {
             {std::string("content\\meshes\\") + vfx::demo_ragdoll_model + ".pbi33x",
@@ -167,6 +168,13 @@ double build_bullet()
 void shell_build_vs_bullet(benchmark::State& state)
 {
     ragdoll_world w;
+    // What one build makes: 15 elements and 14 joints, else the model was
+    // not found and the numbers mean nothing.
+    cphysics_shell* sample = w.build();
+    state.counters["elements"] = sample ? double(sample->elements.size()) : 0;
+    state.counters["joints"] = sample ? double(sample->joints.size()) : 0;
+    cphysics_shell::destroy(sample, 0);
+    w.world->flush_queues();
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         ours += build_shells(w);
