@@ -27,6 +27,7 @@
 #include "animation/skeleton_manager_impl.h"
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"
+#include "engine_clock.h"
 #include "motion_writer.h"
 #include "skeleton_writer.h"
 #include "vEdiroz/engine/cengine.h"
@@ -39,14 +40,6 @@ constexpr u32 instance_count = 200;
 constexpr u32 bone_count = 64;
 constexpr u32 knots = 31;
 constexpr u32 frame_ms = 16;
-
-// The engine time, moved by the benchmark.
-class bench_clock final : public timing_host {
-public:
-    u64 counter() override { return ticks; }
-    u64 frequency() override { return 1000; }
-    u64 ticks = 1;
-};
 
 uskeleton::motion* make_motion(u32 seed)
 {
@@ -133,9 +126,7 @@ void flat_update(flat_pose& pose, const uskeleton::skeleton_value& skeleton, con
 
 void skeleton_update(benchmark::State& state)
 {
-    bench_clock clock;
-    engine.timing().set_host(&clock);
-    engine.timing().initialize();
+    bench::engine_clock clock;
     const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
     if (!model) {
         state.SkipWithError("the bench skeleton did not load");
@@ -159,8 +150,7 @@ void skeleton_update(benchmark::State& state)
     double ours = 0;
     double peer = 0;
     for (auto _ : state) {
-        clock.ticks += frame_ms;
-        engine.timing().update();
+        clock.advance(frame_ms);
         const auto a = clock_type::now();
         for (auto& instance : instances) {
             instance->mt_update();
@@ -179,8 +169,6 @@ void skeleton_update(benchmark::State& state)
     }
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
     instances.clear();
-    engine.timing().set_host(nullptr);
-    engine.timing().initialize();
 }
 BENCHMARK(skeleton_update)->Unit(benchmark::kMillisecond);
 

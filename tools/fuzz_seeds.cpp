@@ -7,6 +7,7 @@
 // target reads it (fuzz/<name>.cpp says how: a leading control byte, a size
 // field, then the data). Exit code 0 when every file was written.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "face_writer.h"
 #include "font_writer.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
@@ -44,6 +46,7 @@
 #include "save_writer.h"
 #include "save_chunk_writer.h"
 #include "script_writer.h"
+#include "sequence_writer.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
 #include "static_data_writer.h"
@@ -1630,6 +1633,55 @@ void physics_model_seeds(seed_folder& seeds)
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
+// Sequence files of the demo body in both layouts: one-motion sequences,
+// a grid of the two parameters with an empty point, a graph with numbered
+// variants; and records the reader drops.
+void sequence_file_seeds(seed_folder& seeds)
+{
+    vfx::sequence_set file;
+    file.sequences = {vfx::sequence("idle", {"idle"}), vfx::sequence("walk", {"walk"})};
+    vfx::sequence_record grid = vfx::sequence("move", {"idle", "walk", "", "walk"});
+    grid.params = {{"speed", {0, 5}}, {"direction", {-90, 90}}};
+    grid.accrue = 2;
+    grid.looped = true;
+    file.sequences.push_back(grid);
+    file.graph = {{"idle", "move", 0.2f}, {"walk", "stand", 0.1f}, {"move", "idle", 0.3f}};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("sequence_file", vfx::sequence_archive(file, options));
+    vfx::player_state player;
+    player.description.sequences.resize(4, {5, 5, true, true, false});
+    player.description.graph = {{"idle", "walk", 0.2f}};
+    player.description.max_param_cnt = 1;
+    player.last_time_age = 40;
+    player.blends.resize(32);
+    player.blends[0] = {2, "idle", 0, 0xFFFF, 0.5f, 0.2f, 5, 5, 1, 1, 1, {{true, 0, 100}, {false, 0, 101}}, {}, 0x02};
+    player.blends[3] = {3, "move", 1, 0xFFFF, 0.3f, 0.1f, 5, 5, 1, 1, 1, {{false, 0, 106}, {false, 0, 107}},
+                        {{true, 2.5f}}, 0x22};
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("sequence_state", vfx::sequence_player_state(player, options));
+    player.blend_count = 33;
+    seeds.add("sequence_state", vfx::sequence_player_state(player));
+    vfx::sequence_set bad = file;
+    bad.sequences[2].params[1].name = "height";
+    bad.sequences[2].key_rows = {{0, 0}, {1, 0}, {0, 1}, {9, 1}};
+    seeds.add("sequence_file", vfx::sequence_archive(bad, 0));
+}
+
+// Tagged values of every kind in both layouts, and kinds past the last
+// one.
+void variant_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        for (const uskeleton::variant& value : vfx::every_variant_kind())
+            seeds.add("variant_value", vfx::variant_record(value, options));
+        for (u8 kind : {u8(14), u8(255)})
+            seeds.add("variant_value", vfx::archive_bytes(options, [&](u_archive& out) {
+                          out.w_u8(0, "_value_type", "u8", kind);
+                          out.w_u32(0, "value", "u32", 7);
+                      }));
+    }
+}
+
 void animation_seeds(seed_folder& seeds)
 {
     for (u32 version : {5u, 6u, 7u, 8u}) {
@@ -1683,6 +1735,35 @@ vfx::script_block standin_holder(u8 sources)
                 vfx::write_blender_fields(out, 0, {"step"});
                 out.w_u8(0, "source_count", "u8", sources);
             }};
+}
+
+// Facial actors, good and damaged, and saved speech of every kind.
+void face_seeds(seed_folder& seeds)
+{
+    const vfx::face_actor_file actor = vfx::demo_face_actor();
+    seeds.add("face_actor", vfx::face_actor_bytes(actor));
+    for (const vfx::damaged_file& damaged : vfx::damaged_face_actors(actor))
+        seeds.add("face_actor", damaged.data);
+    for (u8 options : {u8(0x00), u8(0x01)}) {
+        seeds.add("face_speech", vfx::saved_speech_bytes({}, options));
+        seeds.add("face_speech", vfx::saved_speech_bytes({.flags = 7,
+                                                          .start_time = 400,
+                                                          .group = vfx::demo_face_group,
+                                                          .anim = "hello",
+                                                          .time = 0.3f,
+                                                          .sound_name = "demo_speech\\hello",
+                                                          .volume = 0.8f,
+                                                          .audio_time = 0.3f,
+                                                          .bus = 5,
+                                                          .position = {1, 2, 3}},
+                                                         options));
+        seeds.add("face_speech", vfx::saved_speech_bytes({.flags = 10, .sound_name = "plain", .audio_time = -0.2f},
+                                                         options));
+        seeds.add("face_speech", vfx::saved_speech_bytes({.flags = 1, .start_time = 0xFFFFFFFE,
+                                                          .group = vfx::demo_face_group, .anim = "missing",
+                                                          .time = NAN},
+                                                         options));
+    }
 }
 
 void anim_script_seeds(seed_folder& seeds)
@@ -1860,7 +1941,10 @@ int main(int argc, char** argv)
     texture_file_seeds(seeds);
     animation_seeds(seeds);
     anim_script_seeds(seeds);
+    face_seeds(seeds);
     anim_state_seeds(seeds);
+    variant_seeds(seeds);
+    sequence_file_seeds(seeds);
     physics_seeds(seeds);
     physics_model_seeds(seeds);
     if (seeds.failed())

@@ -71,8 +71,9 @@ float animated::calc_seq_weight(const str_shared& action, const uskeleton::anim_
 
 void animated::update_state()
 {
+    static const uskeleton::param_values no_values;
     if (m_player)
-        m_player->update(m_params);
+        m_player->update_state(m_params ? *m_params : no_values);
 }
 
 void animated::on_skeleton_adv(uskeleton::skeleton_adv* player, uskeleton::skeleton* skeleton)
@@ -196,7 +197,7 @@ void animated_channeled::remove_channel(u32 ch, float fall_off)
 int animated_channeled::find_channel(u32 seq) const
 {
     for (u32 ch = 0; ch < m_channels.size(); ++ch)
-        if (m_channels[ch].blend && m_channels[ch].blend->sequence == seq)
+        if (m_channels[ch].blend && m_channels[ch].blend->seq_idx == seq)
             return int(ch);
     return -1;
 }

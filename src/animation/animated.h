@@ -53,7 +53,11 @@ public:
 
     uskeleton::skeleton_adv* player() const { return m_player; }
     // The sequence's index, or -1 when unbound or the set has none.
-    int find_seq(const str_shared& name) const { return m_player ? m_player->find_seq(name) : -1; }
+    int find_seq(const str_shared& name) const
+    {
+        const u32 seq = m_player ? m_player->find_seq(name) : no_sequence;
+        return seq == no_sequence ? -1 : int(seq);
+    }
     u32 current_sequence() const { return m_cur_seq; }
     // Held by game code and scripts while they change the object's
     // animation from another thread than its owner's.
@@ -139,8 +143,8 @@ public:
     // blend fade out when it has played once; `autoplay` sets its autoplay
     // flag.
     int add_channel(u32 seq, int auto_fade, int autoplay, u32 mark, const serializable_callback& on_end);
-    // Fades the channel's blend over `fall_off` seconds (1000 or more: at
-    // once) and frees its record. Nothing for an index without a record.
+    // Fades the channel's blend out at `fall_off` per second (1000 or more:
+    // at once) and frees its record. Nothing for an index without a record.
     void remove_channel(u32 ch, float fall_off);
     // The first record whose blend plays `seq`, -1 when none.
     int find_channel(u32 seq) const;

@@ -81,16 +81,23 @@ struct blend {
 // Fade rates of this size or more are instant.
 inline constexpr float fade_at_once = 1000.0f;
 
-} // namespace uskeleton
+// The amount a motion or a sequence starts at: just above 0 when what it
+// replaces fades out under it, else fully when it fades in at once, else
+// accrue / 100 (not clamped).
+inline float start_amount(float accrue, float falloff)
+{
+    if (falloff < fade_at_once)
+        return 1e-7f;
+    return accrue >= fade_at_once ? 1.0f : 0.01f * accrue;
+}
 
-// The sequence player of a direct player (its uskeleton::skeleton_adv),
-// made by try_skeleton_adv and destroyed with the direct player.
-class skeleton_sequence : public uskeleton::skeleton_adv {
-public:
-    // Makes this sequence's motion precache follow `other`'s (the suits'
-    // first-person models follow the arms in use).
-    virtual void precache_synchronize(uskeleton::skeleton_adv* other) { (void)other; }
-};
+// The weight of a blend amount: 3x^2 - 2x^3.
+inline float smoothstep(float x)
+{
+    return x * x * (3.0f - 2.0f * x);
+}
+
+} // namespace uskeleton
 
 class animated_control : public uskeleton::control {
 public:
@@ -121,9 +128,9 @@ public:
     // This frame's movement key and ideal-move record; false when there is
     // none.
     virtual bool movement_update(uskeleton::motion_key& key, uskeleton::move_ideal& ideal) = 0;
-    // The player's skeleton sequence, made on first use; null when it cannot
-    // be made.
-    virtual skeleton_sequence* try_skeleton_adv() = 0;
+    // The player's sequence player, made on first use; null, with "Can't
+    // create sequence: %s", when it cannot be made.
+    virtual uskeleton::skeleton_adv* try_skeleton_adv() = 0;
     virtual void load_active(u_archive& in, u16 version) = 0;
     virtual void save_active(u_archive& out) = 0;
     // Empties the callback of every playing motion equal to `callback`.

@@ -6,6 +6,7 @@
 #include "animation/animated_control.h"
 #include "animation/bone_math.h"
 #include "animation/direct_player.h"
+#include "animation/face/fx_control.h"
 #include "core/memory/u_memory.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr u32 bone_data_alignment = 16;
 constexpr const char* bone_data_tag = "uskeleton::bone_data";
+// Faces move for speakers within this distance of the camera (squared).
+constexpr float fx_near_distance_sq = 15.0f * 15.0f;
 // A render matrix whose translation is this close to zero was collapsed
 // (a hidden bone) or never drawn: smoothing jumps to the new skin.
 constexpr float collapsed_translation = 1e-7f;
@@ -177,6 +180,45 @@ void cskeleton::create_animated(uskeleton::animated_callback* callback)
     m_control = player;
 }
 
+uskeleton::fx* cskeleton::is_fx()
+{
+    return m_fx;
+}
+
+bool cskeleton::fx_enabled() const
+{
+    return model && model->skeleton && model->skeleton->facefx.size() != 0;
+}
+
+void cskeleton::create_fx()
+{
+    if (m_fx || !fx_enabled() || !m_bones)
+        return;
+    fx_control* made = new fx_control(*this);
+    if (made->construct())
+        m_fx = made;
+    else
+        delete made;
+}
+
+void cskeleton::delete_fx()
+{
+    fx_control* doomed = m_fx;
+    m_fx = nullptr;
+    delete doomed;
+}
+
+bool cskeleton::fx_playing()
+{
+    return m_fx && m_fx->playing();
+}
+
+void cskeleton::bone_apply_fx(const uskeleton::bone_def* bone, uskeleton::bone_key& key) const
+{
+    if (m_fx && m_fx->drives(bone->id))
+        m_fx->apply(bone, key.q, key.t);
+}
+
 void cskeleton::drop_jobs()
 {
     if (!g_entities)
@@ -195,11 +237,13 @@ void cskeleton::delete_control()
     delete doomed;
 }
 
-void cskeleton::idestroy_control(int, int remove_jobs)
+void cskeleton::idestroy_control(int with_fx, int remove_jobs)
 {
     if (remove_jobs)
         drop_jobs();
     delete_control();
+    if (with_fx)
+        delete_fx();
 }
 
 void cskeleton::iclear(int remove_jobs)
@@ -207,6 +251,7 @@ void cskeleton::iclear(int remove_jobs)
     if (remove_jobs)
         drop_jobs();
     delete_control();
+    delete_fx();
     callback_bones = {};
     bone_callback = nullptr;
     m_locators_pending = {};
@@ -223,6 +268,10 @@ void cskeleton::remove_callbacks(const serializable_callback& callback)
 {
     if (animated_control* player = is_animated())
         player->remove_callbacks(callback);
+    if (m_fx) {
+        serializable_callback first = callback, second = callback;
+        m_fx->remove_callbacks(first, second);
+    }
 }
 
 void cskeleton::on_scheduler_reg()
@@ -299,7 +348,8 @@ bool cskeleton::pre_update(bool& need_control, bool serial)
     const u32 now = engine_time();
     if (now == m_time)
         return false;
-    if (!serial && !need_control && !bone_callback) {
+    const bool speaking = fx_playing();
+    if (!serial && !need_control && !bone_callback && !speaking) {
         // Idle: computed once more (the bind pose), then skipped while idle;
         // time keeps the last busy update's.
         if (m_time == no_stamp)
@@ -314,17 +364,38 @@ bool cskeleton::pre_update(bool& need_control, bool serial)
     m_locators_after_fx = {};
     if (!m_control)
         return true;
-    remark_locators();
-    m_control->fx_frame = 0;
+    remark_locators(speaking);
+    update_fx(speaking);
     return true;
 }
 
-// Locators asked for during the previous update stay current with this one.
-void cskeleton::remark_locators()
+// Locators asked for during the previous update stay current with this one;
+// while a face moves, those that follow it come after the facial keys.
+void cskeleton::remark_locators(bool speaking)
 {
     for (u32 i = 0; i < m_locator_count; ++i)
-        if (m_locators[i].stamp == m_prev_time)
-            m_locators_pending.set(i);
+        if (m_locators[i].stamp == m_prev_time) {
+            if (speaking && (locator_def_of(i).flags & uskeleton::locator_def::flag_animated))
+                m_locators_after_fx.set(i);
+            else
+                m_locators_pending.set(i);
+        }
+}
+
+void cskeleton::update_fx(bool speaking)
+{
+    if (!speaking) {
+        m_control->fx_frame = 0;
+        return;
+    }
+    bool near = false;
+    if (const uobject* up = owner.get(); up && up->should_apply_fx()) {
+        const _vector c = up->center();
+        const _vector& eye = engine.camera().position;
+        const float dx = c.x - eye.x, dy = c.y - eye.y, dz = c.z - eye.z;
+        near = dx * dx + dy * dy + dz * dz < fx_near_distance_sq;
+    }
+    m_control->fx_frame = m_fx->update(near ? 1 : 0);
 }
 
 void cskeleton::mt_update()
@@ -334,8 +405,11 @@ void cskeleton::mt_update()
     lock hold(*this);
     mode &= u8(~(mode_async_bones | mode_in_place));
     bool need_control = false;
-    if (!pre_update(need_control, false))
+    if (!pre_update(need_control, false)) {
+        if (fx_playing())
+            m_fx->process_sound_pos();
         return;
+    }
     if ((mode & mode_update_mask) == mode_scheduled)
         mode |= mode_async_bones;
     const uobject* up = owner.get();
@@ -392,6 +466,8 @@ void cskeleton::calc_bones_self(bool notify)
     if (m_bone_count)
         calc_bones(&m_bone_defs[model->skeleton->root]);
     calc_locators(m_locators_pending);
+    if (fx_playing())
+        m_fx->process_sound_pos();
     notify_owner(notify);
 }
 
@@ -402,6 +478,8 @@ void cskeleton::calc_bones_control(bool notify)
         m_control->calculate_bones(m_locators_pending, m_locators_after_fx);
     else
         calc_locators(m_locators_pending);
+    if (fx_playing())
+        m_fx->process_sound_pos();
     notify_owner(notify);
 }
 
@@ -559,4 +637,27 @@ void cskeleton::commit_renderstate()
         }
     }
     m_visible_committed = m_visible;
+}
+
+// ---- bind-pose views -----------------------------------------------------------------
+
+_matrix cskeleton::dbg_bind_transform(u16 bone)
+{
+    return model && model->skeleton ? model->skeleton->bind_transform(bone) : m4f_identity;
+}
+
+void cskeleton::dbg_bind_transform(u_vector<_matrix>& out)
+{
+    if (model && model->skeleton)
+        model->skeleton->bind_transforms(out);
+    else
+        out.clear();
+}
+
+void cskeleton::dbg_locator_bind_transform(u_vector<_matrix>& out)
+{
+    if (model && model->skeleton)
+        model->skeleton->locator_bind_transforms(out);
+    else
+        out.clear();
 }

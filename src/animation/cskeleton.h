@@ -29,6 +29,8 @@
 #include "animation/skeleton.h"
 #include "core/containers/sbitarray.h"
 
+class fx_control;
+
 namespace uskeleton {
 
 struct bone_inst {
@@ -73,13 +75,21 @@ public:
     bool is_active() const override { return m_control && m_control->is_active(); }
     void mt_update() override;
     void serial_update(const char* reason) override;
+    _matrix dbg_bind_transform(u16 bone) override;
+    void dbg_bind_transform(u_vector<_matrix>& out) override;
+    void dbg_locator_bind_transform(u_vector<_matrix>& out) override;
     void commit_renderstate() override;
     matrix_43T attp_transform(u16 id, int mode) const override;
     void calculate_locator(u16 id, int force, int try_lock) override;
     void locator_global(_quat& q, _vector& t, u16 parent, int option) const override;
     animated_control* is_animated() override { return m_control ? m_control->is_animated() : nullptr; }
     scripted_control* is_scripted() override { return m_control ? m_control->is_scripted() : nullptr; }
+    uskeleton::fx* is_fx() override;
     void create_animated(uskeleton::animated_callback* callback) override;
+    // The skeleton definition names a facial-animation actor.
+    bool fx_enabled() const override;
+    // A facial player, once: none when its actor cannot be had.
+    void create_fx() override;
     void destroy_control(int with_fx) override { idestroy_control(with_fx, 1); }
     void clear() override { iclear(1); }
     void remove_callbacks(const serializable_callback& callback) override;
@@ -98,6 +108,10 @@ public:
     // followed by the parent's current model transform, then the bone
     // callback when the bone is one of its bones.
     void bone_apply(const uskeleton::bone_def* bone, uskeleton::bone_inst* out, const _quat& q, const _vector& t);
+    // Adds the facial player's delta of the bone to its local key, when the
+    // player drives the bone.
+    void bone_apply_fx(const uskeleton::bone_def* bone, uskeleton::bone_key& key) const;
+    fx_control* fx_player() const { return m_fx; }
     // The locators of the mask (locator numbers) from the current bones.
     void do_calc_locators(const uskeleton::bone_mask& mask);
     // One locator from its definition into its instance.
@@ -141,11 +155,16 @@ private:
     void calc_locators(const uskeleton::bone_mask& mask);
     void notify_owner(bool notify);
     void defer_locator(u32 index);
-    void remark_locators();
+    void remark_locators(bool speaking);
     void allocate_bone_data(u32 locators);
     void fill_bind_data();
     void drop_jobs();
     void delete_control();
+    void delete_fx();
+    bool fx_playing();
+    // The facial player's step of a busy update (near: within 15 m of the
+    // camera and the owner wants faces).
+    void update_fx(bool playing);
     u32 locator_index(u16 id) const { return u32(id) - m_bone_count; }
     const uskeleton::locator_def& locator_def_of(u32 index) const;
     // The bone an attachment point hangs from; 0xFFFF when none.
@@ -163,6 +182,7 @@ private:
     u32 m_locator_count = 0;
     void* m_bone_data = nullptr;
     uskeleton::control* m_control = nullptr;
+    fx_control* m_fx = nullptr;
     u32 m_time = no_stamp;
     u32 m_prev_time = 0;
     uskeleton::bone_mask m_locators_pending;

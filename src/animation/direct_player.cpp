@@ -5,6 +5,7 @@
 #include "animation/animated_callback.h"
 #include "animation/cskeleton.h"
 #include "animation/skeleton_manager_impl.h"
+#include "animation/skeleton_sequence.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr float instant_rate = 3.4028235e37f;
-constexpr float start_amount = 1e-7f;
 constexpr u32 no_time = 0xFFFFFFFF;
 constexpr u32 max_events = 32;
 
@@ -22,21 +22,11 @@ float rate_of(float rate)
     return rate >= uskeleton::fade_at_once ? instant_rate : rate;
 }
 
-// The amount a motion starts at: just above 0 when something fades out
-// under it, else fully, or at once partly when it fades in quickly.
+// A motion's start amount stays within 0 to 1.
 float start_amount_of(float accrue, float falloff)
 {
-    if (falloff < uskeleton::fade_at_once)
-        return start_amount;
-    if (accrue >= uskeleton::fade_at_once)
-        return 1.0f;
-    const float a = 0.01f * accrue;
+    const float a = uskeleton::start_amount(accrue, falloff);
     return a < 0 ? 0 : (a > 1 ? 1 : a);
-}
-
-float smoothstep(float x)
-{
-    return x * x * (3.0f - 2.0f * x);
 }
 
 uskeleton::skeleton_value* skeleton_of(const cskeleton& skeleton)
@@ -61,9 +51,46 @@ struct direct_player::pending_event {
     float weight = 0;
 };
 
+direct_player::direct_player(cskeleton& skeleton) : m_skeleton(skeleton) {}
+
 direct_player::~direct_player()
 {
+    m_sequence.reset();
     i_stop();
+}
+
+uskeleton::skeleton_adv* direct_player::try_skeleton_adv()
+{
+    if (m_sequence)
+        return m_sequence.get();
+    const gtl::intrusive_ptr<uskeleton::model_value>& model = m_skeleton.model;
+    gtl::intrusive_ptr<skeleton_sequence_value> value;
+    if (model && model->skeleton)
+        value = skeletons().create_sequence_def(model->name, model, true);
+    if (!value) {
+        rlog("Can't create sequence: %s", model ? model->name.c_str() : "");
+        return nullptr;
+    }
+    m_sequence = std::make_unique<skeleton_sequence>(m_skeleton, *this, value);
+    m_sequence->construct();
+    return m_sequence.get();
+}
+
+bool direct_player::holds(const uskeleton::blend* b) const
+{
+    for (u32 i = 0; i < m_count; ++i)
+        if (m_blends[i] == b)
+            return true;
+    return false;
+}
+
+void direct_player::remove_blend(const uskeleton::blend* b)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        if (m_blends[i] == b) {
+            remove_at(i);
+            return;
+        }
 }
 
 // ---- playing ----------------------------------------------------------------------
@@ -181,7 +208,9 @@ bool direct_player::update_tracks()
     const u32 now = engine.timing().engine_time();
     const float seconds = m_last_time == no_time || now < m_last_time ? 0.0f : float(now - m_last_time) * 0.001f;
     m_last_time = now;
-    i_update_tracks(seconds);
+    // The sequence player advances the motions itself, once per update.
+    if (!m_sequence)
+        i_update_tracks(seconds);
     return m_count != 0;
 }
 
@@ -262,7 +291,7 @@ void direct_player::fire_tags(uskeleton::blend& b, const uskeleton::motion* m, p
 // Blends the motion's keys at the record's time into `keys`.
 void direct_player::blend_keys(uskeleton::bone_key* keys, const uskeleton::blend& b, const uskeleton::motion& m) const
 {
-    const float w = smoothstep(b.amount < 0 ? 0 : (b.amount > 1 ? 1 : b.amount)) * b.weight;
+    const float w = uskeleton::smoothstep(b.amount < 0 ? 0 : (b.amount > 1 ? 1 : b.amount)) * b.weight;
     if (w <= 0)
         return;
     uskeleton::bone_key sampled[cskeleton::max_bones];
@@ -302,6 +331,9 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
     for (u32 i = 0; i < m_count; ++i)
         if (const uskeleton::motion* m = resident_motion(*bones, m_blends[i]->motion))
             blend_keys(keys, *m_blends[i], *m);
+    if (fx_frame)
+        for (u32 b = 0; b < count; ++b)
+            m_skeleton.bone_apply_fx(&m_skeleton.bone_defs()[b], keys[b]);
     const u8* order = m_skeleton.bone_order();
     for (u32 n = 0; n < count; ++n) {
         const u32 b = order[n];
@@ -383,7 +415,9 @@ void direct_player::load_active(u_archive& in, u16)
         serializable_callback::deserialize(in, "callback", &saved.callback);
         const _vec4<float> q = in.r_vec4f(0, "key_Q");
         const _vec4<float> t = in.r_vec4f(0, "key_T");
-        saved.root_q = quat_normalised({q.x, q.y, q.z, q.w});
+        // A unit rotation is kept as saved, so a load saves the same bytes.
+        const float norm2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        saved.root_q = std::fabs(norm2 - 1.0f) < 1e-6f ? _quat{q.x, q.y, q.z, q.w} : quat_normalised({q.x, q.y, q.z, q.w});
         saved.root_t = {t.x, t.y, t.z, 0};
         saved.motion = bones && bones->motions ? bones->motions->find(name) : uskeleton::no_id;
         const uskeleton::motion* m = saved.motion != uskeleton::no_id ? resident_motion(*bones, saved.motion) : nullptr;

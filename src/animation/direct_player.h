@@ -26,17 +26,20 @@
 // Threads: as every control (control.h): under the instance's skeleton
 // lock.
 
+#include <memory>
+
 #include "animation/animated_callback.h"
 #include "animation/animated_control.h"
 
 class cskeleton;
+class skeleton_sequence;
 
 class direct_player final : public animated_control {
 public:
     // A player holds at most this many motions.
     static constexpr u32 max_motions = 16;
 
-    explicit direct_player(cskeleton& skeleton) : m_skeleton(skeleton) {}
+    explicit direct_player(cskeleton& skeleton);
     ~direct_player() override;
 
     void init_callback(uskeleton::animated_callback* callback) { m_callback = callback; }
@@ -55,11 +58,13 @@ public:
     uskeleton::blend* find_motion(u32 layer, u16 part) override { return i_find_motion(layer, part, false); }
     int fade_motion(u32 layer, u16 part, float rate, int root_too, int additive_only) override;
     void move_ideal_params(const uskeleton::variant&, const uskeleton::variant&, const uskeleton::variant&) override {}
-    // Root movement is not extracted yet.
     void rmove_enabled(bool) override {}
     void rmove_update(_quat& rotation, _vector& position) override;
     bool movement_update(uskeleton::motion_key&, uskeleton::move_ideal&) override { return false; }
-    skeleton_sequence* try_skeleton_adv() override { return nullptr; }
+    // The sequence player, made on first use from the model's shared
+    // description; while it exists it advances the motions (update_state)
+    // and update_tracks only reports them.
+    uskeleton::skeleton_adv* try_skeleton_adv() override;
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     void remove_callbacks(const serializable_callback& callback) override;
@@ -80,6 +85,11 @@ public:
 
     u32 motion_count() const { return m_count; }
     uskeleton::blend* motion_at(u32 i) const { return m_blends[i]; }
+    // Whether the record is one of the playing motions.
+    bool holds(const uskeleton::blend* b) const;
+    // Removes that motion at once; nothing when it does not play.
+    void remove_blend(const uskeleton::blend* b);
+    cskeleton& instance() const { return m_skeleton; }
 
 private:
     struct pending_event;
@@ -95,4 +105,5 @@ private:
     u32 m_count = 0;
     // Engine time of the last update_tracks; no time before the first.
     u32 m_last_time = 0xFFFFFFFF;
+    std::unique_ptr<skeleton_sequence> m_sequence;
 };

@@ -45,7 +45,8 @@ u32 list_items(const char* list)
 motions_value::~motions_value()
 {
     for (auto& slot : motions)
-        motion::destroy(slot.first);
+        if (slot.first != in_flight())
+            motion::destroy(slot.first);
 }
 
 u16 motions_value::load(const char* folder_list, u32 skeleton_crc, u32 skeleton_bones)

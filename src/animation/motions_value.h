@@ -28,6 +28,7 @@ inline constexpr u16 no_id = 0xFFFF;
 inline constexpr u16 nb_flag = 0x8000;
 
 class motion;
+class skeleton_value;
 
 class motions_value {
 public:
@@ -53,6 +54,23 @@ public:
     // when the id is not in the set or the path does not fit `size`.
     bool path_of(motion_id id, char* out, u32 size) const;
 
+    // ---- loading and prefetch (motions_prefetch.cpp) ----
+    // The value a slot holds while a streaming item will fill it: no motion.
+    // No slot holds it once the prefetch that set it has been awaited.
+    static motion* in_flight();
+    // The slot's motion, or null while it is empty or in flight. Any thread.
+    motion* resident(motion_id id) const;
+    // Loads motion `id` now into its slot and answers it; null (the slot
+    // emptied) when its file is missing or its crc or bone count differ from
+    // the set's.
+    motion* load_single(motion_id id, const skeleton_value* skeleton);
+    // Makes the set hold the motions of `ids` (descending, duplicates
+    // allowed): empty slots among them are streamed (g_streamer; loaded at
+    // once when no server runs or the caller is not the thread that commits
+    // it); with `unload`, loaded slots not among them are freed. Ids past
+    // the slots are ignored.
+    void prefetch(const u_vector<u16>& ids, const skeleton_value& skeleton, bool unload);
+
     u_map<str_shared, motion_id> names;
     // Per folder that holds motions, in list order: the id of its last
     // motion and the folder item as written (no trailing backslash).
@@ -64,6 +82,9 @@ public:
     u_vector<pair<motion*, str_shared>> motions;
 
 private:
+    // Queues the streaming of slot `id` (its slot already holds in_flight).
+    void load_single_mt(motion_id id, const skeleton_value& skeleton);
+
     using name_batch = u_batch_inserter<pair_less_eq<less<str_shared>>, u_vector<pair<str_shared, motion_id>>>;
 
     // Appends the motions of one folder item; false once the set is full.

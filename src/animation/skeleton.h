@@ -25,6 +25,7 @@
 
 #include "animation/hit_preset.h"
 #include "animation/model_value.h"
+#include "core/containers/u_vector.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -36,7 +37,6 @@ namespace as {
 struct block_data;
 }
 class animated_control;
-class fx_control;
 class cskeleton;
 class scripted_control;
 class serializable_callback;
@@ -45,6 +45,7 @@ class uobject;
 namespace uskeleton {
 
 class animated_callback;
+class fx;
 
 class skeleton {
 public:
@@ -125,6 +126,11 @@ public:
     // matrices for the renderer follow.
     virtual void commit_renderstate() {}
 
+    // ---- bind-pose views for debugging (the definition's transforms) ----
+    virtual _matrix dbg_bind_transform(u16 bone) { return (void)bone, m4f_identity; }
+    virtual void dbg_bind_transform(u_vector<_matrix>& out) { out.clear(); }
+    virtual void dbg_locator_bind_transform(u_vector<_matrix>& out) { out.clear(); }
+
     // ---- attach points ----
     // The attach point's transform in model space; `mode` not 0 computes a
     // locator at once rather than with the next bones.
@@ -150,7 +156,7 @@ public:
     virtual cskeleton* is_cskeleton() { return nullptr; }
     virtual animated_control* is_animated() { return nullptr; }
     virtual scripted_control* is_scripted() { return nullptr; }
-    virtual fx_control* is_fx() { return nullptr; }
+    virtual fx* is_fx() { return nullptr; }
     // A direct motion player whose time tags go to `callback`.
     virtual void create_animated(animated_callback* callback) { (void)callback; }
     // A scripted player running `graph`, or the graph of the skeleton

@@ -38,15 +38,6 @@ u32 registry_bound(const Vector& registry, const str_shared& name, Key&& key, bo
 const str_shared& registered_model_name(const gtl::intrusive_ptr<uskeleton::model_value>& model) { return model->name; }
 const str_shared& handle_of(const str_shared& name) { return name; }
 
-// Inserts `name` into a sorted set of handles unless it is there.
-void add_handle(u_vector<str_shared>& set, const str_shared& name)
-{
-    bool found = false;
-    const u32 at = registry_bound(set, name, handle_of, found);
-    if (!found)
-        (void)grown(set.insert(at, name), "skeleton model names");
-}
-
 gtl::intrusive_ptr<vfs::ireader> open_content_file(const char* folder, const str_shared& name, const char* suffix,
                                             const char* extension)
 {
@@ -82,6 +73,21 @@ control_names control_names_of(const uskeleton::model_value& model, const urende
 
 } // namespace
 
+void add_handle(u_vector<str_shared>& set, const str_shared& name)
+{
+    bool found = false;
+    const u32 at = registry_bound(set, name, handle_of, found);
+    if (!found)
+        (void)grown(set.insert(at, name), "skeleton name set");
+}
+
+bool has_handle(const u_vector<str_shared>& set, const str_shared& name)
+{
+    bool found = false;
+    (void)registry_bound(set, name, handle_of, found);
+    return found;
+}
+
 skeleton_manager* g_skeleton = &the_manager;
 
 skeleton_manager_impl& skeletons() { return the_manager; }
@@ -92,10 +98,7 @@ uskeleton::motion* resident_motion(uskeleton::skeleton_value& skeleton, uskeleto
 {
     if (!skeleton.motions || id >= skeleton.motions->motions.size())
         return nullptr;
-    // Slots are filled by other threads (load_unexpected_motion): published
-    // with release, read with acquire.
-    uskeleton::motion* motion =
-        std::atomic_ref<uskeleton::motion*>(skeleton.motions->motions[id].first).load(std::memory_order_acquire);
+    uskeleton::motion* motion = skeleton.motions->resident(id);
     return motion ? motion : g_skeleton->load_unexpected_motion(skeleton.motions.get(), id, &skeleton, 0);
 }
 
@@ -350,7 +353,7 @@ gtl::intrusive_ptr<skeleton_sequence_value> skeleton_manager_impl::create_sequen
         int(sizeof entry)) {
         u_archive_ptr in = create_u_archive_stream(engine.load_config(entry));
         // A missing file still gives a description: of default sequences.
-        (void)made->load(in.get(), *model);
+        (void)made->load(in.get(), model);
     }
     if (keep && !found)
         (void)grown(m_sequences.insert(at, {name, made}), "sequence registry");
@@ -397,18 +400,10 @@ uskeleton::motion* skeleton_manager_impl::load_unexpected_motion(uskeleton::moti
     if (!motions || id >= motions->motions.size())
         return nullptr;
     std::lock_guard<std::mutex> hold(m_motion_load);
-    std::atomic_ref<uskeleton::motion*> slot(motions->motions[id].first);
-    if (uskeleton::motion* loaded = slot.load(std::memory_order_acquire))
-        return loaded;
-    char path[512];
-    if (!motions->path_of(id, path, sizeof path))
+    uskeleton::motion* slot =
+        std::atomic_ref<uskeleton::motion*>(motions->motions[id].first).load(std::memory_order_acquire);
+    // A slot in flight is the streaming item's to fill: not loaded yet.
+    if (slot == uskeleton::motions_value::in_flight())
         return nullptr;
-    gtl::intrusive_ptr<vfs::ireader> in = vfs::ropen(path);
-    const char* name = motions->motions[id].second.c_str();
-    if (!in || !uskeleton::motion::validate(*in, motions->crc, motions->bone_count, name))
-        return nullptr;
-    in->seek(0);
-    uskeleton::motion* made = uskeleton::motion::create(*in, name, skeleton, false);
-    slot.store(made, std::memory_order_release);
-    return made;
+    return slot ? slot : motions->load_single(id, skeleton);
 }

@@ -72,9 +72,23 @@ public:
     // models first.
     virtual void clean(bool all) { (void)all; }
 
-    // Asks for the motion to be prefetched for the skeleton; the result is
-    // not awaited. Any thread.
+    // ---- motion prefetch: requests collected while a level loads ----
+    // The motion of the model's skeleton (0xFFFF is ignored).
+    virtual void mpf_request(const gtl::intrusive_ptr<uskeleton::model_value>& model, uskeleton::motion_id motion)
+    {
+        (void)model, (void)motion;
+    }
+    // The motion of the skeleton (0xFFFF is ignored).
+    virtual void mpf_request(const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton, uskeleton::motion_id motion)
+    {
+        (void)skeleton, (void)motion;
+    }
+    // The motion or collection of the skeleton of that name; an empty name
+    // or one beginning with '$' asks every skeleton.
     virtual void mpf_request(const str_shared& skeleton, const str_shared& motion) { (void)skeleton, (void)motion; }
+    // The motion or collection name on every skeleton that has it (an empty
+    // name is ignored).
+    virtual void mpf_request(const str_shared& motion) { (void)motion; }
     // Prefetching of the requested motions on (true) or off, and the wait
     // for the requests in flight; after a benchmark or test load.
     virtual void mpf_prefetch(bool on) { (void)on; }
@@ -102,6 +116,10 @@ public:
         (void)actor, (void)skeleton;
     }
 
+    // Destroys every loaded motion of the set and removes all its slots;
+    // null is ignored.
+    virtual void clear_motions_data(uskeleton::motions_value* motions) { (void)motions; }
+
     // Loads motion `id` of the skeleton's motion set into its slot now and
     // answers it; null when the file is missing or its crc or bone count do
     // not match the set's. Any thread; concurrent loads of one slot keep
@@ -128,6 +146,14 @@ public:
     }
     // Unloads and deletes every kept script.
     virtual void clear_script_container() {}
+    // The script of the instance's model's skeleton, for its scripted
+    // control: create_script_def of that skeleton and model (private_copy:
+    // fresh). Null without a model.
+    virtual as::state* load_state(const uskeleton::skeleton* skeleton, int private_copy)
+    {
+        (void)skeleton, (void)private_copy;
+        return nullptr;
+    }
 };
 
 extern skeleton_manager* g_skeleton;

@@ -52,6 +52,36 @@ public:
     uskeleton::motion* load_unexpected_motion(uskeleton::motions_value* motions, uskeleton::motion_id id,
                                               const uskeleton::skeleton_value* skeleton, int flags) override;
 
+    // ---- motion prefetch (skeleton_manager_prefetch.cpp) ----
+    // A requested motion of a skeleton.
+    struct prefetch_id {
+        ptr<uskeleton::skeleton_value> skeleton;
+        uskeleton::motion_id motion = uskeleton::no_id;
+    };
+    void mpf_request(const ptr<uskeleton::model_value>& model, uskeleton::motion_id motion) override;
+    void mpf_request(const ptr<uskeleton::skeleton_value>& skeleton, uskeleton::motion_id motion) override;
+    void mpf_request(const str_shared& skeleton_name, const str_shared& motion_name) override;
+    void mpf_request(const str_shared& motion_name) override;
+    // The motion, or each member of the collection, of that name on the
+    // skeleton; nothing when it has neither.
+    void mpf_request(const ptr<uskeleton::skeleton_value>& skeleton, const str_shared& name);
+    void mpf_begin() override;
+    void mpf_prefetch(bool unload) override;
+    // The pass: the requested motions are streamed, and with `unload` every
+    // other loaded motion of a registered skeleton is freed. Await it with
+    // mpf_prefetch_sync before motions are played or skeletons purged.
+    void mpf_prefetch_begin(bool unload) override;
+    // Commits streamed motions (on this thread) until the streaming server
+    // is empty.
+    void mpf_prefetch_sync() override;
+    void mpf_request_int() override;
+    void mpf_clear_as_models() override;
+    void mpf_clear() override;
+    void clear_motions_data(uskeleton::motions_value* motions) override;
+    void mpf_clear_as_model(const str_shared& skeleton_name);
+    const u_vector32<str_shared>& prefetch_names() const { return m_prefetch_names; }
+    const u_vector32<prefetch_id>& prefetch_ids() const { return m_prefetch_ids; }
+
     // Each returns a counted object, null when its file cannot be loaded;
     // `flags` are the registry flags (skeleton_manager.h).
     ptr<uskeleton::skeleton_value> create_skeleton_def(const str_shared& name,
@@ -80,9 +110,13 @@ public:
     as::state* create_script_def(const ptr<uskeleton::skeleton_value>& skeleton,
                                  const ptr<uskeleton::model_value>& model, bool fresh) override;
     void clear_script_container() override;
+    as::state* load_state(const uskeleton::skeleton* skeleton, int private_copy) override;
     struct script_entry {
         str_shared name;
         as::state* root = nullptr;
+        // The skeleton names that asked for the script since the last
+        // mpf_clear_as_models, sorted by handle.
+        u_vector<str_shared> as_models;
     };
     // Sorted by handle.
     const u_vector<script_entry>& scripts() const { return m_scripts; }
@@ -103,6 +137,12 @@ private:
     void drop_unused_sequences();
     void drop_unused_fx_actors();
     void drop_unused_hit_presets();
+    skeleton_item* find_skeleton_item(const str_shared& name);
+    ptr<uskeleton::model_value> registered_model(const str_shared& name) const;
+    void mpf_request_named(const ptr<uskeleton::skeleton_value>& skeleton, const str_shared& name, u32 depth);
+    void mpf_request_as();
+    void mpf_request_subst(skeleton_item& entry);
+    void mpf_prefetch_list();
 
     u_vector<pair<str_shared, skeleton_item>> m_skeletons;
     u_vector<ptr<uskeleton::model_value>> m_models;
@@ -113,7 +153,14 @@ private:
     // Serialises the loads of motion slots; readers of a slot do not take it.
     std::mutex m_motion_load;
     u_vector<script_entry> m_scripts;
+    u_vector32<str_shared> m_prefetch_names;
+    u_vector32<prefetch_id> m_prefetch_ids;
 };
+
+// Sorted sets of interned handles (the registries' name sets): inserting a
+// name unless it is there, and looking one up.
+void add_handle(u_vector<str_shared>& set, const str_shared& name);
+bool has_handle(const u_vector<str_shared>& set, const str_shared& name);
 
 // The one manager, made at program start.
 skeleton_manager_impl& skeletons();

@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
+#include "animation/face/fx_memory.h"
 #include "animation/graph/as_register.h"
 #include "animation/graph/as_state.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_manager_impl.h"
 #include "core/containers/u_map.h"
 #include "core/fs/package_registry.h"
@@ -38,11 +40,13 @@ as::state* load_script(const str_shared& name, const as::ls_context& context)
 void skeleton_manager_impl::_initialize(uskeleton::configuration*)
 {
     as_register();
+    facefx_init();
 }
 
 void skeleton_manager_impl::_destroy()
 {
     clean(false);
+    facefx_destroy();
     clear_script_container();
     as_unregister();
 }
@@ -55,16 +59,27 @@ as::state* skeleton_manager_impl::create_script_def(const ptr<uskeleton::skeleto
     const str_shared& name = skeleton->name;
     bool found = false;
     const u32 at = script_bound(m_scripts, name, found);
-    if (!fresh && found)
+    if (!fresh && found) {
+        add_handle(m_scripts[at].as_models, name);
         return m_scripts[at].root;
+    }
     as::state* root = load_script(name, as::ls_context{skeleton, model});
     if (!root || fresh)
         return root;
-    if (!grown(m_scripts.insert(at, script_entry{name, root}), "animation scripts")) {
+    script_entry entry{name, root, {}};
+    add_handle(entry.as_models, name);
+    if (!grown(m_scripts.insert(at, std::move(entry)), "animation scripts")) {
         delete root;
         return nullptr;
     }
     return root;
+}
+
+as::state* skeleton_manager_impl::load_state(const uskeleton::skeleton* skeleton, int private_copy)
+{
+    if (!skeleton || !skeleton->model)
+        return nullptr;
+    return create_script_def(skeleton->model->skeleton, skeleton->model, private_copy != 0);
 }
 
 void skeleton_manager_impl::clear_script_container()

@@ -144,6 +144,69 @@ void bone_def::calculate_m2b(bone_def* bones, u32 count, const _matrix& parent_m
     m2b = inverse_43T(model);
 }
 
+_matrix skeleton_value::bind_transform(u16 bone) const
+{
+    // The chain up to the root; a parent chain that loops stops after as
+    // many steps as there are bones.
+    u16 chain[max_bones];
+    u32 length = 0;
+    for (u16 b = bone; b < bones.size() && length < bones.size(); b = bones[b].parent_id)
+        chain[length++] = b;
+    _matrix model = m4f_identity;
+    while (length-- > 0) {
+        const bone_def& def = bones[chain[length]];
+        const _matrix parent = model;
+        bind_matrix(def.q, def.t, parent, model);
+    }
+    return model;
+}
+
+void skeleton_value::bind_transforms(u_vector<_matrix>& out) const
+{
+    out.clear();
+    if (!grown(out.resize(bones.size()), "bind transforms"))
+        return;
+    for (u32 b = 0; b < bones.size(); ++b)
+        out[b] = bind_transform(u16(b));
+}
+
+void skeleton_value::locator_bind_transforms(u_vector<_matrix>& out) const
+{
+    u_vector<_matrix> bone_matrices;
+    bind_transforms(bone_matrices);
+    out.clear();
+    if (!grown(out.resize(locators.size()), "bind transforms"))
+        return;
+    // 0 not yet, 1 in progress, 2 done: a locator is computed once, after
+    // the locator it hangs on.
+    u_vector<u8> state;
+    if (!grown(state.resize(locators.size()), "bind transforms"))
+        return;
+    for (u8& s : state)
+        s = 0;
+    auto compute = [&](auto& self, u32 l) -> void {
+        if (state[l] == 2)
+            return;
+        if (state[l] == 1) {
+            out[l] = m4f_identity;
+            return;
+        }
+        state[l] = 1;
+        const u16 parent = locators[l].parent_id;
+        _matrix base = m4f_identity;
+        if (parent < bone_matrices.size()) {
+            base = bone_matrices[parent];
+        } else if (parent != no_id && u32(parent - bones.size()) < locators.size()) {
+            self(self, parent - bones.size());
+            base = out[parent - bones.size()];
+        }
+        bind_matrix(locators[l].q, locators[l].t, base, out[l]);
+        state[l] = 2;
+    };
+    for (u32 l = 0; l < locators.size(); ++l)
+        compute(compute, l);
+}
+
 void locator_def::bind_pose(const uskeleton::skeleton& skeleton, _quat& out_q, _vector& out_t, int option) const
 {
     out_q = q;
@@ -500,12 +563,12 @@ u32 skeleton_value::choose_evenly(u32 n, u32* mask)
     return i;
 }
 
-motion_id skeleton_value::find_motion(const str_shared& wanted) const
+motion_id skeleton_value::find_motion(const str_shared& wanted, u32* mask) const
 {
     if (!motions || wanted.size() == 0)
         return no_id;
     const motion_id id = motions->find(wanted);
-    return id != no_id ? id : motion_id_ex(wanted, nullptr);
+    return id != no_id ? id : motion_id_ex(wanted, mask);
 }
 
 u16 skeleton_value::partition_id(const str_shared& wanted) const

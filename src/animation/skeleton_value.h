@@ -179,7 +179,7 @@ public:
     motion_id motion_id_ex(const str_shared& name, u32* mask) const;
     // The motion id of `name`: the motion set's names first, then the
     // collections; no_id for an empty name or without motions.
-    motion_id find_motion(const str_shared& name) const;
+    motion_id find_motion(const str_shared& name, u32* mask = nullptr) const;
     // The position of the first partition named `name`; no_id when none is
     // (an empty name names nothing).
     u16 partition_id(const str_shared& name) const;
@@ -187,6 +187,17 @@ public:
     // facefx (when there is one).
     void try_create_fx();
     void update_ik_chain_tokens() {}
+
+    // ---- bind-pose model transforms, for debugging views ----
+    // A bone's: the product of the local bind transforms from the bone up
+    // to the root; the identity for an id past the bones.
+    _matrix bind_transform(u16 bone) const;
+    // Every bone's.
+    void bind_transforms(u_vector<_matrix>& out) const;
+    // Every locator's: its local transform under its parent's (a bone's
+    // from bind_transforms, a locator's computed first; none: the local
+    // transform alone). A locator chain that loops ends at the identity.
+    void locator_bind_transforms(u_vector<_matrix>& out) const;
 
     str_shared name;
     str_shared facefx;  // the facial-animation actor; empty for none

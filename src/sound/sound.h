@@ -115,6 +115,8 @@ public:
     // `fade_seconds` when above 0 (at once otherwise).
     virtual void stop(float fade_seconds);
     virtual void volume(float value) { m_volume = value; }
+    // Moves the sound (a speech follows its speaker's mouth).
+    virtual void position(float x, float y, float z) { m_position = {x, y, z}; }
 
     u32 state() const { return m_state.load(std::memory_order_acquire); }
     bool finished() const { return state() == state_finished; }
@@ -127,6 +129,10 @@ public:
     u32 filter() const { return m_filter; }
     u32 bus() const { return m_bus; }
     const _vec3<float>& position() const { return m_position; }
+    // The name of the sound file playing, as the sound manager resolved it;
+    // empty when it did not say.
+    const str_shared& source_name() const { return m_source; }
+    void source_name(const str_shared& name) { m_source = name; }
     // Seconds. The sound system moves them on as it plays; any thread
     // (the video thread pacing its pictures) reads them.
     float time_total() const { return m_total.load(std::memory_order_relaxed); }
@@ -156,6 +162,7 @@ private:
     u32 m_filter;
     u32 m_bus;
     _vec3<float> m_position;
+    str_shared m_source;
     std::atomic<float> m_current{0};
     std::atomic<float> m_total{0};
     threading::spin_lock m_lock;

@@ -46,6 +46,14 @@ public:
     // the play feedback (none when the sound did not start). The default
     // plays nothing.
     virtual void play(usound::sound& sound, const usound::play_params& params) { (void)sound, (void)params; }
+    // The concrete sound file chosen for the handle's sound spoken by
+    // `name` (a voice); a speech's resolved name is "group\animation" of
+    // its facial animation. The default answers the handle's own name.
+    virtual str_shared select(usound::sound& sound, const str_shared& name, const str_shared& extra)
+    {
+        (void)name, (void)extra;
+        return sound.name();
+    }
     // Withdraws an end callback that a finished sound has handed over and
     // that has not been called yet.
     virtual void remove_end_callback(const serializable_callback& callback) { (void)callback; }

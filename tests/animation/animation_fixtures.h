@@ -19,8 +19,11 @@
 #include "motion_writer.h"
 #include "package_writer.h"
 #include "skeleton_writer.h"
+#include "animation/skeleton_manager_impl.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
+#include "uRender/models/load_params.h"
+#include "uRender/models/model.h"
 
 namespace animation_test {
 
@@ -51,6 +54,7 @@ public:
     recording_skeletons() : m_previous(g_skeleton) { g_skeleton = this; }
     ~recording_skeletons() override { g_skeleton = m_previous; }
 
+    using skeleton_manager::mpf_request;
     void mpf_request(const str_shared& skeleton, const str_shared& motion) override
     {
         requests.emplace_back(skeleton.c_str(), motion.c_str());
@@ -103,6 +107,54 @@ protected:
             vfs::registry_destroy();
         (void)vfs::registry();
     }
+};
+
+// The demo content, packed once for the whole suite and made the engine's
+// file system until the suite ends: for suites whose every test reads the
+// same models.
+class packed_demo_suite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_saved_bundle = new std::string(vfs::bundle_folder());
+        s_folder = new support::temp_folder;
+        ASSERT_TRUE(support::write_packed_demo_content(s_folder->path()));
+        vfs::set_bundle_folder(s_folder->path().c_str());
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        (void)vfs::registry();
+    }
+    static void TearDownTestSuite()
+    {
+        if (vfs::registry_exists())
+            vfs::registry_destroy();
+        vfs::set_bundle_folder(s_saved_bundle->c_str());
+        delete s_folder;
+        delete s_saved_bundle;
+    }
+
+private:
+    static inline support::temp_folder* s_folder = nullptr;
+    static inline std::string* s_saved_bundle = nullptr;
+};
+
+// A render model around one instance of the demo model, destroyed through
+// the manager as the renderer's skeletal models do.
+class demo_body_model final : public urender::model {
+public:
+    demo_body_model()
+    {
+        urender::load_params params;
+        params.flags = 1;
+        m_skeleton = skeletons().create_control(m_name, {}, &params);
+    }
+    ~demo_body_model() override { skeletons().destroy_control(m_skeleton); }
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return m_skeleton; }
+
+private:
+    str_shared m_name = str_shared("demo_body");
+    uskeleton::skeleton* m_skeleton = nullptr;
 };
 
 } // namespace animation_test

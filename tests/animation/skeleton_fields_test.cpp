@@ -95,6 +95,7 @@ archive_fields::model_ptr make_model(gtl::intrusive_ptr<uskeleton::skeleton_valu
 
 class test_skeletons final : public skeleton_manager {
 public:
+    using skeleton_manager::mpf_request;
     void mpf_request(const str_shared& skeleton, const str_shared& motion) override
     {
         requests.push_back(std::string(skeleton.c_str()) + "/" + motion.c_str());

@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "anim_graph_writer.h"
+#include "face_writer.h"
 #include "font_writer.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
@@ -19,6 +20,7 @@
 #include "model_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
+#include "sequence_writer.h"
 #include "shader_cache_writer.h"
 #include "skeleton_writer.h"
 #include "table_writers.h"
@@ -54,6 +56,13 @@ void put_le32(bytes& out, u32 value)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(u8(value >> (8 * i)));
+}
+
+void put_f32(bytes& out, float value)
+{
+    u32 bits;
+    std::memcpy(&bits, &value, 4);
+    put_le32(out, bits);
 }
 
 bool write_file(const std::filesystem::path& path, const bytes& data)
@@ -182,6 +191,7 @@ bool write_demo_content(const std::string& folder)
     add_demo_loading_screen(config);
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(every_kind_script({"idle", "walk"})));
+    config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
@@ -196,7 +206,7 @@ bool write_demo_content(const std::string& folder)
         return false;
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
-           write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) &&
+           write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&

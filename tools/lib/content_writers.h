@@ -38,6 +38,8 @@ bool write_file(const std::filesystem::path& path, const bytes& data);
 // Append the value in little-endian byte order.
 void put_le16(bytes& out, u16 value);
 void put_le32(bytes& out, u32 value);
+// A float's bits, little-endian.
+void put_f32(bytes& out, float value);
 // Appends the text and its NUL.
 void put_stringz(bytes& out, const std::string& text);
 

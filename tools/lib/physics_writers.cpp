@@ -5,13 +5,6 @@
 namespace vfx {
 namespace {
 
-void put_f32(bytes& out, float value)
-{
-    u32 bits;
-    std::memcpy(&bits, &value, 4);
-    put_le32(out, bits);
-}
-
 void put_magic(bytes& out, const char* magic)
 {
     out.insert(out.end(), magic, magic + 4);

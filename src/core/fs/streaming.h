@@ -268,6 +268,8 @@ public:
     u32 waiting();
     // The stage threads run (between initialize() and destroy()).
     bool running() const { return m_stop.load(std::memory_order_acquire) == 0; }
+    // The calling thread is the one that commits (the server's main thread).
+    bool commits_here() const { return is_main_thread(); }
 
     // Stops the three threads after everything queued before this call has
     // passed their stages, then commits every finished item. Main thread.

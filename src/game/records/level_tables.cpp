@@ -87,8 +87,8 @@ void level_tables::update_suit_hud_model(const model_ptr& source, const model_pt
     animated_control* to_control = to->is_animated();
     if (!from_control || !to_control)
         return;
-    if (skeleton_sequence* followed = from_control->try_skeleton_adv())
-        if (skeleton_sequence* follower = to_control->try_skeleton_adv())
+    if (uskeleton::skeleton_adv* followed = from_control->try_skeleton_adv())
+        if (uskeleton::skeleton_adv* follower = to_control->try_skeleton_adv())
             follower->precache_synchronize(followed);
 }
 

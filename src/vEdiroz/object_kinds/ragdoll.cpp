@@ -101,7 +101,7 @@ void ragdoll::vs_play_motion(const vs::iaction_play_motion* action, const serial
         looping = true;
     else if (action->looped() != vs::looped_as_motion)
         looping = false;
-    add_channel(u32(seq), looping ? 0 : 1, record.flags, script_mark, callback);
+    add_channel(u32(seq), looping ? 0 : 1, record.delta ? 1 : 0, script_mark, callback);
 }
 
 void ragdoll::vs_play_motion_detach(const vs::iaction_play_motion* action)

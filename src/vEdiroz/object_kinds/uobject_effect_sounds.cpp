@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "animation/skeleton.h"
-#include "animation/fx_control.h"
+#include "animation/fx.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "sound/sound_manager.h"
@@ -48,7 +48,7 @@ bool live_sound(usound::sound* sound)
     return sound && sound->live();
 }
 
-fx_control* fx_of(uobject& object)
+uskeleton::fx* fx_of(uobject& object)
 {
     if (!object.try_create_fx())
         return nullptr;
@@ -56,7 +56,7 @@ fx_control* fx_of(uobject& object)
     return control ? control->is_fx() : nullptr;
 }
 
-fx_control* existing_fx(const uobject& object)
+uskeleton::fx* existing_fx(const uobject& object)
 {
     uskeleton::skeleton* control = object.skeleton();
     return control ? control->is_fx() : nullptr;
@@ -176,7 +176,7 @@ void uobject_effect::play_sound(const vs::iaction_play_sound* action, serializab
     vs_sound record{action, on_start, on_end, nullptr, false};
     usound::sound& requested = const_cast<usound::sound&>(action->sound);
     str_shared fx_name;
-    fx_control* fx = nullptr;
+    uskeleton::fx* fx = nullptr;
     if (action->speech() && (!g_level || g_level->player() != this))
         fx = fx_of(*this);
     usound::sound* spoken = nullptr;
@@ -261,7 +261,7 @@ void uobject_effect::play_sound(usound::sound& handle, const play_sound_params& 
 
 u32 uobject_effect::stop_vs_sounds(const vs::iaction_play_sound* action, int fade, float fade_time)
 {
-    fx_control* fx = fx_of(*this);
+    uskeleton::fx* fx = fx_of(*this);
     if (action) {
         dequeue_sound(action);
         if (fx)
@@ -426,7 +426,7 @@ void uobject_effect::vs_sound_control_pause(bool stop, bool start_again, bool ov
     sound_paused.overwrite = overwrite;
     const usound::feedback_ref feedback = vse->sound->feedback;
     feedback->end_callback(serializable_callback());
-    fx_control* fx = existing_fx(*this);
+    uskeleton::fx* fx = existing_fx(*this);
     if (fx && fx->sound() && fx->sound()->same_sound(*vse->sound) && fx->sound()->feedback == feedback) {
         serializable_callback taken_start, taken_end;
         fx->remove_callbacks(taken_start, taken_end);
@@ -456,7 +456,7 @@ void uobject_effect::vs_sound_control_resume()
     sound_paused = vs_sound_paused();
     vs_sound* vse = find_vse();
     if (vse && vse->action == remembered.action && live_sound(vse->sound)) {
-        fx_control* fx = existing_fx(*this);
+        uskeleton::fx* fx = existing_fx(*this);
         if (fx && fx->sound() && fx->sound()->feedback == vse->sound->feedback)
             fx->assign_callbacks(remembered.on_start, remembered.on_end);
         else
@@ -571,7 +571,7 @@ void uobject_effect::load_vs_sound(u_archive& in, vs_sound& record)
     const u8 flags = in.r_u8(0, "flags");
     if (flags & saved_fx) {
         record.fx = true;
-        fx_control* fx = existing_fx(*this);
+        uskeleton::fx* fx = existing_fx(*this);
         if (fx && fx->sound())
             *record.sound = *fx->sound();
         return;

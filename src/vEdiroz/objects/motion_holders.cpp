@@ -21,7 +21,7 @@ void animated_holder::destroy_animated()
 {
     if (!sequence)
         return;
-    sequence->blend_fade(skeleton_sequence::all_channels, 3.4028235e37f, false);
+    sequence->blend_fade(uskeleton::skeleton_adv::all_channels, 3.4028235e37f, false);
     sequence = nullptr;
 }
 

@@ -7,7 +7,9 @@
 #include "core/memory/intrusive_ptr.h"
 
 class scripted_control;
-class skeleton_sequence;
+namespace uskeleton {
+class skeleton_adv;
+}
 namespace urender {
 class model;
 }
@@ -20,7 +22,7 @@ public:
     // Fades every channel of the sequence out at once and lets go of it.
     void destroy_animated();
 
-    skeleton_sequence* sequence = nullptr;
+    uskeleton::skeleton_adv* sequence = nullptr;
 };
 
 class scripted_holder {

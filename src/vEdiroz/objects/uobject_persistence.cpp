@@ -7,6 +7,7 @@
 
 #include "ai/ai_engine.h"
 #include "animation/animated_control.h"
+#include "animation/fx.h"
 #include "animation/skeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -220,8 +221,8 @@ void load_control_state(uobject& object, u_archive& in, u16 version, uskeleton::
     }
     if (scripted && (kinds & control_scripted))
         scripted->load_active(in, version);
-    if (kinds & control_fx)
-        object.try_create_fx();
+    if ((kinds & control_fx) && object.try_create_fx())
+        control.is_fx()->load_active(in, version);
 }
 
 } // namespace
@@ -380,4 +381,6 @@ void uobject::save_active(u_archive& out)
     }
     if (scripted_control* scripted = control->is_scripted())
         scripted->save_active(out);
+    if (uskeleton::fx* fx = control->is_fx())
+        fx->save_active(out);
 }

@@ -4,7 +4,10 @@
 // task-pool workers; its bones follow the motion's keys, the committed
 // skinning matrices are m2b followed by the bones, and the manager's leak
 // report names the model while the object still holds it and nothing once
-// it is let go.
+// it is let go. And a ragdoll's mixer plays the demo body's sequences on two
+// channels through the sequence player, after the level's prefetch left no
+// motion in flight; a save taken mid-fade loads into another ragdoll and
+// saves the same bytes again.
 
 #include <gtest/gtest.h>
 
@@ -13,39 +16,27 @@
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
+#include "animation/motions_value.h"
 #include "animation/skeleton_manager_impl.h"
+#include "animation/skeleton_sequence.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "core/fs/streaming.h"
+#include "../animation_fixtures.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
-#include "uRender/models/load_params.h"
-#include "uRender/models/model.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/object_kinds/ragdoll.h"
 #include "vEdiroz/objects/play_motion.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "vEdiroz/spawning/object_factory.h"
 
 namespace {
-
-// A render model around one instance of the demo model, destroyed through
-// the manager as the renderer's skeletal models do.
-class demo_body_model final : public urender::model {
-public:
-    demo_body_model()
-    {
-        urender::load_params params;
-        params.flags = 1;
-        m_skeleton = skeletons().create_control(m_name, {}, &params);
-    }
-    ~demo_body_model() override { skeletons().destroy_control(m_skeleton); }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return m_skeleton; }
-
-private:
-    str_shared m_name = str_shared("demo_body");
-    uskeleton::skeleton* m_skeleton = nullptr;
-};
 
 class skeleton_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
@@ -72,7 +63,7 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->model, nullptr);
 
-    object->model = new demo_body_model;
+    object->model = new animation_test::demo_body_model;
     object->on_create_model();
     cskeleton* instance = static_cast<cskeleton*>(object->skeleton());
     ASSERT_NE(instance, nullptr);
@@ -125,6 +116,133 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
         skeletons().clean(false);
         EXPECT_FALSE(log.has("leaked")) << "let go: dropped without a report";
     }
+}
+
+// Counts the ends a channel reports.
+struct end_counter {
+    void on_end() { ++calls; }
+    serializable_callback callback() { return serializable_callback::bind<&end_counter::on_end>(this, 0); }
+    int calls = 0;
+};
+
+// A ragdoll of the demo body, its mixer bound to the model's sequence
+// player, outside the level (updated by the test).
+struct demo_ragdoll {
+    demo_ragdoll()
+    {
+        const u32 class_id = class_id_of("RAGDOLL"), static_id = 0;
+        made = factory_create(&class_id, &static_id);
+        object = made ? made->dcast_uobject() : nullptr;
+        body = object ? object->dcast_ragdoll() : nullptr;
+        if (!body)
+            return;
+        object->model = new animation_test::demo_body_model;
+        object->on_create_model();
+        body->create_animated(object->model);
+        body->on_skeleton_adv(body->sequence, object->skeleton());
+    }
+    ~demo_ragdoll()
+    {
+        if (object)
+            object->on_delete_model();
+        factory_destroy(made);
+    }
+    skeleton_sequence& player() const { return *static_cast<skeleton_sequence*>(body->sequence); }
+    std::vector<u8> saved() const
+    {
+        gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+        {
+            u_archive_ptr out = create_u_archive_stream(storage, 0);
+            body->animated_channeled::save_active(*out);
+        }
+        return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+    }
+
+    iconstructable* made = nullptr;
+    uobject* object = nullptr;
+    ragdoll* body = nullptr;
+};
+
+TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loads_back)
+{
+    if (!support::level_running()) {
+        console()->execute_deferred("map 000");
+        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000));
+    }
+    // The level's prefetch was awaited: nothing in flight.
+    EXPECT_TRUE(g_streamer->empty());
+    for (const auto& entry : skeletons().skeletons())
+        if (entry.second.skeleton && entry.second.skeleton->motions)
+            for (const auto& slot : entry.second.skeleton->motions->motions)
+                EXPECT_NE(slot.first, uskeleton::motions_value::in_flight());
+
+    demo_ragdoll first;
+    ASSERT_NE(first.body, nullptr);
+    ASSERT_NE(first.body->sequence, nullptr) << "the direct player made its sequence player";
+    // A pass on this thread (the one that commits) streams what it asks
+    // for and frees the rest.
+    uskeleton::skeleton_value& definition = *first.object->skeleton()->model->skeleton;
+    // (The sequence description asked for its motions as it loaded.)
+    skeletons().mpf_begin();
+    skeletons().mpf_request(str_shared("demo_body"), str_shared("walk"));
+    skeletons().mpf_prefetch(true);
+    EXPECT_NE(definition.motions->resident(definition.motions->find(str_shared("walk"))), nullptr);
+    EXPECT_EQ(definition.motions->resident(definition.motions->find(str_shared("idle"))), nullptr);
+
+    end_counter idle_end, walk_end;
+    const int idle = first.body->add_channel(u32(first.body->find_seq(str_shared("idle"))), 0, 0, 1, idle_end.callback());
+    const int walk = first.body->add_channel(u32(first.body->find_seq(str_shared("walk"))), 0, 0, 2, walk_end.callback());
+    ASSERT_GE(idle, 0);
+    ASSERT_GE(walk, 0);
+    const direct_player& motions = *static_cast<direct_player*>(first.object->skeleton()->is_animated());
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            first.body->animated_channeled::update_state();
+            const auto* a = first.body->channels()[u32(idle)].blend;
+            const auto* b = first.body->channels()[u32(walk)].blend;
+            return a && b && a->amount >= 1.0f && b->amount >= 1.0f;
+        },
+        2000));
+    EXPECT_EQ(motions.motion_count(), 2u) << "idle and walk play, each on its slot";
+    EXPECT_EQ(idle_end.calls, 1) << "a looped sequence reports as its motions start";
+    EXPECT_EQ(walk_end.calls, 1);
+
+    first.body->remove_channel(u32(walk), 2.0f);
+    support::frame();
+    first.body->animated_channeled::update_state();
+    const uskeleton::sequence_blend* fading = first.player().find_blend_by_seq_idx(u32(first.body->find_seq(str_shared("walk"))));
+    ASSERT_NE(fading, nullptr);
+    EXPECT_EQ(fading->state, uskeleton::sequence_blend::state_fading_out);
+    const std::vector<u8> bytes = first.saved();
+
+    demo_ragdoll second;
+    ASSERT_NE(second.body, nullptr);
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
+        second.body->animated_channeled::load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    for (u32 i = 0; i < skeleton_sequence::max_blends; ++i) {
+        const uskeleton::sequence_blend& a = *first.player().blend_by_idx(i);
+        const uskeleton::sequence_blend& b = *second.player().blend_by_idx(i);
+        EXPECT_EQ(a.state, b.state) << i;
+        EXPECT_EQ(a.seq_idx, b.seq_idx) << i;
+        EXPECT_FLOAT_EQ(a.amount, b.amount) << i;
+    }
+    EXPECT_EQ(second.saved(), bytes) << "saves byte-identically again";
+
+    // The mixer let go of the channel at once; the fade ends by itself and
+    // releases the blend with its motion.
+    EXPECT_EQ(first.body->channels()[u32(walk)].blend, nullptr);
+    const u32 walk_seq = u32(first.body->find_seq(str_shared("walk")));
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            first.body->animated_channeled::update_state();
+            return first.player().find_blend_by_seq_idx(walk_seq) == nullptr;
+        },
+        2000));
+    EXPECT_EQ(motions.motion_count(), 1u);
 }
 
 } // namespace

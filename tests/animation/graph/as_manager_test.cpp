@@ -8,6 +8,7 @@
 
 #include "animation/animation_fixtures.h"
 #include "animation/graph/as_static_motion.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_manager_impl.h"
 #include "graph_fixtures.h"
 
@@ -49,6 +50,16 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh.get(), root);
     EXPECT_EQ(skeletons().scripts().size(), 1u);
+
+    // An instance's scripted control asks by the instance: the same script,
+    // its skeleton named once among the script's models.
+    uskeleton::skeleton instance;
+    instance.model = model;
+    EXPECT_EQ(skeletons().load_state(&instance, 0), root);
+    ASSERT_EQ(skeletons().scripts()[0].as_models.size(), 1u);
+    EXPECT_EQ(skeletons().scripts()[0].as_models[0], skeleton->name);
+    skeletons().mpf_clear_as_models();
+    EXPECT_EQ(skeletons().scripts()[0].as_models.size(), 0u);
 }
 
 TEST_F(demo_script, a_skeleton_without_a_script_has_no_graph)

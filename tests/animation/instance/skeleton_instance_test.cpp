@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../animation_fixtures.h"
 #include "animation/animated_callback.h"
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
@@ -20,6 +21,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
+#include "demo_suite.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
@@ -61,29 +63,8 @@ public:
 // One demo_body instance (nine bones, locators loc_speech on the head and
 // loc_weapon on the spine, the auxiliary bone aux_eyes on loc_speech) with
 // the engine time moved by hand.
-class skeleton_instance : public ::testing::Test {
+class skeleton_instance : public animation_test::packed_demo_suite {
 protected:
-    // The demo content is packed once for the suite: every test reads the
-    // same model.
-    static void SetUpTestSuite()
-    {
-        s_saved_bundle = new std::string(vfs::bundle_folder());
-        s_folder = new support::temp_folder;
-        ASSERT_TRUE(support::write_packed_demo_content(s_folder->path()));
-        vfs::set_bundle_folder(s_folder->path().c_str());
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        (void)vfs::registry();
-    }
-    static void TearDownTestSuite()
-    {
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
-        vfs::set_bundle_folder(s_saved_bundle->c_str());
-        delete s_folder;
-        delete s_saved_bundle;
-    }
-
     skeleton_instance()
     {
         skeletons().clean(true);
@@ -119,8 +100,6 @@ protected:
         return parent == uskeleton::no_id ? local : uskeleton::mul_43T(local, instance->bones()[parent].model);
     }
 
-    static inline support::temp_folder* s_folder = nullptr;
-    static inline std::string* s_saved_bundle = nullptr;
     level_test::manual_clock clock;
     recorded_tags tags;
     uskeleton::skeleton* made = nullptr;
@@ -508,6 +487,46 @@ TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing
     if (in)
         loaded.load_active(*in, 30);
     EXPECT_LE(loaded.motion_count(), direct_player::max_motions);
+}
+
+} // namespace
+
+namespace {
+
+_vector row_point(const _vector& p, const _matrix& m)
+{
+    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
+            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 0};
+}
+
+TEST_F(skeleton_instance, show_bind_transforms_that_m2b_undoes_and_locators_on_them)
+{
+    u_vector<_matrix> all;
+    instance->dbg_bind_transform(all);
+    ASSERT_EQ(all.size(), bones);
+    for (u16 b = 0; b < bones; ++b) {
+        const _matrix one = instance->dbg_bind_transform(b);
+        EXPECT_FLOAT_EQ(one.c.x, all[b].c.x);
+        EXPECT_FLOAT_EQ(one.c.y, all[b].c.y);
+        // The bone's origin in model space, taken back to bone space by m2b.
+        const matrix_43T& m2b = definition().bones[b].m2b;
+        const _vector p = one.c;
+        for (u32 r = 0; r < 3; ++r)
+            EXPECT_NEAR(m2b.m[r][0] * p.x + m2b.m[r][1] * p.y + m2b.m[r][2] * p.z + m2b.m[r][3], 0.0f, 1e-4f) << b;
+    }
+    u_vector<_matrix> locators;
+    instance->dbg_locator_bind_transform(locators);
+    ASSERT_EQ(locators.size(), 2u);
+    for (u32 l = 0; l < 2; ++l) {
+        const uskeleton::locator_def& def = definition().locators[l];
+        ASSERT_LT(def.parent_id, bones) << "the demo's locators hang on bones";
+        const _vector expected = row_point(def.t, all[def.parent_id]);
+        EXPECT_NEAR(locators[l].c.x, expected.x, 1e-4f);
+        EXPECT_NEAR(locators[l].c.y, expected.y, 1e-4f);
+        EXPECT_NEAR(locators[l].c.z, expected.z, 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(instance->dbg_bind_transform(u16(500)).c.x, 0.0f) << "no such bone: the identity";
+    EXPECT_EQ(skeletons().load_state(nullptr, 0), nullptr);
 }
 
 } // namespace

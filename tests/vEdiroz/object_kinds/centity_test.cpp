@@ -851,7 +851,7 @@ TEST_F(entity_fixture, ragdoll_channel_motions_follow_the_body_from_load_to_unlo
     EXPECT_EQ(blend->channel, 1u) << "channel 0 carries the current sequence";
     EXPECT_EQ(blend->flags & (uskeleton::sequence_blend::flag_auto_fade | uskeleton::sequence_blend::flag_autoplay),
               uskeleton::sequence_blend::flag_auto_fade | uskeleton::sequence_blend::flag_autoplay);
-    EXPECT_TRUE(blend->on_end == done);
+    EXPECT_TRUE(blend->callback == done);
     EXPECT_EQ(body.channels()[0].mark, ragdoll::script_mark);
 
     // How the action's loop mode decides whether the blend fades by itself.
@@ -934,7 +934,7 @@ TEST_F(entity_fixture, a_ragdoll_saves_its_channels_with_its_entity_state)
     ASSERT_EQ(copy.channels().size(), 2u);
     EXPECT_EQ(copy.channels()[0].blend, nullptr) << "the detached channel stays free";
     ASSERT_NE(copy.channels()[1].blend, nullptr) << "the playing channel finds its blend again";
-    EXPECT_EQ(copy.channels()[1].blend->sequence, 1u);
+    EXPECT_EQ(copy.channels()[1].blend->seq_idx, 1u);
     EXPECT_EQ(copy.channels()[1].mark, ragdoll::script_mark);
     copy.vs_play_motion(&wave, {});
     EXPECT_EQ(copy.find_channel(0), 0) << "the free hint was kept";

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/fx_control.h"
+#include "animation/fx.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
@@ -145,7 +145,7 @@ public:
 };
 
 // A facial-animation player that speaks through the sound manager.
-class test_fx final : public fx_control {
+class test_fx final : public uskeleton::fx {
 public:
     usound::sound* play(usound::sound& sound, const str_shared&, str_shared&, float, float, usound::filter_type, u32,
                         const serializable_callback& on_start, const serializable_callback& on_end, int, int,
@@ -158,10 +158,12 @@ public:
         end = on_end;
         return spoken.live() ? &spoken : nullptr;
     }
-    void stop(const usound::sound& sound, float) override
+    int stop(const usound::sound& sound, float) override
     {
-        if (spoken.same_sound(sound))
-            spoken.destroy();
+        if (!spoken.same_sound(sound))
+            return 0;
+        spoken.destroy();
+        return 1;
     }
     void stop(float) override { spoken.destroy(); }
     usound::sound* sound() override { return spoken.feedback ? &spoken : nullptr; }

@@ -15,29 +15,29 @@ namespace object_test {
 
 // A sequence player over a set the test fills: blends live by channel until
 // a fade of 1000 or more (or finish()) removes them.
-class test_sequence final : public skeleton_sequence {
+class test_sequence final : public uskeleton::skeleton_adv {
 public:
     void add_sequence(const char* name, bool looped, u8 flags = 0)
     {
-        uskeleton::anim_sequence& record = set.emplace_back();
+        uskeleton::anim_sequence& record = *set.emplace_back();
         record.name = str_shared(name);
         record.looped = looped;
-        record.flags = flags;
+        record.delta = flags != 0;
     }
 
-    int find_seq(const str_shared& name) const override
+    u32 find_seq(const str_shared& name) const override
     {
         for (u32 i = 0; i < set.size(); ++i)
             if (set[i].name == name)
-                return int(i);
-        return -1;
+                return i;
+        return no_sequence;
     }
-    u32 sequence_count() const override { return u32(set.size()); }
-    const uskeleton::anim_sequence& sequence(u32 seq) const override { return set.at(seq); }
-    void make_ready(u32 seq) override
+    const u_vector<uskeleton::anim_sequence>& sequences() const override { return set; }
+    int make_ready(u32 seq) override
     {
-        set.at(seq).ready = true;
+        set[seq].ready = true;
         readied.push_back(seq);
+        return 1;
     }
     uskeleton::sequence_blend* blend_play(u32 channel, u32 seq, const serializable_callback& on_end, float offset,
                                           float speed) override
@@ -47,9 +47,9 @@ public:
         uskeleton::sequence_blend& blend = blends[channel];
         blend = {};
         blend.channel = channel;
-        blend.sequence = seq;
+        blend.seq_idx = seq;
         blend.flags = set[seq].looped ? uskeleton::sequence_blend::flag_looped : 0;
-        blend.on_end = on_end;
+        blend.callback = on_end;
         blend.callback_offset = offset;
         blend.speed = speed;
         return &blend;
@@ -59,15 +59,16 @@ public:
         const auto found = blends.find(channel);
         return found == blends.end() ? nullptr : &found->second;
     }
-    void blend_fade(u32 channel, float time, bool keep) override
+    u32 blend_fade(u32 channel, float time, bool keep) override
     {
         fades.push_back({channel, time, keep});
         if (time < 1000.0f)
-            return;
+            return 0;
         if (channel == all_channels)
             blends.clear();
         else
             blends.erase(channel);
+        return 1;
     }
     // Positions are channel numbers.
     u32 blend_idx(const uskeleton::sequence_blend* blend) const override
@@ -75,10 +76,10 @@ public:
         return blend ? blend->channel : 0xFFFFFFFF;
     }
     uskeleton::sequence_blend* blend_by_idx(u32 index) override { return find_blend_by_channel(index); }
-    void update(const uskeleton::param_values* params) override
+    void update_state(const uskeleton::param_values& params) override
     {
         ++updates;
-        last_params = params;
+        last_params = &params;
     }
     // The blends' channels and sequences.
     void load_active(u_archive& in, u16) override
@@ -95,7 +96,7 @@ public:
         out.w_u32(0, "blends", "u32", u32(blends.size()));
         for (const auto& [channel, blend] : blends) {
             out.w_u32(0, "channel", "u32", channel);
-            out.w_u32(0, "sequence", "u32", blend.sequence);
+            out.w_u32(0, "sequence", "u32", blend.seq_idx);
         }
     }
 
@@ -108,7 +109,7 @@ public:
         float time;
         bool keep;
     };
-    std::vector<uskeleton::anim_sequence> set;
+    u_vector<uskeleton::anim_sequence> set;
     std::map<u32, uskeleton::sequence_blend> blends;
     std::vector<fade> fades;
     std::vector<u32> readied;
@@ -184,7 +185,7 @@ public:
         ideal = movement_ideal;
         return gives_movement;
     }
-    skeleton_sequence* try_skeleton_adv() override { return &sequence; }
+    uskeleton::skeleton_adv* try_skeleton_adv() override { return &sequence; }
     // The state of a player without motions.
     void load_active(u_archive& in, u16) override
     {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "animation/skeleton.h"
-#include "animation/fx_control.h"
+#include "animation/fx.h"
 #include "animation/model_value.h"
 #include "animation/motion.h"
 #include "core/archive/u_archive.h"
@@ -87,7 +87,7 @@ public:
     }
     animated_control* is_animated() override { return animated ? &player : nullptr; }
     scripted_control* is_scripted() override { return scripted ? &script : nullptr; }
-    fx_control* is_fx() override { return fx ? fx_player : nullptr; }
+    uskeleton::fx* is_fx() override { return fx ? fx_player : nullptr; }
     void create_animated(uskeleton::animated_callback* callback) override
     {
         animated = true;
@@ -113,8 +113,8 @@ public:
     bool animated = false;
     bool fx = false;
     bool fx_allowed = false;
-    fx_control default_fx;
-    fx_control* fx_player = &default_fx;
+    uskeleton::fx default_fx;
+    uskeleton::fx* fx_player = &default_fx;
     u16 hidden_point = 0xFFFF;
     uskeleton::animated_callback* animated_for = nullptr;
     std::map<u16, matrix_43T> points;

@@ -1,0 +1,161 @@
+// Sequence players updating their blends.
+//
+// sequence_update: 100 sequence players, each with 3 blends of sequences
+// whose grids run over two parameters (2 x 2 keys, 12 motions in all); per
+// frame every player's update_state with parameter values that move
+// (the direct player advanced, the blends' amounts, each grid evaluated,
+// the corners' weights and shared-cycle speeds set), against the direct
+// player alone advancing the same 12 motions with weights computed once,
+// both in the same iteration. Aim: a ratio of 1.3.
+//
+// "ratio" is our time over the peer's, both taken in the same iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/cskeleton.h"
+#include "animation/direct_player.h"
+#include "animation/model_value.h"
+#include "animation/motion.h"
+#include "animation/motions_value.h"
+#include "animation/skeleton_sequence.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "engine_clock.h"
+#include "motion_writer.h"
+#include "sequence_writer.h"
+#include "skeleton_writer.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr u32 player_count = 100;
+constexpr u32 motion_count = 12;
+constexpr u32 frame_ms = 16;
+
+std::string motion_name(u32 i)
+{
+    return "m" + std::to_string(i);
+}
+
+// The demo body with two parameters and 12 resident motions.
+gtl::intrusive_ptr<uskeleton::model_value> bench_model()
+{
+    vfx::skeleton_file file = vfx::demo_body_skeleton();
+    file.motions.clear();
+    const vfx::bytes data = vfx::skeleton_bytes(file);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    archive_ptr in = create_archive_stream(reader);
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    skeleton->name = "bench";
+    if (!in || !skeleton->load(*in))
+        return nullptr;
+    skeleton->motions.reset(new uskeleton::motions_value);
+    skeleton->motions->crc = vfx::demo_body_crc;
+    skeleton->motions->bone_count = vfx::demo_body_bones;
+    const vfx::bytes motion = vfx::motion_file_bytes(vfx::demo_motion(true));
+    for (u32 m = 0; m < motion_count; ++m) {
+        vfs::reader_base bytes(motion.data(), s32(motion.size()));
+        const str_shared name(motion_name(m).c_str());
+        if (!skeleton->motions->motions.push_back({uskeleton::motion::create(bytes, "bench", nullptr, false), name}))
+            return nullptr;
+        skeleton->motions->names.get(name) = uskeleton::motion_id(m);
+    }
+    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+    model->name = "bench";
+    model->skeleton = skeleton;
+    return model;
+}
+
+// Three sequences, each a 2 x 2 grid over "speed" and "direction".
+gtl::intrusive_ptr<skeleton_sequence_value> bench_sequences(const gtl::intrusive_ptr<uskeleton::model_value>& model)
+{
+    vfx::sequence_set set;
+    for (u32 s = 0; s < 3; ++s) {
+        vfx::sequence_record seq = vfx::sequence("grid" + std::to_string(s), {});
+        seq.params = {{"speed", {0, 5}}, {"direction", {-90, 90}}};
+        for (u32 k = 0; k < 4; ++k)
+            seq.motions.push_back(motion_name(s * 4 + k));
+        seq.accrue = 5;
+        seq.falloff = 5;
+        seq.looped = true;
+        set.sequences.push_back(seq);
+    }
+    static const vfx::bytes file = vfx::sequence_archive(set);
+    gtl::intrusive_ptr<skeleton_sequence_value> value(new skeleton_sequence_value);
+    value->name = "bench";
+    u_archive_ptr in =
+        create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size()))));
+    return value->load(in.get(), model) ? value : nullptr;
+}
+
+struct sequenced {
+    std::unique_ptr<cskeleton> instance{new cskeleton};
+    std::unique_ptr<skeleton_sequence> player;
+};
+
+void sequence_update(benchmark::State& state)
+{
+    bench::engine_clock clock;
+    const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
+    const gtl::intrusive_ptr<skeleton_sequence_value> value = model ? bench_sequences(model) : nullptr;
+    if (!value) {
+        state.SkipWithError("the bench model or sequences did not load");
+        return;
+    }
+    std::vector<sequenced> players(player_count);
+    std::vector<std::unique_ptr<cskeleton>> peers;
+    for (sequenced& p : players) {
+        p.instance->model = model;
+        p.instance->construct();
+        p.instance->create_animated(nullptr);
+        direct_player& motions = *static_cast<direct_player*>(p.instance->is_animated());
+        p.player.reset(new skeleton_sequence(*p.instance, motions, value));
+        p.player->construct();
+        for (u32 s = 0; s < 3; ++s)
+            p.player->blend_play(s, s, {}, 1.0f, -1.0f);
+        auto& peer = peers.emplace_back(new cskeleton);
+        peer->model = model;
+        peer->construct();
+        peer->create_animated(nullptr);
+        direct_player& alone = *static_cast<direct_player*>(peer->is_animated());
+        for (u32 m = 0; m < motion_count; ++m)
+            if (uskeleton::blend* b = alone.i_play_motion(100 + m, 0, uskeleton::motion_id(m), 1000, 1000, 1, true,
+                                                          false, {}, nullptr, 1, true))
+                b->weight = 0.25f * (1 + float(m % 4)) / 2.5f;
+    }
+    uskeleton::param_values values;
+    (void)values.resize(2);
+    double ours = 0;
+    double peer = 0;
+    u32 frame = 0;
+    for (auto _ : state) {
+        clock.advance(frame_ms);
+        values[0] = uskeleton::variant::number(2.5f + 2.5f * std::sin(0.01f * float(frame)));
+        values[1] = uskeleton::variant::number(80.0f * std::cos(0.013f * float(frame++)));
+        const auto a = clock_type::now();
+        for (sequenced& p : players)
+            p.player->update_state(values);
+        const auto b = clock_type::now();
+        for (auto& alone : peers)
+            static_cast<direct_player*>(alone->is_animated())->i_update_tracks(float(frame_ms) / 1000.0f);
+        const auto c = clock_type::now();
+        ours += std::chrono::duration<double>(b - a).count();
+        peer += std::chrono::duration<double>(c - b).count();
+    }
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    players.clear();
+    peers.clear();
+}
+BENCHMARK(sequence_update)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,164 @@
+// Speech in the real engine: a gameplay entity of the running demo level
+// takes an instance of the demo model and speaks a line of the demo actor
+// through its facial control, as an effect's speech does. The engine's
+// frames move its face (it stands within 15 m of the camera), the speech
+// sound follows its "loc_speech", the end callback runs once, on the game
+// thread, after the sound has ended; and the entity's saved state, taken
+// mid-speech, brings the sound back at its play position and the event at
+// its saved place.
+//
+// The process gets a sound manager of its own before the engine starts:
+// it speaks in the demo language and gives every play a feedback that the
+// test finishes by hand.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "animation/cskeleton.h"
+#include "animation/face/fx_control.h"
+#include "animation/skeleton_manager_impl.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "sound/sound_manager.h"
+#include "../animation_fixtures.h"
+#include "../speech_sounds.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/objects/play_motion.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+animation_test::speech_sounds* g_speaking = nullptr;
+
+bool write_content(const std::string& root)
+{
+    // Made before the engine starts, so that the engine's threads never see
+    // g_sound change; it stays for the life of the process.
+    static animation_test::speech_sounds sounds;
+    g_speaking = &sounds;
+    return support::write_packed_demo_content(root);
+}
+
+// Counts its calls and remembers the thread of the last.
+struct end_marker {
+    void ended()
+    {
+        ++calls;
+        thread = std::this_thread::get_id();
+    }
+    int calls = 0;
+    std::thread::id thread;
+};
+
+class speech_demo : public support::demo_engine<&write_content> {};
+
+TEST_F(speech_demo, a_speaker_moves_its_face_and_ends_once_on_the_game_thread)
+{
+    console()->execute_deferred("map 000");
+    ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
+        << "the demo level did not start";
+    uobject* speaker = g_entities->e_find(str_shared("demo_puppet")).get();
+    ASSERT_NE(speaker, nullptr);
+    ASSERT_TRUE(speaker->should_apply_fx()) << "a gameplay entity wants faces";
+    speaker->model = new animation_test::demo_body_model;
+    speaker->on_create_model();
+    auto* instance = static_cast<cskeleton*>(speaker->skeleton());
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->is_animated(), nullptr);
+    ASSERT_TRUE(speaker->try_create_fx()) << "the demo actor of the demo language";
+    fx_control& fx = *instance->fx_player();
+    // Faces are added to the keys of playing motions: the speaker idles.
+    const uskeleton::motion_id idle = instance->model->skeleton->motions->find(str_shared("idle"));
+    ASSERT_NE(speaker->play_motion_ex(idle, 0xFFFF, 0, 0, vs::looped_as_motion, {}, 0), nullptr);
+    speaker->apply_update_type();
+
+    // Near the camera: the speaker is brought to it.
+    const _vector eye = engine.camera().position;
+    speaker->xform.c = {eye.x + 1, eye.y, eye.z + 1, 1};
+
+    end_marker marker;
+    const serializable_callback on_end = serializable_callback::bind<&end_marker::ended>(&marker, 0);
+    usound::sound asked;
+    str_shared resolved("demo_speech\\hello");
+    usound::sound* spoken = fx.play(asked, speaker->voice(), resolved, 1.0f, 0.0f, 0, 5, {}, on_end, 1, 0, 0);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(g_speaking->last.delay, 250u) << "hello leads its sound by 0.25 s";
+    const u16 head = instance->model->skeleton->attp_id(str_shared("head"));
+
+    // Frames until the head has turned away from its rest in a computed
+    // update: the facial keys reached the bones.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            const matrix_43T& m = instance->bones()[head].model;
+            return fx.bone(head).weight > 0 && std::fabs(fx.bone(head).rotation.x) > 0.05f &&
+                   instance->control()->fx_frame != 0 && std::fabs(m.m[1][2]) > 0.01f;
+        },
+        20000))
+        << "the face did not move: weight " << fx.bone(head).weight << ", frame " << instance->control()->fx_frame
+        << ", centre " << speaker->center().x << " " << speaker->center().y << " " << speaker->center().z
+        << ", eye " << engine.camera().position.x << " " << engine.camera().position.y << " "
+        << engine.camera().position.z;
+
+    // The sound sits at the speaker's loc_speech.
+    g_entities->wait_for_ser();
+    const matrix_43T loc = instance->attp_transform(fx.speech_locator(), 1);
+    const _matrix& at = speaker->xform;
+    const float wx = loc.m[0][3] * at.i.x + loc.m[1][3] * at.j.x + loc.m[2][3] * at.k.x + at.c.x;
+    const float wy = loc.m[0][3] * at.i.y + loc.m[1][3] * at.j.y + loc.m[2][3] * at.k.y + at.c.y;
+    fx.process_sound_pos();
+    EXPECT_NEAR(spoken->feedback->position().x, wx, 1e-3f);
+    EXPECT_NEAR(spoken->feedback->position().y, wy, 1e-3f);
+
+    // A save mid-speech: the entity's state, then the speech stopped and
+    // the state read back.
+    spoken->feedback->times(0.4f, 2.0f);
+    ASSERT_NE(fx.event(), fx_control::no_event) << "the event still runs";
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0x34);
+        speaker->save_active(*out);
+    }
+    fx.stop(0.0f);
+    EXPECT_EQ(fx.event(), fx_control::no_event);
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+        speaker->load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_NE(fx.event(), fx_control::no_event) << "the event is back";
+    EXPECT_EQ(g_speaking->last.start_offset, 400000u) << "the sound at its play position";
+    ASSERT_TRUE(fx.sound()->live());
+
+    // The test's marker is no target a save can name: its callback comes
+    // back empty and is given again, as the effect does on resuming.
+    fx.assign_callbacks({}, on_end);
+
+    // The sound ends; the event runs out; on_end runs once, on the game's
+    // thread: where the game's own frame callbacks run (the probe).
+    fx.sound()->feedback->finish();
+    ASSERT_TRUE(support::frames_until([&] { return marker.calls > 0; }, 20000)) << "on_end never ran";
+    end_marker probe;
+    g_game->frame_callbacks.add(serializable_callback::bind<&end_marker::ended>(&probe, 0));
+    ASSERT_TRUE(support::frames_until([&] { return probe.calls > 0; }, 20000));
+    support::frames(5);
+    EXPECT_EQ(marker.calls, 1);
+    EXPECT_EQ(marker.thread, probe.thread);
+    EXPECT_FALSE(fx.is_playing(nullptr));
+
+    speaker->on_delete_model();
+    speaker->apply_update_type();
+    support::frames(2);
+}
+
+} // namespace

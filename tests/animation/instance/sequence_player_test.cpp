@@ -1,0 +1,283 @@
+// The sequence player over the demo model and its sequences (idle and walk
+// looped at rates 5, move a grid of idle and walk over "speed", wave walk
+// on the partition "upper" at rates 10): fades by the engine clock, grids
+// and shared cycles, channels, end callbacks, passes started by callbacks,
+// and the saved state.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "animation/cskeleton.h"
+#include "animation/direct_player.h"
+#include "animation/skeleton_manager_impl.h"
+#include "animation/skeleton_sequence.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "core/fs/vfs.h"
+#include "demo_suite.h"
+#include "support/log_capture.h"
+#include "support/packed_demo_content.h"
+#include "support/temp_folder.h"
+#include "support/test_clock.h"
+#include "uRender/models/load_params.h"
+
+namespace {
+
+using uskeleton::sequence_blend;
+
+// Counts its calls; with a chain, each call starts idle again on channel 7
+// with this callback, which a looped start calls at once.
+struct end_listener {
+    void on_end()
+    {
+        ++calls;
+        if (chain)
+            chain->blend_play(7, chain->find_seq(str_shared("idle")), callback(), 1.0f, -1.0f);
+    }
+    serializable_callback callback() { return serializable_callback::bind<&end_listener::on_end>(this, 0); }
+
+    int calls = 0;
+    uskeleton::skeleton_adv* chain = nullptr;
+};
+
+class sequence_player : public animation_test::demo_suite {
+protected:
+    sequence_player()
+    {
+        skeletons().clean(true);
+        instance = make_instance();
+        clock.advance(10);
+    }
+    ~sequence_player() override
+    {
+        for (uskeleton::skeleton*& made : instances)
+            skeletons().destroy_control(made);
+        skeletons().clean(true);
+        skeletons().on_disconnect();
+    }
+
+    cskeleton* make_instance()
+    {
+        urender::load_params params;
+        params.flags = 1;
+        instances.push_back(skeletons().create_control(str_shared("demo_body"), {}, &params));
+        cskeleton* made = static_cast<cskeleton*>(instances.back());
+        made->create_animated(nullptr);
+        return made;
+    }
+    static direct_player& motions(cskeleton* of) { return *static_cast<direct_player*>(of->is_animated()); }
+    static skeleton_sequence& player(cskeleton* of)
+    {
+        return *static_cast<skeleton_sequence*>(motions(of).try_skeleton_adv());
+    }
+    skeleton_sequence& player() { return player(instance); }
+    u32 seq(const char* name) { return player().find_seq(str_shared(name)); }
+    // Moves the clock and updates the player, in steps of at most 100 ms
+    // (the engine clamps longer frames).
+    void run(u32 ms)
+    {
+        for (u32 done = 0; done < ms; done += 100) {
+            clock.advance(std::min<u32>(100, ms - done));
+            player().update_state(values);
+        }
+    }
+
+    level_test::manual_clock clock;
+    std::vector<uskeleton::skeleton*> instances;
+    cskeleton* instance = nullptr;
+    uskeleton::param_values values;
+};
+
+TEST_F(sequence_player, construct_32_blends_with_a_slot_channel_each_from_100)
+{
+    skeleton_sequence& p = player();
+    ASSERT_EQ(&p, motions(instance).try_skeleton_adv()) << "made once";
+    EXPECT_EQ(p.value().max_param_cnt, 1u);
+    EXPECT_NE(p.find_seq(str_shared("move")), skeleton_sequence::no_sequence);
+    u32 expected = skeleton_sequence::first_slot_channel;
+    for (u32 i = 0; i < skeleton_sequence::max_blends; ++i) {
+        const sequence_blend* b = p.blend_by_idx(i);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->state, sequence_blend::state_free);
+        ASSERT_EQ(b->motion_blends.size(), 2u);
+        for (const auto& s : b->motion_blends)
+            EXPECT_EQ(s.channel, expected++);
+    }
+    EXPECT_EQ(p.blend_by_idx(0xFFFFFFFF), nullptr);
+    EXPECT_EQ(p.find_seq_action(str_shared("greet")), seq("wave"));
+    EXPECT_STREQ(p.seq_name(12345).c_str(), "");
+}
+
+TEST_F(sequence_player, fade_in_and_out_by_their_rates_and_release_their_motions)
+{
+    sequence_blend* b = player().blend_play(0, seq("idle"), {}, 1.0f, -1.0f);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->state, sequence_blend::state_fading_in);
+    EXPECT_FLOAT_EQ(b->amount, 1e-7f);
+    run(100);
+    EXPECT_NEAR(b->amount, 0.5f, 1e-3f);
+    EXPECT_EQ(motions(instance).motion_count(), 1u) << "its motion started";
+    run(100);
+    EXPECT_FLOAT_EQ(b->amount, 1.0f);
+    EXPECT_EQ(b->state, sequence_blend::state_playing);
+
+    EXPECT_EQ(player().blend_fade(0, 5.0f, false), 1u);
+    EXPECT_EQ(b->state, sequence_blend::state_fading_out);
+    run(100);
+    EXPECT_NEAR(b->amount, 0.5f, 1e-3f);
+    run(100);
+    EXPECT_EQ(b->state, sequence_blend::state_free);
+    EXPECT_EQ(motions(instance).motion_count(), 0u);
+    EXPECT_EQ(player().find_blend_by_channel(0), nullptr);
+}
+
+TEST_F(sequence_player, blend_grid_corners_in_one_shared_cycle)
+{
+    const u16 speed = 0;
+    ASSERT_TRUE(values.resize(2));
+    values[speed] = uskeleton::variant::number(2.5f);
+    sequence_blend* b = player().blend_play(0, seq("move"), {}, 1.0f, -1.0f);
+    ASSERT_NE(b, nullptr);
+    run(300);
+    ASSERT_NE(b->motion_blends[0].motion, nullptr);
+    ASSERT_NE(b->motion_blends[1].motion, nullptr);
+    const uskeleton::blend& idle = *b->motion_blends[0].motion;
+    const uskeleton::blend& walk = *b->motion_blends[1].motion;
+    EXPECT_NEAR(idle.weight, 0.5f, 1e-4f);
+    EXPECT_NEAR(walk.weight, 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(idle.length / idle.speed, walk.length / walk.speed) << "one cycle";
+
+    values[speed] = uskeleton::variant::number(5.0f);
+    run(10);
+    EXPECT_NEAR(b->motion_blends[1].motion->weight, 1.0f, 1e-4f);
+    float length = 0;
+    EXPECT_TRUE(player().length_seq(seq("move"), 0, 1, values, length));
+    EXPECT_NEAR(length, 1.0f, 1e-4f) << "walk alone: 30 frames, cyclic";
+    float valid = 0;
+    EXPECT_TRUE(player().param_valid_value_seq(speed, values, seq("move"), valid));
+    EXPECT_FLOAT_EQ(valid, 5.0f);
+    EXPECT_FLOAT_EQ(player().param_max_value_seq(speed, seq("move")), 5.0f);
+    EXPECT_FLOAT_EQ(player().param_max_value_seq(1, seq("move")), 0.0f);
+}
+
+TEST_F(sequence_player, fade_out_the_channels_others_at_the_new_sequences_rate)
+{
+    sequence_blend* idle = player().blend_play(0, seq("idle"), {}, 1.0f, -1.0f);
+    sequence_blend* manual = player().blend_play(0, seq("walk"), {}, 1.0f, true, -1.0f);
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(manual->state, sequence_blend::state_playing);
+    EXPECT_FLOAT_EQ(manual->amount, 1.0f);
+    run(200);
+    sequence_blend* wave = player().blend_play(0, seq("wave"), {}, 1.0f, -1.0f);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(idle->state, sequence_blend::state_fading_out);
+    EXPECT_FLOAT_EQ(idle->falloff, 10.0f) << "wave's rate";
+    EXPECT_EQ(manual->state, sequence_blend::state_playing) << "a manual blend keeps playing";
+    EXPECT_EQ(player().find_blend_by_seq_idx(seq("wave")), wave);
+    EXPECT_EQ(wave->part_id, 0) << "the partition 'upper'";
+    EXPECT_EQ(player().blend_fade(skeleton_sequence::all_channels, 1000.0f, 0, 1), 3u);
+    EXPECT_FALSE(player().is_active());
+}
+
+TEST_F(sequence_player, report_the_ends_of_looped_and_played_through_sequences)
+{
+    end_listener looped, once, removed;
+    player().blend_play(0, seq("idle"), looped.callback(), 1.0f, -1.0f);
+    player().blend_play(1, seq("walk"), removed.callback(), 1.0f, -1.0f);
+    player().remove_callbacks(removed.callback());
+    sequence_blend* wave = player().blend_play(2, seq("wave"), once.callback(), 0.5f, -1.0f);
+    run(20);
+    EXPECT_EQ(looped.calls, 1) << "a looped sequence reports as its motions start";
+    EXPECT_EQ(removed.calls, 0);
+    EXPECT_EQ(once.calls, 0);
+    run(300);
+    EXPECT_EQ(once.calls, 0);
+    run(300);
+    EXPECT_EQ(once.calls, 1) << "half of the motion's length";
+    run(1500);
+    EXPECT_EQ(once.calls, 1) << "once only";
+    EXPECT_EQ(looped.calls, 1);
+    EXPECT_EQ(wave->state, sequence_blend::state_playing) << "no end rule without flag 0x01";
+}
+
+TEST_F(sequence_player, update_blends_that_callbacks_start_and_log_a_fourth_pass)
+{
+    end_listener chained;
+    chained.chain = &player();
+    player().blend_play(0, seq("idle"), chained.callback(), 1.0f, -1.0f);
+    support::log_capture log;
+    run(20);
+    EXPECT_EQ(chained.calls, 4) << "each pass starts the next blend, which calls at its start";
+    EXPECT_TRUE(log.has("!too many updates [4] for [demo_body]"));
+    const sequence_blend* last = player().find_blend_by_channel(7);
+    ASSERT_NE(last, nullptr);
+    chained.chain = nullptr;
+    run(20);
+    EXPECT_EQ(chained.calls, 5) << "the last one started in the fourth pass plays in the next update";
+}
+
+TEST_F(sequence_player, load_a_save_taken_mid_fade_and_save_it_again_byte_for_byte)
+{
+    ASSERT_TRUE(values.resize(2));
+    values[0] = uskeleton::variant::number(1.0f);
+    player().blend_play(0, seq("idle"), {}, 1.0f, -1.0f);
+    run(200);
+    player().blend_play(0, seq("move"), {}, 1.0f, -1.0f);
+    sequence_blend* wave = player().blend_play(3, seq("wave"), {}, 1.0f, -1.0f);
+    wave->flags |= sequence_blend::flag_auto_fade;
+    run(60);
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        player().save_active(*out);
+    }
+    const std::vector<u8> first(storage->begin(), storage->begin() + storage->size());
+
+    cskeleton* other = make_instance();
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(first.data(), s32(first.size()))));
+        player(other).load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    for (u32 i = 0; i < skeleton_sequence::max_blends; ++i) {
+        const sequence_blend& a = *player().blend_by_idx(i);
+        const sequence_blend& b = *player(other).blend_by_idx(i);
+        EXPECT_EQ(a.state, b.state) << i;
+        EXPECT_EQ(a.seq_idx, b.seq_idx) << i;
+        EXPECT_EQ(a.channel, b.channel) << i;
+        EXPECT_FLOAT_EQ(a.amount, b.amount) << i;
+        for (u32 k = 0; k < a.motion_blends.size(); ++k)
+            EXPECT_EQ(a.motion_blends[k].motion != nullptr, b.motion_blends[k].motion != nullptr) << i;
+    }
+    gtl::intrusive_ptr<vfs::istorage> again(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(again, 0);
+        player(other).save_active(*out);
+    }
+    const std::vector<u8> second(again->begin(), again->begin() + again->size());
+    ASSERT_EQ(second.size(), first.size());
+    for (u32 i = 0; i < first.size(); ++i)
+        ASSERT_EQ(second[i], first[i]) << "byte " << i;
+
+    // A count past 32 refuses the state before any blend is touched.
+    support::log_capture log;
+    gtl::intrusive_ptr<vfs::istorage> bad(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(bad, 0);
+        motions(other).save_active(*out);
+        player(other).value().save_active(*out);
+        out->w_u32(0, "_update_state_last_time", "u32", 0xFFFFFFFFu);
+        out->w_u32(0, "_seq_blends", "u32", 33);
+    }
+    u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bad->begin(), s32(bad->size()))));
+    player(other).load_active(*in, 30);
+    EXPECT_TRUE(in->failed());
+    EXPECT_TRUE(log.has("33 blends, at most 32"));
+}
+
+} // namespace
