@@ -580,6 +580,14 @@ void restrictor_seeds(seed_folder& seeds)
                                                vfx::write_object_state(out, {.id = 320});
                                                out.w_bool(0, "cform_writed", "bool", form_state);
                                            })}));
+    // The form's own state: "is_dynamic", then "is_obstacle".
+    for (u8 modes = 0; modes < 4; ++modes)
+        seeds.add("object_active", joined({{index, 30, 0}, archive_bytes(0, [modes](u_archive& out) {
+                                               vfx::write_object_state(out, {.id = 320});
+                                               out.w_bool(0, "cform_writed", "bool", true);
+                                               out.w_bool(0, "is_dynamic", "bool", modes & 1);
+                                               out.w_bool(0, "is_obstacle", "bool", modes & 2);
+                                           })}));
 }
 
 // Gameplay entities: lists of spawn data in the newest layout and the two
@@ -1630,6 +1638,27 @@ void physics_model_seeds(seed_folder& seeds)
     seeds.add("physics_collection", vfx::physics_model_single(material));
 }
 
+// Soft-model files: a sheet in every version and both byte orders, the
+// demo's cloth, and counts beyond the limits and the data.
+void soft_model_seeds(seed_folder& seeds)
+{
+    for (u32 version = 0; version <= 5; ++version) {
+        for (bool big : {false, true}) {
+            vfx::soft_model_file file = vfx::soft_sheet(2, 1, 1, 1);
+            file.version = version;
+            file.big_endian = big;
+            seeds.add("soft_model", vfx::soft_model_bytes(file));
+        }
+    }
+    seeds.add("soft_model", vfx::soft_model_bytes(vfx::soft_sheet(8, 8, 2, 2)));
+    vfx::soft_model_file huge = vfx::soft_sheet(1, 1, 1, 1);
+    huge.index_count = 0x10000;
+    seeds.add("soft_model", vfx::soft_model_bytes(huge));
+    huge = vfx::soft_sheet(1, 1, 1, 1);
+    huge.vertex_count = 0x7FFFFFFF;
+    seeds.add("soft_model", vfx::soft_model_bytes(huge));
+}
+
 // Skeleton archives of every version gate in the plain and tagged layouts,
 // and motion files of every version with each curve encoding, the optional
 // chunks and a bare data block.
@@ -1947,6 +1976,7 @@ int main(int argc, char** argv)
     sequence_file_seeds(seeds);
     physics_seeds(seeds);
     physics_model_seeds(seeds);
+    soft_model_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -360,6 +360,9 @@ public:
     px::rigid_actor* actor_create(px::scene* scene, const NX_ACTOR_DESC* desc, const char* name, int a, int b);
     void actor_release(px::rigid_actor*& actor);
     void shape_release(px::rigid_actor& actor, px::shape& shape);
+    // The index and vertex counts of the named cloth model
+    // (physics/cloth_model.h), loaded on first request.
+    bool cloth_params(const char* name, u32& indices, u32& vertices) override;
     using overlap_delegate = fastdelegate::FastDelegate<void(uspatial::oq_result&)>;
     // Hands the delegate the object of every shape of the main scene that
     // one of the given shapes overlaps.

@@ -5,6 +5,8 @@
 
 #include "core/log/log.h"
 #include "physics/cform_nxmesh_static.h"
+#include "physics/cform_restrictor.h"
+#include "physics/cloth_model.h"
 #include "physics/cnx_bottom_plane.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_world.h"
@@ -101,6 +103,8 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
         m_super_static->destroy(false);
     release_static_pieces();
     release_shells();
+    cform_restrictor::release_actors();
+    cleanup_cloth_models();
     drain_queues();
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);

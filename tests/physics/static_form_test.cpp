@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fs/package_registry.h"
+#include "physics/hit_list.h"
 #include "physics/level_doubles.h"
 #include "package_writer.h"
 #include "physics/cform_nxmesh_static.h"
@@ -74,12 +75,7 @@ uspatial::ray_defs down_from(float x, float y, float z, u32 options = 0x60000, u
     return ray;
 }
 
-// Keeps every hit a form or the ray front reports.
-struct hit_list {
-    void take(uspatial::rq_result& hit) { hits.push_back(hit); }
-    icform::ray_receiver receiver() { return fastdelegate::MakeDelegate<&hit_list::take>(this); }
-    std::vector<uspatial::rq_result> hits;
-};
+using physics_test::hit_list;
 
 class static_collision : public ::testing::Test {
 protected:

@@ -216,6 +216,8 @@ bool write_demo_content(const std::string& folder)
                       physics_model_single(demo_crate_physics())) &&
            write_file(root / "content" / "meshes" / (std::string(demo_ragdoll_model) + ".pbi33x"),
                       physics_model_file(demo_ragdoll_physics())) &&
+           write_file(root / "content" / "meshes" / "demo" / "cloth.sftmdl331",
+                      soft_model_bytes(soft_sheet(8, 8, 2, 2))) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model()));
 }
 

@@ -183,6 +183,13 @@ entity_fields with_graph(entity_fields fields, script_graph (*graph)())
     return fields;
 }
 
+restrictor_fields demo_zone_fields()
+{
+    restrictor_fields fields;
+    fields.shapes = {restrictor_shape{.type = 1}};
+    return fields;
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -203,7 +210,7 @@ std::vector<entity_fields> demo_level_entities()
     lamp.spawn.parent_id = demo_logic_id;
     return {
         prop,
-        zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, {}, 1),
+        zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
         effect,
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),

@@ -82,6 +82,9 @@ inline constexpr const char* demo_level_name = "Oska\\000";
 inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
 // The demo zone (zone type 1) and the demo effect, which scripts name.
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
+// The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
+// half under the floor, so that a body resting on it lies 1 m up.
+restrictor_fields demo_zone_fields();
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();

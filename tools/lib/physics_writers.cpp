@@ -54,6 +54,12 @@ void ordered_writer::u32v(u32 v)
         put_le32(out, v);
 }
 
+void ordered_writer::stream_prefix()
+{
+    u8v(big ? 0 : 1);
+    u32v(7135);
+}
+
 void ordered_writer::name(const std::string& text)
 {
     u32v(u32(text.size()));
@@ -130,14 +136,96 @@ bytes nxcform_file(const collision_mesh_file& file)
 {
     bytes out;
     ordered_writer w{out, file.big_endian};
-    w.u8v(file.big_endian ? 0 : 1);
-    w.u32v(7135);
+    w.stream_prefix();
     w.u32v(file.version);
     w.u32v(file.reserved);
     w.u32v(u32(file.meshes.size()));
     for (const collision_mesh_record& r : file.meshes)
         write_record(w, r, file);
     return out;
+}
+
+namespace {
+
+void put_raw(bytes& out, const void* data, size_t size)
+{
+    const u8* p = static_cast<const u8*>(data);
+    out.insert(out.end(), p, p + size);
+}
+
+void put_float(ordered_writer& w, float f)
+{
+    u32 bits;
+    std::memcpy(&bits, &f, 4);
+    w.u32v(bits);
+}
+
+// Indices and vertices are raw bytes in the machine's order.
+void put_soft_vertex(bytes& out, const soft_vertex& v, u32 version)
+{
+    put_raw(out, v.position, sizeof(v.position));
+    put_raw(out, &v.w, 4);
+    if (version <= 4) {
+        const float dropped = 0;
+        put_raw(out, &dropped, 4);
+    }
+    put_raw(out, v.normal, sizeof(v.normal));
+    put_raw(out, &v.u, 2);
+    put_raw(out, &v.v, 2);
+}
+
+} // namespace
+
+bytes soft_model_bytes(const soft_model_file& file)
+{
+    bytes out;
+    ordered_writer w{out, file.big_endian};
+    w.stream_prefix();
+    w.u32v(file.version);
+    w.u32v(file.second);
+    if (file.version >= 1) {
+        w.u8v(file.flags[0] ? 1 : 0);
+        for (u32 i = 0; i < 3; ++i)
+            put_float(w, file.params[i]);
+    }
+    if (file.version >= 2)
+        put_float(w, file.params[3]);
+    if (file.version >= 3) {
+        w.u8v(file.flags[1] ? 1 : 0);
+        put_float(w, file.params[4]);
+        w.u8v(file.flags[2] ? 1 : 0);
+        put_float(w, file.params[5]);
+    }
+    w.u32v(file.index_count == ~0u ? u32(file.indices.size()) : file.index_count);
+    w.u32v(file.vertex_count == ~0u ? u32(file.vertices.size()) : file.vertex_count);
+    w.u32v(file.third_count);
+    put_raw(out, file.indices.data(), file.indices.size() * 2);
+    for (const soft_vertex& v : file.vertices)
+        put_soft_vertex(out, v, file.version);
+    return out;
+}
+
+soft_model_file soft_sheet(u32 columns, u32 rows, float size, float top)
+{
+    soft_model_file file;
+    for (u32 r = 0; r <= rows; ++r) {
+        for (u32 c = 0; c <= columns; ++c) {
+            soft_vertex v;
+            v.position[0] = size * (float(c) / float(columns) - 0.5f);
+            v.position[1] = top - size * float(r) / float(rows);
+            v.normal[0] = 0, v.normal[1] = 0, v.normal[2] = 1;
+            v.u = s16(2048 * c / columns);
+            v.v = s16(2048 * r / rows);
+            file.vertices.push_back(v);
+        }
+    }
+    for (u32 r = 0; r < rows; ++r) {
+        for (u32 c = 0; c < columns; ++c) {
+            const u16 a = u16(r * (columns + 1) + c), b = u16(a + 1), d = u16(a + columns + 1), e = u16(d + 1);
+            file.indices.insert(file.indices.end(), {a, d, b, b, d, e});
+        }
+    }
+    return file;
 }
 
 collision_mesh_file demo_level_collision()

@@ -21,6 +21,9 @@ struct ordered_writer {
     void u8v(u8 v) { out.push_back(v); }
     void u16v(u16 v);
     void u32v(u32 v);
+    // The collection stream's prefix: the byte-order byte (1 little,
+    // 0 big) and the SDK word 7135.
+    void stream_prefix();
     // A dword length, then the text without a terminator.
     void name(const std::string& text);
 };
@@ -58,6 +61,35 @@ struct collision_mesh_file {
 // The file: the byte-order mark, the SDK word 7135, version, reserved
 // word, mesh count and records, the optional fields as the version asks.
 bytes nxcform_file(const collision_mesh_file& file);
+
+// A soft-model file (".sftmdl331", physics/cloth_model.h) of any version
+// in either byte order; the counts are the lists' sizes unless set.
+struct soft_vertex {
+    float position[3] = {0, 0, 0};
+    float w = 0;
+    float normal[3] = {0, 1, 0};
+    s16 u = 0, v = 0;
+};
+
+struct soft_model_file {
+    u32 version = 5;
+    bool big_endian = false;
+    u32 second = 0;
+    s32 flags[3] = {1, 0, 1};
+    float params[6] = {1, 0.5f, 0.25f, 2, 0.1f, 3};
+    std::vector<u16> indices;
+    std::vector<soft_vertex> vertices;
+    u32 index_count = ~0u;
+    u32 vertex_count = ~0u;
+    u32 third_count = 0;
+};
+
+bytes soft_model_bytes(const soft_model_file& file);
+// A hanging sheet of `columns` x `rows` squares (2 triangles each), `size`
+// metres wide and high, its top edge at `top`, in the x-y plane.
+soft_model_file soft_sheet(u32 columns, u32 rows, float size, float top);
+// The demo's cloth: "content\meshes\demo\cloth.sftmdl331".
+inline constexpr const char* demo_cloth_model = "demo\\cloth";
 
 // The static pieces of a character scene (character_scene.h) as a level's
 // collision meshes, one record a box or mesh; its bodies are left out.

@@ -228,6 +228,8 @@ void uobject_restrictor::create_form(const icform_shape::shape_list& shapes)
 {
     gtl::intrusive_ptr<icform_shape> form = g_nx_cform_creator->create_trigger_form(object_ref(this), shapes);
     cform = form;
+    // As a saved game's load sets it: an object with a form is collidable.
+    collidable(form != nullptr);
     if (!form)
         return;
     form->form_setup();

@@ -98,7 +98,7 @@ vs::trigger_zone* probe_zone_trigger_in_level()
 
 // Stands in for the physics world, which this build does not run: after the
 // test moves an object, it finds whether the object's ball touches the
-// zone's (the demo zone's form is the level writer's default, a ball of
+// zone's (the demo zone's form is a box of half size 1 about its origin, here taken as a ball of
 // radius 1 about its origin) and reports a change through the zone's
 // ph_on_trigger; the registry's physics pass of the next frame hands it to
 // the zone on the game thread.
