@@ -161,6 +161,7 @@ void cnxph_world::destroy()
     simulator_stop();
     m_super_static = nullptr;
     m_meshes.destroy();
+    m_ph_models.clear();
     delete std::exchange(m_sdk, nullptr);
 }
 

@@ -53,6 +53,8 @@
 #include "physics/cnx_mesh.h"
 #include "physics/cnx_shape.h"
 #include "physics/nx_element.h"
+#include "physics/cnx_raycast_scene.h"
+#include "physics/physics_models.h"
 #include "physics/physics_shell.h"
 #include "physics/ph_lockable.h"
 #include "physics/physics_world.h"
@@ -404,6 +406,11 @@ public:
 
     // ---- collision meshes (emptied with the level's scene) ----
     cnx_mesh& meshes() { return m_meshes; }
+    // The physics-model registry: committed at each step, cleared with the
+    // level's scene.
+    physics_models_storage& ph_models() { return m_ph_models; }
+    // The bind-pose shapes of skeleton forms; made with the level's scene.
+    cnx_raycast_scene* raycast_scene() const { return m_raycast.get(); }
     // The plane under the level's static collision; null without a scene
     // or static collision.
     uph_shape_base* bottom_plane() const { return m_bottom_plane.get(); }
@@ -489,6 +496,8 @@ private:
 
     commander::commander m_commander;
     cnx_mesh m_meshes;
+    physics_models_storage m_ph_models;
+    std::unique_ptr<cnx_raycast_scene> m_raycast;
     // Lives across level loads: destroyed (its meshes kept) at each scene
     // cleanup, rebuilt at the next load, dropped with the world.
     gtl::intrusive_ptr<icform> m_super_static;
