@@ -13,9 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/collision_filter.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_world.h"
+#include "physics_bench.h"
 
 namespace {
 
@@ -33,32 +31,17 @@ btVector3 box_position(int i)
     return {float(row) * 0.6f - 7.5f, y, float(column) * 0.6f - 6.0f};
 }
 
-px::rigid_actor* world_box(cnxph_world& world, u32 type, const px::vec3& at, const px::vec3& extents)
-{
-    NX_BOX_SHAPE_DESC box;
-    box.geom.half_extents = extents;
-    box.material = world.mtrl_preset2mtrl(1);
-    box.simulation_filter.word0 = type == NX_ACTOR_DESC::type_dynamic ? uphysics::clg_body : uphysics::clg_static;
-    NX_ACTOR_DESC desc;
-    desc.type = type;
-    desc.global_pose.p = at;
-    desc.density = 1;
-    desc.wake_up_counter = type == NX_ACTOR_DESC::type_dynamic ? 0.4f : 0;
-    if (!desc.shapes.push_back(&box))
-        return nullptr;
-    return world.actor_create(world.main_scene(), &desc, "bench_physics_step", 0, 0);
-}
-
 double world_run()
 {
     physics_world_create();
     physics_world_load_cur_scene();
     cnxph_world& world = *physics_world();
     std::vector<px::rigid_actor*> actors;
-    actors.push_back(world_box(world, NX_ACTOR_DESC::type_static, {0, -0.5f, 0}, {20, 0.5f, 20}));
+    actors.push_back(physics_bench::world_box(world, NX_ACTOR_DESC::type_static, {0, -0.5f, 0}, {20, 0.5f, 20}, "bench_physics_step"));
     for (int i = 0; i < resting + falling; ++i) {
         const btVector3 p = box_position(i);
-        actors.push_back(world_box(world, NX_ACTOR_DESC::type_dynamic, {p.x(), p.y(), p.z()}, {half, half, half}));
+        actors.push_back(physics_bench::world_box(world, NX_ACTOR_DESC::type_dynamic, {p.x(), p.y(), p.z()}, {half, half, half},
+                                                   "bench_physics_step"));
     }
     const auto start = clock_type::now();
     for (int frame = 0; frame < frames; ++frame)
@@ -106,14 +89,7 @@ double bullet_run()
 
 void physics_step_vs_bullet(benchmark::State& state)
 {
-    double world_total = 0, bullet_total = 0;
-    for (auto _ : state) {
-        world_total += world_run();
-        state.PauseTiming();
-        bullet_total += bullet_run();
-        state.ResumeTiming();
-    }
-    state.counters["vs_bullet"] = world_total / bullet_total;
+    physics_bench::against_bullet(state, world_run, bullet_run);
 }
 
 } // namespace

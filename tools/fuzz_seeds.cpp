@@ -1047,6 +1047,25 @@ void mov_control_seeds(seed_folder& seeds)
     seeds.add("mov_control_data", joined({{1}, vfx::mov_control_active_record({.cur_box = 15, .ladder = 7})}));
 }
 
+// The force-field target: a leading byte picks the reader (0 the record,
+// 1 the volumes, 2 both, as a "FORCE_FIELD" object's spawn data holds them).
+void force_field_seeds(seed_folder& seeds)
+{
+    const auto spawn = [](const vfx::force_field_fields& fields) {
+        return vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_force_field_spawn(out, fields); });
+    };
+    vfx::force_field_fields fields;
+    const bytes record =
+        vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_force_field_record(out, fields.record); });
+    seeds.add("force_field_data", joined({{0}, record}));
+    seeds.add("force_field_data", joined({{2}, spawn(fields)}));
+    fields.record = {.type = 5, .params = {1, 2, 3, 4, 5, 6, 7, 8, 0.5f}, .flags0 = 0x11, .anim_type = 2};
+    fields.volumes = {{.type = 0, .radius = 3}, {.type = 2, .radius = 1, .height = 4}, {.type = 7}};
+    seeds.add("force_field_data", joined({{2}, spawn(fields)}));
+    fields.volume_count = 70000;
+    seeds.add("force_field_data", joined({{2}, spawn(fields)}));
+}
+
 // The NPC physics body's target: a leading byte picks the reader (0 the
 // static parameters, 1 the level placement, 2 the saved active data).
 void npc_body_seeds(seed_folder& seeds)
@@ -1960,6 +1979,7 @@ int main(int argc, char** argv)
     loading_screen_seeds(seeds);
     font_seeds(seeds);
     mov_control_seeds(seeds);
+    force_field_seeds(seeds);
     npc_body_seeds(seeds);
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);

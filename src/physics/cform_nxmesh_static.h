@@ -103,6 +103,8 @@ public:
     // Forms that follow a shell (physics/shell_cform.h).
     gtl::intrusive_ptr<icform> create_shell_form(const gtl::weak_ptr<cphysics_shell>& shell) override;
     gtl::intrusive_ptr<icform> create_shell_form(const gtl::weak_ptr<uobject>& owner) override;
+    // Forms of skeleton bones (physics/cform_nxskeleton.h).
+    gtl::intrusive_ptr<icform> create_skeleton_form(const gtl::weak_ptr<uobject>& owner) override;
     // Restrictor forms (physics/cform_restrictor.h).
     gtl::intrusive_ptr<icform_shape> create_trigger_form(const gtl::weak_ptr<uobject>& owner,
                                                          const icform_shape::shape_list& shapes) override;

@@ -409,3 +409,21 @@ void nx_copy_sd(const NX_SHAPE_DESC& source, NX_SHAPE_DESC& destination, const p
         break;
     }
 }
+
+NX_SHAPE_DESC* nx_new_shape_desc(px::geometry_type kind)
+{
+    switch (kind) {
+    case px::geometry_type::sphere:
+        return new NX_SPHERE_SHAPE_DESC;
+    case px::geometry_type::box:
+        return new NX_BOX_SHAPE_DESC;
+    case px::geometry_type::capsule:
+        return new NX_CAPSULE_SHAPE_DESC;
+    case px::geometry_type::convex_mesh:
+        return new NX_CONVEX_SHAPE_DESC;
+    case px::geometry_type::triangle_mesh:
+        return new NX_TRI_SHAPE_DESC;
+    default:
+        return nullptr;
+    }
+}

@@ -242,6 +242,9 @@ void nx_shape2desc(const px::shape& shape, NX_SHAPE_DESC& desc);
 // Copies a record into one of the same kind, its geometry scaled; name and
 // user data cleared, the local pose not scaled.
 void nx_copy_sd(const NX_SHAPE_DESC& source, NX_SHAPE_DESC& destination, const px::vec3& scale);
+// A new empty record of the kind: sphere, box, capsule, convex or triangle
+// mesh; null for other kinds. The caller owns it.
+NX_SHAPE_DESC* nx_new_shape_desc(px::geometry_type kind);
 
 template <class Geometry, px::geometry_type Kind>
 bool NX_SHAPE_DESC_OF<Geometry, Kind>::set_geometry(const px::geometry_holder& g)

@@ -51,7 +51,24 @@ public:
     cnx_6dof_joint_base* is_6dof_joint() override { return this; }
 };
 
+// A twist range and a swing cone (half angles), as the physics layer's D6
+// joint takes them.
+struct nx_joint_window_limits {
+    float twist_lower = 0;
+    float twist_upper = 0;
+    float swing_y = 0;
+    float swing_z = 0;
+};
+
 class cnx_6dof_joint_interp : public cnx_6dof_joint_base {
 public:
     cnx_6dof_joint_interp* is_6dof_joint_interp() override { return this; }
+
+    // The limits at the window's start and end, and the axes locked once
+    // it has passed.
+    nx_joint_window_limits start_limits;
+    nx_joint_window_limits final_limits;
+    bool lock_twist = false;
+    bool lock_swing1 = false;
+    bool lock_swing2 = false;
 };

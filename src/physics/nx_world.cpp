@@ -124,6 +124,7 @@ cnxph_world::cnxph_world() = default;
 cnxph_world::~cnxph_world()
 {
     simulator_stop();
+    ffs_release();
 }
 
 void cnxph_world::apply_command_line()
@@ -160,6 +161,7 @@ void cnxph_world::destroy()
     simulator_stop();
     m_super_static = nullptr;
     m_meshes.destroy();
+    m_ph_models.clear();
     delete std::exchange(m_sdk, nullptr);
 }
 

@@ -53,6 +53,8 @@
 #include "physics/cnx_mesh.h"
 #include "physics/cnx_shape.h"
 #include "physics/nx_element.h"
+#include "physics/cnx_raycast_scene.h"
+#include "physics/physics_models.h"
 #include "physics/physics_shell.h"
 #include "physics/ph_lockable.h"
 #include "physics/physics_world.h"
@@ -61,6 +63,7 @@
 #include "u_character/mov_control_nx.h"
 
 class uph_shape_base;
+class base_force_field;
 class cform_nxmesh_static;
 class CharacterControllerManager;
 struct NX_ACTOR_DESC;
@@ -286,6 +289,31 @@ public:
     // A shell for the owner (cphysics_shell::create_mt_safe_ex).
     cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16 version) override;
 
+    // ---- force fields (nx_world_ff.cpp) ----
+    uphysics::i_ph_force_field* create_force_field(const gtl::weak_ptr<uobject>& owner) override;
+    void destroy_force_field(uphysics::i_ph_force_field* field) override;
+    uphysics::i_ph_force_field* invoke_explosion_field(const _vec3<float>& center, float radius, float power,
+                                                       float speed, u32 lifetime) override;
+    uphysics::i_ph_force_field* invoke_wakeup_field(const icform_shape::shape_list& shapes,
+                                                    const gtl::weak_ptr<uobject>& object) override;
+    uphysics::i_ph_force_field* invoke_mc_field(const icform_shape::shape_list& shapes, float power,
+                                                const _vec3<float>& velocity, int rigid, int cloth,
+                                                int fluids) override;
+    // The fields' step on the physics side, once per substep before the
+    // scene's: with `update` each field's update and the list dropping the
+    // destroyed ones; with `simulate` the (at most 12) active fields
+    // nearest the view pushing what they touch; with `report` breakable
+    // pieces they touch are split off (once shells can split).
+    void ffs_update(int update, int simulate, int report);
+    // Makes every self-destruct field expire, then updates.
+    void _ffs_force2destruct();
+    // The fields in the world's list.
+    u32 force_field_count();
+    // The fields in the list and the active ones among them.
+    void ffs_count(u32& whole, u32& active);
+    // The at most 12 fields the last ffs_update simulated.
+    static constexpr u32 max_simulated_fields = 12;
+
     // ---- the library's objects ----
     px::physics* sdk() const { return m_sdk; }
     px::scene* main_scene() const { return m_scene; }
@@ -378,6 +406,11 @@ public:
 
     // ---- collision meshes (emptied with the level's scene) ----
     cnx_mesh& meshes() { return m_meshes; }
+    // The physics-model registry: committed at each step, cleared with the
+    // level's scene.
+    physics_models_storage& ph_models() { return m_ph_models; }
+    // The bind-pose shapes of skeleton forms; made with the level's scene.
+    cnx_raycast_scene* raycast_scene() const { return m_raycast.get(); }
     // The plane under the level's static collision; null without a scene
     // or static collision.
     uph_shape_base* bottom_plane() const { return m_bottom_plane.get(); }
@@ -454,9 +487,17 @@ private:
     // Empties every shell still living.
     void release_shells();
     scene_slot* slot_of(const px::scene& scene);
+    // Destroys every field and empties the list (the scene is going).
+    void ffs_cleanup();
+    void ffs_release();
+    // Lists a made field; null (and the field gone) when it could not be
+    // built.
+    uphysics::i_ph_force_field* ffs_listed(base_force_field* field);
 
     commander::commander m_commander;
     cnx_mesh m_meshes;
+    physics_models_storage m_ph_models;
+    std::unique_ptr<cnx_raycast_scene> m_raycast;
     // Lives across level loads: destroyed (its meshes kept) at each scene
     // cleanup, rebuilt at the next load, dropped with the world.
     gtl::intrusive_ptr<icform> m_super_static;
@@ -509,6 +550,11 @@ private:
     statistics m_stats;
     statistics m_stats_max;
 
+    // The force fields' list and its lock (nx_world_ff.cpp); made on first
+    // use.
+    struct ff_registry;
+    std::atomic<ff_registry*> m_ffs{nullptr};
+    ff_registry& ffs();
     threading::spin_lock m_buoyancy_lock;
     std::vector<std::unique_ptr<buoyancy_record>> m_buoyancy;
     threading::spin_lock m_shells_lock;

@@ -401,6 +401,7 @@ u8 cnxph_world::animate_alpha_clr()
 void cnxph_world::refresh_statistics()
 {
     m_stats.actors = m_stats.dynamic_actors = m_stats.awake_actors = 0;
+    ffs_count(m_stats.fields_whole, m_stats.fields_active);
     if (!m_scene)
         return;
     m_scene->lock_read();

@@ -72,6 +72,7 @@ void cnxph_world::load_cur_scene(bool register_frame)
         return;
     }
     setup_base_materials();
+    m_raycast = std::make_unique<cnx_raycast_scene>(*m_sdk);
     m_cct_manager = NxCreateControllerManager(*m_scene);
     while (queues_isnt_empty())
         update_queues();
@@ -101,6 +102,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     if (m_super_static)
         m_super_static->destroy(false);
     release_static_pieces();
+    ffs_cleanup();
     release_shells();
     cform_restrictor::release_actors();
     cleanup_cloth_models();
@@ -123,6 +125,10 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     reset_s2ss();
     reset_buoyancy_objects();
     m_last_velocity_time = 0;
+    // The models' meshes and materials go after every actor and skeleton
+    // form that used them.
+    m_raycast.reset();
+    m_ph_models.clear();
     release_extra_materials();
 }
 

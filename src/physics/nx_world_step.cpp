@@ -101,6 +101,7 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
     accumulator += dt;
     u32 remaining = m_max_substeps;
     while (accumulator >= m_step && remaining > 0) {
+        world.ffs_update(1, 1, 1);
         m_scene.lock_write();
         m_scene.simulate(m_step);
         m_scene.unlock_write();
@@ -171,6 +172,7 @@ void cnxph_world::frame_step(float dt)
             pull_poses();
     }
     update_subsystems();
+    m_ph_models.commit_downloaded();
     if (m_in_flight)
         update_controls();
     commit_controllers();
@@ -270,6 +272,7 @@ void cnxph_world::perform_one_simulation_step()
     if (!m_scene)
         return;
     update_queues();
+    m_ph_models.commit_downloaded();
     threading::scoped_lock<threading::mutex> hold(m_locker);
     update_s2ss();
     m_stepper->m_step = 1.0f / ph_step_fps;

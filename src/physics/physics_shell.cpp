@@ -157,13 +157,6 @@ void cphysics_shell::create_mt_unsafe(const shell_create_params& params, u_archi
         }
 }
 
-// Physics models are read with the physics-model registry; until it is
-// there nothing builds from a file, and shells take their model's box.
-int cphysics_shell::build_from_file(const str_shared&, int, int, u32)
-{
-    return 0;
-}
-
 // The box is placed at the owner's unscaled pose and sized by its scale,
 // so that the body starts where the object stands and as large as it is
 // drawn (a box at the world's origin would simulate somewhere else); its
@@ -399,8 +392,13 @@ void cphysics_shell::reload_model(cphysics_shell* shell)
         return;
     shell_create_params params;
     params.owner = shell->owner_get();
+    // The name the owner builds from: its skeleton's physics model, else
+    // its visual model's name.
+    const uskeleton::skeleton_value* named = skeleton_def_of(params.owner);
     urender::model* visual = shell->model();
-    params.physics_name = visual ? visual->name() : str_shared();
+    params.physics_name = named && named->physics_shell.size() ? named->physics_shell
+                          : visual                             ? visual->name()
+                                                               : str_shared();
     params.kinematic = shell->read_flag(phf_kinematic) != 0;
     params.collision_group = shell->get_clg();
     params.own_group = shell->read_flag(phf_own_inclusion_group) != 0;

@@ -24,10 +24,16 @@
 // - shells and elements are counted objects: weak pointers reach them
 //   safely from queues and other objects.
 //
-// Not built yet: shells from physics models (build_from_file answers 0, so
-// every shell is its model's box), their saved record, hits, links to
-// other objects, breaking and cloth; those operations answer as a shell
-// without them.
+// Building from a physics model (physics_shell_build.cpp): the model's
+// collection comes from the physics-model registry (physics_models.h); its
+// actors named after bones are grouped along the skeleton into elements
+// (shell_receivers.h) and its six-degrees-of-freedom joints join them. A
+// model still streaming builds nothing now: the registry rebuilds the shell
+// (reload_model) at the frame step that commits the model, and meanwhile
+// the shell is its visual model's box.
+//
+// Not built yet: the shell's saved record, hits, links to other objects,
+// breaking and cloth; those operations answer as a shell without them.
 //
 // Threads and locks: any game thread, the skeleton update (callback, under
 // the read lock, so several bones of one skeleton may be served at once)
@@ -381,14 +387,11 @@ public:
     virtual void break_particles_death(const str_shared& name) { (void)name; }
     virtual void block_breaking(bool block) { (void)block; }
     virtual void save_dynamic(u_archive& out) { (void)out; }
-    // One frame of the joints' interpolation over [start, end] (engine
-    // milliseconds); true while the window lasts. Physics side, under the
-    // world mutex.
-    virtual bool _interpolate_joints(u32 start, u32 end)
-    {
-        (void)start, (void)end;
-        return false;
-    }
+    // One step of the interpolating joints' limits over [start, end]
+    // (engine milliseconds): the angles reach their final values at the
+    // window's middle; after it the flagged axes are locked. True while the
+    // window lasts. Physics side, under the world mutex.
+    virtual bool _interpolate_joints(u32 start, u32 end);
     // Releases the link's joint and forgets the link.
     virtual void destroy_link(const shell_link& link);
     // The object at the other end of a link: the controller's or the other

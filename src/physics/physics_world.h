@@ -27,6 +27,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "physics/cform.h"
 #include "physics/spatial/spatial_db.h"
 #include "vEdiroz/objects/u_link.h"
 
@@ -108,22 +109,44 @@ public:
     virtual void rem_peffect(const gtl::weak_ptr<uphysics::i_ph_peffect>& effect) { (void)effect; }
     virtual s32 advanced_physX_enabled() { return 0; }
     virtual bool check_gpu_support() { return false; }
+    // Force fields (u_character/force_fields/force_field.h). The world's
+    // list holds one reference to every field it made until the field is
+    // destroyed; a caller that keeps a field wraps the answer in its own
+    // gtl::intrusive_ptr at once. Null while no world or scene runs.
+    //
+    // A field around the owner's record (its iforce_field part).
     virtual uphysics::i_ph_force_field* create_force_field(const gtl::weak_ptr<uobject>& owner)
     {
         (void)owner;
         return nullptr;
     }
+    // Destroys the field; the world's list lets it go at its next update.
     virtual void destroy_force_field(uphysics::i_ph_force_field* field) { (void)field; }
-    // A temporary explosion force field at `center` that removes itself
-    // after `time` milliseconds; the three floats go to the field as given.
-    virtual void invoke_explosion_field(const _vec3<float>& center, float a, float b, float c, u32 time)
+    // A radial push of `power` and `speed` in a sphere of `radius` at
+    // `center`, on cloth and fluids, gone after `lifetime` milliseconds.
+    virtual uphysics::i_ph_force_field* invoke_explosion_field(const _vec3<float>& center, float radius, float power,
+                                                               float speed, u32 lifetime)
     {
-        (void)center, (void)a, (void)b, (void)c, (void)time;
+        (void)center, (void)radius, (void)power, (void)speed, (void)lifetime;
+        return nullptr;
     }
-    virtual void invoke_wakeup_field(const gtl::weak_ptr<uobject>& owner) { (void)owner; }
-    virtual void invoke_mc_field(float power, const _vec3<float>& v, int a, int b, int c)
+    // A field that only wakes the rigid bodies in the shapes, following
+    // the object.
+    virtual uphysics::i_ph_force_field* invoke_wakeup_field(const icform_shape::shape_list& shapes,
+                                                            const gtl::weak_ptr<uobject>& object)
     {
-        (void)power, (void)v, (void)a, (void)b, (void)c;
+        (void)shapes, (void)object;
+        return nullptr;
+    }
+    // A movement-control field over the shapes (p0 power, p1 the
+    // velocity's x), acting on what bit 0 of each flag says; inactive until
+    // activated.
+    virtual uphysics::i_ph_force_field* invoke_mc_field(const icform_shape::shape_list& shapes, float power,
+                                                        const _vec3<float>& velocity, int rigid, int cloth,
+                                                        int fluids)
+    {
+        (void)shapes, (void)power, (void)velocity, (void)rigid, (void)cloth, (void)fluids;
+        return nullptr;
     }
     // Links point `point` of the shell to point `target_point` of the linked
     // object, keeping them about `distance` apart.

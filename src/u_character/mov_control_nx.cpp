@@ -236,6 +236,8 @@ void mov_control_nx::activate_controller()
                                                                  : interaction_include);
     velocity_out = velocity = {};
     pending_dt = peak_fall_speed = fall_speed = 0;
+    if (_ffs_enabled())
+        _ffs_construct();
 }
 
 // Group in bits 0-4 of word 0, the kind of body (2 the player, 3 the
@@ -271,6 +273,7 @@ void mov_control_nx::mirror_for_rays(const controller_shape& shape)
 void mov_control_nx::destroy()
 {
     write_lock();
+    _ffs_destroy();
     destroy_controller();
     env(env_ground);
     delete m_surface;

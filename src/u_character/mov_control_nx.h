@@ -16,7 +16,10 @@
 // body is gone (actor_live clear). After each simulation the world calls
 // on_after_simulation under the writer lock.
 
+#include <vector>
+
 #include "physics/px/px.h"
+#include "u_character/force_fields/force_field.h"
 #include "u_character/mov_control.h"
 #include "u_character/nx_controller.h"
 #include "physics/ph_lockable.h"
@@ -25,6 +28,9 @@ class Controller;
 struct controller_shape;
 class surface_processor;
 class uobject;
+namespace uskeleton {
+class skeleton;
+}
 
 // A ray filter that passes over characters' bodies (groups 6, 8 and 11).
 class ray_skip_controllers final : public px::query_filter_callback {
@@ -74,8 +80,11 @@ public:
     // After a simulation, under the writer lock: `current` is the
     // controller's foot position now, `recorded` the one before.
     virtual void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded);
-    // The bone force fields' push (none are built here).
-    virtual void _ffs_update() {}
+    // The bone force fields' step, after on_after_simulation under the
+    // writer lock (mov_control_nx_ffs.cpp): built while enabled, switched
+    // on within 15 m of the view and in view, posed on their bones and
+    // powered by the character's speed; destroyed when disabled.
+    virtual void _ffs_update();
 
     // ---- mov_control ----
     void destroy() override;
@@ -187,6 +196,27 @@ public:
     // Applies the kicks and pushes gathered during the move.
     void apply_pushes();
 
+    // ---- bone force fields (the caller holds the writer lock) ----
+    struct mc_ff {
+        gtl::intrusive_ptr<uphysics::i_ph_force_field> field;
+        // The ff_params record it was made from.
+        u32 record = 0;
+        // The bone's or locator's attachment id.
+        s16 attach = -1;
+    };
+    // A controller, records, a type other than 4 and the world's advanced
+    // physics.
+    bool _ffs_enabled() const;
+    void _ffs_construct();
+    // A field for record `index` when its bone or locator is found.
+    bool _ff_construct(const u_vector16<static_params::ff_params>& records, u32 index,
+                       const uskeleton::skeleton& skeleton, mc_ff& out);
+    void _ffs_activate(bool on);
+    void _ffs_destroy();
+    const std::vector<mc_ff>& bone_fields() const { return m_bone_fields; }
+    // The skeleton the bone fields ride on: the owner's; null without one.
+    virtual uskeleton::skeleton* owner_skeleton() const;
+
     // ---- what tests and the world read ----
     Controller* my_controller() const { return controller; }
     float peak_fall() const { return peak_fall_speed; }
@@ -281,4 +311,6 @@ private:
     px::vec3 platform_anchor;
     pending_push m_pushes[max_pushes] = {};
     u32 m_push_count = 0;
+    // At most 65,535 (one per record).
+    std::vector<mc_ff> m_bone_fields;
 };

@@ -222,7 +222,6 @@ class entity_players_torch final : public opaque_block {};
 class entity_players_heap final : public opaque_block {};
 class entity_players_timer final : public opaque_block {};
 class action_force final : public opaque_block {};
-class action_force_field final : public opaque_block {};
 class action_attraction final : public opaque_block {};
 class action_collision_group final : public opaque_block {};
 class action_block_breacking final : public opaque_block {};

@@ -6,6 +6,7 @@
 #include "vs_blocks/cover_refs.h"
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/vs_action_force_field.h"
 #include "vs_blocks/vs_action_toggle.h"
 #include "vs_blocks/vs_conditions.h"
 #include "vs_blocks/vs_counters.h"
@@ -275,7 +276,7 @@ std::span<const vs_block_row> rows()
         row<counter_ref<false>>("logic/adv/counter ref no touch", "logic/counter[C]/ref_no_touch"),
         // Actions: physics, logic, engine and HUD.
         row<pending::action_force>("actions/p-force", "actions/physics/p-force"),
-        row<pending::action_force_field>("actions/force_field", "actions/physics/force_field"),
+        row<action_force_field>("actions/force_field", "actions/physics/force_field"),
         row<pending::action_attraction>("actions/attraction", "actions/physics/attraction"),
         row<pending::action_collision_group>("actions/collision_group", "actions/physics/collision_group"),
         row<pending::action_block_breacking>("actions/block breaking", none),

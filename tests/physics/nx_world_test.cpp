@@ -377,7 +377,9 @@ TEST_F(world_fixture, the_first_scene_takes_the_contact_room_and_the_second_almo
     EXPECT_EQ(second.contact_blocks, 0u);
     EXPECT_EQ(second.max_contact_blocks, 2u);
     EXPECT_EQ(second.contact_report_bytes, 2u);
-    EXPECT_EQ(world->sdk()->scene_count(), 2u);
+    const px::scene_desc& raycast = world->raycast_scene()->scene()->desc();
+    EXPECT_EQ(raycast.max_contact_blocks, 2u) << "the raycast scene is never simulated";
+    EXPECT_EQ(world->sdk()->scene_count(), 3u);
     physics_world_cleanup(false);
     EXPECT_EQ(world->sdk()->scene_count(), 0u);
 }

@@ -474,4 +474,43 @@ entity_fields zone_entity(u16 id, const std::string& name, const float (&positio
     return record;
 }
 
+void write_force_field_record(u_archive& out, const force_field_record& record)
+{
+    out.w_u8(0, "type", "u8", record.type);
+    for (u32 i = 0; i < 9; ++i) {
+        const std::string name = "param_" + std::to_string(i);
+        out.w_fp32(0, name.c_str(), "fp32", record.params[i]);
+    }
+    out.w_bool8_bits(0, "flags0", "bool8", record.flags0);
+    out.w_vec3f(0, "rotation_power", "vec3f",
+                {record.rotation_power[0], record.rotation_power[1], record.rotation_power[2]});
+    out.w_u8(0, "anim_type", "u8", record.anim_type);
+}
+
+void write_force_field_spawn(u_archive& out, const force_field_fields& fields)
+{
+    write_force_field_record(out, fields.record);
+    const u32 count = fields.volume_count == ~0u ? u32(fields.volumes.size()) : fields.volume_count;
+    auto rows = out.w_array(0, "volumes", "volume_%02d", count);
+    for (const force_field_volume& volume : fields.volumes) {
+        auto row = rows->next();
+        if (!*row)
+            break;
+        u_archive& record = **row;
+        record.w_u32(0, "type", "u32", volume.type);
+        record.w_pose(0, "pose", "pose, matrix", pose_of(volume.pose));
+        record.w_vec3f(0, "center", "vec3f", {volume.center[0], volume.center[1], volume.center[2]});
+        record.w_fp32(0, "radius", "fp32", volume.radius);
+        record.w_fp32(0, "height", "fp32", volume.height);
+    }
+}
+
+entity_fields force_field_entity(u16 id, const std::string& name, const float (&position)[3],
+                                 const force_field_fields& fields)
+{
+    entity_fields record = placed_entity("FORCE_FIELD", id, name, position);
+    record.kind_data = [fields](u_archive& out) { write_force_field_spawn(out, fields); };
+    return record;
+}
+
 } // namespace vfx

@@ -372,6 +372,42 @@ entity_fields restrictor_entity(const char* class_name, u16 id, const std::strin
 entity_fields zone_entity(u16 id, const std::string& name, const float (&position)[3],
                           const restrictor_fields& fields, u8 zone_type);
 
+// A force field's record (force_field_data's archive form): "type",
+// "param_0" ... "param_8", "flags0" (bits 0-3 rigid, cloth, fluid, rotator;
+// bit 4 breaking), "rotation_power", "anim_type". `params` holds the
+// vortex's defaults.
+struct force_field_record {
+    u8 type = 0;
+    float params[9] = {50, 20, 30, 6, 3, 1, 1, 1, 1};
+    u8 flags0 = 0x5;
+    float rotation_power[3] = {0, 0, 0};
+    u8 anim_type = 0;
+};
+void write_force_field_record(u_archive& out, const force_field_record& record);
+
+// One volume of a force field ("volume_%02d"): "type" (u32: 0 sphere,
+// 1 box, 2 capsule), "pose" (rows x, y, z and the position), "center" (a
+// sphere's or capsule's centre, a box's half extents), "radius", "height".
+struct force_field_volume {
+    u32 type = 1;
+    float pose[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    float center[3] = {2, 1, 2};
+    float radius = 1;
+    float height = 1;
+};
+
+// A force field's own spawn data ("FORCE_FIELD"), after the object's: its
+// record, then the array "volumes". `volume_count` is written as the
+// array's count (the number of volumes when ~0u).
+struct force_field_fields {
+    force_field_record record = {};
+    std::vector<force_field_volume> volumes = {force_field_volume{}};
+    u32 volume_count = ~0u;
+};
+void write_force_field_spawn(u_archive& out, const force_field_fields& fields);
+entity_fields force_field_entity(u16 id, const std::string& name, const float (&position)[3],
+                                 const force_field_fields& fields);
+
 // Each alone in an archive of the options.
 bytes object_spawn_data(const object_spawn_fields& fields, u8 options = 0);
 bytes object_state_data(const object_state_fields& fields, u8 options = 0);

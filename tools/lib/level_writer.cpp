@@ -1,5 +1,7 @@
 #include "level_writer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "level_render_writer.h"
 #include "level_state_writers.h"
@@ -77,7 +79,8 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 
 void add_demo_level_static_data(chunk_file& config)
 {
-    for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY"}) {
+    for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
+                             "FORCE_FIELD"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
@@ -177,6 +180,49 @@ script_graph demo_door_script()
     return graph;
 }
 
+// The vortex's record: gentle gains, the demo's crates being light.
+force_field_record demo_vortex_record(float tangential_speed)
+{
+    force_field_record record;
+    record.type = 0;
+    const float params[9] = {0.5f, 0.5f, 0.5f, tangential_speed, 0.5f, 1, 1, 1, 1};
+    std::copy(std::begin(params), std::end(params), record.params);
+    record.flags0 = 0x5;
+    return record;
+}
+
+// Level start switches the vortex on (the toggle's "target" is the
+// vortex itself) and, after a wait, the force-field action retunes it.
+script_graph demo_vortex_graph()
+{
+    script_graph graph;
+    const s16 self = graph.add({"entities/entity self", {}});
+    const s16 start = graph.add(level_start_block(true, 0));
+    const s16 on = graph.add({"actions/toggle", {}});
+    const s16 wait = graph.add(delay_block({demo_vortex_retune_ms, 0, false, true}));
+    const s16 retune = graph.add(force_field_action_block(demo_vortex_record(demo_vortex_speed[1])));
+    graph.link(start, 0, on, 0);
+    graph.link(on, 1, self, 0);
+    graph.link(start, 0, wait, 0);
+    graph.link(wait, 0, retune, 0);
+    graph.link(retune, 1, self, 0);
+    return graph;
+}
+
+entity_fields demo_vortex()
+{
+    force_field_fields fields;
+    fields.record = demo_vortex_record(demo_vortex_speed[0]);
+    force_field_volume capsule;
+    capsule.type = 2;
+    capsule.center[0] = 0, capsule.center[1] = 2, capsule.center[2] = 0;
+    capsule.radius = 4;
+    capsule.height = 4;
+    fields.volumes = {capsule};
+    return force_field_entity(demo_vortex_id, "demo_vortex",
+                              {demo_vortex_position[0], demo_vortex_position[1], demo_vortex_position[2]}, fields);
+}
+
 entity_fields with_graph(entity_fields fields, script_graph (*graph)())
 {
     fields.object.graph = [graph](u_archive& out) { write_script_graph(out, graph()); };
@@ -230,6 +276,7 @@ std::vector<entity_fields> demo_level_entities()
         script_reference_entity(demo_door_id, "demo_door", {2, 0, 0}, "demo_door"),
         with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
         row_prop(0), row_prop(1), row_prop(2), row_prop(3),
+        with_graph(demo_vortex(), demo_vortex_graph),
     };
 }
 

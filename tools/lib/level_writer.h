@@ -82,6 +82,14 @@ inline constexpr const char* demo_level_name = "Oska\\000";
 inline constexpr u16 demo_logic_id = 5, demo_lamp_id = 6, demo_door_id = 7, demo_group_id = 8;
 // The demo zone (zone type 1) and the demo effect, which scripts name.
 inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
+// The vortex ("FORCE_FIELD") of the demo level: a vertical capsule volume
+// at demo_vortex_position; its graph switches it on at level start and
+// retunes its tangential speed (p3) from the first value to the second
+// after demo_vortex_retune_ms.
+inline constexpr u16 demo_vortex_id = 9;
+inline constexpr float demo_vortex_position[3] = {-24, 0, 24};
+inline constexpr float demo_vortex_speed[2] = {4, 2};
+inline constexpr u32 demo_vortex_retune_ms = 3000;
 // The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
 // half under the floor, so that a body resting on it lies 1 m up.
 restrictor_fields demo_zone_fields();

@@ -1,6 +1,9 @@
 #include "physics_model_writer.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "animation/skeleton_value.h"
 
 #include "physics_writers.h"
 
@@ -344,14 +347,47 @@ physics_model demo_crate_physics()
     return m;
 }
 
-physics_model demo_ragdoll_physics()
+std::vector<pm_bone> demo_ragdoll_bones()
 {
-    static const char* const bones[15] = {"bip01_pelvis", "bip01_spine",    "bip01_spine1",  "bip01_neck",
+    static const char* const names[15] = {"bip01_pelvis", "bip01_spine",    "bip01_spine1",  "bip01_neck",
                                           "bip01_head",   "bip01_l_upperarm", "bip01_l_forearm", "bip01_r_upperarm",
                                           "bip01_r_forearm", "bip01_l_thigh", "bip01_l_calf",  "bip01_l_foot",
                                           "bip01_r_thigh", "bip01_r_calf",  "bip01_r_foot"};
     // Each bone's parent (the pelvis has none).
     static const u32 parents[15] = {0, 0, 1, 2, 3, 2, 5, 2, 7, 0, 9, 10, 0, 12, 13};
+    std::vector<pm_bone> bones;
+    for (u32 i = 0; i < 15; ++i)
+        bones.push_back({names[i], parents[i], {0, 1.0f - 0.05f * float(i), 0.02f * float(i)}});
+    return bones;
+}
+
+bool demo_ragdoll_skeleton(uskeleton::skeleton_value& def)
+{
+    const std::vector<pm_bone> bones = demo_ragdoll_bones();
+    def.name = "demo_ragdoll";
+    def.physics_shell = demo_ragdoll_model;
+    if (!def.bones.resize(u32(bones.size())))
+        return false;
+    for (u16 i = 0; i < bones.size(); ++i) {
+        uskeleton::bone_def& bone = def.bones[i];
+        bone.name = str_shared(bones[i].name.c_str());
+        bone.id = i;
+        const px::vec3 at = bones[i].position;
+        const px::vec3 parent = i ? bones[bones[i].parent].position : px::vec3{};
+        bone.t = {at.x - parent.x, at.y - parent.y, at.z - parent.z, 0};
+        if ((i && !def.bones[bones[i].parent].children.push_back(u8(i))) ||
+            !def.bone_index.push_back({bone.name, u16(i | uskeleton::nb_flag)}))
+            return false;
+    }
+    std::sort(def.bone_index.begin(), def.bone_index.end(), uskeleton::pred_sort_nb{});
+    def.root = 0;
+    def.bones[0].calculate_m2b(def.bones.data(), def.bones.size(), m4f_identity);
+    return true;
+}
+
+physics_model demo_ragdoll_physics()
+{
+    const std::vector<pm_bone> bones = demo_ragdoll_bones();
     physics_model m;
     pm_mesh hull;
     hull.points = {{-0.15f, -0.1f, -0.1f}, {0.15f, -0.1f, -0.1f}, {0, 0.12f, -0.1f}, {0, 0, 0.15f}};
@@ -366,8 +402,8 @@ physics_model demo_ragdoll_physics()
     model.materials = {flesh, bone};
     for (u32 i = 0; i < 15; ++i) {
         pm_actor a;
-        a.name = std::string(bones[i]) + "_physical";
-        a.position = {0, 1.0f - 0.05f * float(i), 0.02f * float(i)};
+        a.name = bones[i].name + "_physical";
+        a.position = bones[i].position;
         a.mass = 2 + float(i % 3);
         pm_shape s;
         s.type = i == 0 ? 5 : 3;
@@ -379,7 +415,7 @@ physics_model demo_ragdoll_physics()
         model.actors.push_back(a);
         if (i) {
             pm_joint j;
-            j.actor0 = parents[i];
+            j.actor0 = bones[i].parent;
             j.actor1 = i;
             j.anchor1 = {0, 0.05f, 0};
             model.joints.push_back(j);

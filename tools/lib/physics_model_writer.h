@@ -12,6 +12,10 @@
 #include "content_writers.h"
 #include "physics/px/px_math.h"
 
+namespace uskeleton {
+class skeleton_value;
+}
+
 namespace vfx {
 
 struct pm_shape {
@@ -114,6 +118,20 @@ bytes physics_model_file(const physics_model& model);
 // (an actor's first shape, as a template shape) follow the file header
 // with their own.
 bytes physics_model_single(const physics_model& model);
+
+// A bone of the demo ragdoll's skeleton: its name, its parent's position
+// in the list (the root names itself) and its model-space bind position,
+// where its actor stands.
+struct pm_bone {
+    std::string name;
+    u32 parent = 0;
+    px::vec3 position;
+};
+std::vector<pm_bone> demo_ragdoll_bones();
+// The skeleton of those bones, for the engine: names, ids, children, bind
+// positions and matrices, the name index; its physics model the demo
+// ragdoll's. False when a list cannot grow.
+bool demo_ragdoll_skeleton(uskeleton::skeleton_value& out);
 
 // The demo's models: a crate (one dynamic box actor, the single form) and
 // a ragdoll (a convex mesh, and a model of two materials, 15 bone-named

@@ -6,6 +6,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
+#include "entity_list_writer.h"
 
 namespace vfx {
 
@@ -482,6 +483,11 @@ void write_take_cover_state(u_archive& out, u8 state, const std::vector<u16>& ca
         out.w_entity_link(0, name, "entity_link", cached[i]);
     }
     out.w_entity_link(0, "_cur", "entity_link", current);
+}
+
+script_block force_field_action_block(const force_field_record& record)
+{
+    return {"actions/force_field", [record](u_archive& out) { write_force_field_record(out, record); }};
 }
 
 } // namespace vfx

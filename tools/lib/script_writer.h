@@ -31,6 +31,8 @@ class u_archive;
 
 namespace vfx {
 
+struct force_field_record;
+
 struct script_block {
     // The block type name; its id is the CRC-32 of it.
     std::string type;
@@ -207,6 +209,9 @@ script_block orientation_block(float fwd, float bwd, float lft, float rgt);
 // "triggers/camera-track event" with its "event".
 script_block camera_track_block(bool active, const std::string& event);
 // "triggers/engine/signal" with its "signal" (tagged "choose").
+// The force-field action ("actions/force_field"): the record after the
+// editor position.
+script_block force_field_action_block(const force_field_record& record);
 script_block signal_trigger_block(bool active, const std::string& signal);
 // "triggers/aftercloned" with its "tag".
 script_block after_cloned_block(bool active, const std::string& tag);

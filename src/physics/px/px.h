@@ -825,6 +825,8 @@ public:
     // Half angles of the swing cone about y and about z.
     void set_swing_limit(float y_angle, float z_angle);
     void set_twist_limit(float lower, float upper);
+    void swing_range(float out[2]) const { out[0] = m_swing[0], out[1] = m_swing[1]; }
+    void twist_range(float out[2]) const { out[0] = m_twist[0], out[1] = m_twist[1]; }
     // Spherical: a cone limit, on when `on`.
     void set_limit_cone(float y_angle, float z_angle, bool on);
     // Distance: the range kept between the two anchors.

@@ -6,6 +6,7 @@
 
 #include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/object_kinds/entity_as.h"
+#include "vEdiroz/object_kinds/force_field.h"
 #include "vEdiroz/object_kinds/ragdoll.h"
 #include "vEdiroz/object_kinds/u_object_effect_mleaf.h"
 #include "vEdiroz/object_kinds/uobject_aipoint.h"
@@ -31,7 +32,7 @@ using uobject_static_kind = uobject_static;
 using uobject_static_breakable_kind = uobject_static_breakable;
 using soft_entity_kind = placeholder_kind<uobject>;
 using soft_entity_inst_kind = placeholder_kind<uobject>;
-using force_field_kind = placeholder_kind<uobject>;
+using force_field_kind = force_field;
 using uobject_vs_kind = uobject_vs;
 using uobject_vs_ref_kind = uobject_vs_ref;
 using uobject_aipoint_kind = uobject_aipoint;

@@ -27,15 +27,7 @@ constexpr float site = 500;
 
 using physics_test::add_box;
 
-// Reads the world between two simulations.
-template <class Read>
-auto between_steps(cnxph_world& world, Read read)
-{
-    world.lock_simulation();
-    auto value = read();
-    world.unlock_simulation();
-    return value;
-}
+using physics_test::between_steps;
 
 u32 now()
 {

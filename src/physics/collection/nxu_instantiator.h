@@ -1,0 +1,71 @@
+#pragma once
+// The collection instantiator: walks a read physics collection and hands
+// its actors and joints to a creation receiver (which decides what is
+// really made) and reports them to a notification receiver.
+//
+// Who calls it: instantiate_ph_model (physics/physics_model_prep.h) for
+// shell construction, with receivers that create nothing and collect the
+// records. Threads: the caller's; the collection must not change meanwhile.
+//
+// What is walked: the contents of every scene record, in the scene the
+// creation receiver gives for it; a collection without scene records (as
+// our content writes them) is walked through its models instead: every
+// model that no model instance names, in the creation receiver's scene. A
+// model's instances come first, each at pose x instance pose, then its
+// actors (notified at pose x actor pose), then its joints that name an
+// actor.
+
+#include "core/math/matrix.h"
+#include "core/strings/str_shared.h"
+
+namespace px {
+class physics;
+class scene;
+class rigid_actor;
+class joint;
+} // namespace px
+class NxuPhysicsCollection;
+class NxuPhysicsModel;
+class NxuSceneDesc;
+class NxuJointDesc;
+struct NxuActorDesc;
+struct NX_ACTOR_DESC;
+struct NX_JOINT_DESC;
+
+class NxuUserNotify {
+public:
+    virtual ~NxuUserNotify() = default;
+    virtual void NotifyScene(px::scene* scene) { (void)scene; }
+    virtual void NotifyJoint(px::joint* joint) { (void)joint; }
+    virtual void NotifyJointDesc(const NxuJointDesc* joint) { (void)joint; }
+    virtual void NotifyActor(px::rigid_actor* actor) { (void)actor; }
+    virtual void NotifyActorDesc(const NxuActorDesc* actor, const _matrix& pose, const str_shared& name)
+    {
+        (void)actor, (void)pose, (void)name;
+    }
+    virtual const char* name() const { return nullptr; }
+};
+
+class NxuUserCreate {
+public:
+    virtual ~NxuUserCreate() = default;
+    // The scene for a scene record (null: its contents are skipped); the
+    // record is null for a collection walked through its models.
+    virtual px::scene* CreateScene(px::physics* physics, NxuSceneDesc* desc) = 0;
+    virtual px::rigid_actor* CreateActor(px::scene& scene, const NX_ACTOR_DESC& desc) = 0;
+    virtual px::joint* CreateJoint(px::scene& scene, const NX_JOINT_DESC& desc) = 0;
+};
+
+class NxuPhysicsInstantiator {
+public:
+    explicit NxuPhysicsInstantiator(NxuPhysicsCollection* collection) : m_collection(collection) {}
+    // Walks the collection (nothing without one or without a creation
+    // receiver: this system always decides what is made).
+    void instantiate(px::physics* physics, NxuUserNotify* notify, NxuUserCreate* create);
+    void instanceModel(px::scene& scene, NxuPhysicsModel& model, const _matrix& pose);
+
+private:
+    NxuPhysicsCollection* m_collection;
+    NxuUserNotify* m_notify = nullptr;
+    NxuUserCreate* m_create = nullptr;
+};
