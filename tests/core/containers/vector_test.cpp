@@ -379,7 +379,8 @@ TEST_F(vector_lifetimes, copies_and_moves)
     EXPECT_NE(c.emplace_back(7), nullptr);
     c = a;
     EXPECT_EQ(values_of(c), (std::vector<int>{0, 1, 2}));
-    c = c;
+    const auto& same = c; // an alias: the compiler warns of a plain self-assignment
+    c = same;
     EXPECT_EQ(values_of(c), (std::vector<int>{0, 1, 2}));
 
     const tracked* storage = a.data();

@@ -63,11 +63,13 @@ TEST(intrusive_ptr, assignment_keeps_counts_balanced)
 {
     ledger book;
     tracked_ptr p(new tracked(&book));
-    p = p;
+    auto& same = p; // an alias: the compiler warns of a plain self-assignment
+    p = same;
     p = p.get();
     EXPECT_EQ(p->ref_count(), 1);
     tracked_ptr q(new tracked(&book));
-    q = std::move(q);
+    auto& moved = q;
+    q = std::move(moved);
     EXPECT_EQ(q->ref_count(), 1);
     p = std::move(q);
     EXPECT_EQ(book.destroyed.load(), 1);
@@ -163,7 +165,7 @@ TEST(intrusive_ptr, a_base_chooses_its_own_death_step)
 }
 
 // Pooled objects with the plain count go back to their pool on the last release.
-struct pooled : gtl::intrusive_base_pool {
+struct pooled final : gtl::intrusive_base_pool {
     void destroy_me() override;
     static inline int returned = 0;
     static inline s32 count_when_returned = 0;
@@ -252,8 +254,9 @@ TEST(weak_ptr, reassignment_moves_between_parts)
     EXPECT_EQ(w.get(), b.get());
     EXPECT_TRUE(w == wb);
     EXPECT_EQ(wb.shared_part()->count.load(), 3);
-    w = w;
-    w = std::move(w);
+    auto& same = w; // an alias: the compiler warns of a plain self-assignment
+    w = same;
+    w = std::move(same);
     EXPECT_EQ(wb.shared_part()->count.load(), 3);
     tracked_weak moved(std::move(w));
     EXPECT_FALSE(w.has_part());

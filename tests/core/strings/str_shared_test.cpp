@@ -45,7 +45,8 @@ TEST(str_shared, equal_texts_share_a_node_and_copies_count)
         EXPECT_EQ(a.count(), 4);
     }
     EXPECT_EQ(a.count(), 2);
-    a = a;
+    const auto& same = a; // an alias: the compiler warns of a plain self-assignment
+    a = same;
     EXPECT_EQ(a.count(), 2);
     EXPECT_EQ(a.size(), 17u);
     EXPECT_EQ(a.crc(), compression::crc32("levels/l01_escape", 17));

@@ -153,7 +153,8 @@ TEST(u_string, copies_are_deep)
     u_string<32> assigned("short");
     assigned = original;
     EXPECT_EQ(long_text, assigned.c_str());
-    assigned = assigned;
+    const auto& same = assigned; // an alias: the compiler warns of a plain self-assignment
+    assigned = same;
     EXPECT_EQ(long_text, assigned.c_str());
 
     u_string<32> inline_copy;
