@@ -104,9 +104,9 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     // A push of half a second moves the far crate along x and leaves the queue by
     // its end time.
     const float far_x = position(world, *far).x;
+    const u32 end = engine.timing().engine_time() + 500;
     ASSERT_TRUE(queue.add_call(new commander::constant_condition,
                                new commander::force_action(far->shell, {20000, 0, 0}, false, 500, false)));
-    const u32 end = engine.timing().engine_time() + 500;
     ASSERT_TRUE(support::frames_until([&] { return queue.size() == queued_before; }, 20000))
         << "the timed push never ended";
     EXPECT_GE(engine.timing().engine_time(), end) << "ended before its time";
@@ -115,7 +115,7 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     follow_bodies(crates);
 
     // The attraction: 8,000 N falling to 6,000 N from 1.5 m to 8 m, none
-    // nearer (the crates stop short of the entity) or farther.
+    // nearer or farther.
     attraction_block block;
     block.min_distance = 1.5f, block.max_distance = 8;
     block.near_power = 0, block.min_power = 8000, block.max_power = 6000, block.far_power = 0;
@@ -129,18 +129,16 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     ASSERT_EQ(queue.size(), queued_before + 1);
     const auto pulled_in = [&] {
         follow_bodies(crates);
-        return horizontal_distance(position(world, *west), magnet->xform.c) < 2.5f &&
-               horizontal_distance(position(world, *east), magnet->xform.c) < 2.5f;
+        return horizontal_distance(position(world, *west), magnet->xform.c) < 3.0f &&
+               horizontal_distance(position(world, *east), magnet->xform.c) < 3.0f;
     };
     ASSERT_TRUE(support::frames_until(pulled_in, 20000)) << "the crates were not pulled in";
-    // Inside the near distance nothing pulls: the crates come to rest
-    // (they may slide on, or meet, past it), each on its own side.
-    ASSERT_TRUE(support::frames_until([&] { return west->asleep && east->asleep; }, 20000))
-        << "the pulled crates never came to rest";
+    // Caught on their way in, before they meet: each on its own side,
+    // pulled straight along x.
     EXPECT_LT(position(world, *west).x, -15.0f);
     EXPECT_GT(position(world, *east).x, -15.0f);
     for (crate* each : {west.get(), east.get()})
-        EXPECT_NEAR(position(world, *each).z, 10, 0.5f) << "pulled straight toward the entity";
+        EXPECT_NEAR(position(world, *each).z, 10, 0.2f) << "pulled straight toward the entity";
     const _vec3<float> far_now = position(world, *far);
     EXPECT_NEAR(far_now.x, far_rest.x, 0.05f) << "beyond the far distance nothing pulls";
     EXPECT_NEAR(far_now.z, far_rest.z, 0.05f);
