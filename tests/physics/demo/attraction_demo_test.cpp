@@ -25,30 +25,13 @@
 
 namespace {
 
-// A crate: its model's box as a shell. The attraction aims at the shell's
-// owner, so the test keeps the owner on its body between frames, as the
-// owner's own update would.
-class crate final : public uobject {
-public:
-    void on_ph_sleeping_changed(bool awake) override { asleep = !awake; }
-    cphysics_shell* slow_physics_shell() const override { return shell; }
-
-    cphysics_shell* shell = nullptr;
-    bool asleep = false;
-};
+// A crate. The attraction aims at a shell's owner, so the test keeps the
+// owner on its body between frames, as the owner's own update would.
+using crate = physics_demo_bodies::sleeper;
 
 gtl::intrusive_ptr<crate> crate_at(float x, float z)
 {
-    gtl::intrusive_ptr<crate> body(new crate);
-    body->model = physics_test::model("demo_crate");
-    body->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
-    body->model->bounding_sphere = {{0, 0.5f, 0}, 0.9f};
-    body->xform.c = {x, 1, z, 1};
-    shell_create_params params;
-    params.owner = body.get();
-    params.collision_group = 1;
-    body->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
-    return body;
+    return physics_demo_bodies::box_body<crate>(x, 1, z, 1);
 }
 
 // The attraction block of a script: its satellites are the crates.
