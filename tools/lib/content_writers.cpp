@@ -185,7 +185,7 @@ bool write_demo_content(const std::string& folder)
     // The console's background asks for the user-interface effect, which the
     // demo's shader caches do not hold yet: it draws with "_default".
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
-                 render_subst_file({{"ui_base", "_default"}}));
+                 render_subst_file({{"ui_base", "_default"}, {"level\\default", "deffer"}}));
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     add_demo_loading_screen(config);

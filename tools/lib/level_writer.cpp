@@ -190,6 +190,17 @@ restrictor_fields demo_zone_fields()
     return fields;
 }
 
+// One of the row of crates beside the demo prop, drawn instanced with it:
+// not bound to sectors, like the prop.
+entity_fields row_prop(u16 index)
+{
+    const float at[3] = {demo_row_position[0] + demo_row_spacing * float(index), 0, demo_row_position[2]};
+    entity_fields prop = static_prop_entity(u16(demo_row_first_id + index), "demo_row_" + std::to_string(index),
+                                            demo_crate_model, at, {.flags = 0x05});
+    prop.object.oflags |= oflag::fixed_sector;
+    return prop;
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -206,6 +217,7 @@ std::vector<entity_fields> demo_level_entities()
                                             {.flags = 0x05});
     for (int axis = 0; axis < 3; ++axis)
         prop.object.pose[axis][axis] = demo_prop_scale;
+    prop.object.oflags |= oflag::fixed_sector;
     entity_fields lamp = with_graph(script_holder_entity(demo_lamp_id, "demo_lamp", {0, 2, 0}), demo_lamp_graph);
     lamp.spawn.parent_id = demo_logic_id;
     return {
@@ -217,6 +229,7 @@ std::vector<entity_fields> demo_level_entities()
         lamp,
         script_reference_entity(demo_door_id, "demo_door", {2, 0, 0}, "demo_door"),
         with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
+        row_prop(0), row_prop(1), row_prop(2), row_prop(3),
     };
 }
 

@@ -85,6 +85,11 @@ inline constexpr u16 demo_zone_id = 2, demo_effect_id = 3;
 // The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
 // half under the floor, so that a body resting on it lies 1 m up.
 restrictor_fields demo_zone_fields();
+// The row of four crates "demo_row_0" to "demo_row_3" (ids 120 to 123), from
+// demo_row_position along x.
+inline constexpr u16 demo_row_first_id = 120;
+inline constexpr float demo_row_position[3] = {-3, 0, 8};
+inline constexpr float demo_row_spacing = 2;
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();

@@ -232,6 +232,7 @@ render_model_file demo_crate_render_model()
 {
     render_model_file crate = box_model(1.0f);
     crate.material_key = "crate";
+    crate.shader = "deffer_model/instanced=1";
     return crate;
 }
 

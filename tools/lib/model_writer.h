@@ -105,6 +105,8 @@ struct render_model_file {
     float sphere[4] = {0, 0, 0, 1.7320508f};
     u32 header_size = 64;  // a larger size writes a header the renderer skips
     bool write_material = true;
+    // A shader with "/instanced=1" ("deffer_model/instanced=1") draws its
+    // copies instanced.
     std::string texture = "demo\\crate", shader = "models\\default", game_material = "wood";
     std::string material_key;  // kinds 0 and 5
     u16 material_flags = 0;    // kind 0; 8: no mesh

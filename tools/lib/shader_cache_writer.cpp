@@ -283,6 +283,47 @@ void add_bloom(shader_cache_def& cache, u32 quality, u16 vs_screen)
     cache.effects.push_back(std::move(bloom));
 }
 
+// A technique of the deferred models over the shared vertex shader.
+cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, u16 blend, u16 depth_stencil,
+                                    bool instanced)
+{
+    cache_technique_def technique = textured_technique(name, vertex, fragment, {{"t_base", sampler_linear_wrap}});
+    technique.blend = blend;
+    technique.depth_stencil = depth_stencil;
+    technique.flag_b = instanced ? 1 : 0;
+    return technique;
+}
+
+// The deferred models: "deffer" (level geometry) and "deffer_model"
+// (props) with "zpass", "normal" and "simple"; their "/instanced=1"
+// variation, whose "normal" and "simple" are instanced (vertex declaration
+// 7); "deffer_fwd" ("forward", blended) and "deffer_distort" ("distort").
+void add_deferred_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vs = add_shader(cache, glsl_source("deffer.vert", quality, "#define INSTANCED 0\n"), false);
+    const u16 vs_instanced = add_shader(cache, glsl_source("deffer.vert", quality, "#define INSTANCED 1\n"), false);
+    const u16 fs = add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 0\n"), true);
+    const u16 fs_forward =
+        add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 1\n#define DISTORT 0\n"), true);
+    const u16 fs_distort =
+        add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 1\n"), true);
+    for (const bool instanced : {false, true}) {
+        const u16 vertex = instanced ? vs_instanced : vs;
+        const std::vector<cache_technique_def> techniques = {
+            model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
+            model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+            model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+        };
+        const std::string suffix = instanced ? "/instanced=1" : "";
+        cache.effects.push_back({"deffer" + suffix, techniques});
+        cache.effects.push_back({"deffer_model" + suffix, techniques});
+    }
+    cache.effects.push_back(
+        {"deffer_fwd", {model_technique("forward", vs, fs_forward, blend_alpha, ds_depth_less_nowrite, false)}});
+    cache.effects.push_back(
+        {"deffer_distort", {model_technique("distort", vs, fs_distort, blend_additive, ds_depth_less_nowrite, false)}});
+}
+
 // The fonts' effects, one per texture width ("font/tsize=512" ...), with
 // the seven techniques of the font render modes; the "_z" ones test depth.
 void add_font_effects(shader_cache_def& cache, u32 quality)
@@ -363,6 +404,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     reflected.name = "skyrefl";
     cache.effects.push_back({"sky", {sky, reflected, clouds}});
     cache.effects.push_back({"occq", {colour_technique("normal", blend_red_only, ds_depth_less_nowrite, cull_none)}});
+    add_deferred_effects(cache, quality);
 }
 
 // Drops the shaders no effect uses and renumbers the techniques' indices:
@@ -536,7 +578,9 @@ bool write_demo_shaders(const std::filesystem::path& folder)
             shader_cache_with(quality, {"_default", "video", "combine/pm_final=1/nogi=1",
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
                                         "sun_accum", "hq_screen", "occq", "sky", "font/tsize=512",
-                                        "font/tsize=1024", "font/tsize=2048", "loadingscr"});
+                                        "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
+                                        "deffer_model", "deffer_model/instanced=1", "deffer_fwd",
+                                        "deffer_distort"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

@@ -33,6 +33,7 @@
 #include "core/types.h"
 
 struct frustum;
+class renderable;
 
 namespace uspatial {
 
@@ -85,6 +86,10 @@ public:
     virtual void spatial_move();
     // The centre, with the radius as fourth component.
     virtual _vector spatial_sector_point() const;
+    // What a query met: the render part of an object, a render light; null
+    // for what is neither.
+    virtual renderable* dcast_renderable() { return nullptr; }
+    virtual void* dcast_light() { return nullptr; }
 
     bool registered() const { return node != nullptr; }
     // Whether the sphere lies within the cached loose cube (inclusive).
@@ -102,6 +107,9 @@ public:
     // Type bits written by the owner and tested by query masks.
     std::atomic<u16> type_flags{0};
     u16 sector = no_sector;
+    // The frame at which the renderer tests the entity for occlusion again;
+    // written by many gathering threads (a lost update repeats a test).
+    threading::relaxed<u32> vis_next_test{0};
     // The bounding sphere; the owner writes it before registering or moving.
     _vec3<float> center = {0, 0, 0};
     float radius = 0;

@@ -30,6 +30,7 @@
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -139,35 +140,22 @@ void crender::reset_end()
 
 // ---- gathering -----------------------------------------------------------------
 
-namespace {
-
-// The unit-length axis `column` of a transposed 4x3 transform.
-_vector unit_axis(const matrix_43T& m, u32 column)
-{
-    const float x = m.m[0][column], y = m.m[1][column], z = m.m[2][column];
-    const float length = std::sqrt(x * x + y * y + z * z);
-    const float scale = length > 0 ? 1.0f / length : 0.0f;
-    return {x * scale, y * scale, z * scale, 0};
-}
-
-} // namespace
-
 void crender::add_model(gather_context& context, const matrix_43T* transform, const gtl::intrusive_ptr<model>& model,
                         bool all_planes, bool hud_mark, renderable* owner)
 {
     gather_context::insert_context insert;
     insert.owner = owner;
     insert.mode_tag = hud_mark ? gather_context::mode_hud : gather_context::mode_world;
-    insert.xform = transform;
-    if (transform) {
-        insert.axis_x = unit_axis(*transform, 0);
-        insert.axis_y = unit_axis(*transform, 1);
-        insert.axis_z = unit_axis(*transform, 2);
-        insert.origin = {transform->m[0][3], transform->m[1][3], transform->m[2][3], 1};
-    }
+    gather_context::place_part(insert, transform);
     insert.test_frustum = &context.view_frustum();
     const u32 planes = all_planes ? 0 : (1u << context.view_frustum().count) - 1;
-    context.add(insert, model.get(), planes);
+    context.add(insert, model ? model->dcast_model_base() : nullptr, planes);
+}
+
+void crender::gather_hud(gather_context& context)
+{
+    if (g_level && m_view_entity)
+        g_level->on_render_hud(context, m_camera);
 }
 
 // ---- resources ---------------------------------------------------------------

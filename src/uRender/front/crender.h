@@ -41,6 +41,7 @@
 
 #include "core/math/frustum.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/fastdelegate.h"
 #include "uRender/backend/rtexture.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_options.h"
@@ -62,6 +63,7 @@ class r_skybox;
 class wmark_server;
 class r_water;
 class instancer;
+class model_base;
 
 // What the model drawing reads of the frame: written by update and by the
 // HUD drawing, main thread.
@@ -145,6 +147,37 @@ public:
     void add_model(gather_context& context, const matrix_43T* transform, const gtl::intrusive_ptr<model>& model,
                    bool all_planes, bool hud_mark, renderable* owner) override;
     using server::add_model;
+    // The main view's gathering job: the level adds its HUD models.
+    void gather_hud(gather_context& context);
+    // The object the camera views this frame, or null.
+    uobject* view_entity() const { return m_view_entity.get(); }
+
+    // ---- material-sorted drawing (gather/rsg_draw.cpp) ----
+    using item_operation = fastdelegate::FastDelegate<void(r_item_std&)>;
+    using batch_step = fastdelegate::FastDelegate<void()>;
+    // Batched: at most the 5,120 heaviest items, in chunks of 512, grouped
+    // by shader, technique, HUD mode, kind and placement, then material.
+    // Empties and frees the list.
+    void rsg_render_normal(r_item_list& list);
+    // Item by item, heaviest first, between the environment-lit and the
+    // normal ambient. Empties and frees the list.
+    void rsg_render_sorted(r_item_list& list);
+    // One item at once with `shader` (null: its model's).
+    void rsg_render_single(r_item_std& item, rshader* shader);
+    void _5D_sort_and_render(r_item_std* items, u32 count, bool primary);
+    void _5D_sort_and_render_sorted(r_item_std* items, u32 count);
+    void _5D_process_matching_materials(r_item_std* items, u32 count, const batch_step& begin,
+                                        const item_operation& each, const batch_step& end);
+    void _5D_process_matching_materials_and_compact(r_item_std* items, u32& count, const item_operation& each);
+    // Moves the items not yet processed to the front, in order; the new end.
+    static r_item_std* _5D_clean(r_item_std* items, u32 count);
+    void commit_level(r_item_std& item);
+    void commit_dynamic_simple(r_item_std& item);
+    void commit_dynamic_primary(r_item_std& item);
+    void draw_setup(model_base* model, int instanced);
+    void draw_setup_and_draw(model_base* model, int instanced);
+    void draw_model(model_base* model);
+    instancer& instancing() { return *m_instancer; }
 
     // ---- levels ----
     // ---- levels (crender_level.cpp) ----
@@ -202,8 +235,11 @@ public:
     void rpass_combine_setup();
     void rpass_accum_sun();
     void rpass_combine_main();
-    void rpass_forward();
-    void rpass_distort();
+    // The main view's opaque level geometry into depth first (gather/
+    // rsg_draw.cpp).
+    void rpass_zpass(gather_context& context);
+    void rpass_forward(gather_context& context);
+    void rpass_distort(gather_context& context);
     void rpass_lmblur();
     void rpass_bloom();
     void rpass_postprocess();
@@ -230,6 +266,7 @@ private:
     bool run_deferred_work();
     u32 main_view_mask() const;
     void render_ui_and_stuff(gather_context& context);
+    u32 draw_instanced_run(r_item_std* items, u32 first, u32 count);
     void render_loader();
     // Records a quad of four 28-byte vertices from the dynamic stream with
     // the shader (technique by name, or the first for null).

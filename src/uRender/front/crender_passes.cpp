@@ -17,9 +17,12 @@
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/effects/r_skybox.h"
+#include "uRender/effects/ssa.h"
 #include "uRender/front/render_passes.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
+#include "uRender/gather/gather_context.h"
+#include "uRender/gather/rsg_draw.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
@@ -207,7 +210,6 @@ void console_quad(u32 width, u32 height, console_vertex (&out)[4])
 
 void crender::render_scene(gather_context& context)
 {
-    (void)context;
     rtx_server_pc& targets = *m_targets;
     crt_server& combiner = targets.combiner();
     const bool sun = m_lights->need_sun();
@@ -215,11 +217,14 @@ void crender::render_scene(gather_context& context)
     backend_mt.set_p(m_camera.projection);
 
     targets.zpass_begin();
+    context.fetch();
+    rpass_zpass(context);
     targets.zpass_end();
     backend_mt.kickoff(false);
 
     targets.gbuffer_begin();
     combiner.u_tsample_mode(true, 0);
+    rsg_render_normal(context.items_normal);
     if (g_presentation_mode != pm_editor && m_sky)
         m_sky->render_sky(false);
     combiner.u_tsample_mode(false, 0);
@@ -234,11 +239,11 @@ void crender::render_scene(gather_context& context)
     targets.combine_begin();
     rpass_combine_main();
     targets.combine_fwd();
-    rpass_forward();
+    rpass_forward(context);
     targets.combine_end();
 
     targets.distort_begin();
-    rpass_distort();
+    rpass_distort(context);
     targets.distort_end();
 
     if (backend_mt.device()->lmblur_support() && m_options.quality_level == 3) {
@@ -306,7 +311,26 @@ void crender::rpass_combine_main()
     screen_quad(m_targets->combiner().combiner(), t_combine);
 }
 
-void crender::rpass_forward()
+// Level geometry with a depth technique of its own, up to the depth
+// pre-pass's distance.
+void crender::rpass_zpass(gather_context& context)
+{
+    if (context.items_normal.empty())
+        return;
+    const float far_distance =
+        std::max(std::min(r_zpass_range * rt_lod_factor, m_camera.far_distance), r_zpass_range * 0.5f);
+    frustum far_plane;
+    far_plane.do_construct_from_matrix44(
+        mul(m_camera.view_matrix, perspective(m_camera.fov, m_camera.aspect, r_near_plane, far_distance)), 0x10);
+    far_plane._finalize();
+    r_item_list depth_items;
+    collect_zpass_items(context.items_normal, far_plane, depth_items);
+    phase(4, false);
+    rsg_render_normal(depth_items);
+    phase(0, false);
+}
+
+void crender::rpass_forward(gather_context& context)
 {
     phase(0, true);
     crt_server& combiner = m_targets->combiner();
@@ -314,14 +338,22 @@ void crender::rpass_forward()
     combiner.u_tsample_mode(false, 0);
     if (m_sky)
         m_sky->render_clouds();
+    rsg_render_sorted(context.items_forward);
+    if (g_game && g_game->hud)
+        g_game->hud->render_forward(context, m_camera);
+    _matrix saved_hud, saved_camera;
+    _setup_hud_matrices(saved_hud, saved_camera);
+    rsg_render_sorted(context.items_forward);
+    _discard_hud_matrices(saved_hud, saved_camera);
     switch_to_2d(nullptr);
     mainmenu()->render_special_menu(m_camera);
 }
 
-void crender::rpass_distort()
+void crender::rpass_distort(gather_context& context)
 {
     const float aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
     backend_mt.cvar_set_matrix(c_m_screen, perspective(r_base_fov, aspect, r_near_plane, 100.0f));
+    rsg_render_sorted(context.items_distort);
 }
 
 void crender::rpass_lmblur()

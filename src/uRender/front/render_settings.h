@@ -44,6 +44,7 @@ extern float r_view_distance_speed;
 // current sector, set by no console variable). Initially 0x63.
 extern u32 r_flags;
 inline constexpr u32 r_flags_no_sector = 0x80;
+inline constexpr u32 r_flags_props = 0x20;
 
 // The renderer's tuning variables ("r_texmipbias", the sun's shadow and
 // depth terms, "r_lumscale_sun", the shadow-map depth terms).

@@ -81,3 +81,12 @@ void renderable::inherit_dao(const renderable& parent)
     const u64 taken = dao_current_bits | dao_target_bits;
     render_word0 = ((render_word0 & ~taken) | (parent.render_word0 & taken)) & ~dao_dirty;
 }
+
+_vector renderable::ambient_sample() const
+{
+    const _vec3<float> at = aux_values();
+    float intensity = float((render_word0 & dao_current_bits) >> 8) / 65535.0f;
+    if (render_word0 & dao_blink)
+        intensity *= 2;
+    return {at.x, at.y, at.z, intensity};
+}

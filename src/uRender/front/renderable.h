@@ -85,6 +85,10 @@ public:
     // [-1024, 1024] (a 21-bit field cannot hold more; NaN becomes 0); bit 63
     // is kept.
     void aux_values(const _vec3<float>& values);
+    // The ambient-occlusion sample the drawing sends with the object (the
+    // shaders' entity_instance): the aux position, and as w the current
+    // intensity (bits 8-23 of word 0 / 65535, doubled while it blinks).
+    _vector ambient_sample() const;
     // One field of a packed aux word, and all three.
     static float aux_decode(u64 word, u32 field);
     static _vec3<float> aux_decode(u64 word);
@@ -104,6 +108,10 @@ public:
     // Guards the provider and the aux animation of the owning object.
     mutable threading::spin_lock aux_lock;
     visible_callback on_visible;
+    // Bit 1: direct parts: drawn with the main projection in the near depth
+    // range, the attachment chain not followed (first-person items).
+    static constexpr u8 flag_direct_parts = 0x2;
+    u8 renderable_flags = 0;
     // Dao state and the render options (word 0); the render auxiliary vector,
     // three 21-bit fields (word 1).
     u64 render_word0 = initial_word0;

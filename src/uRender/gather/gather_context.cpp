@@ -1,18 +1,31 @@
 #include "uRender/gather/gather_context.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "uRender/backend/backend_replay.h"
+#include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
-#include "uRender/models/model.h"
+#include "uRender/gather/gather_local.h"
+#include "uRender/front/renderable.h"
+#include "uRender/front/render_settings.h"
+#include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/spatial_entity.h"
+#include "vEdiroz/objects/uobject.h"
 
 u16 primary_counters[4] = {};
 
+using namespace gather_local;
+namespace model_kind = urender::model_kind;
+
 namespace {
+
+// Attachment chains longer than this are taken for a cycle and cut.
+constexpr u32 max_attachment_hops = 64;
 
 // A hook is run as a job at most this often before the context is done.
 constexpr u32 hook_job_tries = 4;
@@ -49,6 +62,24 @@ gather_context::gather_context(u16& hint, u32 kind, const r_sector* sector, cons
     _initialize(kind, sector, view, view_projection, position, flags, entity_mask, hook);
 }
 
+gather_context::gather_context(u16& hint, u32 kind, const r_sector* sector, const _matrix& view_projection,
+                               const _vector& position, u32 flags, u32 entity_mask, completion_hook hook)
+    : m_hint(&hint)
+{
+    m_frustum.do_construct_from_matrix44(view_projection, 0x1F);
+    m_frustum._finalize();
+    _initialize(kind, sector, &m_frustum, view_projection, position, flags, entity_mask, hook);
+}
+
+gather_context::gather_context(u16& hint, u32 kind, spatial_entity* entity, const _matrix& view_projection,
+                               const _vector& position, u32 flags, u32 entity_mask, completion_hook hook)
+    : m_hint(&hint), m_owner_entity(entity)
+{
+    m_frustum.do_construct_from_matrix44(view_projection, 0x1F);
+    m_frustum._finalize();
+    _initialize(kind, nullptr, &m_frustum, view_projection, position, flags, entity_mask, hook);
+}
+
 // A context with nothing to gather is done at once, so fetch and the
 // destructor never wait for a job that was not queued.
 void gather_context::_initialize(u32 kind, const r_sector* sector, const frustum* view, const _matrix& view_projection,
@@ -68,6 +99,8 @@ void gather_context::_initialize(u32 kind, const r_sector* sector, const frustum
     m_view_position = position;
     m_camera_position = rimpl.frame_camera().position;
     m_lod_factor = kind == kind_main ? 1.0f : 1.0f / 3.0f;
+    copy_lod_values();
+    choose_insert(kind);
     m_hook = hook;
     m_retries = 0;
     m_done.store(0, std::memory_order_relaxed);
@@ -78,11 +111,35 @@ void gather_context::_initialize(u32 kind, const r_sector* sector, const frustum
 
 gather_context::~gather_context() { fetch(); }
 
+void gather_context::copy_lod_values()
+{
+    rt_ssa_discard = ::rt_ssa_discard;
+    rt_ssa_pfade_start = ::rt_ssa_pfade_start;
+    rt_ssa_pfade_end = ::rt_ssa_pfade_end;
+    rt_ssa_glodswitch_1 = ::rt_ssa_glodswitch_1;
+    rt_ssa_glodswitch_2 = ::rt_ssa_glodswitch_2;
+    rt_shlod_dist = ::rt_shlod_dist;
+}
+
+void gather_context::choose_insert(u32 kind)
+{
+    switch (kind) {
+    case kind_main: m_insert = insert_operation::bind<&gather_context::_insert_normal>(this); break;
+    case kind_reflect: m_insert = insert_operation::bind<&gather_context::_insert_reflect>(this); break;
+    case kind_smap: m_insert = insert_operation::bind<&gather_context::_insert_smap>(this); break;
+    case kind_rsm: m_insert = insert_operation::bind<&gather_context::_insert_rsm>(this); break;
+    default: m_insert = {}; break;
+    }
+}
+
+bool gather_context::inserts_reflections() const { return m_kind == kind_reflect && m_insert; }
+
 // ---- the gathering ---------------------------------------------------------------
 
 void gather_context::gather()
 {
     gather_prologue();
+    gather_main_cpu();
     remember_counts();
     clean_lists();
     if (run_hook())
@@ -105,6 +162,42 @@ void gather_context::gather_prologue()
     } else {
         presize(items_normal, *m_hint);
     }
+    // The sector walk (visible sectors, portal frustums, fades) comes with
+    // the level's sectors.
+}
+
+void gather_context::gather_main_cpu()
+{
+    if (m_flags & flag_primary)
+        m_visibility.fetch();
+    if (m_flags & flag_sectors)
+        gather_internal_ss();
+    if (!(m_flags & flag_entities) || !(r_flags & r_flags_props))
+        return;
+    const bool view = (m_flags & flag_view_entity) && rimpl.view_entity();
+    const bool primary = m_entity_mask & mask_primary;
+    if (primary && (m_entity_mask & mask_lights))
+        gather_main_11(view);
+    else if (primary)
+        gather_main_01(view);
+    else if (!(m_entity_mask & mask_lights))
+        gather_main_00(view);
+    if (primary)
+        rimpl.gather_hud(*this);
+}
+
+// The geometry of the sectors the walk reached, each through the portal
+// frustums it was seen by, comes with the sectors; a level without sectors
+// is one space, and its static models are tested against the view frustum.
+void gather_context::gather_internal_ss()
+{
+    if (rimpl.sectors_count())
+        return;
+    insert_context context;
+    context.test_frustum = &m_frustum;
+    const urender::mesh_server& server = rimpl.meshes();
+    for (u32 i = 0; i < server.static_model_count(); ++i)
+        add_internal(context, server.static_model(i), all_planes(m_frustum));
 }
 
 void gather_context::remember_counts()
@@ -160,32 +253,144 @@ void gather_context::finalize()
 // ---- adding ----------------------------------------------------------------------
 
 // Without planes to test the model is taken as it is.
-void gather_context::add(insert_context& context, urender::model* model, u32 plane_mask)
+void gather_context::add(insert_context& context, urender::model_base* model, u32 plane_mask)
 {
-    if (!model || !plane_mask || !context.test_frustum)
+    add_internal(context, model, plane_mask);
+}
+
+void gather_context::add_internal(insert_context& context, urender::model_base* model, u32 plane_mask)
+{
+    if (!model || !model->valid())
         return;
-    if (!in_frustum(context, *model, plane_mask))
+    if (plane_mask && context.test_frustum && !in_frustum(context, *model, plane_mask)) {
         ++context.culled;
+        return;
+    }
+    switch (model->kind()) {
+    case model_kind::static_mesh:
+    case model_kind::particle_effect:
+    case model_kind::skin:
+        if (m_insert)
+            m_insert(context, model);
+        break;
+    case model_kind::soft_body:
+        if (m_insert && model->valid_mesh())
+            m_insert(context, model);
+        break;
+    case model_kind::hierarchy:
+    case model_kind::skeleton:
+    case model_kind::skeleton_b:
+    case model_kind::hierarchy_b:
+    case model_kind::skeleton_c: add_container(context, model, plane_mask); break;
+    case model_kind::particle_system: add_playing_system(context, model, plane_mask); break;
+    default: break;
+    }
+}
+
+// A container keeps itself while it is large on screen, else takes its
+// first or second level of detail, and adds the chosen model's parts.
+void gather_context::add_container(insert_context& context, urender::model_base* model, u32 plane_mask)
+{
+    urender::model_base* chosen = model;
+    if (model->get_lod_count()) {
+        const float weight = size_weight(context, *model, m_camera_position) * m_lod_factor;
+        if (weight <= rt_ssa_glodswitch_1) {
+            urender::model* lod = model->get_lod(weight > rt_ssa_glodswitch_2 ? 0 : 1);
+            chosen = lod ? lod->dcast_model_base() : nullptr;
+        }
+    }
+    if (!chosen)
+        return;
+    for (u32 i = 0; i < chosen->child_count(); ++i)
+        add_internal(context, chosen->child(i), plane_mask);
+}
+
+void gather_context::add_playing_system(insert_context& context, urender::model_base* model, u32 plane_mask)
+{
+    threading::spin_lock* lock = model->children_lock();
+    if (!lock || !model->playing())
+        return;
+    lock->lock();
+    for (u32 i = 0; i < model->child_count(); ++i)
+        add_internal(context, model->child(i), plane_mask);
+    lock->unlock();
+}
+
+void gather_context::add(insert_context& context, renderable* object)
+{
+    for (u32 hops = 0; object && hops < max_attachment_hops; ++hops) {
+        const renderable::renderstate* state = object->render_state();
+        if (!state)
+            break;
+        context.owner = object;
+        for (u32 part = 0; part < state->slots && part < renderable::max_slots; ++part)
+            add_part(context, &state->current[part], base_of(state->models[part]));
+        uobject* next = state->next.get();
+        object = next ? static_cast<renderable*>(next) : nullptr;
+    }
+    context.owner = nullptr;
+    context.xform = nullptr;
+}
+
+void gather_context::add_direct(insert_context& context, renderable* object)
+{
+    const renderable::renderstate* state = object ? object->render_state() : nullptr;
+    if (!state)
+        return;
+    context.owner = object;
+    context.mode_tag = mode_direct;
+    context.test_frustum = &m_frustum;
+    for (u32 part = 0; part < state->slots && part < renderable::max_slots; ++part)
+        add_part(context, &state->current[part], base_of(state->models[part]));
+    context.owner = nullptr;
+    context.xform = nullptr;
+}
+
+// One part with its transform: the axes normalised, the translation the
+// origin.
+void gather_context::add_part(insert_context& context, const matrix_43T* xform, urender::model_base* model)
+{
+    if (!model || !context.test_frustum)
+        return;
+    place_part(context, xform);
+    add_internal(context, model, all_planes(*context.test_frustum));
+}
+
+void gather_context::place_part(insert_context& context, const matrix_43T* xform)
+{
+    context.xform = xform;
+    if (!xform)
+        return;
+    const matrix_43T& m = *xform;
+    _vector* axes[3] = {&context.axis_x, &context.axis_y, &context.axis_z};
+    for (u32 column = 0; column < 3; ++column) {
+        const float x = m.m[0][column], y = m.m[1][column], z = m.m[2][column];
+        const float length = std::sqrt(x * x + y * y + z * z);
+        const float scale = length > 0 ? 1.0f / length : 0.0f;
+        *axes[column] = {x * scale, y * scale, z * scale, 0};
+    }
+    context.origin = {m.m[0][3], m.m[1][3], m.m[2][3], 1};
+}
+
+// Through the portal frustums of the entity's sector that the walk passed,
+// which come with the sector walk: until then no sector is visible and an
+// entity bound to a sector is not reached this way.
+void gather_context::gather_internal_single(insert_context& context, const uspatial::entity& entity,
+                                            renderable* object, u16 sector)
+{
+    (void)context, (void)entity, (void)object, (void)sector;
 }
 
 // With a transform the sphere's centre is placed by the part's axes and
 // origin (its radius unscaled); without one the sphere and box, which also
 // narrows the mask for the model's children.
-bool gather_context::in_frustum(const insert_context& context, const urender::model& model, u32& plane_mask)
+bool gather_context::in_frustum(const insert_context& context, const urender::model_base& model, u32& plane_mask)
 {
     const _sphere& sphere = model.bounding_sphere;
     if (!context.xform)
         return context.test_frustum->test_overlap_sphere_aabb(model.bounding_box, sphere, plane_mask) !=
                overlap_outside;
-    const _vec3<float>& c = sphere.c;
-    const _vector& x = context.axis_x;
-    const _vector& y = context.axis_y;
-    const _vector& z = context.axis_z;
-    const _sphere placed = {{context.origin.x + c.x * x.x + c.y * y.x + c.z * z.x,
-                             context.origin.y + c.x * x.y + c.y * y.y + c.z * z.y,
-                             context.origin.z + c.x * x.z + c.y * y.z + c.z * z.z},
-                            sphere.r};
-    return context.test_frustum->overlap_sphere(placed);
+    return context.test_frustum->overlap_sphere({placed_centre(context, sphere.c), sphere.r});
 }
 
 bool gather_context::append(r_item_list& list, const r_item_std& item)
@@ -211,7 +416,7 @@ threading::spin_lock& gather_context::lock_of(const r_item_list& list)
 // ---- cleaning --------------------------------------------------------------------
 
 // A Shell sort (gaps 1, 4, 13, 40, ...): in place, no allocation.
-r_item_std* icleanrange(r_item_std* first, r_item_std* last)
+r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
 {
     const size_t count = size_t(last - first);
     size_t gap = 1;
@@ -227,6 +432,12 @@ r_item_std* icleanrange(r_item_std* first, r_item_std* last)
             first[j] = moving;
         }
     }
+    return last;
+}
+
+r_item_std* icleanrange(r_item_std* first, r_item_std* last)
+{
+    sort_by_weight(first, last);
     return std::unique(first, last, [](const r_item_std& a, const r_item_std& b) { return a.model == b.model; });
 }
 

@@ -11,11 +11,15 @@
 //
 // What a gathering finds comes from the level's sectors reached through
 // portals (flag 0x4) and from the spatial database's dynamic objects (flag
-// 0x8), with the sector walk and the entity jobs; both come with the
-// level's sectors, and until then a gathering finds only the models added
-// to it directly (add, crender::add_model). Models are tested against the
-// insert context's frustum here; the insert operations of the four kinds
-// come with the model kinds, so no item is inserted yet.
+// 0x8, while "r_props" is on), spread over chunk jobs by the entity
+// processor (entity_processor.h), and from the models added to it directly
+// (add, crender::add_model). Each model part that passes its frustum test
+// is walked by kind (containers by level of detail, particle systems while
+// they play) and every drawable part becomes items through the insert
+// operation of the context's kind (gather_insert.cpp). Until the level's
+// sectors exist the walk only records the start sector, no sector
+// geometry is found, and entities bound to sectors are not reached;
+// entities not bound to sectors (flag 0x2) and those around the viewer are.
 //
 // Threads: the gathering job runs on a pool worker or on a thread helping
 // the pool; the primary view's in backend order with backend_lock released.
@@ -30,12 +34,18 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "uRender/gather/render_items.h"
+#include "uRender/sectors/visibility_context.h"
 
 class renderable;
 class r_sector;
+class spatial_entity;
+
+namespace uspatial {
+class entity;
+} // namespace uspatial
 
 namespace urender {
-class model;
+class model_base;
 } // namespace urender
 
 class gather_context {
@@ -78,14 +88,31 @@ public:
         u32 culled = 0;
     };
 
+    // Sets the insert context's transform, its unit-length rotation rows
+    // and its translation from the part's transform.
+    static void place_part(insert_context& context, const matrix_43T* xform);
+
     // Called when the gathering is done; false asks for another try (at
     // most four as jobs, then finalize runs it once more).
     using completion_hook = fastdelegate::FastDelegate<bool(gather_context&)>;
+    // Turns one accepted model part into items (any thread).
+    using insert_operation = fastdelegate::FastDelegate<void(insert_context&, urender::model_base*)>;
+
+    // Entity mask bit 16: primary entity processing.
+    static constexpr u32 mask_primary = 0x10000;
+    static constexpr u32 mask_lights = 0x4;
 
     // `hint` is the owner's item count of its previous gather, read to
     // pre-size items_normal and written with the new count. The frustum is
     // copied.
     gather_context(u16& hint, u32 kind, const r_sector* sector, const frustum* view, const _matrix& view_projection,
+                   const _vector& position, u32 flags, u32 entity_mask, completion_hook hook);
+    // The frustum built from view_projection (all planes but the far one).
+    gather_context(u16& hint, u32 kind, const r_sector* sector, const _matrix& view_projection,
+                   const _vector& position, u32 flags, u32 entity_mask, completion_hook hook);
+    // A view of an entity (a light): its sector, found when the gathering
+    // starts, is the start sector.
+    gather_context(u16& hint, u32 kind, spatial_entity* entity, const _matrix& view_projection,
                    const _vector& position, u32 flags, u32 entity_mask, completion_hook hook);
     gather_context(const gather_context&) = delete;
     gather_context& operator=(const gather_context&) = delete;
@@ -105,9 +132,28 @@ public:
 
     // One model tested against the insert context's frustum with the
     // planes of plane_mask (0: no test): a rejected one counts in `culled`;
-    // an accepted one is inserted by the insert operation of the context's
-    // kind with the model kinds (and its children added). Any thread.
-    void add(insert_context& context, urender::model* model, u32 plane_mask);
+    // an accepted one is walked by kind into items. A model that is not
+    // valid (a skin without skeleton) is skipped. Any thread.
+    void add(insert_context& context, urender::model_base* model, u32 plane_mask);
+    void add_internal(insert_context& context, urender::model_base* model, u32 plane_mask);
+    // Every part of the renderable and of the renderables attached after
+    // it, with their transforms, against the insert context's frustum; the
+    // owner and transform of `context` are cleared afterwards.
+    void add(insert_context& context, renderable* object);
+    // The parts of a renderable drawn directly (mode tag 0xCDCDCDCD) with
+    // the view frustum, its attachments not followed.
+    void add_direct(insert_context& context, renderable* object);
+    // An entity of sector s through the portal frustums of s that reached
+    // it.
+    void gather_internal_single(insert_context& context, const uspatial::entity& entity, renderable* object,
+                                u16 sector);
+
+    // The insert operations by view kind (render items).
+    void _insert_normal(insert_context& context, urender::model_base* model);
+    void _insert_reflect(insert_context& context, urender::model_base* model);
+    void _insert_smap(insert_context& context, urender::model_base* model);
+    void _insert_rsm(insert_context& context, urender::model_base* model);
+    bool inserts_reflections() const;
 
     // Appends under the list's lock; false (the item skipped) when the list
     // is full.
@@ -123,6 +169,17 @@ public:
     const _vector& view_position() const { return m_view_position; }
     const _vector& camera_position() const { return m_camera_position; }
     u32 hook_retries() const { return m_retries; }
+    // The light or object a context of an entity belongs to; else null.
+    spatial_entity* owner_entity() const { return m_owner_entity; }
+    const visibility_context& visibility() const { return m_visibility; }
+
+    // The frame's level-of-detail values, copied at initialisation.
+    float rt_ssa_discard = 0;
+    float rt_ssa_pfade_start = 0;
+    float rt_ssa_pfade_end = 0;
+    float rt_ssa_glodswitch_1 = 0;
+    float rt_ssa_glodswitch_2 = 0;
+    float rt_shlod_dist = 0;
 
     r_item_list items_normal;
     r_item_list items_decal;
@@ -133,12 +190,28 @@ private:
     void _initialize(u32 kind, const r_sector* sector, const frustum* view, const _matrix& view_projection,
                      const _vector& position, u32 flags, u32 entity_mask, completion_hook hook);
     void gather_prologue();
+    void gather_main_cpu();
+    void gather_internal_ss();
+    void gather_main_11(bool view);
+    void gather_main_01(bool view);
+    void gather_main_00(bool view);
+    void copy_lod_values();
+    void choose_insert(u32 kind);
+    void add_container(insert_context& context, urender::model_base* model, u32 plane_mask);
+    void add_playing_system(insert_context& context, urender::model_base* model, u32 plane_mask);
+    void add_part(insert_context& context, const matrix_43T* xform, urender::model_base* model);
+    // A shadow view's insert with the shader's technique of `kind`.
+    void insert_caster(insert_context& context, urender::model_base* model, u32 kind);
+    // Items of technique t of the model's shader for the context.
+    static r_item_std make_item(const insert_context& context, urender::model_base* model, u32 technique);
+    // Drops the part in the occlusion cache's answer.
+    bool hidden_by_occlusion(const insert_context& context, urender::model_base& model) const;
     void remember_counts();
     void clean_lists();
     // Runs the hook; false when it asked for another try that was queued.
     bool run_hook();
     void post();
-    static bool in_frustum(const insert_context& context, const urender::model& model, u32& plane_mask);
+    static bool in_frustum(const insert_context& context, const urender::model_base& model, u32& plane_mask);
     threading::spin_lock& lock_of(const r_item_list& list);
 
     _matrix m_view_projection{};
@@ -146,16 +219,24 @@ private:
     _vector m_camera_position = {0, 0, 0, 1};
     frustum m_frustum;
     const r_sector* m_sector = nullptr;
+    insert_operation m_insert;
+    visibility_context m_visibility;
     u32 m_kind = kind_main;
     u32 m_flags = 0;
     u32 m_entity_mask = 0;
     u16* m_hint = nullptr;
+    spatial_entity* m_owner_entity = nullptr;
     float m_lod_factor = 1.0f / 3.0f;
     completion_hook m_hook;
     u32 m_retries = 0;
     std::atomic<u32> m_done{0};
     threading::spin_lock m_locks[4];
 };
+
+// The renderer's generator for the occlusion cache's retest spacing, shared
+// by every gathering thread (relaxed: the order of draws carries no
+// meaning): one step of state x 214013 + 2531011, the value bits 16-30.
+u32 render_random();
 
 // The item counts of the primary view's four lists at its last gathering
 // (normal, decal, forward, distort), which pre-size the next one's.
@@ -166,5 +247,7 @@ extern u16 primary_counters[4];
 // collapses each run of adjacent items of one model to its first; returns
 // the new end.
 r_item_std* icleanrange(r_item_std* first, r_item_std* last);
+// The sort of icleanrange alone; answers `last`.
+r_item_std* sort_by_weight(r_item_std* first, r_item_std* last);
 // icleanrange over the list, which is shortened to what it keeps.
 void iclean(r_item_list& list);

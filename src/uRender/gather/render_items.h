@@ -16,11 +16,11 @@
 class renderable;
 
 namespace urender {
-class model;
+class model_base;
 } // namespace urender
 
 struct r_item_std {
-    urender::model* model = nullptr;
+    urender::model_base* model = nullptr;
     // The renderable of the object the part belongs to; null for level
     // geometry and temporary items.
     renderable* owner = nullptr;

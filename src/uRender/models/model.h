@@ -25,6 +25,7 @@ class effect;
 namespace urender {
 
 class soft_model;
+class model_base;
 
 class model : public gtl::intrusive_base {
 public:
@@ -42,6 +43,9 @@ public:
     virtual rparticles::effect* p_control() const { return nullptr; }
     // The soft-body data of a soft model; null for other models.
     virtual soft_model* s_control() { return nullptr; }
+    // The model as a kind of the mesh server; null for a model made
+    // elsewhere.
+    virtual model_base* dcast_model_base() { return nullptr; }
     // Takes over the skeleton control of `other` (its animation state).
     virtual void swap_control(model* other) { (void)other; }
     virtual u32 get_v_count() const { return 0; }

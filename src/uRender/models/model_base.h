@@ -19,12 +19,28 @@
 // the main thread by the mesh server's serial update.
 
 #include "core/fs/reader.h"
+#include "core/threading/mutex.h"
+#include "core/threading/relaxed.h"
 #include "uRender/front/shader.h"
 #include "uRender/models/load_params.h"
 #include "uRender/models/model.h"
 #include "uRender/models/model_mesh.h"
 
 namespace urender {
+
+// The model kinds (the low 7 bits of the kind word).
+namespace model_kind {
+inline constexpr u16 static_mesh = 0;
+inline constexpr u16 hierarchy = 1;
+inline constexpr u16 skeleton = 2;
+inline constexpr u16 skeleton_b = 3;
+inline constexpr u16 hierarchy_b = 4;
+inline constexpr u16 skin = 5;
+inline constexpr u16 soft_body = 8;
+inline constexpr u16 particle_effect = 11;
+inline constexpr u16 particle_system = 12;
+inline constexpr u16 skeleton_c = 13;
+} // namespace model_kind
 
 class model_base : public model {
 public:
@@ -39,9 +55,12 @@ public:
 
     const str_shared& name() const override { return m_name; }
     uskeleton::skeleton* control() override { return nullptr; }
+    model_base* dcast_model_base() override { return this; }
 
     // Reads the header and material chunks; false for a damaged material.
     virtual bool load(const str_shared& name, const reader_ptr& reader, load_params& params);
+    // False for a model that must not be drawn (a skin without its
+    // skeleton).
     virtual bool valid() { return true; }
     virtual bool valid_mesh() const { return true; }
     virtual u32 batch_size() { return 0; }
@@ -51,9 +70,24 @@ public:
         return nullptr;
     }
     virtual u32 get_lod_count() const { return 0; }
+    // The parts of a container kind (hierarchy, skeleton) and the effects of
+    // a particle system; none for the other kinds.
+    virtual u32 child_count() const { return 0; }
+    virtual model_base* child(u32 index) const
+    {
+        (void)index;
+        return nullptr;
+    }
+    // A particle system: whether it plays, and the lock its effect list is
+    // read under; false and null for the other kinds.
+    virtual bool playing() const { return false; }
+    virtual threading::spin_lock* children_lock() { return nullptr; }
     // Stateless kinds share one object.
     virtual model* instance() { return this; }
     void mem_deallocate() override = 0;
+
+    // Bit 12 of the kind word: the model casts no shadow.
+    static constexpr u16 flag_no_shadow = 0x1000;
 
     u16 kind() const { return u16(kind_flags & kind_mask); }
     void set_kind(u16 kind) { kind_flags = u16((kind_flags & ~kind_mask) | (kind & kind_mask)); }
@@ -61,9 +95,13 @@ public:
     const mesh_ptr& mesh() const { return m_mesh; }
     u16 material() const { return engine_material; }
 
-    u32 vis_next_test = 0;
-    u32 vis_frame_seen = 0;
-    u32 vis_frame_hidden = 0;
+    // The gatherer's occlusion cache, written by many gathering threads at
+    // once: each a whole frame number, a lost update only repeats or skips
+    // one test. No frame number at first: a new model is neither seen nor
+    // hidden in frame 0.
+    threading::relaxed<u32> vis_next_test{0};
+    threading::relaxed<u32> vis_frame_seen{~0u};
+    threading::relaxed<u32> vis_frame_hidden{~0u};
     float vis_scale = 1.0f;
     // Low 7 bits the kind, high 9 bits render flags (bit 12: no shadow
     // views; decals carry 0x9000).

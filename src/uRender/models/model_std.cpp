@@ -176,18 +176,26 @@ void model_std::draw_setup_streams(int instanced) const
                            server.vertex_buffer(), server.index_buffer());
 }
 
+void model_std::index_range(u32 phase, u32& first_index, u32& triangles) const
+{
+    const model_mesh& mesh = *m_mesh;
+    const bool shadow = phase == 2 || phase == 3;
+    if (shadow && mesh.vertex_format == skinned_vertex_format && mesh.extra_triangle_count) {
+        first_index = mesh.first_index + 3 * mesh.triangle_count;
+        triangles = mesh.extra_triangle_count;
+    } else {
+        first_index = mesh.first_index;
+        triangles = mesh.triangle_count;
+    }
+}
+
 void model_std::draw(u32 phase) const
 {
     if (!m_mesh)
         return;
-    const model_mesh& mesh = *m_mesh;
-    const bool shadow = phase == 2 || phase == 3;
-    if (shadow && mesh.vertex_format == skinned_vertex_format && mesh.extra_triangle_count)
-        backend_mt.dp_indexed(triangle_list, mesh.first_vertex, mesh.vertex_count,
-                              mesh.first_index + 3 * mesh.triangle_count, mesh.extra_triangle_count);
-    else
-        backend_mt.dp_indexed(triangle_list, mesh.first_vertex, mesh.vertex_count, mesh.first_index,
-                              mesh.triangle_count);
+    u32 first_index = 0, triangles = 0;
+    index_range(phase, first_index, triangles);
+    backend_mt.dp_indexed(triangle_list, m_mesh->first_vertex, m_mesh->vertex_count, first_index, triangles);
 }
 
 } // namespace urender

@@ -45,6 +45,8 @@ public:
     // The mesh as an indexed triangle list; in the shadow phases (2 and 3)
     // a skinned mesh with extra triangles draws only those.
     void draw(u32 phase) const;
+    // The first index and triangle count draw uses in `phase`.
+    void index_range(u32 phase, u32& first_index, u32& triangles) const;
 
     // A pooled copy of `source`, or an empty model for null; null when the
     // pool cannot grow.

@@ -7,7 +7,6 @@
 
 #include "physics/spatial/spatial_entity.h"
 
-class renderable;
 class sound_receiver;
 class uobject;
 
@@ -22,7 +21,5 @@ public:
 
     virtual uobject* dcast_uobject() { return nullptr; }
     virtual sound_receiver* dcast_sound_receiver() { return nullptr; }
-    virtual renderable* dcast_renderable() { return nullptr; }
-    virtual void* dcast_light() { return nullptr; }
     virtual void* dcast_editable() { return nullptr; }
 };

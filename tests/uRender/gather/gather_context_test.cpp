@@ -10,24 +10,20 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/gather/gather_context.h"
-#include "uRender/models/model.h"
+#include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
 
 // A model: a sphere of radius 1 at its origin.
-class ball final : public urender::model {
+class ball final : public urender::model_base {
 public:
     ball()
     {
         bounding_sphere = {{0, 0, 0}, 1};
         bounding_box = {{-1, -1, -1, 0}, {1, 1, 1, 0}};
     }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return nullptr; }
-
-private:
-    str_shared m_name{"ball"};
+    void mem_deallocate() override { delete this; }
 };
 
 // The camera at the origin looking along +z, 90 degrees, far 100.
@@ -118,7 +114,7 @@ TEST(gather_context, models_added_outside_the_frustum_count_as_culled_unless_no_
                            gather_context::flag_sectors | gather_context::flag_primary, 1, {});
     EXPECT_FLOAT_EQ(context.lod_factor(), 1.0f);
     context.gather();
-    gtl::intrusive_ptr<urender::model> model(new ball);
+    gtl::intrusive_ptr<ball> model(new ball);
     struct {
         matrix_43T transform;
         bool all_planes;
@@ -173,7 +169,7 @@ std::vector<float> weights_of(const r_item_list& list)
 TEST(render_items, cleaning_sorts_by_weight_largest_first_and_keeps_one_of_each_run_of_a_model)
 {
     ball a, b, c;
-    urender::model* models[] = {&a, &b, &c};
+    urender::model_base* models[] = {&a, &b, &c};
     r_item_list list;
     // c seen through three portals, a through two.
     const std::pair<int, float> items[] = {{0, 0.5f}, {2, 2.0f}, {1, 8.0f}, {2, 2.0f}, {0, 0.5f}, {2, 2.0f}};

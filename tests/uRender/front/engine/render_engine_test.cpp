@@ -16,24 +16,45 @@
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "uRender/front/crender.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
+#include "uRender/backend/gl_api.h"
+#include "uRender/backend/matrix4.h"
+#include "uRender/front/frame_math.h"
+#include "uRender/backend/ogl_tex.h"
+#include "uRender/models/instancer.h"
+#include "uRender/models/model_base.h"
+#include "uRender/targets/rtx_server_pc.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
+#include "shader_cache_writer.h"
+#include "texture_writers.h"
 
 namespace {
 
+// The demo content with the shader caches beside it, where the device reads
+// them, as scripts/run.sh lays it out.
+bool write_content_and_shaders(const std::string& root)
+{
+    return support::write_packed_demo_content(root) && vfx::write_demo_shaders(root);
+}
+
+using demo_with_shaders = support::demo_engine<&write_content_and_shaders>;
+
 // The log from before the engine starts, so that its start-up is seen.
-class render_engine : public support::demo_engine<&support::write_packed_demo_content> {
+class render_engine : public demo_with_shaders {
 protected:
     static void SetUpTestSuite()
     {
         s_log = new support::log_capture;
-        support::demo_engine<&support::write_packed_demo_content>::SetUpTestSuite();
+        demo_with_shaders::SetUpTestSuite();
     }
     static void TearDownTestSuite()
     {
-        support::demo_engine<&support::write_packed_demo_content>::TearDownTestSuite();
+        demo_with_shaders::TearDownTestSuite();
         delete s_log;
         s_log = nullptr;
     }
@@ -111,6 +132,66 @@ TEST_F(render_engine, each_game_frame_ends_with_all_four_reports_the_renderers_a
     support::frame();
     EXPECT_EQ(game.frame_end_count(), 4) << "a frame without a sector still reports";
     EXPECT_TRUE(support::level_running());
+}
+
+// The colour the last frame wrote into "$clr" at the point's place on
+// screen; false for a point behind the camera or off the screen.
+bool colour_at(const _vector& point, u8 (&rgba)[4])
+{
+    const _matrix& m = rimpl.frame_camera().view_projection;
+    auto column = [&point, &m](float _vector::*axis) {
+        return point.x * m.i.*axis + point.y * m.j.*axis + point.z * m.k.*axis + m.c.*axis;
+    };
+    const _vector clip = {column(&_vector::x), column(&_vector::y), column(&_vector::z), column(&_vector::w)};
+    urender::ogl_tex* clr = rimpl.targets()->get(urender::rtx_server_pc::clr)->render_target();
+    if (clip.w <= 0 || !clr)
+        return false;
+    const float x = (clip.x / clip.w * 0.5f + 0.5f) * float(clr->width());
+    const float y = (clip.y / clip.w * 0.5f + 0.5f) * float(clr->height());
+    if (x < 1 || y < 1 || x >= float(clr->width()) - 1 || y >= float(clr->height()) - 1)
+        return false;
+    using namespace gl;
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, clr->name(), 0);
+    glReadPixels(GLint(x), GLint(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    return true;
+}
+
+TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their_colour_where_they_stand)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    // The camera code is not built yet: the test points the engine's camera
+    // from eye height at the row of crates.
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    camera.position = {0, 1, 0, 1};
+    camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
+    camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
+    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    const u32 draws = rimpl.instancing().draws();
+    ASSERT_TRUE(support::frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 20))
+        << "the props, not bound to sectors, go out as instanced draws";
+    const u32 crate = vfx::demo_crate_colour;
+    int seen = 0;
+    for (const char* name : {"demo_prop", "demo_row_0", "demo_row_1", "demo_row_2", "demo_row_3"}) {
+        uobject* prop = g_entities->e_find(str_shared(name)).get();
+        ASSERT_NE(prop, nullptr) << name;
+        u8 rgba[4] = {};
+        if (!colour_at(prop->center(), rgba))
+            continue;
+        ++seen;
+        EXPECT_NEAR(rgba[0], (crate >> 16) & 0xFF, 3) << name;
+        EXPECT_NEAR(rgba[1], (crate >> 8) & 0xFF, 3) << name;
+        EXPECT_NEAR(rgba[2], crate & 0xFF, 3) << name;
+    }
+    EXPECT_GE(seen, 4) << "the row stands in view";
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
 }
 
 } // namespace

@@ -1,0 +1,225 @@
+// The dynamic objects of a view: the spatial database's frustum query feeds
+// an entity_processor, whose chunk jobs cull each entity once more and add
+// its renderable to the view.
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/threading/taskpool.h"
+#include "core/threading/thread.h"
+#include "physics/spatial/spatial_db.h"
+#include "uRender/front/crender.h"
+#include "uRender/front/renderable.h"
+#include "uRender/gather/entity_processor.h"
+#include "uRender/gather/gather_context.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+// Entities are culled by size a little more loosely than model parts (an
+// entity holds several).
+constexpr float entity_weight_slack = 1.4142f;
+// Frames a visible entity goes untested: 3 plus 0 to 11.
+constexpr u32 entity_retest_base = 3;
+constexpr u32 entity_retest_spread = 12;
+
+_vec3<float> xyz(const _vector& v) { return {v.x, v.y, v.z}; }
+
+float squared_distance(const _vec3<float>& a, const _vec3<float>& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+} // namespace
+
+template <bool lights, bool primary>
+entity_processor<lights, primary>::entity_processor(gather_context& context, const _vector& view_position, u32 mask,
+                                                    const _vector& weight_position, float distance_limit,
+                                                    float min_weight)
+    : m_context(&context),
+      m_view_position{view_position.x, view_position.y, view_position.z, 0},
+      m_frame(engine.frame()),
+      m_mask(mask),
+      m_weight_position(xyz(weight_position)),
+      m_distance_limit(distance_limit),
+      m_min_weight(min_weight)
+{
+}
+
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::call(uspatial::entity** entities, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        if (m_count < s32(buffer_size))
+            m_buffer[m_count++] = entities[i];
+        else
+            call_single(entities[i]);
+    }
+    while (m_handed + s32(batch) < m_count) {
+        m_pending.fetch_add(1, std::memory_order_acq_rel);
+        engine.pool().add(threading::taskpool::job::bind<&entity_processor::process_chunk>(this),
+                          threading::taskpool::urgent);
+        m_handed += batch;
+    }
+}
+
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::process_chunk()
+{
+    for (u32 taken = 0; taken < chunk; ++taken) {
+        const s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1;
+        if (index >= m_count)
+            break;
+        call_single(m_buffer[index]);
+    }
+    m_pending.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+// The jobs were queued after the entries they cover; the count stays as it
+// is from here on.
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::finish()
+{
+    threading::taskpool& pool = engine.pool();
+    while (m_pending.load(std::memory_order_acquire) != 0)
+        if (!pool.execute_rtp())
+            threading::yield(0);
+    for (;;) {
+        const s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1;
+        if (index >= m_count)
+            break;
+        call_single(m_buffer[index]);
+    }
+}
+
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::call_single(uspatial::entity* entity)
+{
+    if (entity->type_flags.load(std::memory_order_relaxed) & m_mask)
+        call_view(entity);
+}
+
+// Frustum, size, distance and (main views) the occlusion cache.
+template <bool lights, bool primary>
+bool entity_processor<lights, primary>::culled(uspatial::entity& entity)
+{
+    const uspatial::entity::sphere s = entity.placed();
+    if (!m_context->view_frustum().overlap_sphere({s.center, s.radius}))
+        return true;
+    const float d2 = squared_distance(m_weight_position, s.center);
+    if (m_min_weight > s.radius / (d2 + 0.00001f))
+        return true;
+    if (!primary)
+        return false;
+    if (std::sqrt(d2) - s.radius > m_distance_limit)
+        return true;
+    if (m_frame < entity.vis_next_test)
+        return false;
+    const float r = s.radius;
+    const _aabb3 box = {{s.center.x - r, s.center.y - r, s.center.z - r, 0},
+                        {s.center.x + r, s.center.y + r, s.center.z + r, 0}};
+    const _matrix world = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    if (!m_context->visibility().visible(box, world)) {
+        entity.vis_next_test = m_frame + 1;
+        return true;
+    }
+    entity.vis_next_test = m_frame + entity_retest_base + render_random() % entity_retest_spread;
+    return false;
+}
+
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
+{
+    if (culled(*entity))
+        return;
+    const u16 flags = entity->type_flags.load(std::memory_order_relaxed);
+    // A light goes to the light server, which gathers the lights of the
+    // frame; it draws no items of its own.
+    if (lights && (flags & query_flag::light))
+        return;
+    renderable* object = entity->dcast_renderable();
+    if (!object)
+        return;
+    // Water surfaces are the water renderer's; hidden ones only cast
+    // shadows and show in reflections.
+    if (primary && (flags & (query_flag::render_job | query_flag::ghost)))
+        return;
+    if (!primary && (flags & query_flag::no_shadow) && !m_context->inserts_reflections())
+        return;
+    insert(*entity);
+}
+
+// An entity not bound to sectors, or around the viewer, is drawn when the
+// view frustum sees it; any other through its own sector's portals.
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::insert(uspatial::entity& entity)
+{
+    renderable* object = entity.dcast_renderable();
+    gather_context::insert_context context;
+    const uspatial::entity::sphere s = entity.placed();
+    const bool around_viewer = squared_distance(xyz(m_view_position), s.center) < s.radius * s.radius;
+    const u16 flags = entity.type_flags.load(std::memory_order_relaxed);
+    if ((flags & query_flag::fixed_sector) || around_viewer) {
+        if (m_context->view_frustum().overlap_sphere({s.center, s.radius})) {
+            context.test_frustum = &m_context->view_frustum();
+            if (object->renderable_flags & renderable::flag_direct_parts)
+                m_context->add_direct(context, object);
+            else
+                m_context->add(context, object);
+            return;
+        }
+    }
+    if (entity.sector != uspatial::entity::no_sector)
+        m_context->gather_internal_single(context, entity, object, entity.sector);
+}
+
+template class entity_processor<true, true>;
+template class entity_processor<false, true>;
+template class entity_processor<false, false>;
+
+// ---- the three gatherings ------------------------------------------------------
+
+namespace {
+
+template <bool lights, bool primary>
+void run_query(gather_context& context, entity_processor<lights, primary>& processor, u32 mask,
+               const _vector& weight_position, float distance_limit, bool view)
+{
+    using receiver = uspatial::dbase::batch_receiver;
+    constexpr u32 filtered = 8;
+    const _vec3<float> point = xyz(weight_position);
+    if (g_spatial_space)
+        g_spatial_space->q_frustum(receiver::bind<&entity_processor<lights, primary>::call>(&processor), filtered,
+                                   mask & 0xFFFF, &context.view_frustum(), &point,
+                                   context.rt_ssa_discard * entity_weight_slack, distance_limit);
+    if (view)
+        if (uobject* seen = rimpl.view_entity())
+            processor.call_view(seen);
+    processor.finish();
+}
+
+} // namespace
+
+void gather_context::gather_main_11(bool view)
+{
+    const float limit = rimpl.frame_camera().far_distance;
+    entity_processor<true, true> processor(*this, m_view_position, m_entity_mask, m_view_position, limit,
+                                           rt_ssa_discard * entity_weight_slack);
+    run_query(*this, processor, m_entity_mask, m_view_position, limit, view);
+}
+
+void gather_context::gather_main_01(bool view)
+{
+    entity_processor<false, true> processor(*this, m_view_position, m_entity_mask, m_view_position, FLT_MAX,
+                                            rt_ssa_discard * entity_weight_slack);
+    run_query(*this, processor, m_entity_mask, m_view_position, FLT_MAX, view);
+}
+
+void gather_context::gather_main_00(bool view)
+{
+    entity_processor<false, false> processor(*this, m_view_position, m_entity_mask, m_camera_position, FLT_MAX,
+                                             rt_ssa_discard * entity_weight_slack);
+    run_query(*this, processor, m_entity_mask, m_camera_position, FLT_MAX, view);
+}

@@ -1,0 +1,102 @@
+#include "uRender/models/instancer.h"
+
+#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/matrix4.h"
+#include "uRender/front/crender.h"
+#include "uRender/front/renderable.h"
+#include "uRender/models/model_std.h"
+
+namespace urender {
+
+namespace {
+
+constexpr u32 record_size = sizeof(vformat::v_instance_data);
+constexpr u32 instanced_triangle_list = 4;
+
+void write_rows(vformat::v_instance_data& record, const matrix_43T& rows, const _vector& last)
+{
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 c = 0; c < 4; ++c)
+            record.rows[r][c] = rows.m[r][c];
+    record.rows[3][0] = last.x;
+    record.rows[3][1] = last.y;
+    record.rows[3][2] = last.z;
+    record.rows[3][3] = last.w;
+}
+
+u32 limit_of(model_base& model)
+{
+    const u32 size = model.batch_size();
+    return size == 0 || size > instancer::max_group ? instancer::max_group : size;
+}
+
+} // namespace
+
+void instancer::push(r_item_std& item) { (void)m_items.push_back(&item); }
+
+void instancer::end()
+{
+    group items;
+    while (!m_items.empty()) {
+        model_base* lead = m_items[0]->model;
+        const model_mesh* mesh = lead->mesh().get();
+        const u32 limit = limit_of(*lead);
+        u32 kept = 0;
+        for (u32 i = 0; i < m_items.size(); ++i) {
+            r_item_std* item = m_items[i];
+            if (item->model->mesh().get() != mesh) {
+                m_items[kept++] = item;
+                continue;
+            }
+            (void)items.push_back(item);
+            if (items.size() >= limit)
+                render(items);
+        }
+        m_items.truncate(kept);
+        if (!items.empty())
+            render(items);
+    }
+}
+
+void instancer::render(group& items)
+{
+    const model_std& lead = static_cast<const model_std&>(*items[0]->model);
+    if (!lead.mesh()) {
+        items.clear();
+        return;
+    }
+    const u32 phase = rimpl.phase();
+    u32 first = 0;
+    auto* records = static_cast<vformat::v_instance_data*>(backend_mt.vb_lock(items.size(), record_size, first));
+    if (records) {
+        if (phase <= 1)
+            stream_NS(records, items, backend_mt.v());
+        else
+            stream_SS(records, items);
+        backend_mt.vb_unlock(items.size(), record_size);
+        u32 first_index = 0, triangles = 0;
+        lead.index_range(phase, first_index, triangles);
+        const model_mesh& mesh = *lead.mesh();
+        backend_mt.draw_instanced(instanced_triangle_list, mesh.first_vertex, mesh.vertex_count, first_index, triangles,
+                                  first * record_size, items.size(), record_size, false);
+        ++m_draws;
+    }
+    items.clear();
+}
+
+void instancer::stream_NS(vformat::v_instance_data* out, const group& items, const _matrix& view)
+{
+    for (u32 i = 0; i < items.size(); ++i) {
+        const r_item_std& item = *items[i];
+        const matrix_43T placed = to_43T(mul(from_43T(*item.xform), view));
+        write_rows(out[i], placed, item.owner ? item.owner->ambient_sample() : _vector{0, 0, 0, 0});
+    }
+}
+
+void instancer::stream_SS(vformat::v_instance_data* out, const group& items)
+{
+    for (u32 i = 0; i < items.size(); ++i)
+        write_rows(out[i], *items[i]->xform, {0, 0, 0, 0});
+}
+
+} // namespace urender

@@ -1,0 +1,220 @@
+// Material-sorted drawing and instancing, checked on the commands a list
+// records: batches by shader, technique, HUD mode, kind and placement,
+// material groups in order of first appearance, the list limits, the HUD
+// modes, the sorted drawer's order and the instancer's groups.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uRender/backend/device_double.h"
+#include "uRender/backend/rshader.h"
+#include "uRender/front/crender.h"
+#include "uRender/gather/render_items.h"
+#include "uRender/gather/rsg_draw.h"
+#include "uRender/models/instancer.h"
+#include "uRender/models/model_std.h"
+
+namespace rsg_draw_test {
+
+// A static mesh of its own mesh record and shader.
+class mesh_model final : public urender::model_std {
+public:
+    mesh_model(const gtl::intrusive_ptr<rshader>& shader, u32 first_vertex)
+    {
+        m_shader = shader;
+        urender::model_mesh* mesh = urender::model_mesh::allocate();
+        mesh->first_vertex = first_vertex;
+        mesh->vertex_count = 24;
+        mesh->first_index = 0;
+        mesh->triangle_count = 12;
+        mesh->vertex_format = 3;
+        m_mesh = mesh;
+        bounding_sphere = {{0, 0, 0}, 1};
+    }
+    mesh_model(const mesh_model&) = delete;
+    void mem_deallocate() override {}
+};
+
+// A shader of one technique (key 1) per material; flag_b: instanced.
+struct shader_with_materials {
+    gtl::intrusive_ptr<rshader> shader{new rshader(str_shared("s"))};
+    std::vector<gtl::intrusive_ptr<utextureset>> sets;
+
+    explicit shader_with_materials(u32 id, u8 flags = 0)
+    {
+        shader->name_crc = id;
+        utechnique t;
+        t.name_crc = 1;
+        t.flags = flags;
+        EXPECT_TRUE(shader->techniques.push_back(t));
+        shader->technique_index[rshader::normal] = 0;
+    }
+};
+
+struct drawing : ::testing::Test {
+    test_backend::recorder_on_double recorder;
+    std::vector<matrix_43T> transforms = std::vector<matrix_43T>(600);
+    std::vector<std::unique_ptr<mesh_model>> models;
+
+    drawing()
+    {
+        urender::draw_context.screen_width = 640;
+        urender::draw_context.screen_height = 480;
+        for (u32 i = 0; i < transforms.size(); ++i)
+            transforms[i] = {{{1, 0, 0, float(i)}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+        rimpl.phase(0, false);
+    }
+    ~drawing() override { urender::hudmode.mode = 0; }
+
+    mesh_model* model(const shader_with_materials& s, u32 first_vertex = 0)
+    {
+        models.emplace_back(new mesh_model(s.shader, first_vertex));
+        recorder.device.names.push_back({s.shader.get(), "shader" + std::to_string(s.shader->name_crc)});
+        return models.back().get();
+    }
+    r_item_std item(mesh_model* m, u32 material, int transform, float weight = 1, u16 hud = 0)
+    {
+        r_item_std i;
+        i.model = m;
+        i.xform = transform >= 0 ? &transforms[u32(transform)] : nullptr;
+        i.batch_key = 1 ^ static_cast<rshader*>(m->shader().get())->name_crc ^ (hud ? 0xAAAA0000u | hud : 0);
+        i.material_id = material;
+        i.weight = weight;
+        i.hud_mode = hud;
+        return i;
+    }
+    // The recorded lines that start with one of the prefixes.
+    std::vector<std::string> recorded(std::initializer_list<const char*> prefixes)
+    {
+        backend_mt.kickoff(false);
+        std::vector<std::string> out;
+        for (const std::string& line : recorder.device.calls)
+            for (const char* p : prefixes)
+                if (line.rfind(p, 0) == 0)
+                    out.push_back(line);
+        recorder.device.clear();
+        return out;
+    }
+};
+
+TEST_F(drawing, a_batch_draws_its_materials_in_order_of_first_appearance_and_world_space_apart)
+{
+    shader_with_materials s(0x10);
+    mesh_model* m = model(s);
+    r_item_list list;
+    for (const r_item_std& i : {item(m, 1, 1, 9), item(m, 2, 2, 8), item(m, 1, 3, 7), item(m, 1, -1, 6)})
+        ASSERT_TRUE(list.push_back(i));
+    rimpl.rsg_render_normal(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(recorded({"set_effect", "set_w43", "draw_indexed"}),
+              (std::vector<std::string>{"set_effect shader16 0", "set_w43 1 1 0 0", "draw_indexed 4 0 24 0 12",
+                                        "set_w43 1 3 0 0", "draw_indexed 4 0 24 0 12", "set_w43 1 2 0 0",
+                                        "draw_indexed 4 0 24 0 12", "set_effect shader16 0", "set_w43 1 0 0 0",
+                                        "draw_indexed 4 0 24 0 12"}))
+        << "materials 1, 1, then 2; the world-space item in a batch of its own under the identity";
+}
+
+TEST_F(drawing, world_space_batches_set_the_identity_once_and_again_after_a_transformed_batch)
+{
+    shader_with_materials a(0x10), b(0x20), c(0x30);
+    mesh_model* ma = model(a);
+    mesh_model* mb = model(b);
+    mesh_model* mc = model(c);
+    r_item_list list;
+    for (const r_item_std& i : {item(ma, 1, -1, 9), item(mb, 1, -1, 8), item(ma, 1, 5, 7), item(mc, 1, -1, 6)})
+        ASSERT_TRUE(list.push_back(i));
+    rimpl.rsg_render_normal(list);
+    EXPECT_EQ(recorded({"set_w43", "cvar_set_vector 15"}),
+              (std::vector<std::string>{"set_w43 1 0 0 0", "cvar_set_vector 15 0 0 0 0", "set_w43 1 5 0 0",
+                                        "set_w43 1 0 0 0", "cvar_set_vector 15 0 0 0 0"}));
+}
+
+TEST_F(drawing, hud_modes_split_batches_and_the_drawer_ends_in_mode_0)
+{
+    shader_with_materials s(0x10);
+    mesh_model* m = model(s);
+    r_item_list list;
+    for (const r_item_std& i : {item(m, 1, 1, 9, 0), item(m, 1, 2, 8, 0xCDCD)})
+        ASSERT_TRUE(list.push_back(i));
+    rimpl.rsg_render_normal(list);
+    EXPECT_EQ(recorded({"set_effect", "set_viewport", "draw_indexed"}),
+              (std::vector<std::string>{"set_viewport 0 0 640 480 0 0.04", "set_effect shader16 0",
+                                        "set_viewport 0 0 640 480 0 1", "draw_indexed 4 0 24 0 12",
+                                        "set_effect shader16 0", "set_viewport 0 0 640 480 0 0.04",
+                                        "draw_indexed 4 0 24 0 12", "set_viewport 0 0 640 480 0 1"}));
+    EXPECT_EQ(urender::hudmode.mode, 0);
+}
+
+TEST_F(drawing, a_list_of_5121_items_draws_the_5120_heaviest)
+{
+    shader_with_materials s(0x10);
+    mesh_model* m = model(s);
+    r_item_list list;
+    for (u32 i = 0; i < 5121; ++i)
+        ASSERT_TRUE(list.push_back(item(m, 1, int(i % 500), 5121.0f - float(i))));
+    rimpl.rsg_render_normal(list);
+    EXPECT_EQ(recorded({"draw_indexed"}).size(), 5120u);
+}
+
+TEST_F(drawing, the_sorted_drawer_draws_the_farthest_forward_item_first)
+{
+    shader_with_materials s(0x10);
+    mesh_model* m = model(s);
+    r_item_list list;
+    for (const r_item_std& i : {item(m, 1, 1, 4), item(m, 2, 2, 25), item(m, 1, 3, 9)})
+        ASSERT_TRUE(list.push_back(i));
+    rimpl.rsg_render_sorted(list);
+    EXPECT_EQ(recorded({"set_w43"}),
+              (std::vector<std::string>{"set_w43 1 2 0 0", "set_w43 1 3 0 0", "set_w43 1 1 0 0"}));
+}
+
+TEST_F(drawing, the_instancer_groups_by_mesh_in_push_order_at_most_256_a_draw)
+{
+    shader_with_materials s(0x10, utechnique::flag_b);
+    mesh_model* m1 = model(s, 0);
+    mesh_model* m2 = model(s, 100);
+    mesh_model* m3 = model(s, 200);
+    urender::instancer batches;
+    std::vector<r_item_std> items;
+    for (u32 i = 0; i < 300; ++i)
+        items.push_back(item(m1, 1, int(i)));
+    for (mesh_model* m : {m1, m2, m1, m3})
+        items.push_back(item(m, 1, 0));
+    for (r_item_std& i : items)
+        batches.push(i);
+    batches.end();
+    std::vector<std::string> draws = recorded({"draw_instanced"});
+    ASSERT_EQ(draws.size(), 4u);
+    auto counts = [](const std::string& line) {
+        unsigned p, base, vc, fi, pc, count, offset, stride;
+        std::sscanf(line.c_str(), "draw_instanced %u %u %u %u %u %u %u %u", &p, &base, &vc, &fi, &pc, &count, &offset,
+                    &stride);
+        return std::vector<unsigned>{base, count, stride};
+    };
+    EXPECT_EQ(counts(draws[0]), (std::vector<unsigned>{0, 256, 64}));
+    EXPECT_EQ(counts(draws[1]), (std::vector<unsigned>{0, 46, 64})) << "44 and the two later pushes of m1";
+    EXPECT_EQ(counts(draws[2]), (std::vector<unsigned>{100, 1, 64}));
+    EXPECT_EQ(counts(draws[3]), (std::vector<unsigned>{200, 1, 64}));
+}
+
+TEST_F(drawing, instance_records_carry_the_transform_then_the_view_in_the_main_phases_and_world_space_else)
+{
+    shader_with_materials s(0x10, utechnique::flag_b);
+    mesh_model* m = model(s);
+    r_item_std a = item(m, 1, 7);
+    urender::instancer::group items;
+    ASSERT_TRUE(items.push_back(&a));
+    const _matrix view = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 10, 1}};
+    vformat::v_instance_data record{};
+    urender::instancer::stream_NS(&record, items, view);
+    EXPECT_FLOAT_EQ(record.rows[0][3], 7.0f);
+    EXPECT_FLOAT_EQ(record.rows[2][3], 10.0f) << "moved by the view";
+    urender::instancer::stream_SS(&record, items);
+    EXPECT_FLOAT_EQ(record.rows[2][3], 0.0f);
+    EXPECT_FLOAT_EQ(record.rows[3][3], 0.0f);
+}
+
+} // namespace rsg_draw_test
