@@ -1,9 +1,13 @@
 #pragma once
 // The real engine of the physics demo tests, started once for every test
-// of this binary on the packed demo content.
+// of this binary on the packed demo content, and the box bodies the tests
+// drop into its running level.
 
+#include "physics/level_doubles.h"
+#include "physics/physics_shell.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
+#include "vEdiroz/objects/uobject.h"
 
 class physics_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
@@ -20,3 +24,36 @@ auto between_steps(World& world, Read read)
 }
 
 } // namespace physics_test
+
+namespace physics_demo_bodies {
+
+// An object of kind `Body` (with a `cphysics_shell* shell` member that its
+// slow_physics_shell answers) whose shell is its model's 1 m box, the box's
+// lowest point at (x, y, z), in the collision group.
+template <class Body>
+gtl::intrusive_ptr<Body> box_body(float x, float y, float z, u16 group)
+{
+    gtl::intrusive_ptr<Body> body(new Body);
+    body->model = physics_test::model("demo_box");
+    body->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
+    body->model->bounding_sphere = {{0, 0.5f, 0}, 0.9f};
+    body->xform.c = {x, y, z, 1};
+    shell_create_params params;
+    params.owner = body.get();
+    params.collision_group = group;
+    body->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+    return body;
+}
+
+// A box body that hears its shell sleep and wake.
+class sleeper final : public uobject {
+public:
+    cphysics_shell* slow_physics_shell() const override { return shell; }
+    void on_ph_sleeping_changed(bool awake) override { asleep = !awake; }
+    cphysics_shell* shell = nullptr;
+    // Written on the thread that drains the world's queues, read between
+    // frames.
+    bool asleep = false;
+};
+
+} // namespace physics_demo_bodies

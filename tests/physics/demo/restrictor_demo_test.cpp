@@ -28,30 +28,13 @@
 
 namespace restrictor_demo {
 
-class dropped_body final : public uobject {
-public:
-    cphysics_shell* slow_physics_shell() const override { return shell; }
-    void on_ph_sleeping_changed(bool awake) override { asleep = !awake; }
-    cphysics_shell* shell = nullptr;
-    // Written on the thread that drains the world's queues, read between
-    // frames.
-    bool asleep = false;
-};
+using dropped_body = physics_demo_bodies::sleeper;
 
 // A 1 m box body of the collision group whose lowest point starts at `y`
 // over the zone's middle.
 gtl::intrusive_ptr<dropped_body> drop(float y, u16 group)
 {
-    gtl::intrusive_ptr<dropped_body> body(new dropped_body);
-    body->model = physics_test::model("demo_box");
-    body->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
-    body->model->bounding_sphere = {{0, 0.5f, 0}, 0.9f};
-    body->xform.c = {4, y, 0, 1};
-    shell_create_params params;
-    params.owner = body.get();
-    params.collision_group = group;
-    body->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
-    return body;
+    return physics_demo_bodies::box_body<dropped_body>(4, y, 0, group);
 }
 
 float height(cnxph_element& element)

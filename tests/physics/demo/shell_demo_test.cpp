@@ -66,16 +66,7 @@ private:
 
 gtl::intrusive_ptr<demo_body> body_at(float x, float y, float z)
 {
-    gtl::intrusive_ptr<demo_body> body(new demo_body);
-    body->model = physics_test::model("demo_box");
-    body->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
-    body->model->bounding_sphere = {{0, 0.5f, 0}, 0.9f};
-    body->xform.c = {x, y, z, 1};
-    shell_create_params params;
-    params.owner = body.get();
-    params.collision_group = 1;
-    body->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
-    return body;
+    return physics_demo_bodies::box_body<demo_body>(x, y, z, 1);
 }
 
 float height(cnxph_world& world, const cnxph_element& element)
