@@ -18,7 +18,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
-#include "demo_suite.h"
+#include "../animation_fixtures.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
@@ -44,7 +44,7 @@ struct end_listener {
     uskeleton::skeleton_adv* chain = nullptr;
 };
 
-class sequence_player : public animation_test::demo_suite {
+class sequence_player : public animation_test::packed_demo_suite {
 protected:
     sequence_player()
     {
