@@ -26,6 +26,7 @@
 #include "animation/skeleton_sequence.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "bench_skeleton.h"
 #include "engine_clock.h"
 #include "motion_writer.h"
 #include "sequence_writer.h"
@@ -42,7 +43,8 @@ constexpr u32 frame_ms = 16;
 
 std::string motion_name(u32 i)
 {
-    return "m" + std::to_string(i);
+    std::string name = "m";
+    return name += std::to_string(i);
 }
 
 // The demo body with two parameters and 12 resident motions.
@@ -50,16 +52,9 @@ gtl::intrusive_ptr<uskeleton::model_value> bench_model()
 {
     vfx::skeleton_file file = vfx::demo_body_skeleton();
     file.motions.clear();
-    const vfx::bytes data = vfx::skeleton_bytes(file);
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
-    archive_ptr in = create_archive_stream(reader);
-    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
-    skeleton->name = "bench";
-    if (!in || !skeleton->load(*in))
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::skeleton_of(file, vfx::demo_body_bones);
+    if (!skeleton)
         return nullptr;
-    skeleton->motions.reset(new uskeleton::motions_value);
-    skeleton->motions->crc = vfx::demo_body_crc;
-    skeleton->motions->bone_count = vfx::demo_body_bones;
     const vfx::bytes motion = vfx::motion_file_bytes(vfx::demo_motion(true));
     for (u32 m = 0; m < motion_count; ++m) {
         vfs::reader_base bytes(motion.data(), s32(motion.size()));

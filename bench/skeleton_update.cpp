@@ -27,6 +27,7 @@
 #include "animation/skeleton_manager_impl.h"
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"
+#include "bench_skeleton.h"
 #include "engine_clock.h"
 #include "motion_writer.h"
 #include "skeleton_writer.h"
@@ -54,16 +55,9 @@ gtl::intrusive_ptr<uskeleton::model_value> bench_model()
     vfx::skeleton_file file;
     file.crc = 0xBE4C;
     file.bones = vfx::bone_chain(bone_count);
-    const vfx::bytes data = vfx::skeleton_bytes(file);
-    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
-    archive_ptr in = create_archive_stream(reader);
-    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
-    skeleton->name = "bench";
-    if (!in || !skeleton->load(*in))
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::skeleton_of(file, bone_count);
+    if (!skeleton)
         return nullptr;
-    skeleton->motions.reset(new uskeleton::motions_value);
-    skeleton->motions->crc = file.crc;
-    skeleton->motions->bone_count = bone_count;
     for (u32 m = 0; m < 2; ++m)
         if (!skeleton->motions->motions.push_back({make_motion(m * 17), str_shared(m ? "b" : "a")}))
             return nullptr;

@@ -1,0 +1,29 @@
+#pragma once
+// A skeleton read from a writer-made skeleton file, named "bench", with an
+// empty motion set of the file's crc and bone count for the benchmark to
+// fill: the start of every animation benchmark's model.
+
+#include "animation/model_value.h"
+#include "animation/motions_value.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
+#include "skeleton_writer.h"
+
+namespace bench {
+
+inline gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton_of(const vfx::skeleton_file& file, u32 bone_count)
+{
+    const vfx::bytes data = vfx::skeleton_bytes(file);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    archive_ptr in = create_archive_stream(reader);
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    skeleton->name = "bench";
+    if (!in || !skeleton->load(*in))
+        return nullptr;
+    skeleton->motions.reset(new uskeleton::motions_value);
+    skeleton->motions->crc = file.crc;
+    skeleton->motions->bone_count = bone_count;
+    return skeleton;
+}
+
+} // namespace bench
