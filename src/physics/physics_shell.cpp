@@ -338,8 +338,13 @@ void cphysics_shell::put_simulated_to_sleep()
 void cphysics_shell::destruct()
 {
     ph_write_lock hold(*this);
-    while (!links.empty())
+    while (!links.empty()) {
+        const u32 before = links.size();
         destroy_link(links[0]);
+        // A record its own shell does not match (a damaged pair) still goes.
+        if (links.size() == before)
+            links.erase(0);
+    }
     if (!joints.empty()) {
         put_simulated_to_sleep();
         for (cphysics_joint* joint : joints) {
@@ -357,33 +362,6 @@ void cphysics_shell::destruct()
     if (g_physics_world)
         g_physics_world->release_ph_action(nullptr, this);
     assign_flags(phf_mt_safe | phf_destroyed);
-}
-
-void cphysics_shell::destroy_link(const shell_link& link)
-{
-    for (u32 i = 0; i < links.size(); ++i) {
-        const shell_link& each = links[i];
-        if (each.shell == link.shell && each.kind == link.kind && each.bone == link.bone &&
-            each.joint == link.joint) {
-            links.erase(i);
-            break;
-        }
-    }
-    if (link.joint) {
-        link.joint->destroy();
-        delete link.joint;
-    }
-}
-
-uobject* cphysics_shell::link_target(const shell_link& link)
-{
-    if (!link.target)
-        return nullptr;
-    if (link.kind == shell_link::kind_controller)
-        return static_cast<mov_control*>(link.target)->owner_ref().get();
-    if (link.kind == shell_link::kind_shell)
-        return static_cast<cphysics_shell*>(link.target)->owner_get();
-    return nullptr;
 }
 
 void cphysics_shell::reload_model(cphysics_shell* shell)

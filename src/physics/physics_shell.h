@@ -54,6 +54,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "physics/ph_lockable.h"
+#include "vEdiroz/objects/u_link.h"
 
 class uobject;
 class u_archive;
@@ -380,23 +381,67 @@ public:
     void _calculate_buoyancy(cnxph_element& element, float surface_y);
     void _calculate_buoyancy(cnxph_element& element, float surface_y, const _vec3<float>& point, float weight);
 
-    // ---- what later parts of the shell fill in ----
-    virtual void hit(const hit_info& h) { (void)h; }
+    // ---- hits, element removal, joints and links (physics_shell_hits.cpp) ----
+    // A hit's impulse (`impulse`, times the mass for mul_by_mass hits) at
+    // its point on the element of its bone, along its direction. On a shell
+    // with a skeleton, explosions (their shells' own business) and hits of
+    // type collision or ignore change nothing. Answers whether something
+    // broke (never, on a plain shell). Takes the write lock.
+    virtual bool hit(const hit_info& h);
+    // An explosion's effect on a plain shell: none.
+    void _explosion_hit(const hit_info& h) { (void)h; }
+    // No lock: bone 0xFFFF the root element, else the element of the bone.
+    void _apply_impulse_trace(const _vec3<float>& from, const _vec3<float>& dir, float power, u16 bone);
+    // Takes the element rooted at the bone out of the shell: its joints go,
+    // the bone is hidden, death particles play and the owner hears it.
+    // Without `force` an element still carrying other bones' shapes stays.
+    // No lock: the caller serialises changes of the shell.
+    void kill_element(u16 root_bone, bool force, bool);
+    // Whether the element carries shapes of bones other than its root.
+    bool element_canbesplited(cnxph_element* element) const;
+    // No lock: every joint of the bone is released and forgotten.
+    void kill_joint(u16 bone);
+    virtual void limit_joints() {}
+    // Holds the element of the bone to the world at its pose through a
+    // kinematic anchor (a link of kind 2); null when no element has it.
+    virtual cphysics_joint* create_spherical_joint(u16 bone);
+    // Moves a kind-2 link's anchor to m.
+    virtual void move_elem_by_mover(cphysics_joint* joint, const _matrix& m);
+    // A link's joint ends its link; any other joint is released.
+    virtual void destroy_joint(cphysics_joint* joint);
+    // A distance link from the bone's element to the target's shell (its
+    // target bone's element) or, without a shell, its controller. No lock.
+    void link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance);
+    void _link_to_mc(u16 bone, mov_control* control, float distance);
+    void _link_to_shell(u16 bone, cphysics_shell* other, u16 target_bone, float distance);
+    // Ends the link of the bone to the target (and its target bone).
+    virtual void unlink_from_obj(u16 bone, const u_link& target, u16 target_bone);
+    // Forgets the link in its shell (and, for a link between shells, in the
+    // other one) and releases its joint once. No lock.
+    virtual void destroy_link(const shell_link& link);
+    // The object at the other end of a link: the controller's or the other
+    // shell's owner; null for a link to the world or a gone owner.
+    static uobject* link_target(const shell_link& link);
+
+    // ---- breaking and saving (filled in by the breakable shell) ----
     virtual bool is_breakable() const { return false; }
+    virtual bool split_element(u16 bone)
+    {
+        (void)bone;
+        return false;
+    }
     virtual void break_particles_break(const str_shared& name) { (void)name; }
     virtual void break_particles_death(const str_shared& name) { (void)name; }
+    // The death particles' name; empty on a plain shell.
+    virtual str_shared break_particles_death() const { return {}; }
     virtual void block_breaking(bool block) { (void)block; }
+    virtual bool breaking_blocked() const { return false; }
     virtual void save_dynamic(u_archive& out) { (void)out; }
     // One step of the interpolating joints' limits over [start, end]
     // (engine milliseconds): the angles reach their final values at the
     // window's middle; after it the flagged axes are locked. True while the
     // window lasts. Physics side, under the world mutex.
     virtual bool _interpolate_joints(u32 start, u32 end);
-    // Releases the link's joint and forgets the link.
-    virtual void destroy_link(const shell_link& link);
-    // The object at the other end of a link: the controller's or the other
-    // shell's owner; null for a link to the world or a gone owner.
-    static uobject* link_target(const shell_link& link);
 
     // Engine frame of the last attach; -1 before.
     s32 attach_stamp = -1;
