@@ -24,12 +24,21 @@ px::rigid_actor* make_anchor(cnxph_world& world, px::scene* scene, const px::tra
     box.material = anchor_material(*world.sdk());
     NX_ACTOR_DESC desc;
     desc.type = NX_ACTOR_DESC::type_dynamic;
-    desc.body_flags = px::body_flag::kinematic;
-    desc.density = 1;
+    // The physics layer's solver still weighs a kinematic body by its
+    // mass: the anchor is made heavy enough that the body it holds cannot
+    // drag it.
+    desc.mass = 1e6f;
     desc.global_pose = pose;
     if (!desc.shapes.push_back(&box))
         return nullptr;
-    return world.actor_create(scene, &desc, "cnxph_fixed_joint::construct", 0, 0);
+    px::rigid_actor* anchor = world.actor_create(scene, &desc, "cnxph_fixed_joint::construct", 0, 0);
+    // Made kinematic once its mass is set: setting the mass after the flag
+    // would make it a falling body again.
+    if (px::rigid_dynamic* body = anchor ? anchor->is_rigid_dynamic() : nullptr) {
+        px::scene_write_lock hold(scene);
+        body->set_body_flags(px::body_flag::kinematic);
+    }
+    return anchor;
 }
 
 float pose_distance(px::rigid_actor& a, px::rigid_actor& b)
