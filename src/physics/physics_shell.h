@@ -44,9 +44,11 @@
 // is atomic, so reading and changing flags needs no lock.
 
 #include <atomic>
+#include <vector>
 
 #include "animation/control.h"
 #include "core/containers/u_vector.h"
+#include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -436,7 +438,37 @@ public:
     virtual str_shared break_particles_death() const { return {}; }
     virtual void block_breaking(bool block) { (void)block; }
     virtual bool breaking_blocked() const { return false; }
-    virtual void save_dynamic(u_archive& out) { (void)out; }
+
+    // ---- the saved record (physics_shell_save.cpp) ----
+    // What load_dynamic read, kept until load_dynamic_ex applies it.
+    struct deffered_loading_data {
+        struct element_desc {
+            u16 root_bid = 0xFFFF;
+            float accumulated_impulse = 0;
+            // The root bone's model transform.
+            matrix_43T xform = m43f_identity;
+            _vec3<float> velocity = {0, 0, 0};
+            bool nx_awake = false;
+            // The root bone first, then the others ascending.
+            std::vector<u16> bones;
+        };
+        std::vector<element_desc> elements;
+        u16 version = 0;
+        bool breaking_blocked = false;
+    };
+    // Writes the record in the section "physics_shell": breaking blocked,
+    // then each element's root bone, break impulse, root bone transform,
+    // velocity, awake state and the bones of its shapes. Read lock.
+    virtual void save_dynamic(u_archive& out);
+    // Reads the record of the owner's version (older forms: no awake state
+    // below 10, the four-row pose below 28, breaking blocked not trusted up
+    // to 29) into a new `out`. A record whose counts pass its data fails
+    // the archive and gives none (the shell keeps its build). Write lock.
+    virtual void load_dynamic(u_archive& in, u16 version, deffered_loading_data*& out);
+    // Applies the record (a plain shell only frees it) and clears `data`.
+    virtual void load_dynamic_ex(deffered_loading_data*& data);
+    // Sorts a read bone list, drops repeats and puts the root first.
+    static void process_bones_list(std::vector<u16>& bones, u16 root);
     // One step of the interpolating joints' limits over [start, end]
     // (engine milliseconds): the angles reach their final values at the
     // window's middle; after it the flagged axes are locked. True while the

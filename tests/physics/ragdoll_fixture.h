@@ -30,6 +30,15 @@ inline std::string pbi_path(const std::string& name)
     return "content\\meshes\\" + name + ".pbi33x";
 }
 
+// The ragdoll without joints: its actors group into one element of 15
+// bones, which breaks along the skeleton.
+inline vfx::physics_model jointless_ragdoll()
+{
+    vfx::physics_model model = vfx::demo_ragdoll_physics();
+    model.models[0].joints.clear();
+    return model;
+}
+
 inline vfx::physics_model nameless_ragdoll()
 {
     vfx::physics_model model = vfx::demo_ragdoll_physics();
@@ -95,6 +104,7 @@ protected:
             {pbi_path(vfx::demo_ragdoll_model), ragdoll},
             {pbi_path("packed_ragdoll"), ragdoll, true},
             {pbi_path("nameless"), vfx::physics_model_file(nameless_ragdoll())},
+            {pbi_path("breakable_ragdoll"), vfx::physics_model_file(jointless_ragdoll())},
             {pbi_path("garbage"), vfx::bytes(40, 0xEE)},
         };
         ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
@@ -137,14 +147,17 @@ protected:
         owners.push_back(owner);
         return *owner;
     }
-    cphysics_shell* build(ragdoll_owner& owner, int kinematic = 0)
+    cphysics_shell* build(ragdoll_owner& owner, int kinematic = 0, int type = cphysics_shell::st_body,
+                          u_archive* saved = nullptr, u16 version = 30)
     {
         shell_create_params params;
+        params.type = type;
+        params.load_a = saved != nullptr;
         params.owner = &owner;
         params.physics_name = static_cast<ragdoll_model*>(owner.model.get())->bones.model->skeleton->physics_shell;
         params.kinematic = kinematic;
         params.collision_group = 1;
-        owner.shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+        owner.shell = cphysics_shell::create_mt_safe(params, saved, version);
         return owner.shell;
     }
     void loading() { engine.set_state(cengine::state_loading); }
