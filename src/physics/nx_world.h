@@ -310,10 +310,12 @@ public:
     // scene's: with `update` each field's update and the list dropping the
     // destroyed ones; with `simulate` the (at most 12) active fields
     // nearest the view pushing what they touch; with `report` breakable
-    // pieces they touch are split off (once shells can split).
+    // pieces they touch are split off.
     void ffs_update(int update, int simulate, int report);
     // Makes every self-destruct field expire, then updates.
     void _ffs_force2destruct();
+    // Splits the breakable pieces a field with the break flag touched.
+    void ffs_split(base_force_field& field);
     // The fields in the world's list.
     u32 force_field_count();
     // The fields in the list and the active ones among them.

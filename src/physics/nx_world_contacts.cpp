@@ -489,7 +489,10 @@ void cnxph_world::process_penetrations()
             px::scene_read_lock hold(actor->get_scene());
             element = actor_element(*actor);
         }
-        gtl::intrusive_ptr<cphysics_shell> shell(element ? element->shell() : nullptr);
+        // Shells are not counted by their owners: reached through a weak
+        // pointer, never held.
+        const gtl::weak_ptr<cphysics_shell> held(element ? element->shell() : nullptr);
+        cphysics_shell* shell = held.get();
         if (!shell)
             continue;
         ph_write_lock hold(*shell);

@@ -21,6 +21,7 @@
 #include "save_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "u_character/force_fields/force_field.h"
 #include "vEdiroz/objects/hit_info.h"
 
 namespace {
@@ -180,6 +181,42 @@ TEST_F(shell_breaking, explosions_gather_power_over_distance_and_a_blast_of_no_r
     blast.point = {at.x, at.y, at.z};
     EXPECT_TRUE(shell->hit(blast));
     EXPECT_GT(shell->elements.size(), 1u);
+}
+
+// A force-field object whose record asks its field to break what it
+// touches.
+class breaking_field final : public uobject, public iforce_field {
+public:
+    iforce_field* dcast_iforce_field() override { return this; }
+};
+
+TEST_F(shell_breaking, a_field_with_the_break_flag_splits_the_breakable_pieces_it_touches)
+{
+    cphysics_shell* shell = breakable();
+    cphysics_shell* blocked = nullptr;
+    ASSERT_NE(shell, nullptr);
+    {
+        blocked = build(ragdoll("breakable_ragdoll", {0, 1, 0.5f}), 0, cphysics_shell::st_breakable_blocked);
+        ASSERT_NE(blocked, nullptr);
+    }
+    gtl::intrusive_ptr<breaking_field> owner(new breaking_field);
+    owner->xform.c = {0, 1.5f, 0, 1};
+    icform_shape::shape_def* sphere = owner->ff_data.shapes.emplace_back();
+    sphere->kind = icform_shape::shape_def::sphere;
+    sphere->radius = 3;
+    owner->ff_data.type_word = force_field_data::type_radial | force_field_data::flag_rigid |
+                               force_field_data::flag_active | force_field_data::flag_break;
+    uphysics::i_ph_force_field* field = world->create_force_field(owner.get());
+    ASSERT_NE(field, nullptr);
+    field->update_xform();
+    level_test::manual_clock clock;
+    for (int i = 0; i < 3 && shell->elements.size() == 1; ++i) {
+        clock.advance(20);
+        world->frame_step(0.02f);
+    }
+    EXPECT_GT(shell->elements.size(), 1u);
+    EXPECT_EQ(blocked->elements.size(), 1u) << "its breaking is blocked";
+    world->destroy_force_field(field);
 }
 
 // ---- the saved record ----
