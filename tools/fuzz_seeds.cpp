@@ -615,6 +615,11 @@ void gameplay_entity_seeds(seed_folder& seeds)
                                                entity(403, 0xFFFF, "older", {.layout = 3, .collisions_group = 40})}));
     seeds.add("entity_list",
               vfx::entity_list({entity(404, 0xFFFF, "shell", {.physics_flags = 1, .shell_written = true})}));
+    vfx::shell_record shell;
+    shell.elements.resize(1);
+    shell.elements[0].bones = {0, 2};
+    seeds.add("entity_list", vfx::entity_list({entity(405, 0xFFFF, "shell_record",
+                                                      {.physics_flags = 1, .shell_written = true, .shell = &shell})}));
 
     const auto state = [](const vfx::entity_state_fields& fields) {
         return vfx::archive_bytes(0, [&](u_archive& out) {

@@ -22,6 +22,12 @@
 // update_queues drains them under the world mutex on the physics side.
 // Handlers run without the queue's lock and may queue again.
 //
+// Contacts (physics/nx_contacts.h): the simulation's contact reports are
+// validated and recorded on the simulator thread; each drain merges them
+// into hits on the touched objects and calls of the level's static
+// callback, and takes the bodies that touched the bottom plane out of
+// their shells.
+//
 // Sleep guard: every element the simulation wakes is listed; one that stays
 // awake 15 s of game time (7 s for a shell with its own inclusion group)
 // without being disturbed is put to sleep, so jittering bodies cannot keep

@@ -32,8 +32,14 @@
 // (reload_model) at the frame step that commits the model, and meanwhile
 // the shell is its visual model's box.
 //
-// Not built yet: the shell's saved record, hits, links to other objects,
-// breaking and cloth; those operations answer as a shell without them.
+// Hits, joints and links (physics_shell_hits.cpp): a hit pushes the
+// element of its bone; an element can be taken out (kill_element: its
+// joints go, its bone is hidden); links tie an element to another shell or
+// a controller by a distance joint (recorded in both shells), or to the
+// world by a spherical joint through a kinematic anchor the game moves.
+// Breakable shells (nx_shell_breakable.h) split under hits and explosions.
+// The saved record (physics_shell_save.cpp) is written with the owner's
+// save and applied after the rebuild. Cloth shells are not built yet.
 //
 // Threads and locks: any game thread, the skeleton update (callback, under
 // the read lock, so several bones of one skeleton may be served at once)
