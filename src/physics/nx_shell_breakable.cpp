@@ -153,21 +153,16 @@ bool cnxph_shell_breakable::is_fixed_bone(u16 bone) const
 
 void cnxph_shell_breakable::_list_bones_of_element(cnxph_element* element, u16 bone, std::vector<u16>& out) const
 {
-    if (!element || !element->actor)
+    if (!element)
         return;
     const uskeleton::skeleton_value* def = brk_skeleton(*this);
-    for (u32 i = 0;; ++i) {
-        px::shape* shape = brk_shape_at(*element->actor, i);
-        if (!shape)
-            break;
-        const cnx_geom* geom = cast_geom(*shape);
-        if (!geom || !brk_in_subtree(def, geom->bone, bone) ||
-            std::find(out.begin(), out.end(), geom->bone) != out.end())
+    for (u16 each : element->shape_bones()) {
+        if (!brk_in_subtree(def, each, bone) || std::find(out.begin(), out.end(), each) != out.end())
             continue;
-        if (geom->bone == bone)
-            out.insert(out.begin(), geom->bone);
+        if (each == bone)
+            out.insert(out.begin(), each);
         else
-            out.push_back(geom->bone);
+            out.push_back(each);
     }
 }
 

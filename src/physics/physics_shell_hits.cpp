@@ -37,6 +37,16 @@ bool same_link(const shell_link& a, const shell_link& b)
     }
 }
 
+// The living object a link names, with its shell and controller.
+uobject* resolve_target(const u_link& target, cphysics_shell*& shell, mov_control*& control)
+{
+    u_link resolved = target;
+    uobject* other = resolved.try_link() ? resolved.object_nolink().get() : nullptr;
+    shell = other ? other->slow_physics_shell() : nullptr;
+    control = other ? other->slow_mov_control() : nullptr;
+    return other;
+}
+
 bool forget_link(u_vector16<shell_link>& links, const shell_link& link)
 {
     for (u32 i = 0; i < links.size(); ++i)
@@ -85,18 +95,11 @@ void cphysics_shell::_apply_impulse_trace(const _vec3<float>& from, const _vec3<
 
 bool cphysics_shell::element_canbesplited(cnxph_element* element) const
 {
-    px::rigid_actor* actor = element ? element->actor : nullptr;
-    if (!actor)
+    if (!element)
         return false;
-    px::scene_read_lock hold(actor->get_scene());
-    const u32 count = actor->shape_count();
-    for (u32 i = 0; i < count; ++i) {
-        px::shape* shape = nullptr;
-        actor->shapes(&shape, 1, i);
-        const cnx_geom* geom = shape ? cast_geom(*shape) : nullptr;
-        if (geom && geom->bone != element->root_bid())
+    for (u16 bone : element->shape_bones())
+        if (bone != element->root_bid())
             return true;
-    }
     return false;
 }
 
@@ -201,12 +204,10 @@ void cphysics_shell::destroy_joint(cphysics_joint* joint)
 
 void cphysics_shell::link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance)
 {
-    u_link resolved = target;
-    uobject* other = resolved.try_link() ? resolved.object_nolink().get() : nullptr;
-    if (!other)
+    cphysics_shell* shell = nullptr;
+    mov_control* control = nullptr;
+    if (!resolve_target(target, shell, control))
         return;
-    cphysics_shell* shell = other->slow_physics_shell();
-    mov_control* control = other->slow_mov_control();
     if (shell)
         _link_to_shell(bone, shell, target_bone, distance);
     else if (control)
@@ -254,12 +255,10 @@ void cphysics_shell::_link_to_shell(u16 bone, cphysics_shell* other, u16 target_
 
 void cphysics_shell::unlink_from_obj(u16 bone, const u_link& target, u16 target_bone)
 {
-    u_link resolved = target;
-    uobject* other = resolved.try_link() ? resolved.object_nolink().get() : nullptr;
-    if (!other)
+    cphysics_shell* shell = nullptr;
+    mov_control* control = nullptr;
+    if (!resolve_target(target, shell, control))
         return;
-    cphysics_shell* shell = other->slow_physics_shell();
-    mov_control* control = other->slow_mov_control();
     shell_link wanted{nullptr, this, nullptr, bone, 0xFFFF, 0, shell_link::kind_controller};
     if (shell)
         wanted.target = shell, wanted.target_bone = target_bone, wanted.kind = shell_link::kind_shell;

@@ -43,24 +43,6 @@ bool saved_awake(const cnxph_element& element)
                                         : element.read_flag(cphysics_base::phf_wake_after_load) != 0;
 }
 
-// The bones of the element's shapes, in the actor's shape order.
-std::vector<u16> shape_bones(const cnxph_element& element)
-{
-    std::vector<u16> bones;
-    px::rigid_actor* actor = element.actor;
-    if (!actor)
-        return bones;
-    px::scene_read_lock hold(actor->get_scene());
-    const u32 count = actor->shape_count();
-    for (u32 i = 0; i < count; ++i) {
-        px::shape* shape = nullptr;
-        actor->shapes(&shape, 1, i);
-        const cnx_geom* geom = shape ? cast_geom(*shape) : nullptr;
-        bones.push_back(geom ? geom->bone : u16(0xFFFF));
-    }
-    return bones;
-}
-
 void write_element(u_archive& out, const cphysics_shell& shell, const cnxph_element& element)
 {
     out.w_u16(0, "root_bid", "u16", element.root_bid());
@@ -68,7 +50,7 @@ void write_element(u_archive& out, const cphysics_shell& shell, const cnxph_elem
     out.w_pose_43T(0, "xform", "pose, matrix_43T", root_xform(shell, element));
     out.w_vec3f(0, "velocity", "vec3f", element.lin_vel());
     out.w_bool(0, "nx_awake", "bool", saved_awake(element));
-    const std::vector<u16> bones = shape_bones(element);
+    const std::vector<u16> bones = element.shape_bones();
     if (auto shapes = out.w_array(0, "shapes", "rec_%04d", u32(bones.size())))
         for (u16 bone : bones)
             (*shapes->next())->w_u16(0, "bid", "u16", bone);

@@ -41,14 +41,7 @@ std::vector<u16> roots_of(const cphysics_shell& shell)
 
 std::vector<u16> bones_of(const cnxph_element& element)
 {
-    std::vector<u16> bones;
-    px::scene_read_lock hold(element.actor->get_scene());
-    for (u32 i = 0; i < element.actor->shape_count(); ++i) {
-        px::shape* shape = nullptr;
-        element.actor->shapes(&shape, 1, i);
-        if (const cnx_geom* geom = cast_geom(*shape))
-            bones.push_back(geom->bone);
-    }
+    std::vector<u16> bones = element.shape_bones();
     std::sort(bones.begin(), bones.end());
     return bones;
 }
