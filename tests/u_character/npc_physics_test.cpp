@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "animation/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
@@ -300,6 +301,34 @@ TEST_F(npc_body, a_ready_ragdoll_starts_the_death_animation_once)
     body().update_state(16);
     EXPECT_EQ(npc->death_anims, std::vector<int>{0});
     EXPECT_TRUE(body().death_anim_on());
+}
+
+// A skeleton whose bones an earlier shell drove: the ragdoll's start lets
+// them go.
+TEST_F(npc_body, starting_the_ragdoll_drops_the_skeletons_bone_callback)
+{
+    struct stale_driver final : uskeleton::bone_callback {
+        void callback(_matrix&, const uskeleton::bone_def*, u32) override {}
+    } stale;
+    class skeletal_model final : public urender::model {
+    public:
+        const str_shared& name() const override { return m_name; }
+        uskeleton::skeleton* control() override { return &instance; }
+        cskeleton instance;
+
+    private:
+        str_shared m_name{"npc_body"};
+    };
+    gtl::intrusive_ptr<skeletal_model> model(new skeletal_model);
+    model->instance.bone_callback = &stale;
+    model->instance.callback_bones.set(3);
+    npc->model = model;
+    npc->health = 0;
+    hit_info fatal;
+    body().die(fatal);
+    ASSERT_NE(ragdoll(), nullptr);
+    EXPECT_EQ(model->instance.bone_callback, nullptr);
+    EXPECT_EQ(model->instance.callback_bones.count(), 0u);
 }
 
 } // namespace
