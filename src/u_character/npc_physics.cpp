@@ -340,9 +340,15 @@ void npc_physics::deactivate_ragdoll()
 
 void npc_physics::activate_ragdoll()
 {
-    if (riding())
-        _detach_from_platform();
     centity& body = m_owner.body_entity();
+    if (riding()) {
+        // Leaving the platform's attach point would give the dead body a
+        // shell of its own; its shell is the ragdoll made below.
+        const u32 kept = body.entity_flags & entity_flag::no_runtime_shell;
+        body.entity_flags |= entity_flag::no_runtime_shell;
+        _detach_from_platform();
+        body.entity_flags = (body.entity_flags & ~entity_flag::no_runtime_shell) | kept;
+    }
     if (cphysics_shell* existing = shell()) {
         destroy_mov_control();
         existing->set_collision_group(ragdoll_group);

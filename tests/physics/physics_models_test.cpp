@@ -23,7 +23,6 @@
 #include "physics/cform_nxskeleton.h"
 #include "physics/collection/nxu_collection.h"
 #include "physics/ray_query.h"
-#include "uRender/backend/matrix4.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
 #include "physics/nx_joint.h"
@@ -31,6 +30,7 @@
 #include "physics/nx_world.h"
 #include "physics/physics_model_prep.h"
 #include "physics/physics_models.h"
+#include "physics/ragdoll_doubles.h"
 #include "physics/shell_receivers.h"
 #include "physics/world_box.h"
 #include "physics_model_writer.h"
@@ -280,41 +280,7 @@ vfx::physics_model nameless_ragdoll()
     return model;
 }
 
-// The demo ragdoll's skeleton: its bones at their actors' places.
-class ragdoll_skeleton final : public uskeleton::skeleton {
-public:
-    ragdoll_skeleton()
-    {
-        model = new uskeleton::model_value;
-        model->skeleton = new uskeleton::skeleton_value;
-        EXPECT_TRUE(vfx::demo_ragdoll_skeleton(*model->skeleton));
-    }
-    // The bones stand at their bind pose.
-    matrix_43T attp_transform(u16 id, int) const override
-    {
-        const uskeleton::skeleton_value& def = *model->skeleton;
-        return id < def.bones.size() ? urender::to_43T(urender::inverse(urender::from_43T(def.bones[id].m2b)))
-                                     : m43f_identity;
-    }
-    u16 bone_material(u16 bone) const override { return u16(100 + bone); }
-};
-
-class ragdoll_model final : public urender::model {
-public:
-    explicit ragdoll_model(const char* physics_name) : m_name("ragdoll_body")
-    {
-        bones.model->skeleton->physics_shell = str_shared(physics_name);
-        bones.model->physics_models[0] = str_shared(physics_name);
-        bounding_box = {{-0.3f, 0, -0.3f, 0}, {0.3f, 1.8f, 0.3f, 0}};
-        bounding_sphere = {{0, 0.9f, 0}, 1.2f};
-    }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return &bones; }
-    ragdoll_skeleton bones;
-
-private:
-    str_shared m_name;
-};
+using physics_test::ragdoll_model;
 
 class ragdoll_owner final : public uobject {
 public:
