@@ -639,15 +639,7 @@ namespace {
 
 // ---- the skeleton's callback ----
 
-class skeletal_model final : public urender::model {
-public:
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return &instance; }
-    cskeleton instance;
-
-private:
-    str_shared m_name{"skeletal"};
-};
+using physics_test::skeletal_model;
 
 TEST_F(shell_fixture, a_simulated_shell_is_its_skeletons_callback_until_it_turns_kinematic)
 {

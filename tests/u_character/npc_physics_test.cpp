@@ -12,11 +12,11 @@
 #include <limits>
 #include <vector>
 
-#include "animation/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "game/npc/base_npc.h"
+#include "physics/level_doubles.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
 #include "static_data_writer.h"
@@ -310,16 +310,7 @@ TEST_F(npc_body, starting_the_ragdoll_drops_the_skeletons_bone_callback)
     struct stale_driver final : uskeleton::bone_callback {
         void callback(_matrix&, const uskeleton::bone_def*, u32) override {}
     } stale;
-    class skeletal_model final : public urender::model {
-    public:
-        const str_shared& name() const override { return m_name; }
-        uskeleton::skeleton* control() override { return &instance; }
-        cskeleton instance;
-
-    private:
-        str_shared m_name{"npc_body"};
-    };
-    gtl::intrusive_ptr<skeletal_model> model(new skeletal_model);
+    gtl::intrusive_ptr<physics_test::skeletal_model> model(new physics_test::skeletal_model);
     model->instance.bone_callback = &stale;
     model->instance.callback_bones.set(3);
     npc->model = model;

@@ -17,6 +17,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "demo_walk.h"
 #include "game/npc/base_npc.h"
 #include "physics/cform.h"
 #include "physics/nx_element.h"
@@ -86,19 +87,12 @@ constexpr float lift_x = 12, lift_z = -14;
 constexpr float rise_step = 0.01f, turn_step = 0.01f;
 constexpr float frame_dt = 1.0f / 60;
 
+// The demo walker's body, dying with its capsule's velocity and the fatal
+// hit as they are.
 npc_physics::static_params body_params()
 {
     npc_physics::static_params params;
-    params.box_center[0] = {0, 0.9f, 0};
-    params.box_size[0] = {0.35f, 0.9f, 0.35f};
-    params.box_center[1] = {0, 0.6f, 0};
-    params.box_size[1] = {0.35f, 0.6f, 0.35f};
-    params.box_center[2] = params.box_center[0];
-    params.box_size[2] = params.box_size[0];
-    params.crash_vel_min = 8;
-    params.crash_vel_max = 16;
-    params.mass = 80;
-    params.air_control = 0.3f;
+    static_cast<mov_control::static_params&>(params) = vfx::demo_walker_params();
     params.fatal_impulse_factor = 1;
     params.after_death_velocity_factor = 1;
     return params;
