@@ -340,15 +340,9 @@ void npc_physics::deactivate_ragdoll()
 
 void npc_physics::activate_ragdoll()
 {
-    centity& body = m_owner.body_entity();
-    if (riding()) {
-        // Leaving the platform's attach point would give the dead body a
-        // shell of its own; its shell is the ragdoll made below.
-        const u32 kept = body.entity_flags & entity_flag::no_runtime_shell;
-        body.entity_flags |= entity_flag::no_runtime_shell;
+    if (riding())
         _detach_from_platform();
-        body.entity_flags = (body.entity_flags & ~entity_flag::no_runtime_shell) | kept;
-    }
+    centity& body = m_owner.body_entity();
     if (cphysics_shell* existing = shell()) {
         destroy_mov_control();
         existing->set_collision_group(ragdoll_group);

@@ -236,6 +236,7 @@ TEST_F(npc_demo, an_npc_rides_a_rising_turning_lift_through_a_save_and_dies_into
     const _vec3<float> left_at = {first->xform.c.x, first->xform.c.y, first->xform.c.z};
     riding.detach_from_platform();
     EXPECT_EQ(first->parent.get(), nullptr);
+    EXPECT_EQ(first->physics_shell, nullptr) << "a living body leaves its lift without a shell of its own";
     riding.destroy_mov_control();
     first->cform->destroy(false);
     first->cform.reset();
