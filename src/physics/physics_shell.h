@@ -60,6 +60,7 @@ class u_archive;
 class icform;
 class mov_control;
 class cphysics_shell;
+class cloth_shell;
 class cphysics_element;
 class cnxph_element;
 class cphysics_joint;
@@ -287,9 +288,14 @@ public:
     virtual void owner_set(uobject* owner);
     // The owner, null when it is gone.
     virtual uobject* owner_get() const;
-    bool has_model() const;
+    virtual bool has_model() const;
     // The owner's visual model; null without one.
-    urender::model* model() const;
+    virtual urender::model* model() const;
+    // A cloth shell (physics/cloth_shell.h); null for the other kinds.
+    virtual cloth_shell* dcast_cloth_shell() { return nullptr; }
+    // With 0: the owner's cloth model is loaded at the next frame step, so
+    // its first cloth shell builds at once. Answers 0.
+    static int prefetch2cache(int which, uobject* owner);
     u16 get_clg() const { return clg; }
 
     // ---- body operations ----
