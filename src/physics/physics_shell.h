@@ -32,8 +32,9 @@
 // (reload_model) at the frame step that commits the model, and meanwhile
 // the shell is its visual model's box.
 //
-// Not built yet: the shell's saved record, hits, links to other objects,
-// breaking and cloth; those operations answer as a shell without them.
+// Not built yet: the shell's saved record, hits, links to other objects
+// and breaking; those operations answer as a shell without them. Cloth
+// shells are physics/cloth_shell.h.
 //
 // Threads and locks: any game thread, the skeleton update (callback, under
 // the read lock, so several bones of one skeleton may be served at once)
