@@ -34,8 +34,6 @@ constexpr float factor_tolerance = 0.01f;
 constexpr u32 init_smodel_tries = 10;
 constexpr float min_ray_length = 1e-7f;
 
-const _matrix cloth_identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-
 // Removes `shell` from `list` (the last entry takes its place); false when
 // it is not listed.
 bool erase_from(u_vector16<cloth_shell*>& list, cloth_shell* shell)
@@ -143,7 +141,7 @@ int cloth_shell::build_from_file(const str_shared&, int, int, u32)
         ph_write_lock hold(*this);
         uobject* holder = owner_get();
         m_cloth_model = m_render_model ? get_cloth_model(m_render_model->name()) : m_cloth_model;
-        _init_vb(holder ? holder->xform : cloth_identity);
+        _init_vb(holder ? holder->xform : m4f_identity);
         set_state(cs_feeds_model | cs_built);
     }
     reg_cloth_shell(this);
@@ -324,7 +322,7 @@ void cloth_shell::from_cache_mt_unsafe()
 {
     clear_state(cs_building);
     uobject* holder = owner_get();
-    _init_vb(holder ? holder->xform : cloth_identity);
+    _init_vb(holder ? holder->xform : m4f_identity);
     set_state(cs_feeds_model | cs_built);
     clear_state(cs_building | cs_cached);
     reset_flag(phf_cloth_cache_pending);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/log/log.h"
+#include "core/math/constants.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/uber_shader.h"
 #include "vEdiroz/engine/cengine.h"
@@ -19,7 +20,6 @@ using model_lock = threading::scoped_lock<threading::spin_lock>;
 constexpr u32 soft_triangle_list = 4;
 constexpr u32 soft_vertex_bytes = sizeof(vformat::v_soft_vertex);
 const _aabb3 empty_box = {{FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX}};
-const _matrix soft_identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
 std::unique_ptr<vbib_allocator>& soft_allocator()
 {
@@ -234,7 +234,7 @@ void model_soft::draw(u32 frame)
     const u32 indices = m_counts & 0xFFFF, vertices = m_counts >> 16;
     if (!m_ib || !m_vb || !indices || !vertices)
         return;
-    backend_mt.set_w(soft_identity);
+    backend_mt.set_w(m4f_identity);
     backend_mt.culling(false);
     backend_mt.st_geometry(vertex_format, m_vb.get(), m_ib.get());
     backend_mt.dp_indexed(soft_triangle_list, 0, vertices, 0, indices / 3);

@@ -78,7 +78,7 @@ TEST_F(mesh_server_test, a_soft_body_file_gives_its_material_and_each_instance_s
     vfx::render_model_file file = vfx::box_model(1.0f);
     file.kind = 8;
     file.write_geometry = false;
-    file.shader = "deffer_soft";
+    file.shader = "deffer_%s";
     const model_ptr made = load(file, "cloth", load_params::share);
     ASSERT_TRUE(made);
     urender::soft_data* soft = made->s_control();
