@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/containers/u_vector.h"
+#include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/threading/mutex.h"
 #include "physics/nx_desc.h"
