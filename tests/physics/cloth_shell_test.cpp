@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/package_registry.h"
-#include "package_writer.h"
 #include "physics/cloth_shell.h"
 #include "physics/hit_list.h"
 #include "physics/nx_world.h"
+#include "physics/packed_files.h"
 #include "physics/ray_query.h"
 #include "physics_writers.h"
-#include "support/temp_folder.h"
 #include "vEdiroz/objects/isoft_entity.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -76,23 +74,11 @@ class cloth_shells : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = new support::temp_folder;
-        s_saved_bundle = vfs::bundle_folder();
-        vfx::package_writer writer(s_folder->path());
-        const std::vector<vfx::content_file> files = {
-            {"content\\meshes\\demo\\cloth.sftmdl331", vfx::soft_model_bytes(vfx::soft_sheet(2, 2, 2, 2))},
-        };
-        ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
-        vfs::set_bundle_folder(s_folder->path().c_str());
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
+        s_files = new physics_test::packed_files(
+            {{"content\\meshes\\demo\\cloth.sftmdl331", vfx::soft_model_bytes(vfx::soft_sheet(2, 2, 2, 2))}});
+        ASSERT_TRUE(s_files->written()) << s_files->error();
     }
-    static void TearDownTestSuite()
-    {
-        vfs::registry_destroy();
-        vfs::set_bundle_folder(s_saved_bundle.c_str());
-        delete s_folder;
-    }
+    static void TearDownTestSuite() { delete s_files; }
 
     void SetUp() override
     {
@@ -159,8 +145,7 @@ protected:
 
     cnxph_world* world = nullptr;
     std::vector<cphysics_shell*> shells;
-    static inline support::temp_folder* s_folder = nullptr;
-    static inline std::string s_saved_bundle;
+    static inline physics_test::packed_files* s_files = nullptr;
 };
 
 TEST(xform_vb, places_positions_with_the_perspective_divide_and_turns_normals_unnormalised)
