@@ -23,7 +23,6 @@
 #include "physics/cform_nxskeleton.h"
 #include "physics/collection/nxu_collection.h"
 #include "physics/ray_query.h"
-#include "uRender/backend/matrix4.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
 #include "physics/nx_joint.h"
@@ -280,8 +279,13 @@ TEST_F(physics_models_fixture, a_map_load_reads_the_model_at_once_and_builds_an_
     ASSERT_EQ(shell->elements.size(), 15u) << "every actor ends a joint: one element each";
     EXPECT_EQ(shell->joints.size(), 14u);
     EXPECT_EQ(world->ph_models().model_count(), 1u);
-    for (u32 i = 0; i < shell->elements.size(); ++i)
+    for (u32 i = 0; i < shell->elements.size(); ++i) {
         EXPECT_EQ(shell->elements[i]->root_bid(), i) << "depth-first from the pelvis follows the bone ids here";
+        const px::rigid_dynamic* body = shell->elements[i]->actor->is_rigid_dynamic();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->position_iterations(), 4u);
+        EXPECT_EQ(body->velocity_iterations(), 1u);
+    }
     for (cphysics_joint* joint : shell->joints) {
         cnxph_joint* nx = joint->is_cnx_joint();
         ASSERT_NE(nx, nullptr);
@@ -301,6 +305,48 @@ TEST_F(physics_models_fixture, a_map_load_reads_the_model_at_once_and_builds_an_
     const physics_model* model = world->ph_models().last();
     ASSERT_NE(model, nullptr);
     EXPECT_NE(model->collection()->convex_meshes[0]->mesh, nullptr) << "the pelvis's hull is made at load";
+}
+
+// The third physics model of the skeleton's model comes with a shell of
+// its own inclusion group only.
+TEST_F(physics_models_fixture, a_shell_of_its_own_group_also_loads_the_third_physics_model)
+{
+    loading();
+    for (const int own_group : {0, 1}) {
+        ragdoll_owner& owner = ragdoll(vfx::demo_ragdoll_model);
+        static_cast<ragdoll_model*>(owner.model.get())->bones.model->physics_models[2] = str_shared("packed_ragdoll");
+        cphysics_shell* shell = build(owner, 0, own_group);
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(shell->elements.size(), 15u) << "the main model alone is built";
+        EXPECT_EQ(shell->joints.size(), 14u);
+        EXPECT_EQ(world->ph_models().model_count(), own_group ? 2u : 1u) << own_group;
+    }
+}
+
+// Shells' creation policy: the actors are made in the world's scene and
+// handed to the notification receiver; joints are not made.
+TEST_F(physics_models_fixture, user_create_makes_the_actors_in_the_worlds_scene_and_no_joints)
+{
+    loading();
+    physics_model_helper helper(str_shared(vfx::demo_ragdoll_model), {});
+    ASSERT_NE(helper.model, nullptr);
+    struct made_list final : NxuUserNotify {
+        void NotifyActor(px::rigid_actor* actor) override { actors.push_back(actor); }
+        void NotifyJoint(px::joint*) override { ++joints; }
+        void NotifyJointDesc(const NxuJointDesc*) override { ++joint_records; }
+        std::vector<px::rigid_actor*> actors;
+        int joints = 0, joint_records = 0;
+    } made;
+    user_create create;
+    instantiate_ph_model(*helper.model, &made, &create);
+    EXPECT_EQ(made.actors.size(), 15u);
+    EXPECT_EQ(made.joints, 0);
+    EXPECT_EQ(made.joint_records, 14);
+    for (px::rigid_actor*& actor : made.actors) {
+        EXPECT_EQ(actor->get_scene(), world->main_scene());
+        EXPECT_STREQ(actor->name(), "user_create::CreateActor");
+        world->actor_release(actor);
+    }
 }
 
 TEST_F(physics_models_fixture, a_kinematic_ragdoll_let_go_falls_limp_under_its_joints)

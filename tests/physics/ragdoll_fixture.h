@@ -16,6 +16,7 @@
 #include "package_writer.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_world.h"
+#include "physics/ragdoll_doubles.h"
 #include "physics/world_box.h"
 #include "physics_model_writer.h"
 #include "support/temp_folder.h"
@@ -46,42 +47,6 @@ inline vfx::physics_model nameless_ragdoll()
         actor.name = "nobone_" + actor.name;
     return model;
 }
-
-// The demo ragdoll's skeleton: its bones at their actors' places.
-class ragdoll_skeleton final : public uskeleton::skeleton {
-public:
-    ragdoll_skeleton()
-    {
-        model = new uskeleton::model_value;
-        model->skeleton = new uskeleton::skeleton_value;
-        EXPECT_TRUE(vfx::demo_ragdoll_skeleton(*model->skeleton));
-    }
-    // The bones stand at their bind pose.
-    matrix_43T attp_transform(u16 id, int) const override
-    {
-        const uskeleton::skeleton_value& def = *model->skeleton;
-        return id < def.bones.size() ? urender::to_43T(urender::inverse(urender::from_43T(def.bones[id].m2b)))
-                                     : m43f_identity;
-    }
-    u16 bone_material(u16 bone) const override { return u16(100 + bone); }
-};
-
-class ragdoll_model final : public urender::model {
-public:
-    explicit ragdoll_model(const char* physics_name) : m_name("ragdoll_body")
-    {
-        bones.model->skeleton->physics_shell = str_shared(physics_name);
-        bones.model->physics_models[0] = str_shared(physics_name);
-        bounding_box = {{-0.3f, 0, -0.3f, 0}, {0.3f, 1.8f, 0.3f, 0}};
-        bounding_sphere = {{0, 0.9f, 0}, 1.2f};
-    }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return &bones; }
-    ragdoll_skeleton bones;
-
-private:
-    str_shared m_name;
-};
 
 // Answers its shell and counts the break sounds its shell asks for.
 class ragdoll_owner final : public uobject {
@@ -147,10 +112,11 @@ protected:
         owners.push_back(owner);
         return *owner;
     }
-    cphysics_shell* build(ragdoll_owner& owner, int kinematic = 0, int type = cphysics_shell::st_body,
-                          u_archive* saved = nullptr, u16 version = 30)
+    cphysics_shell* build(ragdoll_owner& owner, int kinematic = 0, int own_group = 0,
+                          int type = cphysics_shell::st_body, u_archive* saved = nullptr, u16 version = 30)
     {
         shell_create_params params;
+        params.own_group = own_group;
         params.type = type;
         params.load_a = saved != nullptr;
         params.owner = &owner;

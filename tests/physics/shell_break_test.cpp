@@ -51,7 +51,7 @@ protected:
     cphysics_shell* breakable(int type = cphysics_shell::st_breakable, u_archive* saved = nullptr, u16 version = 30)
     {
         loading();
-        cphysics_shell* shell = build(ragdoll("breakable_ragdoll", {0, 1, 0}), 0, type, saved, version);
+        cphysics_shell* shell = build(ragdoll("breakable_ragdoll", {0, 1, 0}), 0, 0, type, saved, version);
         if (shell)
             shell->break_impulse_threshold = 10;
         return shell;
@@ -189,7 +189,7 @@ TEST_F(shell_breaking, a_field_with_the_break_flag_splits_the_breakable_pieces_i
     cphysics_shell* blocked = nullptr;
     ASSERT_NE(shell, nullptr);
     {
-        blocked = build(ragdoll("breakable_ragdoll", {0, 1, 0.5f}), 0, cphysics_shell::st_breakable_blocked);
+        blocked = build(ragdoll("breakable_ragdoll", {0, 1, 0.5f}), 0, 0, cphysics_shell::st_breakable_blocked);
         ASSERT_NE(blocked, nullptr);
     }
     gtl::intrusive_ptr<breaking_field> owner(new breaking_field);
@@ -301,7 +301,7 @@ TEST_F(shell_breaking, a_broken_shell_saved_and_loaded_has_the_same_pieces)
     // A plain shell reads the record and keeps its build.
     u_archive_ptr again = reading(bytes);
     loading();
-    cphysics_shell* plain = build(ragdoll("breakable_ragdoll", {0, 1, 0}), 0, cphysics_shell::st_body, again.get());
+    cphysics_shell* plain = build(ragdoll("breakable_ragdoll", {0, 1, 0}), 0, 0, cphysics_shell::st_body, again.get());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->elements.size(), 1u);
     EXPECT_EQ(again->r_u32(0, "after"), 0xC0FFEEu);
