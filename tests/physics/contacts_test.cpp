@@ -60,6 +60,7 @@ struct contacts_fixture : ::testing::Test {
         s_calls.clear();
         registry = new entities_server;
         g_entities = registry;
+        saved_camera = engine.camera().position;
         engine.camera().position = {0, 0, 0, 1};
         physics_world_create();
         world = physics_world();
@@ -76,6 +77,7 @@ struct contacts_fixture : ::testing::Test {
         physics_world_destroy();
         g_entities = nullptr;
         delete registry;
+        engine.camera().position = saved_camera;
     }
 
     gtl::intrusive_ptr<touched> object()
@@ -130,6 +132,7 @@ struct contacts_fixture : ::testing::Test {
     }
 
     level_test::manual_clock clock;
+    _vector saved_camera = {0, 0, 0, 1};
     entities_server* registry = nullptr;
     cnxph_world* world = nullptr;
     std::vector<cphysics_shell*> shells;
