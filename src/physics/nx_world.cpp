@@ -150,6 +150,7 @@ bool cnxph_world::create()
     rlog("* [PhysX] %f sec: create physx SDK",
          double(SDL_GetPerformanceCounter() - started) / double(SDL_GetPerformanceFrequency()));
     simulator_start();
+    enable_nxdbgr(0);
     return true;
 }
 
