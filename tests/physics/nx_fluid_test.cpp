@@ -18,6 +18,7 @@
 #include "physics/world_box.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "u_character/force_fields/force_field.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -259,6 +260,21 @@ TEST_F(fluid_world, a_preset_without_spacing_or_missing_makes_no_effect)
     EXPECT_EQ(log.count("!G physics: the particle data has no preset \"Warm Smoke\""), 1);
     frames(1);
     EXPECT_EQ(world->main_scene()->particle_system_count(), 4u);
+}
+
+TEST_F(fluid_world, an_explosion_field_pushes_a_live_effects_particles_away)
+{
+    ph_fluid& smoke = *effect(upapi::pp_light_gases);
+    particle_t p = at(1, 3, 0);
+    smoke.add_particle(p);
+    frames(1);
+    ASSERT_TRUE(smoke.particle_is_valid(p.slot()));
+    gtl::intrusive_ptr<uphysics::i_ph_force_field> blast(world->invoke_explosion_field({0, 3, 0}, 4, 10, 5, 10000));
+    ASSERT_TRUE(blast);
+    frames(2);
+    smoke.extract_data(&p, 1, 0);
+    EXPECT_GT(p.velocity.x, 0.1f) << "out from the centre";
+    EXPECT_GT(p.velocity_change.x, 0.1f);
 }
 
 TEST_F(fluid_world, the_debug_view_culls_to_a_box_about_the_camera)
