@@ -24,6 +24,8 @@ constexpr float least_skin = 0.001f;
 constexpr float least_bounce_speed = 0.2f;
 // Moves per step: the first and up to two slides along what it meets.
 constexpr u32 move_passes = 3;
+// The colliders' grid over the particles' reach has about this many cells.
+constexpr float collider_cells = 4096;
 
 constexpr float kernel_pi = 3.14159265f;
 
@@ -146,6 +148,15 @@ struct particle_system::solver {
     particle_system& owner;
     std::vector<shape*> met;
     std::vector<collider> colliders;
+    // A grid over the particles' reach: each cell lists the colliders whose
+    // box, grown by the longest sweep, overlaps it, so that a particle
+    // looks only at the list of the cell it starts in.
+    bounds3 reach;
+    s32 cells[3] = {1, 1, 1};
+    vec3 cell_scale;
+    std::vector<u32> cell_start;
+    std::vector<u32> cell_fill;
+    std::vector<u32> cell_items;
     std::vector<bounds3> chunk_bounds;
 
     // The step's constants.
@@ -192,6 +203,8 @@ struct particle_system::solver {
 
     void settle(float step, const vec3& gravity);
     void gather_colliders();
+    void grid_colliders(float sweep);
+    u32 collider_cell(const vec3& p) const;
     void build_grid();
     template <class Visit>
     void neighbours(u32 i, Visit&& visit) const;
@@ -228,8 +241,9 @@ void particle_system::solver::settle(float step, const vec3& gravity)
 void particle_system::solver::gather_colliders()
 {
     const particle_parameters& p = owner.m_parameters;
-    bounds3 reach = owner.m_bounds;
-    const vec3 margin{p.max_motion_distance + skin, p.max_motion_distance + skin, p.max_motion_distance + skin};
+    const float sweep = p.max_motion_distance + skin;
+    reach = owner.m_bounds;
+    const vec3 margin{sweep, sweep, sweep};
     reach.min = reach.min - margin, reach.max = reach.max + margin;
     met.clear();
     colliders.clear();
@@ -249,6 +263,58 @@ void particle_system::solver::gather_colliders()
         const transform pose = s->global_pose();
         colliders.push_back({s->geometry(), pose, geometry_world_bounds(s->geometry(), pose, 1.0f)});
     }
+    grid_colliders(sweep);
+}
+
+void particle_system::solver::grid_colliders(float sweep)
+{
+    const vec3 size = reach.max - reach.min;
+    const float volume = std::max(size.x, 1e-3f) * std::max(size.y, 1e-3f) * std::max(size.z, 1e-3f);
+    const float edge = std::cbrt(volume / collider_cells);
+    for (u32 axis = 0; axis < 3; ++axis)
+        cells[axis] = std::clamp(s32(size[axis] / edge) + 1, 1, 256);
+    cell_scale = {float(cells[0]) / std::max(size.x, 1e-6f), float(cells[1]) / std::max(size.y, 1e-6f),
+                  float(cells[2]) / std::max(size.z, 1e-6f)};
+    const u32 count = u32(cells[0] * cells[1] * cells[2]);
+    cell_start.assign(count + 1, 0);
+    cell_items.clear();
+    // Two passes over each collider's cells: count, then fill.
+    auto each_cell = [&](const collider& c, auto&& visit) {
+        bounds3 grown = c.box;
+        grown.min = grown.min - vec3{sweep, sweep, sweep}, grown.max = grown.max + vec3{sweep, sweep, sweep};
+        if (!grown.overlaps(reach))
+            return;
+        s32 lo[3], hi[3];
+        for (u32 axis = 0; axis < 3; ++axis) {
+            const float a = (grown.min[axis] - reach.min[axis]) * cell_scale[axis];
+            const float b = (grown.max[axis] - reach.min[axis]) * cell_scale[axis];
+            lo[axis] = s32(std::clamp(std::floor(a), 0.0f, float(cells[axis] - 1)));
+            hi[axis] = s32(std::clamp(std::floor(b), 0.0f, float(cells[axis] - 1)));
+        }
+        for (s32 z = lo[2]; z <= hi[2]; ++z)
+            for (s32 y = lo[1]; y <= hi[1]; ++y)
+                for (s32 x = lo[0]; x <= hi[0]; ++x)
+                    visit(u32((z * cells[1] + y) * cells[0] + x));
+    };
+    for (const collider& c : colliders)
+        each_cell(c, [&](u32 cell) { ++cell_start[cell + 1]; });
+    for (u32 i = 1; i <= count; ++i)
+        cell_start[i] += cell_start[i - 1];
+    cell_items.resize(cell_start[count]);
+    std::vector<u32>& fill = cell_fill;
+    fill.assign(cell_start.begin(), cell_start.end() - 1);
+    for (u32 k = 0; k < colliders.size(); ++k)
+        each_cell(colliders[k], [&](u32 cell) { cell_items[fill[cell]++] = k; });
+}
+
+u32 particle_system::solver::collider_cell(const vec3& p) const
+{
+    u32 index[3];
+    for (u32 axis = 0; axis < 3; ++axis) {
+        const float at = (p[axis] - reach.min[axis]) * cell_scale[axis];
+        index[axis] = u32(std::clamp(at, 0.0f, float(cells[axis] - 1)));
+    }
+    return (index[2] * u32(cells[1]) + index[1]) * u32(cells[0]) + index[0];
 }
 
 // A counting sort of the particles by bucket.
@@ -338,12 +404,16 @@ void particle_system::solver::fluid_forces(u32 chunk)
 
 bool particle_system::solver::nearest_hit(const vec3& p, const vec3& dir, float length, ray_hit& hit) const
 {
+    const u32 cell = collider_cell(p);
+    if (cell_start[cell] == cell_start[cell + 1])
+        return false;
     bounds3 sweep;
     sweep.include(p);
     sweep.include(p + dir * length);
     bool found = false;
     float nearest = length;
-    for (const collider& c : colliders) {
+    for (u32 k = cell_start[cell]; k < cell_start[cell + 1]; ++k) {
+        const collider& c = colliders[cell_items[k]];
         if (!c.box.overlaps(sweep))
             continue;
         ray_hit h;
