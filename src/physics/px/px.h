@@ -11,7 +11,9 @@
 // (stateless, against one geometry at a pose, and over a scene through a
 // filter), sweeps of convex geometry against convex geometry and against
 // triangle lists with the mesh and hull reads that feed them (for the
-// character controllers), and D6, distance, spherical and fixed joints.
+// character controllers), D6, distance, spherical and fixed joints, and
+// particle systems and fluids with a solver of the layer's own
+// (px_particles.h), whose step a scene may split over a dispatcher.
 //
 // Who calls it: the physics world owns one px::physics (materials, meshes,
 // scenes and joints are made there) and its scenes. Collision forms and

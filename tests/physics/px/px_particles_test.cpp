@@ -128,6 +128,38 @@ TEST_F(px_particles, particles_fall_and_rest_a_rest_offset_above_the_ground)
     EXPECT_NEAR(b.max.x, 3, 1e-4f);
 }
 
+TEST_F(px_particles, particles_rest_on_a_triangle_mesh_and_past_it_on_a_plane)
+{
+    make_scene();
+    const vec3 corners[] = {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}};
+    const u32 faces[] = {0, 2, 1, 0, 3, 2};
+    triangle_mesh* mesh = sdk.create_triangle_mesh(corners, 4, faces, 2);
+    ASSERT_NE(mesh, nullptr);
+    rigid_static* level = sdk.create_rigid_static({});
+    triangle_mesh_geometry g;
+    g.mesh = mesh;
+    level->create_shape(g, mtl);
+    // The plane's normal (its local +x) turned up, 3 m down.
+    rigid_static* bottom = sdk.create_rigid_static({{0, 0, 0.70710678f, 0.70710678f}, {0, -3, 0}});
+    bottom->create_shape(plane_geometry{}, mtl);
+    world->add_actor(*level);
+    world->add_actor(*bottom);
+    world->remove_actor(*ground);
+    particle_parameters p;
+    p.rest_offset = 0.02f;
+    ASSERT_TRUE(make(p));
+    add(0, {0.5f, 2, 0.5f});
+    add(1, {3, 2, 0});
+    run(300);
+    EXPECT_NEAR(particles->positions()[0].y, 1.02f, 0.003f) << "on the mesh";
+    EXPECT_NEAR(particles->positions()[1].y, -2.98f, 0.003f) << "on the plane";
+    world->remove_actor(*level);
+    world->remove_actor(*bottom);
+    level->release();
+    bottom->release();
+    mesh->release();
+}
+
 TEST_F(px_particles, a_fast_particle_bounces_by_its_restitution)
 {
     make_scene();
