@@ -247,7 +247,7 @@ public:
     // at once when the ring is full).
     void add_sep(const task& work);
     void submit(const task& work) override { add_sep(work); }
-    // The pool's workers W (at least 1).
+    // The pool's workers W (at least 1); 1 with ph_split_serial.
     u32 worker_count() const override;
     static std::atomic<s32> inprogress;
 
@@ -619,3 +619,7 @@ extern float ph_step_fps;
 extern s32 ph_step_maxsubdiv;
 extern float ph_max_step_per_frame;
 extern s32 ph_advanced_physX;
+// 1: the work the world splits over the pool (the particle solver's
+// chunks, the movement controls, buoyancy) runs on the splitting thread
+// alone, the first tool for hunting a race.
+extern s32 ph_split_serial;

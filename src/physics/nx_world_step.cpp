@@ -41,7 +41,7 @@ void mt_scheduler::execute()
 
 u32 mt_scheduler::worker_count() const
 {
-    return std::max(1u, threading::taskpool::worker_count(platform.processor_count()));
+    return ph_split_serial ? 1 : std::max(1u, threading::taskpool::worker_count(platform.processor_count()));
 }
 
 // ---- movement controls ----
