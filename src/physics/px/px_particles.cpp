@@ -128,6 +128,38 @@ bool finite(const vec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// A value that is not finite, or below `least`, becomes `fallback`.
+void sane(float& value, float least, float fallback)
+{
+    if (!std::isfinite(value) || value < least)
+        value = fallback;
+}
+
+// Parameters come from data: every value the solver divides by or
+// multiplies into a position is kept finite and in range.
+particle_parameters sane(particle_parameters p)
+{
+    const particle_parameters defaults;
+    sane(p.max_motion_distance, 1e-6f, defaults.max_motion_distance);
+    sane(p.contact_offset, 0, 0);
+    sane(p.rest_offset, 0, 0);
+    sane(p.restitution, 0, 0);
+    sane(p.dynamic_friction, 0, 0);
+    sane(p.static_friction, 0, 0);
+    sane(p.damping, 0, 0);
+    sane(p.stiffness, 0, 0);
+    sane(p.viscosity, 0, 0);
+    if (!finite(p.external_acceleration))
+        p.external_acceleration = {};
+    return p;
+}
+
+// The cell of a grid coordinate, within 0 to cells - 1 (0 for NaN).
+u32 grid_index(float at, s32 cells)
+{
+    return at > 0 ? u32(std::min(at, float(cells - 1))) : 0;
+}
+
 template <class T>
 const T& at_stride(const T* base, u32 index, u32 stride)
 {
@@ -195,10 +227,13 @@ struct particle_system::solver {
         next_velocity.resize(n);
     }
 
+    // Cells past a billion kernels out (a tiny kernel far off) share the
+    // last one, so that the conversion stays defined.
     cell cell_at(const vec3& p) const
     {
         const float inv = 1 / h;
-        return {s32(std::floor(p.x * inv)), s32(std::floor(p.y * inv)), s32(std::floor(p.z * inv))};
+        auto index = [inv](float v) { return s32(std::clamp(std::floor(v * inv), -1e9f, 1e9f)); };
+        return {index(p.x), index(p.y), index(p.z)};
     }
 
     void settle(float step, const vec3& gravity);
@@ -288,8 +323,8 @@ void particle_system::solver::grid_colliders(float sweep)
         for (u32 axis = 0; axis < 3; ++axis) {
             const float a = (grown.min[axis] - reach.min[axis]) * cell_scale[axis];
             const float b = (grown.max[axis] - reach.min[axis]) * cell_scale[axis];
-            lo[axis] = s32(std::clamp(std::floor(a), 0.0f, float(cells[axis] - 1)));
-            hi[axis] = s32(std::clamp(std::floor(b), 0.0f, float(cells[axis] - 1)));
+            lo[axis] = s32(grid_index(a, cells[axis]));
+            hi[axis] = s32(grid_index(b, cells[axis]));
         }
         for (s32 z = lo[2]; z <= hi[2]; ++z)
             for (s32 y = lo[1]; y <= hi[1]; ++y)
@@ -311,8 +346,7 @@ u32 particle_system::solver::collider_cell(const vec3& p) const
 {
     u32 index[3];
     for (u32 axis = 0; axis < 3; ++axis) {
-        const float at = (p[axis] - reach.min[axis]) * cell_scale[axis];
-        index[axis] = u32(std::clamp(at, 0.0f, float(cells[axis] - 1)));
+        index[axis] = grid_index((p[axis] - reach.min[axis]) * cell_scale[axis], cells[axis]);
     }
     return (index[2] * u32(cells[1]) + index[1]) * u32(cells[0]) + index[0];
 }
@@ -498,7 +532,7 @@ void particle_system::solver::integrate(u32 chunk)
 
 // ---- the system ----
 
-particle_system::particle_system(const particle_parameters& parameters) : m_parameters(parameters)
+particle_system::particle_system(const particle_parameters& parameters) : m_parameters(sane(parameters))
 {
     const u32 n = parameters.max_particles;
     m_valid = new u32[(n + 31) / 32]();
@@ -523,7 +557,9 @@ particle_system* create_particle_system(const particle_parameters& parameters)
 {
     if (parameters.max_particles == 0 || parameters.max_particles > most_particles)
         return nullptr;
-    if (parameters.fluid && !(parameters.rest_particle_distance > 0 && parameters.particle_mass > 0))
+    if (parameters.fluid && !(parameters.rest_particle_distance > 0 && parameters.particle_mass > 0 &&
+                              std::isfinite(parameters.rest_particle_distance) &&
+                              std::isfinite(parameters.particle_mass)))
         return nullptr;
     return new particle_system(parameters);
 }
@@ -540,11 +576,12 @@ void particle_system::set_parameters(const particle_parameters& parameters)
     const u32 count = m_parameters.max_particles;
     const bool fluid = m_parameters.fluid;
     const float distance = m_parameters.rest_particle_distance, mass = m_parameters.particle_mass;
-    m_parameters = parameters;
+    m_parameters = sane(parameters);
     m_parameters.max_particles = count;
     m_parameters.fluid = fluid;
-    // A fluid's kernel needs a positive spacing and mass.
-    if (fluid && !(parameters.rest_particle_distance > 0 && parameters.particle_mass > 0))
+    // A fluid's kernel needs a positive, finite spacing and mass.
+    if (fluid && !(parameters.rest_particle_distance > 0 && parameters.particle_mass > 0 &&
+                   std::isfinite(parameters.rest_particle_distance) && std::isfinite(parameters.particle_mass)))
         m_parameters.rest_particle_distance = distance, m_parameters.particle_mass = mass;
 }
 

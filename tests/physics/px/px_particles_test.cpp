@@ -228,6 +228,25 @@ TEST_F(px_particles, indices_in_use_past_the_end_or_not_finite_make_nothing)
     EXPECT_EQ(create_particle_system(fluid), nullptr) << "a fluid without spacing";
 }
 
+TEST_F(px_particles, parameters_that_are_not_finite_or_negative_take_safe_values)
+{
+    make_scene();
+    particle_parameters p;
+    p.max_motion_distance = NAN;
+    p.rest_offset = -1;
+    p.restitution = INFINITY;
+    p.dynamic_friction = NAN;
+    p.damping = -3;
+    p.external_acceleration = {NAN, 0, 0};
+    ASSERT_TRUE(make(p));
+    EXPECT_EQ(particles->parameters().max_motion_distance, particle_parameters{}.max_motion_distance);
+    EXPECT_EQ(particles->parameters().restitution, 0.0f);
+    add(0, {0, 1, 0}, {0, -2, 0});
+    run(90);
+    EXPECT_NEAR(particles->positions()[0].y, 0.001f, 1e-4f) << "the least gap above the ground";
+    EXPECT_EQ(particles->velocities()[0], (vec3{}));
+}
+
 TEST_F(px_particles, forces_act_by_mode_at_the_next_step)
 {
     make_scene();
