@@ -4,17 +4,20 @@
 // What it owns: the px::physics object (made by create, freed by destroy),
 // a level's main scene and second scene (load_cur_scene to
 // cleanup_cur_scene), the stepper of the main scene, the simulator thread
-// "vEdiroz :: PhysX simulator", the event queues, the sleep guard and the
-// scenes' deferred-release lists.
+// "vEdiroz :: PhysX simulator", the event queues, the sleep guard, the
+// scenes' deferred-release lists and a scene's six particle effects
+// (physics/nx_fluid.h).
 //
 // One frame (secondary thread, frame_step): wait for the simulation started
 // last frame, pull the moved poses into the physics elements, drain the
-// queues, run the sleep guard, update the movement controls on the pool's
-// workers, commit the character controllers (created ones join, released
-// ones go, each one's recorded move reaches its body), then signal the
-// simulator thread, which steps the main scene under the world mutex "NX
-// locker" while the game frame goes on. Game code therefore sees physics
-// results one frame late. While a level loads the loading thread steps
+// queues, construct new particle effects, run the sleep guard, update the
+// movement controls on the pool's workers, commit the character
+// controllers (created ones join, released ones go, each one's recorded
+// move reaches its body), then signal the simulator thread, which steps
+// the main scene under the world mutex "NX locker" while the game frame
+// goes on (each substep: force fields, the particle effects' commit, the
+// scene's step, whose particle solver is split over the pool through
+// g_scheduler). Game code therefore sees physics results one frame late. While a level loads the loading thread steps
 // once at a time (perform_one_simulation_step).
 //
 // Queues: any thread may add to them (each under its own spin lock, never
