@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "particles/particle_manager.h"
@@ -134,6 +135,26 @@ TEST_F(fluid_world, particles_of_a_preset_fall_and_rest_on_the_floor)
         EXPECT_NEAR(p.velocity.y, 0, 1e-3f);
         EXPECT_NEAR(p.velocity_change.y, 0, 1e-3f) << "what the physics changed, since the last extract";
     }
+}
+
+TEST_F(fluid_world, a_liquid_settles_into_a_puddle_on_the_floor)
+{
+    ph_fluid& liquid = *effect(upapi::pp_liquids);
+    std::vector<particle_t> particles;
+    for (int i = 0; i < 343; ++i)
+        particles.push_back(at(float(i % 7) * 0.04f, 0.5f + float(i / 7 % 7) * 0.04f, float(i / 49) * 0.04f));
+    for (particle_t& p : particles)
+        liquid.add_particle(p);
+    frames(240);
+    liquid.extract_data(particles.data(), u32(particles.size()), 0);
+    px::bounds3 puddle;
+    for (const particle_t& p : particles) {
+        ASSERT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z));
+        puddle.include({p.position.x, p.position.y, p.position.z});
+    }
+    EXPECT_GE(puddle.min.y, 0.0f) << "none passed the floor";
+    EXPECT_LT(puddle.max.y, 0.3f) << "fell from 0.5 m and stayed down";
+    EXPECT_GT(puddle.max.x - puddle.min.x, 0.3f) << "spread wider than the 0.24 m block";
 }
 
 TEST_F(fluid_world, the_table_fills_at_16383_slots)
