@@ -17,8 +17,9 @@
 // the main scene under the world mutex "NX locker" while the game frame
 // goes on (each substep: force fields, the particle effects' commit, the
 // scene's step, whose particle solver is split over the pool through
-// g_scheduler). Game code therefore sees physics results one frame late. While a level loads the loading thread steps
-// once at a time (perform_one_simulation_step).
+// g_scheduler). Game code therefore sees physics results one frame late.
+// While a level loads the loading thread steps once at a time
+// (perform_one_simulation_step).
 //
 // Queues: any thread may add to them (each under its own spin lock, never
 // the world mutex, so a producer never waits for a running simulation);
