@@ -84,6 +84,16 @@ std::vector<skeleton_point> bone_chain(u32 count);
 // its motion folder "demo" (idle, walk).
 skeleton_file demo_body_skeleton();
 
+// A small body with procedural bones ("proc_body", motion folder "proc"):
+// root, upper_arm, forearm, a driven forearm_twist (its twister "twist"
+// measures forearm's angle X against upper_arm over 0 to 90 degrees) with
+// twist_tip and twist_end below it, and a dynamic tail with tail_tip.
+inline constexpr u32 proc_body_crc = 0x9C0B0D1Eu;
+skeleton_file proc_body_skeleton();
+// Its files by content path (with '\\'): the skeleton, its model
+// "content\\meshes\\proc_body.model" and the twister's motion file.
+std::vector<std::pair<std::string, bytes>> proc_body_files();
+
 // "content/meshes/demo_body.skeleton.bin" and the motions "idle" and
 // "walk" in "content/motions/demo/" below the tree. False, with a line on
 // standard error, when a file cannot be written.
