@@ -1,5 +1,7 @@
 #include "skeleton_writer.h"
 
+#include <cstdio>
+
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
 #include "model_writer.h"
@@ -176,6 +178,19 @@ std::vector<std::pair<std::string, bytes>> proc_body_files()
     return {{"content\\meshes\\proc_body.skeleton.bin", skeleton_bytes(skeleton)},
             {"content\\meshes\\proc_body.model", model_bytes(model)},
             {"content\\motions\\proc\\twist.m2", motion_file_bytes(twister)}};
+}
+
+bytes constrained_bones_bytes(const std::vector<procedural::constrained_bone>& bones, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u32(0, "bones_cnt_pre", "u32", u32(bones.size()));
+        char name[32];
+        for (u32 i = 0; i < bones.size(); ++i) {
+            std::snprintf(name, sizeof(name), "%s%u", "bone", i);
+            bones[i].save(*out.do_w_section(0, name, "section"));
+        }
+        out.w_u32(0, "bones_cnt", "u32", u32(bones.size()));
+    });
 }
 
 bool write_demo_skeleton(const std::filesystem::path& tree)

@@ -9,6 +9,7 @@
 #include "animation/ik_solver.h"
 #include "animation/motion_data.h"
 #include "animation/procedural/procedural_bones.h"
+#include "animation/procedural/procedural_local.h"
 #include "animation/skeleton_manager.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/console/variables.h"
@@ -103,16 +104,11 @@ bool calc_pose(u16 id, const cskeleton& skeleton, const uskeleton::skeleton_valu
     return true;
 }
 
-_quat rotation_of(const matrix_43T& m)
-{
-    return quat_normalised(ik_impl::rotation_of(uskeleton::matrix_of_43T(m)));
-}
-
 // What the record measures of the driver against its reference point.
 float measure(u32 component, const matrix_43T& driver, const matrix_43T& reference)
 {
     if (component >= component_angle_x && component <= component_angle_z) {
-        const _quat r = quat_mul(rotation_of(driver), quat_conj(rotation_of(reference)));
+        const _quat r = quat_mul(rotation_43T(driver), quat_conj(rotation_43T(reference)));
         _vec3<float> angles;
         r.get_euler(angles);
         const float a[3] = {angles.x, angles.y, angles.z};
@@ -201,7 +197,7 @@ void grow_states(cskeleton& skeleton, const uskeleton::skeleton_value& definitio
         dynamic_bone::runtime_data r;
         if (bone < skeleton.bone_count()) {
             const matrix_43T& m = skeleton.bones()[bone].model;
-            reset_state(r, rotation_of(m), uskeleton::translation_43T(m));
+            reset_state(r, rotation_43T(m), uskeleton::translation_43T(m));
         }
         if (!states.push_back(r))
             return;
@@ -247,7 +243,7 @@ void step_spring(dynamic_bone::runtime_data& r, const _quat& q_a, const _vector&
 void apply_dynamic_bone(cskeleton& skeleton, const dynamic_bone& record, dynamic_bone::runtime_data& r, float dt)
 {
     const matrix_43T& animated = skeleton.bones()[record.bone_id].model;
-    const _quat q_a = rotation_of(animated);
+    const _quat q_a = rotation_43T(animated);
     const _vector p_a = uskeleton::translation_43T(animated);
     const float inertia = std::max(record.inertia, g_dynamic_settings.inertia);
     const float damping = std::max(record.damping, g_dynamic_settings.damping);
@@ -265,6 +261,11 @@ void apply_dynamic_bone(cskeleton& skeleton, const dynamic_bone& record, dynamic
 }
 
 } // namespace
+
+_quat rotation_43T(const matrix_43T& m)
+{
+    return quat_normalised(ik_impl::rotation_of(uskeleton::matrix_of_43T(m)));
+}
 
 int apply_driven_bones(cskeleton& skeleton)
 {
