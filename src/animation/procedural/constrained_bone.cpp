@@ -10,6 +10,7 @@
 #include "core/containers/shell_sort.h"
 #include "core/math/quat_math.h"
 #include "core/strings/sz.h"
+#include "vEdiroz/objects/object_math.h"
 
 namespace procedural {
 
@@ -102,20 +103,9 @@ blended_key calc_parent_bones(const cskeleton& skeleton, const parent_list& list
     return key;
 }
 
-_vector cross(const _vector& a, const _vector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
-}
-
-float length(const _vector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-_vector scaled(const _vector& v, float s)
-{
-    return {v.x * s, v.y * s, v.z * s, 0};
-}
+using object_math::cross;
+using object_math::scaled;
+constexpr auto length = object_math::length3;
 
 // A unit vector across d for when both reference rows lie along it.
 _vector fixed_perpendicular(const _vector& d)
