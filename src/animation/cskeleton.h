@@ -140,6 +140,8 @@ public:
     uskeleton::locator_inst* locators() const { return m_locators; }
     const uskeleton::bone_def* bone_defs() const { return m_bone_defs; }
     const uskeleton::bone_key* bind_keys() const { return m_bind_keys; }
+    // Each bone's parent id (255 for the root).
+    const u8* bone_parents() const { return m_bone_parents; }
     // Bone ids in breadth-first order from the root: parents first.
     const u8* bone_order() const { return m_bone_order; }
     const uskeleton::bone_mask& visible() const { return m_visible; }

@@ -86,3 +86,11 @@ void lookat(const cskeleton& skeleton, u16 bone, u32 axis, const _quat& orientat
             matrix_43T& out);
 
 } // namespace procedural
+
+namespace as {
+
+// The constrained bones an animation graph's constrained-bone blocks hand
+// over while it computes a pose (as::calc_result).
+struct constrained_bone_list : procedural::constrained_bones {};
+
+} // namespace as
