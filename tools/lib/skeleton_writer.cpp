@@ -149,7 +149,11 @@ skeleton_file proc_body_skeleton()
                   {"twist_tip", "forearm_twist", {0, 0, 0, 1}, {0.05f, 0, 0}},
                   {"twist_end", "twist_tip", {0, 0, 0, 1}, {0.05f, 0, 0}},
                   {"tail", "root", {0, 0, 0, 1}, {0, 0, -0.2f}},
-                  {"tail_tip", "tail", {0, 0, 0, 1}, {0, 0, -0.2f}}};
+                  {"tail_tip", "tail", {0, 0, 0, 1}, {0, 0, -0.2f}},
+                  {"thigh", "root", {0, 0, 0, 1}, {0.1f, 0, 0}},
+                  {"calf", "thigh", {0, 0, 0, 1}, {0, -0.45f, 0.02f}},
+                  {"foot", "calf", {0, 0, 0, 1}, {0, -0.45f, -0.02f}}};
+    file.ik_chains = {{"leg", 8, 9, 10, {0, 0, 1}, 0.1f}};
     file.locators = {{"loc_hand", "forearm", {0, 0, 0, 1}, {0.2f, 0, 0}, 0, 0}};
     procedural::driven_bone twist;
     twist.e_init(str_shared("forearm_twist"));

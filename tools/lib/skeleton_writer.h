@@ -88,7 +88,8 @@ skeleton_file demo_body_skeleton();
 // A small body with procedural bones ("proc_body", motion folder "proc"):
 // root, upper_arm, forearm, a driven forearm_twist (its twister "twist"
 // measures forearm's angle X against upper_arm over 0 to 90 degrees) with
-// twist_tip and twist_end below it, and a dynamic tail with tail_tip.
+// twist_tip and twist_end below it, a dynamic tail with tail_tip, and a
+// leg (thigh, calf, foot) that is its IK chain "leg".
 inline constexpr u32 proc_body_crc = 0x9C0B0D1Eu;
 skeleton_file proc_body_skeleton();
 // Its files by content path (with '\\'): the skeleton, its model

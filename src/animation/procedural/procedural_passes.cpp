@@ -160,6 +160,8 @@ struct driven_keys {
 
     void add(u32 bone, const uskeleton::bone_key& key)
     {
+        if (bone >= max_bones)
+            return;
         if (!marked.test(bone)) {
             keys[bone] = key;
             marked.set(bone);
