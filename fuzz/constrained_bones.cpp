@@ -3,11 +3,13 @@
 // "bones_cnt_pre", a section "bone<i>" per record with its two parent
 // lists, then "bones_cnt". Each record is bound to the demo skeleton, named
 // and saved again. A bound list is never empty, sorted by falling weight,
-// and its bone ids are bones of the skeleton or 0xFFFF.
+// and its bone ids are bones of the skeleton or 0xFFFF. The bound records
+// then run through both passes on an instance of the demo skeleton.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
+#include "animation/cskeleton.h"
 #include "animation/procedural/constrained_bone.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -30,6 +32,27 @@ void check_bound(const procedural::constrained_bone::parent_bones& list, u32 bon
     }
 }
 
+cskeleton& demo_instance()
+{
+    static cskeleton* instance = [] {
+        gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+        model->skeleton = demo_skeleton();
+        cskeleton* made = new cskeleton;
+        made->model = model;
+        made->construct();
+        return made;
+    }();
+    return *instance;
+}
+
+void run_passes(const procedural::constrained_bones& list)
+{
+    cskeleton& instance = demo_instance();
+    instance.calc_bones(&instance.bone_defs()[demo_skeleton()->root]);
+    procedural::apply_posrot_constrains(instance, list);
+    procedural::apply_lookat_constrains(instance, list);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -47,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     u_archive_ptr out = create_u_archive_stream(storage, in->options());
     char name[32];
     char shown[procedural::display_name_size];
+    procedural::constrained_bones list;
     for (u32 i = 0; i < count && i < most_records && !in->failed(); ++i) {
         std::snprintf(name, sizeof(name), "%s%u", "bone", i);
         const u_archive::ptr section = in->do_r_section(0, name);
@@ -60,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check_bound(record.orientation, skeleton.bones.size());
         record.name(shown);
         record.save(*out->do_w_section(0, name, "section"));
+        (void)list.push_back(record);
     }
+    run_passes(list);
     (void)in->r_u32(0, "bones_cnt");
     return 0;
 }

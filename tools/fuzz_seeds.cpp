@@ -1774,6 +1774,8 @@ void animation_seeds(seed_folder& seeds)
         for (u8 options : {u8(0x00), u8(0x01)})
             seeds.add("skeleton_file", vfx::skeleton_bytes(file, options));
     }
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("skeleton_file", vfx::skeleton_bytes(vfx::proc_body_skeleton(), options));
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
     model_seeds(seeds);
