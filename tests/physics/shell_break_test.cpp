@@ -212,6 +212,24 @@ TEST_F(shell_breaking, a_field_with_the_break_flag_splits_the_breakable_pieces_i
     world->destroy_force_field(field);
 }
 
+TEST_F(shell_breaking, a_split_without_a_shape_of_its_first_bone_or_with_unknown_bones_moves_nothing)
+{
+    auto* shell = static_cast<cnxph_shell_breakable*>(breakable());
+    ASSERT_NE(shell, nullptr);
+    cnxph_element* element = shell->elements[0];
+    EXPECT_EQ(shell->_split_element(element, std::vector<u16>{99, 4}), nullptr);
+    EXPECT_EQ(element->shape_bones().size(), 15u) << "no shape left the element";
+
+    // A saved piece naming a bone the skeleton lacks is not split off.
+    auto* data = new cphysics_shell::deffered_loading_data;
+    data->elements.resize(1);
+    data->elements[0].root_bid = 4;
+    data->elements[0].bones = {4, 200};
+    shell->load_dynamic_ex(data);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(shell->elements.size(), 1u);
+}
+
 // ---- the saved record ----
 
 TEST_F(shell_breaking, bone_lists_are_sorted_without_repeats_and_the_root_first)
