@@ -122,6 +122,10 @@ public:
     // block is missing, of another version or level, or damaged.
     virtual bool load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block);
     bool occlusion_enabled() const { return m_occlusion; }
+    // The block after its version and stamp, walked record by record, each
+    // sound portal's throughput handed to its render portal: false when a
+    // count passes the bytes left.
+    static bool read_occlusion_records(vfs::reader_base& in);
     // The distance from `from_point` in sector `from` to `to_point` in
     // sector `to` through the portals: the straight distance + 0.001 while
     // the occlusion is off (the sound system's paths come with it).

@@ -48,7 +48,9 @@ bool read_sound_portals(vfs::reader_base& in)
     return true;
 }
 
-bool read_block(vfs::reader_base& in)
+} // namespace
+
+bool sound_manager::read_occlusion_records(vfs::reader_base& in)
 {
     if (in.elapsed() < 4)
         return false;
@@ -64,7 +66,6 @@ bool read_block(vfs::reader_base& in)
     return skip_records(in, in.r_u32(), value_bytes);
 }
 
-} // namespace
 
 bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block)
 {
@@ -82,7 +83,7 @@ bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block
         rlog("!A Sound occlusion version is not belongs to this level");
         return false;
     }
-    if (!read_block(*block)) {
+    if (!read_occlusion_records(*block)) {
         rlog("!A Sound occlusion of %d bytes is damaged", block->size());
         return false;
     }

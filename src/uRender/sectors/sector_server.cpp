@@ -62,7 +62,14 @@ void sector_server::destroy() { m_shader.reset(); }
 
 void sector_server::load(vfs::ireader& level, const char* folder)
 {
-    load_portals(folder);
+    char path[512];
+    const int length = std::snprintf(path, sizeof path, "%slevel.portals", folder);
+    load(level, length > 0 && size_t(length) < sizeof path ? vfs::ropen(path) : nullptr);
+}
+
+void sector_server::load(vfs::ireader& level, const gtl::intrusive_ptr<vfs::ireader>& portals)
+{
+    load_portals(portals);
     build_portal_model();
     load_sectors(level);
     choose_default_sector();
@@ -71,16 +78,13 @@ void sector_server::load(vfs::ireader& level, const char* folder)
     m_current = nullptr;
 }
 
-void sector_server::load_portals(const char* folder)
+void sector_server::load_portals(const gtl::intrusive_ptr<vfs::ireader>& file)
 {
-    char path[512];
-    const int length = std::snprintf(path, sizeof path, "%slevel.portals", folder);
-    gtl::intrusive_ptr<vfs::ireader> file = length > 0 && size_t(length) < sizeof path ? vfs::ropen(path) : nullptr;
+    m_portals.clear(true);
     if (!file) {
         (void)g_sound->load_occlusion(nullptr);
         return;
     }
-    m_portals.clear(true);
     (void)m_portals.reserve(reserve_count);
     read_portal_file(*file);
 }

@@ -139,6 +139,9 @@ public:
     // the name), the sound-occlusion block, the portal model, the sectors
     // and the default sector.
     void load(vfs::ireader& level, const char* folder);
+    // The same with "level.portals" already open (null: the level has no
+    // portals).
+    void load(vfs::ireader& level, const gtl::intrusive_ptr<vfs::ireader>& portals);
     void unload();
     // Main thread, once a frame with a level before gathering, with the
     // frame camera's position: links once after load and reports
@@ -192,7 +195,7 @@ public:
     u32 no_sector = 0;
 
 private:
-    void load_portals(const char* folder);
+    void load_portals(const gtl::intrusive_ptr<vfs::ireader>& file);
     void read_portal_file(vfs::ireader& file);
     void build_portal_model();
     void load_sectors(vfs::ireader& level);
