@@ -234,6 +234,14 @@ visibility_context::visibility_context()
 {
 }
 
+void copy_rows_reversed(float* image, u32 width, u32 height, const u8* rows, u32 rows_width, u32 rows_height,
+                        u32 pitch)
+{
+    const u32 columns = std::min(width, rows_width), count = std::min(height, rows_height);
+    for (u32 r = 0; r < count; ++r)
+        std::memcpy(image + size_t(r) * width, rows + size_t(rows_height - 1 - r) * pitch, columns * sizeof(float));
+}
+
 // The rows are copied bottom-up (the read-back's row 0 is the bottom of
 // the screen); after a resize only what both sizes share.
 void visibility_fetch_sw()
@@ -248,12 +256,9 @@ void visibility_fetch_sw()
     u32 pitch = 0;
     const u8* rows = static_cast<const u8*>(backend_mt.device()->lock_surface(texture, true, false, pitch));
     if (rows) {
-        const u32 width = std::min(targets->zbuffer16x_width, texture->width());
-        const u32 height = std::min(targets->zbuffer16x_height, texture->height());
         targets->zbuffer16x_pitch = targets->zbuffer16x_width;
-        for (u32 r = 0; r < height; ++r)
-            std::memcpy(targets->zbuffer16x_cpu + size_t(r) * targets->zbuffer16x_pitch,
-                        rows + size_t(texture->height() - 1 - r) * pitch, width * sizeof(float));
+        copy_rows_reversed(targets->zbuffer16x_cpu, targets->zbuffer16x_width, targets->zbuffer16x_height, rows,
+                           texture->width(), texture->height(), pitch);
         targets->zbuffer16x_filled = true;
     }
     backend_mt.device()->unlock_surface(texture);

@@ -86,4 +86,9 @@ extern u32 visfetch_frame;
 // The entry points the frame does not call: the copy alone; a sync that
 // does nothing.
 void visibility_fetch_sw();
+// The read-back's rows (`pitch` bytes apart, the bottom row first) into the
+// image of `width` floats a row, row 0 at the top; after a resize only what
+// both sizes share.
+void copy_rows_reversed(float* image, u32 width, u32 height, const u8* rows, u32 rows_width, u32 rows_height,
+                        u32 pitch);
 void visibility_sync_sw(u32 frame);
