@@ -18,22 +18,6 @@
 
 namespace {
 
-urender::reader_ptr next_part(const uint8_t*& data, size_t& size)
-{
-    if (size < 4)
-        return nullptr;
-    u32 length;
-    std::memcpy(&length, data, 4);
-    data += 4;
-    size -= 4;
-    if (length > size)
-        length = u32(size);
-    void* copy = memory().main_realloc(nullptr, length ? length : 1, 16, "fuzz");
-    std::memcpy(copy, data, length);
-    data += length;
-    size -= length;
-    return urender::reader_ptr(new vfs::autofree_reader(copy, s32(length)));
-}
 
 void walk_sound_block(vfs::ireader& portals)
 {

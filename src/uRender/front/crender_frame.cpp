@@ -35,6 +35,7 @@
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/models/model_base.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
