@@ -5,6 +5,7 @@
 
 #include "two_rooms.h"
 
+#include "uRender/backend/device_double.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/frame_math.h"
@@ -134,6 +135,28 @@ TEST_F(portal_walk_test, small_doors_fade_then_are_not_walked_and_discarded_ones
         }
         EXPECT_EQ(entries(*c, 1).size(), k.entered ? 1u : 0u) << k.name;
     }
+}
+
+TEST_F(portal_walk_test, the_faded_doors_are_drawn_in_one_draw_and_the_list_emptied)
+{
+    const auto c = walk(facing_door, true, {0, 0.1f, 0.05f},
+                        gather_context::flag_sectors | gather_context::flag_portal_fades);
+    ASSERT_EQ(c->fade_count(), 1u);
+    test_backend::recorder_on_double recorder;
+    sectors().fade_render(*c);
+    backend_mt.kickoff(false);
+    std::vector<std::string> draws;
+    for (const std::string& line : recorder.device.calls)
+        if (line.rfind("draw_nonindexed", 0) == 0)
+            draws.push_back(line);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].substr(0, 17), "draw_nonindexed 4") << draws[0];
+    EXPECT_EQ(draws[0].substr(draws[0].size() - 2), " 2") << "the door's two fan triangles: " << draws[0];
+    EXPECT_EQ(c->fade_count(), 0u);
+    recorder.device.calls.clear();
+    sectors().fade_render(*c);
+    backend_mt.kickoff(false);
+    EXPECT_TRUE(recorder.device.calls.empty()) << "nothing to fade, nothing recorded";
 }
 
 frustum_base::polygon circle(u32 points, float radius, float x)
