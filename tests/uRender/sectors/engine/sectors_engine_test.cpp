@@ -2,7 +2,8 @@
 // process of its own: the demo level replaced by two rooms joined by a
 // door (tools: write_two_room_demo_level). The first frame links the door,
 // the camera's room is found, a crate in the far room is drawn only while
-// the door's frustum holds it; the level's portal list names the door.
+// the door's frustum holds it, and not while a crate near the camera hides
+// it in the depth image; the level's portal list names the door.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ namespace {
 
 // Crates of their own models, so that each model's visibility frames tell
 // whether that crate was drawn: one behind the door, one in the far room
-// beside it, one in the camera's room.
+// beside it, one near the camera that hides the first when the eye is low.
 struct crate {
     u16 id;
     const char* name;
@@ -125,6 +126,20 @@ TEST_F(sectors_engine, the_far_room_is_drawn_through_the_door_only)
     EXPECT_FALSE(drawn("side_crate")) << "in the view, but not in the door's frustum";
     look_along_x({2, 1.8f, 0, 1});
     EXPECT_TRUE(support::frames_until([] { return drawn("side_crate"); }, 40)) << "seen from its own room";
+}
+
+TEST_F(sectors_engine, the_far_crate_is_not_drawn_once_the_depth_image_puts_the_near_crate_in_front)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    look_along_x({-6, 1.8f, 0, 1});
+    ASSERT_TRUE(support::frames_until([] { return drawn("far_crate"); }, 40)) << "seen over the near crate";
+    look_along_x({-6, 0.2f, 0, 1});
+    EXPECT_TRUE(support::frames_until([] { return !drawn("far_crate"); }, 40))
+        << "the near crate fills the depth image in front of it";
+    support::frames(2);
+    EXPECT_TRUE(drawn("near_crate"));
+    look_along_x({-6, 1.8f, 0, 1});
+    EXPECT_TRUE(support::frames_until([] { return drawn("far_crate"); }, 40)) << "and again once the eye rises";
 }
 
 } // namespace
