@@ -74,10 +74,11 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     const u32 queued_before = queue.size();
 
     // Two crates 4 m either side of the attracting entity, a third 12 m
-    // off; all settle on the floor first.
+    // off, all on the floor (a body beyond it falls to the bottom plane,
+    // which takes it out of the world); all settle first.
     gtl::intrusive_ptr<centity> magnet(new centity);
-    magnet->xform.c = {-15, 0.5f, 10, 1};
-    gtl::intrusive_ptr<crate> west = crate_at(-19, 10), east = crate_at(-11, 10), far = crate_at(-15, 22);
+    magnet->xform.c = {-15, 0.5f, 5, 1};
+    gtl::intrusive_ptr<crate> west = crate_at(-19, 5), east = crate_at(-11, 5), far = crate_at(-15, 17);
     ASSERT_TRUE(west->shell && east->shell && far->shell);
     const std::vector<crate*> crates = {west.get(), east.get(), far.get()};
     ASSERT_TRUE(support::frames_until([&] { return west->asleep && east->asleep && far->asleep; }, 20000))
@@ -89,7 +90,7 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     const float far_x = position(world, *far).x;
     const u32 end = engine.timing().engine_time() + 500;
     ASSERT_TRUE(queue.add_call(new commander::constant_condition,
-                               new commander::force_action(far->shell, {20000, 0, 0}, false, 500, false)));
+                               new commander::force_action(far->shell, {100, 0, 0}, false, 500, false)));
     ASSERT_TRUE(support::frames_until([&] { return queue.size() == queued_before; }, 20000))
         << "the timed push never ended";
     EXPECT_GE(engine.timing().engine_time(), end) << "ended before its time";
@@ -121,7 +122,7 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     EXPECT_LT(position(world, *west).x, -15.0f);
     EXPECT_GT(position(world, *east).x, -15.0f);
     for (crate* each : {west.get(), east.get()})
-        EXPECT_NEAR(position(world, *each).z, 10, 0.2f) << "pulled straight toward the entity";
+        EXPECT_NEAR(position(world, *each).z, 5, 0.2f) << "pulled straight toward the entity";
     const _vec3<float> far_now = position(world, *far);
     EXPECT_NEAR(far_now.x, far_rest.x, 0.05f) << "beyond the far distance nothing pulls";
     EXPECT_NEAR(far_now.z, far_rest.z, 0.05f);
