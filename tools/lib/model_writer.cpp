@@ -335,7 +335,8 @@ render_model_file skin_box_model(const std::vector<u8>& bones, float size, const
     render_model_file file;
     file.version = version;
     file.kind = 5;
-    file.shader = "deffer_model";
+    file.shader = "deffer_%s";
+    file.texture = "demo\\ragdoll";
     file.material_key = "skin";
     file.write_material = true;
     file.indices = box.indices;
@@ -426,6 +427,13 @@ std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes()
     render_model_file lod2 = skin_box_model({0, 1, 4}, 0.6f, body);
     lod2.skin_vertices.resize(4);
     lod2.indices = {0, 1, 2, 0, 2, 3};
+    // The bone boxes lie in their bones' space: the bind positions off.
+    const std::vector<pm_bone> bones = demo_ragdoll_bones();
+    for (render_model_file* skin : {&three, &one, &lod1, &lod2})
+        for (skin_bone& bone : skin->skin_bones) {
+            const px::vec3 at = bones[bone.bone].position;
+            bone.centre[0] -= at.x, bone.centre[1] -= at.y, bone.centre[2] -= at.z;
+        }
     return {{"demo_ragdoll_lod0", render_model_bytes(skin_mesh_file({three, one}, demo_ragdoll_crc))},
             {"demo_ragdoll_lod1", render_model_bytes(skin_mesh_file({lod1}, demo_ragdoll_crc))},
             {"demo_ragdoll_lod2", render_model_bytes(skin_mesh_file({lod2}, demo_ragdoll_crc))}};

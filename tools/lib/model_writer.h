@@ -165,7 +165,9 @@ render_model_file demo_crate_render_model();
 
 // A skin (kind 5) of a box `size` on each side around `centre`, its 8
 // corners split between `bones` (corner c follows bones[c % n] alone), each
-// bone's box the whole box; index layout of `version`.
+// bone's box the whole box; index layout of `version`. Its material is the
+// skinned "deffer_%s" ("deffer_xmodel", or "deffer_imodel" for one bone)
+// with the texture "demo\ragdoll".
 render_model_file skin_box_model(const std::vector<u8>& bones, float size, const float (&centre)[3], u8 version = 17);
 // A mesh file: a hierarchy (kind 1) of the given skins for skeleton data
 // `skeleton_id`.

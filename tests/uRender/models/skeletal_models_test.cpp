@@ -384,9 +384,11 @@ TEST_F(skeletal_models, bounds_follow_the_visible_bones)
     ASSERT_TRUE(made);
     urender::model_skeleton& s = *as_skeleton(made);
     cskeleton& control = *s.control()->is_cskeleton();
+    // A fresh control's bones stand at the origin: the head part's box (in
+    // the head's space, whose bind position is 0.8 up) ends 0.825 up.
     s.update_visy_mt(nullptr);
-    EXPECT_NEAR(s.bounding_box.max.y, 1.625f, 1e-5f);
-    control.bones()[4].model.m[1][3] = 1.0f;  // the head bone lifted by a metre
+    EXPECT_NEAR(s.bounding_box.max.y, 0.825f, 1e-5f);
+    control.bones()[4].model.m[1][3] = 1.8f;  // the head bone at its bind height, and a metre more
     s.update_visy_mt(nullptr);
     EXPECT_NEAR(s.bounding_box.max.y, 2.625f, 1e-5f) << "the head part and the head's share of the body moved";
     const _aabb3 before = s.child(1)->bounding_box;
