@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     params.flags = 4;
     if (const urender::presets_ptr presets = meshes.create_mpresets(file, params))
         check(presets->presets.size() + presets->modificators.size() <= 0xFFFF);
-    meshes.serial_update();
+    meshes.destroy_all_dying();
     meshes.meshes_gc();
     check(meshes.used_vertices() == 0);
     return 0;

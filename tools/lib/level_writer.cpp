@@ -249,6 +249,14 @@ entity_fields row_prop(u16 index)
     return prop;
 }
 
+// The demo ragdoll: not bound to sectors, like the props.
+entity_fields demo_ragdoll()
+{
+    entity_fields body = ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position, {});
+    body.object.oflags |= oflag::fixed_sector;
+    return body;
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -279,7 +287,7 @@ std::vector<entity_fields> demo_level_entities()
         with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
         row_prop(0), row_prop(1), row_prop(2), row_prop(3),
         with_graph(demo_vortex(), demo_vortex_graph),
-        ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position, {}),
+        demo_ragdoll(),
     };
 }
 

@@ -18,16 +18,20 @@
 layout(location = 0) in ivec4 skin_position;
 layout(location = 4) in uvec4 skin_bones;
 layout(location = 5) in vec4 skin_weights;
-#define INSTANCE_LOCATION 7
+#if INSTANCED
+layout(location = 7) in vec4 instance_row0;
+layout(location = 8) in vec4 instance_row1;
+layout(location = 9) in vec4 instance_row2;
+layout(location = 10) in vec4 instance_sample;
+#endif
 #else
 layout(location = 0) in vec3 position;
-#define INSTANCE_LOCATION 5
-#endif
 #if INSTANCED
-layout(location = INSTANCE_LOCATION + 0) in vec4 instance_row0;
-layout(location = INSTANCE_LOCATION + 1) in vec4 instance_row1;
-layout(location = INSTANCE_LOCATION + 2) in vec4 instance_row2;
-layout(location = INSTANCE_LOCATION + 3) in vec4 instance_sample;
+layout(location = 5) in vec4 instance_row0;
+layout(location = 6) in vec4 instance_row1;
+layout(location = 7) in vec4 instance_row2;
+layout(location = 8) in vec4 instance_sample;
+#endif
 #endif
 
 out vec4 sample_of_object;

@@ -61,7 +61,7 @@ mesh_server::~mesh_server()
     m_presets.release();
     m_models.release();
     m_level_materials.release();
-    serial_update();
+    destroy_all_dying();
     meshes_gc();
     release_buffers();
     m_meshes.release();
@@ -81,12 +81,30 @@ void mesh_server::_construct(u32 vertex_bytes, u32 index_bytes)
 void mesh_server::_destruct()
 {
     loading_lock hold(m_loading);
+    // The visibility lists hold skeletal models too: they die here, while
+    // the renderer's pool their meshes are listed in still exists.
+    m_visy_collect.release();
+    m_visy_work.release();
     m_models.release();
     m_static_models.release();
     m_level_mesh = nullptr;
-    serial_update();
+    destroy_all_dying();
     meshes_gc();
     release_buffers();
+}
+
+// Containers release their parts as they end: pass after pass until no
+// model is left dying.
+void mesh_server::destroy_all_dying()
+{
+    for (;;) {
+        {
+            threading::scoped_lock<threading::mutex> hold(lock);
+            if (m_dying.empty())
+                return;
+        }
+        serial_update();
+    }
 }
 
 void mesh_server::release_buffers()
