@@ -299,7 +299,10 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 // variation, whose "normal" and "simple" are instanced (vertex declaration
 // 7); the skins' "deffer_imodel" (one bone folded into the transform) and
 // "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
-// "deffer_fwd" ("forward", blended) and "deffer_distort" ("distort").
+// "deffer_softbody", the soft bodies' ("deffer_%s" specialised), the same
+// techniques over world-space vertices of declaration 17, whose position is
+// the static formats' first attribute too; "deffer_fwd" ("forward",
+// blended) and "deffer_distort" ("distort").
 void add_deferred_effects(shader_cache_def& cache, u32 quality)
 {
     int made[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
@@ -318,11 +321,18 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
         add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 1\n#define DISTORT 0\n"), true);
     const u16 fs_distort =
         add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 1\n"), true);
-    const std::pair<const char*, int> families[] = {{"deffer", 0}, {"deffer_model", 0}, {"deffer_imodel", 1},
-                                                    {"deffer_xmodel", 2}};
-    for (const auto& [name, skin] : families) {
+    struct family {
+        const char* name;
+        int skin;
+        bool instanced;  // with an "/instanced=1" variation
+    };
+    const family families[] = {{"deffer", 0, true},         {"deffer_model", 0, true}, {"deffer_softbody", 0, false},
+                               {"deffer_imodel", 1, true}, {"deffer_xmodel", 2, true}};
+    for (const auto& [name, skin, has_instanced] : families) {
         const u16 vs = vertex_shader(0, skin);
         for (const bool instanced : {false, true}) {
+            if (instanced && !has_instanced)
+                continue;
             const u16 vertex = instanced ? vertex_shader(1, skin) : vs;
             const std::vector<cache_technique_def> techniques = {
                 model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
@@ -596,7 +606,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
                                         "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
-                                        "deffer_fwd", "deffer_distort"});
+                                        "deffer_fwd", "deffer_distort", "deffer_softbody"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

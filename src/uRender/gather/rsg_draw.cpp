@@ -22,6 +22,7 @@
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/model_skin.h"
+#include "uRender/models/model_soft.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -378,14 +379,16 @@ void crender::draw_setup_and_draw(model_base* model, int instanced_draw)
     draw_model(model);
 }
 
-// Static meshes and skins are drawn here (soft bodies and particle effects
-// with their own models).
+// Each kind draws itself; soft bodies bind their own buffers and draw in
+// world space.
 void crender::draw_model(model_base* model)
 {
     if (model->kind() == model_kind::static_mesh)
         static_cast<model_std*>(model)->draw(m_phase);
     else if (model->kind() == model_kind::skin)
         static_cast<model_skin*>(model)->draw(m_phase, motion_blur(m_options), nullptr);
+    else if (model->kind() == model_kind::soft_body)
+        static_cast<model_soft*>(model)->draw();
 }
 
 // ---- the depth pre-pass's items ---------------------------------------------------

@@ -19,6 +19,7 @@
 #include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_skeleton.h"
 #include "uRender/models/model_skin.h"
+#include "uRender/models/model_soft.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -127,6 +128,7 @@ base_ptr mesh_server::create_model(u32 kind)
     case model_kind::skeleton_b:
     case model_kind::skeleton_c: made = model_skeleton::mem_allocate(nullptr); break;
     case model_kind::skin: made = model_skin::mem_allocate(nullptr); break;
+    case model_kind::soft_body: made = model_soft::mem_allocate(nullptr); break;
     default: break;
     }
     if (made)
