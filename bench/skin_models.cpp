@@ -90,7 +90,7 @@ void plain_bounds(const matrix_43T* boxes, const uskeleton::bone_inst* bones, _a
 void skin_bounds(benchmark::State& state)
 {
     urender::meshes()._construct(1u << 20, 1u << 20);
-    const urender::model_ptr model = bench_skeletal_model();
+    urender::model_ptr model = bench_skeletal_model();
     if (!model) {
         state.SkipWithError("the bench model did not load");
         return;
@@ -120,6 +120,7 @@ void skin_bounds(benchmark::State& state)
     state.counters["ratio"] = times.ratio();
     skins.clear();
     copies.clear();
+    model = nullptr;
     urender::meshes()._destruct();
 }
 BENCHMARK(skin_bounds)->Unit(benchmark::kMillisecond);

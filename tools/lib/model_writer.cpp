@@ -141,16 +141,20 @@ std::vector<hit_factor> demo_hit_preset() { return {{"head", 4.0f}, {"spine", 1.
 
 namespace {
 
+template <size_t N>
+void put_floats(bytes& out, const float (&values)[N])
+{
+    for (float v : values)
+        put_le32(out, std::bit_cast<u32>(v));
+}
+
 bytes render_header(const render_model_file& file)
 {
     bytes out{file.version, file.kind};
     put_le16(out, file.material_index);
-    for (float v : file.box_min)
-        put_le32(out, std::bit_cast<u32>(v));
-    for (float v : file.box_max)
-        put_le32(out, std::bit_cast<u32>(v));
-    for (float v : file.sphere)
-        put_le32(out, std::bit_cast<u32>(v));
+    put_floats(out, file.box_min);
+    put_floats(out, file.box_max);
+    put_floats(out, file.sphere);
     out.resize(file.header_size, 0);
     if (file.header_size >= 52)
         for (u32 b = 0; b < 4; ++b)
@@ -166,12 +170,9 @@ bytes skin_chunk(const render_model_file& file)
     for (const skin_bone& bone : file.skin_bones)
         out.push_back(bone.bone);
     for (const skin_bone& bone : file.skin_bones) {
-        for (float f : bone.rotation)
-            put_le32(out, std::bit_cast<u32>(f));
-        for (float f : bone.centre)
-            put_le32(out, std::bit_cast<u32>(f));
-        for (float f : bone.half)
-            put_le32(out, std::bit_cast<u32>(f));
+        put_floats(out, bone.rotation);
+        put_floats(out, bone.centre);
+        put_floats(out, bone.half);
     }
     put_le32(out, u32(file.skin_vertices.size()));
     for (const skin_vertex& v : file.skin_vertices) {

@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"
+#include "uRender/models/model_pool.h"
 
 namespace urender {
 
@@ -19,12 +20,6 @@ constexpr u32 second_lod_chunk = 12;
 // A LOD may keep at most 1/1.8 of the vertices of the level above it.
 constexpr float lod_vertex_factor = 1.8f;
 
-segregated_storage<model_hierrarhy, 256, threading::mutex>& hierarchy_pool()
-{
-    static auto* storage = new segregated_storage<model_hierrarhy, 256, threading::mutex>("segregated_storage");
-    return *storage;
-}
-
 // The nesting depth of the hierarchy loads running on this thread.
 thread_local u32 t_depth = 0;
 
@@ -32,14 +27,14 @@ u32 vertices_of(const model* m) { return m ? m->get_v_count() : 0; }
 
 } // namespace
 
-_aabb3 empty_box() { return {{FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX}}; }
+_aabb3 empty_aabb() { return {{FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX}}; }
 
-bool box_valid(const _aabb3& box)
+bool aabb_valid(const _aabb3& box)
 {
     return box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z;
 }
 
-void box_merge(_aabb3& into, const _aabb3& box)
+void aabb_merge(_aabb3& into, const _aabb3& box)
 {
     into.min.x = std::fmin(into.min.x, box.min.x);
     into.min.y = std::fmin(into.min.y, box.min.y);
@@ -49,7 +44,7 @@ void box_merge(_aabb3& into, const _aabb3& box)
     into.max.z = std::fmax(into.max.z, box.max.z);
 }
 
-_sphere sphere_of(const _aabb3& box)
+_sphere sphere_around(const _aabb3& box)
 {
     const float c[3] = {(box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
                         (box.min.z + box.max.z) * 0.5f};
@@ -66,19 +61,9 @@ nesting_guard::nesting_guard(const str_shared& name) : m_refused(t_depth >= mode
 
 nesting_guard::~nesting_guard() { --t_depth; }
 
-model_hierrarhy* model_hierrarhy::mem_allocate(const model_hierrarhy* source)
-{
-    void* slot = hierarchy_pool().allocate();
-    if (!slot)
-        return nullptr;
-    return source ? new (slot) model_hierrarhy(*source) : new (slot) model_hierrarhy();
-}
+model_hierrarhy* model_hierrarhy::mem_allocate(const model_hierrarhy* source) { return pool_allocate(source); }
 
-void model_hierrarhy::mem_deallocate()
-{
-    this->~model_hierrarhy();
-    hierarchy_pool().deallocate(this);
-}
+void model_hierrarhy::mem_deallocate() { pool_deallocate(this); }
 
 model_hierrarhy::model_hierrarhy(const model_hierrarhy& source)
     : model_base(source), m_children(source.m_children), m_lod_count(source.m_lod_count)
@@ -242,21 +227,21 @@ u32 model_hierrarhy::get_f_count() const
 
 void model_hierrarhy::store_merged_box(const _aabb3& merged)
 {
-    bounding_box = box_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
-    bounding_sphere = sphere_of(bounding_box);
+    bounding_box = aabb_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
+    bounding_sphere = sphere_around(bounding_box);
 }
 
 void model_hierrarhy::update_visy(const _matrix* xform)
 {
     if (!xform)
         return;
-    _aabb3 merged = empty_box();
+    _aabb3 merged = empty_aabb();
     for (const base_ptr& child : m_children) {
         if (!child)
             continue;
         child->update_visy(xform);
-        if (box_valid(child->bounding_box))
-            box_merge(merged, child->bounding_box);
+        if (aabb_valid(child->bounding_box))
+            aabb_merge(merged, child->bounding_box);
     }
     store_merged_box(merged);
     if (m_lod_count == 0)

@@ -30,7 +30,6 @@
 // on the owner's update and touches only this model, its children and LODs.
 
 #include "core/containers/u_hvector.h"
-#include "core/memory/segregated_storage.h"
 #include "uRender/models/model_base.h"
 #include "uRender/rmem_alloc.h"
 
@@ -108,12 +107,12 @@ private:
 };
 
 // An empty box (minimum the largest float, maximum its negative).
-_aabb3 empty_box();
+_aabb3 empty_aabb();
 // Minimum not above maximum on x, y and z.
-bool box_valid(const _aabb3& box);
-void box_merge(_aabb3& into, const _aabb3& box);
+bool aabb_valid(const _aabb3& box);
+void aabb_merge(_aabb3& into, const _aabb3& box);
 // The sphere around the box: its centre and the distance to the maximum
 // corner.
-_sphere sphere_of(const _aabb3& box);
+_sphere sphere_around(const _aabb3& box);
 
 } // namespace urender

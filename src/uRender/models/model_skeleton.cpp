@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"
+#include "uRender/models/model_pool.h"
 #include "uRender/models/model_skin.h"
 
 namespace urender {
@@ -22,12 +23,6 @@ constexpr u32 listed_levels_chunk = 16;
 constexpr u32 levels = 3;
 constexpr u32 max_list = 1024;
 constexpr u32 max_item = 260;
-
-segregated_storage<model_skeleton, 256, threading::mutex>& skeleton_pool()
-{
-    static auto* storage = new segregated_storage<model_skeleton, 256, threading::mutex>("segregated_storage");
-    return *storage;
-}
 
 bool is_skeleton_kind(u16 kind)
 {
@@ -51,19 +46,9 @@ u32 skeleton_bones(uskeleton::skeleton* control)
 
 } // namespace
 
-model_skeleton* model_skeleton::mem_allocate(const model_skeleton* source)
-{
-    void* slot = skeleton_pool().allocate();
-    if (!slot)
-        return nullptr;
-    return source ? new (slot) model_skeleton(*source) : new (slot) model_skeleton();
-}
+model_skeleton* model_skeleton::mem_allocate(const model_skeleton* source) { return pool_allocate(source); }
 
-void model_skeleton::mem_deallocate()
-{
-    this->~model_skeleton();
-    skeleton_pool().deallocate(this);
-}
+void model_skeleton::mem_deallocate() { pool_deallocate(this); }
 
 model_skeleton::~model_skeleton()
 {
@@ -166,7 +151,7 @@ bool model_skeleton::load_lod_meshes(model_hierrarhy* target, const reader_ptr& 
         if (!load_lod_mesh(target, name, mesh, params))
             return false;
     }
-    target->bounding_sphere = sphere_of(target->bounding_box);
+    target->bounding_sphere = sphere_around(target->bounding_box);
     return true;
 }
 
@@ -190,7 +175,7 @@ bool model_skeleton::load_lod_meshes(model_hierrarhy* target, const char* list, 
         if (!load_lod_mesh(target, item, file, params))
             return false;
     }
-    target->bounding_sphere = sphere_of(target->bounding_box);
+    target->bounding_sphere = sphere_around(target->bounding_box);
     return true;
 }
 
@@ -223,8 +208,8 @@ bool model_skeleton::load_lod_mesh(model_hierrarhy* target, const char* name, co
             return false;
         }
     adopt_skins(*target);
-    if (box_valid(mesh->bounding_box))
-        box_merge(target->bounding_box, mesh->bounding_box);
+    if (aabb_valid(mesh->bounding_box))
+        aabb_merge(target->bounding_box, mesh->bounding_box);
     return true;
 }
 
@@ -250,17 +235,17 @@ void model_skeleton::adopt_skins(model_hierrarhy& target)
 
 void update_skins_visy(model_hierrarhy& target, const _matrix* xform)
 {
-    _aabb3 merged = empty_box();
+    _aabb3 merged = empty_aabb();
     for (u32 i = 0; i < target.child_count(); ++i) {
         model_skin* skin = skin_of(target.child(i));
         if (!skin)
             continue;
         skin->update_visy_mt(xform);
-        if (box_valid(skin->bounding_box))
-            box_merge(merged, skin->bounding_box);
+        if (aabb_valid(skin->bounding_box))
+            aabb_merge(merged, skin->bounding_box);
     }
-    target.bounding_box = box_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
-    target.bounding_sphere = sphere_of(target.bounding_box);
+    target.bounding_box = aabb_valid(merged) ? merged : _aabb3{{0, 0, 0, 0}, {1, 1, 1, 0}};
+    target.bounding_sphere = sphere_around(target.bounding_box);
 }
 
 void model_skeleton::update_visy_mt(const _matrix* xform)

@@ -11,6 +11,7 @@
 #include "uRender/backend/uber_shader.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"
+#include "uRender/models/model_pool.h"
 #include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_skeleton.h"
 
@@ -26,12 +27,6 @@ constexpr float position_unit = 12.0f / 32768.0f;
 constexpr float uv_unit = 1.0f / 2048.0f;
 // The influences of a vertex in the byte order of its two words.
 constexpr u32 influence_order[4] = {2, 1, 0, 3};
-
-segregated_storage<model_skin, 256, threading::mutex>& skin_pool()
-{
-    static auto* storage = new segregated_storage<model_skin, 256, threading::mutex>("segregated_storage");
-    return *storage;
-}
 
 // A file box (3x3 rotation r0, r1, r2, centre c, half-extents h) as the
 // transform of the cube [-1, 1]^3: row i = (h.x r0[i], h.y r1[i], h.z r2[i],
@@ -60,17 +55,6 @@ void merge_oriented(_aabb3& into, const matrix_43T& m)
     }
 }
 
-bool indices_below(const u8* indices, u32 count, u32 vertex_count)
-{
-    for (u32 i = 0; i < count; ++i) {
-        u16 index;
-        std::memcpy(&index, indices + 2 * size_t(i), sizeof index);
-        if (index >= vertex_count)
-            return false;
-    }
-    return true;
-}
-
 _vector transform_point(const matrix_43T& m, float x, float y, float z)
 {
     return {m.m[0][0] * x + m.m[0][1] * y + m.m[0][2] * z + m.m[0][3],
@@ -80,19 +64,9 @@ _vector transform_point(const matrix_43T& m, float x, float y, float z)
 
 } // namespace
 
-model_skin* model_skin::mem_allocate(const model_skin* source)
-{
-    void* slot = skin_pool().allocate();
-    if (!slot)
-        return nullptr;
-    return source ? new (slot) model_skin(*source) : new (slot) model_skin();
-}
+model_skin* model_skin::mem_allocate(const model_skin* source) { return pool_allocate(source); }
 
-void model_skin::mem_deallocate()
-{
-    this->~model_skin();
-    skin_pool().deallocate(this);
-}
+void model_skin::mem_deallocate() { pool_deallocate(this); }
 
 model_skin::model_skin(const model_skin& source) : model_std(source), m_bones(source.m_bones), m_boxes(source.m_boxes)
 {
@@ -187,7 +161,7 @@ bool model_skin::load_mesh(chunk_cursor& vertices_in, vfs::ireader& file, u32 ve
         extra = indices_in.r_u16();
     }
     const u8* indices = indices_in.take(u64(triangles + extra) * 6);
-    if (indices_in.failed || !indices_below(indices, (triangles + extra) * 3, vertex_count)) {
+    if (indices_in.failed || !indices_in_range(indices, (triangles + extra) * 3, vertex_count)) {
         rlog("! skin '%s': its index chunk is damaged", m_name.c_str());
         return false;
     }
@@ -218,17 +192,17 @@ void model_skin::update_visy_mt(const _matrix* xform)
     const matrix_43T* boxes = bone_boxes();
     if (!control || !boxes)
         return;
-    _aabb3 box = empty_box();
+    _aabb3 box = empty_aabb();
     for (u32 i = 0; i < m_bones.size(); ++i) {
         const u32 bone = m_bones[i];
         if (bone >= control->bone_count() || !control->visible().test(bone))
             continue;
         merge_oriented(box, uskeleton::mul_43T(boxes[i], control->bones()[bone].model));
     }
-    if (!box_valid(box))
+    if (!aabb_valid(box))
         return;
     bounding_box = {{box.min.x, box.min.y, box.min.z, 0}, {box.max.x, box.max.y, box.max.z, 0}};
-    bounding_sphere = sphere_of(bounding_box);
+    bounding_sphere = sphere_around(bounding_box);
     model_std::update_visy(xform);
 }
 

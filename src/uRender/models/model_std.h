@@ -20,7 +20,6 @@
 // Threads: loaded on the loading thread under the mesh server's loading
 // lock; drawn on the main thread while it records the frame.
 
-#include "core/memory/segregated_storage.h"
 #include "uRender/models/model_base.h"
 
 namespace urender {
@@ -47,6 +46,10 @@ public:
     void draw(u32 phase) const;
     // The first index and triangle count draw uses in `phase`.
     void index_range(u32 phase, u32& first_index, u32& triangles) const;
+
+    // Every one of `count` 16-bit indices (unaligned) names one of the
+    // vertices.
+    static bool indices_in_range(const u8* indices, u32 count, u32 vertex_count);
 
     // A pooled copy of `source`, or an empty model for null; null when the
     // pool cannot grow.
