@@ -104,7 +104,7 @@ struct skin_vertex {
     u8 bones[4] = {};    // skin bone indices (stored as three times the index)
     u8 weights[4] = {};  // 0 ends the list
     float u = 0, v = 0;
-    u8 normal[4] = {128, 128, 255, 0};
+    u8 normal[4] = {255, 128, 128, 0};  // bytes z, y, x (each byte/255 x 2 - 1), unused
 };
 
 // One bone of a skin: its skeleton bone and the oriented box around it (a

@@ -515,4 +515,49 @@ TEST_F(skeletal_models, a_one_bone_skin_in_the_depth_pass_streams_its_bone_in_wo
     EXPECT_FLOAT_EQ(record.rows[3][3], 0.0f);
 }
 
+struct forwarded {
+    std::vector<float> data;
+    u32 count = 0, element_size = 0, index_count = 0;
+    u64 user = 0;
+};
+
+void take_forwarded(void* object, u16, const void* data, u32 count, u32 element_size, const u16*, u32 index_count,
+                    u32, u64 user)
+{
+    auto& out = *static_cast<forwarded*>(object);
+    const float* floats = static_cast<const float*>(data);
+    out.data.assign(floats, floats + count * element_size / 4);
+    out.count = count, out.element_size = element_size, out.index_count = index_count, out.user = user;
+}
+
+TEST_F(skeletal_models, the_forwarder_hands_skinned_positions_texture_coordinates_and_normals_on)
+{
+    const model_ptr made = load_ragdoll();
+    ASSERT_TRUE(made);
+    cskeleton& control = *as_skeleton(made)->control()->is_cskeleton();
+    for (u32 b = 0; b < control.bone_count(); ++b)
+        control.bones()[b].render = m43f_identity;
+    control.bones()[0].render.m[0][3] = 2.0f;  // the pelvis, which corner 0 follows alone, 2 m along x
+    forwarded out;
+    urender::model_skin::forwarder skin_forwarder;
+    skin_forwarder.object = &out;
+    skin_forwarder.function = &take_forwarded;
+    skin_forwarder.skin = static_cast<urender::model_skin*>(as_skeleton(made)->child(0));
+    skin_forwarder.count = 8;
+    skin_forwarder.index_count = 36;
+    skin_forwarder.user = 77;
+    float positions[8 * 8] = {};
+    ASSERT_TRUE(skin_forwarder.forward_uvn(positions, sizeof positions));
+    ASSERT_EQ(out.count, 8u);
+    EXPECT_EQ(out.element_size, 32u);
+    EXPECT_EQ(out.user, 77u);
+    EXPECT_NEAR(out.data[0], 1.7f, 1e-3f) << "corner 0 at -0.3, moved with its bone";
+    EXPECT_NEAR(out.data[1], 0.5f, 1e-3f);
+    EXPECT_NEAR(out.data[8 + 0], 0.3f, 1e-3f) << "corner 1 follows the spine, which stayed";
+    EXPECT_NEAR(out.data[8 + 3], 1.0f, 1e-3f) << "its u";
+    EXPECT_NEAR(out.data[7], 1.0f, 1e-2f) << "the normal's z";
+    skin_forwarder.first_vertex = 4;
+    EXPECT_FALSE(skin_forwarder.forward(positions, sizeof positions)) << "the range passes the mesh";
+}
+
 } // namespace skeletal_models_test
