@@ -249,8 +249,7 @@ entity_fields row_prop(u16 index)
     return prop;
 }
 
-// The demo ragdoll: not bound to sectors, like the props.
-entity_fields demo_ragdoll()
+entity_fields demo_ragdoll_entity()
 {
     entity_fields body = ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position, {});
     body.object.oflags |= oflag::fixed_sector;
@@ -287,7 +286,6 @@ std::vector<entity_fields> demo_level_entities()
         with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
         row_prop(0), row_prop(1), row_prop(2), row_prop(3),
         with_graph(demo_vortex(), demo_vortex_graph),
-        demo_ragdoll(),
     };
 }
 

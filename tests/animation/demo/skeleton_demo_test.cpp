@@ -114,8 +114,7 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     {
         support::log_capture log;
         skeletons().clean(false);
-        // The demo level's ragdoll still holds its own model.
-        EXPECT_FALSE(log.has("leaked: demo_body")) << "let go: dropped without a report";
+        EXPECT_FALSE(log.has("leaked")) << "let go: dropped without a report";
     }
 }
 
