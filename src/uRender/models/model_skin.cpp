@@ -165,23 +165,7 @@ bool model_skin::load_mesh(chunk_cursor& vertices_in, vfs::ireader& file, u32 ve
         rlog("! skin '%s': its index chunk is damaged", m_name.c_str());
         return false;
     }
-    mesh_server& server = meshes();
-    mesh_ptr mesh = server.mesh_alloc_begin(m_name);
-    if (!mesh)
-        return false;
-    mesh->vertex_format = vertex_format;
-    mesh->vertex_count = vertex_count;
-    mesh->triangle_count = triangles;
-    mesh->extra_triangle_count = u16(extra);
-    if (!server.mesh_fits(*mesh)) {
-        server.mesh_alloc_cancel(mesh);
-        return false;
-    }
-    server.mesh_fill_vb(*mesh, vertices);
-    server.mesh_fill_ib(*mesh, indices);
-    server.mesh_alloc_end(mesh);
-    m_mesh = std::move(mesh);
-    return true;
+    return make_mesh(vertex_format, vertex_count, triangles, u16(extra), vertices, indices);
 }
 
 // ---- bounds ---------------------------------------------------------------------

@@ -82,14 +82,20 @@ bool model_std::load_own_mesh(vfs::ireader& file)
         rlog("! model '%s': its vertex or index chunk is damaged", m_name.c_str());
         return false;
     }
+    return make_mesh(u16(format), vertex_count, index_count / 3, 0, vertices, indices);
+}
+
+bool model_std::make_mesh(u16 format, u32 vertex_count, u32 triangles, u16 extra_triangles, const void* vertices,
+                          const void* indices)
+{
     mesh_server& server = meshes();
     mesh_ptr mesh = server.mesh_alloc_begin(m_name);
     if (!mesh)
         return false;
-    mesh->vertex_format = u16(format);
+    mesh->vertex_format = format;
     mesh->vertex_count = vertex_count;
-    mesh->triangle_count = index_count / 3;
-    mesh->extra_triangle_count = 0;
+    mesh->triangle_count = triangles;
+    mesh->extra_triangle_count = extra_triangles;
     if (!server.mesh_fits(*mesh)) {
         server.mesh_alloc_cancel(mesh);
         return false;

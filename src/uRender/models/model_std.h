@@ -56,6 +56,12 @@ public:
     static model_std* mem_allocate(const model_std* source);
     void mem_deallocate() override;
 
+protected:
+    // A named range of the shared buffers for the model's own vertices and
+    // indices (3 x (triangles + extra) of them); false when it does not fit.
+    bool make_mesh(u16 format, u32 vertex_count, u32 triangles, u16 extra_triangles, const void* vertices,
+                   const void* indices);
+
 private:
     bool load_own_mesh(vfs::ireader& file);
     bool load_level_piece(vfs::ireader& piece);
