@@ -1512,6 +1512,33 @@ void world_trigger_seeds(seed_folder& seeds)
 // Model files of versions 6 to 9 and kinds 2, 3 and 13 with embedded
 // skeletons, material tables with sets and substitutions; hit presets in
 // both archive layouts.
+// Constrained-bone records of an animation graph's block: a position and
+// orientation bone with two parents each, a look-at bone, one naming bones
+// the skeleton lacks, one without parents; plain and with field names.
+void constrained_bone_seeds(seed_folder& seeds)
+{
+    using parent = procedural::constrained_bone::parent_bones::parent_bone_str;
+    auto record = [](const char* bone, std::vector<parent> position, std::vector<parent> orientation, u32 axis) {
+        procedural::constrained_bone c;
+        c.e_init(str_shared(bone));
+        c.axis = axis;
+        for (const parent& p : position)
+            (void)c.position.bone_strs.push_back(p);
+        for (const parent& p : orientation)
+            (void)c.orientation.bone_strs.push_back(p);
+        return c;
+    };
+    const std::vector<procedural::constrained_bone> records = {
+        record("spine", {{0.5f, str_shared("pelvis")}, {0.5f, str_shared("head")}},
+               {{0.3f, str_shared("l_thigh")}, {0.3f, str_shared("r_thigh")}}, 0),
+        record("head", {{1.0f, str_shared("l_foot")}}, {}, 3),
+        record("tail", {{0.7f, str_shared("nowhere")}}, {{0.2f, str_shared("spine")}}, 0),
+        record("pelvis", {}, {}, 0),
+    };
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("constrained_bones", vfx::constrained_bones_bytes(records, options));
+}
+
 void model_seeds(seed_folder& seeds)
 {
     vfx::model_file file = vfx::demo_body_model();
@@ -1527,6 +1554,7 @@ void model_seeds(seed_folder& seeds)
     }
     for (u8 options : {u8(0x00), u8(0x01)})
         seeds.add("hit_preset", vfx::hit_preset_bytes("demo_body", vfx::demo_hit_preset(), options));
+    constrained_bone_seeds(seeds);
 }
 
 // Render model files: a box with presets in each version layout, a level
@@ -1594,6 +1622,38 @@ void render_seeds(seed_folder& seeds)
             input.insert(input.end(), next.begin(), next.end());
         }
         seeds.add("level_render", input);
+    }
+
+    // The two-room level with its door in every portal version, with and
+    // without the sound block, and damaged portal chunks.
+    const vfx::two_rooms rooms = vfx::two_room_level();
+    vfx::chunk_file room_level;
+    for (const auto& [id, data] : rooms.level_chunks)
+        room_level.chunk(id, data);
+    const bytes sound = vfx::sound_occlusion_bytes(1, 2, {rooms.door});
+    vfx::portal_record nine = rooms.door;
+    nine.points.resize(9, {0, 3, 0});
+    bytes damaged_count = vfx::portal_chunk_bytes(2, rooms.door);
+    damaged_count[0] = 100;
+    std::vector<bytes> portal_files;
+    for (u32 version : {0u, 1u, 2u})
+        for (const bytes& block : {bytes{}, sound})
+            portal_files.push_back(vfx::portals_bytes(version, {rooms.door, rooms.door}, block));
+    portal_files.push_back(vfx::portals_bytes(2, {rooms.door}, vfx::sound_occlusion_bytes(1, 0, {})));
+    portal_files.push_back(vfx::chunk_file()
+                               .chunk(0xFFFF, {2, 0, 0, 0})
+                               .chunk(0, damaged_count)
+                               .chunk(1, vfx::portal_chunk_bytes(2, nine))
+                               .chunk(0xFFFF, {1, 0, 0, 0})
+                               .chunk(2, {1, 2, 3})
+                               .get());
+    for (const bytes& portals : portal_files) {
+        bytes input = part(room_level.get());
+        for (const bytes& more : {rooms.geometry, portals}) {
+            const bytes next = part(more);
+            input.insert(input.end(), next.begin(), next.end());
+        }
+        seeds.add("level_portals", input);
     }
 }
 
@@ -1769,6 +1829,8 @@ void animation_seeds(seed_folder& seeds)
         for (u8 options : {u8(0x00), u8(0x01)})
             seeds.add("skeleton_file", vfx::skeleton_bytes(file, options));
     }
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("skeleton_file", vfx::skeleton_bytes(vfx::proc_body_skeleton(), options));
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
     model_seeds(seeds);
