@@ -615,6 +615,11 @@ void gameplay_entity_seeds(seed_folder& seeds)
                                                entity(403, 0xFFFF, "older", {.layout = 3, .collisions_group = 40})}));
     seeds.add("entity_list",
               vfx::entity_list({entity(404, 0xFFFF, "shell", {.physics_flags = 1, .shell_written = true})}));
+    vfx::shell_record shell;
+    shell.elements.resize(1);
+    shell.elements[0].bones = {0, 2};
+    seeds.add("entity_list", vfx::entity_list({entity(405, 0xFFFF, "shell_record",
+                                                      {.physics_flags = 1, .shell_written = true, .shell = &shell})}));
 
     const auto state = [](const vfx::entity_state_fields& fields) {
         return vfx::archive_bytes(0, [&](u_archive& out) {
@@ -1064,6 +1069,40 @@ void force_field_seeds(seed_folder& seeds)
     seeds.add("force_field_data", joined({{2}, spawn(fields)}));
     fields.volume_count = 70000;
     seeds.add("force_field_data", joined({{2}, spawn(fields)}));
+}
+
+// The physics shell's saved record: a leading byte picks the version (0 to
+// 3: 9, 27, 29, 30) and, with bit 2, a breakable shell.
+void shell_state_seeds(seed_folder& seeds)
+{
+    vfx::shell_record record;
+    record.breaking_blocked = true;
+    vfx::shell_record_element element;
+    element.root_bid = 5;
+    element.accumulated_impulse = 4;
+    element.xform = {{{1, 0, 0, 5}, {0, 1, 0, 6}, {0, 0, 1, 7}}};
+    element.velocity = {1, 2, 3};
+    element.bones = {7, 3, 7, 5};
+    record.elements = {element, element};
+    record.elements[1].root_bid = 9;
+    record.elements[1].bones = {9, 11, 10};
+    const u16 versions[] = {9, 27, 29, 30};
+    for (u8 pick = 0; pick < 8; ++pick)
+        seeds.add("physics_shell_state", joined({{pick}, vfx::archive_bytes(0, [&](u_archive& out) {
+                                                     vfx::write_shell_record(out, record, versions[pick & 3]);
+                                                 })}));
+    seeds.add("physics_shell_state", joined({{3}, vfx::archive_bytes(0, [](u_archive& out) {
+                                                 vfx::write_shell_record(out, {}, 30);
+                                             })}));
+    record.elements[0].shape_count = 40000;
+    seeds.add("physics_shell_state", joined({{7}, vfx::archive_bytes(0, [&](u_archive& out) {
+                                                 vfx::write_shell_record(out, record, 30);
+                                             })}));
+    record.elements[0].shape_count = -1;
+    record.element_count = 70000;
+    seeds.add("physics_shell_state", joined({{3}, vfx::archive_bytes(0, [&](u_archive& out) {
+                                                 vfx::write_shell_record(out, record, 30);
+                                             })}));
 }
 
 // The NPC physics body's target: a leading byte picks the reader (0 the
@@ -2066,6 +2105,7 @@ int main(int argc, char** argv)
     mov_control_seeds(seeds);
     force_field_seeds(seeds);
     npc_body_seeds(seeds);
+    shell_state_seeds(seeds);
     game_flow_seeds(seeds);
     logic_flow_seeds(seeds);
     flow_output_seeds(seeds);

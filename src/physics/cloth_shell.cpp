@@ -224,11 +224,12 @@ void cloth_shell::interpolate_transform(_matrix&, float) { ph_write_lock hold(*t
 
 void cloth_shell::destroy_link(const shell_link&) { ph_write_lock hold(*this); }
 
-void cloth_shell::hit(const hit_info& h)
+bool cloth_shell::hit(const hit_info& h)
 {
     ph_write_lock hold(*this);
     m_last_hit = h;
     set_state(cs_hit_received);
+    return false;
 }
 
 void cloth_shell::on_sleeping_changed(const gtl::weak_ptr<cnxph_element>&)

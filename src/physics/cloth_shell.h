@@ -81,7 +81,7 @@ public:
     void put_to_sleep() override;
     void force_global_pose(const _matrix& m) override;
     void interpolate_transform(_matrix& m, float seconds) override;
-    void hit(const hit_info& h) override;
+    bool hit(const hit_info& h) override;
     void auto_attach() { m_state.fetch_or(cs_auto_attach, std::memory_order_acq_rel); }
     void auto_detach() { m_state.fetch_or(cs_auto_detach, std::memory_order_acq_rel); }
     void destroy_link(const shell_link& link) override;

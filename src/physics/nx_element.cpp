@@ -632,3 +632,19 @@ _vec3<float> nx_com(px::rigid_actor& actor)
     const px::rigid_dynamic* d = actor.is_rigid_dynamic();
     return shell_vec(d ? pose.apply(d->cmass_local_pose().p) : pose.p);
 }
+
+std::vector<u16> cnxph_element::shape_bones() const
+{
+    std::vector<u16> bones;
+    if (!actor)
+        return bones;
+    px::scene_read_lock hold(actor->get_scene());
+    const u32 count = actor->shape_count();
+    for (u32 i = 0; i < count; ++i) {
+        px::shape* shape = nullptr;
+        actor->shapes(&shape, 1, i);
+        if (const cnx_geom* geom = shape ? cast_geom(*shape) : nullptr)
+            bones.push_back(geom->bone);
+    }
+    return bones;
+}

@@ -19,6 +19,8 @@
 // Transforms are row-vector _matrix values (physics/physics_shell.h's
 // owner matrices): "a followed by b" is product(a, b).
 
+#include <vector>
+
 #include "core/math/constants.h"
 #include "physics/nx_raycast_shape.h"
 #include "physics/physics_shell.h"
@@ -110,6 +112,9 @@ public:
     void callback(_matrix& out, const _matrix& pose, const uskeleton::bone_def* bone);
 
     cnx_geom* geom_by_bone(u16 bone) const;
+    // The bones of the actor's shapes that are pieces, in shape order
+    // (the scene's read lock).
+    std::vector<u16> shape_bones() const;
     cnx_geom* root_geom() const { return geom_by_bone(m_root_bone); }
     u16 gmtrl() const;
     // The centre of mass in the world.

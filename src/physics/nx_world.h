@@ -26,6 +26,12 @@
 // update_queues drains them under the world mutex on the physics side.
 // Handlers run without the queue's lock and may queue again.
 //
+// Contacts (physics/nx_contacts.h): the simulation's contact reports are
+// validated and recorded on the simulator thread; each drain merges them
+// into hits on the touched objects and calls of the level's static
+// callback, and takes the bodies that touched the bottom plane out of
+// their shells.
+//
 // Sleep guard: every element the simulation wakes is listed; one that stays
 // awake 15 s of game time (7 s for a shell with its own inclusion group)
 // without being disturbed is put to sleep, so jittering bodies cannot keep
@@ -56,6 +62,7 @@
 #include "physics/cform.h"
 #include "physics/cnx_mesh.h"
 #include "physics/cnx_shape.h"
+#include "physics/nx_contacts.h"
 #include "physics/nx_element.h"
 #include "physics/cnx_raycast_scene.h"
 #include "physics/nx_fluid.h"
@@ -302,6 +309,12 @@ public:
     void update_queues() override;
     void patch_queues() override;
     bool queues_isnt_empty() override;
+    void physics_shell_link_to_obj(cphysics_shell* shell, u16 point, const u_link& target, u16 target_point,
+                                   float distance) override
+    {
+        if (shell)
+            shell->link_to_obj(point, target, target_point, distance);
+    }
     // A shell for the owner (cphysics_shell::create_mt_safe_ex).
     cphysics_shell* create_shell(const shell_create_params& params, u_archive* in, u16 version) override;
 
@@ -319,16 +332,57 @@ public:
     // scene's: with `update` each field's update and the list dropping the
     // destroyed ones; with `simulate` the (at most 12) active fields
     // nearest the view pushing what they touch; with `report` breakable
-    // pieces they touch are split off (once shells can split).
+    // pieces they touch are split off.
     void ffs_update(int update, int simulate, int report);
     // Makes every self-destruct field expire, then updates.
     void _ffs_force2destruct();
+    // Splits the breakable pieces a field with the break flag touched.
+    void ffs_split(base_force_field& field);
     // The fields in the world's list.
     u32 force_field_count();
     // The fields in the list and the active ones among them.
     void ffs_count(u32& whole, u32& active);
     // The at most 12 fields the last ffs_update simulated.
     static constexpr u32 max_simulated_fields = 12;
+
+    // ---- contacts (nx_world_contacts.cpp; see physics/nx_contacts.h) ----
+    // The unsafe half: simulator thread and controller moves; takes only
+    // the contact lock.
+    // One reported pair with the pair header's two actors.
+    void process_contact_unsafe(const px::contact_pair& pair, px::rigid_actor* const* actors);
+    // Two kinematic bodies touch: a body geometry pushed into a controller
+    // of another object becomes a contact; 1 when one was recorded.
+    int process_kin2kin_contact_unsafe(px::rigid_actor& a, px::rigid_actor& b);
+    // A body's shape pushed against a character controller (5 m/s and up,
+    // the velocity limited to 20 m/s).
+    void hit_mc(px::shape* shape, mov_control_nx* control);
+    // Records (s0, s1) and, with `both`, (s1, s0) at the point.
+    void add_incoming_contact_unsafe(uph_shape_base* s0, uph_shape_base* s1, const _vec3<float>& vel0,
+                                     const _vec3<float>& vel1, const _vec3<float>& point,
+                                     const _vec3<float>& normal, bool both);
+    void add_incoming_contact_unsafe(const incoming_contact& contact);
+    // Speed, energy and distance tests; `speed` is the relative speed of an
+    // accepted contact.
+    int valid_incoming_contact_unsafe(uph_shape_base* s0, uph_shape_base* s1, const _vec3<float>& rel_vel,
+                                      float& speed);
+    int valid_incoming_contact_unsafe(px::rigid_actor& a, px::rigid_actor& b);
+    // A pair with the bottom plane: the other shape is listed for removal
+    // from its shell and the contact is not reported.
+    bool check_for_downplane_unsafe(uph_shape_base* a, uph_shape_base* b);
+    // Appends a built record under the contact lock (past 65,535 records
+    // between drains: dropped).
+    void push_contact(contact_desc&& record);
+    // The processing half, on the physics side once per drain.
+    void process_contacts();
+    void add_filtered_contact(const contact_desc& record, u32 time, bool unfiltered);
+    // Each listed body's element is taken out of its shell.
+    void process_penetrations();
+    void deinit_penetrations();
+    // Drops every record, remembered contact and listed penetration.
+    void clear_contacts();
+    u32 contact_count();
+    u32 contact_memory_count();
+    u32 penetration_count();
 
     // ---- the library's objects ----
     px::physics* sdk() const { return m_sdk; }
@@ -344,6 +398,8 @@ public:
     void unlock_simulation() { m_locker.unlock(); }
     u64 substep_total() const { return m_substeps; }
     float step_length() const { return m_step_length; }
+    // The time the current frame hands the stepper.
+    float frame_delta() const { return m_frame_delta; }
 
     // ---- queues (any thread) ----
     void add_trigger_event(const trigger_event& event) { m_triggers.add(this, event); }
@@ -516,6 +572,9 @@ private:
     // world has one, else made by the form server.
     void load_super_static();
     void init_penetrations();
+    struct contact_group;
+    void group_contacts(const std::vector<contact_desc>& records);
+    void deliver_group(const std::vector<contact_desc>& records, const contact_group& group, u32 now);
     // Takes down the pieces of every static-mesh form still built.
     void release_static_pieces();
     // Empties every shell still living.
@@ -583,6 +642,18 @@ private:
 
     statistics m_stats;
     statistics m_stats_max;
+
+    contact_lists m_contacts;
+    // The processing half's scratch, reused between drains: record indices
+    // in group order and the groups by target.
+    struct contact_group {
+        const void* key;
+        u32 first;
+        u32 count;
+    };
+    std::vector<u32> m_contact_order;
+    std::vector<contact_group> m_contact_groups;
+    std::vector<u32> m_contact_slots;
 
     // The force fields' list and its lock (nx_world_ff.cpp); made on first
     // use.

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "physics/nx_world.h"
+#include "physics/nx_element.h"
 #include "u_character/force_fields/force_field.h"
+#include "u_character/force_fields/nx_force_field.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -136,9 +138,38 @@ uphysics::i_ph_force_field* cnxph_world::invoke_mc_field(const icform_shape::sha
     return ffs_listed(field);
 }
 
+// A field whose record asks for breaking splits off the breakable pieces
+// it touched in its last step: shapes of elements that still carry other
+// shapes, of shells whose breaking is open. The splits run after every
+// lock but the shell's own is released.
+void cnxph_world::ffs_split(base_force_field& field)
+{
+    // Shells are not held by counts of their owners: weak pointers only.
+    std::vector<std::pair<gtl::weak_ptr<cphysics_shell>, u16>> splits;
+    {
+        ph_write_lock hold(field);
+        const force_field_data* data = field._data();
+        NxForceField* first = field.first_field();
+        if (!data || !first || !(data->type_word & force_field_data::flag_break))
+            return;
+        px::scene_read_lock read(m_scene);
+        for (const NxForceFieldShapeGroup* group : first->groups())
+            for (px::shape* shape : group->touched_shapes) {
+                const cnx_geom* geom = cast_geom(*shape);
+                px::rigid_actor* actor = shape->actor();
+                cnxph_element* element = geom && actor && actor->shape_count() >= 2 ? actor_element(*actor) : nullptr;
+                cphysics_shell* shell = element ? element->shell() : nullptr;
+                if (shell && shell->is_breakable() && !shell->breaking_blocked())
+                    splits.emplace_back(shell, geom->bone);
+            }
+    }
+    for (auto& [shell, bone] : splits)
+        if (cphysics_shell* living = shell.get())
+            living->split_element(bone);
+}
+
 void cnxph_world::ffs_update(int update, int simulate, int report)
 {
-    (void)report;
     ff_registry& registry = ffs();
     {
         threading::scoped_lock<threading::mutex> hold(registry.lock);
@@ -172,8 +203,11 @@ void cnxph_world::ffs_update(int update, int simulate, int report)
                           });
         registry.ranking.resize(max_simulated_fields);
     }
-    for (const auto& each : registry.ranking)
+    for (const auto& each : registry.ranking) {
         each.field->simulate(m_step_length);
+        if (report)
+            ffs_split(*each.field);
+    }
     registry.copy.clear();
 }
 

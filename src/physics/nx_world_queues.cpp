@@ -56,9 +56,15 @@ void process_sleep_event(px::rigid_actor& actor, bool awake)
 // The main scene's reports, on the simulator thread inside fetch_results.
 class px_simulation_clb final : public px::simulation_callback {
 public:
-    // Contacts are processed by the contact records of the level, which
-    // read the pairs themselves.
-    void on_contact(const px::contact_pair_header&, const px::contact_pair*, u32) override {}
+    // Each pair's points are validated and recorded for the next drain.
+    void on_contact(const px::contact_pair_header& header, const px::contact_pair* pairs, u32 count) override
+    {
+        cnxph_world* world = physics_world();
+        if (!world || (header.flags & 0x3))
+            return;
+        for (u32 i = 0; i < count; ++i)
+            world->process_contact_unsafe(pairs[i], header.actors);
+    }
     void on_trigger(const px::trigger_pair* pairs, u32 count) override
     {
         for (u32 i = 0; i < count; ++i) {
@@ -127,6 +133,8 @@ void cnxph_world::update_queues()
     cphysics_world::update_queues();
     m_triggers.process([](cnxph_world& world, trigger_event& event) { world.on_event(event); });
     m_sleeps.process([](cnxph_world& world, sleep_event& event) { world.on_event(event); });
+    process_contacts();
+    process_penetrations();
     // A release is carried out when the taken entries go: the last
     // reference of the form or shell is let go on this thread under the
     // world mutex.
@@ -156,6 +164,7 @@ void cnxph_world::patch_queues()
     m_triggers.clear();
     m_sleeps.clear();
     m_interps.clear();
+    clear_contacts();
 }
 
 bool cnxph_world::queues_isnt_empty()

@@ -101,7 +101,8 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     put_scene_to_sleep();
     // The static collision leaves with the scene; the super-static form
     // keeps its meshes for the next load.
-    m_bottom_plane = nullptr;
+    clear_contacts();
+    deinit_penetrations();
     if (m_super_static)
         m_super_static->destroy(false);
     release_static_pieces();

@@ -11,6 +11,7 @@
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_element.h"
+#include "physics/nx_shell_breakable.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell_local.h"
 #include "physics/physics_world.h"
@@ -76,9 +77,10 @@ cphysics_shell* cphysics_shell::create_mt_safe(const shell_create_params& params
 cphysics_shell* cphysics_shell::make_of_type(cphysics_shell* given, int type)
 {
     switch (type) {
-    case st_body:
     case st_breakable_blocked:
     case st_breakable:
+        return given ? given : new cnxph_shell_breakable;
+    case st_body:
     case st_additional: {
         cphysics_shell* shell = given ? given : new cphysics_shell;
         if (type == st_additional)
@@ -126,7 +128,7 @@ void cphysics_shell::add_fixed_bones(const u_vector16<str_shared>& names)
     }
 }
 
-void cphysics_shell::create_mt_unsafe(const shell_create_params& params, u_archive*, u16)
+void cphysics_shell::create_mt_unsafe(const shell_create_params& params, u_archive* in, u16 version)
 {
     const bool mt_safe = read_flag(phf_mt_safe) != 0;
     if (mt_safe) {
@@ -143,14 +145,17 @@ void cphysics_shell::create_mt_unsafe(const shell_create_params& params, u_archi
     set_collision_group(params.collision_group);
     if (!mt_safe)
         return;
-    // The saved record of a shell is read with its save and load; until
-    // then a restored shell starts from its build.
+    deffered_loading_data* saved = nullptr;
+    if (in && (params.load_a || params.load_b))
+        if (auto section = in->do_r_section(0, "physics_shell"))
+            load_dynamic(*section, version, saved);
     {
         ph_write_lock hold(*this);
         _fix_bones();
     }
     if (params.kinematic)
         kinematic(true);
+    load_dynamic_ex(saved);
     ph_write_lock hold(*this);
     for (cnxph_element* element : elements)
         if (element->read_flag(phf_wake_after_load)) {
@@ -344,8 +349,13 @@ void cphysics_shell::put_simulated_to_sleep()
 void cphysics_shell::destruct()
 {
     ph_write_lock hold(*this);
-    while (!links.empty())
+    while (!links.empty()) {
+        const u32 before = links.size();
         destroy_link(links[0]);
+        // A record its own shell does not match (a damaged pair) still goes.
+        if (links.size() == before)
+            links.erase(0);
+    }
     if (!joints.empty()) {
         put_simulated_to_sleep();
         for (cphysics_joint* joint : joints) {
@@ -365,33 +375,6 @@ void cphysics_shell::destruct()
     assign_flags(phf_mt_safe | phf_destroyed);
 }
 
-void cphysics_shell::destroy_link(const shell_link& link)
-{
-    for (u32 i = 0; i < links.size(); ++i) {
-        const shell_link& each = links[i];
-        if (each.shell == link.shell && each.kind == link.kind && each.bone == link.bone &&
-            each.joint == link.joint) {
-            links.erase(i);
-            break;
-        }
-    }
-    if (link.joint) {
-        link.joint->destroy();
-        delete link.joint;
-    }
-}
-
-uobject* cphysics_shell::link_target(const shell_link& link)
-{
-    if (!link.target)
-        return nullptr;
-    if (link.kind == shell_link::kind_controller)
-        return static_cast<mov_control*>(link.target)->owner_ref().get();
-    if (link.kind == shell_link::kind_shell)
-        return static_cast<cphysics_shell*>(link.target)->owner_get();
-    return nullptr;
-}
-
 void cphysics_shell::reload_model(cphysics_shell* shell)
 {
     if (!shell || shell->read_flag(phf_destroyed))
@@ -408,7 +391,9 @@ void cphysics_shell::reload_model(cphysics_shell* shell)
     params.kinematic = shell->read_flag(phf_kinematic) != 0;
     params.collision_group = shell->get_clg();
     params.own_group = shell->read_flag(phf_own_inclusion_group) != 0;
-    params.type = shell->read_flag(phf_additional_shell) ? st_additional : st_body;
+    params.type = shell->is_breakable() ? (shell->read_flag(phf_breaking_blocked) ? st_breakable_blocked : st_breakable)
+                  : shell->read_flag(phf_additional_shell) ? st_additional
+                                                            : st_body;
     params.no_attached_moves = shell->read_flag(phf_no_attached_moves) != 0;
     u_vector16<str_shared> fixed;
     const uskeleton::skeleton_value* def = skeleton_def_of(params.owner);

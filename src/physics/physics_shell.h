@@ -32,9 +32,14 @@
 // (reload_model) at the frame step that commits the model, and meanwhile
 // the shell is its visual model's box.
 //
-// Not built yet: the shell's saved record, hits, links to other objects
-// and breaking; those operations answer as a shell without them. Cloth
-// shells are physics/cloth_shell.h.
+// Hits, joints and links (physics_shell_hits.cpp): a hit pushes the
+// element of its bone; an element can be taken out (kill_element: its
+// joints go, its bone is hidden); links tie an element to another shell or
+// a controller by a distance joint (recorded in both shells), or to the
+// world by a spherical joint through a kinematic anchor the game moves.
+// Breakable shells (nx_shell_breakable.h) split under hits and explosions.
+// The saved record (physics_shell_save.cpp) is written with the owner's
+// save and applied after the rebuild. Cloth shells are physics/cloth_shell.h.
 //
 // Threads and locks: any game thread, the skeleton update (callback, under
 // the read lock, so several bones of one skeleton may be served at once)
@@ -45,9 +50,11 @@
 // is atomic, so reading and changing flags needs no lock.
 
 #include <atomic>
+#include <vector>
 
 #include "animation/control.h"
 #include "core/containers/u_vector.h"
+#include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -55,6 +62,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "physics/ph_lockable.h"
+#include "vEdiroz/objects/u_link.h"
 
 class uobject;
 class u_archive;
@@ -387,23 +395,97 @@ public:
     void _calculate_buoyancy(cnxph_element& element, float surface_y);
     void _calculate_buoyancy(cnxph_element& element, float surface_y, const _vec3<float>& point, float weight);
 
-    // ---- what later parts of the shell fill in ----
-    virtual void hit(const hit_info& h) { (void)h; }
+    // ---- hits, element removal, joints and links (physics_shell_hits.cpp) ----
+    // A hit's impulse (`impulse`, times the mass for mul_by_mass hits) at
+    // its point on the element of its bone, along its direction. On a shell
+    // with a skeleton, explosions (their shells' own business) and hits of
+    // type collision or ignore change nothing. Answers whether something
+    // broke (never, on a plain shell). Takes the write lock.
+    virtual bool hit(const hit_info& h);
+    // An explosion's effect on a plain shell: none.
+    void _explosion_hit(const hit_info& h) { (void)h; }
+    // No lock: bone 0xFFFF the root element, else the element of the bone.
+    void _apply_impulse_trace(const _vec3<float>& from, const _vec3<float>& dir, float power, u16 bone);
+    // Takes the element rooted at the bone out of the shell: its joints go,
+    // the bone is hidden, death particles play and the owner hears it.
+    // Without `force` an element still carrying other bones' shapes stays.
+    // No lock: the caller serialises changes of the shell.
+    void kill_element(u16 root_bone, bool force, bool);
+    // Whether the element carries shapes of bones other than its root.
+    bool element_canbesplited(cnxph_element* element) const;
+    // No lock: every joint of the bone is released and forgotten.
+    void kill_joint(u16 bone);
+    virtual void limit_joints() {}
+    // Holds the element of the bone to the world at its pose through a
+    // kinematic anchor (a link of kind 2); null when no element has it.
+    virtual cphysics_joint* create_spherical_joint(u16 bone);
+    // Moves a kind-2 link's anchor to m.
+    virtual void move_elem_by_mover(cphysics_joint* joint, const _matrix& m);
+    // A link's joint ends its link; any other joint is released.
+    virtual void destroy_joint(cphysics_joint* joint);
+    // A distance link from the bone's element to the target's shell (its
+    // target bone's element) or, without a shell, its controller. No lock.
+    void link_to_obj(u16 bone, const u_link& target, u16 target_bone, float distance);
+    void _link_to_mc(u16 bone, mov_control* control, float distance);
+    void _link_to_shell(u16 bone, cphysics_shell* other, u16 target_bone, float distance);
+    // Ends the link of the bone to the target (and its target bone).
+    virtual void unlink_from_obj(u16 bone, const u_link& target, u16 target_bone);
+    // Forgets the link in its shell (and, for a link between shells, in the
+    // other one) and releases its joint once. No lock.
+    virtual void destroy_link(const shell_link& link);
+    // The object at the other end of a link: the controller's or the other
+    // shell's owner; null for a link to the world or a gone owner.
+    static uobject* link_target(const shell_link& link);
+
+    // ---- breaking and saving (filled in by the breakable shell) ----
     virtual bool is_breakable() const { return false; }
+    virtual bool split_element(u16 bone)
+    {
+        (void)bone;
+        return false;
+    }
     virtual void break_particles_break(const str_shared& name) { (void)name; }
     virtual void break_particles_death(const str_shared& name) { (void)name; }
+    // The death particles' name; empty on a plain shell.
+    virtual str_shared break_particles_death() const { return {}; }
     virtual void block_breaking(bool block) { (void)block; }
-    virtual void save_dynamic(u_archive& out) { (void)out; }
+    virtual bool breaking_blocked() const { return false; }
+
+    // ---- the saved record (physics_shell_save.cpp) ----
+    // What load_dynamic read, kept until load_dynamic_ex applies it.
+    struct deffered_loading_data {
+        struct element_desc {
+            u16 root_bid = 0xFFFF;
+            float accumulated_impulse = 0;
+            // The root bone's model transform.
+            matrix_43T xform = m43f_identity;
+            _vec3<float> velocity = {0, 0, 0};
+            bool nx_awake = false;
+            // The root bone first, then the others ascending.
+            std::vector<u16> bones;
+        };
+        std::vector<element_desc> elements;
+        u16 version = 0;
+        bool breaking_blocked = false;
+    };
+    // Writes the record in the section "physics_shell": breaking blocked,
+    // then each element's root bone, break impulse, root bone transform,
+    // velocity, awake state and the bones of its shapes. Read lock.
+    virtual void save_dynamic(u_archive& out);
+    // Reads the record of the owner's version (older forms: no awake state
+    // below 10, the four-row pose below 28, breaking blocked not trusted up
+    // to 29) into a new `out`. A record whose counts pass its data fails
+    // the archive and gives none (the shell keeps its build). Write lock.
+    virtual void load_dynamic(u_archive& in, u16 version, deffered_loading_data*& out);
+    // Applies the record (a plain shell only frees it) and clears `data`.
+    virtual void load_dynamic_ex(deffered_loading_data*& data);
+    // Sorts a read bone list, drops repeats and puts the root first.
+    static void process_bones_list(std::vector<u16>& bones, u16 root);
     // One step of the interpolating joints' limits over [start, end]
     // (engine milliseconds): the angles reach their final values at the
     // window's middle; after it the flagged axes are locked. True while the
     // window lasts. Physics side, under the world mutex.
     virtual bool _interpolate_joints(u32 start, u32 end);
-    // Releases the link's joint and forgets the link.
-    virtual void destroy_link(const shell_link& link);
-    // The object at the other end of a link: the controller's or the other
-    // shell's owner; null for a link to the world or a gone owner.
-    static uobject* link_target(const shell_link& link);
 
     // Engine frame of the last attach; -1 before.
     s32 attach_stamp = -1;

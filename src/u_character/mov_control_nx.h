@@ -150,6 +150,7 @@ public:
 
     // ---- controller_callback ----
     void on_shape_hit(const NxControllerShapeHit& hit) override;
+    void report_contact(const NxControllerShapeHit& hit, uph_shape_base& touched);
     void on_cct_hit(const NxControllersHit& hit) override;
     Controller* is_cct(const px::shape* shape) override;
     Controller* my_cct() override { return controller; }

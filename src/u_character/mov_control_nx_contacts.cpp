@@ -78,6 +78,20 @@ void mov_control_nx::apply_pushes()
     m_push_count = 0;
 }
 
+// The world hears a touch of a body as a contact both ways: the body's
+// owner may be hit by the character, and the character by a fast body.
+void mov_control_nx::report_contact(const NxControllerShapeHit& hit, uph_shape_base& touched)
+{
+    cnxph_world* world = physics_world();
+    if (!world)
+        return;
+    const px::rigid_dynamic* body = hit.shape->actor() ? hit.shape->actor()->is_rigid_dynamic() : nullptr;
+    const px::vec3 v = body ? px::velocity_at_pos(*body, hit.world_pos) : px::vec3{};
+    world->add_incoming_contact_unsafe(this, &touched, vel(), {v.x, v.y, v.z},
+                                       {hit.world_pos.x, hit.world_pos.y, hit.world_pos.z},
+                                       {hit.world_normal.x, hit.world_normal.y, hit.world_normal.z}, true);
+}
+
 void mov_control_nx::on_shape_hit(const NxControllerShapeHit& hit)
 {
     if (!hit.shape)
@@ -101,6 +115,7 @@ void mov_control_nx::on_shape_hit(const NxControllerShapeHit& hit)
         return;
     }
     material_set(shape_material(*hit.shape), hit.world_pos, hit.world_normal);
+    report_contact(hit, *base);
     if (px::dot(velocity_out, velocity_out) < 1e-7f)
         return;
     px::rigid_dynamic* body = hit.shape->actor() ? hit.shape->actor()->is_rigid_dynamic() : nullptr;

@@ -709,3 +709,50 @@ TEST_F(mov_control_scene, the_multiplayer_zone_keeps_players_apart)
 }
 
 } // namespace
+
+namespace {
+
+// A kinematic body's owner, answering its shell.
+class pushing_body final : public uobject {
+public:
+    cphysics_shell* slow_physics_shell() const override { return shell; }
+    cphysics_shell* shell = nullptr;
+};
+
+TEST_F(mov_control_scene, a_kinematic_body_runs_into_a_controller_from_5_m_s_on)
+{
+    const _vector camera = engine.camera().position;
+    engine.camera().position = {-10, 0, 0, 1};
+    mov_control_nx& player = make(0, {-10, 0, 0});
+    gtl::intrusive_ptr<pushing_body> owner(new pushing_body);
+    owner->model = new object_test::test_model("crate");
+    owner->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
+    owner->xform.c = {-12, 0, 0, 1};
+    shell_create_params params;
+    params.owner = owner.get();
+    params.collision_group = 1;
+    params.kinematic = 1;
+    owner->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+    ASSERT_NE(owner->shell, nullptr);
+    cnxph_element& element = *owner->shell->elements[0];
+    px::shape* shape = nullptr;
+    element.actor->shapes(&shape, 1);
+    struct row {
+        float speed;
+        u32 records;
+    } rows[] = {{3, 0}, {30, 1}};
+    for (const row& r : rows) {
+        world->clear_contacts();
+        {
+            px::scene_write_lock hold(world->main_scene());
+            element.dynamic()->set_linear_velocity({r.speed, 0, 0});
+        }
+        world->hit_mc(shape, &player);
+        EXPECT_EQ(world->contact_count(), r.records) << r.speed;
+    }
+    world->clear_contacts();
+    cphysics_shell::destroy(owner->shell, 0);
+    engine.camera().position = camera;
+}
+
+} // namespace

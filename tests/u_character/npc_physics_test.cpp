@@ -29,7 +29,11 @@ namespace {
 
 class recording_shell final : public cphysics_shell {
 public:
-    void hit(const hit_info& h) override { hits.push_back(h); }
+    bool hit(const hit_info& h) override
+    {
+        hits.push_back(h);
+        return false;
+    }
     void lin_vel(const _vec3<float>& v) override { start_velocity = v; }
     // Built at once: no skeleton has to take its bone callback first.
     bool ready() const override { return true; }

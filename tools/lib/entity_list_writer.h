@@ -33,6 +33,7 @@
 
 #include "content_writers.h"
 #include "core/archive/u_archive.h"
+#include "save_writer.h"
 
 namespace vfx {
 
@@ -169,7 +170,8 @@ struct effect_state_fields {
 // the bool "no_collision", 3 writes "collisions_group" and only the model
 // of a saved shell, 4 and later the model, skeleton and bone count too.
 // A shell's saved state is the physics library's own; here it is one u32
-// "shell_state" (what the test shells read), written when `shell_written`.
+// "shell_state" (what the test shells read), or the physics shell's record
+// when `shell` is set, written when `shell_written`.
 struct entity_spawn_fields {
     struct link {
         u16 target = 0xFFFF;
@@ -204,6 +206,9 @@ struct entity_spawn_fields {
     bool shell_written = false;
     u32 shell_state = 0;
     std::vector<link> links = {};
+    // When set, a physics shell's own record (save_writer.h) in place of
+    // "shell_state".
+    const shell_record* shell = nullptr;
 };
 
 // A gameplay entity's own state, after the effect's. `close_count` is

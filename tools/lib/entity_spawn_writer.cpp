@@ -36,7 +36,9 @@ void write_entity_spawn(u_archive& out, const entity_spawn_fields& fields)
         out.w_u32(0, "ph_shell_skltn_bcount", "u32", fields.shell_bones);
     }
     out.w_bool(0, "ph_shell_writed", "bool", fields.shell_written);
-    if (fields.shell_written)
+    if (fields.shell_written && fields.shell)
+        write_shell_record(out, *fields.shell, 30);
+    else if (fields.shell_written)
         out.w_u32(0, "shell_state", "u32", fields.shell_state);
     auto records = out.w_array(0, "ph_links", "rec_%04d", u32(fields.links.size()));
     for (const entity_spawn_fields::link& link : fields.links) {

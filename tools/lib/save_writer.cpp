@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "package_writer.h"
 
@@ -126,6 +127,38 @@ bytes player_file(const bytes& data, const std::string& build, save_damage damag
 
     damage_file(file, damage, {raw_at, u32(data.size()), 0});
     return file;
+}
+
+void write_shell_record(u_archive& out, const shell_record& record, u16 version)
+{
+    auto section = out.do_w_section(0, "physics_shell", "section");
+    section->w_bool(0, "breaking_blocked", "bool", record.breaking_blocked);
+    const u32 count = record.element_count >= 0 ? u32(record.element_count) : u32(record.elements.size());
+    auto items = section->w_array(0, "elements", "rec_%04d", count);
+    for (u32 e = 0; e < record.elements.size() && e < count; ++e) {
+        const shell_record_element& element = record.elements[e];
+        u_archive& item = **items->next();
+        item.w_u16(0, "root_bid", "u16", element.root_bid);
+        item.w_fp32(0, "accumulated_impulse", "fp32", element.accumulated_impulse);
+        if (version < 28) {
+            const matrix_43T& t = element.xform;
+            _matrix rows;
+            rows.i = {t.m[0][0], t.m[1][0], t.m[2][0], 0};
+            rows.j = {t.m[0][1], t.m[1][1], t.m[2][1], 0};
+            rows.k = {t.m[0][2], t.m[1][2], t.m[2][2], 0};
+            rows.c = {t.m[0][3], t.m[1][3], t.m[2][3], 1};
+            item.w_pose(0, "xform", "pose, matrix", rows);
+        } else {
+            item.w_pose_43T(0, "xform", "pose, matrix_43T", element.xform);
+        }
+        item.w_vec3f(0, "velocity", "vec3f", element.velocity);
+        if (version >= 10)
+            item.w_bool(0, "nx_awake", "bool", element.nx_awake);
+        const u32 shapes = element.shape_count >= 0 ? u32(element.shape_count) : u32(element.bones.size());
+        auto records = item.w_array(0, "shapes", "rec_%04d", shapes);
+        for (u32 b = 0; b < element.bones.size() && b < shapes; ++b)
+            (*records->next())->w_u16(0, "bid", "u16", element.bones[b]);
+    }
 }
 
 } // namespace vfx

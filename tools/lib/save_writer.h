@@ -17,8 +17,13 @@
 // raw size, fail to unpack): each changes one thing of a good file.
 
 #include <string>
+#include <vector>
 
 #include "content_writers.h"
+#include "core/math/matrix.h"
+#include "core/math/vector.h"
+
+class u_archive;
 
 namespace vfx {
 
@@ -56,5 +61,28 @@ bytes save_file(const save_parts& parts, save_damage damage = save_damage::none)
 // no build text when `build` is empty. Truncation and raw sizes as above;
 // wrong_part_crc does not apply.
 bytes player_file(const bytes& data, const std::string& build, save_damage damage = save_damage::none);
+
+// A physics shell's saved record (in its section "physics_shell" of the
+// entity's record) as the owner's save `version` reads it: no "nx_awake"
+// below 10, the pose as four rows of three floats ("pose, matrix": axes,
+// then the position) below 28, the three-row form after. `shape_count`
+// claims more (or fewer) shapes than `bones` holds when set, as damaged
+// saves do; `element_count` the same for the elements.
+struct shell_record_element {
+    u16 root_bid = 0;
+    float accumulated_impulse = 0;
+    // Rows (x axis x, y axis x, z axis x, position x), then y, then z.
+    matrix_43T xform = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    _vec3<float> velocity = {0, 0, 0};
+    bool nx_awake = true;
+    std::vector<u16> bones;
+    s64 shape_count = -1;
+};
+struct shell_record {
+    bool breaking_blocked = false;
+    std::vector<shell_record_element> elements;
+    s64 element_count = -1;
+};
+void write_shell_record(u_archive& out, const shell_record& record, u16 version);
 
 } // namespace vfx

@@ -527,6 +527,11 @@ public:
 
     vec3 linear_velocity() const;
     vec3 angular_velocity() const;
+    // The velocities the body had when the last step began. Contact reports
+    // read them: by the time a touch is reported the solver has already
+    // stopped the bodies that touched.
+    vec3 step_linear_velocity() const { return m_step_linear; }
+    vec3 step_angular_velocity() const { return m_step_angular; }
     void set_linear_velocity(const vec3& v, bool wake = true);
     void set_angular_velocity(const vec3& w, bool wake = true);
     // Damping as a rate per second (0 and up): velocities fall by e^(-d t).
@@ -583,6 +588,8 @@ private:
     u8 m_body_flags = 0;
     bool m_has_target = false;
     transform m_target;
+    vec3 m_step_linear;
+    vec3 m_step_angular;
 };
 
 // Mass helpers: the mass, centre of mass and inertia of a dynamic actor
@@ -596,6 +603,8 @@ void add_force_at_pos(rigid_dynamic& body, const vec3& force, const vec3& positi
                       force_mode mode = force_mode::force, bool wake = true);
 // The world velocity of the body's point at `position`.
 vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position);
+// The same with the velocities the body had when the last step began.
+vec3 step_velocity_at_pos(const rigid_dynamic& body, const vec3& position);
 
 // ---- events ----
 

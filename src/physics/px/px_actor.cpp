@@ -606,4 +606,10 @@ vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position)
     return body.linear_velocity() + cross(body.angular_velocity(), position - com);
 }
 
+vec3 step_velocity_at_pos(const rigid_dynamic& body, const vec3& position)
+{
+    vec3 com = from_bt(actor_access::body(body)->getCenterOfMassPosition());
+    return body.step_linear_velocity() + cross(body.step_angular_velocity(), position - com);
+}
+
 } // namespace px

@@ -66,6 +66,11 @@ struct actor_access {
     static transform& reported_pose(rigid_actor& a) { return a.m_reported_pose; }
     static bool& was_sleeping(rigid_actor& a) { return a.m_was_sleeping; }
     static joint* joints(const rigid_actor& a) { return a.m_joints; }
+    static void keep_step_velocity(rigid_dynamic& d, const vec3& linear, const vec3& angular)
+    {
+        d.m_step_linear = linear;
+        d.m_step_angular = angular;
+    }
     static bool take_target(rigid_dynamic& d, transform& out)
     {
         if (!d.m_has_target)

@@ -526,8 +526,12 @@ struct scene_impl {
     {
         for (rigid_actor* a : actors) {
             rigid_dynamic* body = a->is_rigid_dynamic();
+            if (!body)
+                continue;
+            const btRigidBody* bt = actor_access::body(*a);
+            actor_access::keep_step_velocity(*body, from_bt(bt->getLinearVelocity()), from_bt(bt->getAngularVelocity()));
             transform target;
-            if (body && actor_access::take_target(*body, target))
+            if (actor_access::take_target(*body, target))
                 actor_access::body(*a)->setWorldTransform(to_bt(target * body->cmass_local_pose()));
         }
     }

@@ -23,6 +23,7 @@ struct hit_info {
         forced = 0x0008,        // counts below the power floor; network hits
         final_hit = 0x0010,     // delivered by the network as the killing hit
         cancelled = 0x0020,     // no damage; hit returns false
+        explosion = 0x0040,     // an explosion's hit
         no_hitmark = 0x0080,
         uncapped = 0x0100,      // not capped by the low health border
     };

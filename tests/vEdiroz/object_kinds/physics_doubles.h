@@ -38,7 +38,11 @@ public:
         shell_journal().push_back("wake");
         cphysics_shell::wake_up();
     }
-    void hit(const hit_info& h) override { pushes.push_back(h.impulse); }
+    bool hit(const hit_info& h) override
+    {
+        pushes.push_back(h.impulse);
+        return false;
+    }
     void block_breaking(bool block) override { shell_journal().push_back(block ? "block" : "unblock"); }
     void save_dynamic(u_archive& out) override { out.w_u32(0, "shell_state", "u32", state); }
 
