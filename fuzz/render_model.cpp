@@ -3,19 +3,57 @@
 // create_model with a caller's reader, then its presets. The shared buffers
 // are main-memory copies made off the context thread. A model that loads
 // lies inside the buffers; its presets hold what their chunk said.
+//
+// Skeleton models (kinds 2, 3, 13) get their control from a test skeleton
+// manager that makes it from the demo ragdoll's model, so the input drives
+// the render side (mesh chunks 15 and 16, skins, hierarchies) and not the
+// skeleton description, which has targets of its own.
 #include <cstdint>
 #include <cstring>
 
+#include "animation/skeleton_manager.h"
 #include "core/fs/reader.h"
 #include "core/memory/u_memory.h"
 #include "fuzz_check.h"
 #include "mesh_server_fuzz.h"
+#include "model_writer.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
+
+namespace {
+
+class ragdoll_controls final : public skeleton_manager {
+public:
+    explicit ragdoll_controls(skeleton_manager* real) : m_real(real), m_model(vfx::model_bytes(vfx::demo_ragdoll_skeletal_model())) {}
+
+    uskeleton::skeleton* create_control(const str_shared&, const gtl::intrusive_ptr<vfs::ireader>&,
+                                        urender::load_params*) override
+    {
+        void* copy = memory().main_realloc(nullptr, u32(m_model.size()), 16, "fuzz");
+        std::memcpy(copy, m_model.data(), m_model.size());
+        const gtl::intrusive_ptr<vfs::ireader> file(new vfs::autofree_reader(copy, s32(m_model.size())));
+        return m_real->create_control(str_shared("fuzz_ragdoll"), file, nullptr);
+    }
+    void destroy_control(uskeleton::skeleton*& skeleton) override { m_real->destroy_control(skeleton); }
+
+private:
+    skeleton_manager* m_real;
+    vfx::bytes m_model;
+};
+
+void install_controls()
+{
+    static ragdoll_controls controls(g_skeleton);
+    g_skeleton = &controls;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     urender::mesh_server& meshes = fuzz_mesh_server();
+    static const bool installed = (install_controls(), true);
+    (void)installed;
     // A heap block of exactly the input's size, so a read past it is seen.
     void* copy = memory().main_realloc(nullptr, u32(size ? size : 1), 16, "fuzz");
     std::memcpy(copy, data, size);
@@ -32,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     params.flags = 4;
     if (const urender::presets_ptr presets = meshes.create_mpresets(file, params))
         check(presets->presets.size() + presets->modificators.size() <= 0xFFFF);
-    meshes.serial_update();
+    meshes.destroy_all_dying();
     meshes.meshes_gc();
     check(meshes.used_vertices() == 0);
     return 0;

@@ -1621,6 +1621,24 @@ void render_seeds(seed_folder& seeds)
     soft_body.shader = "deffer_%s";
     soft_body.write_geometry = false;
     seeds.add("render_model", vfx::render_model_bytes(soft_body));
+    // Skins of both index layouts, a hierarchy with two LODs, and a
+    // skeletal model whose meshes are nested (chunk 15).
+    const float centre[3] = {0, 0, 0};
+    for (u8 version : {u8(16), u8(17)})
+        seeds.add("render_model", vfx::render_model_bytes(vfx::skin_box_model({0, 1, 4}, 1.0f, centre, version)));
+    vfx::render_model_file hierarchy;
+    hierarchy.kind = 1;
+    hierarchy.write_material = hierarchy.write_geometry = false;
+    hierarchy.children = {vfx::render_model_bytes(vfx::box_model(1.0f)), vfx::render_model_bytes(vfx::box_model(2.0f))};
+    hierarchy.lod1 = vfx::render_model_bytes(vfx::box_model(1.0f));
+    hierarchy.lod2 = vfx::render_model_bytes(vfx::box_model(0.5f));
+    seeds.add("render_model", vfx::render_model_bytes(hierarchy));
+    vfx::model_file skeletal = vfx::demo_ragdoll_skeletal_model();
+    skeletal.lod_meshes.reset();
+    skeletal.nested_meshes.emplace_back();
+    for (const auto& [name, mesh] : vfx::demo_ragdoll_meshes())
+        skeletal.nested_meshes.back().push_back(mesh);
+    seeds.add("render_model", vfx::model_bytes(skeletal));
 
     const auto part = [](const bytes& data) {
         bytes out;

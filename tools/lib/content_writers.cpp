@@ -172,6 +172,22 @@ bytes text_like_bytes(size_t size)
     return out;
 }
 
+namespace {
+
+// The demo ragdoll's skeletal model and its three mesh files.
+bool write_demo_ragdoll(const std::filesystem::path& root)
+{
+    const std::filesystem::path meshes = root / "content" / "meshes";
+    if (!write_file(meshes / (std::string(demo_ragdoll_model) + ".model"), model_bytes(demo_ragdoll_skeletal_model())))
+        return false;
+    for (const auto& [name, data] : demo_ragdoll_meshes())
+        if (!write_file(meshes / (name + ".mesh"), data))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool write_demo_content(const std::string& folder)
 {
     const std::filesystem::path root(folder);
@@ -219,7 +235,8 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "cloth.sftmdl331",
                       soft_model_bytes(soft_sheet(8, 8, 2, 2))) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model())) &&
-           write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model()));
+           write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
+           write_demo_ragdoll(root);
 }
 
 } // namespace vfx

@@ -6,6 +6,7 @@
 #include "level_render_writer.h"
 #include "level_state_writers.h"
 #include "package_writer.h"
+#include "physics_model_writer.h"
 #include "physics_writers.h"
 #include "static_data_writer.h"
 #include "vEdiroz/entities/entities_core.h"
@@ -84,9 +85,10 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
-    const u32 puppet = class_id_of("ANIMSCRIPT");
-    config.chunk(static_data_chunk_id(puppet, puppet, 0),
-                 entity_static_data_record({.caption = "ANIMSCRIPT", .collideable = true}, {}));
+    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL"}) {
+        const u32 id = class_id_of(kind);
+        config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
+    }
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -245,6 +247,13 @@ entity_fields row_prop(u16 index)
                                             demo_crate_model, at, {.flags = 0x05});
     prop.object.oflags |= oflag::fixed_sector;
     return prop;
+}
+
+entity_fields demo_ragdoll_entity()
+{
+    entity_fields body = ragdoll_entity(demo_ragdoll_id, "demo_ragdoll", demo_ragdoll_model, demo_ragdoll_position, {});
+    body.object.oflags |= oflag::fixed_sector;
+    return body;
 }
 
 std::vector<entity_fields> demo_level_entities()

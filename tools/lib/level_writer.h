@@ -98,6 +98,14 @@ restrictor_fields demo_zone_fields();
 inline constexpr u16 demo_row_first_id = 120;
 inline constexpr float demo_row_position[3] = {-3, 0, 8};
 inline constexpr float demo_row_spacing = 2;
+// The ragdoll "demo_ragdoll" ("RAGDOLL", id 130) showing the skeletal model
+// of that name, standing at demo_ragdoll_position, not bound to sectors.
+// Tests add it to the demo level: an idle ragdoll's sequence player saves
+// the time since its last update, which the load's update changes, so the
+// demo run's save-and-load comparison cannot hold it yet.
+inline constexpr u16 demo_ragdoll_id = 130;
+inline constexpr float demo_ragdoll_position[3] = {0, 0, 12};
+entity_fields demo_ragdoll_entity();
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();

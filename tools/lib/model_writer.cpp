@@ -1,9 +1,13 @@
 #include "model_writer.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
+#include "physics_model_writer.h"
+#include "skeleton_writer.h"
 
 namespace vfx {
 
@@ -79,6 +83,16 @@ bytes model_bytes(const model_file& file)
         put_stringz(voice, *file.voice);
         out.chunk(31, voice);
     }
+    if (!file.nested_meshes.empty()) {
+        chunk_file levels;
+        for (u32 level = 0; level < file.nested_meshes.size(); ++level) {
+            chunk_file meshes;
+            for (u32 m = 0; m < file.nested_meshes[level].size(); ++m)
+                meshes.chunk(m, file.nested_meshes[level][m]);
+            levels.chunk(level, meshes.get());
+        }
+        out.chunk(15, levels.get());
+    }
     if (!file.substitutions.empty()) {
         bytes substs;
         put_le16(substs, u16(file.substitutions.size()));
@@ -127,18 +141,94 @@ std::vector<hit_factor> demo_hit_preset() { return {{"head", 4.0f}, {"spine", 1.
 
 namespace {
 
+template <size_t N>
+void put_floats(bytes& out, const float (&values)[N])
+{
+    for (float v : values)
+        put_le32(out, std::bit_cast<u32>(v));
+}
+
 bytes render_header(const render_model_file& file)
 {
     bytes out{file.version, file.kind};
     put_le16(out, file.material_index);
-    for (float v : file.box_min)
-        put_le32(out, std::bit_cast<u32>(v));
-    for (float v : file.box_max)
-        put_le32(out, std::bit_cast<u32>(v));
-    for (float v : file.sphere)
-        put_le32(out, std::bit_cast<u32>(v));
+    put_floats(out, file.box_min);
+    put_floats(out, file.box_max);
+    put_floats(out, file.sphere);
     out.resize(file.header_size, 0);
+    if (file.header_size >= 52)
+        for (u32 b = 0; b < 4; ++b)
+            out[48 + b] = u8(std::bit_cast<u32>(file.scale_reduction) >> (8 * b));
     return out;
+}
+
+s16 skin_unit(float metres) { return s16(std::lround(metres * 32768.0f / 12.0f)); }
+
+bytes skin_chunk(const render_model_file& file)
+{
+    bytes out{u8(file.skin_bones.size())};
+    for (const skin_bone& bone : file.skin_bones)
+        out.push_back(bone.bone);
+    for (const skin_bone& bone : file.skin_bones) {
+        put_floats(out, bone.rotation);
+        put_floats(out, bone.centre);
+        put_floats(out, bone.half);
+    }
+    put_le32(out, u32(file.skin_vertices.size()));
+    for (const skin_vertex& v : file.skin_vertices) {
+        for (float f : v.position)
+            put_le16(out, u16(skin_unit(f)));
+        put_le16(out, 0);
+        out.insert(out.end(), v.normal, v.normal + 4);
+        for (int pad = 0; pad < 8; ++pad)
+            out.push_back(128);
+        for (u8 bone : v.bones)
+            out.push_back(u8(3 * bone));
+        out.insert(out.end(), v.weights, v.weights + 4);
+        put_le16(out, u16(s16(std::lround(v.u * 2048.0f))));
+        put_le16(out, u16(s16(std::lround(v.v * 2048.0f))));
+    }
+    return out;
+}
+
+bytes skin_indices(const render_model_file& file)
+{
+    bytes out;
+    if (file.version < 17) {
+        put_le32(out, u32(file.indices.size()));
+    } else {
+        put_le16(out, u16(file.indices.size() / 3 - file.extra_triangles));
+        put_le16(out, file.extra_triangles);
+    }
+    for (u16 index : file.indices)
+        put_le16(out, index);
+    return out;
+}
+
+void put_hierarchy(chunk_file& out, const render_model_file& file)
+{
+    if (!file.children.empty()) {
+        chunk_file nested;
+        for (u32 k = 0; k < file.children.size(); ++k)
+            nested.chunk(k, file.children[k]);
+        out.chunk(9, nested.get());
+    }
+    if (file.references) {
+        bytes refs;
+        put_le32(refs, u32(file.references->size()));
+        for (u32 index : *file.references)
+            put_le32(refs, index);
+        out.chunk(10, refs);
+    }
+    if (file.lod1)
+        out.chunk(11, *file.lod1);
+    if (file.lod2)
+        out.chunk(12, *file.lod2);
+    if (file.skeleton_id) {
+        bytes id;
+        put_le32(id, *file.skeleton_id);
+        out.chunk(13, id);
+    }
 }
 
 } // namespace
@@ -188,6 +278,9 @@ bytes render_model_bytes(const render_model_file& file)
                       file.piece->index_count})
             put_le32(piece, v);
         out.chunk(21, piece);
+    } else if (file.kind == 5 && file.write_geometry) {
+        out.chunk(5, skin_chunk(file));
+        out.chunk(4, skin_indices(file));
     } else if (file.write_geometry) {
         bytes vertices;
         put_le32(vertices, file.vertex_format);
@@ -201,6 +294,7 @@ bytes render_model_bytes(const render_model_file& file)
             put_le16(indices, index);
         out.chunk(4, indices);
     }
+    put_hierarchy(out, file);
     if (file.presets)
         out.chunk(32, render_presets_bytes(*file.presets, file.version));
     return out.get();
@@ -243,6 +337,116 @@ render_model_file demo_crate_render_model()
     crate.material_key = "crate";
     crate.shader = "deffer_model/instanced=1";
     return crate;
+}
+
+render_model_file skin_box_model(const std::vector<u8>& bones, float size, const float (&centre)[3], u8 version)
+{
+    const render_model_file box = box_model(size);
+    render_model_file file;
+    file.version = version;
+    file.kind = 5;
+    file.shader = "deffer_%s";
+    file.texture = "demo\\ragdoll";
+    file.material_key = "skin";
+    file.write_material = true;
+    file.indices = box.indices;
+    for (u32 corner = 0; corner < 8; ++corner) {
+        skin_vertex v;
+        v.position[0] = centre[0] + box.vertices[corner].x;
+        v.position[1] = centre[1] + box.vertices[corner].y;
+        v.position[2] = centre[2] + box.vertices[corner].z;
+        v.bones[2] = u8(corner % bones.size());
+        v.weights[2] = 255;
+        v.u = float(corner & 1), v.v = float((corner >> 1) & 1);
+        file.skin_vertices.push_back(v);
+    }
+    for (u8 bone : bones) {
+        skin_bone b;
+        b.bone = bone;
+        for (u32 c = 0; c < 3; ++c)
+            b.centre[c] = centre[c], b.half[c] = size / 2;
+        file.skin_bones.push_back(b);
+    }
+    for (u32 c = 0; c < 3; ++c) {
+        file.box_min[c] = centre[c] - size / 2;
+        file.box_max[c] = centre[c] + size / 2;
+    }
+    return file;
+}
+
+render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u32 skeleton_id)
+{
+    render_model_file mesh;
+    mesh.kind = 1;
+    mesh.write_material = false;
+    mesh.write_geometry = false;
+    mesh.skeleton_id = skeleton_id;
+    for (u32 c = 0; c < 3; ++c)
+        mesh.box_min[c] = 3.4e38f, mesh.box_max[c] = -3.4e38f;
+    for (const render_model_file& skin : skins) {
+        mesh.children.push_back(render_model_bytes(skin));
+        for (u32 c = 0; c < 3; ++c) {
+            mesh.box_min[c] = std::min(mesh.box_min[c], skin.box_min[c]);
+            mesh.box_max[c] = std::max(mesh.box_max[c], skin.box_max[c]);
+        }
+    }
+    return mesh;
+}
+
+namespace {
+
+constexpr u32 demo_ragdoll_crc = 0xDE3A6D01u;
+
+// The demo ragdoll's skeleton: the physics ragdoll's fifteen bones.
+skeleton_file demo_ragdoll_skeleton_file()
+{
+    skeleton_file file;
+    file.crc = demo_ragdoll_crc;
+    const std::vector<pm_bone> bones = demo_ragdoll_bones();
+    for (u32 i = 0; i < bones.size(); ++i) {
+        skeleton_point bone;
+        bone.name = bones[i].name;
+        bone.parent = i ? bones[bones[i].parent].name : "";
+        const px::vec3 parent = i ? bones[bones[i].parent].position : px::vec3{};
+        bone.t[0] = bones[i].position.x - parent.x;
+        bone.t[1] = bones[i].position.y - parent.y;
+        bone.t[2] = bones[i].position.z - parent.z;
+        file.bones.push_back(bone);
+    }
+    return file;
+}
+
+} // namespace
+
+model_file demo_ragdoll_skeletal_model()
+{
+    model_file file;
+    file.embedded_skeleton = skeleton_bytes(demo_ragdoll_skeleton_file());
+    file.lod_meshes = std::vector<std::string>{"demo_ragdoll_lod0", "demo_ragdoll_lod1", "demo_ragdoll_lod2"};
+    file.materials.entries = {{0, "flesh"}};
+    file.physics_models = {demo_ragdoll_model};
+    return file;
+}
+
+std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes()
+{
+    const float body[3] = {0, 0.8f, 0}, head[3] = {0, 1.5f, 0};
+    render_model_file three = skin_box_model({0, 1, 4}, 0.6f, body);
+    render_model_file one = skin_box_model({4}, 0.25f, head);
+    render_model_file lod1 = skin_box_model({0, 1, 4}, 0.6f, body);
+    render_model_file lod2 = skin_box_model({0, 1, 4}, 0.6f, body);
+    lod2.skin_vertices.resize(4);
+    lod2.indices = {0, 1, 2, 0, 2, 3};
+    // The bone boxes lie in their bones' space: the bind positions off.
+    const std::vector<pm_bone> bones = demo_ragdoll_bones();
+    for (render_model_file* skin : {&three, &one, &lod1, &lod2})
+        for (skin_bone& bone : skin->skin_bones) {
+            const px::vec3 at = bones[bone.bone].position;
+            bone.centre[0] -= at.x, bone.centre[1] -= at.y, bone.centre[2] -= at.z;
+        }
+    return {{"demo_ragdoll_lod0", render_model_bytes(skin_mesh_file({three, one}, demo_ragdoll_crc))},
+            {"demo_ragdoll_lod1", render_model_bytes(skin_mesh_file({lod1}, demo_ragdoll_crc))},
+            {"demo_ragdoll_lod2", render_model_bytes(skin_mesh_file({lod2}, demo_ragdoll_crc))}};
 }
 
 } // namespace vfx

@@ -51,6 +51,9 @@ struct model_file {
     bool write_physics = true;  // chunk 25
     std::optional<std::string> voice;
     std::vector<std::pair<std::string, std::string>> substitutions;  // chunk 34 when not empty
+    // The render side's chunk 15: per level (full detail first) the whole
+    // mesh files nested as chunks 0, 1, 2, ...; written when not empty.
+    std::vector<std::vector<bytes>> nested_meshes;
 };
 
 bytes model_bytes(const model_file& file);
@@ -93,6 +96,26 @@ struct render_preset {
     std::vector<item> items;
 };
 
+// A skinned vertex (vertex format 1): position in metres (stored in units
+// of 12/32768), up to four (skin bone, weight) influences by decreasing
+// weight, texture coordinates.
+struct skin_vertex {
+    float position[3] = {};
+    u8 bones[4] = {};    // skin bone indices (stored as three times the index)
+    u8 weights[4] = {};  // 0 ends the list
+    float u = 0, v = 0;
+    u8 normal[4] = {255, 128, 128, 0};  // bytes z, y, x (each byte/255 x 2 - 1), unused
+};
+
+// One bone of a skin: its skeleton bone and the oriented box around it (a
+// rotation, the centre and the half-extents, in the bone's space).
+struct skin_bone {
+    u8 bone = 0;
+    float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float centre[3] = {};
+    float half[3] = {0.1f, 0.1f, 0.1f};
+};
+
 struct level_piece {
     u32 format = 3, first_vertex = 0, vertex_count = 0, first_index = 0, index_count = 0;
 };
@@ -116,6 +139,20 @@ struct render_model_file {
     bool write_geometry = true;
     std::optional<level_piece> piece;
     std::optional<std::vector<render_preset>> presets;
+    float scale_reduction = 0;  // header offset 48
+    // Kind 5: chunk 5 (bones, boxes, skinned vertices) and chunk 4 in the
+    // layout of the version (below 17 a u32 index count; from 17 the
+    // triangle and extra triangle counts, the extra triangles last).
+    std::vector<skin_bone> skin_bones;
+    std::vector<skin_vertex> skin_vertices;
+    u16 extra_triangles = 0;
+    // Hierarchies: chunk 9's nested child files, chunk 10's static model
+    // indices, the LOD files of chunks 11 and 12.
+    std::vector<bytes> children;
+    std::optional<std::vector<u32>> references;
+    std::optional<bytes> lod1, lod2;
+    // Mesh files of skeleton models: chunk 13, the skeleton data's id.
+    std::optional<u32> skeleton_id;
 };
 
 bytes render_model_bytes(const render_model_file& file);
@@ -129,5 +166,22 @@ render_model_file demo_crate_render_model();
 // (kind 8, header and material only) whose cloth shells take their sheet
 // from "content\meshes\demo\cloth.sftmdl331".
 render_model_file demo_cloth_render_model();
+
+// A skin (kind 5) of a box `size` on each side around `centre`, its 8
+// corners split between `bones` (corner c follows bones[c % n] alone), each
+// bone's box the whole box; index layout of `version`. Its material is the
+// skinned "deffer_%s" ("deffer_xmodel", or "deffer_imodel" for one bone)
+// with the texture "demo\ragdoll".
+render_model_file skin_box_model(const std::vector<u8>& bones, float size, const float (&centre)[3], u8 version = 17);
+// A mesh file: a hierarchy (kind 1) of the given skins for skeleton data
+// `skeleton_id`.
+render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u32 skeleton_id);
+
+// The demo's skeletal model "demo_ragdoll" on the demo skeleton: a
+// three-bone skin (pelvis, spine, head) and a one-bone part (the head),
+// with two lower levels of detail (a three-bone skin of 8 vertices, then
+// one of 4); its mesh files "content\meshes\demo_ragdoll_lod<l>.mesh".
+model_file demo_ragdoll_skeletal_model();
+std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes();
 
 } // namespace vfx

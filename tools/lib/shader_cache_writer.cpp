@@ -297,32 +297,52 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 // The deferred models: "deffer" (level geometry) and "deffer_model"
 // (props) with "zpass", "normal" and "simple"; their "/instanced=1"
 // variation, whose "normal" and "simple" are instanced (vertex declaration
-// 7); "deffer_softbody", the soft bodies' ("deffer_%s" specialised), the
-// same techniques over world-space vertices of declaration 17, whose
-// position is the static formats' first attribute too; "deffer_fwd"
-// ("forward", blended) and "deffer_distort" ("distort").
+// 7); the skins' "deffer_imodel" (one bone folded into the transform) and
+// "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
+// "deffer_softbody", the soft bodies' ("deffer_%s" specialised), the same
+// techniques over world-space vertices of declaration 17, whose position is
+// the static formats' first attribute too; "deffer_fwd" ("forward",
+// blended) and "deffer_distort" ("distort").
 void add_deferred_effects(shader_cache_def& cache, u32 quality)
 {
-    const u16 vs = add_shader(cache, glsl_source("deffer.vert", quality, "#define INSTANCED 0\n"), false);
-    const u16 vs_instanced = add_shader(cache, glsl_source("deffer.vert", quality, "#define INSTANCED 1\n"), false);
+    int made[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
+    auto vertex_shader = [&](int instanced, int skin) {
+        int& index = made[instanced][skin];
+        if (index < 0)
+            index = add_shader(cache,
+                               glsl_source("deffer.vert", quality,
+                                           "#define INSTANCED " + std::to_string(instanced) + "\n#define SKIN " +
+                                               std::to_string(skin) + "\n"),
+                               false);
+        return u16(index);
+    };
     const u16 fs = add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 0\n"), true);
     const u16 fs_forward =
         add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 1\n#define DISTORT 0\n"), true);
     const u16 fs_distort =
         add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 1\n"), true);
-    for (const bool instanced : {false, true}) {
-        const u16 vertex = instanced ? vs_instanced : vs;
-        const std::vector<cache_technique_def> techniques = {
-            model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
-            model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
-            model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
-        };
-        const std::string suffix = instanced ? "/instanced=1" : "";
-        cache.effects.push_back({"deffer" + suffix, techniques});
-        cache.effects.push_back({"deffer_model" + suffix, techniques});
-        if (!instanced)
-            cache.effects.push_back({"deffer_softbody", techniques});
+    struct family {
+        const char* name;
+        int skin;
+        bool instanced;  // with an "/instanced=1" variation
+    };
+    const family families[] = {{"deffer", 0, true},         {"deffer_model", 0, true}, {"deffer_softbody", 0, false},
+                               {"deffer_imodel", 1, true}, {"deffer_xmodel", 2, true}};
+    for (const auto& [name, skin, has_instanced] : families) {
+        const u16 vs = vertex_shader(0, skin);
+        for (const bool instanced : {false, true}) {
+            if (instanced && !has_instanced)
+                continue;
+            const u16 vertex = instanced ? vertex_shader(1, skin) : vs;
+            const std::vector<cache_technique_def> techniques = {
+                model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
+                model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+                model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+            };
+            cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
+        }
     }
+    const u16 vs = vertex_shader(0, 0);
     cache.effects.push_back(
         {"deffer_fwd", {model_technique("forward", vs, fs_forward, blend_alpha, ds_depth_less_nowrite, false)}});
     cache.effects.push_back(
@@ -588,8 +608,9 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
                                         "sun_accum", "hq_screen", "occq", "portal", "sky", "font/tsize=512",
                                         "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
-                                        "deffer_model", "deffer_model/instanced=1", "deffer_fwd",
-                                        "deffer_distort", "deffer_softbody"});
+                                        "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
+                                        "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
+                                        "deffer_fwd", "deffer_distort", "deffer_softbody"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

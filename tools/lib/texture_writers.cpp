@@ -429,7 +429,8 @@ bool write_streamed(const std::filesystem::path& textures, const demo_streamed& 
 std::vector<std::string> demo_static_textures()
 {
     return {"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x", "_streamer\\bump",
-            "invalid",            "noise",               "fractal",         "demo\\crate"};
+            "invalid",            "noise",               "fractal",         "demo\\crate",
+            "demo\\ragdoll"};
 }
 
 namespace {
@@ -470,6 +471,7 @@ bool write_demo_textures(const std::string& folder)
         {"_streamer/bump", 5, false, solid_image(64, 64, 0xFF8080FF)},
         {"invalid", 0, false, checker},
         {"demo/crate", 0, false, solid_image(64, 64, demo_crate_colour)},
+        {"demo/ragdoll", 0, false, solid_image(64, 64, demo_ragdoll_colour)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
     };

@@ -127,11 +127,14 @@ bytes lightmap_file(u32 edge, u8 value);
 
 // ---- demo content ----
 // The textures loaded whole at start-up: the four streaming placeholders,
-// "invalid", "noise", "fractal" and the demo crate's "demo\\crate".
+// "invalid", "noise", "fractal", the demo crate's "demo\\crate" and the demo
+// ragdoll's "demo\\ragdoll".
 std::vector<std::string> demo_static_textures();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show.
 inline constexpr u32 demo_crate_colour = 0xFFD04020;
+// The colour of the demo ragdoll's skins ("demo\\ragdoll").
+inline constexpr u32 demo_ragdoll_colour = 0xFF30C060;
 // Writes the demo's textures below `folder` ("content/textures/..."): the
 // static ones as descriptions and DDS files, streamable ones with all their
 // slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its

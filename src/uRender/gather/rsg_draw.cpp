@@ -21,6 +21,7 @@
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/model_skin.h"
 #include "uRender/models/model_soft.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
@@ -82,6 +83,14 @@ float streaming_priority(const r_item_std& item)
     const _vector& eye = draw_context.camera_position;
     const float dx = eye.x - c.x, dy = eye.y - c.y, dz = eye.z - c.z;
     return item.model->vis_scale * s.r / (dx * dx + dy * dy + dz * dz + 0.00001f);
+}
+
+// Motion blur of the previous transforms: quality 3 on a device that
+// supports it.
+bool motion_blur(const _render_options& options)
+{
+    cbackend_base* device = backend_mt.device();
+    return options.quality_level == 3 && device && device->lmblur_support();
 }
 
 // The previous frame's transform of a part of its owner's render state;
@@ -343,10 +352,15 @@ void crender::commit_dynamic_primary(r_item_std& item)
     backend_mt.set_w(from_43T(*item.xform));
     if (item.owner)
         backend_mt.cvar_set_vector(entity_instance, item.owner->ambient_sample());
-    if (m_options.quality_level == 3 && backend_mt.device()->lmblur_support())
-        if (const matrix_43T* previous = previous_of(item))
-            backend_mt.cvar_set_matrix(prev_xform, from_43T(*previous));
-    draw_model(item.model);
+    const bool blur = motion_blur(m_options);
+    const matrix_43T* previous = blur ? previous_of(item) : nullptr;
+    if (previous)
+        backend_mt.cvar_set_matrix(prev_xform, from_43T(*previous));
+    // A one-bone skin folds its bone into both transforms.
+    if (item.model->kind() == model_kind::skin)
+        static_cast<model_skin*>(item.model)->draw(m_phase, blur, previous);
+    else
+        draw_model(item.model);
 }
 
 // ---- model drawing by kind -------------------------------------------------------
@@ -355,6 +369,8 @@ void crender::draw_setup(model_base* model, int instanced_draw)
 {
     if (model->kind() == model_kind::static_mesh)
         static_cast<model_std*>(model)->draw_setup_streams(instanced_draw);
+    else if (model->kind() == model_kind::skin)
+        static_cast<model_skin*>(model)->draw_setup_streams(instanced_draw);
 }
 
 void crender::draw_setup_and_draw(model_base* model, int instanced_draw)
@@ -369,6 +385,8 @@ void crender::draw_model(model_base* model)
 {
     if (model->kind() == model_kind::static_mesh)
         static_cast<model_std*>(model)->draw(m_phase);
+    else if (model->kind() == model_kind::skin)
+        static_cast<model_skin*>(model)->draw(m_phase, motion_blur(m_options), nullptr);
     else if (model->kind() == model_kind::soft_body)
         static_cast<model_soft*>(model)->draw();
 }

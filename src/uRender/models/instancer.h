@@ -10,7 +10,12 @@
 // transform in the main phases 0 and 1; world space in the shadow and depth
 // phases), row 3 the owner's ambient sample in the main phases, else zero.
 //
-// Static meshes are instanced; skins come with the skin models.
+// Skins are instanced too: a one-bone skin folds its bone's skinning
+// transform into rows 0-2 (stream_NB, stream_SB); a skin of several bones
+// keeps the plain rows (stream_NBx, stream_SBx) and the group's palettes,
+// each item's bones in order, go after the records as "sbones_array" with
+// "sbones_istep" the row step between two items (3 x the bone count). A
+// skin's batch size (80 / bones) keeps the group's palette within 80 bones.
 //
 // Threads: the recording (main) thread; no lock.
 
@@ -49,6 +54,13 @@ public:
     // transform, zero).
     static void stream_NS(vformat::v_instance_data* out, const group& items, const _matrix& view);
     static void stream_SS(vformat::v_instance_data* out, const group& items);
+    // The skin layouts: one bone folded in (NB, SB), or palettes (NBx, SBx).
+    static void stream_NB(vformat::v_instance_data* out, const group& items, const _matrix& view);
+    static void stream_NBx(vformat::v_instance_data* out, const group& items, const _matrix& view);
+    static void stream_SB(vformat::v_instance_data* out, const group& items);
+    static void stream_SBx(vformat::v_instance_data* out, const group& items);
+    // The group's palettes and row step (skins of several bones).
+    static void upload_palettes(const group& items);
 
     // The draws issued so far (for tests and statistics).
     u32 draws() const { return m_draws; }

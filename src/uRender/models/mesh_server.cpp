@@ -16,6 +16,9 @@
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/model_base.h"
 #include "uRender/models/model_names.h"
+#include "uRender/models/model_hierrarhy.h"
+#include "uRender/models/model_skeleton.h"
+#include "uRender/models/model_skin.h"
 #include "uRender/models/model_soft.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
@@ -59,7 +62,7 @@ mesh_server::~mesh_server()
     m_presets.release();
     m_models.release();
     m_level_materials.release();
-    serial_update();
+    destroy_all_dying();
     meshes_gc();
     release_buffers();
     m_meshes.release();
@@ -79,12 +82,30 @@ void mesh_server::_construct(u32 vertex_bytes, u32 index_bytes)
 void mesh_server::_destruct()
 {
     loading_lock hold(m_loading);
+    // The visibility lists hold skeletal models too: they die here, while
+    // the renderer's pool their meshes are listed in still exists.
+    m_visy_collect.release();
+    m_visy_work.release();
     m_models.release();
     m_static_models.release();
     m_level_mesh = nullptr;
-    serial_update();
+    destroy_all_dying();
     meshes_gc();
     release_buffers();
+}
+
+// Containers release their parts as they end: pass after pass until no
+// model is left dying.
+void mesh_server::destroy_all_dying()
+{
+    for (;;) {
+        {
+            threading::scoped_lock<threading::mutex> hold(lock);
+            if (m_dying.empty())
+                return;
+        }
+        serial_update();
+    }
 }
 
 void mesh_server::release_buffers()
@@ -99,10 +120,17 @@ void mesh_server::release_buffers()
 base_ptr mesh_server::create_model(u32 kind)
 {
     base_ptr made;
-    if (kind == 0)
-        made = model_std::mem_allocate(nullptr);
-    else if (kind == model_kind::soft_body)
-        made = model_soft::mem_allocate(nullptr);
+    switch (kind) {
+    case model_kind::static_mesh: made = model_std::mem_allocate(nullptr); break;
+    case model_kind::hierarchy:
+    case model_kind::hierarchy_b: made = model_hierrarhy::mem_allocate(nullptr); break;
+    case model_kind::skeleton:
+    case model_kind::skeleton_b:
+    case model_kind::skeleton_c: made = model_skeleton::mem_allocate(nullptr); break;
+    case model_kind::skin: made = model_skin::mem_allocate(nullptr); break;
+    case model_kind::soft_body: made = model_soft::mem_allocate(nullptr); break;
+    default: break;
+    }
     if (made)
         made->set_kind(u16(kind));
     return made;
@@ -524,7 +552,11 @@ void mesh_server::update_visy_task()
             m_visy_running.fetch_sub(1, std::memory_order_acq_rel);
             return;
         }
-        m_visy_work[u32(taken)]->update_visy(nullptr);
+        model* queued = m_visy_work[u32(taken)].get();
+        if (model_base* base = queued->dcast_model_base())
+            base->update_visy_mt(nullptr);
+        else
+            queued->update_visy(nullptr);
     }
     engine.pool().add(threading::taskpool::job::bind<&mesh_server::update_visy_task>(this));
 }

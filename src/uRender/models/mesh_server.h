@@ -117,8 +117,11 @@ public:
 
     // ---- dying models ----
     void die(model* dying);
-    // Destroys the models that died since the last call (main thread).
+    // Destroys the models that died since the last call (main thread);
+    // parts they release die in the next call.
     void serial_update();
+    // serial_update until no model is left dying (shut-down, tools).
+    void destroy_all_dying();
 
     // ---- deferred visibility updates ----
     // Takes a reference to the model and queues its update_visy(nullptr)

@@ -82,6 +82,9 @@ public:
     // read under; false and null for the other kinds.
     virtual bool playing() const { return false; }
     virtual threading::spin_lock* children_lock() { return nullptr; }
+    // update_visy as the mesh server's visibility jobs run it, on a worker
+    // thread (the skeletal kinds rebuild their boxes from the bones).
+    virtual void update_visy_mt(const _matrix* xform) { update_visy(xform); }
     // Stateless kinds share one object.
     virtual model* instance() { return this; }
     void mem_deallocate() override = 0;

@@ -8,6 +8,7 @@
 #include "uRender/backend/uber_shader.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"
+#include "uRender/models/model_pool.h"
 
 namespace urender {
 
@@ -22,16 +23,12 @@ constexpr u16 skinned_vertex_format = 1;
 constexpr u16 instanced_vertex_format = 7;
 constexpr u32 triangle_list = 4;
 
-// The kind's pool lives as long as the process: models still dying when
-// static objects end go back to it safely.
-segregated_storage<model_std, 256, threading::mutex>& model_std_pool()
-{
-    static auto* storage = new segregated_storage<model_std, 256, threading::mutex>("segregated_storage");
-    return *storage;
-}
+float row_length(const _vector& row) { return std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z); }
+
+} // namespace
 
 // The indices lie at any byte offset of the file: read them unaligned.
-bool indices_in_range(const u8* indices, u32 count, u32 vertex_count)
+bool model_std::indices_in_range(const u8* indices, u32 count, u32 vertex_count)
 {
     u16 highest = 0;
     for (u32 i = 0; i < count; ++i) {
@@ -42,23 +39,9 @@ bool indices_in_range(const u8* indices, u32 count, u32 vertex_count)
     return count == 0 || highest < vertex_count;
 }
 
-float row_length(const _vector& row) { return std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z); }
+model_std* model_std::mem_allocate(const model_std* source) { return pool_allocate(source); }
 
-} // namespace
-
-model_std* model_std::mem_allocate(const model_std* source)
-{
-    void* slot = model_std_pool().allocate();
-    if (!slot)
-        return nullptr;
-    return source ? new (slot) model_std(*source) : new (slot) model_std();
-}
-
-void model_std::mem_deallocate()
-{
-    this->~model_std();
-    model_std_pool().deallocate(this);
-}
+void model_std::mem_deallocate() { pool_deallocate(this); }
 
 bool model_std::load(const str_shared& name, const reader_ptr& reader, load_params& params)
 {
@@ -99,14 +82,20 @@ bool model_std::load_own_mesh(vfs::ireader& file)
         rlog("! model '%s': its vertex or index chunk is damaged", m_name.c_str());
         return false;
     }
+    return make_mesh(u16(format), vertex_count, index_count / 3, 0, vertices, indices);
+}
+
+bool model_std::make_mesh(u16 format, u32 vertex_count, u32 triangles, u16 extra_triangles, const void* vertices,
+                          const void* indices)
+{
     mesh_server& server = meshes();
     mesh_ptr mesh = server.mesh_alloc_begin(m_name);
     if (!mesh)
         return false;
-    mesh->vertex_format = u16(format);
+    mesh->vertex_format = format;
     mesh->vertex_count = vertex_count;
-    mesh->triangle_count = index_count / 3;
-    mesh->extra_triangle_count = 0;
+    mesh->triangle_count = triangles;
+    mesh->extra_triangle_count = extra_triangles;
     if (!server.mesh_fits(*mesh)) {
         server.mesh_alloc_cancel(mesh);
         return false;

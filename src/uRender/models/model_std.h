@@ -20,7 +20,6 @@
 // Threads: loaded on the loading thread under the mesh server's loading
 // lock; drawn on the main thread while it records the frame.
 
-#include "core/memory/segregated_storage.h"
 #include "uRender/models/model_base.h"
 
 namespace urender {
@@ -48,10 +47,20 @@ public:
     // The first index and triangle count draw uses in `phase`.
     void index_range(u32 phase, u32& first_index, u32& triangles) const;
 
+    // Every one of `count` 16-bit indices (unaligned) names one of the
+    // vertices.
+    static bool indices_in_range(const u8* indices, u32 count, u32 vertex_count);
+
     // A pooled copy of `source`, or an empty model for null; null when the
     // pool cannot grow.
     static model_std* mem_allocate(const model_std* source);
     void mem_deallocate() override;
+
+protected:
+    // A named range of the shared buffers for the model's own vertices and
+    // indices (3 x (triangles + extra) of them); false when it does not fit.
+    bool make_mesh(u16 format, u32 vertex_count, u32 triangles, u16 extra_triangles, const void* vertices,
+                   const void* indices);
 
 private:
     bool load_own_mesh(vfs::ireader& file);

@@ -6,13 +6,20 @@
 // binaries of their own, demo_forces/ and demo_contacts/, so that no binary
 // takes a minute on a small machine.
 
+#include "level_writer.h"
 #include "physics/level_doubles.h"
 #include "physics/physics_shell.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/objects/uobject.h"
 
-class physics_demo : public support::demo_engine<&support::write_packed_demo_content> {};
+// The demo content with the demo ragdoll in the level.
+inline bool write_demo_with_ragdoll(const std::string& root)
+{
+    return support::write_packed_demo_content_with(root, {vfx::demo_ragdoll_entity()});
+}
+
+class physics_demo : public support::demo_engine<&write_demo_with_ragdoll> {};
 
 namespace physics_test {
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "animation/cskeleton.h"
 #include "game/cgame/cgame.h"
 #include "physics/cloth_shell.h"
 #include "physics/nx_world.h"
@@ -34,6 +36,7 @@
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
 #include "shader_cache_writer.h"
+#include "level_writer.h"
 #include "texture_writers.h"
 #include "entity_list_writer.h"
 
@@ -56,7 +59,8 @@ vfx::entity_fields test_cloth()
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content_with(root, {test_cloth()}) && vfx::write_demo_shaders(root);
+    return support::write_packed_demo_content_with(root, {test_cloth(), vfx::demo_ragdoll_entity()}) &&
+           vfx::write_demo_shaders(root);
 }
 
 using demo_with_shaders = support::demo_engine<&write_content_and_shaders>;
@@ -211,16 +215,69 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
     r_flags &= ~r_flags_no_sector;
 }
 
+// Points the engine's camera from eye height at the origin along +z, the
+// way the row of crates and the ragdoll behind it stand.
+void look_down_the_row(engine_camera& camera)
+{
+    camera.position = {0, 1, 0, 1};
+    camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
+    camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
+    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+}
+
+bool shows_colour(const _vector& point, u32 argb)
+{
+    u8 rgba[4] = {};
+    return colour_at(point, rgba) && std::abs(rgba[0] - int((argb >> 16) & 0xFF)) <= 3 &&
+           std::abs(rgba[1] - int((argb >> 8) & 0xFF)) <= 3 && std::abs(rgba[2] - int(argb & 0xFF)) <= 3;
+}
+
+// Moves every bone of the skeleton by dx along x and commits the skinning
+// transforms, as an animation update would.
+void shift_bones(cskeleton& skeleton, float dx)
+{
+    for (u32 b = 0; b < skeleton.bone_count(); ++b)
+        skeleton.bones()[b].model.m[0][3] += dx;
+    skeleton.commit_renderstate();
+}
+
+TEST_F(render_engine, the_demo_ragdoll_shows_its_skins_and_a_moved_bone_moves_its_pixels_and_box)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    uobject* body = g_entities->e_find(str_shared("demo_ragdoll")).get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->model);
+    ASSERT_NE(body->model->control(), nullptr) << "a skeletal render model with its control";
+    cskeleton* skeleton = body->model->control()->is_cskeleton();
+    ASSERT_NE(skeleton, nullptr);
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    const float* at = vfx::demo_ragdoll_position;
+    const _vector chest = {at[0], at[1] + 0.8f, at[2], 1};
+    const _vector beside = {at[0] + 1.0f, at[1] + 0.8f, at[2], 1};
+    const u32 green = vfx::demo_ragdoll_colour;
+    EXPECT_TRUE(support::frames_until([&] { return shows_colour(chest, green); }, 20)) << "the skins are drawn";
+    EXPECT_FALSE(shows_colour(beside, green));
+    shift_bones(*skeleton, 1.0f);
+    EXPECT_TRUE(support::frames_until([&] { return shows_colour(beside, green) && !shows_colour(chest, green); }, 20))
+        << "the skinned pixels follow the bones";
+    body->update_once();
+    EXPECT_TRUE(support::frames_until([&] { return body->model->bounding_box.min.x > 0.5f; }, 20))
+        << "the box, rebuilt from the bones by the mesh server's jobs after the object's update, moved with them";
+    shift_bones(*skeleton, -1.0f);
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
 TEST_F(render_engine, a_cloth_fed_by_its_shell_draws_once_its_buffers_arrive_a_frame_later)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     r_flags |= r_flags_no_sector;
     engine_camera& camera = engine.camera();
     const engine_camera saved = camera;
-    camera.position = {0, 1, 0, 1};
-    camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
-    camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
-    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    look_down_the_row(camera);
 
     const _vector at = {test_cloth_position[0], test_cloth_position[1], test_cloth_position[2], 1};
     const u32 colour = vfx::demo_crate_colour;
