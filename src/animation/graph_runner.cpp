@@ -29,6 +29,7 @@ as::update_context graph_runner::context()
     as::update_context out(m_arena);
     out.skeleton_data = m_skeleton.get();
     out.model = m_model.get();
+    out.skeleton = owner;
     out.params = m_params;
     out.control = this;
     return out;

@@ -65,6 +65,53 @@ struct static_motion_settings {
 };
 script_block static_motion_block(const static_motion_settings& settings, const std::string& kind = "source/motion");
 
+// The random chooser's fields ("chooser/random"; the random and
+// distance-grid transitions write the first two rows only). `probs` may
+// hold another count than the sources: it is "source_cnt_pre".
+struct chooser_settings {
+    u32 sources = 2;
+    bool use_movement = false;
+    bool move_shape = true;
+    std::vector<float> probs = {0.1f, 0.1f};
+    bool choose_once = true;
+    bool randomize = true;
+    u16 fade = 10000;
+};
+void write_chooser_fields(u_archive& out, const chooser_settings& settings);
+script_block chooser_block(const chooser_settings& settings);
+
+// One tagged value of a condition: "_type0", its payload by that type
+// (4 "_fp32", 6 "_str", 10 "_u16"; none for the others), "_type1" (equal
+// to type0 unless set).
+struct variant_setting {
+    u8 type = 0;
+    float number = 0;
+    std::string text;
+    u16 u16_value = 0;
+    s32 second_type = -1;
+};
+struct param_cond_setting {
+    std::string param;
+    variant_setting value0;
+    variant_setting value1;
+    u8 op = 0xFF;
+};
+// A transition's condition. The counts are written as given: a damaged
+// count comes from pre_count or final_count (-1: the tests' number).
+struct condition_settings {
+    std::string request;
+    std::vector<std::string> events;
+    u32 max_wait_time = 10000;
+    u8 flags = 0;
+    float progress = -1.0f;
+    float current_time = -1.0f;
+    std::vector<param_cond_setting> params;
+    s64 pre_count = -1;
+    s64 final_count = -1;
+};
+void write_variant(u_archive& out, const char* name, const variant_setting& value);
+void write_condition(u_archive& out, const condition_settings& settings);
+
 // A root state with one block of every kind in registration order (the
 // three states nested, with children and transitions of their own, the
 // static motions naming `motions`), its start block and transitions set:
