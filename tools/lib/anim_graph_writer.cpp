@@ -185,6 +185,25 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
     return root;
 }
 
+anim_state demo_body_script()
+{
+    anim_state root = every_kind_script({"idle", "walk"});
+    chooser_settings idles;
+    idles.sources = 3;
+    idles.probs = {0.5f, 0.3f, 0.2f};
+    idles.choose_once = false;
+    idles.fade = 2000;
+    const s16 chooser = root.graph.add(chooser_block(idles));
+    const s16 idle = root.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0}));
+    const s16 walk = root.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0}));
+    const s16 back = root.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x01}));
+    root.graph.link(chooser, 0, idle, 0);
+    root.graph.link(chooser, 1, walk, 0);
+    root.graph.link(chooser, 2, back, 0);
+    root.trans_graph.resize(root.graph.blocks.size());
+    return root;
+}
+
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)
 {
     out.w_u32(0, "synch_type", "u32", synch_type);

@@ -118,6 +118,13 @@ void write_condition(u_archive& out, const condition_settings& settings);
 // the demo's script and the fixture of the end-to-end tests.
 anim_state every_kind_script(const std::vector<std::string>& motions);
 
+// The demo skeleton's script: every kind (every_kind_script of `motions`),
+// then a chooser of three motions played once each ("idle", "walk", "idle"
+// backwards: blocks 33 to 35), randomized, choosing again whenever one ends:
+// block 32.
+anim_state demo_body_script();
+inline constexpr u32 demo_chooser_block = 32;
+
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
 

@@ -22,6 +22,7 @@ namespace {
 using graph_doubles::graph_context;
 using graph_doubles::link_pin;
 using graph_doubles::probe;
+using graph_doubles::score_model;
 using graph_test::in_place;
 
 class as_random_chooser : public ::testing::Test {
@@ -92,42 +93,6 @@ TEST_F(as_random_chooser, without_randomize_the_likeliest_source_is_always_taken
     sources_of({0.1f, 0.3f, 0.2f}, 1);
     EXPECT_EQ(choose(800), 2) << "an unconnected source is passed over";
 }
-
-// The scores as the chooser defines them, computed apart from it.
-struct score_model {
-    std::vector<float> probs;
-    u16 fade;
-    u32 seed;
-    u32 mask = 0;
-    std::vector<u32> last;
-
-    s32 choose(u32 moment)
-    {
-        const u32 n = u32(probs.size());
-        if ((mask & ((1u << n) - 1)) == (1u << n) - 1)
-            mask = 0;
-        s32 best = -1;
-        float best_score = -1;
-        for (u32 i = 0; i < n; ++i) {
-            float w = probs[i];
-            if (mask & (1u << i)) {
-                w = std::fmin(w * 0.00001f, 0.001f);
-            } else if (last[i] != 0 && moment - last[i] < fade) {
-                const float t = float(moment - last[i]) / float(fade);
-                w *= std::fmin(std::fmax(3 * t * t - 2 * t * t * t, 0.00001f), 1.0f);
-            }
-            seed = seed * 214013u + 2531011u;
-            const float score = float((seed >> 16) & 0x7FFF) / 32767.0f * w;
-            if (score > best_score) {
-                best = s32(i);
-                best_score = score;
-            }
-        }
-        mask |= 1u << u32(best);
-        last[u32(best)] = moment;
-        return best;
-    }
-};
 
 TEST_F(as_random_chooser, randomized_choices_follow_the_game_generator_the_cycle_marks_and_the_fade)
 {

@@ -207,6 +207,42 @@ private:
     }
 };
 
+// The scores as the chooser defines them, computed apart from it.
+struct score_model {
+    std::vector<float> probs;
+    u16 fade;
+    u32 seed;
+    u32 mask = 0;
+    std::vector<u32> last;
+
+    s32 choose(u32 moment)
+    {
+        const u32 n = u32(probs.size());
+        if ((mask & ((1u << n) - 1)) == (1u << n) - 1)
+            mask = 0;
+        s32 best = -1;
+        float best_score = -1;
+        for (u32 i = 0; i < n; ++i) {
+            float w = probs[i];
+            if (mask & (1u << i)) {
+                w = std::fmin(w * 0.00001f, 0.001f);
+            } else if (last[i] != 0 && moment - last[i] < fade) {
+                const float t = float(moment - last[i]) / float(fade);
+                w *= std::fmin(std::fmax(3 * t * t - 2 * t * t * t, 0.00001f), 1.0f);
+            }
+            seed = seed * 214013u + 2531011u;
+            const float score = float((seed >> 16) & 0x7FFF) / 32767.0f * w;
+            if (score > best_score) {
+                best = s32(i);
+                best_score = score;
+            }
+        }
+        mask |= 1u << u32(best);
+        last[u32(best)] = moment;
+        return best;
+    }
+};
+
 // A context over a fresh arena, on an instance owned by a walker.
 struct graph_context {
     graph_context()
