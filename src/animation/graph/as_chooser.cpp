@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "animation/cskeleton.h"
 #include "animation/ik_solver.h"
@@ -41,24 +42,22 @@ float fade_in(float t)
 }
 
 // The scratch of one choice: inline for the usual few sources, from the
-// memory manager for more, for the duration of the call.
+// memory manager for more, for the duration of the call. Only the entries
+// in use are made.
 template <class T>
 class scratch {
 public:
-    explicit scratch(u32 count) : m_count(count)
+    explicit scratch(u32 count)
     {
-        m_items = m_inline;
-        if (count > base_random_chooser::inline_sources) {
-            void* block = memory().main_realloc(nullptr, count * sizeof(T), alignof(T) < 16 ? 16 : alignof(T),
-                                                "chooser_scratch", true);
-            m_items = block ? static_cast<T*>(block) : nullptr;
-        }
+        m_items = reinterpret_cast<T*>(m_inline);
+        if (count > base_random_chooser::inline_sources)
+            m_items = static_cast<T*>(memory().main_realloc(nullptr, count * u32(sizeof(T)), 16, "chooser_scratch", true));
         for (u32 i = 0; m_items && i < count; ++i)
             new (&m_items[i]) T();
     }
     ~scratch()
     {
-        if (m_items && m_items != m_inline)
+        if (m_items && m_items != reinterpret_cast<T*>(m_inline))
             memory().main_realloc(m_items, 0, 16, "chooser_scratch");
     }
     scratch(const scratch&) = delete;
@@ -69,9 +68,9 @@ public:
     T* data() { return m_items; }
 
 private:
-    T m_inline[base_random_chooser::inline_sources];
+    static_assert(std::is_trivially_destructible_v<T>, "entries are dropped without destruction");
+    alignas(16) unsigned char m_inline[base_random_chooser::inline_sources * sizeof(T)];
     T* m_items;
-    u32 m_count;
 };
 
 struct source_scratch {
@@ -352,7 +351,8 @@ s32 base_random_chooser::choose_local_mov(runtime_data& run, block_data*& chosen
                                           update_context& context, const str_shared&) const
 {
     const u32 n = sources.size();
-    scratch<source_scratch> each(n);
+    // Movement keys, ground positions and points only matter with movement.
+    scratch<source_scratch> each(use_movement ? n : 0);
     scratch<scored_source> order(n);
     if (!each || !order)
         return -1;
@@ -380,8 +380,10 @@ s32 base_random_chooser::choose_local_mov(runtime_data& run, block_data*& chosen
             !check_movement(object, sources[i].block, context, each[i].key, each[i].pos, each[i].points, move_shape))
             continue;
         chosen = sources[i].block;
-        key = each[i].key;
-        pos = each[i].pos;
+        if (use_movement) {
+            key = each[i].key;
+            pos = each[i].pos;
+        }
         run.chosen_mask |= 1u << (i % 32);
         return s32(i);
     }

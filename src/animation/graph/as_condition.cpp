@@ -34,9 +34,10 @@ bool bound_matches(const uskeleton::variant& bound, u8 kind)
     }
 }
 
+const uskeleton::variant empty_value;
+
 const uskeleton::variant& value_at(const param_values* values, u16 index)
 {
-    static const uskeleton::variant empty_value;
     return values && index < values->size() ? (*values)[index] : empty_value;
 }
 
@@ -45,18 +46,17 @@ float period_of(const uskeleton::skeleton_value* skeleton, u16 index)
     return skeleton && index < skeleton->params.size() ? skeleton->params[index].loop : 0.0f;
 }
 
-bool in_float_range(const param_condition& cond, float p)
-{
-    const bool above = cond.value0.kind() != uskeleton::variant_fp32 || p >= cond.value0.fp32();
-    const bool below = cond.value1.kind() != uskeleton::variant_fp32 || p < cond.value1.fp32();
-    return above && below;
-}
-
+// [value0, value1) where the bounds are floats, open where they are not;
+// with a period, p shifted by one period either way may lie in it.
 bool float_range(const param_condition& cond, float p, float period)
 {
+    const float low = cond.value0.kind() == uskeleton::variant_fp32 ? cond.value0.fp32() : -INFINITY;
+    const float high = cond.value1.kind() == uskeleton::variant_fp32 ? cond.value1.fp32() : INFINITY;
+    if (p >= low && p < high)
+        return true;
     if (period < 1e-7f)
-        return in_float_range(cond, p);
-    return in_float_range(cond, p) || in_float_range(cond, p - period) || in_float_range(cond, p + period);
+        return false;
+    return (p - period >= low && p - period < high) || (p + period >= low && p + period < high);
 }
 
 bool string_match(const param_condition& cond, const str_shared& p)
@@ -97,10 +97,12 @@ bool valid_param_cond(const param_condition& cond)
     return cond.param != block_data::no_param && cond.op != param_condition::no_op;
 }
 
-bool evaluate_param_condition(const param_condition& cond, const param_values* values,
-                              const uskeleton::skeleton_value* skeleton, int)
+namespace {
+
+// One parameter test on the value p of its parameter.
+inline bool test_value(const param_condition& cond, const uskeleton::variant& p,
+                       const uskeleton::skeleton_value* skeleton)
 {
-    const uskeleton::variant& p = value_at(values, cond.param);
     const u8 t = p.kind();
     if (cond.op == param_condition::op_empty)
         return t == uskeleton::variant_empty || t != cond.value0.kind();
@@ -117,7 +119,26 @@ bool evaluate_param_condition(const param_condition& cond, const param_values* v
     return u16_range(cond, p.as_u16());
 }
 
+} // namespace
+
+bool evaluate_param_condition(const param_condition& cond, const param_values* values,
+                              const uskeleton::skeleton_value* skeleton, int)
+{
+    return test_value(cond, value_at(values, cond.param), skeleton);
+}
+
 // ---- variants in scripts -----------------------------------------------------------
+
+namespace {
+
+// The types whose values the script form stores.
+bool stored_form(u8 kind)
+{
+    return kind == uskeleton::variant_empty || kind == uskeleton::variant_fp32 || kind == uskeleton::variant_string ||
+           kind == uskeleton::variant_u16;
+}
+
+} // namespace
 
 void load(u_archive& in, const char* name, uskeleton::variant& value)
 {
@@ -138,9 +159,11 @@ void load(u_archive& in, const char* name, uskeleton::variant& value)
     default:
         break;
     }
+    // A differing second code empties the value as that type; a type this
+    // form stores nothing of would not read back, so it empties it alone.
     const u8 second = in.r_u8(0, key_of(name, "_type1").c_str());
     if (second != kind)
-        value.reset(second);
+        value.reset(stored_form(second) ? second : u8(uskeleton::variant_empty));
 }
 
 void save(u_archive& out, const char* name, const char* caption, const uskeleton::variant& value)
@@ -186,16 +209,18 @@ bool condition::evaluate(int predict, u32 start, u32 limit, u32& time, const int
                          const event_names& transition_events, update_context& context) const
 {
     time = 0xFFFFFFFFu;
-    if (!check_event_cond(start, time, source, source_rd, target, transition_events, context))
+    if (!events_cond.empty() && !check_event_cond(start, time, source, source_rd, target, transition_events, context))
         return false;
-    const calc_context calc = calc_of(context);
-    float value = 0;
-    if (progress_cond >= 0.0f &&
-        !check_progress_cond(predict, start, limit, time, ended, source, source_rd, calc, value))
-        return false;
-    if (current_time_cond >= 0.0f &&
-        !check_current_time_cond(predict, start, limit, time, source, source_rd, calc, value))
-        return false;
+    if (progress_cond >= 0.0f || current_time_cond >= 0.0f) {
+        const calc_context calc = calc_of(context);
+        float value = 0;
+        if (progress_cond >= 0.0f &&
+            !check_progress_cond(predict, start, limit, time, ended, source, source_rd, calc, value))
+            return false;
+        if (current_time_cond >= 0.0f &&
+            !check_current_time_cond(predict, start, limit, time, source, source_rd, calc, value))
+            return false;
+    }
     if (!check_params_cond(context))
         return false;
     if (time == 0xFFFFFFFFu)
@@ -307,9 +332,15 @@ bool condition::check_current_time_cond(int predict, u32 start, u32 limit, u32& 
 
 bool condition::check_params_cond(const update_context& context) const
 {
-    for (const param_condition& cond : param_conds)
-        if (valid_param_cond(cond) && !evaluate_param_condition(cond, context.params, context.skeleton_data))
+    const uskeleton::variant* values = context.params ? context.params->data() : nullptr;
+    const u32 count = context.params ? context.params->size() : 0;
+    for (const param_condition& cond : param_conds) {
+        if (!valid_param_cond(cond))
+            continue;
+        const uskeleton::variant& p = cond.param < count ? values[cond.param] : empty_value;
+        if (!test_value(cond, p, context.skeleton_data))
             return false;
+    }
     return true;
 }
 

@@ -16,7 +16,10 @@
 // n, n sections "param_cond%d" ("param" the parameter's name, the variants
 // "value0" and "value1", "op" u8), "param_cond_cnt" u32 (n again). A
 // variant is "<name>_type0" u8, its payload by type ("_fp32", "_str",
-// "_u16"; none for empty and any other type), then "<name>_type1" u8.
+// "_u16"; none for empty and any other type), then "<name>_type1" u8; a
+// second code that differs empties the value as that type (as no type at
+// all when the form stores nothing of that type, so that what is read
+// saves and reads back the same).
 //
 // Damage: a parameter-test or event count beyond the data left, or a final
 // count above the first, fails the archive ("!") without sizing anything

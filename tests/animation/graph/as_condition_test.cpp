@@ -304,6 +304,12 @@ TEST_F(as_condition_script, a_second_type_code_that_differs_resets_the_value)
     ASSERT_TRUE(load(settings));
     EXPECT_EQ(loaded.param_conds[0].value0.kind(), 10);
     EXPECT_EQ(loaded.param_conds[0].value0.as_u16(), 0);
+    // To a type the form stores nothing of, the value empties: saved, it
+    // reads back the same.
+    changed.second_type = 12;
+    settings.params = {test("speed", changed, code(0))};
+    ASSERT_TRUE(load(settings));
+    EXPECT_EQ(loaded.param_conds[0].value0.kind(), 0);
 }
 
 TEST_F(as_condition_script, a_smaller_final_count_keeps_the_first_tests)
