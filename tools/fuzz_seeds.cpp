@@ -1804,15 +1804,9 @@ vfx::condition_settings every_variant_condition()
     out.flags = 0x03;
     out.progress = 0.5f;
     out.current_time = 0.25f;
-    vfx::variant_setting number, text, short_number, other, changed;
-    number.type = 4;
-    number.number = 1.5f;
-    text.type = 6;
-    text.text = "walk";
-    short_number.type = 10;
-    short_number.u16_value = 3;
-    other.type = 12;
-    changed.type = 4;
+    const vfx::variant_setting number = vfx::variant_number(1.5f), text = vfx::variant_text("walk"),
+                               short_number = vfx::variant_u16(3), other = vfx::variant_of_type(12);
+    vfx::variant_setting changed = vfx::variant_number(0);
     changed.second_type = 6;
     for (u8 op : {0, 1, 2, 7})
         out.params.push_back({"speed", number, changed, op});

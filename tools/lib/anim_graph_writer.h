@@ -90,6 +90,30 @@ struct variant_setting {
     u16 u16_value = 0;
     s32 second_type = -1;
 };
+inline variant_setting variant_of_type(u8 type)
+{
+    variant_setting out;
+    out.type = type;
+    return out;
+}
+inline variant_setting variant_number(float value)
+{
+    variant_setting out = variant_of_type(4);
+    out.number = value;
+    return out;
+}
+inline variant_setting variant_text(const std::string& value)
+{
+    variant_setting out = variant_of_type(6);
+    out.text = value;
+    return out;
+}
+inline variant_setting variant_u16(u16 value)
+{
+    variant_setting out = variant_of_type(10);
+    out.u16_value = value;
+    return out;
+}
 struct param_cond_setting {
     std::string param;
     variant_setting value0;

@@ -215,29 +215,17 @@ TEST_F(as_condition, parameter_tests_all_must_hold)
 
 // ---- the script --------------------------------------------------------------------
 
+using vfx::variant_number;
+using vfx::variant_text;
+using vfx::variant_u16;
+
 vfx::variant_setting code(u8 type)
 {
-    vfx::variant_setting out;
-    out.type = type;
-    return out;
+    return vfx::variant_of_type(type);
 }
 vfx::variant_setting number(float value)
 {
-    vfx::variant_setting out = code(4);
-    out.number = value;
-    return out;
-}
-vfx::variant_setting text(const char* value)
-{
-    vfx::variant_setting out = code(6);
-    out.text = value;
-    return out;
-}
-vfx::variant_setting short_number(u16 value)
-{
-    vfx::variant_setting out = code(10);
-    out.u16_value = value;
-    return out;
+    return variant_number(value);
 }
 
 class as_condition_script : public ::testing::Test {
@@ -269,8 +257,8 @@ TEST_F(as_condition_script, every_variant_code_loads_and_saves_as_written)
     settings.flags = 0x03;
     settings.progress = 0.5f;
     settings.current_time = 1.25f;
-    settings.params = {test("speed", number(1.5f), number(3.0f)), test("mode", text("walk"), code(0)),
-                       test("pose", short_number(7), code(12)), test("nothing", code(0), code(0), 1)};
+    settings.params = {test("speed", number(1.5f), number(3.0f)), test("mode", variant_text("walk"), code(0)),
+                       test("pose", variant_u16(7), code(12)), test("nothing", code(0), code(0), 1)};
     for (u8 options : {in_place, u8(in_place | 0x04)}) {
         ASSERT_TRUE(load(settings, options));
         EXPECT_EQ(loaded.request_cond, str_shared("jump"));
