@@ -118,8 +118,10 @@ double build_shells(ragdoll_world& w)
 {
     const auto start = clock_type::now();
     for (int i = 0; i < builds; ++i) {
+        // No DoNotOptimize on the pointer: the build's effects on the world
+        // keep it, and GCC miscompiles that call's read-write form (with
+        // libbenchmark 1.7) into handing destroy a stack address.
         cphysics_shell* shell = w.build();
-        benchmark::DoNotOptimize(shell);
         cphysics_shell::destroy(shell, 0);
         w.world->flush_queues();
     }

@@ -10,9 +10,10 @@
 # demo level by console lines, loads the save back in place and reports
 # whether every object came back as it was saved; tools/demo_walk walks a
 # character over the level's step, ramp and wall and reports where each
-# walk stopped. Arguments are passed to the program instead (for example:
-# -cfg my.cfg). With VEDIROZ_RUN_BUILT=1
-# the programs already built in VEDIROZ_RELEASE_DIR run as they are
+# walk stopped; tools/frame_capture writes the frame the level draws as
+# build/release/demo/frame.png. Arguments are passed to the program instead
+# (for example: -cfg my.cfg). With VEDIROZ_RUN_BUILT=1 the programs already
+# built in VEDIROZ_RELEASE_DIR run as they are
 # (scripts/tsan.sh runs its own build so).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ source "$root/scripts/lib.sh"
 build=$release_dir
 if [[ -z ${VEDIROZ_RUN_BUILT:-} ]]; then
     configure_release
-    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk
+    build_in "$build" vediroz vfx_pack demo_content demo_save demo_walk frame_capture
 fi
 
 # The package index lies beside the executable ("@bundle/").
@@ -126,5 +127,15 @@ timeout 600 "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
 cat "$walk_log"
 if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
+    exit 1
+fi
+
+# The frame the demo level draws, as a picture (the README shows one).
+export XDG_DATA_HOME="$build/demo/capture_data"
+rm -rf "$XDG_DATA_HOME"
+mkdir -p "$build/demo/capture_run"
+cd "$build/demo/capture_run"
+if ! timeout 600 "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png"; then
+    echo "run.sh: the demo level's frame was not captured" >&2
     exit 1
 fi

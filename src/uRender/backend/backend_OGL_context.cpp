@@ -163,6 +163,12 @@ void cbackend_OGL::create_device_objects()
 {
     cwindow& window = engine.window();
     window.resize(window.width(), window.height(), false);
+    // The base depth stands for the window's own depth buffer, which the
+    // render targets draw with: it takes the render size, known from here on
+    // (made before it, it was 1 x 1, and every target bound with it drew
+    // into a 1 x 1 viewport until the next reset).
+    engine.render_width = window.back_buffer_width();
+    engine.render_height = window.back_buffer_height();
     // The server keeps the texture by its name; the device keeps the target.
     const rtexture_ref depth = gres_texture()->create_texture("$base_dsv");
     depth->allocate_rt(6, 1, 1, 1);

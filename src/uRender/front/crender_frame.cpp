@@ -31,6 +31,8 @@
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/gather/gather_context.h"
+#include "uRender/gather/render_items.h"
+#include "uRender/gather/rsg_draw.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "uRender/lights/light_server.h"
 #include "vEdiroz/console/console.h"
@@ -560,15 +562,30 @@ void crender::switch_to_2d(const _matrix* matrix)
     backend_mt.cvar_set_matrix(m_screen, screen);
 }
 
-// The projection is what ui_model decides here; the model's level of detail
-// ("ui_lod", ui_lod_index) and its meshes are drawn with it by the
-// material-sorted drawing, which comes with the model kinds.
+namespace {
+
+// The meshes a model draws: the model itself when it has no children, else
+// those of its children.
+void collect_meshes(model_base* model, u_vector<model_base*>& meshes)
+{
+    const u32 children = model->child_count();
+    if (children == 0) {
+        if (model->valid_mesh())
+            (void)meshes.push_back(model);
+        return;
+    }
+    for (u32 i = 0; i < children; ++i)
+        if (model_base* child = model->child(i))
+            collect_meshes(child, meshes);
+}
+
+} // namespace
+
 void crender::ui_model(const _aabb3& bounds, const _matrix& transform, float scale, bool facing,
                        const gtl::intrusive_ptr<model>& model, const shader_ptr& shader, const _vector& colour,
                        const _vec4<float>& rectangle, float multiplier)
 {
-    (void)transform, (void)facing, (void)scale, (void)shader;
-    if (!m_created || !model)
+    if (!model)
         return;
     const _matrix saved = draw_context.hud_projection;
     const float width = float(std::max(1u, engine.window().width()));
@@ -576,12 +593,34 @@ void crender::ui_model(const _aabb3& bounds, const _matrix& transform, float sca
     const _matrix ortho = orthographic(width / height, r_near_plane, m_camera.far_distance);
     const _matrix view_ortho = mul(m_camera.view_matrix, ortho);
     const ui_fit fit = ui_center ? fit_into_rectangle(view_ortho, bounds, rectangle) : ui_fit{};
+    const _matrix world = mul(transform, ui_model_frame(m_camera.position, m_camera.right, m_camera.up,
+                                                        m_camera.direction, scale, facing));
+    // The current transform and the previous one, which a UI model never has.
+    const matrix_43T placement[2] = {to_43T(world), to_43T(world)};
     backend_mt.cvar_set_vector(backend_layer::g_color_index, colour);
     backend_mt.set_w(identity());
     backend_mt.set_v(m_camera.view_matrix);
+
+    model_base* drawn = model->dcast_model_base();
+    const int lod = drawn ? ui_lod_index(ui_lod, drawn->get_lod_count()) : -1;
+    if (lod >= 0) {
+        urender::model* level = drawn->get_lod(u16(lod));
+        drawn = level ? level->dcast_model_base() : nullptr;
+    }
+    u_vector<model_base*> meshes;
+    if (drawn)
+        collect_meshes(drawn, meshes);
+    rshader* given = static_cast<rshader*>(shader.get());
     for (float offset : {-0.5f, 0.5f}) {
         draw_context.hud_projection =
             ui_projection(view_ortho, fit, rectangle, {offset / width, offset / height}, multiplier);
+        for (model_base* mesh : meshes) {
+            r_item_std item;
+            item.model = mesh;
+            item.xform = placement;
+            item.hud_mode = _HUD_mode_switcher::hud_model;
+            rsg_render_single(item, given);
+        }
     }
     draw_context.hud_projection = saved;
 }

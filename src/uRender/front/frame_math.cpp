@@ -85,6 +85,16 @@ _matrix ui_projection(const _matrix& view_projection, const ui_fit& fit, const _
     return m;
 }
 
+_matrix ui_model_frame(const _vector& position, const _vector& right, const _vector& up, const _vector& direction,
+                       float scale, bool facing)
+{
+    const float depth = facing ? scale : -scale;
+    return {{right.x * scale, right.y * scale, right.z * scale, 0},
+            {up.x * scale, up.y * scale, up.z * scale, 0},
+            {direction.x * depth, direction.y * depth, direction.z * depth, 0},
+            {position.x + direction.x, position.y + direction.y, position.z + direction.z, 1}};
+}
+
 int ui_lod_index(s32 setting, u32 lod_count)
 {
     if (setting == 2 && lod_count >= 2)

@@ -37,6 +37,12 @@ ui_fit fit_into_rectangle(const _matrix& view_projection, const _aabb3& bounds, 
 _matrix ui_projection(const _matrix& view_projection, const ui_fit& fit, const _vec4<float>& rectangle,
                       _vec2<float> offset, float multiplier);
 
+// The frame ui_model places a model in: origin one unit in front of the
+// camera, the camera's axes (the view direction negated unless the model
+// faces the camera's way), every axis times scale.
+_matrix ui_model_frame(const _vector& position, const _vector& right, const _vector& up, const _vector& direction,
+                       float scale, bool facing);
+
 // The level of detail ui_model draws for the "ui_lod" setting and the
 // model's count of levels: 2 the second level when there are two, 1 the
 // first when there is one; -1 the model itself.

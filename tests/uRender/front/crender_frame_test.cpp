@@ -378,6 +378,22 @@ TEST(frame_math, ui_lod_takes_the_level_the_model_has_or_the_model_itself)
         EXPECT_EQ(urender::ui_lod_index(c.setting, c.lods), c.index) << c.setting << " " << c.lods;
 }
 
+TEST(frame_math, the_ui_model_frame_stands_one_unit_ahead_and_turns_its_depth_unless_facing)
+{
+    const _vector position = {1, 2, 3, 1}, right = {0, 0, -1, 0}, up = {0, 1, 0, 0}, direction = {1, 0, 0, 0};
+    for (bool facing : {true, false}) {
+        const _matrix frame = urender::ui_model_frame(position, right, up, direction, 2, facing);
+        const _vector origin = transform({0, 0, 0, 1}, frame);
+        EXPECT_EQ(origin.x, 2.0f);
+        EXPECT_EQ(origin.y, 2.0f);
+        EXPECT_EQ(origin.z, 3.0f);
+        const _vector ahead = transform({0, 0, 1, 1}, frame);
+        EXPECT_EQ(ahead.x, facing ? 4.0f : 0.0f) << "the depth axis, scaled by 2, along the view or against it";
+        const _vector side = transform({1, 0, 0, 1}, frame);
+        EXPECT_EQ(side.z, 1.0f) << "the camera's right axis, scaled by 2";
+    }
+}
+
 TEST(frame_math, the_fitted_centre_lands_on_the_rectangle_position_with_y_negated)
 {
     const _matrix identity = urender::identity();

@@ -16,6 +16,7 @@
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/model_std.h"
+#include "vEdiroz/console/console.h"
 
 namespace rsg_draw_test {
 
@@ -52,6 +53,19 @@ struct shader_with_materials {
         EXPECT_TRUE(shader->techniques.push_back(t));
         shader->technique_index[rshader::normal] = 0;
     }
+};
+
+// A container of meshes with its own levels of detail.
+class group_model final : public urender::model_std {
+public:
+    u32 child_count() const override { return u32(parts.size()); }
+    urender::model_base* child(u32 index) const override { return parts[index]; }
+    urender::model* get_lod(u16 index) const override { return lods[index]; }
+    u32 get_lod_count() const override { return u32(lods.size()); }
+    void mem_deallocate() override {}
+
+    std::vector<urender::model_base*> parts;
+    std::vector<urender::model*> lods;
 };
 
 struct drawing : ::testing::Test {
@@ -215,6 +229,47 @@ TEST_F(drawing, instance_records_carry_the_transform_then_the_view_in_the_main_p
     urender::instancer::stream_SS(&record, items);
     EXPECT_FLOAT_EQ(record.rows[2][3], 0.0f);
     EXPECT_FLOAT_EQ(record.rows[3][3], 0.0f);
+}
+
+TEST_F(drawing, ui_model_draws_every_mesh_of_the_chosen_level_twice_with_the_given_shader)
+{
+    shader_with_materials own(0x10), given(0x40);
+    mesh_model* near_part = model(own, 0);
+    mesh_model* far_part = model(own, 100);
+    mesh_model* lod_part = model(own, 200);
+    (void)model(given);
+    group_model lod;
+    lod.parts = {lod_part};
+    group_model group;
+    group.parts = {near_part, far_part};
+    group.lods = {&lod};
+    const _aabb3 bounds = {{-1, -1, -1, 1}, {1, 1, 1, 1}};
+    const _matrix moved = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 0, 0, 1}};
+    const urender::shader_ptr shader(given.shader.get());
+    struct {
+        s32 lod;
+        const char* draw;
+    } const cases[] = {{0, "draw_indexed 4 0 24 0 12"}, {1, "draw_indexed 4 200 24 0 12"}};
+    for (const auto& c : cases) {
+        console()->execute(c.lod == 0 ? "ui_lod 0" : "ui_lod 1");
+        rimpl.ui_model(bounds, moved, 2, true, gtl::intrusive_ptr<urender::model>(&group), shader, {1, 1, 1, 1},
+                       {0, 0, 1, 1}, 1);
+        const std::vector<std::string> lines = recorded({"set_effect", "draw_indexed"});
+        EXPECT_EQ(lines.size(), c.lod == 0 ? 8u : 4u) << "each mesh in each of the two passes";
+        for (u32 i = 0; i + 1 < lines.size(); i += 2)
+            EXPECT_EQ(lines[i], "set_effect shader64 0");
+        EXPECT_EQ(lines[1], c.draw);
+    }
+    console()->execute("ui_lod 0");
+    rimpl.ui_model(bounds, moved, 2, true, gtl::intrusive_ptr<urender::model>(&group), shader, {1, 1, 1, 1},
+                   {0, 0, 1, 1}, 1);
+    EXPECT_EQ(recorded({"set_w43", "draw_indexed"}),
+              (std::vector<std::string>{"set_w43 1 0 0 0", "set_w43 2 10 0 1", "draw_indexed 4 0 24 0 12",
+                                        "set_w43 2 10 0 1", "draw_indexed 4 100 24 0 12", "set_w43 2 10 0 1",
+                                        "draw_indexed 4 0 24 0 12", "set_w43 2 10 0 1", "draw_indexed 4 100 24 0 12"}))
+        << "the identity world, then the model scaled by 2 one unit in front of the camera after its own move of 5";
+    EXPECT_EQ(urender::hudmode.mode, 0);
+    console()->execute("ui_lod 1");
 }
 
 } // namespace rsg_draw_test
