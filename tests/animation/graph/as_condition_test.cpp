@@ -165,6 +165,21 @@ TEST_F(as_condition, progress_thresholds_are_real_from_zero_and_a_wrapped_source
     EXPECT_TRUE(evaluate()) << "a source that does not answer passes";
 }
 
+TEST_F(as_condition, current_time_thresholds_compare_seconds_and_predict_the_moment)
+{
+    start_source(0.5f);  // the probe's time: 1 s
+    cond.current_time_cond = 1.0f;
+    EXPECT_TRUE(evaluate());
+    cond.current_time_cond = 1.25f;
+    EXPECT_FALSE(evaluate());
+    const int ended = 1;
+    EXPECT_FALSE(evaluate(0, &ended)) << "an end adds nothing to the time";
+    // Predicting, the source names the moment the threshold (plus 0.001 s)
+    // is reached from the start.
+    EXPECT_TRUE(evaluate(1));
+    EXPECT_EQ(time, 1000u + 1251u);
+}
+
 TEST_F(as_condition, with_no_event_ahead_a_coming_event_passes_only_when_the_wait_is_not_forever)
 {
     cond.flags = as::condition::no_event_ahead;

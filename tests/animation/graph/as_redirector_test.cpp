@@ -348,6 +348,35 @@ TEST_F(as_chooser_block, a_finished_target_is_replaced_in_the_same_update)
     choice.stop(rd, 100, env.context, 0);
 }
 
+TEST_F(as_chooser_block, a_request_goes_to_the_target_with_its_record_and_to_every_other_source_without)
+{
+    choice.start(rd, 0, env.context, str_shared());
+    ASSERT_EQ(record().process, &sources[0]);
+    const serializable_callback none;
+    EXPECT_TRUE(choice.request(rd, env.context, str_shared("wave"), 0.2f, none, none, none, false, false));
+    EXPECT_TRUE(sources[0].requested_with_record);
+    for (const probe& each : sources) {
+        EXPECT_EQ(each.requests, 1u);
+        EXPECT_EQ(each.requested_with_record, &each == &sources[0]);
+    }
+    sources[2].accepts_requests = false;
+    EXPECT_FALSE(choice.request(rd, env.context, str_shared("wave"), 0.2f, none, none, none, false, false))
+        << "another source refused";
+    float time = 0;
+    str_shared name;
+    sources[1].event = str_shared("step");
+    const as::event_names names = [] {
+        as::event_names out;
+        (void)out.push_back(str_shared("step"));
+        return out;
+    }();
+    EXPECT_FALSE(choice.next_event(rd, names, env.context, time, name)) << "the current target is asked alone";
+    EXPECT_TRUE(choice.next_event_nodata(names, env.context, time, name)) << "without a record every source is";
+    EXPECT_EQ(name, str_shared("step"));
+    choice.stop(rd, 10, env.context, 0);
+    EXPECT_FALSE(choice.request(rd, env.context, str_shared("wave"), 0.2f, none, none, none, false, false));
+}
+
 TEST_F(as_chooser_block, choosing_once_keeps_a_finished_target)
 {
     choice.choice().choose_once = true;

@@ -105,6 +105,24 @@ public:
             (void)first.locators[0].push_back({uskeleton::motion_key(), w, rd});
         return true;
     }
+    bool request(as::runtime_data* rd, as::update_context&, const str_shared&, float, const serializable_callback&,
+                 const serializable_callback&, const serializable_callback&, bool, bool) override
+    {
+        ++requests;
+        requested_with_record = rd != nullptr;
+        return accepts_requests;
+    }
+    bool current_time_f(const as::runtime_data* rd, const as::calc_context&, float& out) const override
+    {
+        out = rd ? static_cast<const probe_record*>(rd)->progress * 2.0f : 0.0f;
+        return rd != nullptr;
+    }
+    bool check_current_time_f(const as::runtime_data*, float time, u32 stamp, const as::calc_context&,
+                              u32& out) const override
+    {
+        out = stamp + u32(time * 1000.0f);
+        return true;
+    }
     bool weight(const as::runtime_data*, const as::calc_context&, float& out) const override
     {
         out = 0.5f;
@@ -139,8 +157,11 @@ public:
     bool reports_event = false;
     u32 ends_after = 0;
     std::vector<float> locator_weights;
+    bool accepts_requests = true;
     mutable u32 starts = 0;
     mutable u32 stops = 0;
+    u32 requests = 0;
+    bool requested_with_record = false;
 
 private:
     bool event_among(const as::event_names& names, float& time, str_shared& name, float at) const
