@@ -13,6 +13,8 @@
 #include "ai/ground_pos.h"
 #include "animation/cskeleton.h"
 #include "animation/graph/as_block.h"
+#include "animation/graph/as_cmds.h"
+#include "animation/graph/as_ik_rules.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/as_state.h"
 #include "vEdiroz/objects/uobject.h"
@@ -33,6 +35,13 @@ public:
     void destroy_runtime_data(as::runtime_data*& rd, as::update_context& context) const override
     {
         as::runtime_data::delete_runtime_data<probe_record>(rd, context);
+    }
+    void load_active(as::runtime_data*& rd, as::state* owner, u_archive& in, u16 version,
+                     as::update_context& context) override
+    {
+        if (!rd)
+            create_runtime_data(rd, context);
+        as::block_t<as::block_data>::load_active(rd, owner, in, version, context);
     }
     bool start_ex(as::runtime_data*, u32, as::update_context&, const str_shared&) const override
     {
@@ -105,6 +114,40 @@ public:
             (void)first.locators[0].push_back({uskeleton::motion_key(), w, rd});
         return true;
     }
+    bool additive(const as::runtime_data*, const as::calc_context&, int& out) const override
+    {
+        out = is_additive;
+        return true;
+    }
+    // One identity pose, and an IK rule of weight 1 when asked.
+    bool calculate(const as::runtime_data* rd, const as::bone_mask&, const as::calc_context&,
+                   as::calc_result& result) const override
+    {
+        if (!rd || !result.cmds || !result.cmds->push(as::ecommand::identity_pose, {}))
+            return false;
+        if (adds_ik_rule && result.ik_rules)
+            (void)result.ik_rules->rules.push_back({nullptr, 1.0f});
+        return true;
+    }
+    bool cur_event(const as::runtime_data* rd, const as::event_names&, const as::calc_context&, float& before_time,
+                   str_shared& before, float& after_time, str_shared& after) const override
+    {
+        if (!rd || !event.size())
+            return false;
+        before_time = event_time;
+        before = event;
+        after_time = event_time + 1.0f;
+        after = str_shared();
+        return true;
+    }
+    bool jump_land_frames(const as::runtime_data*, as::update_context&, float& jump, float& land) const override
+    {
+        if (jump_frame < 0)
+            return false;
+        jump = jump_frame;
+        land = land_frame;
+        return true;
+    }
     bool request(as::runtime_data* rd, as::update_context&, const str_shared&, float, const serializable_callback&,
                  const serializable_callback&, const serializable_callback&, bool, bool) override
     {
@@ -158,6 +201,10 @@ public:
     u32 ends_after = 0;
     std::vector<float> locator_weights;
     bool accepts_requests = true;
+    int is_additive = 0;
+    bool adds_ik_rule = false;
+    float jump_frame = -1;
+    float land_frame = 1;
     mutable u32 starts = 0;
     mutable u32 stops = 0;
     u32 requests = 0;
