@@ -201,6 +201,77 @@ TEST_F(as_base_transition, blended_queries_weigh_both_sides_or_copy_the_one_that
     EXPECT_EQ(additive, 0);
 }
 
+TEST_F(as_base_transition, pre_update_and_update_report_an_end_only_of_a_side_that_takes_part)
+{
+    start(0);
+    record().amount = 0.5f;
+    source.ends_after = 1;
+    u8* begin = static_cast<u8*>(memory().main_realloc(nullptr, env.arena.runtime_total, 16, "runtime_data_t", true));
+    u8* cursor = begin;
+    as::pre_update_context pre(env.context, begin, cursor, begin + env.arena.runtime_total);
+    u32 to = 33;
+    int ended = 0;
+    ASSERT_TRUE(blend.pre_update(rd, 0, to, 0, &ended, pre));
+    EXPECT_EQ(cursor, begin + env.arena.runtime_total) << "the record and both sides moved";
+    env.arena.begin = begin;
+    env.arena.used = u32(cursor - begin);
+    EXPECT_EQ(ended, 0);
+    ASSERT_TRUE(blend.update(rd, 0, 33, env.context, &ended));
+    EXPECT_EQ(ended, 1) << "the source ended while it takes part";
+    target.is_additive = 1;
+    source.ends_after = 0;
+    target.ends_after = 1;
+    blend.update_data(rd, {});
+    ended = 0;
+    ASSERT_TRUE(blend.update(rd, 33, 66, env.context, &ended));
+    EXPECT_EQ(ended, 0) << "an inactive target's end is not reported";
+    as::runtime_data*& target_data = record().to_data;
+    target.stop(target_data, 0, env.context, 0);
+    blend.stop(rd, 0, env.context, 0);
+    memory().main_realloc(begin, 0, 16, "runtime_data_t");
+}
+
+TEST_F(as_base_transition, an_absolute_movement_not_taken_whole_is_brought_into_the_owners_frame)
+{
+    // A side that reports an absolute key: the owner at (4, 0, 0), turned a
+    // quarter about y.
+    class absolute_side : public probe {
+    public:
+        bool calc_move_info(const as::runtime_data*, const as::calc_context&, int& moving, uskeleton::motion_key& key,
+                            uskeleton::move_ideal&, int& absolute, uskeleton::motion_key&, float&) const override
+        {
+            moving = 1;
+            absolute = 1;
+            key.position = {4, 0, 2, 0};
+            return true;
+        }
+    } world_side;
+    link_pin(blend, 0, world_side);
+    env.object->xform.i = {0, 0, 1, 0};
+    env.object->xform.k = {-1, 0, 0, 0};
+    env.object->xform.c = {4, 0, 0, 1};
+    start(0);
+    record().amount = 0.5f;
+    blend.update_data(rd, {});
+    const as::calc_context calc{nullptr, nullptr, &env.skeleton, 1.0f};
+    int moving = 0, absolute = -1;
+    uskeleton::motion_key key, second;
+    uskeleton::move_ideal ideal;
+    float cycle = 0;
+    ASSERT_TRUE(blend.calc_move_info(rd, calc, moving, key, ideal, absolute, second, cycle));
+    EXPECT_EQ(absolute, 0);
+    EXPECT_TRUE(moving);
+    // (4, 0, 2) is 2 ahead of the owner along world z: in its frame, with
+    // its x row along world z, that is x = 2; blended at half.
+    EXPECT_NEAR(key.position.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(key.position.z, 0.0f, 1e-4f);
+    record().amount = 0.0f;
+    blend.update_data(rd, {});
+    ASSERT_TRUE(blend.calc_move_info(rd, calc, moving, key, ideal, absolute, second, cycle));
+    EXPECT_EQ(absolute, 1) << "the absolute side at full weight is taken whole";
+    EXPECT_NEAR(key.position.z, 2.0f, 1e-4f);
+}
+
 TEST_F(as_base_transition, a_request_goes_to_the_heavier_side_first)
 {
     start(0);
