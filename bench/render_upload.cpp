@@ -10,12 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "../tests/support/gl_context.h"
+#include "gl_bench.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/cbuffer_manager.h"
@@ -264,19 +262,4 @@ BENCHMARK(BM_raw_buffer_data_matrix_blocks);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    support::gl_context& context = support::gl_context::shared();
-    if (!context.ready() || !backend_OGL.hw_start()) {
-        std::fprintf(stderr, "no OpenGL device: %s\n", context.failure().c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    backend_OGL.hw_stop();
-    context.close();
-    SDL_Quit();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::run_gl_benchmarks(argc, argv); }

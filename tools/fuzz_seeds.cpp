@@ -1549,6 +1549,11 @@ void render_seeds(seed_folder& seeds)
     vfx::render_model_file no_mesh = vfx::demo_crate_render_model();
     no_mesh.material_flags = 8;
     seeds.add("render_model", vfx::render_model_bytes(no_mesh));
+    vfx::render_model_file soft_body = vfx::box_model(1.0f);
+    soft_body.kind = 8;
+    soft_body.shader = "deffer_%s";
+    soft_body.write_geometry = false;
+    seeds.add("render_model", vfx::render_model_bytes(soft_body));
 
     const auto part = [](const bytes& data) {
         bytes out;

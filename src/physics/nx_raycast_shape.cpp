@@ -74,7 +74,7 @@ NX_RAYCAST_SHAPE nx_raycast_copy(const px::shape& shape)
     return {nx_shape_gpose_unsafe(shape), shape.geometry()};
 }
 
-void setup_r(const vformat::v_soft_vertex& vertex, icform* form, float distance, const urender::soft_model& model,
+void setup_r(const vformat::v_soft_vertex& vertex, icform* form, float distance, u16 material,
              uspatial::rq_result& result, u16 index)
 {
     result = {};
@@ -85,6 +85,6 @@ void setup_r(const vformat::v_soft_vertex& vertex, icform* form, float distance,
     result.bary_v = float(vertex.v) * 0.00048828125f;
     const px::vec3 n = px::normalized(vec_of(vertex.normal));
     result.normal = {n.x, n.y, n.z};
-    result.material = model.engine_material();
+    result.material = material;
     result.user = nullptr;
 }

@@ -18,9 +18,6 @@ class icform;
 namespace vformat {
 struct v_soft_vertex;
 }
-namespace urender {
-class soft_model;
-}
 
 struct NX_RAYCAST_SHAPE {
     px::transform pose;
@@ -39,6 +36,7 @@ bool raycast_shape(const NX_RAYCAST_SHAPE& shape, const uspatial::ray_defs& ray,
 // lock.
 NX_RAYCAST_SHAPE nx_raycast_copy(const px::shape& shape);
 
-// A result for a hit on a soft-model vertex.
-void setup_r(const vformat::v_soft_vertex& vertex, icform* form, float distance, const urender::soft_model& model,
+// A result for a hit on a soft-model vertex: its normal, its texture
+// coordinates as the barycentric pair, the soft model's engine material.
+void setup_r(const vformat::v_soft_vertex& vertex, icform* form, float distance, u16 material,
              uspatial::rq_result& result, u16 index);

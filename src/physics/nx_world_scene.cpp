@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/cform_restrictor.h"
-#include "physics/cloth_model.h"
+#include "physics/cloth_shell.h"
 #include "physics/cnx_bottom_plane.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_world.h"
@@ -105,7 +105,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     ffs_cleanup();
     release_shells();
     cform_restrictor::release_actors();
-    cleanup_cloth_models();
+    cleanup_cloth_shells_cache();
     drain_queues();
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);

@@ -7,6 +7,7 @@
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
+#include "physics/cloth_shell.h"
 #include "physics/nx_world.h"
 #include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
@@ -265,6 +266,7 @@ void cnxph_world::update_subsystems()
     update_buoyancy_objects();
     threading::scoped_lock<threading::mutex> hold(m_locker);
     update_s2ss();
+    update_cloth_shells();
 }
 
 void cnxph_world::perform_one_simulation_step()
@@ -275,6 +277,7 @@ void cnxph_world::perform_one_simulation_step()
     m_ph_models.commit_downloaded();
     threading::scoped_lock<threading::mutex> hold(m_locker);
     update_s2ss();
+    update_cloth_shells();
     m_stepper->m_step = 1.0f / ph_step_fps;
     m_stepper->m_max_substeps = 1;
     m_substeps = m_substeps + m_stepper->simulate(*this, engine.timing().delta());

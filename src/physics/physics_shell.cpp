@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "animation/skeleton_value.h"
+#include "physics/cloth_shell.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_element.h"
@@ -84,15 +85,16 @@ cphysics_shell* cphysics_shell::make_of_type(cphysics_shell* given, int type)
             shell->raise_flag(phf_additional_shell);
         return shell;
     }
-    default:
-        // Cloth shells come with the cloth cache.
-        return nullptr;
+    default: return nullptr;
     }
 }
 
 cphysics_shell* cphysics_shell::create_mt_safe_ex(cphysics_shell* given, const shell_create_params& params,
                                                   urender::model* model, u_archive* in, u16 version)
 {
+    // A given shell is not used for cloth.
+    if (params.type == st_cloth)
+        return cloth_shell::create(params, model, nullptr);
     cphysics_shell* shell = make_of_type(given, params.type);
     if (!shell)
         return nullptr;
@@ -306,7 +308,7 @@ bool cphysics_shell::ready() const
 
 // ---- release ----
 
-void cphysics_shell::destroy(cphysics_shell*& shell, int)
+void cphysics_shell::destroy(cphysics_shell*& shell, int to_cloth_cache)
 {
     cphysics_shell* doomed = std::exchange(shell, nullptr);
     if (!doomed)
@@ -316,6 +318,10 @@ void cphysics_shell::destroy(cphysics_shell*& shell, int)
         doomed->kinematic(true);
         doomed->destruct();
         world->add_release_event(doomed);
+        return;
+    }
+    if (cloth_shell* cloth = doomed->dcast_cloth_shell(); cloth && to_cloth_cache) {
+        cloth_shell_to_cache(cloth);
         return;
     }
     doomed->destruct();

@@ -32,8 +32,9 @@
 // (reload_model) at the frame step that commits the model, and meanwhile
 // the shell is its visual model's box.
 //
-// Not built yet: the shell's saved record, hits, links to other objects,
-// breaking and cloth; those operations answer as a shell without them.
+// Not built yet: the shell's saved record, hits, links to other objects
+// and breaking; those operations answer as a shell without them. Cloth
+// shells are physics/cloth_shell.h.
 //
 // Threads and locks: any game thread, the skeleton update (callback, under
 // the read lock, so several bones of one skeleton may be served at once)
@@ -60,6 +61,7 @@ class u_archive;
 class icform;
 class mov_control;
 class cphysics_shell;
+class cloth_shell;
 class cphysics_element;
 class cnxph_element;
 class cphysics_joint;
@@ -287,9 +289,14 @@ public:
     virtual void owner_set(uobject* owner);
     // The owner, null when it is gone.
     virtual uobject* owner_get() const;
-    bool has_model() const;
+    virtual bool has_model() const;
     // The owner's visual model; null without one.
-    urender::model* model() const;
+    virtual urender::model* model() const;
+    // A cloth shell (physics/cloth_shell.h); null for the other kinds.
+    virtual cloth_shell* dcast_cloth_shell() { return nullptr; }
+    // With 0: the owner's cloth model is loaded at the next frame step, so
+    // its first cloth shell builds at once. Answers 0.
+    static int prefetch2cache(int which, uobject* owner);
     u16 get_clg() const { return clg; }
 
     // ---- body operations ----

@@ -139,15 +139,17 @@ bool has_body(const elem_desc& group)
     return false;
 }
 
-// Filter words, sleep threshold and each shape's bone, under the scene's
-// write lock.
+// Filter words, sleep threshold, solver iterations and each shape's bone,
+// under the scene's write lock.
 void setup_actor(px::rigid_actor& actor, const group_actor& made, bool additional, u32 group_number)
 {
     px::scene_write_lock hold(actor.get_scene());
     nx_mask(additional ? 1 : 0, actor);
     nx_inclg_group(group_number, actor);
-    if (px::rigid_dynamic* dynamic = actor.is_rigid_dynamic())
+    if (px::rigid_dynamic* dynamic = actor.is_rigid_dynamic()) {
         dynamic->set_sleep_threshold(0.005f);
+        dynamic->set_solver_iteration_counts(4, 1);
+    }
     const u32 count = std::min<u32>(actor.shape_count(), u32(made.bones.size()));
     for (u32 i = 0; i < count; ++i) {
         px::shape* shape = nullptr;
@@ -286,11 +288,22 @@ int cphysics_shell::build_from_file(const str_shared& name, int kinematic, int b
     physics_model_helper helper(name, nx_mdl_receiver{gtl::weak_ptr<cphysics_shell>(this), {}});
     if (!helper.model || !helper.model->collection())
         return 0;
+    // A shell of its own inclusion group also loads the model's third
+    // physics model; nothing of it is built yet (its joints are collected
+    // only).
+    const str_shared& third = control->model->physics_models[2];
+    const physics_model* extra = read_flag(phf_own_inclusion_group) && third.size()
+                                     ? physics_model_helper(third, nx_mdl_receiver{}).model
+                                     : nullptr;
     empty_notify notify(def, name);
     empty_create create;
     instantiate_ph_model(*helper.model, &notify, &create);
     if (notify.actors.empty())
         return 0;
+    if (extra && extra->collection()) {
+        base_empty_notify extra_joints;
+        instantiate_ph_model(*extra, &extra_joints, &create);
+    }
     u_vector16<empty_notify::received_actor> sorted(notify.actors);
     sort_actors_by_bone(sorted.data(), sorted.size());
     u_vector16<elem_desc*> groups;

@@ -33,10 +33,16 @@ void empty_notify::NotifyActorDesc(const NxuActorDesc* actor, const _matrix& pos
     (void)actors.push_back(received_actor{actor, pose_of(pose), bone});
 }
 
-px::scene* empty_create::CreateScene(px::physics*, NxuSceneDesc*)
+px::scene* world_scene_create::CreateScene(px::physics*, NxuSceneDesc*)
 {
     cnxph_world* world = physics_world();
     return world ? world->main_scene() : nullptr;
+}
+
+px::rigid_actor* user_create::CreateActor(px::scene& scene, const NX_ACTOR_DESC& desc)
+{
+    cnxph_world* world = physics_world();
+    return world ? world->actor_create(&scene, &desc, "user_create::CreateActor", 0, 0) : nullptr;
 }
 
 void sort_actors_by_bone(empty_notify::received_actor* actors, u32 count)

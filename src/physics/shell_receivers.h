@@ -58,11 +58,25 @@ private:
     str_shared m_model_name;
 };
 
-// Creates nothing; the scene is the world's.
-class empty_create final : public NxuUserCreate {
+// Every scene record is the world's scene.
+class world_scene_create : public NxuUserCreate {
 public:
     px::scene* CreateScene(px::physics* physics, NxuSceneDesc* desc) override;
+};
+
+// Creates nothing.
+class empty_create final : public world_scene_create {
+public:
     px::rigid_actor* CreateActor(px::scene&, const NX_ACTOR_DESC&) override { return nullptr; }
+    px::joint* CreateJoint(px::scene&, const NX_JOINT_DESC&) override { return nullptr; }
+};
+
+// The creation policy of physics shells: actors are made in the world's
+// scene through the world (the notification receiver takes them, see
+// nxu_instantiator.h); joints are left to the shell, which makes its own.
+class user_create final : public world_scene_create {
+public:
+    px::rigid_actor* CreateActor(px::scene& scene, const NX_ACTOR_DESC& desc) override;
     px::joint* CreateJoint(px::scene&, const NX_JOINT_DESC&) override { return nullptr; }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/cskeleton.h"
 #include "animation/skeleton.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
@@ -349,6 +350,7 @@ void npc_physics::activate_ragdoll()
         return;
     }
     m_death_anim_on = false;
+    drop_bone_callback();
     const float factor = params ? params->after_death_velocity_factor : 0;
     const _vec3<float> start_velocity =
         m_controller ? scaled(m_controller->vel(), factor * ragdoll_velocity_scale) : _vec3<float>{0, 0, 0};
@@ -362,6 +364,17 @@ void npc_physics::activate_ragdoll()
     body.create_physics_shell(1, group, {}, &start);
     if (cphysics_shell* made = shell())
         start_ragdoll_velocities(*made, start_velocity);
+}
+
+// Whatever drove the bones before (a shell since gone) lets them go; the
+// ragdoll sets its own callback once it is built.
+void npc_physics::drop_bone_callback()
+{
+    uskeleton::skeleton* instance = m_owner.body_entity().skeleton();
+    if (cskeleton* bones = instance ? instance->is_cskeleton() : nullptr) {
+        bones->bone_callback = nullptr;
+        bones->callback_bones = {};
+    }
 }
 
 // Each sampled element moves as its bone did; without samples of the

@@ -156,6 +156,7 @@ private:
     _vec3<float> body_position() const;
     void _detach_from_platform();
     void sample_bones();
+    void drop_bone_callback();
     void start_ragdoll_velocities(cphysics_shell& made, const _vec3<float>& start_velocity);
     void make_controller(u32 type);
 

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/fs/package_registry.h"
-#include "package_writer.h"
 #include "physics/cloth_model.h"
 #include "physics/collection/nxu_stream.h"
 #include "physics/nx_world.h"
+#include "physics/packed_files.h"
 #include "physics_writers.h"
 #include "support/log_capture.h"
-#include "support/temp_folder.h"
 
 namespace cloth_test {
 
@@ -128,32 +126,23 @@ class cloth_registry : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = new support::temp_folder;
-        s_saved_bundle = vfs::bundle_folder();
-        vfx::package_writer writer(s_folder->path());
         vfx::soft_model_file big = vfx::soft_sheet(3, 3, 1, 0);
         big.version = 4;
         big.big_endian = true;
-        const std::vector<vfx::content_file> files = {
+        s_files = new physics_test::packed_files({
             {"content\\meshes\\demo\\cloth.sftmdl331", vfx::soft_model_bytes(vfx::soft_sheet(8, 8, 2, 2))},
             {"content\\meshes\\flag.sftmdl331", vfx::soft_model_bytes(big)},
             {"content\\meshes\\torn.sftmdl331", vfx::bytes{1, 0xDF, 0x1B, 0, 0, 5}},
-        };
-        ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();
-        vfs::set_bundle_folder(s_folder->path().c_str());
-        if (vfs::registry_exists())
-            vfs::registry_destroy();
+        });
+        ASSERT_TRUE(s_files->written()) << s_files->error();
     }
     static void TearDownTestSuite()
     {
         cleanup_cloth_models();
-        vfs::registry_destroy();
-        vfs::set_bundle_folder(s_saved_bundle.c_str());
-        delete s_folder;
+        delete s_files;
     }
 
-    static inline support::temp_folder* s_folder = nullptr;
-    static inline std::string s_saved_bundle;
+    static inline physics_test::packed_files* s_files = nullptr;
 };
 
 TEST_F(cloth_registry, one_model_per_name_loaded_from_the_content)

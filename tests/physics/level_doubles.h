@@ -1,7 +1,9 @@
 #pragma once
-// A model known by its name alone and a level without anything but its
-// name: what the collision-mesh cache and the static forms look up.
+// A model known by its name alone, a model that owns a skeleton instance,
+// and a level without anything but its name: what the collision-mesh
+// cache, the static forms and the shells' bone callbacks look up.
 
+#include "animation/cskeleton.h"
 #include "core/strings/str_shared.h"
 #include "game/hud/dialog_mode.h"
 #include "uRender/models/model.h"
@@ -17,6 +19,17 @@ public:
 
 private:
     str_shared m_name;
+};
+
+// A model whose control is a skeleton instance of its own.
+class skeletal_model final : public urender::model {
+public:
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return &instance; }
+    cskeleton instance;
+
+private:
+    str_shared m_name{"skeletal"};
 };
 
 inline gtl::intrusive_ptr<urender::model> model(const char* name)

@@ -23,7 +23,6 @@
 #include "physics/cform_nxskeleton.h"
 #include "physics/collection/nxu_collection.h"
 #include "physics/ray_query.h"
-#include "uRender/backend/matrix4.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
 #include "physics/nx_joint.h"
@@ -31,6 +30,7 @@
 #include "physics/nx_world.h"
 #include "physics/physics_model_prep.h"
 #include "physics/physics_models.h"
+#include "physics/ragdoll_doubles.h"
 #include "physics/shell_receivers.h"
 #include "physics/world_box.h"
 #include "physics_model_writer.h"
@@ -280,41 +280,7 @@ vfx::physics_model nameless_ragdoll()
     return model;
 }
 
-// The demo ragdoll's skeleton: its bones at their actors' places.
-class ragdoll_skeleton final : public uskeleton::skeleton {
-public:
-    ragdoll_skeleton()
-    {
-        model = new uskeleton::model_value;
-        model->skeleton = new uskeleton::skeleton_value;
-        EXPECT_TRUE(vfx::demo_ragdoll_skeleton(*model->skeleton));
-    }
-    // The bones stand at their bind pose.
-    matrix_43T attp_transform(u16 id, int) const override
-    {
-        const uskeleton::skeleton_value& def = *model->skeleton;
-        return id < def.bones.size() ? urender::to_43T(urender::inverse(urender::from_43T(def.bones[id].m2b)))
-                                     : m43f_identity;
-    }
-    u16 bone_material(u16 bone) const override { return u16(100 + bone); }
-};
-
-class ragdoll_model final : public urender::model {
-public:
-    explicit ragdoll_model(const char* physics_name) : m_name("ragdoll_body")
-    {
-        bones.model->skeleton->physics_shell = str_shared(physics_name);
-        bones.model->physics_models[0] = str_shared(physics_name);
-        bounding_box = {{-0.3f, 0, -0.3f, 0}, {0.3f, 1.8f, 0.3f, 0}};
-        bounding_sphere = {{0, 0.9f, 0}, 1.2f};
-    }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return &bones; }
-    ragdoll_skeleton bones;
-
-private:
-    str_shared m_name;
-};
+using physics_test::ragdoll_model;
 
 class ragdoll_owner final : public uobject {
 public:
@@ -375,12 +341,13 @@ protected:
         owners.push_back(owner);
         return *owner;
     }
-    cphysics_shell* build(ragdoll_owner& owner, int kinematic = 0)
+    cphysics_shell* build(ragdoll_owner& owner, int kinematic = 0, int own_group = 0)
     {
         shell_create_params params;
         params.owner = &owner;
         params.physics_name = static_cast<ragdoll_model*>(owner.model.get())->bones.model->skeleton->physics_shell;
         params.kinematic = kinematic;
+        params.own_group = own_group;
         params.collision_group = 1;
         owner.shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
         return owner.shell;
@@ -407,8 +374,13 @@ TEST_F(physics_models_fixture, a_map_load_reads_the_model_at_once_and_builds_an_
     ASSERT_EQ(shell->elements.size(), 15u) << "every actor ends a joint: one element each";
     EXPECT_EQ(shell->joints.size(), 14u);
     EXPECT_EQ(world->ph_models().model_count(), 1u);
-    for (u32 i = 0; i < shell->elements.size(); ++i)
+    for (u32 i = 0; i < shell->elements.size(); ++i) {
         EXPECT_EQ(shell->elements[i]->root_bid(), i) << "depth-first from the pelvis follows the bone ids here";
+        const px::rigid_dynamic* body = shell->elements[i]->actor->is_rigid_dynamic();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->position_iterations(), 4u);
+        EXPECT_EQ(body->velocity_iterations(), 1u);
+    }
     for (cphysics_joint* joint : shell->joints) {
         cnxph_joint* nx = joint->is_cnx_joint();
         ASSERT_NE(nx, nullptr);
@@ -428,6 +400,48 @@ TEST_F(physics_models_fixture, a_map_load_reads_the_model_at_once_and_builds_an_
     const physics_model* model = world->ph_models().last();
     ASSERT_NE(model, nullptr);
     EXPECT_NE(model->collection()->convex_meshes[0]->mesh, nullptr) << "the pelvis's hull is made at load";
+}
+
+// The third physics model of the skeleton's model comes with a shell of
+// its own inclusion group only.
+TEST_F(physics_models_fixture, a_shell_of_its_own_group_also_loads_the_third_physics_model)
+{
+    loading();
+    for (const int own_group : {0, 1}) {
+        ragdoll_owner& owner = ragdoll(vfx::demo_ragdoll_model);
+        static_cast<ragdoll_model*>(owner.model.get())->bones.model->physics_models[2] = str_shared("packed_ragdoll");
+        cphysics_shell* shell = build(owner, 0, own_group);
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(shell->elements.size(), 15u) << "the main model alone is built";
+        EXPECT_EQ(shell->joints.size(), 14u);
+        EXPECT_EQ(world->ph_models().model_count(), own_group ? 2u : 1u) << own_group;
+    }
+}
+
+// Shells' creation policy: the actors are made in the world's scene and
+// handed to the notification receiver; joints are not made.
+TEST_F(physics_models_fixture, user_create_makes_the_actors_in_the_worlds_scene_and_no_joints)
+{
+    loading();
+    physics_model_helper helper(str_shared(vfx::demo_ragdoll_model), {});
+    ASSERT_NE(helper.model, nullptr);
+    struct made_list final : NxuUserNotify {
+        void NotifyActor(px::rigid_actor* actor) override { actors.push_back(actor); }
+        void NotifyJoint(px::joint*) override { ++joints; }
+        void NotifyJointDesc(const NxuJointDesc*) override { ++joint_records; }
+        std::vector<px::rigid_actor*> actors;
+        int joints = 0, joint_records = 0;
+    } made;
+    user_create create;
+    instantiate_ph_model(*helper.model, &made, &create);
+    EXPECT_EQ(made.actors.size(), 15u);
+    EXPECT_EQ(made.joints, 0);
+    EXPECT_EQ(made.joint_records, 14);
+    for (px::rigid_actor*& actor : made.actors) {
+        EXPECT_EQ(actor->get_scene(), world->main_scene());
+        EXPECT_STREQ(actor->name(), "user_create::CreateActor");
+        world->actor_release(actor);
+    }
 }
 
 TEST_F(physics_models_fixture, a_kinematic_ragdoll_let_go_falls_limp_under_its_joints)

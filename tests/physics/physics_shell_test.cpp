@@ -183,11 +183,10 @@ TEST_F(shell_fixture, a_destroyed_shell_is_empty_at_once_and_gone_when_the_world
     EXPECT_EQ(watch.get(), nullptr);
 }
 
-TEST_F(shell_fixture, unknown_and_cloth_types_make_no_shell_and_a_breakable_type_is_flagged)
+TEST_F(shell_fixture, an_unknown_type_makes_no_shell_and_a_breakable_type_is_flagged)
 {
     gtl::intrusive_ptr<body_owner> owner = owner_at({0, 1, 0});
     EXPECT_EQ(shell_for(*owner, 9), nullptr);
-    EXPECT_EQ(shell_for(*owner, cphysics_shell::st_cloth), nullptr);
     cphysics_shell* breakable = shell_for(*owner, cphysics_shell::st_breakable);
     ASSERT_NE(breakable, nullptr);
     EXPECT_TRUE(breakable->read_flag(cphysics_base::phf_breakable_type));
@@ -639,15 +638,7 @@ namespace {
 
 // ---- the skeleton's callback ----
 
-class skeletal_model final : public urender::model {
-public:
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return &instance; }
-    cskeleton instance;
-
-private:
-    str_shared m_name{"skeletal"};
-};
+using physics_test::skeletal_model;
 
 TEST_F(shell_fixture, a_simulated_shell_is_its_skeletons_callback_until_it_turns_kinematic)
 {

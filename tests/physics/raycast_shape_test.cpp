@@ -138,11 +138,6 @@ TEST(raycast_shape, copies_of_each_shape_kind_report_entry_and_exit)
     convex->release();
 }
 
-class soft : public urender::soft_model {
-public:
-    u16 engine_material() const override { return 42; }
-};
-
 TEST(raycast_shape, a_soft_vertex_fills_a_result)
 {
     vformat::v_soft_vertex v = {};
@@ -150,7 +145,7 @@ TEST(raycast_shape, a_soft_vertex_fills_a_result)
     v.u = 1024, v.v = -2048;
     uspatial::rq_result result;
     result.user = &result;
-    setup_r(v, nullptr, 2.5f, soft{}, result, 9);
+    setup_r(v, nullptr, 2.5f, 42, result, 9);
     EXPECT_EQ(result.distance, 2.5f);
     EXPECT_EQ(result.element, 9u);
     EXPECT_FLOAT_EQ(result.bary_u, 0.5f);

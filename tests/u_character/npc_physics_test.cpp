@@ -16,6 +16,7 @@
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "game/npc/base_npc.h"
+#include "physics/level_doubles.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
 #include "static_data_writer.h"
@@ -300,6 +301,25 @@ TEST_F(npc_body, a_ready_ragdoll_starts_the_death_animation_once)
     body().update_state(16);
     EXPECT_EQ(npc->death_anims, std::vector<int>{0});
     EXPECT_TRUE(body().death_anim_on());
+}
+
+// A skeleton whose bones an earlier shell drove: the ragdoll's start lets
+// them go.
+TEST_F(npc_body, starting_the_ragdoll_drops_the_skeletons_bone_callback)
+{
+    struct stale_driver final : uskeleton::bone_callback {
+        void callback(_matrix&, const uskeleton::bone_def*, u32) override {}
+    } stale;
+    gtl::intrusive_ptr<physics_test::skeletal_model> model(new physics_test::skeletal_model);
+    model->instance.bone_callback = &stale;
+    model->instance.callback_bones.set(3);
+    npc->model = model;
+    npc->health = 0;
+    hit_info fatal;
+    body().die(fatal);
+    ASSERT_NE(ragdoll(), nullptr);
+    EXPECT_EQ(model->instance.bone_callback, nullptr);
+    EXPECT_EQ(model->instance.callback_bones.count(), 0u);
 }
 
 } // namespace

@@ -218,7 +218,8 @@ bool write_demo_content(const std::string& folder)
                       physics_model_file(demo_ragdoll_physics())) &&
            write_file(root / "content" / "meshes" / "demo" / "cloth.sftmdl331",
                       soft_model_bytes(soft_sheet(8, 8, 2, 2))) &&
-           write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model()));
+           write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model())) &&
+           write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model()));
 }
 
 } // namespace vfx

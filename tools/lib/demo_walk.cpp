@@ -18,22 +18,6 @@ constexpr float capsule_radius = 0.35f;
 constexpr float wall_face_x = -4.8f;
 constexpr float step_top = 0.4f;
 
-mov_control::static_params walker_params()
-{
-    mov_control::static_params params;
-    params.box_center[0] = {0, 0.9f, 0};
-    params.box_size[0] = {capsule_radius, 0.9f, capsule_radius};
-    params.box_center[1] = {0, 0.6f, 0};
-    params.box_size[1] = {capsule_radius, 0.6f, capsule_radius};
-    params.box_center[2] = params.box_center[0];
-    params.box_size[2] = params.box_size[0];
-    params.crash_vel_min = 8;
-    params.crash_vel_max = 16;
-    params.mass = 80;
-    params.air_control = 0.3f;
-    return params;
-}
-
 struct walker_control {
     gtl::intrusive_ptr<mov_control_nx> control;
     void (*frame)();
@@ -58,9 +42,25 @@ struct walker_control {
 
 } // namespace
 
+mov_control::static_params demo_walker_params()
+{
+    mov_control::static_params params;
+    params.box_center[0] = {0, 0.9f, 0};
+    params.box_size[0] = {capsule_radius, 0.9f, capsule_radius};
+    params.box_center[1] = {0, 0.6f, 0};
+    params.box_size[1] = {capsule_radius, 0.6f, capsule_radius};
+    params.box_center[2] = params.box_center[0];
+    params.box_size[2] = params.box_size[0];
+    params.crash_vel_min = 8;
+    params.crash_vel_max = 16;
+    params.mass = 80;
+    params.air_control = 0.3f;
+    return params;
+}
+
 demo_walk_report demo_walk(uobject& walker, void (*frame)())
 {
-    static const mov_control::static_params params = walker_params();
+    static const mov_control::static_params params = demo_walker_params();
     demo_walk_report report;
     walker_control w{gtl::intrusive_ptr<mov_control_nx>(static_cast<mov_control_nx*>(
                          mov_control::create(mov_control::type_player, gtl::weak_ptr<uobject>(&walker)))),

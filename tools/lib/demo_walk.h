@@ -11,6 +11,7 @@
 // Tools code: the game thread of a running engine whose level has loaded.
 
 #include "core/types.h"
+#include "u_character/mov_control.h"
 
 class uobject;
 
@@ -27,6 +28,10 @@ struct demo_walk_report {
     float ramp_x = 0, ramp_y = 0;
     float wall_x = 0, wall_y = 0;
 };
+
+// The walker's movement record: the standing, crouching and third boxes
+// of a body 1.8 m tall and 0.7 m wide, 80 kg.
+mov_control::static_params demo_walker_params();
 
 // Runs `frame` (one engine frame) after every move; the control goes
 // again at the end.

@@ -228,6 +228,15 @@ render_model_file box_model(float size)
     return file;
 }
 
+render_model_file demo_cloth_render_model()
+{
+    render_model_file cloth = box_model(2.0f);
+    cloth.kind = 8;
+    cloth.shader = "deffer_%s";
+    cloth.write_geometry = false;
+    return cloth;
+}
+
 render_model_file demo_crate_render_model()
 {
     render_model_file crate = box_model(1.0f);

@@ -125,5 +125,9 @@ bytes render_presets_bytes(const std::vector<render_preset>& presets, u8 version
 render_model_file box_model(float size);
 // The demo's crate, "content\meshes\demo\crate.model".
 render_model_file demo_crate_render_model();
+// The demo's cloth, "content\meshes\demo\cloth.model": a soft-body model
+// (kind 8, header and material only) whose cloth shells take their sheet
+// from "content\meshes\demo\cloth.sftmdl331".
+render_model_file demo_cloth_render_model();
 
 } // namespace vfx

@@ -297,7 +297,10 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 // The deferred models: "deffer" (level geometry) and "deffer_model"
 // (props) with "zpass", "normal" and "simple"; their "/instanced=1"
 // variation, whose "normal" and "simple" are instanced (vertex declaration
-// 7); "deffer_fwd" ("forward", blended) and "deffer_distort" ("distort").
+// 7); "deffer_softbody", the soft bodies' ("deffer_%s" specialised), the
+// same techniques over world-space vertices of declaration 17, whose
+// position is the static formats' first attribute too; "deffer_fwd"
+// ("forward", blended) and "deffer_distort" ("distort").
 void add_deferred_effects(shader_cache_def& cache, u32 quality)
 {
     const u16 vs = add_shader(cache, glsl_source("deffer.vert", quality, "#define INSTANCED 0\n"), false);
@@ -317,6 +320,8 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
         const std::string suffix = instanced ? "/instanced=1" : "";
         cache.effects.push_back({"deffer" + suffix, techniques});
         cache.effects.push_back({"deffer_model" + suffix, techniques});
+        if (!instanced)
+            cache.effects.push_back({"deffer_softbody", techniques});
     }
     cache.effects.push_back(
         {"deffer_fwd", {model_technique("forward", vs, fs_forward, blend_alpha, ds_depth_less_nowrite, false)}});
@@ -580,7 +585,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "sun_accum", "hq_screen", "occq", "sky", "font/tsize=512",
                                         "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
                                         "deffer_model", "deffer_model/instanced=1", "deffer_fwd",
-                                        "deffer_distort"});
+                                        "deffer_distort", "deffer_softbody"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

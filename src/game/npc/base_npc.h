@@ -31,6 +31,9 @@ public:
     mov_control* slow_mov_control() const override;
     // A teleport or a parent's move: the physics body is placed there too.
     void force_transform(const _matrix& m, int flag) override;
+    // Leaving an attach point (a lift it rode) gives the body no shell of
+    // its own: it is its capsule until its death makes the ragdoll.
+    void on_detach_physics(const object_ref&, const parent_context&) override {}
     // The deferred re-attach to the platform the body rides (a saved call
     // target, "base_npc:on_platform_reattach").
     void on_platform_reattach();

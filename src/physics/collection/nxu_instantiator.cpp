@@ -54,15 +54,21 @@ void NxuPhysicsInstantiator::instanceModel(px::scene& scene, NxuPhysicsModel& mo
         if (instance->model)
             instanceModel(scene, *instance->model, matrix_of(at * pose_of(instance->pose)));
     for (NxuActorDesc* actor : model.actors) {
-        m_create->CreateActor(scene, *actor);
-        if (m_notify)
-            m_notify->NotifyActorDesc(actor, matrix_of(at * pose_of(actor->pose)), actor->record_name);
+        px::rigid_actor* made = m_create->CreateActor(scene, *actor);
+        if (!m_notify)
+            continue;
+        if (made)
+            m_notify->NotifyActor(made);
+        m_notify->NotifyActorDesc(actor, matrix_of(at * pose_of(actor->pose)), actor->record_name);
     }
     for (NxuJointDesc* joint : model.joints) {
         if (!joint->actor[0] && !joint->actor[1])
             continue;
-        m_create->CreateJoint(scene, *joint->getDesc());
-        if (m_notify)
-            m_notify->NotifyJointDesc(joint);
+        px::joint* made = m_create->CreateJoint(scene, *joint->getDesc());
+        if (!m_notify)
+            continue;
+        if (made)
+            m_notify->NotifyJoint(made);
+        m_notify->NotifyJointDesc(joint);
     }
 }

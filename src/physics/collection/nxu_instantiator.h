@@ -13,7 +13,8 @@
 // model that no model instance names, in the creation receiver's scene. A
 // model's instances come first, each at pose x instance pose, then its
 // actors (notified at pose x actor pose), then its joints that name an
-// actor.
+// actor. What the creation receiver makes is notified first (NotifyActor,
+// NotifyJoint) and is the notification receiver's to keep or release.
 
 #include "core/math/matrix.h"
 #include "core/strings/str_shared.h"

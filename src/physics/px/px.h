@@ -11,7 +11,8 @@
 // (stateless, against one geometry at a pose, and over a scene through a
 // filter), sweeps of convex geometry against convex geometry and against
 // triangle lists with the mesh and hull reads that feed them (for the
-// character controllers), and D6, distance, spherical and fixed joints.
+// character controllers), D6, distance, spherical and fixed joints, and
+// the bodies' solver iteration counts (which their joints take).
 //
 // Who calls it: the physics world owns one px::physics (materials, meshes,
 // scenes and joints are made there) and its scenes. Collision forms and
@@ -552,6 +553,13 @@ public:
     void put_to_sleep();
     float sleep_threshold() const { return m_sleep_threshold; }
     void set_sleep_threshold(float energy);
+    // The body's solver iterations: 0 (the start) takes the scene's. Bullet
+    // solves contacts with the scene's count only; the joints of the body
+    // take the larger position count of their bodies (the scene's while a
+    // body has none). The velocity count is kept for the record.
+    void set_solver_iteration_counts(u32 position, u32 velocity = 1);
+    u32 position_iterations() const { return m_position_iterations; }
+    u32 velocity_iterations() const { return m_velocity_iterations; }
 
 private:
     friend class physics;
@@ -564,6 +572,8 @@ private:
     float m_angular_damping = 0;
     float m_max_angular_velocity = 7.0f;
     float m_sleep_threshold = 0.05f;
+    u32 m_position_iterations = 0;
+    u32 m_velocity_iterations = 0;
     u8 m_body_flags = 0;
     bool m_has_target = false;
     transform m_target;
@@ -814,6 +824,9 @@ public:
     void set_break_force(float force, float torque);
     bool is_broken() const;
     bool enabled() const { return m_enabled; }
+    // The solver iterations of the joint, from its bodies' position counts;
+    // 0: the scene's.
+    u32 solver_iterations() const;
     const char* name() const { return m_name; }
     void set_name(const char* name) { m_name = name; }
     void* user_data = nullptr;
@@ -846,6 +859,7 @@ private:
     void rebuild();
     void unlink();
     void disable();
+    void apply_iterations();
 
     joint_type m_type;
     rigid_actor* m_actors[2];

@@ -462,6 +462,14 @@ void rigid_dynamic::set_sleep_threshold(float energy)
     actor_access::body(*this)->setSleepingThresholds(speed, speed);
 }
 
+void rigid_dynamic::set_solver_iteration_counts(u32 position, u32 velocity)
+{
+    m_position_iterations = position;
+    m_velocity_iterations = velocity;
+    for (joint* j = actor_access::joints(*this); j; j = joint_access::next(*j, *this))
+        joint_access::apply_iterations(*j);
+}
+
 // ---- mass helpers ----
 
 namespace {

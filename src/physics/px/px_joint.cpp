@@ -234,8 +234,32 @@ void joint::rebuild()
     }
     if (m_break[0] < 3e38f)
         m_constraint->setBreakingImpulseThreshold(m_break[0] / 60.0f);
+    apply_iterations();
     if (scene* s = m_actors[0]->get_scene())
         joint_access::add_to(*this, *s);
+}
+
+u32 joint::solver_iterations() const
+{
+    u32 count = 0;
+    for (const rigid_actor* a : m_actors) {
+        const rigid_dynamic* body = a ? a->is_rigid_dynamic() : nullptr;
+        if (!body)
+            continue;
+        if (body->position_iterations() == 0)
+            return 0;
+        count = std::max(count, body->position_iterations());
+    }
+    return count;
+}
+
+// Bullet's override count, -1 for the scene's.
+void joint::apply_iterations()
+{
+    if (!m_constraint)
+        return;
+    const u32 count = solver_iterations();
+    m_constraint->setOverrideNumSolverIterations(count ? int(count) : -1);
 }
 
 void joint::set_local_pose(u32 index, const transform& pose)

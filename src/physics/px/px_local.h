@@ -95,6 +95,7 @@ struct joint_access {
     // Takes the joint's constraint out of the scene's world, if there.
     static void remove_from(joint& j, scene& s);
     static joint* next(const joint& j, const rigid_actor& a) { return j.m_next[j.m_actors[0] == &a ? 0 : 1]; }
+    static void apply_iterations(joint& j) { j.apply_iterations(); }
 };
 
 // A Bullet collision shape for the geometry (scaled meshes wrapped); the

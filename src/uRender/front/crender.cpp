@@ -26,6 +26,7 @@
 #include "uRender/front/wmark_server.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/models/model_soft.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
@@ -81,6 +82,7 @@ bool crender::create()
     m_water = std::make_unique<r_water>();
     create_system_ui();
     m_console_font = m_fonts.create_font(str_shared("console"));
+    model_soft::init_vbibs();
     m_created = true;
     return true;
 }
@@ -117,6 +119,7 @@ void crender::destroy()
     m_lights.reset();
     g_particles->unload();
     m_fonts.release_all();
+    model_soft::deinit_vbibs();
     gres_texture()->wait_generate();
     backend_mt.stop();
     backend_mt.device()->destroy();

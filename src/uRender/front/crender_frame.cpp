@@ -35,6 +35,7 @@
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/models/model_soft.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
@@ -283,6 +284,7 @@ void crender::render(presentation_mode mode)
 void crender::render_internal(presentation_mode mode)
 {
     if (mode == pm_loader) {
+        model_soft::update_vbibs();
         render_loader();
         return;
     }
@@ -352,6 +354,7 @@ void crender::render_level_frame()
     gather_context context(main_view_hint, gather_context::kind_main, nullptr, &m_frustum, m_camera.view_projection,
                            m_camera.position, main_view_flags, main_view_mask(), {});
     backend_mt.task(backend_layer::call_delegate::bind<&gather_context::gather_primary>(&context));
+    model_soft::update_vbibs();
     commit_streaming();
     gres_texture()->update();
     m_lights->update();

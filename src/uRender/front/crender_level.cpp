@@ -15,6 +15,7 @@
 #include "uRender/front/wmark_server.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/models/model_soft.h"
 #include "uRender/models/model_names.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
@@ -74,6 +75,7 @@ void crender::level_unload()
     m_lights->commit();
     m_meshes.unload();
     m_wmarks.reset();
+    model_soft::cleanup_vbibs();
     m_level_loaded = 0;
     m_player_light = nullptr;
 }

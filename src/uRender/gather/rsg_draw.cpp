@@ -21,6 +21,7 @@
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/model_soft.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -362,12 +363,14 @@ void crender::draw_setup_and_draw(model_base* model, int instanced_draw)
     draw_model(model);
 }
 
-// Static meshes are drawn here; the other kinds draw with their own Parts'
-// models (skins, soft bodies, particle effects), none of which exist yet.
+// Each kind draws itself; soft bodies bind their own buffers and draw in
+// world space.
 void crender::draw_model(model_base* model)
 {
     if (model->kind() == model_kind::static_mesh)
         static_cast<model_std*>(model)->draw(m_phase);
+    else if (model->kind() == model_kind::soft_body)
+        static_cast<model_soft*>(model)->draw();
 }
 
 // ---- the depth pre-pass's items ---------------------------------------------------

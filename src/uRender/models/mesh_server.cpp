@@ -16,6 +16,7 @@
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/model_base.h"
 #include "uRender/models/model_names.h"
+#include "uRender/models/model_soft.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -100,6 +101,8 @@ base_ptr mesh_server::create_model(u32 kind)
     base_ptr made;
     if (kind == 0)
         made = model_std::mem_allocate(nullptr);
+    else if (kind == model_kind::soft_body)
+        made = model_soft::mem_allocate(nullptr);
     if (made)
         made->set_kind(u16(kind));
     return made;

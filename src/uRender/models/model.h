@@ -24,7 +24,7 @@ class effect;
 
 namespace urender {
 
-class soft_model;
+class soft_data;
 class model_base;
 
 class model : public gtl::intrusive_base {
@@ -42,7 +42,7 @@ public:
     // The running effect of a particle model; null for other models.
     virtual rparticles::effect* p_control() const { return nullptr; }
     // The soft-body data of a soft model; null for other models.
-    virtual soft_model* s_control() { return nullptr; }
+    virtual soft_data* s_control() { return nullptr; }
     // The model as a kind of the mesh server; null for a model made
     // elsewhere.
     virtual model_base* dcast_model_base() { return nullptr; }

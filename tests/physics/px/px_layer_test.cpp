@@ -298,4 +298,28 @@ TEST_F(px_layer, a_d6_joint_with_locked_linear_axes_keeps_its_anchor)
     hinge->release();
 }
 
+// A joint's solver iterations are its bodies' larger position count, the
+// scene's while one body has none; the joint still holds with them.
+TEST_F(px_layer, a_joint_takes_the_larger_iteration_count_of_its_bodies)
+{
+    rigid_dynamic* a = drop_box({0, 8, 0}, 0.2f);
+    rigid_dynamic* b = drop_box({1, 8, 0}, 0.2f);
+    joint* weld = sdk.create_fixed_joint(a, {{}, {0.5f, 0, 0}}, b, {{}, {-0.5f, 0, 0}});
+    EXPECT_EQ(weld->solver_iterations(), 0u);
+    a->set_solver_iteration_counts(4, 1);
+    EXPECT_EQ(a->position_iterations(), 4u);
+    EXPECT_EQ(a->velocity_iterations(), 1u);
+    EXPECT_EQ(weld->solver_iterations(), 0u) << "the second body still takes the scene's";
+    b->set_solver_iteration_counts(8, 1);
+    EXPECT_EQ(weld->solver_iterations(), 8u);
+    joint* rope = sdk.create_distance_joint(a, {}, nullptr, {{}, {0, 10, 0}});
+    EXPECT_EQ(rope->solver_iterations(), 4u) << "the world side counts for nothing";
+    rope->set_distance(0, 2, distance_flag::max_enabled);
+    step(120);
+    EXPECT_LT(length(a->global_pose().p - vec3{0, 10, 0}), 2.05f);
+    EXPECT_NEAR(length(b->global_pose().p - a->global_pose().p), 1, 0.05f);
+    rope->release();
+    weld->release();
+}
+
 } // namespace

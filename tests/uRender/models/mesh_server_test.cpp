@@ -18,6 +18,7 @@
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_names.h"
 #include "uRender/models/model_std.h"
+#include "uRender/models/soft_model.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -62,14 +63,37 @@ protected:
     urender::server* const m_saved_render = g_render;
 };
 
-TEST_F(mesh_server_test, make_models_of_kind_0_only)
+TEST_F(mesh_server_test, make_models_of_kinds_0_and_8_only)
 {
     for (u32 kind : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 127u}) {
         const urender::base_ptr made = server().create_model(kind);
-        EXPECT_EQ(bool(made), kind == 0) << kind;
+        EXPECT_EQ(bool(made), kind == 0 || kind == 8) << kind;
         if (made)
-            EXPECT_EQ(made->kind(), 0);
+            EXPECT_EQ(made->kind(), kind);
     }
+}
+
+TEST_F(mesh_server_test, a_soft_body_file_gives_its_material_and_each_instance_starts_without_data)
+{
+    vfx::render_model_file file = vfx::box_model(1.0f);
+    file.kind = 8;
+    file.write_geometry = false;
+    file.shader = "deffer_%s";
+    const model_ptr made = load(file, "cloth", load_params::share);
+    ASSERT_TRUE(made);
+    urender::soft_data* soft = made->s_control();
+    ASSERT_NE(soft, nullptr);
+    EXPECT_NE(soft->engine_material(), 0xFFFF);
+    EXPECT_FALSE(soft->initialized());
+    urender::model_base* base = made->dcast_model_base();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->kind(), urender::model_kind::soft_body);
+    EXPECT_FALSE(base->valid_mesh());
+    const model_ptr copy(base->instance());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), made.get()) << "every soft body gets its own model";
+    EXPECT_EQ(copy->s_control()->engine_material(), soft->engine_material());
+    EXPECT_EQ(copy->name(), made->name());
 }
 
 TEST_F(mesh_server_test, read_a_static_model_into_the_shared_buffers)

@@ -1,8 +1,9 @@
 // The renderer in the real engine on the headless device, in a process of
 // its own: its start-up steps, loading frames while the demo level "000"
 // loads and game frames once it runs, the deferred shader reloads done once
-// on the next frame with a level, and the game's frame end, which needs the
-// renderer's report as its fourth party.
+// on the next frame with a level, the game's frame end, which needs the
+// renderer's report as its fourth party, the demo props drawn where they
+// stand, and a cloth drawn once its cloth shell feeds it.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "game/cgame/cgame.h"
+#include "physics/cloth_shell.h"
+#include "physics/nx_world.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
@@ -32,14 +35,28 @@
 #include "vEdiroz/objects/uobject.h"
 #include "shader_cache_writer.h"
 #include "texture_writers.h"
+#include "entity_list_writer.h"
 
 namespace {
+
+// A prop of the demo's soft-body model above the row of crates, in view of
+// the crates' camera: drawn only once a cloth shell feeds it.
+constexpr u16 test_cloth_id = 300;
+constexpr float test_cloth_position[3] = {0, 2.5f, 8};
+
+vfx::entity_fields test_cloth()
+{
+    vfx::entity_fields cloth = vfx::static_prop_entity(test_cloth_id, "test_cloth", "demo\\cloth",
+                                                       test_cloth_position, {.flags = 0x05});
+    cloth.object.oflags |= vfx::oflag::fixed_sector;
+    return cloth;
+}
 
 // The demo content with the shader caches beside it, where the device reads
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content(root) && vfx::write_demo_shaders(root);
+    return support::write_packed_demo_content_with(root, {test_cloth()}) && vfx::write_demo_shaders(root);
 }
 
 using demo_with_shaders = support::demo_engine<&write_content_and_shaders>;
@@ -190,6 +207,53 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
         EXPECT_NEAR(rgba[2], crate & 0xFF, 3) << name;
     }
     EXPECT_GE(seen, 4) << "the row stands in view";
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+TEST_F(render_engine, a_cloth_fed_by_its_shell_draws_once_its_buffers_arrive_a_frame_later)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    camera.position = {0, 1, 0, 1};
+    camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
+    camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
+    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+
+    const _vector at = {test_cloth_position[0], test_cloth_position[1], test_cloth_position[2], 1};
+    const u32 colour = vfx::demo_crate_colour;
+    support::frames(2);
+    u8 before[4] = {};
+    ASSERT_TRUE(colour_at(at, before));
+    EXPECT_FALSE(before[0] == ((colour >> 16) & 0xFF) && before[1] == ((colour >> 8) & 0xFF))
+        << "nothing is drawn there without a shell";
+
+    uobject* cloth = g_entities->e_find(str_shared("test_cloth")).get();
+    ASSERT_NE(cloth, nullptr);
+    ASSERT_TRUE(cloth->model);
+    urender::soft_data* soft = cloth->model->s_control();
+    ASSERT_NE(soft, nullptr) << "the prop's model is a soft body";
+    shell_create_params params;
+    params.owner = cloth;
+    params.type = cphysics_shell::st_cloth;
+    cphysics_shell* shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+    ASSERT_NE(shell, nullptr);
+    u32 indices = 0, vertices = 0;
+    ASSERT_TRUE(physics_world()->cloth_params("demo\\cloth", indices, vertices));
+    EXPECT_FALSE(init_smodel(cloth->model.get(), indices, vertices)) << "new size classes wait for a frame";
+    ASSERT_TRUE(support::frames_until([&] { return init_smodel(cloth->model.get(), indices, vertices); }, 5))
+        << "the buffers never arrived";
+    ASSERT_TRUE(support::frames_until([soft] { return soft->filled(); }, 10)) << "the cloth was never drawn";
+    support::frames(1);
+    u8 rgba[4] = {};
+    ASSERT_TRUE(colour_at(at, rgba));
+    EXPECT_NEAR(rgba[0], (colour >> 16) & 0xFF, 3);
+    EXPECT_NEAR(rgba[1], (colour >> 8) & 0xFF, 3);
+    EXPECT_NEAR(rgba[2], colour & 0xFF, 3);
+
+    cphysics_shell::destroy(shell, 0);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
