@@ -863,6 +863,23 @@ bool base_transition::additive_nodata(update_context& context, int& out) const
 
 // ---- requests ----------------------------------------------------------------------
 
+namespace {
+
+// The side with the larger weight first (the source on a tie): true at the
+// first that accepts.
+template <class Ask>
+bool heavier_first(const record_type& own, Ask ask)
+{
+    const bool source_first = own.from_weight >= own.to_weight;
+    block_data* first = source_first ? own.from_block : own.to_block;
+    runtime_data* first_data = source_first ? own.from_data : own.to_data;
+    block_data* other = source_first ? own.to_block : own.from_block;
+    runtime_data* other_data = source_first ? own.to_data : own.from_data;
+    return (first && ask(first, first_data)) || (other && ask(other, other_data));
+}
+
+} // namespace
+
 bool base_transition::request(runtime_data* rd, update_context& context, const str_shared& name, float blend_time,
                               const serializable_callback& begin0, const serializable_callback& begin1,
                               const serializable_callback& end, bool flag0, bool flag1)
@@ -870,30 +887,16 @@ bool base_transition::request(runtime_data* rd, update_context& context, const s
     if (!rd)
         return false;
     update_data(rd, calc_of(context));
-    const record_type& own = record(rd);
-    const bool source_first = own.from_weight >= own.to_weight;
-    block_data* first = source_first ? own.from_block : own.to_block;
-    runtime_data* first_data = source_first ? own.from_data : own.to_data;
-    block_data* other = source_first ? own.to_block : own.from_block;
-    runtime_data* other_data = source_first ? own.to_data : own.from_data;
-    if (first && first->request(first_data, context, name, blend_time, begin0, begin1, end, flag0, flag1))
-        return true;
-    return other && other->request(other_data, context, name, blend_time, begin0, begin1, end, flag0, flag1);
+    return heavier_first(record(rd), [&](block_data* side, runtime_data* data) {
+        return side->request(data, context, name, blend_time, begin0, begin1, end, flag0, flag1);
+    });
 }
 
 bool base_transition::detached_request(runtime_data* rd, update_context& context, const str_shared& name)
 {
-    if (!rd)
-        return false;
-    const record_type& own = record(rd);
-    const bool source_first = own.from_weight >= own.to_weight;
-    block_data* first = source_first ? own.from_block : own.to_block;
-    runtime_data* first_data = source_first ? own.from_data : own.to_data;
-    block_data* other = source_first ? own.to_block : own.from_block;
-    runtime_data* other_data = source_first ? own.to_data : own.from_data;
-    if (first && first->detached_request(first_data, context, name))
-        return true;
-    return other && other->detached_request(other_data, context, name);
+    return rd && heavier_first(record(rd), [&](block_data* side, runtime_data* data) {
+               return side->detached_request(data, context, name);
+           });
 }
 
 // ---- targets -----------------------------------------------------------------------
