@@ -1,13 +1,16 @@
 #pragma once
 // What a step of the graph collects besides poses: the events its motions
-// fired (anim_event_set, the update context's `events`) and the timed
-// signals of its transitions (timed_signal, the elements of `timed_signals`).
-// Both belong to the control that runs the step and are touched only by the
-// thread that runs it.
+// fired (anim_event_set, the update context's `events`), the timed signals
+// of its transitions (timed_signal, the elements of `timed_signals`) and the
+// end callbacks of requests that the step completed (request_callbacks, the
+// context's `callbacks`, called by the control after the step). All belong
+// to the control that runs the step and are touched only by the thread that
+// runs it.
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "vEdiroz/objects/serializable_callback.h"
 
 namespace as {
 
@@ -43,6 +46,23 @@ private:
 struct timed_signal {
     str_shared name;
     u32 time = 0;
+};
+
+// The end callbacks a step queued, each with the request it ends, in the
+// order they were queued.
+struct request_callbacks {
+    struct entry {
+        serializable_callback callback;
+        str_shared name;
+    };
+
+    // False when the queue cannot grow (the callback is lost).
+    bool add(const serializable_callback& callback, const str_shared& name)
+    {
+        return callback.empty() || queued.push_back({callback, name});
+    }
+
+    u_vector<entry> queued;
 };
 
 } // namespace as

@@ -14,6 +14,7 @@
 #include "animation/cskeleton.h"
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_cmds.h"
+#include "animation/graph/as_events.h"
 #include "animation/graph/as_ik_rules.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/as_state.h"
@@ -148,9 +149,14 @@ public:
         land = land_frame;
         return true;
     }
-    bool request(as::runtime_data* rd, as::update_context&, const str_shared&, float, const serializable_callback&,
-                 const serializable_callback&, const serializable_callback&, bool, bool) override
+    // Takes requests as `accepts_requests` says, queueing the end callback
+    // when it takes one.
+    bool request(as::runtime_data* rd, as::update_context& context, const str_shared& name, float,
+                 const serializable_callback&, const serializable_callback&, const serializable_callback& end, bool,
+                 bool) override
     {
+        if (accepts_requests && context.callbacks)
+            (void)context.callbacks->add(end, name);
         ++requests;
         requested_with_record = rd != nullptr;
         return accepts_requests;
