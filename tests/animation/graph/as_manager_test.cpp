@@ -1,8 +1,9 @@
 // End to end: the demo skeleton's animation script, a chunk of the packed
 // demo's config.bin, loads through the skeleton manager with every block
 // kind, nested states linked and motions resolved, and saves again byte for
-// byte. The only test of the binary that reads config.bin (the engine keeps
-// the first one it reads).
+// byte; its chooser of three motions plays on an owned instance. The only
+// tests of the binary that read config.bin (the engine keeps the first one
+// it reads, which every packing of the demo writes alike).
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,12 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
 }
 
 // The demo script's chooser of three motions run by itself on an instance
-// of the demo body owned by an object.
-class demo_chooser : public demo_script {
+// of the demo body owned by an object; the demo is packed once for these.
+class demo_chooser : public animation_test::packed_demo_suite {
 protected:
     void SetUp() override
     {
+        graph_test::ensure_registry();
         const gtl::intrusive_ptr<vfs::ireader> none;
         model = skeletons().create_model_def(str_shared("demo_body"), none, 1);
         ASSERT_NE(model, nullptr);
@@ -92,6 +94,7 @@ protected:
     {
         runner.reset();
         bones.reset();
+        skeletons().clear_script_container();
     }
     const as::chooser_runtime_data& record() const
     {
