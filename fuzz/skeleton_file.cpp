@@ -2,10 +2,14 @@
 // skeleton archive (its options byte first, so plain and tagged layouts
 // are both reached). A definition that loads must hold only ids that name
 // its own bones and attachment points, and its lookups must answer within
-// them.
+// them. Its driven and dynamic bones then run on an instance (without
+// motions, so no twister loads): records naming bones, points or twisters
+// the skeleton lacks are passed over.
 #include <cstdint>
 #include <memory>
 
+#include "animation/cskeleton.h"
+#include "animation/procedural/procedural_bones.h"
 #include "animation/skeleton_value.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
@@ -53,6 +57,26 @@ void check_loaded(uskeleton::skeleton_value& s)
         driven.name(name);
 }
 
+// The passes over an instance of the definition, twice (the dynamic
+// states are made, then stepped).
+void run_procedural_bones(const gtl::intrusive_ptr<uskeleton::skeleton_value>& s)
+{
+    if (s->bones.size() > 128 || s->root == uskeleton::no_id)
+        return;
+    s->motions.reset();
+    gtl::intrusive_ptr<uskeleton::model_value> model(new uskeleton::model_value);
+    model->skeleton = s;
+    cskeleton instance;
+    instance.model = model;
+    instance.construct();
+    for (int pass = 0; pass < 2; ++pass) {
+        instance.calc_bones(&instance.bone_defs()[s->root]);
+        procedural::apply_driven_bones(instance);
+        procedural::apply_dynamic_bones(instance);
+    }
+    check(instance.dynamic_bone_states.size() == s->dynamic_bones.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     archive_ptr in = create_archive_stream(reader);
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
     skeleton->name = "fuzz_body";
-    if (in && skeleton->load(*in))
+    if (in && skeleton->load(*in)) {
         check_loaded(*skeleton);
+        run_procedural_bones(skeleton);
+    }
     return 0;
 }

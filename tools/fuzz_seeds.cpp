@@ -1512,6 +1512,33 @@ void world_trigger_seeds(seed_folder& seeds)
 // Model files of versions 6 to 9 and kinds 2, 3 and 13 with embedded
 // skeletons, material tables with sets and substitutions; hit presets in
 // both archive layouts.
+// Constrained-bone records of an animation graph's block: a position and
+// orientation bone with two parents each, a look-at bone, one naming bones
+// the skeleton lacks, one without parents; plain and with field names.
+void constrained_bone_seeds(seed_folder& seeds)
+{
+    using parent = procedural::constrained_bone::parent_bones::parent_bone_str;
+    auto record = [](const char* bone, std::vector<parent> position, std::vector<parent> orientation, u32 axis) {
+        procedural::constrained_bone c;
+        c.e_init(str_shared(bone));
+        c.axis = axis;
+        for (const parent& p : position)
+            (void)c.position.bone_strs.push_back(p);
+        for (const parent& p : orientation)
+            (void)c.orientation.bone_strs.push_back(p);
+        return c;
+    };
+    const std::vector<procedural::constrained_bone> records = {
+        record("spine", {{0.5f, str_shared("pelvis")}, {0.5f, str_shared("head")}},
+               {{0.3f, str_shared("l_thigh")}, {0.3f, str_shared("r_thigh")}}, 0),
+        record("head", {{1.0f, str_shared("l_foot")}}, {}, 3),
+        record("tail", {{0.7f, str_shared("nowhere")}}, {{0.2f, str_shared("spine")}}, 0),
+        record("pelvis", {}, {}, 0),
+    };
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("constrained_bones", vfx::constrained_bones_bytes(records, options));
+}
+
 void model_seeds(seed_folder& seeds)
 {
     vfx::model_file file = vfx::demo_body_model();
@@ -1527,6 +1554,7 @@ void model_seeds(seed_folder& seeds)
     }
     for (u8 options : {u8(0x00), u8(0x01)})
         seeds.add("hit_preset", vfx::hit_preset_bytes("demo_body", vfx::demo_hit_preset(), options));
+    constrained_bone_seeds(seeds);
 }
 
 // Render model files: a box with presets in each version layout, a level
@@ -1751,6 +1779,8 @@ void animation_seeds(seed_folder& seeds)
         for (u8 options : {u8(0x00), u8(0x01)})
             seeds.add("skeleton_file", vfx::skeleton_bytes(file, options));
     }
+    for (u8 options : {u8(0x00), u8(0x01)})
+        seeds.add("skeleton_file", vfx::skeleton_bytes(vfx::proc_body_skeleton(), options));
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
     model_seeds(seeds);

@@ -13,7 +13,9 @@
 // the object's update lock; the players hold no lock of their own.
 
 #include "animation/control.h"
+#include "animation/ik_context.h"
 #include "animation/motion.h"
+#include "animation/procedural/constrained_bone.h"
 #include "animation/skeleton_adv.h"
 #include "animation/skeleton_value.h"
 #include "animation/variant.h"
@@ -156,6 +158,24 @@ public:
     virtual bool movement(uskeleton::motion_key& key, float time) const = 0;
     virtual void load_active(u_archive& in, u16 version) = 0;
     virtual void save_active(u_archive& out) = 0;
+
+    // After the pose: the limb IK bends the chains in `keys` (one key per
+    // bone, in bone order) when the owner wants IK and the animation gave
+    // rules (else the targets go, and without rules the cached results
+    // too); then the bones are computed from the keys, then the driven
+    // bones, the position/orientation constraints, the dynamic bones and
+    // the look-at constraints. The owner first hears that IK is off.
+    void apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count);
+
+    // This update's IK rules and constrained bones, from the animation.
+    as::ik_rule_list ik_rules;
+    as::constrained_bone_list constrained_bones;
+    // Kept between updates by the limb IK.
+    ik_targets ik_goals;
+    ik_cache ik_results;
+
+private:
+    void apply_ik(cskeleton& skeleton, uobject& owner, uskeleton::motion_key* keys, u32 count);
 };
 
 namespace uskeleton {

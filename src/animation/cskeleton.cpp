@@ -53,14 +53,6 @@ matrix_43T smoothed(const matrix_43T& from, const matrix_43T& to, float s)
 
 constexpr matrix_43T zero_43T = {};
 
-_matrix to_matrix(const matrix_43T& m)
-{
-    return {{m.m[0][0], m.m[1][0], m.m[2][0], 0},
-            {m.m[0][1], m.m[1][1], m.m[2][1], 0},
-            {m.m[0][2], m.m[1][2], m.m[2][2], 0},
-            {m.m[0][3], m.m[1][3], m.m[2][3], 1}};
-}
-
 float determinant3(const _matrix& m)
 {
     return m.i.x * (m.j.y * m.k.z - m.j.z * m.k.y) - m.i.y * (m.j.x * m.k.z - m.j.z * m.k.x) +
@@ -406,6 +398,9 @@ void cskeleton::mt_update()
     mode &= u8(~(mode_async_bones | mode_in_place));
     bool need_control = false;
     if (!pre_update(need_control, false)) {
+        // Idle: dynamic bones still settle toward the pose.
+        if (procedural::apply_dynamic_bones(*this))
+            calc_locators(m_locators_pending);
         if (fx_playing())
             m_fx->process_sound_pos();
         return;
@@ -463,8 +458,11 @@ void cskeleton::compute(bool need_control, bool notify)
 
 void cskeleton::calc_bones_self(bool notify)
 {
-    if (m_bone_count)
+    if (m_bone_count) {
         calc_bones(&m_bone_defs[model->skeleton->root]);
+        procedural::apply_driven_bones(*this);
+        procedural::apply_dynamic_bones(*this);
+    }
     calc_locators(m_locators_pending);
     if (fx_playing())
         m_fx->process_sound_pos();
@@ -491,6 +489,13 @@ void cskeleton::notify_owner(bool notify)
         up->on_bones_ready_mt();
 }
 
+void cskeleton::place_children_at_rest(u16 bone)
+{
+    for (u8 child : m_bone_defs[bone].children)
+        if (child < m_bone_count)
+            bone_apply(&m_bone_defs[child], &m_bones[child], m_bone_defs[child].q, m_bone_defs[child].t);
+}
+
 void cskeleton::calc_bones(const uskeleton::bone_def* bone)
 {
     bone_apply(bone, &m_bones[bone->id], bone->q, bone->t);
@@ -505,9 +510,9 @@ void cskeleton::bone_apply(const uskeleton::bone_def* bone, uskeleton::bone_inst
     if (bone->parent_id < m_bone_count)
         model_transform = uskeleton::mul_43T(model_transform, m_bones[bone->parent_id].model);
     if (bone_callback && callback_bones.test(bone->id)) {
-        _matrix m = to_matrix(model_transform);
+        _matrix m = uskeleton::matrix_of_43T(model_transform);
         bone_callback->callback(m, bone, callback_bones.index_of_one(bone->id));
-        model_transform = {{{m.i.x, m.j.x, m.k.x, m.c.x}, {m.i.y, m.j.y, m.k.y, m.c.y}, {m.i.z, m.j.z, m.k.z, m.c.z}}};
+        model_transform = uskeleton::from_matrix(m);
     }
     out->model = model_transform;
 }
@@ -592,7 +597,7 @@ void cskeleton::locator_global(_quat& q, _vector& t, u16 parent, int option) con
     q = quat_normalised(q);
     matrix_43T result;
     self.locator_global(parent, uskeleton::local_43T(q, t), result, option);
-    const _matrix m = to_matrix(result);
+    const _matrix m = uskeleton::matrix_of_43T(result);
     const float det = determinant3(m);
     _quat::build_exp(q, m, 0.1, std::cbrt(double(det)));
     q = quat_normalised(q);
@@ -616,6 +621,34 @@ matrix_43T cskeleton::attp_transform(u16 id, int mode_) const
     const matrix_43T local = uskeleton::local_43T(quat_normalised(aux.q), aux.t);
     // Auxiliary bones hang from bones or locators named before them.
     return aux.parent_id == uskeleton::no_id || aux.parent_id >= id ? local : uskeleton::mul_43T(local, attp_transform(aux.parent_id, mode_));
+}
+
+bool cskeleton::attp_transform_nocalc(u16 id, matrix_43T& out) const
+{
+    if (id < m_bone_count) {
+        out = m_bones[id].model;
+        return true;
+    }
+    const u32 l = locator_index(id);
+    if (l < m_locator_count) {
+        out = m_locators[l].transform;
+        return m_locators[l].stamp != no_stamp;
+    }
+    const uskeleton::skeleton_value* definition = model ? model->skeleton.get() : nullptr;
+    const u32 a = l - m_locator_count;
+    if (!definition || a >= definition->aux_bones.size())
+        return false;
+    const uskeleton::aux_bone_def& aux = definition->aux_bones[a];
+    const matrix_43T local = uskeleton::local_43T(quat_normalised(aux.q), aux.t);
+    if (aux.parent_id == uskeleton::no_id || aux.parent_id >= id) {
+        out = local;
+        return true;
+    }
+    matrix_43T parent;
+    if (!attp_transform_nocalc(aux.parent_id, parent))
+        return false;
+    out = uskeleton::mul_43T(local, parent);
+    return true;
 }
 
 // ---- render state ------------------------------------------------------------------

@@ -108,6 +108,16 @@ public:
     // followed by the parent's current model transform, then the bone
     // callback when the bone is one of its bones.
     void bone_apply(const uskeleton::bone_def* bone, uskeleton::bone_inst* out, const _quat& q, const _vector& t);
+    // Sets a bone's model transform as it stands (no parent, no callback).
+    void bone_apply_global(u16 bone, const matrix_43T& model_transform) { m_bones[bone].model = model_transform; }
+    // The current model transform of an attachment point, computing
+    // nothing: a bone's; an auxiliary bone's from its parent's; a locator's
+    // when it was computed at least once. False otherwise (and for an id
+    // that names nothing).
+    bool attp_transform_nocalc(u16 id, matrix_43T& out) const;
+    // The bones a driven bone changed get their direct children placed
+    // again from their rest keys (a procedural bone's pose).
+    void place_children_at_rest(u16 bone);
     // Adds the facial player's delta of the bone to its local key, when the
     // player drives the bone.
     void bone_apply_fx(const uskeleton::bone_def* bone, uskeleton::bone_key& key) const;
@@ -130,6 +140,8 @@ public:
     uskeleton::locator_inst* locators() const { return m_locators; }
     const uskeleton::bone_def* bone_defs() const { return m_bone_defs; }
     const uskeleton::bone_key* bind_keys() const { return m_bind_keys; }
+    // Each bone's parent id (255 for the root).
+    const u8* bone_parents() const { return m_bone_parents; }
     // Bone ids in breadth-first order from the root: parents first.
     const u8* bone_order() const { return m_bone_order; }
     const uskeleton::bone_mask& visible() const { return m_visible; }
@@ -138,6 +150,10 @@ public:
     u32 time() const { return m_time; }
     u32 prev_time() const { return m_prev_time; }
     const uskeleton::bone_mask& locators_pending() const { return m_locators_pending; }
+
+    // The spring state of each dynamic bone (procedural_bones.h), grown by
+    // the dynamic pass and kept for the instance's life.
+    u_hvector<procedural::dynamic_bone::runtime_data, 16> dynamic_bone_states;
 
     // Bones whose model transforms go through bone_callback (a physics
     // shell's), set together with it.

@@ -341,6 +341,8 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
         const u32 b = order[n];
         m_skeleton.bone_apply(&m_skeleton.bone_defs()[b], &m_skeleton.bones()[b], keys[b].q, keys[b].t);
     }
+    procedural::apply_driven_bones(m_skeleton);
+    procedural::apply_dynamic_bones(m_skeleton);
     uskeleton::bone_mask locators = pending;
     for (u32 w = 0; w < uskeleton::bone_mask::word_count; ++w)
         locators.words[w] |= after_fx.words[w];

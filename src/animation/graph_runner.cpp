@@ -6,6 +6,7 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -185,6 +186,11 @@ bool graph_runner::prepare_cmds()
     const as::calc_context calc{m_skeleton.get(), m_model.get(), owner, 1.0f};
     as::calc_result result;
     result.cmds = &m_cmds;
+    ik_rules.clear();
+    constrained_bones.clear();
+    const uobject* up = owner ? owner->owner.get() : nullptr;
+    result.ik_rules = up && up->should_update_ik() ? &ik_rules : nullptr;
+    result.constrained_bones = &constrained_bones;
     return m_root->calculate(m_root_data, all, calc, result);
 }
 
@@ -231,16 +237,14 @@ void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const us
     as::bone_mask mask;
     if (!evaluate(keys, count, mask))
         mask = {};
-    const u8* order = skeleton->bone_order();
-    for (u32 n = 0; n < skeleton->bone_count(); ++n) {
-        const u32 b = order[n];
-        const uskeleton::bone_def* def = &skeleton->bone_defs()[b];
+    // One key per bone: the pose's, the bind key where the pose has none.
+    uskeleton::motion_key bone_keys[128];
+    for (u32 b = 0; b < skeleton->bone_count(); ++b) {
         const u32 rank = mask.index_of_one(b);
-        if (rank < count)
-            skeleton->bone_apply(def, &skeleton->bones()[b], keys[rank].rotation, keys[rank].position);
-        else
-            skeleton->bone_apply(def, &skeleton->bones()[b], def->q, def->t);
+        const uskeleton::bone_def& def = skeleton->bone_defs()[b];
+        bone_keys[b] = rank < count ? keys[rank] : uskeleton::motion_key{def.q, def.t, {0, 0, 0, 0}};
     }
+    apply_postprocesses(*skeleton, bone_keys, skeleton->bone_count());
     uskeleton::bone_mask locators = pending;
     for (u32 w = 0; w < uskeleton::bone_mask::word_count; ++w)
         locators.words[w] |= after_fx.words[w];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/ik_math_local.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/objects/object_math.h"
 
@@ -11,25 +12,7 @@ using object_math::length3;
 
 namespace {
 
-_vector sub(const _vector& a, const _vector& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z, 0};
-}
-
-_vector add(const _vector& a, const _vector& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z, 0};
-}
-
-_vector mul(const _vector& a, float f)
-{
-    return {a.x * f, a.y * f, a.z * f, 0};
-}
-
-float dot(const _vector& a, const _vector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using namespace ik_math;
 
 // a at unit length; false (a unchanged) when it has no direction.
 bool normalise(_vector& a)
@@ -39,11 +22,6 @@ bool normalise(_vector& a)
         return false;
     a = mul(a, 1.0f / length);
     return true;
-}
-
-_vector position_of(const _matrix& m)
-{
-    return {m.c.x, m.c.y, m.c.z, 0};
 }
 
 // Rows i, j, k of a rotation whose row i is `axis` (unit), turned from the

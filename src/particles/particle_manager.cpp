@@ -1,5 +1,7 @@
 #include "particles/particle_manager.h"
 
+#include <cassert>
+
 #include "particles/system_def.h"
 
 namespace {
@@ -15,6 +17,46 @@ upapi::particle_manager* g_particles = &no_particles;
 void uparticles_libinit() {}
 
 namespace upapi {
+
+namespace {
+
+// Gases drift without gravity, debris and liquids fall; liquids collide
+// with themselves.
+physx_preset make_preset(float damping, float friction_static, float friction, float restitution, bool self_collided,
+                         bool gravity, float viscosity, float density, _vec3<float> acceleration, float distance,
+                         float size)
+{
+    physx_preset p;
+    p.damping = damping;
+    p.friction_static = friction_static;
+    p.friction = friction;
+    p.restitution = restitution;
+    p.self_collided = self_collided;
+    p.apply_physx_gravity = gravity;
+    p.viscosity = viscosity;
+    p.density = density;
+    p.acceleration = acceleration;
+    p.rbody_coll_distance = distance;
+    p.particle_size = size;
+    return p;
+}
+
+const physx_preset default_presets[pp_count] = {
+    make_preset(1.0f, 0, 0.05f, 0.2f, false, false, 6, 1, {0, 0.5f, 0}, 0.02f, 0.1f),
+    make_preset(0.1f, 0.3f, 0.4f, 0.3f, false, true, 6, 1000, {0, 0, 0}, 0.01f, 0.05f),
+    make_preset(0.2f, 0.1f, 0.2f, 0.1f, true, true, 6, 1000, {0, 0, 0}, 0.01f, 0.05f),
+    make_preset(1.5f, 0, 0.1f, 0.1f, false, true, 6, 2, {0, 8, 0}, 0.02f, 0.1f),
+    make_preset(0.5f, 0.4f, 0.5f, 0.05f, true, true, 40, 1200, {0, 0, 0}, 0.01f, 0.05f),
+    make_preset(0.8f, 0, 0.05f, 0.2f, false, false, 6, 1, {0, 1, 0}, 0.02f, 0.1f),
+};
+
+} // namespace
+
+const physx_preset& default_physx_preset(physx_preset_type kind)
+{
+    assert(kind < pp_count);
+    return default_presets[kind];
+}
 
 system_def* physics_variant(system_def& definition)
 {

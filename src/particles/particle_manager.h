@@ -9,6 +9,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "particles/physx_preset.h"
 
 namespace upapi {
 
@@ -36,6 +37,13 @@ public:
     {
         (void)name;
         return nullptr;
+    }
+    // The physics preset of an effect kind, null for a kind the particle
+    // data has none of. Any thread; the preset lives as long as the
+    // manager's definitions.
+    virtual const physx_preset* get_physx_preset(physx_preset_type kind)
+    {
+        return kind < pp_count ? &default_physx_preset(kind) : nullptr;
     }
     // The particle system definition of a name, or null. Any thread.
     virtual system_def* find_system(const str_shared& name)

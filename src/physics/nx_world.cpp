@@ -19,6 +19,7 @@ float ph_step_fps = 30;
 s32 ph_step_maxsubdiv = 1;
 float ph_max_step_per_frame = 1;
 s32 ph_advanced_physX = 0;
+s32 ph_split_serial = 0;
 nx_error error_report;
 
 namespace {
@@ -59,6 +60,7 @@ uconsole::cmd_float s_max_step_var("ph_max_step_per_frame", world_var_flags, &ph
 uconsole::cmd_float s_sleep_lvel_var("ph_defaul_sleep_lvel", world_var_flags, &s_sleep_lvel, 0.15f, 100);
 uconsole::cmd_float s_sleep_avel_var("ph_defaul_sleep_avel", world_var_flags, &s_sleep_avel, 0.14f, 100);
 uconsole::cmd_integer s_dump_stats_var("ph_dump_stats", world_var_flags, &s_dump_stats, 0, 1);
+uconsole::cmd_integer s_split_serial_var("ph_split_serial", world_var_flags, &ph_split_serial, 0, 1);
 
 bool warning_is_muted(const char* message)
 {
@@ -150,6 +152,7 @@ bool cnxph_world::create()
     rlog("* [PhysX] %f sec: create physx SDK",
          double(SDL_GetPerformanceCounter() - started) / double(SDL_GetPerformanceFrequency()));
     simulator_start();
+    enable_nxdbgr(0);
     return true;
 }
 

@@ -4,18 +4,22 @@
 // What it owns: the px::physics object (made by create, freed by destroy),
 // a level's main scene and second scene (load_cur_scene to
 // cleanup_cur_scene), the stepper of the main scene, the simulator thread
-// "vEdiroz :: PhysX simulator", the event queues, the sleep guard and the
-// scenes' deferred-release lists.
+// "vEdiroz :: PhysX simulator", the event queues, the sleep guard, the
+// scenes' deferred-release lists and a scene's six particle effects
+// (physics/nx_fluid.h).
 //
 // One frame (secondary thread, frame_step): wait for the simulation started
 // last frame, pull the moved poses into the physics elements, drain the
-// queues, run the sleep guard, update the movement controls on the pool's
-// workers, commit the character controllers (created ones join, released
-// ones go, each one's recorded move reaches its body), then signal the
-// simulator thread, which steps the main scene under the world mutex "NX
-// locker" while the game frame goes on. Game code therefore sees physics
-// results one frame late. While a level loads the loading thread steps
-// once at a time (perform_one_simulation_step).
+// queues, construct new particle effects, run the sleep guard, update the
+// movement controls on the pool's workers, commit the character
+// controllers (created ones join, released ones go, each one's recorded
+// move reaches its body), then signal the simulator thread, which steps
+// the main scene under the world mutex "NX locker" while the game frame
+// goes on (each substep: force fields, the particle effects' commit, the
+// scene's step, whose particle solver is split over the pool through
+// g_scheduler). Game code therefore sees physics results one frame late.
+// While a level loads the loading thread steps once at a time
+// (perform_one_simulation_step).
 //
 // Queues: any thread may add to them (each under its own spin lock, never
 // the world mutex, so a producer never waits for a running simulation);
@@ -54,11 +58,13 @@
 #include "physics/cnx_shape.h"
 #include "physics/nx_element.h"
 #include "physics/cnx_raycast_scene.h"
+#include "physics/nx_fluid.h"
 #include "physics/physics_models.h"
 #include "physics/physics_shell.h"
 #include "physics/ph_lockable.h"
 #include "physics/physics_world.h"
 #include "physics/px/px.h"
+#include "physics/px/px_particles.h"
 #include "u_character/commander.h"
 #include "u_character/mov_control_nx.h"
 
@@ -173,10 +179,19 @@ private:
     std::vector<entry> m_entries;
 };
 
-// The scene's list of actors released but not yet destroyed.
+// The scene's list of actors (or particle objects) released but not yet
+// destroyed.
 struct nx_base2rem {
     px::rigid_actor* object;
+    px::particle_system* particles;
     u32 stamp;
+    void release() const
+    {
+        if (object)
+            object->release();
+        if (particles)
+            particles->release();
+    }
 };
 
 // Steps one scene in fixed substeps; the time beyond the substeps of one
@@ -228,15 +243,16 @@ private:
 };
 
 // Work the physics layer splits off itself goes to the task pool's separate
-// ring; `inprogress` counts what was handed over and has not finished.
-class mt_scheduler {
+// ring; `inprogress` counts what was handed over and has not finished. The
+// main scene's dispatcher.
+class mt_scheduler final : public px::cpu_dispatcher {
 public:
-    using task = fastdelegate::FastDelegate<void()>;
     // Any thread: queues the work on the pool's separate ring (or runs it
     // at once when the ring is full).
     void add_sep(const task& work);
-    // The pool's workers W (at least 1).
-    u32 worker_count() const;
+    void submit(const task& work) override { add_sep(work); }
+    // The pool's workers W (at least 1); 1 with ph_split_serial.
+    u32 worker_count() const override;
     static std::atomic<s32> inprogress;
 
 private:
@@ -370,11 +386,29 @@ public:
     void reset_buoyancy_objects();
     u32 buoyancy_record_count();
 
+    // ---- particle fluids (nx_world_fluids.cpp) ----
+    gtl::intrusive_ptr<uphysics::i_ph_peffect> add_peffect(u8 kind) override;
+    // The scene's six effects from the particle presets (a kind without a
+    // usable preset gets none), each waiting for construction.
+    void _init_fluids();
+    // Destroys every effect and empties the list.
+    void _deinit_fluids();
+    // Constructs the waiting effects (before a step, secondary thread).
+    void _update_fluids();
+    // Each live effect's commit, before each substep.
+    void simulate_fluids();
+    // The debug view: the main scene's visualisation scale to 0; `on`
+    // also culls it to a box about the camera.
+    void enable_nxdbgr(int on);
+    static constexpr u32 fluid_kinds = 6;
+
     // ---- deferred release (caller holds the scene's write lock) ----
     // With an actor: releases it at once (`immediate`) or four timestamps
     // on; without: releases the actors whose stamp has passed (all of them
     // with `immediate`).
     void nx_on_base_release_unsafe(px::rigid_actor* actor, px::scene& scene, bool immediate);
+    // The same for a particle object taken out of the scene.
+    void nx_on_base_release_unsafe(px::particle_system& particles, px::scene& scene, bool immediate);
     // Takes the actor out of its scene at once and defers its release;
     // clears the pointer.
     void nx_release_actor(px::rigid_actor*& actor);
@@ -555,6 +589,10 @@ private:
     struct ff_registry;
     std::atomic<ff_registry*> m_ffs{nullptr};
     ff_registry& ffs();
+    // The particle effects by kind (null where a kind has none), from scene
+    // load to cleanup.
+    threading::spin_lock m_fluids_lock;
+    std::vector<gtl::intrusive_ptr<ph_fluid>> m_fluids;
     threading::spin_lock m_buoyancy_lock;
     std::vector<std::unique_ptr<buoyancy_record>> m_buoyancy;
     threading::spin_lock m_shells_lock;
@@ -585,3 +623,7 @@ extern float ph_step_fps;
 extern s32 ph_step_maxsubdiv;
 extern float ph_max_step_per_frame;
 extern s32 ph_advanced_physX;
+// 1: the work the world splits over the pool (the particle solver's
+// chunks, the movement controls, buoyancy) runs on the splitting thread
+// alone, the first tool for hunting a race.
+extern s32 ph_split_serial;

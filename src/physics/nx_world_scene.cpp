@@ -37,6 +37,7 @@ px::scene_desc main_scene_desc(const px::physics& sdk)
     desc.shader_constants = uphysics::get_collision_flags();
     desc.shader_constants_size = collision_table_size;
     desc.callback = &simulation_clb;
+    desc.dispatcher = &g_scheduler;
     desc.flags = px::scene_flag::active_transforms | px::scene_flag::swept_contacts |
                  px::scene_flag::kinematic_pairs | px::scene_flag::require_rw_lock;
     return desc;
@@ -78,8 +79,10 @@ void cnxph_world::load_cur_scene(bool register_frame)
         update_queues();
     m_stepper = new nx_world_stepper(*m_scene, 1.0f / 60, 8);
     m_substeps = 0;
+    enable_nxdbgr(0);
     load_super_static();
     init_penetrations();
+    _init_fluids();
     rlog("* [PhysX] scene loaded: %u materials", m_sdk->material_count());
     if (register_frame)
         on_frame_register();
@@ -109,6 +112,7 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     drain_queues();
     drain_queues();
     std::fill(std::begin(m_materials), std::end(m_materials), nullptr);
+    _deinit_fluids();
     drain_queues();
     // Releases still queued are carried out; controllers their owners
     // still hold stay theirs to release.
@@ -265,14 +269,23 @@ void cnxph_world::nx_on_base_release_unsafe(px::rigid_actor* actor, px::scene& s
         return;
     const u32 now = scene.timestamp();
     if (actor) {
-        slot->pending.push_back({actor, now + 4});
+        slot->pending.push_back({actor, nullptr, now + 4});
         return;
     }
     auto due = [&](const nx_base2rem& record) { return immediate || record.stamp < now; };
     for (nx_base2rem& record : slot->pending)
         if (due(record))
-            record.object->release();
+            record.release();
     std::erase_if(slot->pending, due);
+}
+
+void cnxph_world::nx_on_base_release_unsafe(px::particle_system& particles, px::scene& scene, bool immediate)
+{
+    scene_slot* slot = slot_of(scene);
+    if (immediate || !slot)
+        particles.release();
+    else
+        slot->pending.push_back({nullptr, &particles, scene.timestamp() + 4});
 }
 
 void cnxph_world::nx_release_actor(px::rigid_actor*& actor)

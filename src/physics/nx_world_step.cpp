@@ -42,7 +42,7 @@ void mt_scheduler::execute()
 
 u32 mt_scheduler::worker_count() const
 {
-    return std::max(1u, threading::taskpool::worker_count(platform.processor_count()));
+    return ph_split_serial ? 1 : std::max(1u, threading::taskpool::worker_count(platform.processor_count()));
 }
 
 // ---- movement controls ----
@@ -103,6 +103,7 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
     u32 remaining = m_max_substeps;
     while (accumulator >= m_step && remaining > 0) {
         world.ffs_update(1, 1, 1);
+        world.simulate_fluids();
         m_scene.lock_write();
         m_scene.simulate(m_step);
         m_scene.unlock_write();
@@ -265,6 +266,7 @@ void cnxph_world::update_subsystems()
     update_queues();
     update_buoyancy_objects();
     threading::scoped_lock<threading::mutex> hold(m_locker);
+    _update_fluids();
     update_s2ss();
     update_cloth_shells();
 }

@@ -28,6 +28,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "physics/cform.h"
+#include "physics/ph_peffect.h"
 #include "physics/spatial/spatial_db.h"
 #include "vEdiroz/objects/u_link.h"
 
@@ -40,7 +41,6 @@ class commander;
 }
 namespace uphysics {
 class i_ph_force_field;
-class i_ph_peffect;
 } // namespace uphysics
 namespace urender {
 class font;
@@ -105,7 +105,14 @@ public:
     // One step right after a load, so that bodies rest before the first
     // frame (loading thread).
     virtual void perform_one_simulation_step() {}
-    virtual void add_peffect(u8 kind) { (void)kind; }
+    // The physics particle effect of a kind (upapi::physx_preset_type), none
+    // for a kind past the effects or one whose preset made none, and none
+    // while no scene runs. Any thread.
+    virtual gtl::intrusive_ptr<uphysics::i_ph_peffect> add_peffect(u8 kind)
+    {
+        (void)kind;
+        return {};
+    }
     virtual void rem_peffect(const gtl::weak_ptr<uphysics::i_ph_peffect>& effect) { (void)effect; }
     virtual s32 advanced_physX_enabled() { return 0; }
     virtual bool check_gpu_support() { return false; }

@@ -337,6 +337,31 @@ motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u1
     return file;
 }
 
+motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames)
+{
+    motion_file file;
+    file.crc = crc;
+    file.bone_count = u16(bones);
+    file.frames = frames;
+    file.track_mask[bone / 32] = 1u << (bone % 32);
+    file.bone_mask[bone / 32] = 1u << (bone % 32);
+    motion_curve rotation;
+    rotation.encoding = uskeleton::curve_floats;
+    rotation.components = 4;
+    rotation.rotation = true;
+    motion_curve position;
+    position.encoding = uskeleton::curve_floats;
+    for (u32 k = 0; k < frames; ++k) {
+        const float half = 0.5f * angle * float(k) / float(frames > 1 ? frames - 1 : 1);
+        rotation.times.push_back(float(k) / 30);
+        rotation.values.insert(rotation.values.end(), {0, std::sin(half), 0, std::cos(half)});
+        position.times.push_back(float(k) / 30);
+        position.values.insert(position.values.end(), {t[0], t[1], t[2]});
+    }
+    file.curves = {rotation, position, identity_curve(false)};
+    return file;
+}
+
 motion_file demo_motion(bool walk)
 {
     motion_file file;

@@ -100,6 +100,11 @@ void pack_quat48(const float* q, u16* words);
 // flags, crc and both masks set, cyclic unless `flags` says otherwise.
 motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u16 flags);
 
+// A twister: the one bone `bone` (of `bones`) turns about its local y
+// from 0 to `angle` radians over `frames` frames (not cyclic), keeping the
+// position `t`; a key every frame.
+motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames);
+
 // The demo skeleton's bone count and crc, which its motions carry.
 inline constexpr u16 demo_body_bones = 9;
 inline constexpr u32 demo_body_crc = 0x5EC0B0D1u;

@@ -1,7 +1,10 @@
 #include "skeleton_writer.h"
 
+#include <cstdio>
+
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
+#include "model_writer.h"
 #include "motion_writer.h"
 
 namespace vfx {
@@ -132,6 +135,66 @@ skeleton_file demo_body_skeleton()
     file.params = {{"speed", 0, 5, 0}, {"direction", -180, 180, 360}};
     file.collections = {{"stand", "demo", {{"idle", 1.0f}, {"walk", 1.0f}}}};
     return file;
+}
+
+skeleton_file proc_body_skeleton()
+{
+    skeleton_file file;
+    file.crc = proc_body_crc;
+    file.motions = "proc";
+    file.bones = {{"root", "", {0, 0, 0, 1}, {0, 1, 0}},
+                  {"upper_arm", "root", {0, 0, 0, 1}, {0.3f, 0.4f, 0}},
+                  {"forearm", "upper_arm", {0, 0, 0, 1}, {0.3f, 0, 0}},
+                  {"forearm_twist", "forearm", {0, 0, 0, 1}, {0.1f, 0, 0}},
+                  {"twist_tip", "forearm_twist", {0, 0, 0, 1}, {0.05f, 0, 0}},
+                  {"twist_end", "twist_tip", {0, 0, 0, 1}, {0.05f, 0, 0}},
+                  {"tail", "root", {0, 0, 0, 1}, {0, 0, -0.2f}},
+                  {"tail_tip", "tail", {0, 0, 0, 1}, {0, 0, -0.2f}},
+                  {"thigh", "root", {0, 0, 0, 1}, {0.1f, 0, 0}},
+                  {"calf", "thigh", {0, 0, 0, 1}, {0, -0.45f, 0.02f}},
+                  {"foot", "calf", {0, 0, 0, 1}, {0, -0.45f, -0.02f}}};
+    file.ik_chains = {{"leg", 8, 9, 10, {0, 0, 1}, 0.1f}};
+    file.locators = {{"loc_hand", "forearm", {0, 0, 0, 1}, {0.2f, 0, 0}, 0, 0}};
+    procedural::driven_bone twist;
+    twist.e_init(str_shared("forearm_twist"));
+    twist.driver = str_shared("forearm");
+    twist.driver_parent = str_shared("upper_arm");
+    twist.twister = str_shared("twist");
+    twist.value_max = 90;
+    file.driven_bones = {twist};
+    procedural::dynamic_bone tail;
+    tail.e_init(str_shared("tail"));
+    tail.inertia = 20;
+    tail.damping = 4;
+    file.dynamic_bones = {tail};
+    return file;
+}
+
+std::vector<std::pair<std::string, bytes>> proc_body_files()
+{
+    const skeleton_file skeleton = proc_body_skeleton();
+    model_file model;
+    model.skeleton_name = "proc_body.skeleton";
+    model.hit_preset.clear();
+    const float twist_t[3] = {0.1f, 0, 0};
+    const motion_file twister =
+        twist_motion(proc_body_crc, u32(skeleton.bones.size()), 3, twist_t, 1.5707964f, 31);
+    return {{"content\\meshes\\proc_body.skeleton.bin", skeleton_bytes(skeleton)},
+            {"content\\meshes\\proc_body.model", model_bytes(model)},
+            {"content\\motions\\proc\\twist.m2", motion_file_bytes(twister)}};
+}
+
+bytes constrained_bones_bytes(const std::vector<procedural::constrained_bone>& bones, u8 options)
+{
+    return archive_bytes(options, [&](u_archive& out) {
+        out.w_u32(0, "bones_cnt_pre", "u32", u32(bones.size()));
+        char name[32];
+        for (u32 i = 0; i < bones.size(); ++i) {
+            std::snprintf(name, sizeof(name), "%s%u", "bone", i);
+            bones[i].save(*out.do_w_section(0, name, "section"));
+        }
+        out.w_u32(0, "bones_cnt", "u32", u32(bones.size()));
+    });
 }
 
 bool write_demo_skeleton(const std::filesystem::path& tree)

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/procedural/constrained_bone.h"
 #include "animation/procedural/procedural_bones.h"
 #include "content_writers.h"
 #include "core/types.h"
@@ -83,6 +84,23 @@ std::vector<skeleton_point> bone_chain(u32 count);
 // bone, a partition, two leg IK chains, parameters and a collection over
 // its motion folder "demo" (idle, walk).
 skeleton_file demo_body_skeleton();
+
+// A small body with procedural bones ("proc_body", motion folder "proc"):
+// root, upper_arm, forearm, a driven forearm_twist (its twister "twist"
+// measures forearm's angle X against upper_arm over 0 to 90 degrees) with
+// twist_tip and twist_end below it, a dynamic tail with tail_tip, and a
+// leg (thigh, calf, foot) that is its IK chain "leg".
+inline constexpr u32 proc_body_crc = 0x9C0B0D1Eu;
+skeleton_file proc_body_skeleton();
+// Its files by content path (with '\\'): the skeleton, its model
+// "content\\meshes\\proc_body.model" and the twister's motion file.
+std::vector<std::pair<std::string, bytes>> proc_body_files();
+
+// Constrained-bone records as an animation graph's constrained-bone block
+// stores them: "bones_cnt_pre", a section "bone<i>" per record (written by
+// the record's own save), then "bones_cnt"; in the archive layout
+// `options`.
+bytes constrained_bones_bytes(const std::vector<procedural::constrained_bone>& bones, u8 options = 0);
 
 // "content/meshes/demo_body.skeleton.bin" and the motions "idle" and
 // "walk" in "content/motions/demo/" below the tree. False, with a line on

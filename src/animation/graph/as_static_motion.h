@@ -94,6 +94,10 @@ private:
     // count when cyclic, else one frame less (at least one).
     float motion_length(uskeleton::skeleton_value* skeleton) const;
     float play_speed(float time_scale) const;
+    // Appends the motion's IK rules that are within their window at the
+    // record's phase.
+    static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
+                             const uskeleton::skeleton_value& skeleton, ik_rule_list& out);
 
     float m_cached_speed = -1.0f;
     float m_force_speed = -1.0f;

@@ -1,5 +1,7 @@
 #include "animation/procedural/procedural_bones.h"
 
+#include "animation/procedural/procedural_local.h"
+
 #include <cstdio>
 
 namespace procedural {
@@ -16,10 +18,6 @@ const component_token axis_component_tokens[4] = {
     {"angle Z", component_angle_z},
 };
 
-namespace {
-
-// Bone and driver names are picked from the skeleton in editors: a
-// "choose" tag wraps the string field.
 str_shared r_chosen(archive_stream& in, const char* name)
 {
     in.r_debug_info_impl(0, name, "choose");
@@ -30,6 +28,8 @@ void w_chosen(archive_stream& out, const char* name, const str_shared& text)
 {
     out.w_str(0, name, "choose", text);
 }
+
+namespace {
 
 // A component without a token is shown by its number.
 const char* driver_token(u32 component, char (&number)[16])

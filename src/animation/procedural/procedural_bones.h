@@ -12,11 +12,30 @@
 //
 // Plain records: made and bound on the thread that loads the skeleton,
 // read-only afterwards.
+//
+// The passes. After a skeleton instance (cskeleton) has computed its bones
+// from the motions, apply_driven_bones gives each driven bone the key of
+// its twister at the measured value and places the bone's direct children
+// again from their rest keys; apply_dynamic_bones then moves each dynamic
+// bone one step of a damped spring toward its animated pose, in the
+// instance's model space, with the state the instance keeps for it
+// (cskeleton::dynamic_bone_states). Both run on the thread that computes the
+// instance's bones, under its skeleton lock, read the shared definition and
+// console variables without locks, and allocate nothing in the common case.
+// Records naming a bone, driver or twister the skeleton does not have (or a
+// bone beyond the 128 an instance masks) are skipped, as is a driven record
+// whose value range is empty. The console variables "inertia", "damping",
+// "constr_x", "constr_y", "constr_z" are lower bounds of every dynamic
+// bone's values; "add_Q_inertia" is the exponent of each frame's angular
+// correction.
 
 #include "core/archive/archive_stream.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
+#include "core/math/quat.h"
 #include "core/types.h"
+
+class cskeleton;
 
 namespace procedural {
 
@@ -67,6 +86,14 @@ struct driven_bone {
 };
 
 struct dynamic_bone {
+    // The spring state of one dynamic bone of an instance, in model space.
+    struct runtime_data {
+        _quat orientation = {0, 0, 0, 1};
+        _vector position = {0, 0, 0, 0};
+        _quat angular = {0, 0, 0, 1};    // the rotation made in one second
+        _vector linear = {0, 0, 0, 0};  // metres per second
+    };
+
     float inertia = 0;  // stiffness towards the animated pose, per second
     float damping = 0;  // velocity damping, per second
     _vec3<float> constraints = {0, 0, 0};  // largest offset per parent axis; 0 free
@@ -79,5 +106,21 @@ struct dynamic_bone {
     // "dyn_<bone>" into a buffer of display_name_size.
     void name(char* out) const;
 };
+
+// The passes (see above): 0 when the definition has no such bones, else 1.
+int apply_driven_bones(cskeleton& skeleton);
+int apply_dynamic_bones(cskeleton& skeleton);
+
+// Lower bounds of every dynamic bone's values, and the exponent of the
+// angular correction (console variables).
+struct dynamic_settings {
+    float inertia = 0;
+    float add_q_inertia = 0.1f;
+    float damping = 0;
+    float constr_x = 0;
+    float constr_y = 0;
+    float constr_z = 0;
+};
+extern dynamic_settings g_dynamic_settings;
 
 } // namespace procedural

@@ -37,6 +37,8 @@ void base_npc::force_transform(const _matrix& m, int flag)
     centity::force_transform(m, flag);
     if (m_body)
         m_body->force_position({m.c.x, m.c.y, m.c.z});
+    // A teleported body's floor starts where it stands.
+    reset_ik_info();
 }
 
 void base_npc::on_platform_reattach()

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "animation/ik.h"
 #include "core/math/vector.h"
 #include "u_character/npc_physics.h"
 #include "vEdiroz/object_kinds/centity.h"
@@ -19,10 +20,13 @@ class ccamera_base;
 namespace base_npc_flag {
 // The NPC takes part in the level's mental state.
 inline constexpr u32 level_mental = 1u << 0;
+// The body's limbs follow the ground (limb and ground IK).
+inline constexpr u32 update_ik = 1u << 1;
 } // namespace base_npc_flag
 
-class base_npc : public centity, public npc_body_owner {
+class base_npc : public centity, public npc_body_owner, public ik {
 public:
+    base_npc() : ik(this) {}
     ~base_npc() override;
     base_npc* dcast_base_npc() override { return this; }
 
@@ -48,6 +52,18 @@ public:
     float push_factor(u32 index) const override { return push_factors[index < 2 ? index : 1]; }
     u16 zombie_links() const override { return zombie_link_count; }
     void queue_platform_reattach() override;
+
+    // ---- ground IK: the limb IK's reports go to the ik part ----
+    void ik_ground_contact_info(float minimum, float maximum) override { ik::ik_ground_contact_info(minimum, maximum); }
+    void ik_ground_orient_info(const _vector& normal) override { ik::ik_ground_orient_info(normal); }
+    void ik_ground_result_info(float distance, float weight) override { ik::ik_ground_result_info(distance, weight); }
+    void has_active_ik(int active) override { ik::has_active_ik(active); }
+    bool has_active_ik() const override { return ik::has_active_ik(); }
+    bool should_update_ik() const override { return (npc_flags & base_npc_flag::update_ik) != 0; }
+    bool disable_ik_height_correction() const override
+    {
+        return !should_update_ik() || ik::disable_ik_height_correction();
+    }
 
     // The two factors of a hit's push (static parameters of the kinds).
     float push_factors[2] = {0, 0};

@@ -11,8 +11,10 @@
 // (stateless, against one geometry at a pose, and over a scene through a
 // filter), sweeps of convex geometry against convex geometry and against
 // triangle lists with the mesh and hull reads that feed them (for the
-// character controllers), D6, distance, spherical and fixed joints, and
-// the bodies' solver iteration counts (which their joints take).
+// character controllers), D6, distance, spherical and fixed joints, the
+// bodies' solver iteration counts (which their joints take), and particle
+// systems and fluids with a solver of the layer's own
+// (px_particles.h), whose step a scene may split over a dispatcher.
 //
 // Who calls it: the physics world owns one px::physics (materials, meshes,
 // scenes and joints are made there) and its scenes. Collision forms and
@@ -49,6 +51,7 @@
 // touches are found and lost by comparing the step's touching pairs with
 // the previous step's. Triangle meshes and planes belong on static actors.
 
+#include "core/threading/fastdelegate.h"
 #include "physics/px/px_math.h"
 
 class btCollisionObject;
@@ -67,6 +70,7 @@ class shape;
 class rigid_actor;
 class rigid_dynamic;
 class material;
+class particle_system;
 class convex_mesh;
 class triangle_mesh;
 struct scene_impl;
@@ -120,6 +124,8 @@ inline constexpr u8 swept_contacts = 0x4;
 namespace filter_attribute {
 inline constexpr u32 rigid_static = 0x0;
 inline constexpr u32 rigid_dynamic = 0x1;
+inline constexpr u32 particle_system = 0x2;
+inline constexpr u32 particle_fluid = 0x3;
 // Set for any object that is neither rigid static nor rigid dynamic.
 inline constexpr u32 not_rigid = 0xE;
 inline constexpr u32 kinematic = 0x10;
@@ -680,8 +686,31 @@ inline constexpr u32 kinematic_pairs = 0x40;
 inline constexpr u32 require_rw_lock = 0x1000;
 } // namespace scene_flag
 
+// Where a scene hands the work it splits off its step (the particle
+// solver's chunks): submit queues a task to run once on another thread,
+// soon; the scene itself runs whatever no task has taken yet, so a task
+// that starts late finds nothing left and returns.
+class cpu_dispatcher {
+public:
+    using task = fastdelegate::FastDelegate<void()>;
+    virtual ~cpu_dispatcher() = default;
+    virtual void submit(const task& work) = 0;
+    // The threads that may run tasks at once, the stepping one among them.
+    virtual u32 worker_count() const = 0;
+};
+
+// The parameters of the debug visualisation a scene keeps for a viewer
+// (the layer draws nothing itself).
+namespace visualization_parameter {
+inline constexpr u32 scale = 0;
+inline constexpr u32 cull_box = 30;
+inline constexpr u32 count = 32;
+} // namespace visualization_parameter
+
 struct scene_desc {
     vec3 gravity{0, -9.81f, 0};
+    // Null: the step runs whole on the calling thread.
+    cpu_dispatcher* dispatcher = nullptr;
     // Null: every pair of rigid shapes is solved and reports nothing.
     filter_shader shader = nullptr;
     const void* shader_constants = nullptr;
@@ -718,8 +747,21 @@ public:
     // them again.
     void reset_filtering(rigid_actor& actor);
 
+    // Particle systems (physics/px/px_particles.h) step after the rigid
+    // bodies of each simulate. Under the write lock.
+    void add_particle_system(particle_system& particles);
+    void remove_particle_system(particle_system& particles);
+    u32 particle_system_count() const;
+
     vec3 gravity() const;
     void set_gravity(const vec3& g);
+
+    // The debug visualisation's settings (visualization_parameter), all 0
+    // at first, and the box it is culled to. Under the write lock.
+    void set_visualization_parameter(u32 parameter, float value);
+    float visualization_parameter(u32 parameter) const;
+    void set_visualization_culling_box(const bounds3& box) { m_culling_box = box; }
+    const bounds3& visualization_culling_box() const { return m_culling_box; }
     void set_simulation_callback(simulation_callback* callback) { m_desc.callback = callback; }
 
     // One step of `dt` seconds, run at once.
@@ -756,6 +798,8 @@ private:
     physics& m_physics;
     scene_desc m_desc;
     u32 m_timestamp = 0;
+    float m_visualization[visualization_parameter::count] = {};
+    bounds3 m_culling_box;
     scene_impl* m_impl;
 };
 

@@ -16,6 +16,7 @@
 
 #include "core/memory/u_memory.h"
 #include "physics/px/px.h"
+#include "physics/px/px_particles.h"
 
 namespace px {
 
@@ -128,6 +129,18 @@ u32 copy_range(T* const* items, u32 count, T** out, u32 capacity, u32 start)
     return n;
 }
 
+
+// The shapes of the static actors whose boxes overlap `box`, in no set
+// order (appended to `out`). Under the scene's lock.
+void scene_static_shapes(scene& s, const bounds3& box, std::vector<shape*>& out);
+
+// The particle solver's side of the scene (px_particles.cpp).
+struct particle_access {
+    static void set_scene(particle_system& particles, scene* s);
+    // One step of the system's particles in its scene (under the write
+    // lock, after the rigid bodies' step).
+    static void step(particle_system& particles, float dt);
+};
 
 // Scene internals shared by the actor and joint files.
 void scene_add_body(scene& s, rigid_actor& actor);

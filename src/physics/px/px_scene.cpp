@@ -565,6 +565,7 @@ struct scene_impl {
     };
     cached_pair pair_cache[4096];
     std::vector<rigid_actor*> actors;
+    std::vector<particle_system*> particles;
     std::vector<pair_record*> touching, touched;
 
     std::vector<contact_report> contacts;
@@ -594,6 +595,8 @@ scene::~scene()
     scene_impl& impl = *m_impl;
     while (!impl.actors.empty())
         remove_actor(*impl.actors.back());
+    while (!impl.particles.empty())
+        remove_particle_system(*impl.particles.back());
     for (int i = impl.world.getNumConstraints() - 1; i >= 0; --i)
         impl.world.removeConstraint(impl.world.getConstraint(i));
     delete m_impl;
@@ -704,6 +707,38 @@ void scene::reset_filtering(rigid_actor& actor)
     scene_refilter(*this, actor);
 }
 
+void scene::add_particle_system(particle_system& particles)
+{
+    if (particles.get_scene())
+        return;
+    particle_access::set_scene(particles, this);
+    m_impl->particles.push_back(&particles);
+}
+
+void scene::remove_particle_system(particle_system& particles)
+{
+    if (particles.get_scene() != this)
+        return;
+    std::erase(m_impl->particles, &particles);
+    particle_access::set_scene(particles, nullptr);
+}
+
+u32 scene::particle_system_count() const
+{
+    return u32(m_impl->particles.size());
+}
+
+void scene::set_visualization_parameter(u32 parameter, float value)
+{
+    if (parameter < visualization_parameter::count)
+        m_visualization[parameter] = value;
+}
+
+float scene::visualization_parameter(u32 parameter) const
+{
+    return parameter < visualization_parameter::count ? m_visualization[parameter] : 0;
+}
+
 vec3 scene::gravity() const
 {
     return from_bt(m_impl->world.getGravity());
@@ -725,6 +760,8 @@ void scene::simulate(float dt)
     m_impl->before_step();
     m_impl->world.stepSimulation(dt, 0, dt);
     m_impl->after_step();
+    for (particle_system* particles : m_impl->particles)
+        particle_access::step(*particles, dt);
 }
 
 bool scene::check_results(bool) const
@@ -891,6 +928,25 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
 }
 
 // ---- internals for actors and joints ----
+
+void scene_static_shapes(scene& s, const bounds3& box, std::vector<shape*>& out)
+{
+    if (box.empty())
+        return;
+    actor_collector met;
+    scene_impl& impl = scene_access::impl(s);
+    {
+        std::lock_guard<std::mutex> hold(impl.query_lock);
+        impl.world.getBroadphase()->aabbTest(to_bt(box.min), to_bt(box.max), met);
+    }
+    for (u32 m = 0; m < met.count; ++m) {
+        rigid_actor* a = met.at(m);
+        if (a->type() != actor_type::rigid_static)
+            continue;
+        for (u32 i = 0; i < a->shape_count(); ++i)
+            out.push_back(scene_impl::shape_at(*a, i));
+    }
+}
 
 void scene_refilter(scene& s, rigid_actor& actor)
 {

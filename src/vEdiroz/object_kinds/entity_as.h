@@ -29,9 +29,9 @@ public:
     void on_create_model() override;
 
     // The ground IK queries go to the ik part.
-    void ik_ground_contact_info(float height, float distance) override { ik::ik_ground_contact_info(height, distance); }
+    void ik_ground_contact_info(float minimum, float maximum) override { ik::ik_ground_contact_info(minimum, maximum); }
     void ik_ground_orient_info(const _vector& normal) override { ik::ik_ground_orient_info(normal); }
-    void ik_ground_result_info(float a, float b) override { ik::ik_ground_result_info(a, b); }
+    void ik_ground_result_info(float distance, float weight) override { ik::ik_ground_result_info(distance, weight); }
     void has_active_ik(int on) override { ik::has_active_ik(on); }
     bool has_active_ik() const override { return ik::has_active_ik(); }
     bool should_update_ik() const override { return true; }

@@ -2,8 +2,9 @@
 // The real engine of the physics demo tests, started once for every test
 // of a binary on the packed demo content, and the box bodies the tests
 // drop into its running level. The tests of forces (the command queue's
-// pulls and pushes, force fields) are a binary of their own, demo_forces/,
-// so that neither binary takes a minute on a small machine.
+// pulls and pushes, force fields) and of particle effects are a binary of
+// their own, demo_forces/, so that neither binary takes a minute on a
+// small machine.
 
 #include "physics/level_doubles.h"
 #include "physics/physics_shell.h"

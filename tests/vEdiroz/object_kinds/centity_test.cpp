@@ -17,6 +17,7 @@
 #include "static_data_writer.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "support/test_clock.h"
 #include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/object_kinds/entity_as.h"
 #include "vEdiroz/object_kinds/ragdoll.h"
@@ -1133,15 +1134,31 @@ TEST_F(anim_entity_fixture, the_graph_moves_an_active_entity_and_ground_ik_sets_
     EXPECT_FLOAT_EQ(xform.c.y, 5.0f);
     EXPECT_EQ(bones.tags.back(), "test: entity_as::update_xform");
 
-    e.ik_ground_contact_info(2.0f, 0.1f);
+    // A solved leg's report (feet on the ground 1 m below) moves the
+    // height toward the ground, by at most "ikt_clamp_height" (5 mm) from
+    // the entity's own height; the ground report counts for 200 ms.
+    level_test::manual_clock clock;
+    clock.advance(1000);
+    e.health = 1;
+    e.xform = xform;
+    e.reset_ik_info();
+    e.has_active_ik(0);
+    e.ik_ground_contact_info(4.0f, 4.0f);
+    e.ik_ground_result_info(0.5f, 1.0f);
     e.update_xform(16, xform);
     EXPECT_FLOAT_EQ(xform.c.x, 2.0f);
-    EXPECT_FLOAT_EQ(xform.c.y, 2.0f);
+    EXPECT_FLOAT_EQ(xform.c.y, 4.995f);
+    clock.advance(201);
+    xform.c.y = 5.0f;
+    e.update_xform(16, xform);
+    // An old report stops the correction; the last offset (-0.4 m) fades
+    // by the step's half, 0.008.
+    EXPECT_FLOAT_EQ(xform.c.y, 5.0f - 0.4f * 0.008f);
 
     // An inactive entity runs no movement step.
     e.active = 0;
     e.update_xform(16, xform);
-    EXPECT_FLOAT_EQ(xform.c.x, 2.0f);
+    EXPECT_FLOAT_EQ(xform.c.x, 3.0f);
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// What the physics world's particle effects (physics/nx_fluid.h) take of
+// the particle system: the physics preset of each effect kind, and the
+// particle record they move.
+//
+// Presets come from the particle data's section "physx_type_preset", one
+// sub-section per kind (physx_preset_type); until the particle library
+// reads them, the particle manager answers the defaults below.
+
+#include "core/math/vector.h"
+#include "core/types.h"
+
+namespace upapi {
+
+enum physx_preset_type : u8 {
+    pp_light_gases = 0,
+    pp_rigid_bodies = 1,
+    pp_liquids = 2,
+    pp_heavy_gases = 3,
+    pp_viscous_liquids = 4,
+    pp_warm_smoke = 5,
+    pp_count = 6,
+};
+
+// The sub-section names of the kinds, in kind order.
+inline constexpr const char* physx_preset_names[pp_count] = {
+    "Light Gases", "Rigid Bodies", "Liquids", "Heavy Gases", "Viscous Liquids", "Warm Smoke"};
+
+// One kind's values, under the keys of the particle data.
+struct physx_preset {
+    float damping = 0;          // "damping"
+    float friction_static = 0;  // "friction_static"
+    float friction = 0;         // "friction"
+    float restitution = 0;      // "restitution"
+    bool self_collided = false;        // "self_collided"
+    bool apply_physx_gravity = true;   // "apply_physx_gravity"
+    bool correct_moving = false;       // "correct_moving"
+    float stiffness = 20;       // "stiffness"
+    float viscosity = 6;        // "viscosity"
+    float density = 1000;       // "density"
+    _vec3<float> acceleration = {0, 0, 0};  // "acceleration"
+    float rbody_coll_distance = 0.01f;  // "rbody_coll_distance"
+    float particle_size = 0.05f;        // "particle_size"
+};
+
+// The built-in presets of the six kinds.
+const physx_preset& default_physx_preset(physx_preset_type kind);
+
+// A particle as the particle system keeps it; the physics effects read and
+// write the fields below.
+struct particle_t {
+    _vec3<float> position = {0, 0, 0};
+    _vec3<float> velocity = {0, 0, 0};
+    // The last move the physics made of it, each axis as (d + 16) / 32 of
+    // 65534 (see ph_fluid::extract_data).
+    u16 displacement[3] = {};
+    // Velocity changes the physics made since the particle side last took
+    // them.
+    _vec3<float> velocity_change = {0, 0, 0};
+    // Bits 0-13: the particle's slot in its physics effect (slot_none:
+    // none); bits 14-15 belong to the particle side.
+    u16 flags = slot_none;
+
+    static constexpr u16 slot_mask = 0x3FFF;
+    static constexpr u16 slot_none = 0x3FFF;
+    u32 slot() const { return flags & slot_mask; }
+    void set_slot(u32 slot) { flags = u16((flags & ~slot_mask) | (slot & slot_mask)); }
+};
+
+} // namespace upapi
