@@ -4,10 +4,10 @@
 
 #include "animation/cskeleton.h"
 #include "animation/graph/as_blender_math.h"
-#include "animation/graph/as_ik_rules.h"
 #include "animation/graph/as_key_math_local.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/as_redirector.h"
+#include "animation/ik_context.h"
 #include "animation/ik_solver.h"
 #include "animation/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
@@ -131,8 +131,8 @@ void effective_additive(bool source_gave, bool target_gave, int& a, int& b)
 
 void scale_rules(ik_rule_list& list, u32 from, u32 to, float factor)
 {
-    for (u32 i = from; i < to && i < list.rules.size(); ++i)
-        list.rules[i].weight *= factor;
+    for (u32 i = from; i < to && i < list.size(); ++i)
+        list[i].weight *= factor;
 }
 
 } // namespace
@@ -380,11 +380,11 @@ bool base_transition::calculate(const runtime_data* rd, const bone_mask& mask, c
     if (!rd || !result.cmds)
         return false;
     const record_type& own = record(rd);
-    const u32 before = result.ik_rules ? result.ik_rules->rules.size() : 0;
+    const u32 before = result.ik_rules ? result.ik_rules->size() : 0;
     const bool source = own.from_block && own.from_block->calculate(own.from_data, mask, context, result);
-    const u32 between = result.ik_rules ? result.ik_rules->rules.size() : 0;
+    const u32 between = result.ik_rules ? result.ik_rules->size() : 0;
     const bool target = own.to_block && own.to_block->calculate(own.to_data, mask, context, result);
-    const u32 after = result.ik_rules ? result.ik_rules->rules.size() : 0;
+    const u32 after = result.ik_rules ? result.ik_rules->size() : 0;
     int a = int(own.from_additive), b = int(own.to_additive);
     effective_additive(source, target, a, b);
     if (result.ik_rules) {

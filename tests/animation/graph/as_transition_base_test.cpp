@@ -7,7 +7,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
-#include "animation/graph/as_ik_rules.h"
+#include "animation/ik_context.h"
 #include "animation/graph/as_transition_base.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
@@ -154,9 +154,9 @@ TEST_F(as_base_transition, the_pose_blends_both_sides_and_scales_their_ik_rules)
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list.opcodes[2], u8(as::ecommand::lerp));
     EXPECT_FLOAT_EQ(list.operands[2].weight(1), 0.25f);
-    ASSERT_EQ(rules.rules.size(), 2u);
-    EXPECT_FLOAT_EQ(rules.rules[0].weight, 0.75f);
-    EXPECT_FLOAT_EQ(rules.rules[1].weight, 0.25f);
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_FLOAT_EQ(rules[0].weight, 0.75f);
+    EXPECT_FLOAT_EQ(rules[1].weight, 0.25f);
 }
 
 TEST_F(as_base_transition, blended_queries_weigh_both_sides_or_copy_the_one_that_answers)

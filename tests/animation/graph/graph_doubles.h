@@ -15,7 +15,7 @@
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
-#include "animation/graph/as_ik_rules.h"
+#include "animation/ik_context.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/as_state.h"
 #include "vEdiroz/objects/uobject.h"
@@ -126,8 +126,11 @@ public:
     {
         if (!rd || !result.cmds || !result.cmds->push(as::ecommand::identity_pose, {}))
             return false;
-        if (adds_ik_rule && result.ik_rules)
-            (void)result.ik_rules->rules.push_back({nullptr, 1.0f});
+        if (adds_ik_rule && result.ik_rules) {
+            uskeleton::ik_rule rule;
+            rule.weight = 1.0f;
+            (void)result.ik_rules->push_back(rule);
+        }
         return true;
     }
     bool cur_event(const as::runtime_data* rd, const as::event_names&, const as::calc_context&, float& before_time,
