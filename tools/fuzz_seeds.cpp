@@ -1517,23 +1517,11 @@ void world_trigger_seeds(seed_folder& seeds)
 // the skeleton lacks, one without parents; plain and with field names.
 void constrained_bone_seeds(seed_folder& seeds)
 {
-    using parent = procedural::constrained_bone::parent_bones::parent_bone_str;
-    auto record = [](const char* bone, std::vector<parent> position, std::vector<parent> orientation, u32 axis) {
-        procedural::constrained_bone c;
-        c.e_init(str_shared(bone));
-        c.axis = axis;
-        for (const parent& p : position)
-            (void)c.position.bone_strs.push_back(p);
-        for (const parent& p : orientation)
-            (void)c.orientation.bone_strs.push_back(p);
-        return c;
-    };
     const std::vector<procedural::constrained_bone> records = {
-        record("spine", {{0.5f, str_shared("pelvis")}, {0.5f, str_shared("head")}},
-               {{0.3f, str_shared("l_thigh")}, {0.3f, str_shared("r_thigh")}}, 0),
-        record("head", {{1.0f, str_shared("l_foot")}}, {}, 3),
-        record("tail", {{0.7f, str_shared("nowhere")}}, {{0.2f, str_shared("spine")}}, 0),
-        record("pelvis", {}, {}, 0),
+        vfx::constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{0.3f, "l_thigh"}, {0.3f, "r_thigh"}}, 0),
+        vfx::constrained_record("head", {{1.0f, "l_foot"}}, {}, 3),
+        vfx::constrained_record("tail", {{0.7f, "nowhere"}}, {{0.2f, "spine"}}, 0),
+        vfx::constrained_record("pelvis", {}, {}, 0),
     };
     for (u8 options : {u8(0x00), u8(0x01)})
         seeds.add("constrained_bones", vfx::constrained_bones_bytes(records, options));
@@ -1850,8 +1838,8 @@ vfx::condition_settings every_variant_condition()
     return out;
 }
 
-// Redirectors, locks and choosers over static motions, and conditions, with
-// damaged counts.
+// Redirectors, locks and choosers over static motions, conditions and
+// constrained bones, with damaged counts.
 void anim_forwarding_seeds(seed_folder& seeds)
 {
     vfx::anim_state forwarding;
@@ -1895,6 +1883,19 @@ void anim_forwarding_seeds(seed_folder& seeds)
     cut.final_count = 9;
     counts.graph.blocks[0] = standin_condition(cut);
     seeds.add("anim_script", vfx::anim_script(counts));
+    // Constrained bones over a motion, one naming no bone, a final count
+    // above the first, and one past the list's room.
+    vfx::anim_state constrained;
+    const std::vector<procedural::constrained_bone> bones = {
+        vfx::constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{1.0f, "l_thigh"}}),
+        vfx::constrained_record("tail", {{1.0f, "nowhere"}}, {}, 3)};
+    const s16 top = constrained.graph.add(vfx::constrained_bone_block(bones, "procedural/constrained", 3));
+    constrained.graph.link(top, 0, constrained.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04})),
+                           0);
+    constrained.parent_link = u32(top);
+    seeds.add("anim_script", vfx::anim_script(constrained));
+    constrained.graph.blocks[0] = vfx::constrained_bone_block(bones, "procedural/dynamic", 0x10000);
+    seeds.add("anim_script", vfx::anim_script(constrained));
 }
 
 // Facial actors, good and damaged, and saved speech of every kind.

@@ -105,6 +105,31 @@ script_block chooser_block(const chooser_settings& settings)
             }};
 }
 
+procedural::constrained_bone constrained_record(const std::string& bone, const std::vector<weighted_bone>& position,
+                                                const std::vector<weighted_bone>& orientation, u32 axis)
+{
+    procedural::constrained_bone out;
+    out.e_init(str_shared(bone.c_str()));
+    out.axis = axis;
+    for (const weighted_bone& p : position)
+        (void)out.position.bone_strs.push_back({p.first, str_shared(p.second.c_str())});
+    for (const weighted_bone& p : orientation)
+        (void)out.orientation.bone_strs.push_back({p.first, str_shared(p.second.c_str())});
+    return out;
+}
+
+script_block constrained_bone_block(const std::vector<procedural::constrained_bone>& bones, const std::string& kind,
+                                    s64 final_count)
+{
+    return {kind, [bones, final_count](u_archive& out) {
+                write_caption(out);
+                out.w_u32(0, "bones_cnt_pre", "u32", u32(bones.size()));
+                for (u32 i = 0; i < bones.size(); ++i)
+                    bones[i].save(*out.do_w_section(0, ("bone" + std::to_string(i)).c_str(), "section"));
+                out.w_u32(0, "bones_cnt", "u32", final_count < 0 ? u32(bones.size()) : u32(final_count));
+            }};
+}
+
 void write_variant(u_archive& out, const char* name, const variant_setting& value)
 {
     const std::string base = name;
@@ -170,6 +195,11 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
             index = root.graph.add(static_motion_block({name, 1, 1.5f, 2, 3, 1.25f, 0x15}, kind));
         } else if (kind == "chooser/random") {
             index = root.graph.add(chooser_block({}));
+        } else if (kind.rfind("procedural/", 0) == 0) {
+            index = root.graph.add(constrained_bone_block(
+                {constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{0.3f, "l_thigh"}}),
+                 constrained_record("head", {{1.0f, "spine"}}, {}, 3)},
+                kind));
         } else {
             index = root.graph.add(anim_block(kind));
         }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/procedural/constrained_bone.h"
 #include "content_writers.h"
 #include "core/types.h"
 #include "script_writer.h"
@@ -141,6 +142,17 @@ void write_condition(u_archive& out, const condition_settings& settings);
 // static motions naming `motions`), its start block and transitions set:
 // the demo's script and the fixture of the end-to-end tests.
 anim_state every_kind_script(const std::vector<std::string>& motions);
+
+// A constrained-bone record of `bone` following weighted parents in
+// position and in orientation (names as stored, unbound).
+using weighted_bone = std::pair<float, std::string>;
+procedural::constrained_bone constrained_record(const std::string& bone, const std::vector<weighted_bone>& position,
+                                                const std::vector<weighted_bone>& orientation, u32 axis = 0);
+// A constrained-bone block ("procedural/constrained", or the kinds it
+// stands for): "bones_cnt_pre", a section "bone<i>" per record, then
+// "bones_cnt" (the record count unless `final_count` is given).
+script_block constrained_bone_block(const std::vector<procedural::constrained_bone>& bones,
+                                    const std::string& kind = "procedural/constrained", s64 final_count = -1);
 
 // The demo skeleton's script: every kind (every_kind_script of `motions`),
 // then a chooser of three motions played once each ("idle", "walk", "idle"
