@@ -13,28 +13,6 @@
 #include "mesh_server_fuzz.h"
 #include "uRender/models/mesh_server.h"
 
-namespace {
-
-// The next part of the input behind its u32 length, as its own heap block
-// (null when the input ends first).
-urender::reader_ptr next_part(const uint8_t*& data, size_t& size)
-{
-    if (size < 4)
-        return nullptr;
-    u32 length;
-    std::memcpy(&length, data, 4);
-    data += 4;
-    size -= 4;
-    if (length > size)
-        length = u32(size);
-    void* copy = memory().main_realloc(nullptr, length ? length : 1, 16, "fuzz");
-    std::memcpy(copy, data, length);
-    data += length;
-    size -= length;
-    return urender::reader_ptr(new vfs::autofree_reader(copy, s32(length)));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

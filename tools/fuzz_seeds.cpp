@@ -1593,6 +1593,38 @@ void render_seeds(seed_folder& seeds)
         }
         seeds.add("level_render", input);
     }
+
+    // The two-room level with its door in every portal version, with and
+    // without the sound block, and damaged portal chunks.
+    const vfx::two_rooms rooms = vfx::two_room_level();
+    vfx::chunk_file room_level;
+    for (const auto& [id, data] : rooms.level_chunks)
+        room_level.chunk(id, data);
+    const bytes sound = vfx::sound_occlusion_bytes(1, 2, {rooms.door});
+    vfx::portal_record nine = rooms.door;
+    nine.points.resize(9, {0, 3, 0});
+    bytes damaged_count = vfx::portal_chunk_bytes(2, rooms.door);
+    damaged_count[0] = 100;
+    std::vector<bytes> portal_files;
+    for (u32 version : {0u, 1u, 2u})
+        for (const bytes& block : {bytes{}, sound})
+            portal_files.push_back(vfx::portals_bytes(version, {rooms.door, rooms.door}, block));
+    portal_files.push_back(vfx::portals_bytes(2, {rooms.door}, vfx::sound_occlusion_bytes(1, 0, {})));
+    portal_files.push_back(vfx::chunk_file()
+                               .chunk(0xFFFF, {2, 0, 0, 0})
+                               .chunk(0, damaged_count)
+                               .chunk(1, vfx::portal_chunk_bytes(2, nine))
+                               .chunk(0xFFFF, {1, 0, 0, 0})
+                               .chunk(2, {1, 2, 3})
+                               .get());
+    for (const bytes& portals : portal_files) {
+        bytes input = part(room_level.get());
+        for (const bytes& more : {rooms.geometry, portals}) {
+            const bytes next = part(more);
+            input.insert(input.end(), next.begin(), next.end());
+        }
+        seeds.add("level_portals", input);
+    }
 }
 
 // Collision-mesh files of every version from 5 to 11 in both byte orders,

@@ -11,6 +11,7 @@
 // operations, create and play while a video plays.
 
 #include "core/containers/u_vector.h"
+#include "core/fs/reader.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "sound/sound.h"
@@ -112,6 +113,26 @@ public:
     virtual float virtual_distance_approximate(u16 from, u16 to, const _vec3<float>& from_point,
                                                const _vec3<float>& to_point, float max_distance, float factor,
                                                bool flag);
+    // ---- the level's sound occlusion ----
+    // The occlusion block of "level.portals" (null: the level has none):
+    // version 5 and the loaded level's occlusion stamp, the sector-pair
+    // table, the sound portals (sound portal i belongs to render portal i,
+    // whose throughput is set to the sound portal's current value, 1.0 after
+    // loading) and the path tables. False, with occlusion off, when the
+    // block is missing, of another version or level, or damaged.
+    virtual bool load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block);
+    bool occlusion_enabled() const { return m_occlusion; }
+    // The block after its version and stamp, walked record by record, each
+    // sound portal's throughput handed to its render portal: false when a
+    // count passes the bytes left.
+    static bool read_occlusion_records(vfs::reader_base& in);
+    // The distance from `from_point` in sector `from` to `to_point` in
+    // sector `to` through the portals: the straight distance + 0.001 while
+    // the occlusion is off (the sound system's paths come with it).
+    virtual float virtual_distance_precise(u16 from, u16 to, const _vec3<float>& from_point,
+                                           const _vec3<float>& to_point, float max_distance, float min_distance,
+                                           bool flag);
+
     // A full-screen video plays (true) or no longer does (false).
     virtual void video_playing(bool playing) { (void)playing; }
 
@@ -120,6 +141,9 @@ public:
     // and reads it after its own); the default keeps nothing.
     virtual void level_save_active(u_archive& out) { (void)out; }
     virtual void level_load_active(u_archive& in) { (void)in; }
+
+private:
+    bool m_occlusion = false;
 };
 
 extern sound_manager* g_sound;

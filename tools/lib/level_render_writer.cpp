@@ -69,6 +69,122 @@ bytes decals_bytes(const std::vector<decal>& decals)
     return out.get();
 }
 
+bytes sectors_bytes(const std::vector<u32>& model_indices)
+{
+    chunk_file sectors;
+    for (u32 id = 0; id < model_indices.size(); ++id) {
+        bytes index;
+        put_le32(index, model_indices[id]);
+        sectors.chunk(id, chunk_file().chunk(2, index).get());
+    }
+    return sectors.get();
+}
+
+namespace {
+
+void put_points(bytes& out, const std::vector<std::array<float, 3>>& points)
+{
+    for (const std::array<float, 3>& p : points)
+        for (float v : p)
+            put_f32(out, v);
+}
+
+} // namespace
+
+bytes portal_chunk_bytes(u32 version, const portal_record& portal)
+{
+    bytes out;
+    if (version >= 2)
+        put_le32(out, u32(portal.points.size()));
+    put_points(out, portal.points);
+    if (version >= 2)
+        put_stringz(out, portal.name);
+    if (version >= 1)
+        put_le32(out, portal.flag);
+    return out;
+}
+
+bytes sound_occlusion_bytes(u32 stamp, u32 sectors, const std::vector<portal_record>& portals, u32 version)
+{
+    bytes out;
+    put_le32(out, version);
+    put_le32(out, stamp);
+    put_le32(out, sectors);
+    if (sectors == 0)
+        return out;
+    for (u32 pair = 0; pair < sectors * sectors; ++pair) {
+        put_le16(out, u16(pair / sectors));
+        put_le16(out, u16(pair % sectors));
+    }
+    put_le32(out, u32(portals.size()));
+    for (const portal_record& portal : portals) {
+        put_stringz(out, portal.name);
+        put_le32(out, portal.flag);
+        const u32 count = portal.points.size() < 7 ? u32(portal.points.size()) : 7;
+        put_le16(out, u16(count));
+        put_points(out, {portal.points.begin(), portal.points.begin() + count});
+        for (u32 row = 0; row < 12; ++row)
+            put_f32(out, row % 5 == 0 ? 1.0f : 0.0f);
+    }
+    put_le32(out, 0);
+    put_le32(out, 0);
+    return out;
+}
+
+bytes portals_bytes(u32 version, const std::vector<portal_record>& portals, const bytes& occlusion,
+                    bool with_version)
+{
+    chunk_file out;
+    if (with_version) {
+        bytes v;
+        put_le32(v, version);
+        out.chunk(0xFFFF, v);
+    }
+    for (u32 id = 0; id < portals.size(); ++id)
+        out.chunk(id, portal_chunk_bytes(version, portals[id]));
+    if (!occlusion.empty())
+        out.chunk(0xFFFC, occlusion);
+    return out.get();
+}
+
+two_rooms two_room_level()
+{
+    const float rooms[2][2] = {{-12, 0}, {0, 10}};
+    level_geometry floors;
+    std::vector<bytes> pieces;
+    for (u32 room = 0; room < 2; ++room) {
+        const u16 first = u16(floors.vertices.size());
+        for (int corner = 0; corner < 4; ++corner) {
+            render_vertex v;
+            v.x = rooms[room][corner & 1];
+            v.z = (corner & 2) ? 5.0f : -5.0f;
+            floors.vertices.push_back(v);
+        }
+        const u32 first_index = u32(floors.indices.size());
+        for (u16 i : {0, 2, 3, 0, 3, 1})
+            floors.indices.push_back(u16(first + i));
+        render_model_file piece;
+        piece.material_index = u16(room);
+        piece.write_material = false;
+        piece.box_min[0] = rooms[room][0], piece.box_max[0] = rooms[room][1];
+        piece.box_min[1] = 0, piece.box_max[1] = 4;
+        piece.box_min[2] = -5, piece.box_max[2] = 5;
+        piece.piece = level_piece{3, first, 4, first_index, 6};
+        pieces.push_back(render_model_bytes(piece));
+    }
+    level_material room0, room1;
+    room0.sector = 0;
+    room1.sector = 1;
+    room1.texture = "demo\\floor_b";
+    two_rooms out;
+    out.level_chunks = {{2, material_map_bytes({room0, room1})}, {3, static_models_bytes(pieces)}, {8, sectors_bytes({0, 1})}};
+    out.geometry = geometry_bytes(floors);
+    const float w = room_door_half_width, h = room_door_height;
+    out.door.points = {{0, 0, -w}, {0, h, -w}, {0, h, w}, {0, 0, w}};
+    out.door.name = "door";
+    return out;
+}
+
 level_geometry floor_geometry(float size)
 {
     level_geometry floor;

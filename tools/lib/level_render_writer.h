@@ -12,9 +12,15 @@
 //                    the u16 indices
 //   "level.decals"   a chunk of two u32, then a chunk of decal chunks, each
 //                    a name chunk and a render model chunk
+//   "level"          chunk 8 the sectors: sub-chunk i holds chunk 2, the
+//                    u32 index of sector i's static model
+//   "level.portals"  chunk 0xFFFF the u32 format version, one chunk per
+//                    portal (0: points; 1: points, u32 flag; 2: u32 count,
+//                    points, name, u32 flag), chunk 0xFFFC the sound block
 //
 // Tools code: plain values in, bytes out; single-threaded.
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +60,37 @@ struct decal {
 };
 
 bytes decals_bytes(const std::vector<decal>& decals);
+
+// Chunk 8: one sub-chunk per sector with its model index.
+bytes sectors_bytes(const std::vector<u32>& model_indices);
+
+struct portal_record {
+    std::vector<std::array<float, 3>> points;
+    std::string name;
+    u32 flag = 0;
+};
+
+// One portal chunk's data in `version`.
+bytes portal_chunk_bytes(u32 version, const portal_record& portal);
+// The sound-occlusion block: `version`, the level's stamp, `sectors` x
+// `sectors` pair entries, one sound portal per portal, no path records.
+bytes sound_occlusion_bytes(u32 stamp, u32 sectors, const std::vector<portal_record>& portals, u32 version = 5);
+// "level.portals": the version chunk (when `with_version`), the portals as
+// chunks 0, 1, 2, ..., then the sound block when one is given.
+bytes portals_bytes(u32 version, const std::vector<portal_record>& portals, const bytes& occlusion = {},
+                    bool with_version = true);
+
+// Two rooms side by side, joined by a door: room 0 spans x -12..0, room 1
+// x 0..10, both y 0..4 and z -5..5; the door in the wall x = 0 spans y
+// 0..2.5 and z -1..1, its normal along +x (room 1 in front). Each room is
+// one static model (a floor quad) whose box is the room's.
+inline constexpr float room_door_half_width = 1.0f, room_door_height = 2.5f;
+struct two_rooms {
+    std::vector<std::pair<u32, bytes>> level_chunks; // 2, 3, 8
+    bytes geometry;                                   // "level.geom_pc"
+    portal_record door;
+};
+two_rooms two_room_level();
 
 // A floor of `size` metres square at height 0: 4 vertices, 2 triangles.
 level_geometry floor_geometry(float size);

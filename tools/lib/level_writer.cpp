@@ -291,4 +291,41 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
            write_demo_level_render(level_folder(tree, demo_level_name));
 }
 
+namespace {
+
+collision_mesh_file two_room_collision()
+{
+    collision_mesh_file file;
+    file.level = true;
+    collision_mesh_record floor0;
+    floor0.shader = "static";
+    floor0.textures = "demo\\floor";
+    floor0.material = "concrete";
+    floor0.key = 0;
+    floor0.cooked = cooked_box({-6, -0.5f, 0}, {6, 0.5f, 5});
+    collision_mesh_record floor1 = floor0;
+    floor1.key = 1;
+    floor1.cooked = cooked_box({5, -0.5f, 0}, {5, 0.5f, 5});
+    file.meshes = {floor0, floor1};
+    return file;
+}
+
+} // namespace
+
+bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& entities)
+{
+    const two_rooms rooms = two_room_level();
+    const std::filesystem::path folder = level_folder(tree, demo_level_name);
+    const std::string pf = prefetch_text({demo_crate_model});
+    return write_level(tree, demo_level_name,
+                       {.occlusion_stamp = 1,
+                        .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
+                        .chunks = rooms.level_chunks}) &&
+           write_file(folder / "level.geom_pc", rooms.geometry) &&
+           write_file(folder / "level.pf", bytes(pf.begin(), pf.end())) &&
+           write_file(folder / "level.portals",
+                      portals_bytes(2, {rooms.door}, sound_occlusion_bytes(1, 2, {rooms.door}))) &&
+           write_file(folder / "level.nxcform33x", nxcform_file(two_room_collision()));
+}
+
 } // namespace vfx

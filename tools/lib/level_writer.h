@@ -107,5 +107,9 @@ std::vector<entity_fields> demo_level_entities();
 entity_fields with_graph(entity_fields fields, script_graph (*graph)());
 // The demo level; `extra` objects follow the demo's own.
 bool write_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& extra = {});
+// The demo level "000" replaced by the two rooms of two_room_level (render
+// data, "level.portals" with its sound block, a collision floor per room
+// whose material names its sector) holding only `entities`.
+bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vector<entity_fields>& entities);
 
 } // namespace vfx

@@ -409,6 +409,10 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     reflected.name = "skyrefl";
     cache.effects.push_back({"sky", {sky, reflected, clouds}});
     cache.effects.push_back({"occq", {colour_technique("normal", blend_red_only, ds_depth_less_nowrite, cull_none)}});
+    cache_technique_def portal = colour_technique("normal", blend_alpha, ds_depth_lequal, cull_none);
+    portal.shaders[0] = add_shader(cache, glsl_source("portal.vert", quality), false);
+    portal.shaders[1] = add_shader(cache, glsl_source("portal.frag", quality), true);
+    cache.effects.push_back({"portal", {portal}});
     add_deferred_effects(cache, quality);
 }
 
@@ -582,7 +586,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
         const shader_cache_def cache =
             shader_cache_with(quality, {"_default", "video", "combine/pm_final=1/nogi=1",
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
-                                        "sun_accum", "hq_screen", "occq", "sky", "font/tsize=512",
+                                        "sun_accum", "hq_screen", "occq", "portal", "sky", "font/tsize=512",
                                         "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
                                         "deffer_model", "deffer_model/instanced=1", "deffer_fwd",
                                         "deffer_distort", "deffer_softbody"});

@@ -1,4 +1,4 @@
-// The depth buffer as floats: unpacked (UNPACK) or reduced four times on
+// The depth buffer as floats: unpacked to z / w (UNPACK) or reduced four times on
 // each side (REDUCE), each block keeping its farthest depth, so that a
 // visibility test against the small map never hides what the full one
 // shows.
@@ -13,7 +13,9 @@ out vec4 colour;
 void main()
 {
 #if UNPACK
-    colour = vec4(texelFetch(t_zbuffer, ivec2(gl_FragCoord.xy), 0).r);
+    // The window depth (0.5 to 1 in front of the camera, the default depth
+    // range) back to the projection's z / w, 0 at the near plane.
+    colour = vec4(2.0 * texelFetch(t_zbuffer, ivec2(gl_FragCoord.xy), 0).r - 1.0);
 #else
     ivec2 base = ivec2(gl_FragCoord.xy) * 4;
     ivec2 last = textureSize(SOURCE, 0) - 1;

@@ -45,7 +45,7 @@
 #include "uRender/backend/rtexture.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_options.h"
-#include "uRender/front/sector_server.h"
+#include "uRender/sectors/sector_server.h"
 #include "uRender/front/server.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/lights/sun_renderer.h"
@@ -196,6 +196,7 @@ public:
     gtl::intrusive_ptr<model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                                            u32 flags) override;
     mesh_server& meshes() { return m_meshes; }
+    sector_server& sectors() { return m_sectors; }
 
     // ---- resources ----
     int quality_level() override;
@@ -216,7 +217,10 @@ public:
     void model_destroy(model* dying) override;
     env_effect_base* create_env_effect(u32 kind) override;
     u16 sectors_count() override { return m_sectors.count(); }
+    u32 get_level_portals(u_vector<portal_def>& portals) override { return m_sectors.level_portals(portals); }
     int portals_linked() override { return m_sectors.linked(); }
+    void portal_throughput(u32 portal, float throughput) override { m_sectors.set_throughput(portal, throughput); }
+    u16 get_sector_at_position(uspatial::collider& collider, const _vector& point) override;
     int is_stereo() override { return m_stereo; }
     void release_context() override;
 

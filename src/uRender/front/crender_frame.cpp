@@ -35,6 +35,7 @@
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/models/model_base.h"
 #include "uRender/models/model_soft.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -333,11 +334,7 @@ void crender::render_without_level()
 
 void crender::render_level_frame()
 {
-    m_sectors.update();
-    if (m_level_loaded == 1) {
-        m_level_loaded = 2;
-        engine.loader_log("first-frame");
-    }
+    m_sectors.update(m_camera.position, r_near_plane);
     if (m_sectors.current_sector() == sector_server::none && !m_sectors.no_sector) {
         report_frame_end("crender::render/1");
         if (engine.warmup[0])
@@ -351,7 +348,7 @@ void crender::render_level_frame()
     update_sync();
     run_deferred_work();
     ssa_initialize_frame();
-    gather_context context(main_view_hint, gather_context::kind_main, nullptr, &m_frustum, m_camera.view_projection,
+    gather_context context(main_view_hint, gather_context::kind_main, m_sectors.current(), &m_frustum, m_camera.view_projection,
                            m_camera.position, main_view_flags, main_view_mask(), {});
     backend_mt.task(backend_layer::call_delegate::bind<&gather_context::gather_primary>(&context));
     model_soft::update_vbibs();

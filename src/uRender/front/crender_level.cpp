@@ -52,6 +52,8 @@ void crender::level_load(const gtl::intrusive_ptr<vfs::ireader>& level)
     engine.loader_log("render-lmap");
     m_meshes.load(level, prefetch);
     engine.loader_log("render-meshes");
+    if (level)
+        m_sectors.load(*level, m_level_folder.c_str());
     engine.loader_log("render-sectors");
     gres_texture()->prefetch(m_level_folder.c_str());
     engine.loader_log("render-tex_prefetch");
@@ -73,6 +75,7 @@ void crender::level_unload()
         return;
     m_lights->flush_loccq();
     m_lights->commit();
+    m_sectors.unload();
     m_meshes.unload();
     m_wmarks.reset();
     model_soft::cleanup_vbibs();
@@ -123,6 +126,12 @@ gtl::intrusive_ptr<model> crender::model_create(const str_shared& name, const gt
     if (!made)
         rlog("!G Missing model: %s", full.c_str());
     return made;
+}
+
+u16 crender::get_sector_at_position(uspatial::collider& collider, const _vector& point)
+{
+    const r_sector* found = m_sectors.detect(collider, {point.x, point.y, point.z});
+    return found ? found->id : sector_server::none;
 }
 
 } // namespace urender

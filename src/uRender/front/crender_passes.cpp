@@ -38,6 +38,7 @@
 #include "particles/particle_manager.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/system_ui.h"
+#include "uRender/front/wmark_server.h"
 
 namespace urender {
 
@@ -208,6 +209,13 @@ void console_quad(u32 width, u32 height, console_vertex (&out)[4])
 
 // ---- the scene -----------------------------------------------------------------
 
+void wmark_server::render(gather_context& context)
+{
+    (void)context;
+    if (rtx_server_pc* targets = rimpl.targets())
+        targets->gbuffer_wm_begin();
+}
+
 void crender::render_scene(gather_context& context)
 {
     rtx_server_pc& targets = *m_targets;
@@ -228,6 +236,8 @@ void crender::render_scene(gather_context& context)
     if (g_presentation_mode != pm_editor && m_sky)
         m_sky->render_sky(false);
     combiner.u_tsample_mode(false, 0);
+    if (m_wmarks)
+        m_wmarks->render(context);
     targets.gbuffer_end();
     targets.render_ssao();
 
@@ -338,6 +348,7 @@ void crender::rpass_forward(gather_context& context)
     combiner.u_tsample_mode(false, 0);
     if (m_sky)
         m_sky->render_clouds();
+    m_sectors.fade_render(context);
     rsg_render_sorted(context.items_forward);
     if (g_game && g_game->hud)
         g_game->hud->render_forward(context, m_camera);

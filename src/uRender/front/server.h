@@ -20,7 +20,7 @@
 #include "uRender/front/flares.h"
 #include "uRender/front/font.h"
 #include "uRender/front/render_options.h"
-#include "uRender/front/sector_server.h"
+#include "uRender/sectors/portal_def.h"
 #include "uRender/front/shader.h"
 #include "uRender/front/texture.h"
 #include "uRender/models/model.h"

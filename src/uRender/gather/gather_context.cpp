@@ -13,6 +13,7 @@
 #include "uRender/front/renderable.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/models/model_base.h"
+#include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/spatial_entity.h"
 #include "vEdiroz/objects/uobject.h"
@@ -103,6 +104,7 @@ void gather_context::_initialize(u32 kind, const r_sector* sector, const frustum
     choose_insert(kind);
     m_hook = hook;
     m_retries = 0;
+    take_sectors();
     m_done.store(0, std::memory_order_relaxed);
     if (!(flags & flag_primary))
         engine.pool().add(threading::taskpool::job::bind<&gather_context::gather>(this),
@@ -134,6 +136,15 @@ void gather_context::choose_insert(u32 kind)
 
 bool gather_context::inserts_reflections() const { return m_kind == kind_reflect && m_insert; }
 
+void gather_context::take_sectors()
+{
+    urender::sector_server& server = rimpl.sectors();
+    m_sectors = server.sectors();
+    m_sector_count = server.count();
+    m_portals = server.portals();
+    m_portal_count = server.portal_count();
+}
+
 // ---- the gathering ---------------------------------------------------------------
 
 void gather_context::gather()
@@ -162,8 +173,51 @@ void gather_context::gather_prologue()
     } else {
         presize(items_normal, *m_hint);
     }
-    // The sector walk (visible sectors, portal frustums, fades) comes with
-    // the level's sectors.
+    if (m_owner_entity)
+        find_owner_sector();
+    std::memset(m_visited_portals, 0, sizeof m_visited_portals);
+    std::memset(m_visible_sectors, 0, sizeof m_visible_sectors);
+    if (m_sector)
+        m_sector->traverse(*this, m_frustum);
+}
+
+void gather_context::find_owner_sector()
+{
+    refresh_sector(*m_owner_entity);
+    const u16 id = m_owner_entity->sector;
+    m_sector = id < m_sector_count ? &m_sectors[id] : nullptr;
+}
+
+void gather_context::refresh_sector(uspatial::entity& entity)
+{
+    if (!(entity.type_flags.load(std::memory_order_relaxed) & spatial_entity::sector_dirty))
+        return;
+    uspatial::collider scratch;
+    const _vector point = entity.spatial_sector_point();
+    const r_sector* found = rimpl.sectors().detect(scratch, {point.x, point.y, point.z});
+    entity.type_flags.fetch_and(u16(~spatial_entity::sector_dirty), std::memory_order_relaxed);
+    if (found)
+        entity.sector = found->id;
+}
+
+const r_portal* gather_context::portal(u16 id) const { return id < m_portal_count ? &m_portals[id] : nullptr; }
+
+void gather_context::record_entry(u16 sector, const frustum& view)
+{
+    if (m_portal_frustum_count >= max_portal_frustums)
+        return;
+    const u32 bucket = sector & (bucket_count - 1);
+    if (m_bucket_counts[bucket] >= bucket_size)
+        return;
+    const u16 slot = m_portal_frustum_count++;
+    m_portal_frustums[slot] = view;
+    m_buckets[bucket][m_bucket_counts[bucket]++] = {u8(sector), u8(slot)};
+}
+
+void gather_context::add_fade(u16 portal, u16 value)
+{
+    if (m_fade_count < max_fades)
+        m_fades[m_fade_count++] = {portal, value};
 }
 
 void gather_context::gather_main_cpu()
@@ -187,17 +241,46 @@ void gather_context::gather_main_cpu()
 }
 
 // The geometry of the sectors the walk reached, each through the portal
-// frustums it was seen by, comes with the sectors; a level without sectors
-// is one space, and its static models are tested against the view frustum.
+// frustums it was seen by (flag 0x20: every sector's through the view
+// frustum); a level without sectors is one space, and its static models
+// are tested against the view frustum.
 void gather_context::gather_internal_ss()
 {
-    if (rimpl.sectors_count())
-        return;
     insert_context context;
-    context.test_frustum = &m_frustum;
-    const urender::mesh_server& server = rimpl.meshes();
-    for (u32 i = 0; i < server.static_model_count(); ++i)
-        add_internal(context, server.static_model(i), all_planes(m_frustum));
+    if (!m_sector_count) {
+        context.test_frustum = &m_frustum;
+        const urender::mesh_server& server = rimpl.meshes();
+        for (u32 i = 0; i < server.static_model_count(); ++i)
+            add_internal(context, server.static_model(i), all_planes(m_frustum));
+        return;
+    }
+    if (m_flags & flag_all_sectors) {
+        if (m_flags & flag_entities)
+            mark_bucket_sectors();
+        context.test_frustum = &m_frustum;
+        for (u32 i = 0; i < m_sector_count; ++i)
+            add_internal(context, m_sectors[i].model.get(), all_planes(m_frustum));
+        return;
+    }
+    for (u32 bucket = 0; bucket < bucket_count; ++bucket)
+        for (u32 i = 0; i < m_bucket_counts[bucket]; ++i) {
+            const bucket_entry& entry = m_buckets[bucket][i];
+            m_visible_sectors[entry.sector >> 5] |= 1u << (entry.sector & 31);
+            if (entry.sector >= m_sector_count)
+                continue;
+            const frustum& seen = m_portal_frustums[entry.frustum];
+            context.test_frustum = &seen;
+            add_internal(context, m_sectors[entry.sector].model.get(), all_planes(seen));
+        }
+}
+
+void gather_context::mark_bucket_sectors()
+{
+    for (u32 bucket = 0; bucket < bucket_count; ++bucket)
+        for (u32 i = 0; i < m_bucket_counts[bucket]; ++i) {
+            const u8 sector = m_buckets[bucket][i].sector;
+            m_visible_sectors[sector >> 5] |= 1u << (sector & 31);
+        }
 }
 
 void gather_context::remember_counts()
@@ -372,13 +455,30 @@ void gather_context::place_part(insert_context& context, const matrix_43T* xform
     context.origin = {m.m[0][3], m.m[1][3], m.m[2][3], 1};
 }
 
-// Through the portal frustums of the entity's sector that the walk passed,
-// which come with the sector walk: until then no sector is visible and an
-// entity bound to a sector is not reached this way.
+// Through the portal frustums of the entity's sector that the walk passed:
+// once every model was accepted through one, the others are not tried.
 void gather_context::gather_internal_single(insert_context& context, const uspatial::entity& entity,
                                             renderable* object, u16 sector)
 {
-    (void)context, (void)entity, (void)object, (void)sector;
+    if (!sector_visible(sector) || !object || !object->render_state())
+        return;
+    const uspatial::entity::sphere s = entity.placed();
+    const u32 bucket = sector & (bucket_count - 1);
+    for (u32 i = 0; i < m_bucket_counts[bucket]; ++i) {
+        const bucket_entry& entry = m_buckets[bucket][i];
+        if (entry.sector != u8(sector))
+            continue;
+        const frustum& seen = m_portal_frustums[entry.frustum];
+        context.test_frustum = &seen;
+        if (!seen.overlap_sphere({s.center, s.radius}))
+            continue;
+        const u32 culled = context.culled;
+        add(context, object);
+        if (context.culled == culled)
+            break;
+    }
+    context.owner = nullptr;
+    context.xform = nullptr;
 }
 
 // With a transform the sphere's centre is placed by the part's axes and

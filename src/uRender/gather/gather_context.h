@@ -16,10 +16,16 @@
 // (add, crender::add_model). Each model part that passes its frustum test
 // is walked by kind (containers by level of detail, particle systems while
 // they play) and every drawable part becomes items through the insert
-// operation of the context's kind (gather_insert.cpp). Until the level's
-// sectors exist the walk only records the start sector, no sector
-// geometry is found, and entities bound to sectors are not reached;
-// entities not bound to sectors (flag 0x2) and those around the viewer are.
+// operation of the context's kind (gather_insert.cpp).
+//
+// The sectors: the prologue walks the portal graph from the start sector
+// (r_sector::traverse), recording each sector it enters with the frustum
+// narrowed to the portal it came through (32 frustum slots, 16 buckets of
+// 24 entries by sector id). Each sector's geometry is then tested against
+// those frustums only (or, with flag 0x20, every sector's against the view
+// frustum), and an entity of a sector through its sector's frustums
+// (gather_internal_single). A level without sectors is one space: its
+// static models are tested against the view frustum.
 //
 // Threads: the gathering job runs on a pool worker or on a thread helping
 // the pool; the primary view's in backend order with backend_lock released.
@@ -37,6 +43,7 @@
 #include "uRender/sectors/visibility_context.h"
 
 class renderable;
+class r_portal;
 class r_sector;
 class spatial_entity;
 
@@ -173,6 +180,49 @@ public:
     spatial_entity* owner_entity() const { return m_owner_entity; }
     const visibility_context& visibility() const { return m_visibility; }
 
+    // ---- the sector walk (r_sector::traverse, portal_walk.cpp) ----
+    static constexpr u32 max_portal_frustums = 32;
+    static constexpr u32 bucket_count = 16;
+    static constexpr u32 bucket_size = 24;
+    static constexpr u32 max_fades = 40;
+    // A sector entered through a portal frustum: the sector id's low byte
+    // and the frustum's slot.
+    struct bucket_entry {
+        u8 sector;
+        u8 frustum;
+    };
+    struct portal_fade {
+        u16 portal;
+        u16 value; // the portal's screen measure, 0 to 65535
+    };
+
+    // Records that the sector is seen through a copy of `view`; nothing
+    // once the 32 frustum slots or the sector's bucket are full.
+    void record_entry(u16 sector, const frustum& view);
+    bool portal_visited(u16 portal) const { return (m_visited_portals[portal >> 5] >> (portal & 31)) & 1; }
+    void visit_portal(u16 portal) { m_visited_portals[portal >> 5] |= 1u << (portal & 31); }
+    bool sector_visible(u16 sector) const
+    {
+        return sector < 128 && ((m_visible_sectors[sector >> 5] >> (sector & 31)) & 1);
+    }
+    // Finds the entity's sector when it is marked stale (0x8000), with a
+    // scratch collider, and clears the mark; the sector stays when none is
+    // found. Any gathering thread.
+    static void refresh_sector(uspatial::entity& entity);
+    // The level's portal `id` as the context took it at initialisation;
+    // null past the portals.
+    const r_portal* portal(u16 id) const;
+    // Lists a fading portal; dropped once 40 are listed.
+    void add_fade(u16 portal, u16 value);
+    u32 portal_frustum_count() const { return m_portal_frustum_count; }
+    const frustum& portal_frustum(u32 slot) const { return m_portal_frustums[slot]; }
+    u32 bucket_size_of(u32 bucket) const { return m_bucket_counts[bucket]; }
+    const bucket_entry& bucket_at(u32 bucket, u32 index) const { return m_buckets[bucket][index]; }
+    u32 fade_count() const { return m_fade_count; }
+    const portal_fade& fade(u32 index) const { return m_fades[index]; }
+    portal_fade* fades() { return m_fades; }
+    void clear_fades() { m_fade_count = 0; }
+
     // The frame's level-of-detail values, copied at initialisation.
     float rt_ssa_discard = 0;
     float rt_ssa_pfade_start = 0;
@@ -195,6 +245,9 @@ private:
     void gather_main_11(bool view);
     void gather_main_01(bool view);
     void gather_main_00(bool view);
+    void take_sectors();
+    void find_owner_sector();
+    void mark_bucket_sectors();
     void copy_lod_values();
     void choose_insert(u32 kind);
     void add_container(insert_context& context, urender::model_base* model, u32 plane_mask);
@@ -229,6 +282,18 @@ private:
     float m_lod_factor = 1.0f / 3.0f;
     completion_hook m_hook;
     u32 m_retries = 0;
+    u32 m_visited_portals[8] = {};
+    u32 m_visible_sectors[4] = {};
+    r_sector* m_sectors = nullptr;
+    u32 m_sector_count = 0;
+    r_portal* m_portals = nullptr;
+    u32 m_portal_count = 0;
+    u16 m_portal_frustum_count = 0;
+    u16 m_bucket_counts[bucket_count] = {};
+    u16 m_fade_count = 0;
+    bucket_entry m_buckets[bucket_count][bucket_size];
+    portal_fade m_fades[max_fades];
+    frustum m_portal_frustums[max_portal_frustums];
     std::atomic<u32> m_done{0};
     threading::spin_lock m_locks[4];
 };

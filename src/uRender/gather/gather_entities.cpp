@@ -120,8 +120,7 @@ bool entity_processor<lights, primary>::culled(uspatial::entity& entity)
     const float r = s.radius;
     const _aabb3 box = {{s.center.x - r, s.center.y - r, s.center.z - r, 0},
                         {s.center.x + r, s.center.y + r, s.center.z + r, 0}};
-    const _matrix world = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    if (!m_context->visibility().visible(box, world)) {
+    if (!m_context->visibility().visible(box, m_context->visibility().view_projection())) {
         entity.vis_next_test = m_frame + 1;
         return true;
     }
@@ -171,6 +170,7 @@ void entity_processor<lights, primary>::insert(uspatial::entity& entity)
             return;
         }
     }
+    gather_context::refresh_sector(entity);
     if (entity.sector != uspatial::entity::no_sector)
         m_context->gather_internal_single(context, entity, object, entity.sector);
 }

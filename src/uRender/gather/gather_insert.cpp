@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "uRender/backend/matrix4.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
@@ -80,7 +81,7 @@ bool gather_context::hidden_by_occlusion(const insert_context& context, urender:
         return false;
     }
     const _matrix placement = {context.axis_x, context.axis_y, context.axis_z, context.origin};
-    if (!m_visibility.visible(model.bounding_box, placement)) {
+    if (!m_visibility.visible(model.bounding_box, urender::mul(placement, m_visibility.view_projection()))) {
         model.vis_frame_hidden = frame;
         model.vis_next_test = frame + 1;
         return true;

@@ -103,6 +103,8 @@ void rtx_server_pc::size_zbuffer16x()
     zbuffer16x_width = engine.render_width >> 4;
     zbuffer16x_height = engine.render_height >> 4;
     zbuffer16x_pitch = zbuffer16x_width;
+    zbuffer16x_readbacks = 0;
+    zbuffer16x_filled = false;
     std::free(zbuffer16x_cpu);
     const size_t bytes = size_t(zbuffer16x_width) * zbuffer16x_height * sizeof(float);
     zbuffer16x_cpu = static_cast<float*>(std::malloc(bytes ? bytes : sizeof(float)));
@@ -169,6 +171,8 @@ void rtx_server_pc::gbuffer_wm_begin()
     quad(m_zbuffer_maps.get(), downsample_zbuffer2);
     ogl_tex* readback = m_targets[zbuffer16x] ? m_targets[zbuffer16x]->render_target() : nullptr;
     backend_mt.copy_resource(readback, readback);
+    if (readback)
+        ++zbuffer16x_readbacks;
     bind(clr, target_count, target_count, true);
 }
 

@@ -101,6 +101,10 @@ public:
     u32 zbuffer16x_width = 0;
     u32 zbuffer16x_height = 0;
     u32 zbuffer16x_pitch = 0;
+    // Read-backs of "$zbuffer16x" queued since the array was sized; the
+    // array holds an image once a copy followed one (zbuffer16x_filled).
+    u32 zbuffer16x_readbacks = 0;
+    bool zbuffer16x_filled = false;
 
 private:
     void create(target which, u32 format, u32 size_code);

@@ -1,0 +1,101 @@
+// The level's sound-occlusion block, as far as the renderer's portals need
+// it: the block is checked against the loaded level and walked record by
+// record, and each sound portal hands its throughput to its render portal.
+// Every count is checked against the bytes left before it is used.
+
+#include <cmath>
+
+#include "core/log/log.h"
+#include "sound/sound_manager.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+constexpr u32 occlusion_version = 5;
+constexpr u32 max_pair_entries = 65535;
+constexpr u32 pair_bytes = 4;
+constexpr u32 portal_point_bytes = 12;
+constexpr u32 portal_rows_bytes = 48;
+constexpr u32 path_record_bytes = 12;
+constexpr u32 value_bytes = 2;
+
+// Skips count records of `size` bytes; false when they are not all there.
+bool skip_records(vfs::reader_base& in, u32 count, u32 size)
+{
+    if (u64(count) * size > u64(in.elapsed()))
+        return false;
+    in.advance(s32(count * size));
+    return true;
+}
+
+bool read_sound_portals(vfs::reader_base& in)
+{
+    if (in.elapsed() < 4)
+        return false;
+    const u32 count = in.r_u32();
+    for (u32 i = 0; i < count; ++i) {
+        in.skip_stringz();
+        if (in.elapsed() < 6)
+            return false;
+        (void)in.r_u32();
+        const u32 points = in.r_u16() & 7;
+        if (!skip_records(in, points, portal_point_bytes) || !skip_records(in, 1, portal_rows_bytes))
+            return false;
+        if (g_render)
+            g_render->portal_throughput(i, 1.0f);
+    }
+    return true;
+}
+
+} // namespace
+
+bool sound_manager::read_occlusion_records(vfs::reader_base& in)
+{
+    if (in.elapsed() < 4)
+        return false;
+    const u32 sectors = in.r_u32();
+    if (sectors == 0)
+        return true;
+    if (u64(sectors) * sectors > max_pair_entries || !skip_records(in, sectors * sectors, pair_bytes))
+        return false;
+    if (!read_sound_portals(in) || in.elapsed() < 4)
+        return false;
+    if (!skip_records(in, in.r_u32(), path_record_bytes) || in.elapsed() < 4)
+        return false;
+    return skip_records(in, in.r_u32(), value_bytes);
+}
+
+
+bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block)
+{
+    m_occlusion = false;
+    if (!block) {
+        rlog("!A Level without sound occlusion");
+        return false;
+    }
+    if (block->r_u32() != occlusion_version) {
+        rlog("!A Invalid version of sound occlusion");
+        return false;
+    }
+    const u32 stamp = block->r_u32();
+    if (!g_level || stamp != g_level->occlusion_stamp) {
+        rlog("!A Sound occlusion version is not belongs to this level");
+        return false;
+    }
+    if (!read_occlusion_records(*block)) {
+        rlog("!A Sound occlusion of %d bytes is damaged", block->size());
+        return false;
+    }
+    m_occlusion = true;
+    return true;
+}
+
+float sound_manager::virtual_distance_precise(u16 from, u16 to, const _vec3<float>& from_point,
+                                              const _vec3<float>& to_point, float max_distance,
+                                              float min_distance, bool flag)
+{
+    (void)from, (void)to, (void)max_distance, (void)min_distance, (void)flag;
+    const float dx = to_point.x - from_point.x, dy = to_point.y - from_point.y, dz = to_point.z - from_point.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) + 0.001f;
+}

@@ -1,0 +1,137 @@
+// The software visibility against a depth image of the tests' own: boxes
+// behind a wall and through a hole in it, the near plane, the disc
+// percentage, polygons, the light volumes, and no image at all.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "uRender/front/frame_math.h"
+#include "uRender/sectors/visibility_context.h"
+
+namespace {
+
+constexpr s32 size = 16;
+constexpr float near_plane = 0.1f, far_plane = 100.0f;
+
+// The camera at the origin looking along +z, 90 degrees.
+const _matrix camera = urender::perspective(90.0f, 1.0f, near_plane, far_plane);
+
+// z / w of a point at depth z in front of the camera.
+float depth_at(float z) { return far_plane / (far_plane - near_plane) * (1 - near_plane / z); }
+
+struct image {
+    std::vector<float> texels = std::vector<float>(size * size, 1.0f);
+
+    image& wall(float z)
+    {
+        std::fill(texels.begin(), texels.end(), depth_at(z));
+        return *this;
+    }
+    float& at(s32 row, s32 column) { return texels[size_t(row * size + column)]; }
+
+    visibility_context context()
+    {
+        visibility_context c;
+        c.set_view_projection(camera);
+        c.use_image(texels.data(), size, size, size);
+        return c;
+    }
+};
+
+_aabb3 box(float x, float y, float z, float half) { return {{x - half, y - half, z - half, 0}, {x + half, y + half, z + half, 0}}; }
+
+TEST(visibility, a_box_behind_a_wall_is_hidden_and_a_single_far_texel_shows_it)
+{
+    image depth;
+    depth.wall(5);
+    EXPECT_FALSE(depth.context().visible(box(0, 0, 10, 1), camera));
+    EXPECT_TRUE(depth.context().visible(box(0, 0, 3, 1), camera)) << "in front of the wall";
+    depth.at(8, 8) = 1.0f;
+    EXPECT_TRUE(depth.context().visible(box(0, 0, 10, 1), camera));
+    EXPECT_FALSE(depth.context().visible(box(-8, -8, 10, 1), camera)) << "its own rectangle has no hole";
+}
+
+TEST(visibility, a_box_across_the_near_plane_is_visible_whatever_the_image)
+{
+    image depth;
+    depth.wall(0.2f);
+    EXPECT_TRUE(depth.context().visible(box(0, 0, 0, 0.5f), camera));
+}
+
+TEST(visibility, without_an_image_everything_is_visible)
+{
+    visibility_context c;
+    c.set_view_projection(camera);
+    EXPECT_TRUE(c.visible(box(0, 0, 10, 1), camera));
+    EXPECT_FLOAT_EQ(c.percentage({0, 0, 10, 1}, 2, camera), 1.0f);
+    EXPECT_TRUE(c.visible_sphere_mdl({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 50}}}));
+}
+
+TEST(visibility, the_disc_percentage_counts_the_uncovered_weight)
+{
+    image depth;
+    for (s32 row = 0; row < size; ++row)
+        for (s32 column = 0; column < size / 2; ++column)
+            depth.at(row, column) = depth_at(5);
+    const visibility_context c = depth.context();
+    const float half = c.percentage({0, 0, 10, 1}, 2, camera);
+    EXPECT_GT(half, 0.3f);
+    EXPECT_LT(half, 0.7f);
+    EXPECT_FLOAT_EQ(c.percentage({0, 0, -10, 1}, 2, camera), 0.0f) << "behind the camera";
+    EXPECT_FLOAT_EQ(c.percentage({100, 0, 10, 1}, 2, camera), 0.0f) << "off the image";
+    EXPECT_FLOAT_EQ(c.percentage({5, 0, 10, 1}, 1, camera), 1.0f) << "in the open half";
+}
+
+visibility_context::polygon square(float half, float z, float height_half = -1)
+{
+    const float h = height_half < 0 ? half : height_half;
+    visibility_context::polygon p;
+    for (const auto& [x, y] : {std::pair{-half, -h}, std::pair{-half, h}, std::pair{half, h}, std::pair{half, -h}})
+        (void)p.push_back({x, y, z, 1});
+    return p;
+}
+
+TEST(visibility, polygons_behind_a_wall_a_sliver_and_too_many_points_are_hidden)
+{
+    image depth;
+    EXPECT_TRUE(depth.context().visible(square(3, 10)));
+    depth.wall(5);
+    EXPECT_FALSE(depth.context().visible(square(3, 10)));
+    depth.at(8, 8) = 1.0f;
+    EXPECT_TRUE(depth.context().visible(square(3, 10)));
+    EXPECT_FALSE(depth.context().visible(square(3, 10, 0.01f))) << "a single texel row";
+    visibility_context::polygon many;
+    for (int i = 0; i < 17; ++i) {
+        const float a = 6.2831853f * float(i) / 17.0f;
+        (void)many.push_back({3 * std::cos(a), 3 * std::sin(a), 10, 1});
+    }
+    EXPECT_FALSE(depth.context().visible(many));
+}
+
+matrix_43T placed(float scale, float x, float y, float z)
+{
+    return {{{scale, 0, 0, x}, {0, scale, 0, y}, {0, 0, scale, z}}};
+}
+
+TEST(visibility, light_volumes_behind_a_wall_hide_and_one_around_the_eye_shows)
+{
+    image depth;
+    depth.wall(5);
+    const visibility_context c = depth.context();
+    EXPECT_FALSE(c.visible_sphere_mdl(placed(4, 0, 0, 20)));
+    EXPECT_FALSE(c.visible_box_mdl(placed(4, 0, 0, 20)));
+    EXPECT_FALSE(c.visible_cone_mdl(placed(4, 0, 0, 20)));
+    EXPECT_FALSE(c.visible_sphere_part_mdl(placed(4, 0, 0, 20)));
+    EXPECT_TRUE(c.visible_sphere_mdl(placed(4, 0, 0, 3)));
+    EXPECT_TRUE(c.visible_box_mdl(placed(4, 0, 0, 3)));
+    EXPECT_TRUE(c.visible_cone_mdl(placed(4, 0, 0, 2)));
+    EXPECT_TRUE(c.visible_sphere_part_mdl(placed(4, 0, 0, 2)));
+    image close;
+    close.wall(0.11f);
+    EXPECT_TRUE(close.context().visible_sphere_mdl(placed(4, 0, 0, 0))) << "the eye inside the light's sphere";
+}
+
+} // namespace
