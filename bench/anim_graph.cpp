@@ -1,9 +1,18 @@
-// The run-time records of one skeleton's animation graph: 10,000 mixed
-// records (leaves, static motions and holders of sources) made by the
-// graph's start, packed into one arena by the next step's pre-update and
-// deleted by its stop, against a memcpy of the same bytes into one block.
-// The ratio of the least processor times of the two is the counter "ratio";
-// the aim is 2 or less.
+// The animation graph's hot paths, each against a peer in the same run; the
+// ratio of the least processor times of the two is the counter "ratio".
+//
+//   anim_records      10,000 mixed records (leaves, static motions and
+//                     holders of sources) made by the graph's start, packed
+//                     into one arena by the next step's pre-update and
+//                     deleted by its stop, against a memcpy of the same
+//                     bytes into one block; aim 2 or less
+//   anim_choose       the random chooser's choice among 12 sources without
+//                     movement (scores drawn, Shell-sorted, the first
+//                     connected taken), against the same draws and scores
+//                     ordered by std::stable_sort; aim 1.5 or less
+//   anim_condition    a condition with four parameter tests evaluated,
+//                     against a plain loop of the same four comparisons
+//                     over the same values; aim 2 or less
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +20,15 @@
 #include <memory>
 #include <vector>
 
+#include <algorithm>
+
 #include "../tests/support/anim_standins.h"
+#include "animation/graph/as_chooser.h"
+#include "animation/graph/as_condition.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph_runner.h"
 #include "core/fs/reader.h"
+#include "core/math/urandom.h"
 #include "thread_clock.h"
 
 namespace {
@@ -74,6 +88,127 @@ void anim_records(benchmark::State& state)
 }
 
 BENCHMARK(anim_records)->Unit(benchmark::kMicrosecond);
+
+constexpr u32 chooser_sources = 12;
+constexpr u32 choices_per_round = 1000;
+
+void anim_choose(benchmark::State& state)
+{
+    anim_standins::leaf leaves[chooser_sources];
+    as::base_random_chooser chooser;
+    (void)chooser.sources.resize(chooser_sources);
+    chooser.probs.clear();
+    for (u32 i = 0; i < chooser_sources; ++i) {
+        chooser.sources[i].block = &leaves[i];
+        (void)chooser.probs.push_back(0.05f + 0.01f * float(i));
+    }
+    chooser.reset_last_chosen();
+    chooser.fade = 0;
+    as::arena_state arena;
+    as::update_context context(arena);
+    struct scored {
+        u32 index;
+        float score;
+    };
+    bench::paired_times times;
+    u32 sink = 0;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            as::base_random_chooser::runtime_data run;
+            for (u32 k = 0; k < choices_per_round; ++k) {
+                as::block_data* chosen = nullptr;
+                uskeleton::motion_key key;
+                ground::pos pos;
+                run.chosen_mask = 0;
+                sink += u32(chooser.choose_local_mov(run, chosen, key, pos, nullptr, k + 1, context, str_shared()));
+            }
+        });
+        const double reference = bench::thread_time([&] {
+            for (u32 k = 0; k < choices_per_round; ++k) {
+                scored entries[chooser_sources];
+                for (u32 i = 0; i < chooser_sources; ++i)
+                    entries[i] = {i, urandom::game.unit() * chooser.probs[i]};
+                std::stable_sort(entries, entries + chooser_sources,
+                                 [](const scored& a, const scored& b) { return a.score > b.score; });
+                for (const scored& each : entries)
+                    if (chooser.sources[each.index].block) {
+                        sink += each.index;
+                        break;
+                    }
+            }
+        });
+        times.add(work, reference);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(anim_choose)->Unit(benchmark::kMicrosecond);
+
+constexpr u32 evaluations_per_round = 10000;
+
+void anim_condition(benchmark::State& state)
+{
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    (void)skeleton->params.resize(4);
+    skeleton->params[0].loop = 6.283185f;
+    scripted_control::params values;
+    (void)values.resize(4);
+    values[0] = uskeleton::variant::number(7.5f);
+    values[1] = uskeleton::variant::number(0.5f);
+    values[2] = uskeleton::variant::uint16(4);
+    values[3] = uskeleton::variant::number(2.0f);
+    as::condition condition;
+    const float lows[4] = {1.0f, 0.0f, 3.0f, 1.5f};
+    const float highs[4] = {2.0f, 1.0f, 5.0f, 2.5f};
+    for (u16 i = 0; i < 4; ++i) {
+        as::param_condition test;
+        test.param = i;
+        test.op = as::param_condition::op_range;
+        test.value0 = i == 2 ? uskeleton::variant::uint16(u16(lows[i])) : uskeleton::variant::number(lows[i]);
+        test.value1 = i == 2 ? uskeleton::variant::uint16(u16(highs[i])) : uskeleton::variant::number(highs[i]);
+        (void)condition.param_conds.push_back(test);
+    }
+    as::arena_state arena;
+    as::update_context context(arena);
+    context.params = &values;
+    context.skeleton_data = skeleton.get();
+    anim_standins::leaf source;
+    const as::event_names none;
+    bench::paired_times times;
+    u32 passed = 0;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            for (u32 k = 0; k < evaluations_per_round; ++k) {
+                u32 time = 0;
+                passed += condition.evaluate(0, k, k + 16, time, nullptr, &source, nullptr, nullptr, none, context);
+            }
+        });
+        const double reference = bench::thread_time([&] {
+            for (u32 k = 0; k < evaluations_per_round; ++k) {
+                bool all = true;
+                for (u32 i = 0; i < 4 && all; ++i) {
+                    const uskeleton::variant& p = values[i];
+                    if (p.kind() == uskeleton::variant_u16) {
+                        all = p.as_u16() >= u16(lows[i]) && p.as_u16() <= u16(highs[i]);
+                        continue;
+                    }
+                    const float x = p.fp32(), period = skeleton->params[i].loop;
+                    all = (x >= lows[i] && x < highs[i]) ||
+                          (period > 0 && ((x - period >= lows[i] && x - period < highs[i]) ||
+                                          (x + period >= lows[i] && x + period < highs[i])));
+                }
+                passed += all;
+                benchmark::ClobberMemory();
+            }
+        });
+        times.add(work, reference);
+    }
+    benchmark::DoNotOptimize(passed);
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(anim_condition)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,8 +1,9 @@
 // A save game holds a skeleton control's graph state: the input is the
 // runner's active data ("_update_tracks_last_time", "has_data", the root's
 // record; an archive, its options byte first) loaded into a fresh runner
-// over a fixed graph: a holder of three sources, two leaves (the third pin
-// unlinked) and a static motion. Whatever loads steps twice, packing every
+// over a fixed graph: a holder of six sources, two leaves, an unlinked
+// pin, a static motion, a redirector of a leaf and a chooser of two leaves
+// (a runner's root belongs to no state, so their saved targets are none). Whatever loads steps twice, packing every
 // record into the arena, saves, and loads into another runner to the same
 // bytes; what fails leaves the runner stopped with every record freed.
 #include <cstdint>
@@ -22,10 +23,18 @@ as::state& graph()
     static std::unique_ptr<as::state> root = [] {
         anim_standins::ensure_registry();
         vfx::anim_state script;
-        const s16 top = script.graph.add(anim_standins::holder_block(4));
+        const s16 top = script.graph.add(anim_standins::holder_block(6));
         script.graph.link(top, 0, script.graph.add(anim_standins::leaf_block()), 0);
         script.graph.link(top, 1, script.graph.add(anim_standins::leaf_block()), 0);
         script.graph.link(top, 3, script.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1, 0x04})), 0);
+        const s16 redir = script.graph.add(vfx::anim_block("state/redir"));
+        script.graph.link(top, 4, redir, 0);
+        script.graph.link(redir, 0, script.graph.add(anim_standins::leaf_block()), 0);
+        vfx::chooser_settings two;
+        const s16 choice = script.graph.add(vfx::chooser_block(two));
+        script.graph.link(top, 5, choice, 0);
+        script.graph.link(choice, 0, script.graph.add(anim_standins::leaf_block()), 0);
+        script.graph.link(choice, 1, script.graph.add(anim_standins::leaf_block()), 0);
         script.parent_link = u32(top);
         const vfx::bytes chunk = vfx::anim_script(script);
         gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(chunk.data(), s32(chunk.size())));

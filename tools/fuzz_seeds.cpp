@@ -1556,23 +1556,11 @@ void world_trigger_seeds(seed_folder& seeds)
 // the skeleton lacks, one without parents; plain and with field names.
 void constrained_bone_seeds(seed_folder& seeds)
 {
-    using parent = procedural::constrained_bone::parent_bones::parent_bone_str;
-    auto record = [](const char* bone, std::vector<parent> position, std::vector<parent> orientation, u32 axis) {
-        procedural::constrained_bone c;
-        c.e_init(str_shared(bone));
-        c.axis = axis;
-        for (const parent& p : position)
-            (void)c.position.bone_strs.push_back(p);
-        for (const parent& p : orientation)
-            (void)c.orientation.bone_strs.push_back(p);
-        return c;
-    };
     const std::vector<procedural::constrained_bone> records = {
-        record("spine", {{0.5f, str_shared("pelvis")}, {0.5f, str_shared("head")}},
-               {{0.3f, str_shared("l_thigh")}, {0.3f, str_shared("r_thigh")}}, 0),
-        record("head", {{1.0f, str_shared("l_foot")}}, {}, 3),
-        record("tail", {{0.7f, str_shared("nowhere")}}, {{0.2f, str_shared("spine")}}, 0),
-        record("pelvis", {}, {}, 0),
+        vfx::constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{0.3f, "l_thigh"}, {0.3f, "r_thigh"}}, 0),
+        vfx::constrained_record("head", {{1.0f, "l_foot"}}, {}, 3),
+        vfx::constrained_record("tail", {{0.7f, "nowhere"}}, {{0.2f, "spine"}}, 0),
+        vfx::constrained_record("pelvis", {}, {}, 0),
     };
     for (u8 options : {u8(0x00), u8(0x01)})
         seeds.add("constrained_bones", vfx::constrained_bones_bytes(records, options));
@@ -1909,6 +1897,96 @@ vfx::script_block standin_holder(u8 sources)
             }};
 }
 
+// "test/condition": the editor data, then a transition condition.
+vfx::script_block standin_condition(const vfx::condition_settings& settings)
+{
+    return {"test/condition", [settings](u_archive& out) {
+                out.w_str(0, "caption", "stringz", str_shared());
+                vfx::write_condition(out, settings);
+            }};
+}
+
+// A condition that tests every variant code the script form knows and some
+// it stores nothing of, with events and thresholds.
+vfx::condition_settings every_variant_condition()
+{
+    vfx::condition_settings out;
+    out.request = "jump";
+    out.events = {"land", "step"};
+    out.flags = 0x03;
+    out.progress = 0.5f;
+    out.current_time = 0.25f;
+    const vfx::variant_setting number = vfx::variant_number(1.5f), text = vfx::variant_text("walk"),
+                               short_number = vfx::variant_u16(3), other = vfx::variant_of_type(12);
+    vfx::variant_setting changed = vfx::variant_number(0);
+    changed.second_type = 6;
+    for (u8 op : {0, 1, 2, 7})
+        out.params.push_back({"speed", number, changed, op});
+    out.params.push_back({"mode", text, vfx::variant_setting(), 2});
+    out.params.push_back({"pose", short_number, other, 2});
+    return out;
+}
+
+// Redirectors, locks and choosers over static motions, conditions and
+// constrained bones, with damaged counts.
+void anim_forwarding_seeds(seed_folder& seeds)
+{
+    vfx::anim_state forwarding;
+    const s16 redir = forwarding.graph.add(vfx::anim_block("state/redir"));
+    const s16 lock = forwarding.graph.add(vfx::anim_block("state/lock_movement"));
+    const s16 walk = forwarding.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
+    forwarding.graph.link(redir, 0, lock, 0);
+    forwarding.graph.link(lock, 0, walk, 0);
+    forwarding.parent_link = u32(redir);
+    seeds.add("anim_script", vfx::anim_script(forwarding));
+    for (u32 count : {0u, 1u, 40u}) {
+        vfx::anim_state choosing;
+        vfx::chooser_settings settings;
+        settings.sources = count;
+        settings.probs.assign(count, 0.25f);
+        settings.choose_once = count != 40;
+        settings.use_movement = count == 1;
+        const s16 top = choosing.graph.add(vfx::chooser_block(settings));
+        for (u32 i = 0; i < count; ++i) {
+            const bool idle = i % 2 == 0;
+            choosing.graph.link(top, s16(i), choosing.graph.add(vfx::static_motion_block({idle ? "idle" : "walk"})),
+                                0);
+        }
+        choosing.parent_link = u32(top);
+        seeds.add("anim_script", vfx::anim_script(choosing));
+    }
+    vfx::anim_state damaged;
+    vfx::chooser_settings probs;
+    probs.sources = 5;
+    probs.probs = {0.5f, 0.2f, 0.1f};
+    damaged.graph.add(vfx::chooser_block(probs));
+    damaged.graph.add(standin_condition(every_variant_condition()));
+    seeds.add("anim_script", vfx::anim_script(damaged));
+    seeds.add("anim_script", vfx::anim_script(damaged, 0x04));
+    vfx::condition_settings cut = every_variant_condition();
+    cut.pre_count = 0x7FFFFFFF;
+    vfx::anim_state counts;
+    counts.graph.add(standin_condition(cut));
+    seeds.add("anim_script", vfx::anim_script(counts));
+    cut.pre_count = -1;
+    cut.final_count = 9;
+    counts.graph.blocks[0] = standin_condition(cut);
+    seeds.add("anim_script", vfx::anim_script(counts));
+    // Constrained bones over a motion, one naming no bone, a final count
+    // above the first, and one past the list's room.
+    vfx::anim_state constrained;
+    const std::vector<procedural::constrained_bone> bones = {
+        vfx::constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{1.0f, "l_thigh"}}),
+        vfx::constrained_record("tail", {{1.0f, "nowhere"}}, {}, 3)};
+    const s16 top = constrained.graph.add(vfx::constrained_bone_block(bones, "procedural/constrained", 3));
+    constrained.graph.link(top, 0, constrained.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04})),
+                           0);
+    constrained.parent_link = u32(top);
+    seeds.add("anim_script", vfx::anim_script(constrained));
+    constrained.graph.blocks[0] = vfx::constrained_bone_block(bones, "procedural/dynamic", 0x10000);
+    seeds.add("anim_script", vfx::anim_script(constrained));
+}
+
 // Facial actors, good and damaged, and saved speech of every kind.
 void face_seeds(seed_folder& seeds)
 {
@@ -1984,13 +2062,15 @@ void anim_script_seeds(seed_folder& seeds)
     seeds.add("anim_script", cut);
 }
 
-// A runner's active data over the fuzz target's graph: a holder of four
+// A runner's active data over the fuzz target's graph: a holder of six
 // sources (leaves on pins 0 and 1, pin 2 unlinked, a static motion on pin
-// 3); valid, with move ideals, with a source count that differs, and with a
-// valid flag on the unlinked pin.
+// 3, a redirector of a leaf on pin 4, a chooser of two leaves on pin 5);
+// valid, with move ideals, with a source count that differs, with a valid
+// flag on the unlinked pin, and with forwarding records whose saved target
+// is no block of a state (the runner's root has none).
 void anim_state_seeds(seed_folder& seeds)
 {
-    auto state = [](u32 sources, bool valid_unlinked, bool moves) {
+    auto state = [](u32 sources, bool valid_unlinked, bool moves, u32 target) {
         return archive_bytes(0x10, [=](u_archive& out) {
             vfx::write_runner_head(out, 0xFFFFFFFEu, true);
             vfx::write_p2p(out, moves, 0.5f);
@@ -2000,18 +2080,28 @@ void anim_state_seeds(seed_folder& seeds)
                 vfx::write_source_valid(out, valid);
                 if (!valid)
                     continue;
-                vfx::write_p2p(out, moves && i == 0);
-                if (i == 3)
+                vfx::write_p2p(out, moves && (i == 0 || i == 5));
+                if (i == 3) {
                     vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.0f, 0x03);
-                else
+                } else if (i >= 4) {
+                    out.w_u32(0, "process", "u32", target);
+                    if (target == 0xFFFFFFFFu)
+                        continue;
+                    out.w_bool(0, "has_data", "bool", true);
+                    vfx::write_no_p2p(out);
+                    out.w_u32(0, "value", "u32", 3);
+                } else {
                     out.w_u32(0, "value", "u32", 7 + i);
+                }
             }
         });
     };
-    seeds.add("anim_state", state(4, false, false));
-    seeds.add("anim_state", state(4, false, true));
-    seeds.add("anim_state", state(3, false, false));
-    seeds.add("anim_state", state(4, true, false));
+    const u32 none = 0xFFFFFFFFu;
+    seeds.add("anim_state", state(6, false, false, none));
+    seeds.add("anim_state", state(6, false, true, none));
+    seeds.add("anim_state", state(5, false, false, none));
+    seeds.add("anim_state", state(6, true, false, none));
+    seeds.add("anim_state", state(6, false, true, 1));
     seeds.add("anim_state", archive_bytes(0x10, [](u_archive& out) { vfx::write_runner_head(out, 0xFFFFFFFFu, false); }));
 }
 
@@ -2115,6 +2205,7 @@ int main(int argc, char** argv)
     texture_file_seeds(seeds);
     animation_seeds(seeds);
     anim_script_seeds(seeds);
+    anim_forwarding_seeds(seeds);
     face_seeds(seeds);
     anim_state_seeds(seeds);
     variant_seeds(seeds);

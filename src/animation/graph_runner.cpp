@@ -30,8 +30,10 @@ as::update_context graph_runner::context()
     as::update_context out(m_arena);
     out.skeleton_data = m_skeleton.get();
     out.model = m_model.get();
+    out.skeleton = owner;
     out.params = m_params;
     out.control = this;
+    out.callbacks = &m_callbacks;
     return out;
 }
 
@@ -98,8 +100,10 @@ bool graph_runner::step(u32 to)
     u32 until = to;
     const bool active = m_root->pre_update(m_root_data, m_time, until, 0, nullptr, pre);
     repack_end(begin, cursor);
-    if (!active)
+    if (!active) {
+        call_queued();
         return false;
+    }
     (void)m_root->update(m_root_data, m_time, until, ctx, nullptr);
     const as::calc_context calc{m_skeleton.get(), m_model.get(), nullptr, 1.0f};
     uskeleton::motion_key second;
@@ -108,7 +112,29 @@ bool graph_runner::step(u32 to)
     if (!m_root->calc_move_info(m_root_data, calc, m_moving, m_key, m_ideal, m_absolute, second, cycle))
         m_moving = 0;
     m_time = until;
+    call_queued();
     return true;
+}
+
+void graph_runner::call_queued()
+{
+    // A callback may make a request that queues another: it waits for the
+    // next step, so the list is taken over first.
+    u_vector<as::request_callbacks::entry> calling(std::move(m_callbacks.queued));
+    m_callbacks.queued.clear();
+    for (const as::request_callbacks::entry& each : calling)
+        each.callback();
+}
+
+bool graph_runner::request(const str_shared& name, float blend_time, const serializable_callback& begin0,
+                           const serializable_callback& begin1, const serializable_callback& end, bool flag0,
+                           bool flag1)
+{
+    start();
+    if (!m_root || !m_root_data)
+        return false;
+    as::update_context ctx = context();
+    return m_root->request(m_root_data, ctx, name, blend_time, begin0, begin1, end, flag0, flag1);
 }
 
 bool graph_runner::movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const

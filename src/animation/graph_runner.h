@@ -5,8 +5,10 @@
 // pre-update, update, root movement), saves and loads the root's active
 // data, and computes the pose: the root emits its command list
 // (prepare_cmds) and the evaluator turns it into bone keys (evaluate,
-// calculate_bones, animation/graph/as_cmds.h). Requests and events arrive
-// with the motion player's work.
+// calculate_bones, animation/graph/as_cmds.h). Requests go to the root
+// (starting the graph when needed); the end callbacks that blocks queue
+// during a step or a request are called once the step is over, in the
+// order they were queued.
 //
 // The runner owns its run-time records and their arena (as_runtime_data.h):
 // when records were made or deleted since the last step, the step allocates
@@ -21,6 +23,7 @@
 #include "animation/animated_control.h"
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_cmds.h"
+#include "animation/graph/as_events.h"
 
 class graph_runner final : public scripted_control {
 public:
@@ -42,8 +45,13 @@ public:
     void save_active(u_archive& out) override;
 
     // One step to engine time `to`; false when the root is not active (or
-    // has no record).
+    // has no record). The queued end callbacks are called after it.
     bool step(u32 to);
+    // A named request to the root, started first when it is not running:
+    // the root's answer. Callbacks are called as the blocks that take the
+    // request decide; end callbacks are queued for the next step's end.
+    bool request(const str_shared& name, float blend_time, const serializable_callback& begin0,
+                 const serializable_callback& begin1, const serializable_callback& end, bool flag0, bool flag1);
 
     // The root's command list of the current pose, under every bone of the
     // skeleton: false when the root emitted nothing (or has no record).
@@ -72,6 +80,8 @@ private:
     void free_arena();
     // The "!" line of a pose that could not be evaluated, once per runner.
     void report(as::eval_failure failure);
+    // Calls and empties the queued end callbacks.
+    void call_queued();
 
     as::block_data* m_root;
     gtl::intrusive_ptr<uskeleton::skeleton_value> m_skeleton;
@@ -86,6 +96,7 @@ private:
     uskeleton::motion_key m_key;
     uskeleton::move_ideal m_ideal;
     as::cmds_t m_cmds;
+    as::request_callbacks m_callbacks;
     // The skeleton's tables for the evaluator, made on first use.
     as::skeleton_tables m_tables;
     bool m_reported = false;

@@ -152,6 +152,14 @@ public:
     // The same for a cover (kind 9).
     void assign(const cover_ref& item, u8 kind = variant_cover) { assign_ref(item, kind); }
 
+    // Releases what the value owns and holds a cleared payload of `kind`
+    // (a null string, entity, cover or name for the counted kinds).
+    void reset(u8 kind)
+    {
+        release();
+        m_kind = kind;
+    }
+
     // ---- reading: each answers the payload as that kind, whatever the tag ----
     u8 kind() const { return m_kind; }
     float fp32() const { return as<float>(); }

@@ -1,12 +1,15 @@
 #pragma once
 // Stand-in animation-graph block kinds with run-time records, for the tests,
 // the fuzz targets and the benchmarks of the graph: a leaf that keeps a
-// value, and a holder of sources over the multi-source mixin that starts,
-// packs, saves and loads them. Registered as "test/leaf" and "test/holder".
+// value, a holder of sources over the multi-source mixin that starts,
+// packs, saves and loads them, and a block that carries a transition
+// condition in its script record (until the transitions read theirs).
+// Registered as "test/leaf", "test/holder" and "test/condition".
 
 #include <memory>
 
 #include "anim_graph_writer.h"
+#include "animation/graph/as_condition.h"
 #include "animation/graph/as_multi_source.h"
 #include "animation/graph/as_register.h"
 #include "core/archive/u_archive.h"
@@ -155,6 +158,25 @@ public:
     static const holder_record& record(const as::runtime_data* rd) { return *static_cast<const holder_record*>(rd); }
 };
 
+// A block whose script record is the editor data and a condition.
+class conditioned : public as::empty {
+public:
+    void load_dynamic(as::state* owner, u_archive& in, const as::ls_context& context) override
+    {
+        as::block_data::load_dynamic(owner, in, context);
+        condition.load_dynamic(*this, in, context);
+    }
+    void save_dynamic(const as::state* owner, u_archive& out, const as::ls_context& context) const override
+    {
+        as::block_data::save_dynamic(owner, out, context);
+        condition.save_dynamic(*this, out, context);
+    }
+    using as::block_data::load_dynamic;
+    using as::block_data::save_dynamic;
+
+    as::condition condition;
+};
+
 // Fills the registry (once per process) with the engine's kinds and the
 // stand-ins.
 inline void ensure_registry()
@@ -168,6 +190,19 @@ inline void ensure_registry()
         u_identifier_typed<2>("test/leaf").value(), str_shared()));
     (void)as_object_factory().register_constructor(std::make_unique<visual::object_manager<holder, as::block_data>>(
         u_identifier_typed<2>("test/holder").value(), str_shared()));
+    const str_shared condition_name("test/condition", 2);
+    (void)as_object_factory().register_constructor(
+        std::make_unique<visual::object_manager<conditioned, as::block_data>>(
+            u_identifier_typed<2>("test/condition").value(), str_shared()));
+}
+
+// A "test/condition" record: the editor data, then the condition.
+inline vfx::script_block condition_block(const vfx::condition_settings& settings)
+{
+    return {"test/condition", [settings](u_archive& out) {
+                out.w_str(0, "caption", "stringz", str_shared());
+                vfx::write_condition(out, settings);
+            }};
 }
 
 inline vfx::script_block leaf_block()

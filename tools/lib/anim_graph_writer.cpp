@@ -86,6 +86,88 @@ script_block static_motion_block(const static_motion_settings& settings, const s
             }};
 }
 
+void write_chooser_fields(u_archive& out, const chooser_settings& settings)
+{
+    out.w_u32(0, "source_cnt", "u32", settings.sources);
+    out.w_bool8_bits(0, "flags0", "bool8", u8((settings.use_movement ? 1 : 0) | (settings.move_shape ? 2 : 0)));
+    out.w_u32(0, "source_cnt_pre", "u32", u32(settings.probs.size()));
+    for (u32 i = 0; i < settings.probs.size(); ++i)
+        out.w_fp32(0, ("prob" + std::to_string(i)).c_str(), "fp32", settings.probs[i]);
+    out.w_bool8_bits(0, "flags0", "bool8", u8((settings.choose_once ? 1 : 0) | (settings.randomize ? 2 : 0)));
+    out.w_u16(0, "fade", "u16", settings.fade);
+}
+
+script_block chooser_block(const chooser_settings& settings)
+{
+    return {"chooser/random", [settings](u_archive& out) {
+                write_caption(out);
+                write_chooser_fields(out, settings);
+            }};
+}
+
+procedural::constrained_bone constrained_record(const std::string& bone, const std::vector<weighted_bone>& position,
+                                                const std::vector<weighted_bone>& orientation, u32 axis)
+{
+    procedural::constrained_bone out;
+    out.e_init(str_shared(bone.c_str()));
+    out.axis = axis;
+    for (const weighted_bone& p : position)
+        (void)out.position.bone_strs.push_back({p.first, str_shared(p.second.c_str())});
+    for (const weighted_bone& p : orientation)
+        (void)out.orientation.bone_strs.push_back({p.first, str_shared(p.second.c_str())});
+    return out;
+}
+
+script_block constrained_bone_block(const std::vector<procedural::constrained_bone>& bones, const std::string& kind,
+                                    s64 final_count)
+{
+    return {kind, [bones, final_count](u_archive& out) {
+                write_caption(out);
+                out.w_u32(0, "bones_cnt_pre", "u32", u32(bones.size()));
+                for (u32 i = 0; i < bones.size(); ++i)
+                    bones[i].save(*out.do_w_section(0, ("bone" + std::to_string(i)).c_str(), "section"));
+                out.w_u32(0, "bones_cnt", "u32", final_count < 0 ? u32(bones.size()) : u32(final_count));
+            }};
+}
+
+void write_variant(u_archive& out, const char* name, const variant_setting& value)
+{
+    const std::string base = name;
+    out.w_u8(0, (base + "_type0").c_str(), "u8", value.type);
+    if (value.type == 4)
+        out.w_fp32(0, (base + "_fp32").c_str(), "fp32", value.number);
+    else if (value.type == 6)
+        out.w_str(0, (base + "_str").c_str(), "stringz", str_shared(value.text.c_str()));
+    else if (value.type == 10)
+        out.w_u16(0, (base + "_u16").c_str(), "u16", value.u16_value);
+    const u8 second = value.second_type < 0 ? value.type : u8(value.second_type);
+    out.w_u8(0, (base + "_type1").c_str(), "u8", second);
+}
+
+void write_condition(u_archive& out, const condition_settings& settings)
+{
+    out.w_str(0, "request_cond", "stringz", str_shared(settings.request.c_str()));
+    u_vector16<str_shared> events;
+    for (const std::string& event : settings.events)
+        (void)events.push_back(str_shared(event.c_str()));
+    out.do_w_str_array(0, "events_cond", "str_array16", events);
+    out.w_u32(0, "max_wait_time", "u32", settings.max_wait_time);
+    out.w_bool8_bits(0, "flags", "bool8", settings.flags);
+    out.w_fp32(0, "progress_cond", "fp32", settings.progress);
+    out.w_fp32(0, "current_time_cond", "fp32", settings.current_time);
+    const u32 count = u32(settings.params.size());
+    out.w_u32(0, "param_cond_cnt_pre", "u32", settings.pre_count < 0 ? count : u32(settings.pre_count));
+    for (u32 i = 0; i < count; ++i) {
+        auto section = out.do_w_section(0, ("param_cond" + std::to_string(i)).c_str(), "section");
+        const param_cond_setting& cond = settings.params[i];
+        section->w_str(0, "param", "param_id", str_shared(cond.param.c_str()));
+        write_variant(*section, "value0", cond.value0);
+        write_variant(*section, "value1", cond.value1);
+        section->w_u8(0, "op", "u8", cond.op);
+    }
+    out.w_u32(0, "param_cond_cnt", "u32", settings.final_count < 0 ? count : u32(settings.final_count));
+}
+
 anim_state every_kind_script(const std::vector<std::string>& motions)
 {
     anim_state inner;
@@ -111,6 +193,13 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
         } else if (kind == "source/motion" || kind == "source/physics") {
             const std::string name = motions.empty() ? "" : motions[motion_index++ % motions.size()];
             index = root.graph.add(static_motion_block({name, 1, 1.5f, 2, 3, 1.25f, 0x15}, kind));
+        } else if (kind == "chooser/random") {
+            index = root.graph.add(chooser_block({}));
+        } else if (kind.rfind("procedural/", 0) == 0) {
+            index = root.graph.add(constrained_bone_block(
+                {constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{0.3f, "l_thigh"}}),
+                 constrained_record("head", {{1.0f, "spine"}}, {}, 3)},
+                kind));
         } else {
             index = root.graph.add(anim_block(kind));
         }
@@ -123,6 +212,25 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
     }
     root.trans_graph.assign(root.graph.blocks.size(), {});
     root.trans_graph[root.parent_link] = {0, 1};
+    return root;
+}
+
+anim_state demo_body_script()
+{
+    anim_state root = every_kind_script({"idle", "walk"});
+    chooser_settings idles;
+    idles.sources = 3;
+    idles.probs = {0.5f, 0.3f, 0.2f};
+    idles.choose_once = false;
+    idles.fade = 2000;
+    const s16 chooser = root.graph.add(chooser_block(idles));
+    const s16 idle = root.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0}));
+    const s16 walk = root.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0}));
+    const s16 back = root.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x01}));
+    root.graph.link(chooser, 0, idle, 0);
+    root.graph.link(chooser, 1, walk, 0);
+    root.graph.link(chooser, 2, back, 0);
+    root.trans_graph.resize(root.graph.blocks.size());
     return root;
 }
 

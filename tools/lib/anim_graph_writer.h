@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/procedural/constrained_bone.h"
 #include "content_writers.h"
 #include "core/types.h"
 #include "script_writer.h"
@@ -65,11 +66,100 @@ struct static_motion_settings {
 };
 script_block static_motion_block(const static_motion_settings& settings, const std::string& kind = "source/motion");
 
+// The random chooser's fields ("chooser/random"; the random and
+// distance-grid transitions write the first two rows only). `probs` may
+// hold another count than the sources: it is "source_cnt_pre".
+struct chooser_settings {
+    u32 sources = 2;
+    bool use_movement = false;
+    bool move_shape = true;
+    std::vector<float> probs = {0.1f, 0.1f};
+    bool choose_once = true;
+    bool randomize = true;
+    u16 fade = 10000;
+};
+void write_chooser_fields(u_archive& out, const chooser_settings& settings);
+script_block chooser_block(const chooser_settings& settings);
+
+// One tagged value of a condition: "_type0", its payload by that type
+// (4 "_fp32", 6 "_str", 10 "_u16"; none for the others), "_type1" (equal
+// to type0 unless set).
+struct variant_setting {
+    u8 type = 0;
+    float number = 0;
+    std::string text;
+    u16 u16_value = 0;
+    s32 second_type = -1;
+};
+inline variant_setting variant_of_type(u8 type)
+{
+    variant_setting out;
+    out.type = type;
+    return out;
+}
+inline variant_setting variant_number(float value)
+{
+    variant_setting out = variant_of_type(4);
+    out.number = value;
+    return out;
+}
+inline variant_setting variant_text(const std::string& value)
+{
+    variant_setting out = variant_of_type(6);
+    out.text = value;
+    return out;
+}
+inline variant_setting variant_u16(u16 value)
+{
+    variant_setting out = variant_of_type(10);
+    out.u16_value = value;
+    return out;
+}
+struct param_cond_setting {
+    std::string param;
+    variant_setting value0;
+    variant_setting value1;
+    u8 op = 0xFF;
+};
+// A transition's condition. The counts are written as given: a damaged
+// count comes from pre_count or final_count (-1: the tests' number).
+struct condition_settings {
+    std::string request;
+    std::vector<std::string> events;
+    u32 max_wait_time = 10000;
+    u8 flags = 0;
+    float progress = -1.0f;
+    float current_time = -1.0f;
+    std::vector<param_cond_setting> params;
+    s64 pre_count = -1;
+    s64 final_count = -1;
+};
+void write_variant(u_archive& out, const char* name, const variant_setting& value);
+void write_condition(u_archive& out, const condition_settings& settings);
+
 // A root state with one block of every kind in registration order (the
 // three states nested, with children and transitions of their own, the
 // static motions naming `motions`), its start block and transitions set:
 // the demo's script and the fixture of the end-to-end tests.
 anim_state every_kind_script(const std::vector<std::string>& motions);
+
+// A constrained-bone record of `bone` following weighted parents in
+// position and in orientation (names as stored, unbound).
+using weighted_bone = std::pair<float, std::string>;
+procedural::constrained_bone constrained_record(const std::string& bone, const std::vector<weighted_bone>& position,
+                                                const std::vector<weighted_bone>& orientation, u32 axis = 0);
+// A constrained-bone block ("procedural/constrained", or the kinds it
+// stands for): "bones_cnt_pre", a section "bone<i>" per record, then
+// "bones_cnt" (the record count unless `final_count` is given).
+script_block constrained_bone_block(const std::vector<procedural::constrained_bone>& bones,
+                                    const std::string& kind = "procedural/constrained", s64 final_count = -1);
+
+// The demo skeleton's script: every kind (every_kind_script of `motions`),
+// then a chooser of three motions played once each ("idle", "walk", "idle"
+// backwards: blocks 33 to 35), randomized, choosing again whenever one ends:
+// block 32.
+anim_state demo_body_script();
+inline constexpr u32 demo_chooser_block = 32;
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);

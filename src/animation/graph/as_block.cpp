@@ -211,7 +211,7 @@ void update_p2p(const block_data& block, runtime_data* rd, update_context& conte
         return;
     uskeleton::move_ideal& ideal = *rd->p2p_move_ideal;
     ideal.flags |= p2p_step_flags;
-    calc_context calc{context.skeleton_data, context.model, context.skeleton, context.time_scale};
+    const calc_context calc = calc_of(context);
     float progress = ideal.time;
     if (block.progress(rd, calc, progress)) {
         ideal.time = progress;

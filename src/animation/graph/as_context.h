@@ -90,6 +90,12 @@ struct calc_context {
     float time_scale = 1.0f;
 };
 
+// The calc context of a step's update context.
+inline calc_context calc_of(const update_context& context)
+{
+    return {context.skeleton_data, context.model, context.skeleton, context.time_scale};
+}
+
 struct calc_result {
     cmds_t* cmds = nullptr;
     // Null when the owner wants no IK rules.

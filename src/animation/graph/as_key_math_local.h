@@ -1,7 +1,8 @@
 #pragma once
 // Small helpers on weights and four-float vectors shared by the pose
 // evaluator, its kernels and the blender math (as_eval.cpp,
-// as_pose_kernels.cpp, as_blender_math.cpp) only.
+// as_pose_kernels.cpp, as_blender_math.cpp) and the transitions
+// (as_transition_base.cpp) only.
 
 #include <cmath>
 

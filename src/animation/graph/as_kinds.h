@@ -5,17 +5,12 @@
 // editor data only). The casts already answer for the kind.
 
 #include "animation/graph/as_block.h"
+#include "animation/graph/as_constrained_bone_motion.h"
+#include "animation/graph/as_redirector.h"
 #include "animation/graph/as_state.h"
 
 namespace as {
 
-class redirector : public empty {
-public:
-    redirector* dcast_redirector() override { return this; }
-};
-class lock_movement : public redirector {};
-class chooser : public redirector {};
-class constrained_bone_motion : public redirector {};
 
 class param_transition : public transition {};
 class random_transition : public transition {};

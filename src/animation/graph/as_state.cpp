@@ -306,6 +306,10 @@ bool state::has_pin_cycle() const
             auto& [at, next] = stack.back();
             output_collector outputs;
             collect(*m_blocks[at], outputs);
+            // Unlinked pins are passed in one scan: a block of many sources
+            // is collected once per linked pin, not once per pin.
+            while (next < outputs.pins.size() && !outputs.pins[next]->block)
+                ++next;
             if (next >= outputs.pins.size()) {
                 colour[at] = 2;
                 stack.pop_back();

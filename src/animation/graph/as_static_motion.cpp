@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/ik_context.h"
 #include "animation/skeleton_manager.h"
@@ -271,6 +272,26 @@ bool static_motion::additive_nodata(update_context&, int& out) const
 {
     out = (m_flags & flag_additive) ? 1 : 0;
     return true;
+}
+
+bool static_motion::movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& key,
+                             float progress) const
+{
+    if (!context.skeleton_data || m_motion == 0xFFFF)
+        return false;
+    const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    const bool backwards =
+        rd ? (motion_record(rd)->flags & motion_runtime_data::backwards) != 0 : (m_flags & flag_backwards) != 0;
+    const float t = progress * motion_length(context.skeleton_data);
+    movement_blend(key, t > 0.0f ? t : 0.0f, *m, backwards ? 1 : 0);
+    return true;
+}
+
+bool static_motion::movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const
+{
+    return movement(nullptr, context, key, progress);
 }
 
 bool static_motion::weight(const runtime_data*, const calc_context&, float& out) const

@@ -3,8 +3,9 @@
 // skeleton, chosen in the script, by time. This is the least of it the
 // graph needs now: the script record, a run-time record that advances the
 // motion's time (looping or ending), and the length, progress, time,
-// looped, additive and weight queries, and the motion command of
-// calculate. Events, locators and root movement arrive with the motion
+// looped, additive and weight queries, the motion command of calculate,
+// and the root movement of motions that carry it (motion flag 0x0100) up to
+// a progress. Events, locators and movement points arrive with the motion
 // player's work.
 //
 // Script record after the editor data: "animation" (the motion's name,
@@ -77,6 +78,11 @@ public:
     bool looped(const runtime_data* rd, const calc_context& context, int& out) const override;
     bool additive(const runtime_data* rd, const calc_context& context, int& out) const override;
     bool additive_nodata(update_context& context, int& out) const override;
+    // The root movement from the start to `progress` (0 to 1) of the motion,
+    // whole cycles chained; false for a motion without root movement.
+    bool movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& key,
+                  float progress) const override;
+    bool movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const override;
     bool weight(const runtime_data* rd, const calc_context& context, float& out) const override;
 
     uskeleton::motion_id motion() const { return m_motion; }

@@ -348,6 +348,17 @@ public:
     virtual bool try_check_direction(const ground::pos&, const _vec3<float>&) const { return false; }
     virtual bool try_check_direction(const ground::pos&, const ground::pos&) const { return false; }
     virtual bool ground_position(const ground::pos&, _vector&) const { return false; }
+    // The shape-flag forms: whether the object can stand at a world point
+    // (filling the ground position there), and whether it can move in a
+    // straight line from a ground position to a world point (filling the
+    // position reached); a non-zero `shape` asks with the movement shape and
+    // collision context rather than the path-finding ones. The try forms are
+    // the tolerant ones of fallbacks. Objects that do not navigate answer
+    // false.
+    virtual bool check_direction(const _vector&, ground::pos&, int) const { return false; }
+    virtual bool check_direction(const ground::pos&, const _vector&, ground::pos&, int) const { return false; }
+    virtual bool try_check_direction(const _vector&, ground::pos&, int) const { return false; }
+    virtual bool try_check_direction(const ground::pos&, const _vector&, ground::pos&, int) const { return false; }
     virtual void e_on_before_save() {}
     // A soft destruction in a network game: true when the kind fades out
     // and is collected later by itself (effects); the others are queued

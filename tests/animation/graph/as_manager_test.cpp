@@ -1,13 +1,19 @@
 // End to end: the demo skeleton's animation script, a chunk of the packed
 // demo's config.bin, loads through the skeleton manager with every block
 // kind, nested states linked and motions resolved, and saves again byte for
-// byte. The only test of the binary that reads config.bin (the engine keeps
-// the first one it reads).
+// byte; its chooser of three motions plays on an owned instance. The only
+// tests of the binary that read config.bin (the engine keeps the first one
+// it reads, which every packing of the demo writes alike).
 
 #include <gtest/gtest.h>
 
 #include "animation/animation_fixtures.h"
+#include "animation/cskeleton.h"
+#include "animation/graph/as_redirector.h"
 #include "animation/graph/as_static_motion.h"
+#include "animation/graph_runner.h"
+#include "core/math/urandom.h"
+#include "graph_doubles.h"
 #include "animation/skeleton.h"
 #include "animation/skeleton_manager_impl.h"
 #include "graph_fixtures.h"
@@ -30,7 +36,7 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     as::state* root = skeletons().create_script_def(skeleton, model, false);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(skeletons().create_script_def(skeleton, model, false), root);
-    ASSERT_EQ(root->blocks().size(), 32u);
+    ASSERT_EQ(root->blocks().size(), 36u) << "every kind, then a chooser of three motions";
     for (u32 i = 0; i < 32; ++i)
         EXPECT_EQ(root->blocks()[i]->block_clsid(), vfx::block_type_id(vfx::anim_block_kinds()[i]));
     as::state* nested = root->start_block()->dcast_state();
@@ -62,6 +68,135 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     EXPECT_EQ(skeletons().scripts()[0].as_models.size(), 0u);
 }
 
+// The demo script's chooser of three motions run by itself on an instance
+// of the demo body owned by an object; the demo is packed once for these.
+class demo_chooser : public animation_test::packed_demo_suite {
+protected:
+    void SetUp() override
+    {
+        graph_test::ensure_registry();
+        const gtl::intrusive_ptr<vfs::ireader> none;
+        model = skeletons().create_model_def(str_shared("demo_body"), none, 1);
+        ASSERT_NE(model, nullptr);
+        root.reset(skeletons().create_script_def(model->skeleton, model, true));
+        ASSERT_NE(root, nullptr);
+        chooser = static_cast<as::chooser*>(root->blocks()[vfx::demo_chooser_block]);
+        ASSERT_NE(chooser->dcast_base_chooser(), nullptr);
+        object = gtl::intrusive_ptr<uobject>(new uobject);
+        bones = std::make_unique<cskeleton>();
+        bones->model = model;
+        bones->construct();
+        bones->owner = object.get();
+        runner = std::make_unique<graph_runner>(chooser, model->skeleton, model);
+        runner->owner = bones.get();
+    }
+    void TearDown() override
+    {
+        runner.reset();
+        bones.reset();
+        skeletons().clear_script_container();
+    }
+    const as::chooser_runtime_data& record() const
+    {
+        return *static_cast<const as::chooser_runtime_data*>(runner->root_data());
+    }
+    s32 playing() const
+    {
+        for (u32 i = 0; i < 3; ++i)
+            if (record().process == chooser->choice().sources[i].block)
+                return s32(i);
+        return -1;
+    }
+    // Steps of 33 ms until the chooser starts a target again (the same one,
+    // it may be); the moment of that step, after checking it is the step in
+    // which the old target reached its length.
+    u32 run_until_the_next_choice()
+    {
+        const u32 started = runner->time();
+        float length = 0, before = 0, now = 0;
+        EXPECT_TRUE(chooser->length(runner->root_data(), {}, length));
+        const u32 end = started + u32(std::ceil(length * 1000.0f));
+        EXPECT_TRUE(chooser->current_time_f(runner->root_data(), {}, before));
+        for (;;) {
+            EXPECT_TRUE(runner->step(runner->time() + 33));
+            EXPECT_TRUE(chooser->current_time_f(runner->root_data(), {}, now));
+            if (now < before || runner->time() > end + 1000)
+                break;
+            before = now;
+        }
+        EXPECT_EQ(now, 0.0f) << "started in this update";
+        EXPECT_GE(runner->time(), end) << "not before the target ended";
+        EXPECT_LT(runner->time(), end + 33) << "in the very update in which it ended";
+        return runner->time();
+    }
+
+    gtl::intrusive_ptr<uskeleton::model_value> model;
+    std::unique_ptr<as::state> root;
+    as::chooser* chooser = nullptr;
+    gtl::intrusive_ptr<uobject> object;
+    std::unique_ptr<cskeleton> bones;
+    std::unique_ptr<graph_runner> runner;
+};
+
+TEST_F(demo_chooser, without_randomize_the_likeliest_motion_plays_every_time)
+{
+    chooser->choice().randomize = false;
+    runner->set_time(1000);
+    runner->start();
+    for (int turn = 0; turn < 3; ++turn) {
+        EXPECT_EQ(playing(), 0) << "turn " << turn;
+        (void)run_until_the_next_choice();
+    }
+    runner->calculate_bones({}, {});
+}
+
+TEST_F(demo_chooser, randomized_choices_follow_the_seeded_game_generator_each_in_the_update_the_last_one_ends)
+{
+    const as::base_random_chooser& choice = chooser->choice();
+    graph_doubles::score_model expected{{choice.probs[0], choice.probs[1], choice.probs[2]}, choice.fade, 31337, 0,
+                                        {0, 0, 0}};
+    urandom::game.seed = 31337;
+    runner->set_time(1000);
+    runner->start();
+    u32 moment = 1000;
+    for (int turn = 0; turn < 7; ++turn) {
+        ASSERT_EQ(playing(), expected.choose(moment)) << "turn " << turn;
+        EXPECT_EQ(choice.last_chosen(u32(playing())), moment);
+        moment = run_until_the_next_choice();
+    }
+}
+
+TEST_F(demo_chooser, a_saved_chooser_loads_with_its_target_and_its_record)
+{
+    runner->set_time(500);
+    runner->start();
+    ASSERT_TRUE(runner->step(800));
+    const s32 chosen = playing();
+    ASSERT_GE(chosen, 0);
+    const as::ls_context ls{model->skeleton, model};
+    const vfx::bytes saved = vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) {
+        chooser->save_active(runner->root_data(), root.get(), out, ls);
+    });
+    as::arena_state arena;
+    as::update_context context(arena);
+    context.skeleton_data = model->skeleton.get();
+    as::runtime_data* loaded = nullptr;
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+    chooser->load_active(loaded, root.get(), *in, 0, context);
+    ASSERT_FALSE(in->failed());
+    ASSERT_NE(loaded, nullptr);
+    const auto& again = *static_cast<const as::chooser_runtime_data*>(loaded);
+    EXPECT_EQ(again.process, chooser->choice().sources[u32(chosen)].block);
+    float was = 0, now = 0;
+    ASSERT_TRUE(chooser->current_time_f(runner->root_data(), {}, was));
+    ASSERT_TRUE(chooser->current_time_f(loaded, {}, now));
+    EXPECT_FLOAT_EQ(now, was);
+    EXPECT_EQ(vfx::archive_bytes(graph_test::in_place,
+                                 [&](u_archive& out) { chooser->save_active(loaded, root.get(), out, ls); }),
+              saved);
+    chooser->stop(loaded, 800, context, 0);
+}
+
 TEST_F(demo_script, a_skeleton_without_a_script_has_no_graph)
 {
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
@@ -85,7 +220,7 @@ TEST(skeleton_manager_scripts, live_from_the_managers_start_to_its_stop)
     skeletons()._initialize(nullptr);
     EXPECT_EQ(as_object_factory().size(), 32u);
     graph_test::ensure_registry();
-    EXPECT_EQ(as_object_factory().size(), 34u);
+    EXPECT_EQ(as_object_factory().size(), 35u);
 }
 
 } // namespace

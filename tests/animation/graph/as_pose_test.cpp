@@ -12,6 +12,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_blender_math.h"
+#include "animation/graph/as_redirector.h"
 #include "animation/graph/as_static_motion.h"
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
@@ -21,7 +22,9 @@
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"
 #include "support/log_capture.h"
+#include "core/math/quat_math.h"
 #include "vEdiroz/objects/object_math.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -317,6 +320,58 @@ TEST_F(as_pose, the_runner_applies_its_pose_to_the_instances_bones_parents_first
     ASSERT_TRUE(runner.step(400));
     runner.calculate_bones({}, {});
     expect_bones(*bones, pose.sampled(walk, 0.4f), "walk");
+}
+
+// A movement lock over a motion with root movement, run on an instance
+// owned by a turned and moved object: the motion's move ends where its
+// whole root movement, carried into the world, ends.
+TEST_F(as_pose, a_movement_lock_targets_the_motions_root_movement_carried_into_the_world)
+{
+    vfx::anim_state script;
+    const s16 lock = script.graph.add(vfx::anim_block("state/lock_movement"));
+    script.graph.link(lock, 0, script.graph.add(vfx::static_motion_block({"stride", 0, -1, 0, 0, 1.0f, 0})), 0);
+    script.parent_link = u32(lock);
+    auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+    ASSERT_NE(root, nullptr);
+    gtl::intrusive_ptr<uobject> object(new uobject);
+    // A half turn about y, then at (2, 0, -3).
+    object->xform.i = {-1, 0, 0, 0};
+    object->xform.j = {0, 1, 0, 0};
+    object->xform.k = {0, 0, -1, 0};
+    object->xform.c = {2, 0, -3, 1};
+    const std::unique_ptr<cskeleton> bones = instance();
+    bones->owner = object.get();
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    runner.owner = bones.get();
+    runner.start();
+    const auto& lock_record = *static_cast<const as::redirector_runtime_data*>(runner.root_data());
+    ASSERT_NE(lock_record.process_data, nullptr);
+    const uskeleton::move_ideal* move = lock_record.process_data->p2p_move_ideal;
+    ASSERT_NE(move, nullptr) << "the motion moves: its move is locked";
+
+    const uskeleton::motion& m = pose.motion(stride);
+    _quat q;
+    _vector t;
+    as::bone_motion_blend_movement(q, t, float(m.frames - 1) / 30.0f, m, false, false);
+    ASSERT_GT(std::fabs(t.x) + std::fabs(t.z), 0.1f) << "the stride moves";
+    const _matrix& w = object->xform;
+    EXPECT_NEAR(move->target_position.x, t.x * w.i.x + t.y * w.j.x + t.z * w.k.x + w.c.x, 1e-4f);
+    EXPECT_NEAR(move->target_position.y, t.x * w.i.y + t.y * w.j.y + t.z * w.k.y + w.c.y, 1e-4f);
+    EXPECT_NEAR(move->target_position.z, t.x * w.i.z + t.y * w.j.z + t.z * w.k.z + w.c.z, 1e-4f);
+    const _quat half_turn = {0, 1, 0, 0};
+    EXPECT_NEAR(std::fabs(quat_dot(move->target_rotation, quat_normalised(quat_mul(q, half_turn)))), 1.0f, 1e-4f);
+
+    // The walk itself carries no movement flag: a lock over it only forwards.
+    vfx::anim_state plain;
+    const s16 plain_lock = plain.graph.add(vfx::anim_block("state/lock_movement"));
+    plain.graph.link(plain_lock, 0, plain.graph.add(vfx::static_motion_block({"walk"})), 0);
+    plain.parent_link = u32(plain_lock);
+    auto plain_root = graph_test::load_root(vfx::anim_script(plain), as::ls_context{pose.skeleton, nullptr});
+    graph_runner plain_runner(plain_root->start_block(), pose.skeleton, nullptr);
+    plain_runner.owner = bones.get();
+    plain_runner.start();
+    EXPECT_EQ(static_cast<const as::redirector_runtime_data*>(plain_runner.root_data())->process_data->p2p_move_ideal,
+              nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "animation/graph/as_static_motion.h"
 #include "animation/graph_runner.h"
 #include "animation/move_ideal_pool.h"
+#include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "support/log_capture.h"
 
@@ -335,4 +336,34 @@ TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
     }
 }
 
+// ---- requests ----------------------------------------------------------------------
+
+// Counts its calls; a callback target.
+struct call_counter {
+    void hit() { ++calls; }
+    u32 calls = 0;
+};
+
+TEST_F(as_runtime, a_request_starts_the_graph_and_its_end_callback_is_called_after_the_next_step)
+{
+    graph_doubles::probe root;
+    graph_runner runner(&root, nullptr, nullptr);
+    call_counter ended;
+    const serializable_callback end = serializable_callback::bind<&call_counter::hit>(&ended, 0);
+    const serializable_callback none;
+    EXPECT_TRUE(runner.request(str_shared("wave"), 0.2f, none, none, end, false, false));
+    EXPECT_NE(runner.root_data(), nullptr) << "started for the request";
+    EXPECT_EQ(root.requests, 1u);
+    EXPECT_EQ(ended.calls, 0u) << "not before the step";
+    ASSERT_TRUE(runner.step(33));
+    EXPECT_EQ(ended.calls, 1u);
+    ASSERT_TRUE(runner.step(66));
+    EXPECT_EQ(ended.calls, 1u) << "once";
+    root.accepts_requests = false;
+    EXPECT_FALSE(runner.request(str_shared("wave"), 0.2f, none, none, end, false, false));
+    ASSERT_TRUE(runner.step(99));
+    EXPECT_EQ(ended.calls, 1u) << "a refused request queues nothing";
+}
+
 } // namespace
+

@@ -24,7 +24,7 @@ namespace pose_test {
 using uskeleton::motion_key;
 
 // Motion ids of the fixture.
-enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, motion_count };
+enum : u16 { idle, walk, lean, shrug, clamped, frameless, crouch, stride, motion_count };
 
 // A constant rotation curve (encoding 2).
 inline vfx::motion_curve constant_rotation(float x, float y, float z, float w)
@@ -132,10 +132,14 @@ public:
         skeleton->motions = std::make_unique<uskeleton::motions_value>();
         vfx::motion_file frameless_file = spine_motion(30);
         frameless_file.frames = 0;
+        // The walk played once, its root movement marked (flag 0x0100).
+        vfx::motion_file stride_file = vfx::demo_motion(true);
+        stride_file.flags = 0x0100;
         const vfx::motion_file files[motion_count] = {vfx::demo_motion(false), vfx::demo_motion(true), lean_layer(),
                                                       spine_motion(30, 0x0040), spine_motion(20), frameless_file,
-                                                      crouch_motion()};
-        const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless", "crouch"};
+                                                      crouch_motion(), stride_file};
+        const char* names[motion_count] = {"idle", "walk", "lean", "shrug", "clamped", "frameless", "crouch",
+                                           "stride"};
         for (u16 id = 0; id < motion_count; ++id) {
             uskeleton::motion* m = animation_test::load_motion(vfx::motion_file_bytes(files[id]), names[id]);
             EXPECT_NE(m, nullptr) << names[id];

@@ -1,0 +1,30 @@
+#pragma once
+// What calculate_locator fills (as_block.h): per locator of the skeleton, the
+// weighted keys that blocks contributed, each owned by the run-time record
+// of the block that made it or last took it over. A result holds up to 20
+// locators with up to 32 keys each; blocks compute two results together.
+
+#include "animation/graph/as_runtime_data.h"
+#include "animation/skeleton_value.h"
+#include "core/containers/u_svector.h"
+
+namespace as {
+
+struct locator_key {
+    uskeleton::motion_key key;
+    float weight = 0;
+    const runtime_data* owner = nullptr;
+};
+
+using locator_key_list = u_svector<locator_key, 32>;
+
+// The locators a call computes: the skeleton's definitions, or null.
+struct locator_list {
+    const u_vector<uskeleton::locator_def>* defs = nullptr;
+};
+
+struct locator_keys {
+    u_svector<locator_key_list, 20> locators;
+};
+
+} // namespace as
