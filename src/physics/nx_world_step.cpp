@@ -101,6 +101,9 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
 {
     accumulator += dt;
     u32 remaining = m_max_substeps;
+    m_scene.lock_write();
+    m_scene.hold_forces();
+    m_scene.unlock_write();
     while (accumulator >= m_step && remaining > 0) {
         world.ffs_update(1, 1, 1);
         world.simulate_fluids();
@@ -116,6 +119,9 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
         accumulator -= m_step;
         --remaining;
     }
+    m_scene.lock_write();
+    m_scene.drop_held_forces();
+    m_scene.unlock_write();
     done.signal();
     return m_max_substeps - remaining;
 }

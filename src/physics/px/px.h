@@ -590,6 +590,10 @@ private:
     transform m_target;
     vec3 m_step_linear;
     vec3 m_step_angular;
+    // The force and torque applied since the last frame of steps, held
+    // for each step of the next frame (scene::hold_forces).
+    vec3 m_held_force;
+    vec3 m_held_torque;
 };
 
 // Mass helpers: the mass, centre of mass and inertia of a dynamic actor
@@ -773,6 +777,16 @@ public:
     const bounds3& visualization_culling_box() const { return m_culling_box; }
     void set_simulation_callback(simulation_callback* callback) { m_desc.callback = callback; }
 
+    // Forces and torques are applied between frames of steps, and a frame
+    // runs as many fixed steps as its time allows (none at all when it is
+    // shorter than a step). hold_forces takes what was applied since the
+    // last frame off the bodies; each simulate of the frame applies it again
+    // (so a frame's push acts on every step of the frame, whatever the frame
+    // rate), and drop_held_forces ends the frame: a frame without a step
+    // drops its forces rather than piling them onto the next one. Under the
+    // write lock.
+    void hold_forces();
+    void drop_held_forces();
     // One step of `dt` seconds, run at once.
     void simulate(float dt);
     // Whether the step is done (always, once simulate returned).

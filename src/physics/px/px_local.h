@@ -71,6 +71,8 @@ struct actor_access {
         d.m_step_linear = linear;
         d.m_step_angular = angular;
     }
+    static vec3& held_force(rigid_dynamic& d) { return d.m_held_force; }
+    static vec3& held_torque(rigid_dynamic& d) { return d.m_held_torque; }
     static bool take_target(rigid_dynamic& d, transform& out)
     {
         if (!d.m_has_target)

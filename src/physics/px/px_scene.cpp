@@ -522,13 +522,35 @@ struct scene_impl {
 
     // ---- stepping ----
 
+    void hold_forces()
+    {
+        for (rigid_actor* a : actors) {
+            rigid_dynamic* body = a->is_rigid_dynamic();
+            if (!body)
+                continue;
+            btRigidBody* bt = actor_access::body(*a);
+            actor_access::held_force(*body) = from_bt(bt->getTotalForce());
+            actor_access::held_torque(*body) = from_bt(bt->getTotalTorque());
+            bt->clearForces();
+        }
+    }
+
+    void drop_held_forces()
+    {
+        for (rigid_actor* a : actors)
+            if (rigid_dynamic* body = a->is_rigid_dynamic())
+                actor_access::held_force(*body) = actor_access::held_torque(*body) = vec3{0, 0, 0};
+    }
+
     void before_step()
     {
         for (rigid_actor* a : actors) {
             rigid_dynamic* body = a->is_rigid_dynamic();
             if (!body)
                 continue;
-            const btRigidBody* bt = actor_access::body(*a);
+            btRigidBody* bt = actor_access::body(*a);
+            bt->applyCentralForce(to_bt(actor_access::held_force(*body)));
+            bt->applyTorque(to_bt(actor_access::held_torque(*body)));
             actor_access::keep_step_velocity(*body, from_bt(bt->getLinearVelocity()), from_bt(bt->getAngularVelocity()));
             transform target;
             if (actor_access::take_target(*body, target))
@@ -755,6 +777,10 @@ void scene::set_gravity(const vec3& g)
         if (a->actor_flags() & actor_flag::disable_gravity)
             actor_access::body(*a)->setGravity({0, 0, 0});
 }
+
+void scene::hold_forces() { m_impl->hold_forces(); }
+
+void scene::drop_held_forces() { m_impl->drop_held_forces(); }
 
 void scene::simulate(float dt)
 {

@@ -90,7 +90,7 @@ TEST_F(physics_demo, an_attraction_pulls_crates_a_timed_push_ends_and_a_release_
     const float far_x = position(world, *far).x;
     const u32 end = engine.timing().engine_time() + 500;
     ASSERT_TRUE(queue.add_call(new commander::constant_condition,
-                               new commander::force_action(far->shell, {100, 0, 0}, false, 500, false)));
+                               new commander::force_action(far->shell, {4000, 0, 0}, false, 500, false)));
     ASSERT_TRUE(support::frames_until([&] { return queue.size() == queued_before; }, 20000))
         << "the timed push never ended";
     EXPECT_GE(engine.timing().engine_time(), end) << "ended before its time";

@@ -141,6 +141,32 @@ TEST_F(px_layer, a_body_made_asleep_stays_until_woken_and_reports_waking)
     EXPECT_EQ(events.woken, 1);
 }
 
+TEST_F(px_layer, a_held_force_acts_on_every_step_of_its_frame_and_a_frame_without_a_step_drops_it)
+{
+    rigid_dynamic* box = drop_box({0, 5, 0});
+    box->set_actor_flags(actor_flag::disable_gravity);
+    const float dt = 1 / 60.0f;
+    // frame: the force applied, then `steps` steps under the frame's hold.
+    auto frame = [&](int steps) {
+        box->add_force({6, 0, 0});
+        world->lock_write();
+        world->hold_forces();
+        for (int i = 0; i < steps; ++i) {
+            world->simulate(dt);
+            world->fetch_results(true);
+        }
+        world->drop_held_forces();
+        world->unlock_write();
+    };
+    frame(3);
+    EXPECT_NEAR(box->linear_velocity().x, 3 * 6 * dt, 1e-4f) << "1 kg pushed by 6 N for three steps";
+    frame(0);
+    frame(0);
+    EXPECT_NEAR(box->linear_velocity().x, 3 * 6 * dt, 1e-4f) << "frames without a step push nothing";
+    frame(1);
+    EXPECT_NEAR(box->linear_velocity().x, 4 * 6 * dt, 1e-4f) << "nor pile their pushes onto a later step";
+}
+
 TEST_F(px_layer, active_transforms_list_only_the_moving_bodies)
 {
     rigid_dynamic* falling = drop_box({0, 3, 0});
