@@ -29,6 +29,7 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
@@ -348,8 +349,12 @@ void crender::rpass_forward(gather_context& context)
     crt_server& combiner = m_targets->combiner();
     combiner.u_tsample_mode(true, 0);
     combiner.u_tsample_mode(false, 0);
+    if (g_environment)
+        g_environment->render_sun();
     if (m_sky)
         m_sky->render_clouds();
+    if (g_environment)
+        g_environment->render_lightning();
     m_sectors.fade_render(context);
     rsg_render_sorted(context.items_forward);
     if (g_game && g_game->hud)

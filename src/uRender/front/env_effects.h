@@ -1,19 +1,20 @@
 #pragma once
 // The render side of the environment's effects (vEdiroz/game/env_effect.h):
 // the kinds crender::create_env_effect makes, which add the drawing to the
-// environment's state. The sprite and the strokes are drawn in the forward
-// pass, which comes with the drawing of the effects; until then they draw
-// nothing.
+// environment's state. The forward pass draws them through
+// cenvironment::render_sun and render_lightning. The strokes do not draw
+// yet.
 //
 // Threads: render on the main thread.
 
+#include "uRender/effects/sun_sprite.h"
 #include "vEdiroz/game/env_effect.h"
 
 namespace urender {
 
 class cenv_effect_sun_r final : public cenv_effect_sun {
 public:
-    void render() override {}
+    void render() override { render_sun_sprite(sprite()); }
 };
 
 class cenv_effect_lightning_r final : public cenv_effect_lightning {

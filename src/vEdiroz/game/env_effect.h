@@ -10,11 +10,15 @@
 // and _destruct before deleting it.
 //
 // Threads: the state is written by the game frame and drawn by the main
-// thread's forward pass; the sun takes no lock (a torn value lasts a
-// frame), the lightning's strokes come with their own lock.
+// thread's forward pass; the sun's sprite passes whole under a small spin
+// lock (the draw never mixes two frames' values), the lightning's strokes
+// come with their own lock.
+
+#include <utility>
 
 #include "core/math/vector.h"
 #include "core/memory/u_memory.h"
+#include "core/threading/mutex.h"
 #include "uRender/front/shader.h"
 
 class cenv_effect_sun;
@@ -32,18 +36,43 @@ public:
     virtual cenv_effect_sun* dcast_eff_sun() { return nullptr; }
 };
 
-class cenv_effect_sun : public env_effect_base {
-public:
-    cenv_effect_sun* dcast_eff_sun() override { return this; }
-
-    // The sprite's shader; null while the environment names no sun texture.
+// What the sun sprite is drawn from.
+struct sun_sprite {
+    // The sprite's shader; null while the environment names no sun texture
+    // (nothing is drawn).
     urender::shader_ptr shader;
     // From the eye towards the sun.
     _vector direction = {0, 0, 0, 0};
+    // Red, green, blue, alpha, 0..1.
     _vec4<float> colour = {0, 0, 0, 0};
     // The sprite's half-size, a fraction of the view's height at the base
     // field of view.
     float size = 0;
+};
+
+class cenv_effect_sun : public env_effect_base {
+public:
+    cenv_effect_sun* dcast_eff_sun() override { return this; }
+
+    // The game frame's new values; the old ones (and the shader they may
+    // hold the last count of) are let go after the lock.
+    void set_sprite(sun_sprite sprite)
+    {
+        {
+            threading::scoped_lock<threading::spin_lock> hold(m_lock);
+            std::swap(m_sprite, sprite);
+        }
+    }
+    // A whole copy for the draw.
+    sun_sprite sprite() const
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_lock);
+        return m_sprite;
+    }
+
+private:
+    mutable threading::spin_lock m_lock;
+    sun_sprite m_sprite;
 };
 
 class cenv_effect_lightning : public env_effect_base {

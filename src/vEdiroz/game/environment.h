@@ -7,25 +7,29 @@
 // object owns the environment and points g_environment at it while it
 // lives; g_environment is null otherwise: callers check it.
 //
+// It owns the sun sprite and the lightning effects, which the renderer
+// makes at the first load and the forward pass draws through render_sun
+// and render_lightning; on_frame hands the sprite its values.
+//
 // Threads: the console's lines, load, unload and on_serial run on the main
-// thread, on_frame in the game half.
+// thread, on_frame in the game half, render_sun and render_lightning in the
+// renderer's forward pass on the main thread.
 
 #include "core/strings/str_shared.h"
+#include "core/math/vector.h"
 #include "core/types.h"
 #include "uRender/front/scene_inputs.h"
+#include "uRender/front/shader.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
 class u_archive;
+class env_effect_base;
 
 class cenvironment {
 public:
     // The renderer reads `scene` while the environment exists.
     cenvironment() { urender::set_scene_environment(&scene); }
-    virtual ~cenvironment()
-    {
-        if (urender::scene_environment() == &scene)
-            urender::set_scene_environment(nullptr);
-    }
+    virtual ~cenvironment();
     cenvironment(const cenvironment&) = delete;
     cenvironment& operator=(const cenvironment&) = delete;
 
@@ -49,11 +53,21 @@ public:
     // Blends the colour grading to the cube over `blend_ms` (0: at once).
     virtual void set_color_cube(const str_shared& name, u32 blend_ms) { (void)name, (void)blend_ms; }
 
-    // The descriptors of the content (application start and end).
-    virtual void load() {}
-    virtual void unload() {}
-    virtual void on_frame() {}
+    // The descriptors of the content (application start and end); the
+    // first load has the renderer make the two effects, unload lets them go.
+    virtual void load();
+    virtual void unload();
+    // Hands the sun sprite this frame's values.
+    virtual void on_frame();
     virtual void on_serial() {}
+
+    // The forward pass's draws of the effects (nothing before the first
+    // load).
+    void render_sun();
+    void render_lightning();
+    // The sun sprite's texture: its "effects\sun" shader is made with it;
+    // an empty name leaves the sun undrawn.
+    void set_sun_texture(const str_shared& name);
 
     // The descriptor shown, the one blended to, and how far the blend is
     // (0 to 1).
@@ -67,6 +81,15 @@ public:
     u32 cube_end_time = 0;
     // The mixed descriptor's values as the renderer reads them.
     urender::environment_state scene;
+    // The sun sprite's colour (red, green, blue, alpha, 0..1) and its
+    // half-size as a fraction of the view's height.
+    _vec4<float> sun_sprite_color = {1, 1, 1, 1};
+    float sun_sprite_radius = 0;
+
+private:
+    env_effect_base* m_sun = nullptr;
+    env_effect_base* m_lightning = nullptr;
+    urender::shader_ptr m_sun_shader;
 };
 
 extern cenvironment* g_environment;

@@ -1,0 +1,40 @@
+#pragma once
+// The vertex the effects' camera-facing quads are written in (the sun
+// sprite, and the glows that come after it): position, packed colour and
+// texture coordinate, vertex declaration XYZCT, 24 bytes, taken from the
+// backend's dynamic vertex stream and drawn with its shared quad indices.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/math/vector.h"
+#include "core/types.h"
+
+namespace urender {
+
+struct effect_vertex {
+    float x, y, z;
+    u32 color;
+    float u, v;
+};
+static_assert(sizeof(effect_vertex) == 24, "the XYZCT declaration's stride");
+
+// The vertex declaration of effect_vertex and the primitive its quads use.
+inline constexpr u32 declaration_effect_xyzct = 11;
+inline constexpr u32 primitive_triangle_list = 4;
+
+// One channel 0..1 as a byte, rounded; out of range saturates.
+inline u32 colour_byte(float value) { return u32(std::clamp(std::floor(255.0f * value + 0.5f), 0.0f, 255.0f)); }
+
+// ARGB: alpha in bits 24..31, red 16..23, green 8..15, blue 0..7.
+inline u32 pack_argb(const _vec4<float>& c)
+{
+    return colour_byte(c.w) << 24 | colour_byte(c.x) << 16 | colour_byte(c.y) << 8 | colour_byte(c.z);
+}
+
+inline effect_vertex make_effect_vertex(const _vector& p, u32 color, float u, float v)
+{
+    return {p.x, p.y, p.z, color, u, v};
+}
+
+} // namespace urender
