@@ -396,6 +396,18 @@ void add_loading_screen_effect(shader_cache_def& cache, u32 quality)
           technique("no_map_menu", plain, {{"t_base", sampler_linear_wrap}})}});
 }
 
+// The sun sprite: its texture tinted and added over the sky, depth-tested
+// but not written, so the scene in front hides it.
+void add_sun_effect(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("effect_quad.vert", quality), false);
+    const u16 fragment = add_shader(cache, glsl_source("effect_quad.frag", quality), true);
+    cache_technique_def sun = textured_technique("normal", vertex, fragment, {{"t_base", sampler_linear_wrap}});
+    sun.blend = blend_additive;
+    sun.depth_stencil = ds_depth_less_nowrite;
+    cache.effects.push_back({"effects\\sun", {sun}});
+}
+
 void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
@@ -433,6 +445,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     portal.shaders[0] = add_shader(cache, glsl_source("portal.vert", quality), false);
     portal.shaders[1] = add_shader(cache, glsl_source("portal.frag", quality), true);
     cache.effects.push_back({"portal", {portal}});
+    add_sun_effect(cache, quality);
     add_deferred_effects(cache, quality);
 }
 
@@ -610,7 +623,8 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
                                         "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
-                                        "deffer_fwd", "deffer_distort", "deffer_softbody"});
+                                        "deffer_fwd", "deffer_distort", "deffer_softbody",
+                                        "effects\\sun"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

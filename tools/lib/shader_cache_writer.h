@@ -147,7 +147,9 @@ shader_cache_def engine_shader_cache(u32 quality);
 // the fonts' "font/tsize=512", "font/tsize=1024" and "font/tsize=2048"
 // ("normal", "normal_z", "fullrgb", "fullrgb_z", "plain", "plain_z",
 // "glow": the glyph quads of font_renderer) and "loadingscr" ("normal" with
-// the progress map "t_bump", "no_map", "no_map_menu").
+// the progress map "t_bump", "no_map", "no_map_menu") and "effects\\sun"
+// ("normal": the sun sprite's quads of vertex declaration XYZCT, "t_base"
+// tinted and added behind the scene).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

@@ -1,6 +1,7 @@
 #include "texture_writers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -430,10 +431,25 @@ std::vector<std::string> demo_static_textures()
 {
     return {"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x", "_streamer\\bump",
             "invalid",            "noise",               "fractal",         "demo\\crate",
-            "demo\\ragdoll"};
+            "demo\\ragdoll",       "demo\\sun"};
 }
 
 namespace {
+
+// A white disc, opaque inside half its radius and fading to clear at its
+// edge.
+rgba_image sun_disc_image(u32 edge)
+{
+    rgba_image image = solid_image(edge, edge, 0xFFFFFFFF);
+    const float middle = float(edge) / 2;
+    for (u32 y = 0; y < edge; ++y)
+        for (u32 x = 0; x < edge; ++x) {
+            const float r = std::hypot(float(x) + 0.5f - middle, float(y) + 0.5f - middle) / middle;
+            const float alpha = std::clamp(2 - 2 * r, 0.0f, 1.0f);
+            image.pixels[(size_t(y) * edge + x) * 4 + 3] = u8(alpha * 255 + 0.5f);
+        }
+    return image;
+}
 
 // "sky/demo_clear": a cube of the sky's size, lighter faces above, and its
 // lighting coefficients (a blue constant term, a light from above).
@@ -472,6 +488,7 @@ bool write_demo_textures(const std::string& folder)
         {"invalid", 0, false, checker},
         {"demo/crate", 0, false, solid_image(64, 64, demo_crate_colour)},
         {"demo/ragdoll", 0, false, solid_image(64, 64, demo_ragdoll_colour)},
+        {"demo/sun", 7, true, sun_disc_image(64)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
     };

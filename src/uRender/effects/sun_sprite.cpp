@@ -19,8 +19,12 @@ namespace {
 
 // The far plane would clip a sprite drawn at the far distance itself.
 constexpr float sun_distance_fraction = 0.85f * 0.99f;
-// The sprite's depth range: behind everything the scene draws.
-constexpr float sun_depth_near = 0.99999f;
+// The sprite's depth: the front of the sky's range (r_skybox draws its box
+// of one metre at 0.99999 .. 1 and writes its depth), so the sky's depth
+// lets it through and everything the scene draws nearer hides it. Spread
+// over 0.99999 .. 1 like the sky, the sprite, far out, would fall behind
+// the sky's near box and never show.
+constexpr float sun_depth = 0.99999f;
 
 struct axes {
     _vector a, b;
@@ -48,9 +52,9 @@ sun_view frame_sun_view()
     return {camera.position, camera.far_distance, r_base_fov};
 }
 
-void sun_viewport(float near_depth)
+void sun_viewport(float near_depth, float far_depth)
 {
-    backend_mt.set_viewport(0, 0, s32(engine.render_width), s32(engine.render_height), near_depth, 1.0f);
+    backend_mt.set_viewport(0, 0, s32(engine.render_width), s32(engine.render_height), near_depth, far_depth);
 }
 
 } // namespace
@@ -86,9 +90,9 @@ void render_sun_sprite(const sun_sprite& sprite)
     std::memcpy(target, quad, sizeof(quad));
     backend_mt.vs_unlock(4, sizeof(effect_vertex));
     backend_mt.set_shader(static_cast<rshader*>(sprite.shader.get()), nullptr);
-    sun_viewport(sun_depth_near);
+    sun_viewport(sun_depth, sun_depth);
     backend_mt.dp_indexed(primitive_triangle_list, first, 4, 0, 2);
-    sun_viewport(0.0f);
+    sun_viewport(0.0f, 1.0f);
 }
 
 } // namespace urender

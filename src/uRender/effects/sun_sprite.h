@@ -1,7 +1,7 @@
 #pragma once
 // The sun sprite: one camera-facing quad far out along the direction to the
-// sun, squeezed to the back of the depth range so that everything of the
-// scene stays in front of it. The environment's sun effect
+// sun, drawn at the depth of the sky's front so that the sky lets it through
+// and everything of the scene stays in front of it. The environment's sun effect
 // (cenv_effect_sun_r, front/env_effects.h) draws it from the forward pass,
 // after the water and before the clouds.
 //

@@ -3,7 +3,8 @@
 // loads and game frames once it runs, the deferred shader reloads done once
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
-// stand, and a cloth drawn once its cloth shell feeds it.
+// stand, a cloth drawn once its cloth shell feeds it, and the sun sprite
+// drawn by the forward pass.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include "uRender/models/model_base.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/environment.h"
 #include "vEdiroz/objects/uobject.h"
 #include "shader_cache_writer.h"
 #include "level_writer.h"
@@ -155,16 +157,18 @@ TEST_F(render_engine, each_game_frame_ends_with_all_four_reports_the_renderers_a
     EXPECT_TRUE(support::level_running());
 }
 
-// The colour the last frame wrote into "$clr" at the point's place on
-// screen; false for a point behind the camera or off the screen.
-bool colour_at(const _vector& point, u8 (&rgba)[4])
+// The colour the last frame wrote into the target ("$clr" unless named)
+// at the point's place on screen; false for a point behind the camera or
+// off the screen.
+bool colour_at(const _vector& point, u8 (&rgba)[4],
+               urender::rtx_server_pc::target target = urender::rtx_server_pc::clr)
 {
     const _matrix& m = rimpl.frame_camera().view_projection;
     auto column = [&point, &m](float _vector::*axis) {
         return point.x * m.i.*axis + point.y * m.j.*axis + point.z * m.k.*axis + m.c.*axis;
     };
     const _vector clip = {column(&_vector::x), column(&_vector::y), column(&_vector::z), column(&_vector::w)};
-    urender::ogl_tex* clr = rimpl.targets()->get(urender::rtx_server_pc::clr)->render_target();
+    urender::ogl_tex* clr = rimpl.targets()->get(target)->render_target();
     if (clip.w <= 0 || !clr)
         return false;
     const float x = (clip.x / clip.w * 0.5f + 0.5f) * float(clr->width());
@@ -311,6 +315,46 @@ TEST_F(render_engine, a_cloth_fed_by_its_shell_draws_once_its_buffers_arrive_a_f
     EXPECT_NEAR(rgba[2], colour & 0xFF, 3);
 
     cphysics_shell::destroy(shell, 0);
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_stands_and_only_with_a_texture)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    r_flags |= r_flags_no_sector;
+    cenvironment& environment = *g_environment;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    // Up, ahead and to the left, clear of the row of crates and of what
+    // stands above it.
+    const float length = std::sqrt(0.4f * 0.4f + 0.45f * 0.45f + 1.0f);
+    const float toward[3] = {-0.4f / length, 0.45f / length, 1 / length};
+    std::copy(toward, toward + 3, environment.scene.sun_dir);
+    environment.sun_sprite_color = {1, 1, 1, 1};
+    environment.sun_sprite_radius = 0.05f;
+    const float dist = camera.far_distance * 0.85f * 0.99f;
+    const _vector sun = {camera.position.x + toward[0] * dist, camera.position.y + toward[1] * dist,
+                         camera.position.z + toward[2] * dist, 1};
+    auto sun_pixel = [&sun](u8 (&rgba)[4]) { return colour_at(sun, rgba, urender::rtx_server_pc::tmp0); };
+    support::frames(2);
+    u8 sky[4] = {};
+    ASSERT_TRUE(sun_pixel(sky)) << "the sun stands in view";
+    environment.set_sun_texture(str_shared("demo\\sun"));
+    const bool shown = support::frames_until([&] {
+        u8 rgba[4] = {};
+        return sun_pixel(rgba) && rgba[0] >= 250 && rgba[1] >= 250 && rgba[2] >= 250;
+    }, 20);
+    EXPECT_TRUE(shown) << "the white disc is added over the sky " << int(sky[0]) << " " << int(sky[1]) << " "
+                       << int(sky[2]);
+    environment.set_sun_texture(str_shared());
+    support::frames(2);
+    u8 after[4] = {};
+    ASSERT_TRUE(sun_pixel(after));
+    EXPECT_NEAR(after[0], sky[0], 3) << "without a texture the sun is gone";
+    EXPECT_NEAR(after[2], sky[2], 3);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
