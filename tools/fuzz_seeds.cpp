@@ -2023,7 +2023,7 @@ void anim_script_seeds(seed_folder& seeds)
         seeds.add("anim_script", vfx::anim_script(every, options));
     vfx::anim_state named;
     named.graph.version = 1;
-    named.graph.add(vfx::anim_block("state/transition"));
+    named.graph.add(vfx::transition_block({}));
     named.graph.add(vfx::static_motion_block({"idle"}));
     named.graph.add(vfx::anim_block(""));
     named.trans = {0, 1, 9};
