@@ -122,12 +122,8 @@ bool transition::start_ex(runtime_data* rd, u32 time, update_context& context, c
 
 void transition::stop_ex(runtime_data* rd, u32 time, update_context& context, int silent) const
 {
-    record_type& run = own(rd);
-    run.last_update = record_type::not_running;
-    run.amount = 0.0f;
-    if (run.from_block)
-        (void)stop_ex_one(rd, run.from_block, run.from_data, time, context, silent);
-    run.outer_from = nullptr;
+    base_transition::stop_ex(rd, time, context, silent);
+    own(rd).outer_from = nullptr;
     if (!silent && context.signals && on_stop_name.size() != 0)
         (void)context.signals->add(on_stop_name);
 }
