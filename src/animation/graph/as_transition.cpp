@@ -246,7 +246,7 @@ float param_transition::motion_speed(uskeleton::skeleton_value* skeleton, u16 fr
 
 float param_transition::transition_speed(const runtime_data* rd, update_context& context) const
 {
-    const float fallback = transition::transition_speed(rd, context);
+    const float own_speed = speed_of(speed);
     u16 motion = 0xFFFF;
     if (rd) {
         motion = static_cast<const record_type*>(rd)->animation;
@@ -256,8 +256,8 @@ float param_transition::transition_speed(const runtime_data* rd, update_context&
             motion = value.as_u16();
     }
     if (motion == 0xFFFF)
-        return fallback;
-    return motion_speed(context.skeleton_data, motion, 0xFFFF, fallback / context.time_scale) * context.time_scale;
+        return own_speed * context.time_scale;
+    return motion_speed(context.skeleton_data, motion, 0xFFFF, own_speed) * context.time_scale;
 }
 
 void param_transition::create_runtime_data(runtime_data*& rd, update_context& context) const

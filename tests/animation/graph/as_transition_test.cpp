@@ -14,6 +14,7 @@
 #include "core/archive/u_archive.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
+#include "pose_fixtures.h"
 
 namespace {
 
@@ -264,6 +265,41 @@ TEST_F(as_transition_run, the_parameter_transition_blends_at_its_own_speed_witho
     EXPECT_FLOAT_EQ(by_param.transition_speed(nullptr, env.context), 1.0f) << "a string: own";
     EXPECT_FLOAT_EQ(as::param_transition::motion_speed(nullptr, 0xFFFF, 0xFFFF, 3.0f), 3.0f);
     EXPECT_FLOAT_EQ(as::param_transition::motion_speed(nullptr, 4, 0xFFFF, 3.0f), 3.0f) << "no skeleton";
+}
+
+TEST_F(as_transition_run, the_parameter_transition_takes_the_named_motions_blend_in_rate)
+{
+    pose_test::posed_skeleton posed;
+    uskeleton::motion& walk = *posed.skeleton->motions->motions[pose_test::walk].first;
+    env.context.skeleton_data = posed.skeleton.get();
+    as::param_values values;
+    ASSERT_TRUE(values.push_back(uskeleton::variant_t<6>::uint16(pose_test::walk)));
+    env.context.params = &values;
+    env.context.time_scale = 0.5f;
+    as::param_transition by_param;
+    by_param.param = 0;
+    walk.accrue = 4.0f;
+    EXPECT_FLOAT_EQ(by_param.transition_speed(nullptr, env.context), 2.0f) << "the rate x time_scale";
+    env.context.time_scale = 0.0f;
+    EXPECT_EQ(by_param.transition_speed(nullptr, env.context), 0.0f) << "a stopped owner holds the blend";
+    env.context.time_scale = 0.5f;
+
+    walk.accrue = 1000.0f;
+    link_pin(by_param, 0, from_block);
+    link_pin(by_param, 1, to_block);
+    as::runtime_data* param_rd = nullptr;
+    as::runtime_data* source_rd = nullptr;
+    from_block.start(source_rd, 1000, env.context, str_shared());
+    ASSERT_TRUE(by_param.start(param_rd, &from_block, source_rd, 1000, env.context));
+    EXPECT_EQ(static_cast<as::param_transition_runtime_data*>(param_rd)->animation, 0xFFFF) << "until a pre-update";
+    u8* cursor = nullptr;
+    as::pre_update_context pre(env.context, nullptr, cursor, nullptr);
+    u32 end = 5000;
+    ASSERT_TRUE(by_param.pre_update(param_rd, 1000, end, 0, nullptr, pre));
+    EXPECT_EQ(static_cast<as::param_transition_runtime_data*>(param_rd)->animation, pose_test::walk);
+    EXPECT_EQ(end, 1000u) << "a rate of 1000 completes at once";
+    to_block.stop(as::base_transition::record(param_rd).to_data, 0, env.context, 0);
+    by_param.stop(param_rd, 1000, env.context, 0);
 }
 
 TEST_F(as_transition_run, a_random_transition_starts_toward_a_chosen_source_and_fails_without_one)
