@@ -124,21 +124,6 @@ TEST(sun_sprite, a_sun_without_shader_records_nothing)
     EXPECT_EQ(backend_mt.word_count(), words);
 }
 
-TEST(env_effects, the_renderer_makes_the_sun_for_kind_0_and_the_lightning_for_kind_1)
-{
-    env_effect_base* sun = rimpl.create_env_effect(0);
-    env_effect_base* lightning = rimpl.create_env_effect(1);
-    ASSERT_NE(sun, nullptr);
-    ASSERT_NE(lightning, nullptr);
-    EXPECT_EQ(sun->dcast_eff_sun(), sun);
-    EXPECT_EQ(sun->dcast_eff_lightning(), nullptr);
-    EXPECT_EQ(lightning->dcast_eff_lightning(), lightning);
-    EXPECT_EQ(lightning->dcast_eff_sun(), nullptr);
-    EXPECT_EQ(rimpl.create_env_effect(2), nullptr);
-    delete sun;
-    delete lightning;
-}
-
 // A renderer that hands out the real effects and counts them.
 class effect_server final : public urender::server {
 public:

@@ -176,7 +176,7 @@ TEST(renderer_objects, environment_effects_of_kinds_0_and_1_are_made_constructed
     EXPECT_EQ(sun->dcast_eff_lightning(), nullptr);
     EXPECT_EQ(lightning->dcast_eff_lightning(), lightning.get());
     EXPECT_EQ(lightning->dcast_eff_sun(), nullptr);
-    EXPECT_EQ(sun->dcast_eff_sun()->shader, nullptr) << "no sun texture yet";
+    EXPECT_EQ(sun->dcast_eff_sun()->sprite().shader, nullptr) << "no sun texture yet";
     for (u32 kind : {2u, 12u, 0xFFFFFFFFu})
         EXPECT_EQ(rimpl.create_env_effect(kind), nullptr) << kind;
 }
