@@ -59,11 +59,13 @@ void sun_viewport(float near_depth, float far_depth)
 
 } // namespace
 
-void sun_sprite_quad(const sun_sprite& sprite, const sun_view& view, effect_vertex (&out)[4])
+bool sun_sprite_quad(const sun_sprite& sprite, const sun_view& view, effect_vertex (&out)[4])
 {
     const _vector& d = sprite.direction;
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const _vector f = length > 0 ? _vector{-d.x / length, -d.y / length, -d.z / length, 0} : _vector{0, 0, 0, 0};
+    if (!(length > 0))
+        return false;
+    const _vector f = {-d.x / length, -d.y / length, -d.z / length, 0};
     const axes ab = across(f);
     const float dist = view.far_distance * sun_distance_fraction;
     const _vector c = along(view.eye, d, dist, d, 0);
@@ -73,6 +75,7 @@ void sun_sprite_quad(const sun_sprite& sprite, const sun_view& view, effect_vert
     out[1] = make_effect_vertex(along(c, ab.a, h, ab.b, h), colour, 0, 1);
     out[2] = make_effect_vertex(along(c, ab.a, -h, ab.b, -h), colour, 1, 0);
     out[3] = make_effect_vertex(along(c, ab.a, -h, ab.b, h), colour, 1, 1);
+    return true;
 }
 
 void render_sun_sprite(const sun_sprite& sprite)
@@ -80,7 +83,8 @@ void render_sun_sprite(const sun_sprite& sprite)
     if (!sprite.shader)
         return;
     effect_vertex quad[4];
-    sun_sprite_quad(sprite, frame_sun_view(), quad);
+    if (!sun_sprite_quad(sprite, frame_sun_view(), quad))
+        return;
     backend_mt.set_w(m4f_identity);
     backend_mt.st_geometry(declaration_effect_xyzct, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
     u32 first = 0;

@@ -23,10 +23,11 @@ struct sun_view {
 
 // The sprite's four corners, 0.85 × 0.99 of the far distance out along the
 // direction, half-size `size` of the view's height at the base field angle
-// there. A direction straight up or down takes its own pair of axes.
-void sun_sprite_quad(const sun_sprite& sprite, const sun_view& view, effect_vertex (&out)[4]);
+// there. A direction straight up or down takes its own pair of axes. False,
+// with nothing written, for a zero direction (no sun to face).
+bool sun_sprite_quad(const sun_sprite& sprite, const sun_view& view, effect_vertex (&out)[4]);
 
-// Records the sprite; nothing without a shader.
+// Records the sprite; nothing without a shader or a direction.
 void render_sun_sprite(const sun_sprite& sprite);
 
 } // namespace urender

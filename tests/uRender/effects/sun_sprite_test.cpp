@@ -41,7 +41,7 @@ TEST(sun_sprite, the_quad_is_a_square_far_out_towards_the_sun_for_every_directio
         sprite.direction = d;
         sprite.size = 0.05f;
         effect_vertex q[4];
-        urender::sun_sprite_quad(sprite, view, q);
+        ASSERT_TRUE(urender::sun_sprite_quad(sprite, view, q));
         SCOPED_TRACE(testing::Message() << d.x << " " << d.y << " " << d.z);
         // The centre lies along the direction at the far distance's share.
         EXPECT_NEAR((q[0].x + q[3].x) / 2, 10 + d.x * dist, 1e-3f);
@@ -56,6 +56,15 @@ TEST(sun_sprite, the_quad_is_a_square_far_out_towards_the_sun_for_every_directio
         for (const effect_vertex& v : q)
             EXPECT_NEAR((v.x - 10) * d.x + (v.y - 20) * d.y + (v.z - 30) * d.z, dist, 1e-2f);
     }
+}
+
+TEST(sun_sprite, a_zero_direction_gives_no_quad_rather_than_one_of_infinite_corners)
+{
+    sun_sprite sprite;
+    sprite.size = 0.1f;
+    effect_vertex q[4] = {};
+    EXPECT_FALSE(urender::sun_sprite_quad(sprite, {}, q));
+    EXPECT_EQ(q[0].x, 0.0f);
 }
 
 TEST(sun_sprite, corners_carry_the_texture_corners_in_drawing_order)
