@@ -1,0 +1,141 @@
+#include "uRender/lights/light_server.h"
+
+#include "physics/spatial/spatial_db.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/rlight.h"
+
+namespace urender {
+
+namespace {
+
+light_server* s_instance = nullptr;
+
+} // namespace
+
+light_server::light_server() { s_instance = this; }
+
+light_server::~light_server()
+{
+    // Proxies released from now on drop their rlight themselves.
+    if (s_instance == this)
+        s_instance = nullptr;
+    threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
+    m_dirty_queue.clear(true);
+    m_release_queue.clear(true);
+    m_shader_queue.clear(true);
+}
+
+light_server* light_server::instance() { return s_instance; }
+
+gtl::intrusive_ptr<light_proxy> light_server::create() { return gtl::intrusive_ptr<light_proxy>(new light_proxy); }
+
+void light_server::queue_dirty(light_proxy* proxy)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
+    // A proxy that finds no room is taken at its next change.
+    (void)grown(m_dirty_queue.push_back(gtl::intrusive_ptr<light_proxy>(proxy)), "light_server::dirty_queue");
+}
+
+void light_server::queue_release(gtl::intrusive_ptr<rlight>&& light)
+{
+    threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
+    // Without room the rlight dies here, on the releasing thread, instead.
+    (void)grown(m_release_queue.push_back(std::move(light)), "light_server::release_queue");
+}
+
+void light_server::queue_shader(rlight* light)
+{
+    threading::scoped_lock<threading::mutex> hold(m_shader_lock);
+    (void)grown(m_shader_queue.push_back(gtl::intrusive_ptr<rlight>(light)), "light_server::shader_queue");
+}
+
+void light_server::commit()
+{
+    u_vector<gtl::intrusive_ptr<light_proxy>> dirty;
+    u_vector<gtl::intrusive_ptr<rlight>> released;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
+        const u32 capacity = m_dirty_queue.size();
+        dirty = std::move(m_dirty_queue);
+        released = std::move(m_release_queue);
+        m_dirty_queue.reserve(capacity);
+    }
+    clear();
+    {
+        // The lock keeps dirty() of a game thread from queueing a proxy
+        // again while its flags are being cleared.
+        threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
+        for (gtl::intrusive_ptr<light_proxy>& proxy : dirty) {
+            if (!proxy->render_light)
+                proxy->render_light = gtl::intrusive_ptr<rlight>(new rlight(g_spatial_space));
+            proxy->render_light->commit_state(proxy->data);
+        }
+    }
+    dirty.clear(true);
+    released.clear(true);
+
+    u_vector<gtl::intrusive_ptr<rlight>> stale;
+    {
+        threading::scoped_lock<threading::mutex> hold(m_shader_lock);
+        stale = std::move(m_shader_queue);
+    }
+    for (gtl::intrusive_ptr<rlight>& light : stale)
+        light->shader_compile();
+}
+
+template <u32 Capacity>
+bool smap_allocator<Capacity>::fits(s32 x, s32 y, s32 side) const
+{
+    const s32 x1 = x + side - 1;
+    const s32 y1 = y + side - 1;
+    if (x1 >= size || y1 >= size)
+        return false;
+    for (u32 i = 0; i < rect_count; ++i) {
+        const smap_rect& r = rects[i];
+        if (r.x1 >= x && r.y1 >= y && r.x0 <= x1 && r.y0 <= y1)
+            return false;
+    }
+    return true;
+}
+
+template <u32 Capacity>
+bool smap_allocator<Capacity>::push(smap_rect& out, u32 side)
+{
+    if (rect_count > Capacity - 2)
+        return false;
+    const s32 s = s32(side);
+    if (rect_count == 0) {
+        if (s > size)
+            return false;
+        out = {0, 0, s - 1, s - 1};
+        _add(out);
+        return true;
+    }
+    for (u32 i = 0; i < corner_count; ++i) {
+        const corner c = corners[i];
+        if (!fits(c.x, c.y, s))
+            continue;
+        for (u32 j = i + 1; j < corner_count; ++j)
+            corners[j - 1] = corners[j];
+        --corner_count;
+        out = {c.x, c.y, c.x + s - 1, c.y + s - 1};
+        _add(out);
+        return true;
+    }
+    return false;
+}
+
+template <u32 Capacity>
+void smap_allocator<Capacity>::_add(const smap_rect& rect)
+{
+    if (rect_count < Capacity)
+        rects[rect_count++] = rect;
+    if (rect.x1 + 1 < size && rect.y0 < size && corner_count < Capacity)
+        corners[corner_count++] = {rect.x1 + 1, rect.y0};
+    if (rect.x0 < size && rect.y1 + 1 < size && corner_count < Capacity)
+        corners[corner_count++] = {rect.x0, rect.y1 + 1};
+}
+
+template class smap_allocator<128>;
+
+} // namespace urender

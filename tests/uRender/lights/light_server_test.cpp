@@ -1,0 +1,175 @@
+// The light server: the game-to-renderer queues, the commit and the
+// shadow-map page allocator.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "physics/spatial/spatial_db.h"
+#include "uRender/front/server.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
+
+namespace {
+
+namespace lf = urender::light_flags;
+
+// Records the shaders the lights ask for.
+struct shader_recorder : urender::server {
+    urender::shader_ptr create_shader(const char* effect, const char* textures, const char* defines, u32 index,
+                                      const char* tag) override
+    {
+        (void)defines;
+        (void)index;
+        (void)tag;
+        made.push_back(std::string(effect) + " " + textures);
+        return urender::shader_ptr(new urender::shader);
+    }
+    std::vector<std::string> made;
+};
+
+struct light_server_test : ::testing::Test {
+    void SetUp() override
+    {
+        saved_render = g_render;
+        g_render = &render;
+        saved_space = g_spatial_space;
+        g_spatial_space = &space;
+    }
+    void TearDown() override
+    {
+        g_render = saved_render;
+        g_spatial_space = saved_space;
+    }
+
+    shader_recorder render;
+    urender::server* saved_render = nullptr;
+    uSpatialDB space;
+    uSpatialDB* saved_space = nullptr;
+    urender::light_server lights;
+};
+
+TEST_F(light_server_test, a_default_light_committed_exists_but_is_not_registered)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    ASSERT_TRUE(proxy);
+    proxy->dirty();
+    lights.commit();
+    ASSERT_TRUE(proxy->render_light);
+    EXPECT_FALSE(proxy->render_light->registered());
+    EXPECT_EQ(proxy->render_light->data.type(), urender::light_spot_normal);
+    ASSERT_EQ(render.made.size(), 1u);
+    EXPECT_EQ(render.made[0], "accum_local/spot_normal=1 t_lmap=fx\\fx_gradient");
+}
+
+TEST_F(light_server_test, an_enabled_light_is_registered_at_the_next_commit_and_compiled_once)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    proxy->data.position = {1, 2, 3};
+    proxy->notify_change(true);
+    proxy->data.flags |= lf::enabled;
+    proxy->notify_change();
+    EXPECT_FALSE(proxy->render_light) << "nothing before the commit";
+    lights.commit();
+    ASSERT_TRUE(proxy->render_light);
+    EXPECT_TRUE(proxy->render_light->registered());
+    EXPECT_EQ(proxy->data.flags & lf::dirty_queued, 0u);
+    EXPECT_TRUE(proxy->render_light->shader_get());
+    proxy->notify_change();
+    proxy->data.color = {0, 1, 0, 1};
+    lights.commit();
+    EXPECT_EQ(render.made.size(), 1u) << "a colour needs no new shader";
+    EXPECT_EQ(proxy->render_light->data.color.y, 1);
+}
+
+TEST_F(light_server_test, an_omni_shadowed_light_with_a_partial_face_mask_gets_the_omni_normal_shader_too)
+{
+    gtl::intrusive_ptr<urender::light_proxy> full = lights.create();
+    full->data.flags = (full->data.flags & ~lf::type_mask) | urender::light_omni_shadowed;
+    full->dirty();
+    gtl::intrusive_ptr<urender::light_proxy> one_face = lights.create();
+    one_face->data.flags =
+        (one_face->data.flags & ~(lf::type_mask | lf::faces_mask)) | urender::light_omni_shadowed | (1u << lf::faces_shift);
+    one_face->dirty();
+    lights.commit();
+    EXPECT_FALSE(full->render_light->shader_alternative());
+    EXPECT_TRUE(one_face->render_light->shader_alternative());
+    ASSERT_EQ(render.made.size(), 3u);
+    EXPECT_EQ(render.made[2], "accum_local/omni_normal=1 t_lmap=fx\\fx_gradient");
+}
+
+TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    proxy->data.position = {0, 0, 0};
+    proxy->data.flags |= lf::enabled;
+    proxy->dirty();
+    lights.commit();
+    gtl::weak_ptr<urender::rlight> seen(proxy->render_light.get());
+    proxy = nullptr;
+    EXPECT_TRUE(seen.get()) << "kept for the main thread";
+    lights.commit();
+    EXPECT_FALSE(seen.get());
+}
+
+TEST(light_proxy, without_a_light_server_a_released_proxy_drops_its_light)
+{
+    ASSERT_EQ(urender::light_server::instance(), nullptr);
+    gtl::intrusive_ptr<urender::light_proxy> proxy(new urender::light_proxy);
+    proxy->dirty();
+    proxy->render_light = gtl::intrusive_ptr<urender::rlight>(new urender::rlight);
+    gtl::weak_ptr<urender::rlight> seen(proxy->render_light.get());
+    proxy = nullptr;
+    EXPECT_FALSE(seen.get());
+}
+
+struct placement {
+    s32 x, y;
+};
+
+std::vector<placement> place(const std::vector<u32>& sizes, std::vector<u32>* refused = nullptr)
+{
+    urender::smap_allocator<128> page;
+    std::vector<placement> out;
+    for (u32 size : sizes) {
+        urender::smap_allocator<128>::smap_rect r{};
+        if (page.push(r, size))
+            out.push_back({r.x0, r.y0});
+        else if (refused)
+            refused->push_back(size);
+    }
+    return out;
+}
+
+TEST(smap_allocator, nine_of_the_largest_fill_a_page_and_the_tenth_is_refused)
+{
+    std::vector<u32> refused;
+    const std::vector<placement> got = place(std::vector<u32>(10, 682), &refused);
+    const placement expected[] = {{0, 0},      {682, 0},     {0, 682},     {1364, 0},   {682, 682},
+                                  {0, 1364},   {1364, 682},  {682, 1364},  {1364, 1364}};
+    ASSERT_EQ(got.size(), 9u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].x, expected[i].x) << i;
+        EXPECT_EQ(got[i].y, expected[i].y) << i;
+    }
+    EXPECT_EQ(refused.size(), 1u);
+}
+
+TEST(smap_allocator, mixed_sizes_take_the_first_corner_that_fits)
+{
+    const std::vector<placement> got = place({682, 400, 400, 300, 300, 300});
+    const placement expected[] = {{0, 0}, {682, 0}, {0, 682}, {1082, 0}, {682, 400}, {0, 1082}};
+    ASSERT_EQ(got.size(), 6u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].x, expected[i].x) << i;
+        EXPECT_EQ(got[i].y, expected[i].y) << i;
+    }
+}
+
+TEST(smap_allocator, a_page_takes_at_most_127_squares)
+{
+    EXPECT_EQ(place(std::vector<u32>(200, 32)).size(), 127u);
+}
+
+} // namespace
