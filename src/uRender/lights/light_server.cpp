@@ -1,8 +1,14 @@
 #include "uRender/lights/light_server.h"
 
+#include <cmath>
+
 #include "physics/spatial/spatial_db.h"
+#include "uRender/effects/ssa.h"
+#include "uRender/front/crender.h"
+#include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/rlight.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace urender {
 
@@ -81,6 +87,78 @@ void light_server::commit()
     }
     for (gtl::intrusive_ptr<rlight>& light : stale)
         light->shader_compile();
+}
+
+void light_server::clear()
+{
+    m_unshadowed.clear();
+    m_shadowed.clear();
+}
+
+bool light_server::need_lights(u32 presentation_mode)
+{
+    const u32 bit = presentation_mode - 2;
+    return bit > 16 || (0x207Cu >> bit) & 1;
+}
+
+bool light_server::need_lights() const { return need_lights(g_presentation_mode); }
+
+void light_server::add_light(rlight* light)
+{
+    const u32 frame = engine.frame();
+    if (light->added_frame == frame)
+        return;
+    light->added_frame = frame;
+    if (!(light->data.flags & light_flags::enabled) || !light->shader_get())
+        return;
+    if (light->data.range < 0.01f)
+        return;
+    const _vector colour = light->final_color();
+    if (colour.x + colour.y + colour.z + colour.w < 0.001f)
+        return;
+    const _vector& camera = scene_view().camera_position;
+    const _vec3<float> d = {light->center.x - camera.x, light->center.y - camera.y, light->center.z - camera.z};
+    if (light->data.range / (d.x * d.x + d.y * d.y + d.z * d.z + 1e-5f) < rt_ssa_discard)
+        return;
+    light_lod_view view;
+    view.camera = {camera.x, camera.y, camera.z};
+    view.frame = frame;
+    if (!(light->compute_lod(view) >= 0.001f))
+        return;
+    export_light(light);
+}
+
+// Unshadowed types go to their list; shadowed ones to theirs, where the
+// frame finds them without a shadow-caster gather yet.
+void light_server::export_light(rlight* light)
+{
+    const u32 type = light->data.type();
+    if (type == light_none || type == light_omni_shadowed)
+        return;
+    threading::scoped_lock<threading::mutex> hold(m_v_lock);
+    u_vector<rlight*>& list = light_type_shadowed(type) ? m_shadowed : m_unshadowed;
+    (void)grown(list.push_back(light), "light_server::lights");
+}
+
+void light_server::allocate(u_vector<rlight*>& out, u_vector<rlight*>& in, u16 page, bool with_volumetric)
+{
+    smap_allocator<128> atlas;
+    u32 kept = 0;
+    for (rlight* light : in) {
+        if (!light)
+            continue;
+        smap_allocator<128>::smap_rect rect;
+        const bool skipped = !with_volumetric && (light->data.flags & light_flags::volumetric);
+        if (!skipped && atlas.push(rect, light->smap_size) && out.push_back(light)) {
+            light->smap_x = u16(rect.x0);
+            light->smap_y = u16(rect.y0);
+            light->smap_page = page;
+            continue;
+        }
+        in[kept++] = light;
+    }
+    // Shrinking never fails.
+    (void)in.resize(kept);
 }
 
 template <u32 Capacity>

@@ -3,13 +3,15 @@
 // light server at start-up and drives it from the frame: commit takes in
 // the game's light changes of the frame (the proxies queued by dirty() and
 // the rlights of released proxies) and compiles the shaders that went
-// stale; update and the flush of pending occlusion queries follow. The
-// lights found by the scene gather, their shadow-map atlas and their
-// accumulation come with the rest of the light server's work; until then
-// the frame's queries answer as a server without visible lights.
+// stale; the scene gather then offers every light it finds in view to
+// add_light, which culls it and files it in the frame's unshadowed or
+// shadowed list; allocate places shadowed lights on 2048-texel atlas pages.
+// The shadow maps and the accumulation of the lists come with the rest of
+// the light server's work.
 //
 // Threads: create and the queueing of proxies and shaders on any thread;
-// everything else on the main thread.
+// add_light on the gathering threads (the lists are appended under
+// "light_server::v_lock"); everything else on the main thread.
 
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -74,18 +76,37 @@ public:
     // A light whose shader must be compiled at the next commit.
     void queue_shader(rlight* light);
 
+    // ---- the frame's lights ----
+    // Offers a light found by the scene gather: a light already taken this
+    // frame, off, without shader, too small, dark, too small on screen or of
+    // no level of detail is dropped for the frame. Gathering threads.
+    void add_light(rlight* light);
+    // Places lights of `in` on atlas page `page` (largest first is the
+    // caller's order): each placed light gets its square and moves to `out`;
+    // the rest stay in `in`, in order. Volumetric lights only when asked.
+    void allocate(u_vector<rlight*>& out, u_vector<rlight*>& in, u16 page, bool with_volumetric);
+    const u_vector<rlight*>& unshadowed() const { return m_unshadowed; }
+    const u_vector<rlight*>& shadowed() const { return m_shadowed; }
+
     void update() {}
     void flush_loccq() {}
-    // Drops the frame's lists (a context reset, the renderer's tear-down).
-    void clear() {}
-    // The view must gather lights (the presentation mode draws them).
-    bool need_lights() const { return false; }
+    // Empties the frame's lists (a context reset, the renderer's tear-down).
+    void clear();
+    // The view must gather lights: false in the presentation modes that
+    // draw no lights (2, 3, 9 to 14, 16 to 18).
+    static bool need_lights(u32 presentation_mode);
+    bool need_lights() const;
     // The frame draws the sun (its shadows and accumulation).
     bool need_sun() const { return false; }
     // Empties the queue of volumetric lights and frees its storage.
     void free_volumetric_queue() {}
 
 private:
+    void export_light(rlight* light);
+
+    threading::mutex m_v_lock{"light_server::v_lock"};
+    u_vector<rlight*> m_unshadowed;
+    u_vector<rlight*> m_shadowed;
     threading::spin_lock m_queue_lock;
     u_vector<gtl::intrusive_ptr<light_proxy>> m_dirty_queue;
     u_vector<gtl::intrusive_ptr<rlight>> m_release_queue;

@@ -12,6 +12,7 @@
 #include "uRender/lights/light_server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/coloranim.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace urender {
 
@@ -99,7 +100,7 @@ void set_sun_light(rlight* light) { s_sun = light; }
 
 rlight::rlight(uspatial::dbase* database) : entity(database)
 {
-    type_flags.fetch_or(spatial_light_bit);
+    type_flags.fetch_or(query_flag::light);
     data.flags |= light_flags::shader_stale;
 }
 
@@ -204,7 +205,7 @@ void rlight::spatial_move()
     }
     if (finite_sphere(center, radius))
         entity::spatial_move();
-    type_flags.fetch_or(sector_stale_bit);
+    type_flags.fetch_or(query_flag::sector_dirty);
 }
 
 _vector rlight::spatial_sector_point() const { return {data.position.x, data.position.y, data.position.z, 0}; }

@@ -1,10 +1,10 @@
 #pragma once
 // rlight: the renderer's copy of a dynamic light (light.h tells the two
-// sides apart). It is a spatial entity (type bit 0x4, the mark by which
-// gathers find lights) carrying the committed record and what the renderer
-// derives from it: the bounding sphere, the box transform that maps the unit
-// volume mesh onto the light, the accumulation shader, the level of detail
-// and the shadow-map square with its view-projection.
+// sides apart). It is a spatial entity (type bit query_flag::light, the
+// mark by which gathers find lights) carrying the committed record and what
+// the renderer derives from it: the bounding sphere, the box transform that
+// maps the unit volume mesh onto the light, the accumulation shader, the
+// level of detail and the shadow-map square with its view-projection.
 //
 // The light server (light_server.h) creates an rlight at the first commit
 // of a proxy and copies the proxy's record in with commit_state once per
@@ -46,10 +46,6 @@ struct light_camera {
 
 class rlight : public uspatial::entity, public light {
 public:
-    // The type bit by which gathers find lights; the high bit marks the
-    // sector as unknown until the next level-of-detail computation.
-    static constexpr u16 spatial_light_bit = 0x4;
-    static constexpr u16 sector_stale_bit = 0x8000;
     static constexpr u32 smap_size_min = 32;
     static constexpr u32 smap_size_max = 682;
 

@@ -124,6 +124,78 @@ TEST(light_proxy, without_a_light_server_a_released_proxy_drops_its_light)
     EXPECT_FALSE(seen.get());
 }
 
+// An enabled light at `at`, committed.
+gtl::intrusive_ptr<urender::light_proxy> lit(urender::light_server& lights, u32 type, _vec3<float> at)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    proxy->data.flags = (proxy->data.flags & ~lf::type_mask) | type | lf::enabled;
+    proxy->data.position = at;
+    proxy->dirty();
+    return proxy;
+}
+
+TEST_F(light_server_test, offered_lights_are_listed_once_a_frame_by_kind_and_dark_or_off_ones_not)
+{
+    gtl::intrusive_ptr<urender::light_proxy> spot = lit(lights, urender::light_spot_normal, {0, 0, 5});
+    gtl::intrusive_ptr<urender::light_proxy> shadowed = lit(lights, urender::light_spot_shadowed, {0, 0, 6});
+    gtl::intrusive_ptr<urender::light_proxy> dark = lit(lights, urender::light_omni_normal, {0, 0, 7});
+    dark->data.color = {0, 0, 0, 0};
+    gtl::intrusive_ptr<urender::light_proxy> off = lit(lights, urender::light_omni_normal, {0, 0, 8});
+    off->data.flags &= ~lf::enabled;
+    lights.commit();
+    for (auto* proxy : {spot.get(), shadowed.get(), dark.get(), off.get(), spot.get()})
+        lights.add_light(proxy->render_light.get());
+    ASSERT_EQ(lights.unshadowed().size(), 1u) << "the second offer of the frame is ignored";
+    EXPECT_EQ(lights.unshadowed()[0], spot->render_light.get());
+    ASSERT_EQ(lights.shadowed().size(), 1u);
+    EXPECT_EQ(lights.shadowed()[0], shadowed->render_light.get());
+    lights.commit();
+    EXPECT_TRUE(lights.unshadowed().empty()) << "a commit starts the next frame's lists";
+}
+
+TEST_F(light_server_test, ten_of_the_largest_maps_fill_page_0_and_start_page_1)
+{
+    std::vector<gtl::intrusive_ptr<urender::rlight>> owned;
+    u_vector<urender::rlight*> in;
+    for (int i = 0; i < 10; ++i) {
+        owned.emplace_back(new urender::rlight);
+        owned.back()->smap_size = 682;
+        ASSERT_TRUE(in.push_back(owned.back().get()));
+    }
+    owned[3]->data.flags |= lf::volumetric;
+    u_vector<urender::rlight*> placed;
+    lights.allocate(placed, in, 0, false);
+    EXPECT_EQ(placed.size(), 9u);
+    ASSERT_EQ(in.size(), 1u) << "the volumetric light waits";
+    EXPECT_EQ(in[0], owned[3].get());
+    lights.allocate(placed, in, 0, true);
+    EXPECT_TRUE(in.empty());
+
+    in.clear();
+    placed.clear();
+    for (auto& light : owned)
+        ASSERT_TRUE(in.push_back(light.get()));
+    lights.allocate(placed, in, 0, true);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(placed[8]->smap_x, 1364);
+    EXPECT_EQ(placed[8]->smap_y, 1364);
+    lights.allocate(placed, in, 1, true);
+    EXPECT_EQ(owned[9]->smap_page, 1);
+    EXPECT_EQ(owned[9]->smap_x, 0);
+    EXPECT_EQ(owned[9]->smap_y, 0);
+}
+
+TEST(light_server_modes, lights_are_needed_in_the_modes_that_draw_them)
+{
+    EXPECT_TRUE(urender::light_server::need_lights(0));
+    EXPECT_TRUE(urender::light_server::need_lights(19));
+    EXPECT_TRUE(urender::light_server::need_lights(0xFFFFFFFFu));
+    EXPECT_FALSE(urender::light_server::need_lights(2));
+    EXPECT_FALSE(urender::light_server::need_lights(9));
+    EXPECT_TRUE(urender::light_server::need_lights(15));
+    EXPECT_FALSE(urender::light_server::need_lights(18));
+}
+
 struct placement {
     s32 x, y;
 };

@@ -13,6 +13,7 @@
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light.h"
 #include "uRender/lights/rlight.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST(rlight_commit, a_light_never_placed_moves_at_every_commit_and_stays_out_of_
     d.position = {1, 2, 3};
     l.commit_state(d);
     EXPECT_TRUE(l.registered());
-    EXPECT_NE(l.type_flags.load() & rlight::spatial_light_bit, 0);
+    EXPECT_NE(l.type_flags.load() & query_flag::light, 0);
     d.flags &= ~lf::enabled;
     l.commit_state(d);
     EXPECT_FALSE(l.registered());
