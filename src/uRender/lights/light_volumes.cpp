@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "core/log/debug.h"
+#include "uRender/lights/lights_local.h"
 
 namespace urender {
 
@@ -12,13 +13,7 @@ namespace {
 constexpr u32 most_vertices = 92;
 constexpr u32 most_triangles = 180;
 
-_vec3<float> sub(const _vec3<float>& a, const _vec3<float>& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(const _vec3<float>& a, const _vec3<float>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-_vec3<float> cross(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-_vec3<float> scaled(const _vec3<float>& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+using namespace lights_local;
 
 // The point at `t` of the great-circle arc from a to b (unit vectors).
 _vec3<float> slerp(const _vec3<float>& a, const _vec3<float>& b, float t)

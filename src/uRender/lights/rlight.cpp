@@ -10,6 +10,7 @@
 #include "uRender/effects/ssa.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/lights/lights_local.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/objects/uobject.h"
@@ -18,29 +19,12 @@ namespace urender {
 
 namespace {
 
+using namespace lights_local;
+
 rlight* s_sun = nullptr;
 
 // The shader is rebuilt when one of these changes (with the texture name).
 constexpr u32 shader_bits = light_flags::tric | light_flags::type_mask | light_flags::faces_mask;
-
-float dot3(const _vec3<float>& a, const _vec3<float>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-_vec3<float> cross3(const _vec3<float>& a, const _vec3<float>& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-_vec3<float> normalized(const _vec3<float>& v)
-{
-    const float length = std::sqrt(dot3(v, v));
-    return length > 0 ? _vec3<float>{v.x / length, v.y / length, v.z / length} : v;
-}
-
-float distance3(const _vec3<float>& a, const _vec3<float>& b)
-{
-    const _vec3<float> d = {a.x - b.x, a.y - b.y, a.z - b.z};
-    return std::sqrt(dot3(d, d));
-}
 
 // Zero for a zero scale, so that a flat light maps to a flat box instead
 // of infinities.
@@ -61,8 +45,8 @@ light_basis basis_of(const light_data& data)
 {
     light_basis b;
     b.z = data.direction;
-    b.y = normalized(cross3(data.direction, data.axis));
-    b.x = normalized(cross3(b.y, data.direction));
+    b.y = normalized(cross(data.direction, data.axis));
+    b.x = normalized(cross(b.y, data.direction));
     return b;
 }
 
@@ -76,7 +60,7 @@ _matrix view_of(const light_basis& b, const _vec3<float>& origin, const _vec3<fl
     return {{x.x, y.x, z.x, 0},
             {x.y, y.y, z.y, 0},
             {x.z, y.z, z.z, 0},
-            {-dot3(origin, x), -dot3(origin, y), -dot3(origin, z), 1}};
+            {-dot(origin, x), -dot(origin, y), -dot(origin, z), 1}};
 }
 
 // Depth 0 at `near`, 1 at `far`, over w = z.
@@ -118,7 +102,7 @@ bool rlight::moved_by(const light_data& next) const
                       close(data.position.y, next.position.y, 0.001f) &&
                       close(data.position.z, next.position.z, 0.001f) &&
                       close(data.range, next.range, std::fmax(0.1f * next.range, 0.001f)) &&
-                      close(data.cone, next.cone, 1e-5f) && 1 - dot3(data.direction, next.direction) < 1e-5f;
+                      close(data.cone, next.cone, 1e-5f) && 1 - dot(data.direction, next.direction) < 1e-5f;
     return !same;
 }
 
@@ -221,7 +205,7 @@ float rlight::compute_lod(const light_lod_view& view)
 
 float rlight::compute_lod_internal(const light_lod_view& view)
 {
-    const float d = distance3(view.camera, data.position);
+    const float d = distance(view.camera, data.position);
     const float gap = d - data.range;
     const u32 delay = gap >= 1 ? light_lod_delay(gap, urandom::primary.draw()) : 0;
     lod_frame.store(view.frame + 1 + delay, std::memory_order_relaxed);
@@ -235,7 +219,7 @@ void rlight::compute_rparams(const _vec3<float>& camera)
 {
     // Written so that a light never placed (NaN) keeps NaN down to the
     // size, which then becomes the smallest.
-    const float outside = distance3(camera, center) - radius;
+    const float outside = distance(camera, center) - radius;
     const float e = outside < 0 ? 0 : outside;
     const float k = std::clamp(data.range * data.range / (e * e + 1), 1e-7f, 1.0f);
     const float size = 682 * r_lod_shadow_quality * std::pow(data.cone / std::numbers::pi_v<float>, 0.25f) *
@@ -316,7 +300,7 @@ bool rlight::contact_nearplane(const light_camera& camera) const
     const float h = n / std::cos(camera.fov * camera.aspect * degrees / 2);
     const float v = n / std::cos(camera.fov * degrees / 2);
     const float reach = std::fmax(std::fmax(n, h), std::fmax(v, std::sqrt(h * h + v * v)));
-    return radius * 1.01f + reach >= distance3(camera.position, center);
+    return radius * 1.01f + reach >= distance(camera.position, center);
 }
 
 float light_lod_value(float distance, float range, float limit, float inverse, float path_distance)
