@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "core/math/urandom.h"
 #include "physics/spatial/spatial_db.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/rlight.h"
+#include "uRender/sectors/visibility_context.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace urender {
@@ -123,21 +125,83 @@ void light_server::add_light(rlight* light)
     light_lod_view view;
     view.camera = {camera.x, camera.y, camera.z};
     view.frame = frame;
+    const u32 type = light->data.type();
+    if (light_type_shadowed(type) && !seen(light, visible_shape_of(type), frame))
+        return;
     if (!(light->compute_lod(view) >= 0.001f))
         return;
     export_light(light);
 }
 
+light_server::visible_shape light_server::visible_shape_of(u32 type)
+{
+    switch (type) {
+    case light_omni_shadowed:
+        return visible_shape::sphere;
+    case light_spot_shadowed:
+        return visible_shape::cone;
+    case light_quad_shadowed:
+        return visible_shape::sphere_part;
+    default:
+        return visible_shape::box;
+    }
+}
+
+// Tests the light's volume against the depth of an earlier frame; a light
+// found visible is tested again only after 3 to 14 frames.
+bool light_server::seen(rlight* light, visible_shape shape, u32 frame)
+{
+    if (frame < light->vis_frame)
+        return true;
+    visibility_context visibility;
+    visibility.fetch();
+    bool visible = true;
+    switch (shape) {
+    case visible_shape::sphere:
+        visible = visibility.visible_sphere_mdl(light->xform);
+        break;
+    case visible_shape::cone:
+        visible = visibility.visible_cone_mdl(light->xform);
+        break;
+    case visible_shape::sphere_part:
+        visible = visibility.visible_sphere_part_mdl(light->xform);
+        break;
+    case visible_shape::box:
+        visible = visibility.visible_box_mdl(light->xform);
+        break;
+    }
+    light->vis_frame = visible ? frame + 3 + urandom::primary.draw() % 12 : frame + 1;
+    return visible;
+}
+
 // Unshadowed types go to their list; shadowed ones to theirs, where the
-// frame finds them without a shadow-caster gather yet.
+// frame finds them without a shadow-caster gather yet. An omni shadowed
+// light is split into its six cube faces.
 void light_server::export_light(rlight* light)
 {
     const u32 type = light->data.type();
-    if (type == light_none || type == light_omni_shadowed)
+    if (type == light_none)
         return;
+    if (type == light_omni_shadowed) {
+        export_faces(light);
+        return;
+    }
     threading::scoped_lock<threading::mutex> hold(m_v_lock);
     u_vector<rlight*>& list = light_type_shadowed(type) ? m_shadowed : m_unshadowed;
     (void)grown(list.push_back(light), "light_server::lights");
+}
+
+void light_server::export_faces(rlight* light)
+{
+    const u32 frame = engine.frame();
+    for (u32 f = 0; f < 6; ++f) {
+        rlight* face = light->prepare_face(f);
+        const bool shadowed = (light->data.faces() >> f) & 1;
+        if (shadowed && !seen(face, visible_shape::sphere_part, frame))
+            continue;
+        threading::scoped_lock<threading::mutex> hold(m_v_lock);
+        (void)grown((shadowed ? m_shadowed : m_unshadowed).push_back(face), "light_server::lights");
+    }
 }
 
 void light_server::allocate(u_vector<rlight*>& out, u_vector<rlight*>& in, u16 page, bool with_volumetric)

@@ -102,7 +102,11 @@ public:
     void free_volumetric_queue() {}
 
 private:
+    enum class visible_shape : u8 { sphere, cone, sphere_part, box };
+    static visible_shape visible_shape_of(u32 type);
+    static bool seen(rlight* light, visible_shape shape, u32 frame);
     void export_light(rlight* light);
+    void export_faces(rlight* light);
 
     threading::mutex m_v_lock{"light_server::v_lock"};
     u_vector<rlight*> m_unshadowed;

@@ -179,6 +179,44 @@ void rlight::shader_compile()
     data.flags &= ~light_flags::shader_stale;
 }
 
+// Face f's direction and axis in the light's face frame X = axis,
+// Y = axis x direction, Z = direction (a is the cube-map up vector crossed
+// with d).
+constexpr float face_frames[6][2][3] = {
+    {{1, 0, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {1, 0, 0}},
+    {{0, -1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}},  {{0, 0, -1}, {-1, 0, 0}},
+};
+
+rlight* rlight::prepare_face(u32 f)
+{
+    light_data record = data;
+    record.flags &= ~(light_flags::enabled | light_flags::shader_stale | light_flags::dirty_queued);
+    record.cone = std::numbers::pi_v<float> / 2;
+    const _vec3<float> x = data.axis;
+    const _vec3<float> y = normalized(cross(data.axis, data.direction));
+    const _vec3<float> z = data.direction;
+    const auto in_frame = [&](const float (&v)[3]) {
+        return _vec3<float>{v[0] * x.x + v[1] * y.x + v[2] * z.x, v[0] * x.y + v[1] * y.y + v[2] * z.y,
+                            v[0] * x.z + v[1] * y.z + v[2] * z.z};
+    };
+    record.direction = in_frame(face_frames[f][0]);
+    record.axis = in_frame(face_frames[f][1]);
+
+    gtl::intrusive_ptr<rlight>& face = faces[f];
+    if (!face) {
+        // Born with the record's shader bits, so that the commit below
+        // never asks for a shader of its own.
+        face = gtl::intrusive_ptr<rlight>(new rlight(nullptr));
+        face->data.flags = record.flags;
+        face->data.texture = record.texture;
+    }
+    face->data.flags &= ~light_flags::shader_stale;
+    face->commit_state(record);
+    face->sector = sector;
+    face->m_shader = (data.faces() >> f) & 1 ? m_shader : m_shader_alt;
+    return face.get();
+}
+
 void rlight::spatial_move()
 {
     _vec3<float> c;

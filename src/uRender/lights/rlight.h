@@ -67,6 +67,13 @@ public:
     static void shader_names(const light_data& data, u32 type, char* name, u32 name_size, char* textures,
                              u32 textures_size);
 
+    // Cube face f (0..5) of an omni shadowed light: made at the first call,
+    // given the parent's record turned to face f (a 90-degree light that is
+    // never registered) and the parent's shader, or its omni_normal shader
+    // when face f casts no shadow. Main thread or one gathering thread at a
+    // time for a given light (the frame takes a light once).
+    rlight* prepare_face(u32 f);
+
     void spatial_move() override;
     _vector spatial_sector_point() const override;
     void* dcast_light() override { return static_cast<light*>(this); }
@@ -102,6 +109,8 @@ public:
     u16 smap_x = 0;
     u16 smap_y = 0;
     u16 smap_page = 0;
+    // The cube faces of an omni shadowed light, made on demand.
+    gtl::intrusive_ptr<rlight> faces[6];
 
 private:
     bool moved_by(const light_data& next) const;

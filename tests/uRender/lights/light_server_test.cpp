@@ -153,6 +153,32 @@ TEST_F(light_server_test, offered_lights_are_listed_once_a_frame_by_kind_and_dar
     EXPECT_TRUE(lights.unshadowed().empty()) << "a commit starts the next frame's lists";
 }
 
+TEST_F(light_server_test, an_omni_shadowed_light_is_listed_as_six_faces_shadowed_by_its_mask)
+{
+    gtl::intrusive_ptr<urender::light_proxy> omni = lit(lights, urender::light_omni_shadowed, {0, 0, 5});
+    omni->data.flags = (omni->data.flags & ~lf::faces_mask) | (1u << lf::faces_shift);
+    omni->data.direction = {0, 0, 1};
+    omni->data.axis = {1, 0, 0};
+    lights.commit();
+    urender::rlight* parent = omni->render_light.get();
+    lights.add_light(parent);
+    ASSERT_EQ(lights.shadowed().size(), 1u);
+    ASSERT_EQ(lights.unshadowed().size(), 5u);
+    urender::rlight* face0 = lights.shadowed()[0];
+    EXPECT_EQ(face0, parent->faces[0].get());
+    EXPECT_EQ(face0->shader_get(), parent->shader_get());
+    EXPECT_EQ(lights.unshadowed()[0]->shader_get(), parent->shader_alternative());
+    EXPECT_FALSE(face0->registered()) << "faces stay out of the spatial database";
+    EXPECT_FLOAT_EQ(face0->data.cone, 1.5707964f);
+    // Face 0 looks along the face frame's X, the parent's axis.
+    EXPECT_NEAR(face0->data.direction.x, 1, 1e-6f);
+    // Face 4 along Z, the parent's direction.
+    EXPECT_NEAR(parent->faces[4]->data.direction.z, 1, 1e-6f);
+    EXPECT_EQ(render.made.size(), 2u) << "the faces compile no shader of their own";
+    lights.commit();
+    EXPECT_EQ(render.made.size(), 2u);
+}
+
 TEST_F(light_server_test, ten_of_the_largest_maps_fill_page_0_and_start_page_1)
 {
     std::vector<gtl::intrusive_ptr<urender::rlight>> owned;
