@@ -75,7 +75,7 @@ void light_server::commit()
         threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
         for (gtl::intrusive_ptr<light_proxy>& proxy : dirty) {
             if (!proxy->render_light)
-                proxy->render_light = gtl::intrusive_ptr<rlight>(new rlight(g_spatial_space));
+                proxy->render_light = gtl::intrusive_ptr<rlight>(new rlight);
             proxy->render_light->commit_state(proxy->data);
         }
     }
@@ -95,6 +95,9 @@ void light_server::clear()
 {
     m_unshadowed.clear();
     m_shadowed.clear();
+    // No frame draws the lists' shadow maps yet: the gathers of the frame
+    // are over with them.
+    m_gather_count.store(0, std::memory_order_relaxed);
 }
 
 bool light_server::need_lights(u32 presentation_mode)
@@ -113,6 +116,7 @@ void light_server::add_light(rlight* light)
     light->added_frame = frame;
     if (!(light->data.flags & light_flags::enabled) || !light->shader_get())
         return;
+    light->gather.reset();
     if (light->data.range < 0.01f)
         return;
     const _vector colour = light->final_color();
@@ -174,9 +178,19 @@ bool light_server::seen(rlight* light, visible_shape shape, u32 frame)
     return visible;
 }
 
-// Unshadowed types go to their list; shadowed ones to theirs, where the
-// frame finds them without a shadow-caster gather yet. An omni shadowed
-// light is split into its six cube faces.
+bool light_server::start_gather(rlight* light, spatial_entity* parent)
+{
+    if (m_gather_count.load(std::memory_order_relaxed) >= max_gathers)
+        return false;
+    const _vector& camera = scene_view().camera_position;
+    light->_gather(parent, {camera.x, camera.y, camera.z});
+    m_gather_count.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Unshadowed types go to their list; shadowed ones start their caster
+// gather and go to theirs while the frame has gathers left. An omni
+// shadowed light is split into its six cube faces.
 void light_server::export_light(rlight* light)
 {
     const u32 type = light->data.type();
@@ -186,9 +200,11 @@ void light_server::export_light(rlight* light)
         export_faces(light);
         return;
     }
+    const bool shadowed = light_type_shadowed(type);
+    if (shadowed && !start_gather(light, light))
+        return;
     threading::scoped_lock<threading::mutex> hold(m_v_lock);
-    u_vector<rlight*>& list = light_type_shadowed(type) ? m_shadowed : m_unshadowed;
-    (void)grown(list.push_back(light), "light_server::lights");
+    (void)grown((shadowed ? m_shadowed : m_unshadowed).push_back(light), "light_server::lights");
 }
 
 void light_server::export_faces(rlight* light)
@@ -197,7 +213,7 @@ void light_server::export_faces(rlight* light)
     for (u32 f = 0; f < 6; ++f) {
         rlight* face = light->prepare_face(f);
         const bool shadowed = (light->data.faces() >> f) & 1;
-        if (shadowed && !seen(face, visible_shape::sphere_part, frame))
+        if (shadowed && (!seen(face, visible_shape::sphere_part, frame) || !start_gather(face, light)))
             continue;
         threading::scoped_lock<threading::mutex> hold(m_v_lock);
         (void)grown((shadowed ? m_shadowed : m_unshadowed).push_back(face), "light_server::lights");

@@ -13,10 +13,14 @@
 // add_light on the gathering threads (the lists are appended under
 // "light_server::v_lock"); everything else on the main thread.
 
+#include <atomic>
+
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+
+class spatial_entity;
 
 namespace urender {
 
@@ -87,6 +91,9 @@ public:
     void allocate(u_vector<rlight*>& out, u_vector<rlight*>& in, u16 page, bool with_volumetric);
     const u_vector<rlight*>& unshadowed() const { return m_unshadowed; }
     const u_vector<rlight*>& shadowed() const { return m_shadowed; }
+    // The frame's shadowed lights stop at this many shadow-caster gathers.
+    static constexpr u32 max_gathers = 90;
+    u32 gather_count() const { return m_gather_count.load(std::memory_order_relaxed); }
 
     void update() {}
     void flush_loccq() {}
@@ -107,7 +114,13 @@ private:
     static bool seen(rlight* light, visible_shape shape, u32 frame);
     void export_light(rlight* light);
     void export_faces(rlight* light);
+    // Starts the light's shadow-caster gather unless the frame has all it
+    // may have; false then.
+    bool start_gather(rlight* light, spatial_entity* parent);
 
+    // Read before a gather is made, so concurrent exporters may pass the
+    // limit by one each.
+    std::atomic<u32> m_gather_count{0};
     threading::mutex m_v_lock{"light_server::v_lock"};
     u_vector<rlight*> m_unshadowed;
     u_vector<rlight*> m_shadowed;

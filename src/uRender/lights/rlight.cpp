@@ -8,6 +8,7 @@
 #include "core/math/urandom.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/effects/ssa.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"
@@ -82,7 +83,7 @@ _vector transform_point(const _matrix& m, float x, float y, float z)
 rlight* sun_light() { return s_sun; }
 void set_sun_light(rlight* light) { s_sun = light; }
 
-rlight::rlight(uspatial::dbase* database) : entity(database)
+rlight::rlight()
 {
     type_flags.fetch_or(query_flag::light);
     data.flags |= light_flags::shader_stale;
@@ -206,7 +207,7 @@ rlight* rlight::prepare_face(u32 f)
     if (!face) {
         // Born with the record's shader bits, so that the commit below
         // never asks for a shader of its own.
-        face = gtl::intrusive_ptr<rlight>(new rlight(nullptr));
+        face = gtl::intrusive_ptr<rlight>(new rlight);
         face->data.flags = record.flags;
         face->data.texture = record.texture;
     }
@@ -215,6 +216,17 @@ rlight* rlight::prepare_face(u32 f)
     face->sector = sector;
     face->m_shader = (data.faces() >> f) & 1 ? m_shader : m_shader_alt;
     return face.get();
+}
+
+void rlight::_gather(spatial_entity* parent, const _vec3<float>& camera)
+{
+    gather.reset();
+    compute_rparams(camera);
+    const u32 flags = gather_context::flag_sectors | gather_context::flag_entities |
+                      ((data.flags & light_flags::gather_flag) ? gather_context::flag_view_entity : 0);
+    gather = std::make_unique<gather_context>(gather_id, gather_context::kind_smap, parent, view_proj,
+                                              _vector{data.position.x, data.position.y, data.position.z, 1}, flags,
+                                              1, gather_context::completion_hook());
 }
 
 void rlight::spatial_move()
@@ -226,8 +238,9 @@ void rlight::spatial_move()
         radius = r;
     }
     if (finite_sphere(center, radius))
-        entity::spatial_move();
-    type_flags.fetch_or(query_flag::sector_dirty);
+        spatial_entity::spatial_move();
+    else
+        type_flags.fetch_or(sector_dirty);
 }
 
 _vector rlight::spatial_sector_point() const { return {data.position.x, data.position.y, data.position.z, 0}; }

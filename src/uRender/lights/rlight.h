@@ -16,12 +16,15 @@
 // and lod); everything else reads.
 
 #include <atomic>
+#include <memory>
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "physics/spatial/spatial_entity.h"
 #include "uRender/front/shader.h"
 #include "uRender/lights/light.h"
+#include "vEdiroz/objects/spatial_entity.h"
+
+class gather_context;
 
 namespace urender {
 
@@ -44,13 +47,14 @@ struct light_camera {
     float near_plane = 0.1f;
 };
 
-class rlight : public uspatial::entity, public light {
+class rlight : public spatial_entity, public light {
 public:
     static constexpr u32 smap_size_min = 32;
     static constexpr u32 smap_size_max = 682;
 
-    // `database` may be null: the light then never enters a tree.
-    explicit rlight(uspatial::dbase* database = nullptr);
+    // An entity of g_spatial_space (none while it is null: the light then
+    // never enters a tree).
+    rlight();
     ~rlight() override;
 
     // Copies a proxy's record in and clears its dirty_queued bit; moves,
@@ -73,6 +77,12 @@ public:
     // when face f casts no shadow. Main thread or one gathering thread at a
     // time for a given light (the frame takes a light once).
     rlight* prepare_face(u32 f);
+
+    // Starts this frame's shadow-caster gather of the light, seen from
+    // `camera`, with `parent` as the entity whose sector it starts from
+    // (the light itself, or the omni light a face belongs to); a previous
+    // gather is destroyed first.
+    void _gather(spatial_entity* parent, const _vec3<float>& camera);
 
     void spatial_move() override;
     _vector spatial_sector_point() const override;
@@ -109,6 +119,8 @@ public:
     u16 smap_x = 0;
     u16 smap_y = 0;
     u16 smap_page = 0;
+    // This frame's shadow-caster gather, or null.
+    std::unique_ptr<gather_context> gather;
     // The cube faces of an omni shadowed light, made on demand.
     gtl::intrusive_ptr<rlight> faces[6];
 

@@ -179,6 +179,23 @@ TEST_F(light_server_test, an_omni_shadowed_light_is_listed_as_six_faces_shadowed
     EXPECT_EQ(render.made.size(), 2u);
 }
 
+TEST_F(light_server_test, shadowed_lights_gather_their_casters_up_to_ninety_a_frame)
+{
+    std::vector<gtl::intrusive_ptr<urender::light_proxy>> spots;
+    for (int i = 0; i < 92; ++i)
+        spots.push_back(lit(lights, urender::light_spot_shadowed, {0.01f * float(i), 0, 5}));
+    lights.commit();
+    for (auto& spot : spots)
+        lights.add_light(spot->render_light.get());
+    EXPECT_EQ(lights.shadowed().size(), urender::light_server::max_gathers);
+    EXPECT_EQ(lights.gather_count(), urender::light_server::max_gathers);
+    EXPECT_TRUE(spots[0]->render_light->gather);
+    EXPECT_FALSE(spots[91]->render_light->gather);
+    EXPECT_EQ(spots[0]->render_light->smap_size % 2, 0) << "the gather computed its map";
+    lights.commit();
+    EXPECT_EQ(lights.gather_count(), 0u);
+}
+
 TEST_F(light_server_test, ten_of_the_largest_maps_fill_page_0_and_start_page_1)
 {
     std::vector<gtl::intrusive_ptr<urender::rlight>> owned;

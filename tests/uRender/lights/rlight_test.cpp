@@ -161,7 +161,10 @@ TEST(rlight_commit, a_move_is_a_thousandth_of_a_metre_on_an_axis)
 TEST(rlight_commit, a_light_never_placed_moves_at_every_commit_and_stays_out_of_the_database)
 {
     uSpatialDB db;
-    rlight l(&db);
+    uSpatialDB* const saved = g_spatial_space;
+    g_spatial_space = &db;
+    rlight l;
+    g_spatial_space = saved;
     light_data d;
     d.flags |= lf::enabled;
     EXPECT_TRUE(l.commit_state(d));
