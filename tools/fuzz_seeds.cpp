@@ -2023,7 +2023,7 @@ void anim_script_seeds(seed_folder& seeds)
         seeds.add("anim_script", vfx::anim_script(every, options));
     vfx::anim_state named;
     named.graph.version = 1;
-    named.graph.add(vfx::anim_block("state/transition"));
+    named.graph.add(vfx::transition_block({}));
     named.graph.add(vfx::static_motion_block({"idle"}));
     named.graph.add(vfx::anim_block(""));
     named.trans = {0, 1, 9};
@@ -2056,6 +2056,41 @@ void anim_script_seeds(seed_folder& seeds)
     vfx::anim_state walking;
     walking.parent_link = u32(walking.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x05})));
     seeds.add("anim_script", vfx::anim_script(walking));
+    // Every transition kind with speeds at and past the kept range, weights
+    // past a byte, an unknown synchronisation and a damaged chooser count.
+    vfx::anim_state transitions;
+    const s16 from = transitions.graph.add(vfx::static_motion_block({"idle"}));
+    const s16 to = transitions.graph.add(vfx::static_motion_block({"walk"}));
+    const struct {
+        const char* kind;
+        float speed;
+        s32 weight;
+        u32 synch_type;
+    } kinds[] = {{"state/transition", 0.009f, 300, 3},
+                 {"state/transition_match_events", 0.011f, -1, 2},
+                 {"state/param_transition", 2000.0f, 1, 1},
+                 {"state/random_transition", 2.0f, 127, 0},
+                 {"state/dg_transition", 1.0f, -128, 0}};
+    for (const auto& each : kinds) {
+        vfx::transition_settings settings;
+        settings.speed = each.speed;
+        settings.weight = each.weight;
+        settings.synch_type = each.synch_type;
+        settings.events = {"step"};
+        settings.condition = every_variant_condition();
+        settings.on_start = "go";
+        settings.param = "speed";
+        settings.chooser.sources = 3;
+        const s16 index = transitions.graph.add(vfx::transition_block(settings, each.kind));
+        transitions.graph.link(index, 0, from, 0);
+        transitions.graph.link(index, 1, to, 0);
+        transitions.trans.push_back(u32(index));
+        transitions.pure_from.push_back(u32(from));
+    }
+    transitions.parent_link = u32(from);
+    transitions.trans_graph.assign(transitions.graph.blocks.size(), {});
+    transitions.trans_graph[u32(to)] = {0, 1, 2, 3, 4};
+    seeds.add("anim_script", vfx::anim_script(transitions));
     // Cut short: the counts promise records the data no longer holds.
     vfx::bytes cut = vfx::anim_script(every);
     cut.resize(cut.size() / 2);

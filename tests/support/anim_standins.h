@@ -3,7 +3,7 @@
 // the fuzz targets and the benchmarks of the graph: a leaf that keeps a
 // value, a holder of sources over the multi-source mixin that starts,
 // packs, saves and loads them, and a block that carries a transition
-// condition in its script record (until the transitions read theirs).
+// condition in its script record alone (the damaged-condition seeds).
 // Registered as "test/leaf", "test/holder" and "test/condition".
 
 #include <memory>

@@ -19,6 +19,11 @@ void write_u32_array(u_archive& out, const char* name, const std::vector<u32>& v
     out.w_u32_array(0, name, "u32_array", stored);
 }
 
+bool is_transition_kind(const std::string& kind)
+{
+    return kind.rfind("state/", 0) == 0 && kind.find("transition") != std::string::npos;
+}
+
 } // namespace
 
 anim_state::anim_state()
@@ -168,12 +173,38 @@ void write_condition(u_archive& out, const condition_settings& settings)
     out.w_u32(0, "param_cond_cnt", "u32", settings.final_count < 0 ? count : u32(settings.final_count));
 }
 
+void write_transition_fields(u_archive& out, const std::string& kind, const transition_settings& settings)
+{
+    write_blender_fields(out, settings.synch_type, settings.events);
+    out.w_u16(0, "postox", "u16", 0);
+    out.w_u16(0, "postoy", "u16", 0);
+    write_condition(out, settings.condition);
+    out.w_str(0, "on_eval", "stringz", str_shared(settings.on_eval.c_str()));
+    out.w_str(0, "on_start", "stringz", str_shared(settings.on_start.c_str()));
+    out.w_str(0, "on_stop", "stringz", str_shared(settings.on_stop.c_str()));
+    out.w_fp32(0, "transition_speed", "fp32", settings.speed);
+    out.w_bool(0, "force_transition", "bool", settings.force);
+    out.w_s32(0, "weight", "s32", settings.weight);
+    if (kind == "state/param_transition")
+        out.w_str(0, "param", "param_id", str_shared(settings.param.c_str()));
+    else if (kind == "state/random_transition")
+        write_chooser_fields(out, settings.chooser);
+}
+
+script_block transition_block(const transition_settings& settings, const std::string& kind)
+{
+    return {kind, [settings, kind](u_archive& out) {
+                write_caption(out);
+                write_transition_fields(out, kind, settings);
+            }};
+}
+
 anim_state every_kind_script(const std::vector<std::string>& motions)
 {
     anim_state inner;
     inner.on_start = "inner_start";
     const s16 idle = inner.graph.add(static_motion_block({motions.empty() ? "" : motions[0], 0, -1.0f, 0, 0, 1.0f, 0x04}));
-    const s16 to_idle = inner.graph.add(anim_block("state/transition"));
+    const s16 to_idle = inner.graph.add(transition_block({}));
     inner.parent_link = u32(idle);
     inner.trans = {u32(to_idle)};
     inner.pure_from = {u32(idle)};
@@ -195,6 +226,8 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
             index = root.graph.add(static_motion_block({name, 1, 1.5f, 2, 3, 1.25f, 0x15}, kind));
         } else if (kind == "chooser/random") {
             index = root.graph.add(chooser_block({}));
+        } else if (is_transition_kind(kind)) {
+            index = root.graph.add(transition_block({}, kind));
         } else if (kind.rfind("procedural/", 0) == 0) {
             index = root.graph.add(constrained_bone_block(
                 {constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{0.3f, "l_thigh"}}),
@@ -205,7 +238,7 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
         }
         if (kind == "state/state")
             root.parent_link = u32(index);
-        if (kind.rfind("state/", 0) == 0 && kind.find("transition") != std::string::npos) {
+        if (is_transition_kind(kind)) {
             root.trans.push_back(u32(index));
             root.pure_from.push_back(root.parent_link);
         }

@@ -137,6 +137,29 @@ struct condition_settings {
 void write_variant(u_archive& out, const char* name, const variant_setting& value);
 void write_condition(u_archive& out, const condition_settings& settings);
 
+// A transition's record ("state/transition", "state/transition_match_events",
+// "state/param_transition", "state/random_transition",
+// "state/dg_transition"): the base transition's fields, the condition, the
+// signals, the speed per second as the file holds it, "force_transition",
+// "weight" as s32; then "param" (a parameter name) for the parameter
+// transition, the chooser's fields for the random one (the distance-grid
+// transition writes the transition's fields alone until its grid arrives).
+struct transition_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    condition_settings condition;
+    std::string on_eval;
+    std::string on_start;
+    std::string on_stop;
+    float speed = 2.0f;
+    bool force = false;
+    s32 weight = 1;
+    std::string param;
+    chooser_settings chooser;
+};
+void write_transition_fields(u_archive& out, const std::string& kind, const transition_settings& settings);
+script_block transition_block(const transition_settings& settings, const std::string& kind = "state/transition");
+
 // A root state with one block of every kind in registration order (the
 // three states nested, with children and transitions of their own, the
 // static motions naming `motions`), its start block and transitions set:

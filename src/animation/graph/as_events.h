@@ -48,6 +48,23 @@ struct timed_signal {
     u32 time = 0;
 };
 
+// The timed signals of a step, in the order they were asked for.
+struct timed_signal_list {
+    // False when the list cannot grow (the signal is lost).
+    bool add(const str_shared& name, u32 time) { return items.push_back({name, time}); }
+
+    u_vector<timed_signal> items;
+};
+
+// The signals raised at once in a step (a transition's start and stop), in
+// order.
+struct signal_names {
+    // False when the list cannot grow (the signal is lost).
+    bool add(const str_shared& name) { return items.push_back(name); }
+
+    u_vector<str_shared> items;
+};
+
 // The end callbacks a step queued, each with the request it ends, in the
 // order they were queued.
 struct request_callbacks {

@@ -8,17 +8,17 @@
 #include "animation/graph/as_constrained_bone_motion.h"
 #include "animation/graph/as_redirector.h"
 #include "animation/graph/as_state.h"
+#include "animation/graph/as_transition.h"
 
 namespace as {
 
-
-class param_transition : public transition {};
-class random_transition : public transition {};
-class dg_transition : public transition {};
+// Plays as a multi transition without a target until its distance grid
+// arrives.
+class dg_transition : public multi_transition {};
 
 class signal_motion : public empty {};
 class subst_motion : public empty {};
-class param_motion : public transition {};
+class param_motion : public empty {};
 class gesture_motion : public empty {};
 class cover_motion : public empty {};
 

@@ -38,12 +38,6 @@
 
 namespace as {
 
-class transition : public empty {
-public:
-    transition* dcast_transition() override { return this; }
-    const transition* dcast_transition() const override { return this; }
-};
-
 class state : public block_t<block_data>, public visual::core<block_data, ls_context> {
 public:
     using container = visual::core<block_data, ls_context>;

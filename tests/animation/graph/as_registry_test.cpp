@@ -93,7 +93,7 @@ TEST(as_registry, clone_a_state_with_its_own_children)
 {
     graph_test::ensure_registry();
     vfx::anim_state script;
-    const s16 first = script.graph.add(vfx::anim_block("state/transition"));
+    const s16 first = script.graph.add(vfx::transition_block({}));
     const s16 holder = script.graph.add(graph_test::holder_block());
     (void)first;
     script.parent_link = u32(holder);

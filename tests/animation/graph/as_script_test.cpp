@@ -52,7 +52,7 @@ TEST_F(as_script, saves_a_flat_script_as_the_writer_writes_it)
     script.skip_start_stop = true;
     const s16 holder = script.graph.add(graph_test::holder_block(3));
     const s16 motion = script.graph.add(vfx::static_motion_block({"walk", 2, 0.5f, 1, 9, 2.0f, 0x7F}));
-    const s16 to_walk = script.graph.add(vfx::anim_block("state/param_transition"));
+    const s16 to_walk = script.graph.add(vfx::transition_block({}, "state/param_transition"));
     script.graph.add(vfx::anim_block("empty_not_delta"));
     script.graph.link(holder, 0, motion, 0);
     script.graph.link(holder, 2, to_walk, 0);
@@ -99,7 +99,7 @@ TEST_F(as_script, names_classes_in_versions_0_and_1_and_reads_sections_by_count)
 {
     vfx::anim_state named;
     named.graph.version = 1;
-    named.graph.add(vfx::anim_block("state/transition"));
+    named.graph.add(vfx::transition_block({}));
     named.graph.add(vfx::static_motion_block({"idle"}));
     vfx::anim_state counted = named;
     counted.graph.version = 2;
@@ -147,9 +147,9 @@ TEST_F(as_script, makes_unknown_classes_inert_or_refuses_the_script)
 TEST_F(as_script, drops_indexes_out_of_range_and_entries_that_are_no_transitions)
 {
     vfx::anim_state script;
-    script.graph.add(vfx::anim_block("state/transition"));  // 0
+    script.graph.add(vfx::transition_block({}));  // 0
     script.graph.add(vfx::anim_block("empty"));             // 1
-    script.graph.add(vfx::anim_block("state/transition"));  // 2
+    script.graph.add(vfx::transition_block({}));  // 2
     script.parent_link = 9;
     script.trans = {0, 1, 7, 2};
     script.pure_from = {1, 0, 0, 5};
@@ -219,7 +219,7 @@ TEST_F(as_script, appends_a_second_graph_record_after_the_blocks_present)
 {
     vfx::anim_state script;
     script.graph.add(vfx::anim_block("empty"));
-    script.graph.add(vfx::anim_block("state/transition"));
+    script.graph.add(vfx::transition_block({}));
     auto root = load_root(vfx::anim_script(script));
     ASSERT_NE(root, nullptr);
     vfx::script_graph more;
@@ -238,7 +238,7 @@ TEST_F(as_script, clears_the_pins_of_a_removed_block)
 {
     vfx::anim_state script;
     script.graph.add(graph_test::holder_block(2));
-    script.graph.add(vfx::anim_block("state/transition"));
+    script.graph.add(vfx::transition_block({}));
     script.graph.link(0, 0, 1, 0);
     script.graph.link(0, 1, 1, 0);
     script.parent_link = 1;
