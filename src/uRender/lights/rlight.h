@@ -90,8 +90,6 @@ public:
 
     // The level of detail (0..1), recomputed when its frame stamp is reached.
     float compute_lod(const light_lod_view& view);
-    // As a task-pool job: caches the level of detail, returns nothing.
-    void compute_lod_mt(const light_lod_view& view) { (void)compute_lod(view); }
     float compute_lod_internal(const light_lod_view& view);
     // Shadow-map size and view-projection, seen from `camera`.
     void compute_rparams(const _vec3<float>& camera);
