@@ -7,6 +7,7 @@
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/scene_inputs.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/rlight.h"
 #include "uRender/sectors/visibility_context.h"
