@@ -112,9 +112,8 @@ bool light_server::need_lights() const { return need_lights(g_presentation_mode)
 void light_server::add_light(rlight* light)
 {
     const u32 frame = engine.frame();
-    if (light->added_frame == frame)
+    if (light->added_frame.exchange(frame, std::memory_order_relaxed) == frame)
         return;
-    light->added_frame = frame;
     if (!(light->data.flags & light_flags::enabled) || !light->shader_get())
         return;
     light->gather.reset();

@@ -100,8 +100,9 @@ public:
     // Whether the camera's near plane may cut the light volume.
     bool contact_nearplane(const light_camera& camera) const;
 
-    // Engine frame in which the light server last took the light.
-    u32 added_frame = 0xFFFFFFFFu;
+    // Engine frame in which the light server last took the light; views
+    // gathered at once may offer a light together, and one takes it.
+    std::atomic<u32> added_frame{0xFFFFFFFFu};
     u16 gather_id = 64;
     // Next engine frame at which the level of detail is recomputed, and the
     // cached value (jobs and gatherers write them: relaxed atomics).
