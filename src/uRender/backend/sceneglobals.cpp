@@ -114,7 +114,7 @@ void cvar_sceneglobals::record_environment(backend_layer& recorder, const enviro
 void cvar_sceneglobals::record_sun(backend_layer& recorder)
 {
     if (const rlight* sun = sun_light()) {
-        const _vector& d = sun->direction;
+        const _vec3<float>& d = sun->data.direction;
         const _matrix& m = scene_view().view;
         _vector r = {d.x * m.i.x + d.y * m.j.x + d.z * m.k.x, d.x * m.i.y + d.y * m.j.y + d.z * m.k.y,
                      d.x * m.i.z + d.y * m.j.z + d.z * m.k.z, 0};

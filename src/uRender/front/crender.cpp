@@ -204,6 +204,11 @@ void crender::set_color_cube(const str_shared& name, u32 unused)
 
 int crender::quality_level() { return int(m_options.quality_level); }
 
+gtl::intrusive_ptr<light_proxy> crender::create_light()
+{
+    return m_lights ? m_lights->create() : gtl::intrusive_ptr<light_proxy>();
+}
+
 // The new light is held before the old one goes, so replacing a light by
 // itself never frees it.
 void crender::set_player_light(const gtl::intrusive_ptr<light_proxy>& light)

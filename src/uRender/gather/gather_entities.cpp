@@ -12,6 +12,8 @@
 #include "uRender/front/renderable.h"
 #include "uRender/gather/entity_processor.h"
 #include "uRender/gather/gather_context.h"
+#include "uRender/lights/light_server.h"
+#include "uRender/lights/rlight.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -136,8 +138,11 @@ void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
     const u16 flags = entity->type_flags.load(std::memory_order_relaxed);
     // A light goes to the light server, which gathers the lights of the
     // frame; it draws no items of its own.
-    if (lights && (flags & query_flag::light))
+    if (lights && (flags & query_flag::light)) {
+        if (urender::light_server* server = urender::light_server::instance())
+            server->add_light(static_cast<urender::rlight*>(static_cast<urender::light*>(entity->dcast_light())));
         return;
+    }
     renderable* object = entity->dcast_renderable();
     if (!object)
         return;

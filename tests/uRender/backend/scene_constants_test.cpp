@@ -183,7 +183,7 @@ TEST_F(scene_constants, the_override_replaces_fog_sky_and_cloud_colours)
 TEST_F(scene_constants, the_sun_direction_turns_with_the_view_and_stays_without_a_sun)
 {
     urender::rlight sun;
-    sun.direction = {0, 0, 2, 0};
+    sun.data.direction = {0, 0, 2};
     urender::set_sun_light(&sun);
     _matrix& view = urender::scene_view().view;
     const _matrix saved = view;

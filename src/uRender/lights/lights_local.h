@@ -1,0 +1,29 @@
+#pragma once
+// Vector arithmetic shared by the files of the lights folder only.
+
+#include <cmath>
+
+#include "core/math/vector.h"
+
+namespace urender::lights_local {
+
+inline _vec3<float> sub(const _vec3<float>& a, const _vec3<float>& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline _vec3<float> scaled(const _vec3<float>& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+inline float dot(const _vec3<float>& a, const _vec3<float>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline _vec3<float> cross(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// A zero vector stays zero.
+inline _vec3<float> normalized(const _vec3<float>& v)
+{
+    const float length = std::sqrt(dot(v, v));
+    return length > 0 ? scaled(v, 1 / length) : v;
+}
+inline float distance(const _vec3<float>& a, const _vec3<float>& b)
+{
+    const _vec3<float> d = sub(a, b);
+    return std::sqrt(dot(d, d));
+}
+
+} // namespace urender::lights_local

@@ -1,0 +1,290 @@
+// The light server: the game-to-renderer queues, the commit and the
+// shadow-map page allocator.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "physics/spatial/spatial_db.h"
+#include "uRender/front/server.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
+
+namespace {
+
+namespace lf = urender::light_flags;
+
+// Records the shaders the lights ask for.
+struct shader_recorder : urender::server {
+    urender::shader_ptr create_shader(const char* effect, const char* textures, const char* defines, u32 index,
+                                      const char* tag) override
+    {
+        (void)defines;
+        (void)index;
+        (void)tag;
+        made.push_back(std::string(effect) + " " + textures);
+        return urender::shader_ptr(new urender::shader);
+    }
+    std::vector<std::string> made;
+};
+
+struct light_server_test : ::testing::Test {
+    void SetUp() override
+    {
+        saved_render = g_render;
+        g_render = &render;
+        saved_space = g_spatial_space;
+        g_spatial_space = &space;
+    }
+    void TearDown() override
+    {
+        g_render = saved_render;
+        g_spatial_space = saved_space;
+    }
+
+    shader_recorder render;
+    urender::server* saved_render = nullptr;
+    uSpatialDB space;
+    uSpatialDB* saved_space = nullptr;
+    urender::light_server lights;
+};
+
+TEST_F(light_server_test, a_default_light_committed_exists_but_is_not_registered)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    ASSERT_TRUE(proxy);
+    proxy->dirty();
+    lights.commit();
+    ASSERT_TRUE(proxy->render_light);
+    EXPECT_FALSE(proxy->render_light->registered());
+    EXPECT_EQ(proxy->render_light->data.type(), urender::light_spot_normal);
+    ASSERT_EQ(render.made.size(), 1u);
+    EXPECT_EQ(render.made[0], "accum_local/spot_normal=1 t_lmap=fx\\fx_gradient");
+}
+
+TEST_F(light_server_test, an_enabled_light_is_registered_at_the_next_commit_and_compiled_once)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    proxy->data.position = {1, 2, 3};
+    proxy->notify_change(true);
+    proxy->data.flags |= lf::enabled;
+    proxy->notify_change();
+    EXPECT_FALSE(proxy->render_light) << "nothing before the commit";
+    lights.commit();
+    ASSERT_TRUE(proxy->render_light);
+    EXPECT_TRUE(proxy->render_light->registered());
+    EXPECT_EQ(proxy->data.flags & lf::dirty_queued, 0u);
+    EXPECT_TRUE(proxy->render_light->shader_get());
+    proxy->notify_change();
+    proxy->data.color = {0, 1, 0, 1};
+    lights.commit();
+    EXPECT_EQ(render.made.size(), 1u) << "a colour needs no new shader";
+    EXPECT_EQ(proxy->render_light->data.color.y, 1);
+}
+
+TEST_F(light_server_test, an_omni_shadowed_light_with_a_partial_face_mask_gets_the_omni_normal_shader_too)
+{
+    gtl::intrusive_ptr<urender::light_proxy> full = lights.create();
+    full->data.flags = (full->data.flags & ~lf::type_mask) | urender::light_omni_shadowed;
+    full->dirty();
+    gtl::intrusive_ptr<urender::light_proxy> one_face = lights.create();
+    one_face->data.flags =
+        (one_face->data.flags & ~(lf::type_mask | lf::faces_mask)) | urender::light_omni_shadowed | (1u << lf::faces_shift);
+    one_face->dirty();
+    lights.commit();
+    EXPECT_FALSE(full->render_light->shader_alternative());
+    EXPECT_TRUE(one_face->render_light->shader_alternative());
+    ASSERT_EQ(render.made.size(), 3u);
+    EXPECT_EQ(render.made[2], "accum_local/omni_normal=1 t_lmap=fx\\fx_gradient");
+}
+
+TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    proxy->data.position = {0, 0, 0};
+    proxy->data.flags |= lf::enabled;
+    proxy->dirty();
+    lights.commit();
+    gtl::weak_ptr<urender::rlight> seen(proxy->render_light.get());
+    proxy = nullptr;
+    EXPECT_TRUE(seen.get()) << "kept for the main thread";
+    lights.commit();
+    EXPECT_FALSE(seen.get());
+}
+
+TEST(light_proxy, without_a_light_server_a_released_proxy_drops_its_light)
+{
+    ASSERT_EQ(urender::light_server::instance(), nullptr);
+    gtl::intrusive_ptr<urender::light_proxy> proxy(new urender::light_proxy);
+    proxy->dirty();
+    proxy->render_light = gtl::intrusive_ptr<urender::rlight>(new urender::rlight);
+    gtl::weak_ptr<urender::rlight> seen(proxy->render_light.get());
+    proxy = nullptr;
+    EXPECT_FALSE(seen.get());
+}
+
+// An enabled light at `at`, committed.
+gtl::intrusive_ptr<urender::light_proxy> lit(urender::light_server& lights, u32 type, _vec3<float> at)
+{
+    gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
+    proxy->data.flags = (proxy->data.flags & ~lf::type_mask) | type | lf::enabled;
+    proxy->data.position = at;
+    proxy->dirty();
+    return proxy;
+}
+
+TEST_F(light_server_test, offered_lights_are_listed_once_a_frame_by_kind_and_dark_or_off_ones_not)
+{
+    gtl::intrusive_ptr<urender::light_proxy> spot = lit(lights, urender::light_spot_normal, {0, 0, 5});
+    gtl::intrusive_ptr<urender::light_proxy> shadowed = lit(lights, urender::light_spot_shadowed, {0, 0, 6});
+    gtl::intrusive_ptr<urender::light_proxy> dark = lit(lights, urender::light_omni_normal, {0, 0, 7});
+    dark->data.color = {0, 0, 0, 0};
+    gtl::intrusive_ptr<urender::light_proxy> off = lit(lights, urender::light_omni_normal, {0, 0, 8});
+    off->data.flags &= ~lf::enabled;
+    lights.commit();
+    for (auto* proxy : {spot.get(), shadowed.get(), dark.get(), off.get(), spot.get()})
+        lights.add_light(proxy->render_light.get());
+    ASSERT_EQ(lights.unshadowed().size(), 1u) << "the second offer of the frame is ignored";
+    EXPECT_EQ(lights.unshadowed()[0], spot->render_light.get());
+    ASSERT_EQ(lights.shadowed().size(), 1u);
+    EXPECT_EQ(lights.shadowed()[0], shadowed->render_light.get());
+    lights.commit();
+    EXPECT_TRUE(lights.unshadowed().empty()) << "a commit starts the next frame's lists";
+}
+
+TEST_F(light_server_test, an_omni_shadowed_light_is_listed_as_six_faces_shadowed_by_its_mask)
+{
+    gtl::intrusive_ptr<urender::light_proxy> omni = lit(lights, urender::light_omni_shadowed, {0, 0, 5});
+    omni->data.flags = (omni->data.flags & ~lf::faces_mask) | (1u << lf::faces_shift);
+    omni->data.direction = {0, 0, 1};
+    omni->data.axis = {1, 0, 0};
+    lights.commit();
+    urender::rlight* parent = omni->render_light.get();
+    lights.add_light(parent);
+    ASSERT_EQ(lights.shadowed().size(), 1u);
+    ASSERT_EQ(lights.unshadowed().size(), 5u);
+    urender::rlight* face0 = lights.shadowed()[0];
+    EXPECT_EQ(face0, parent->faces[0].get());
+    EXPECT_EQ(face0->shader_get(), parent->shader_get());
+    EXPECT_EQ(lights.unshadowed()[0]->shader_get(), parent->shader_alternative());
+    EXPECT_FALSE(face0->registered()) << "faces stay out of the spatial database";
+    EXPECT_FLOAT_EQ(face0->data.cone, 1.5707964f);
+    // Face 0 looks along the face frame's X, the parent's axis.
+    EXPECT_NEAR(face0->data.direction.x, 1, 1e-6f);
+    // Face 4 along Z, the parent's direction.
+    EXPECT_NEAR(parent->faces[4]->data.direction.z, 1, 1e-6f);
+    EXPECT_EQ(render.made.size(), 2u) << "the faces compile no shader of their own";
+    lights.commit();
+    EXPECT_EQ(render.made.size(), 2u);
+}
+
+TEST_F(light_server_test, shadowed_lights_gather_their_casters_up_to_ninety_a_frame)
+{
+    std::vector<gtl::intrusive_ptr<urender::light_proxy>> spots;
+    for (int i = 0; i < 92; ++i)
+        spots.push_back(lit(lights, urender::light_spot_shadowed, {0.01f * float(i), 0, 5}));
+    lights.commit();
+    for (auto& spot : spots)
+        lights.add_light(spot->render_light.get());
+    EXPECT_EQ(lights.shadowed().size(), urender::light_server::max_gathers);
+    EXPECT_EQ(lights.gather_count(), urender::light_server::max_gathers);
+    EXPECT_TRUE(spots[0]->render_light->gather);
+    EXPECT_FALSE(spots[91]->render_light->gather);
+    EXPECT_EQ(spots[0]->render_light->smap_size % 2, 0) << "the gather computed its map";
+    lights.commit();
+    EXPECT_EQ(lights.gather_count(), 0u);
+}
+
+TEST_F(light_server_test, ten_of_the_largest_maps_fill_page_0_and_start_page_1)
+{
+    std::vector<gtl::intrusive_ptr<urender::rlight>> owned;
+    u_vector<urender::rlight*> in;
+    for (int i = 0; i < 10; ++i) {
+        owned.emplace_back(new urender::rlight);
+        owned.back()->smap_size = 682;
+        ASSERT_TRUE(in.push_back(owned.back().get()));
+    }
+    owned[3]->data.flags |= lf::volumetric;
+    u_vector<urender::rlight*> placed;
+    lights.allocate(placed, in, 0, false);
+    EXPECT_EQ(placed.size(), 9u);
+    ASSERT_EQ(in.size(), 1u) << "the volumetric light waits";
+    EXPECT_EQ(in[0], owned[3].get());
+    lights.allocate(placed, in, 0, true);
+    EXPECT_TRUE(in.empty());
+
+    in.clear();
+    placed.clear();
+    for (auto& light : owned)
+        ASSERT_TRUE(in.push_back(light.get()));
+    lights.allocate(placed, in, 0, true);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(placed[8]->smap_x, 1364);
+    EXPECT_EQ(placed[8]->smap_y, 1364);
+    lights.allocate(placed, in, 1, true);
+    EXPECT_EQ(owned[9]->smap_page, 1);
+    EXPECT_EQ(owned[9]->smap_x, 0);
+    EXPECT_EQ(owned[9]->smap_y, 0);
+}
+
+TEST(light_server_modes, lights_are_needed_in_the_modes_that_draw_them)
+{
+    EXPECT_TRUE(urender::light_server::need_lights(0));
+    EXPECT_TRUE(urender::light_server::need_lights(19));
+    EXPECT_TRUE(urender::light_server::need_lights(0xFFFFFFFFu));
+    EXPECT_FALSE(urender::light_server::need_lights(2));
+    EXPECT_FALSE(urender::light_server::need_lights(9));
+    EXPECT_TRUE(urender::light_server::need_lights(15));
+    EXPECT_FALSE(urender::light_server::need_lights(18));
+}
+
+struct placement {
+    s32 x, y;
+};
+
+std::vector<placement> place(const std::vector<u32>& sizes, std::vector<u32>* refused = nullptr)
+{
+    urender::smap_allocator<128> page;
+    std::vector<placement> out;
+    for (u32 size : sizes) {
+        urender::smap_allocator<128>::smap_rect r{};
+        if (page.push(r, size))
+            out.push_back({r.x0, r.y0});
+        else if (refused)
+            refused->push_back(size);
+    }
+    return out;
+}
+
+TEST(smap_allocator, nine_of_the_largest_fill_a_page_and_the_tenth_is_refused)
+{
+    std::vector<u32> refused;
+    const std::vector<placement> got = place(std::vector<u32>(10, 682), &refused);
+    const placement expected[] = {{0, 0},      {682, 0},     {0, 682},     {1364, 0},   {682, 682},
+                                  {0, 1364},   {1364, 682},  {682, 1364},  {1364, 1364}};
+    ASSERT_EQ(got.size(), 9u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].x, expected[i].x) << i;
+        EXPECT_EQ(got[i].y, expected[i].y) << i;
+    }
+    EXPECT_EQ(refused.size(), 1u);
+}
+
+TEST(smap_allocator, mixed_sizes_take_the_first_corner_that_fits)
+{
+    const std::vector<placement> got = place({682, 400, 400, 300, 300, 300});
+    const placement expected[] = {{0, 0}, {682, 0}, {0, 682}, {1082, 0}, {682, 400}, {0, 1082}};
+    ASSERT_EQ(got.size(), 6u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].x, expected[i].x) << i;
+        EXPECT_EQ(got[i].y, expected[i].y) << i;
+    }
+}
+
+TEST(smap_allocator, a_page_takes_at_most_127_squares)
+{
+    EXPECT_EQ(place(std::vector<u32>(200, 32)).size(), 127u);
+}
+
+} // namespace
