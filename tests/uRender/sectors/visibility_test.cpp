@@ -138,6 +138,17 @@ TEST(visibility, light_volumes_behind_a_wall_hide_and_one_around_the_eye_shows)
     EXPECT_TRUE(close.context().visible_sphere_mdl(placed(4, 0, 0, 0))) << "the eye inside the light's sphere";
 }
 
+TEST(visibility, debug_pixels_are_blue_where_nothing_was_drawn_and_grey_by_the_fourth_power_elsewhere)
+{
+    const struct {
+        float depth;
+        u32 pixel;
+    } cases[] = {{1.0f, 0x0000FF},   {0.0f, 0},        {0.5f, 0x101010}, // 255/16 = 15.9
+                 {0.99f, 0xF5F5F5},  {-1.0f, 0xFFFFFF}, {2.0f, 0xFFFFFF}, {std::nanf(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(depth_debug_pixel(c.depth), c.pixel) << c.depth;
+}
+
 // The image is drawn a frame late, so by default the tests project with the
 // camera of the frame before; "r_zbuffer4x 1" takes the current one.
 TEST(visibility, r_zbuffer4x_1_tests_with_the_current_camera_and_0_or_2_with_the_previous)
