@@ -1638,7 +1638,7 @@ void render_seeds(seed_folder& seeds)
     for (const auto& [id, data] : vfx::demo_level_render_chunks())
         level.chunk(id, data);
     vfx::geometry_layout layout;
-    const bytes geometry = vfx::geometry_bytes(vfx::floor_geometry(4.0f), &layout);
+    const bytes geometry = vfx::geometry_bytes(vfx::demo_level_geometry(), &layout);
     const bytes decals = vfx::decals_bytes({{"mark", vfx::render_model_bytes(vfx::box_model(0.5f))}});
     const vfx::geometry_layout* const layouts[] = {&layout, nullptr};
     for (const vfx::geometry_layout* with : layouts) {

@@ -294,7 +294,7 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     std::vector<entity_fields> entities = demo_level_entities();
     entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
-                       {.occlusion_stamp = 1,
+                       {.occlusion_stamp = demo_occlusion_stamp,
                         .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
                         .chunks = demo_level_render_chunks()}) &&
            write_demo_level_render(level_folder(tree, demo_level_name));
