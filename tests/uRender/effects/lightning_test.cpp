@@ -17,6 +17,7 @@
 #include "uRender/front/server.h"
 #include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_std.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/objects/coloranim.h"
 
@@ -114,6 +115,30 @@ TEST_F(lightning_test, strokes_age_to_their_end_and_light_the_scene_meanwhile)
     EXPECT_NEAR(up.y, 1, 1e-6f) << "towards the top";
     EXPECT_FALSE(effect.on_frame(6000, up));
     EXPECT_EQ(effect.stroke_count(), 0u);
+}
+
+TEST_F(lightning_test, the_environment_lights_the_scene_while_a_stroke_lives_and_hands_its_parameters_on)
+{
+    cenvironment environment;
+    EXPECT_EQ(environment.lightning_effect(), nullptr) << "before the first load";
+    lightning_params params;
+    params.top_texture = str_shared("demo\\sun");
+    environment.set_lightning_params(params);
+    environment.load();
+    cenv_effect_lightning* effect = environment.lightning_effect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NE(effect->glow_shader(true, false), nullptr) << "the parameters reach the new effect";
+    EXPECT_EQ(effect->glow_shader(false, false), nullptr) << "no centre texture";
+    const u32 now = engine.timing().engine_time();
+    lightning_desc d = desc(stroke_model(nullptr));
+    d.from = {0, 50, 0, 1};
+    d.to = {30, 10, 0, 1};
+    ASSERT_TRUE(effect->append_lightning(d, now));
+    environment.on_frame();
+    EXPECT_TRUE(environment.scene.lightning);
+    EXPECT_NEAR(environment.scene.lightning_dir[0], -0.6f, 1e-5f);
+    EXPECT_NEAR(environment.scene.lightning_dir[1], 0.8f, 1e-5f);
+    environment.unload();
 }
 
 TEST_F(lightning_test, the_colour_follows_the_animation_over_the_strokes_life)
