@@ -24,8 +24,6 @@ namespace {
 // The scene constant the bolt's shader reads the stroke's colour and phase
 // from (entity_instance).
 constexpr u32 bolt_colour_constant = 15;
-// The streaming value the effects' textures are asked for at.
-constexpr float glow_texture_priority = 20.0f;
 
 _vector offset(const _vector& c, const _vector& a, float s, const _vector& b, float t)
 {
@@ -41,12 +39,9 @@ u32 glow_colour(const _vec4<float>& colour, float opacity)
            colour_byte(colour.z * opacity);
 }
 
-void set_effect_with_textures(rshader* shader)
-{
-    backend_mt.set_effect(shader, 0);
-    if (utextureset* textures = shader ? shader->technique_textures(0) : nullptr)
-        backend_mt.set_textures(textures, glow_texture_priority);
-}
+// Technique 0 with its texture set, asked for at the effects' streaming
+// value (20).
+void set_effect_with_textures(rshader* shader) { backend_mt.set_shader(shader, nullptr); }
 
 // The bolts: one effect set-up, then each stroke's colour, transform and
 // mesh.
