@@ -396,9 +396,12 @@ void add_loading_screen_effect(shader_cache_def& cache, u32 quality)
           technique("no_map_menu", plain, {{"t_base", sampler_linear_wrap}})}});
 }
 
-// The sun sprite: its texture tinted and added over the sky, depth-tested
-// but not written, so the scene in front hides it.
-void add_sun_effect(shader_cache_def& cache, u32 quality)
+// The effects' camera-facing quads, their texture tinted and added: the sun
+// sprite over the sky, depth-tested but not written, so the scene in front
+// hides it; the glows of flares and lightning strokes, "effects\\flare" over
+// everything, as light scattered in the lens, and "effects\\flare_fade"
+// hidden by the scene in front, for a glow on something in the world.
+void add_effect_quads(shader_cache_def& cache, u32 quality)
 {
     const u16 vertex = add_shader(cache, glsl_source("effect_quad.vert", quality), false);
     const u16 fragment = add_shader(cache, glsl_source("effect_quad.frag", quality), true);
@@ -406,6 +409,10 @@ void add_sun_effect(shader_cache_def& cache, u32 quality)
     sun.blend = blend_additive;
     sun.depth_stencil = ds_depth_less_nowrite;
     cache.effects.push_back({"effects\\sun", {sun}});
+    cache_technique_def flare = sun;
+    flare.depth_stencil = ds_none;
+    cache.effects.push_back({"effects\\flare", {flare}});
+    cache.effects.push_back({"effects\\flare_fade", {sun}});
 }
 
 void add_screen_effects(shader_cache_def& cache, u32 quality)
@@ -445,7 +452,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     portal.shaders[0] = add_shader(cache, glsl_source("portal.vert", quality), false);
     portal.shaders[1] = add_shader(cache, glsl_source("portal.frag", quality), true);
     cache.effects.push_back({"portal", {portal}});
-    add_sun_effect(cache, quality);
+    add_effect_quads(cache, quality);
     add_deferred_effects(cache, quality);
 }
 
@@ -624,7 +631,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
-                                        "effects\\sun"});
+                                        "effects\\sun", "effects\\flare", "effects\\flare_fade"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

@@ -217,6 +217,10 @@ public:
     gtl::intrusive_ptr<model> model_create_particles(const str_shared& name) override;
     void model_destroy(model* dying) override;
     env_effect_base* create_env_effect(u32 kind) override;
+    // A new instance through the game's flares manager; null without one.
+    gtl::intrusive_ptr<flares::instance> create_flares(const str_shared& name) override;
+    // A new flares::renderer, owned by the caller.
+    flares::manager* create_flares_manager() override;
     u16 sectors_count() override { return m_sectors.count(); }
     u32 get_level_portals(u_vector<portal_def>& portals) override { return m_sectors.level_portals(portals); }
     int portals_linked() override { return m_sectors.linked(); }

@@ -15,6 +15,7 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/flares.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/effects/ssa.h"
@@ -266,6 +267,8 @@ void crender::render_scene(gather_context& context)
     }
     rpass_bloom();
     targets.flares_begin();
+    if (flares::manager* flares = g_game ? g_game->flares : nullptr)
+        flares->render(engine.timing().delta());
     targets.flares_end();
     targets.post_begin();
     rpass_postprocess();
