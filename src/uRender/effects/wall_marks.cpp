@@ -304,7 +304,7 @@ void wmark_server::add_dynamic_mark(u16 frame, const _vector& point, const _vect
         up = {0, 0, 1, 0};
     mark->life = r_wmark_lifetime;
     mark->target = std::move(target);
-    mark->model = held;
+    mark->made_on = held;
     mark->bone = bone;
     mark->frame = frame;
     mark->point = vec3_of(point);
@@ -361,7 +361,7 @@ bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, uo
 {
     target = mark.target.get();
     model* current = target ? target->model.get() : nullptr;
-    if (!current || mark.model.get() != current)
+    if (!current || mark.made_on.get() != current)
         return false;
     uskeleton::skeleton* control = current->control();
     cskeleton* instance = control ? control->is_cskeleton() : nullptr;

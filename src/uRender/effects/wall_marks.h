@@ -120,7 +120,8 @@ public:
         float life;
     };
     struct bmark_dynamic {
-        gtl::weak_ptr<model> model;
+        // The target's render model when the mark was made.
+        gtl::weak_ptr<urender::model> made_on;
         gtl::weak_ptr<uobject> target;
         _vector direction;
         _vector tangent;
