@@ -49,7 +49,7 @@ uconsole::cmd_integer s_dynamic_limit("r_wmark_dynamic_limit", variable_flags, &
 uconsole::cmd_float s_geom_shift("r_wmark_geom_shift", variable_flags, &r_wmark_geom_shift, -0.1f, 0.1f);
 uconsole::cmd_float s_zshift("r_wmark_zshift", variable_flags, &r_wmark_zshift, 0.0f, 0.01f);
 
-// The vertex declarations and primitive of the two kinds.
+// The vertex declarations of the two kinds.
 constexpr u32 declaration_level = 3;
 constexpr u32 declaration_xft8 = 15;
 
