@@ -415,6 +415,24 @@ void add_effect_quads(shader_cache_def& cache, u32 quality)
     cache.effects.push_back({"effects\\flare_fade", {sun}});
 }
 
+// The wall marks: the atlas over the scene's colour, alpha-blended,
+// depth-tested but not written ("wstatic" the static marks' level quads,
+// "wdynamic" the dynamic marks' decal quads).
+void add_wallmark_effect(shader_cache_def& cache, u32 quality)
+{
+    cache_technique_def techniques[2];
+    const char* names[2] = {"wstatic", "wdynamic"};
+    for (u32 dynamic = 0; dynamic < 2; ++dynamic) {
+        const std::string define = "#define DYNAMIC " + std::to_string(dynamic) + "\n";
+        const u16 vertex = add_shader(cache, glsl_source("wallmark.vert", quality, define), false);
+        const u16 fragment = add_shader(cache, glsl_source("wallmark.frag", quality, define), true);
+        techniques[dynamic] = textured_technique(names[dynamic], vertex, fragment, {{"t_base", sampler_linear_wrap}});
+        techniques[dynamic].blend = blend_alpha;
+        techniques[dynamic].depth_stencil = ds_depth_less_nowrite;
+    }
+    cache.effects.push_back({"effects\\wallmark", {techniques[0], techniques[1]}});
+}
+
 void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
@@ -453,6 +471,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     portal.shaders[1] = add_shader(cache, glsl_source("portal.frag", quality), true);
     cache.effects.push_back({"portal", {portal}});
     add_effect_quads(cache, quality);
+    add_wallmark_effect(cache, quality);
     add_deferred_effects(cache, quality);
 }
 
@@ -631,7 +650,8 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
-                                        "effects\\sun", "effects\\flare", "effects\\flare_fade"});
+                                        "effects\\sun", "effects\\flare", "effects\\flare_fade",
+                                        "effects\\wallmark"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

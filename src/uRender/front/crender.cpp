@@ -24,7 +24,7 @@
 #include "uRender/front/r_water.h"
 #include "uRender/front/render_option_lists.h"
 #include "uRender/targets/rtx_server_pc.h"
-#include "uRender/front/wmark_server.h"
+#include "uRender/effects/wall_marks.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/model_soft.h"
