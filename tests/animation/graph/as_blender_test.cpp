@@ -22,55 +22,9 @@
 namespace {
 
 using graph_doubles::link_pin;
-using graph_doubles::probe;
 using graph_doubles::probe_record;
 
 constexpr float pi = 3.14159265f;
-
-// A source that also answers its times and says how it was updated.
-class timed_source : public probe {
-public:
-    bool pre_update(as::runtime_data*& rd, u32 from, u32& to, u32 flags, int* ended,
-                    as::pre_update_context& context) override
-    {
-        ++pre_updates;
-        return probe::pre_update(rd, from, to, flags, ended, context);
-    }
-    bool update(as::runtime_data*& rd, u32 from, u32 to, as::update_context& context, int* ended) override
-    {
-        last_delta = context.delta_time;
-        heard_events = context.events != nullptr;
-        return probe::update(rd, from, to, context, ended);
-    }
-    bool total_time_f(const as::runtime_data*, const as::calc_context&, float& out) const override
-    {
-        if (total < 0)
-            return false;
-        out = total;
-        return true;
-    }
-    bool length(const as::runtime_data* rd, const as::calc_context& context, float& out) const override
-    {
-        return total_time_f(rd, context, out);
-    }
-    bool set_total_time_f(as::runtime_data*, const as::calc_context&, float value) const override
-    {
-        total_set = value;
-        return true;
-    }
-    bool check_progress(const as::runtime_data*, float, u32 time, const as::calc_context&, u32& out) const override
-    {
-        out = time + moment_after;
-        return true;
-    }
-
-    float total = -1;
-    u32 moment_after = 0;
-    mutable float total_set = -1;
-    u32 pre_updates = 0;
-    u32 last_delta = 0xFFFFFFFFu;
-    bool heard_events = false;
-};
 
 class as_param_blender : public ::testing::Test {
 protected:
@@ -95,7 +49,7 @@ protected:
         (void)blend.keys.assign(keys.data(), keys.data() + keys.size());
         blend.param_id = param;
         for (u32 i = 0; i < keys.size(); ++i) {
-            sources.push_back(std::make_unique<timed_source>());
+            sources.push_back(std::make_unique<graph_doubles::timed_probe>());
             link_pin(blend, i, *sources.back());
         }
     }
@@ -121,7 +75,7 @@ protected:
     graph_doubles::graph_context env;
     scripted_control::params values;
     as::blender_block blend;
-    std::vector<std::unique_ptr<timed_source>> sources;
+    std::vector<std::unique_ptr<graph_doubles::timed_probe>> sources;
     as::runtime_data* rd = nullptr;
 };
 
@@ -370,7 +324,7 @@ TEST_F(as_param_blender, a_blender_of_one_source_blends_nothing_and_an_unlinked_
     (void)loose.sources.resize(2);
     loose.keys[1] = 1.0f;
     loose.param_id = 0;
-    timed_source only;
+    graph_doubles::timed_probe only;
     only.total = 2.0f;
     link_pin(loose, 0, only);
     set_param(0.5f);
