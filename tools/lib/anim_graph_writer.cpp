@@ -321,6 +321,32 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
     return root;
 }
 
+// The demo's blenders after its chooser: a parameter blender of idle, walk
+// and walk by "speed" (keys 0, 1, 2), an upper-body filter of idle over
+// walk, and an IK blender holding both legs of walk under idle.
+namespace {
+
+void add_demo_blenders(anim_state& root)
+{
+    auto looped = [&](const char* motion) {
+        return root.graph.add(static_motion_block({motion, 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    };
+    const s16 speeds = root.graph.add(blender_block({0, {}, "speed", {0.0f, 1.0f, 2.0f}}));
+    const char* motions[3] = {"idle", "walk", "walk"};
+    for (s16 i = 0; i < 3; ++i)
+        root.graph.link(speeds, i, looped(motions[i]), 0);
+    bone_filter_settings upper;
+    upper.bones = {"spine", "head"};
+    const s16 filter = root.graph.add(bone_filter_block(upper));
+    root.graph.link(filter, 0, looped("walk"), 0);
+    root.graph.link(filter, 1, looped("idle"), 0);
+    const s16 legs = root.graph.add(ik_blender_block({0, {}, false, 0}, {{1, 1, 0, "l_leg"}, {1, 1, 1, "r_leg"}}));
+    root.graph.link(legs, 0, looped("walk"), 0);
+    root.graph.link(legs, 1, looped("idle"), 0);
+}
+
+} // namespace
+
 anim_state demo_body_script()
 {
     anim_state root = every_kind_script({"idle", "walk"});
@@ -336,6 +362,7 @@ anim_state demo_body_script()
     root.graph.link(chooser, 0, idle, 0);
     root.graph.link(chooser, 1, walk, 0);
     root.graph.link(chooser, 2, back, 0);
+    add_demo_blenders(root);
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
 }

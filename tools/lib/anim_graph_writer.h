@@ -235,6 +235,13 @@ script_block constrained_bone_block(const std::vector<procedural::constrained_bo
 // block 32.
 anim_state demo_body_script();
 inline constexpr u32 demo_chooser_block = 32;
+// Then its blenders: a parameter blender of "idle", "walk", "walk" at
+// "speed" 0, 1 and 2 (block 36), an upper-body filter ("spine", "head") of
+// "idle" over "walk" (block 40) and an IK blender holding both legs of
+// "walk" under "idle" (block 43).
+inline constexpr u32 demo_blender_block = 36;
+inline constexpr u32 demo_bone_filter_block = 40;
+inline constexpr u32 demo_ik_blender_block = 43;
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
