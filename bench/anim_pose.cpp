@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -65,9 +66,11 @@ struct bench_skeleton {
         file.bones = vfx::bone_chain(half);
         // The lower half hangs from bone 0 as a second chain.
         std::vector<vfx::skeleton_point> lower_bones = vfx::bone_chain(half);
+        char name[16] = "b0";
         for (u32 i = 0; i < half; ++i) {
-            lower_bones[i].name = "l" + std::to_string(i);
-            lower_bones[i].parent = i ? "l" + std::to_string(i - 1) : "b0";
+            lower_bones[i].parent = name;
+            std::snprintf(name, sizeof name, "l%u", i);
+            lower_bones[i].name = name;
             lower_bones[i].q[0] = std::sin(0.05f);
             lower_bones[i].q[3] = std::cos(0.05f);
         }

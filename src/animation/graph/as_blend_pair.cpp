@@ -28,20 +28,6 @@ float rule_factor(int own_flag, int other_flag, float weight)
     return (other_flag & ~own_flag & 1) ? 1.0f : 0.0f;
 }
 
-// A key in world space brought into the owner's current frame: the key
-// relative to the owner's pose.
-void into_owner_frame(uskeleton::motion_key& key, const calc_context& context)
-{
-    const uobject* object = context.skeleton ? context.skeleton->owner.get() : nullptr;
-    if (!object)
-        return;
-    const _quat back = quat_conj(ik_impl::rotation_of(object->xform));
-    const _vector& p = object->xform.c;
-    key.rotation = quat_mul(key.rotation, back);
-    const _vector turned = turned_by({key.position.x - p.x, key.position.y - p.y, key.position.z - p.z, 0.0f}, back);
-    key.position = {turned.x, turned.y, turned.z, 0.0f};
-}
-
 struct move_answer {
     int moving = 0;
     uskeleton::motion_key key{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
@@ -59,7 +45,7 @@ void ask_move(const side& s, const calc_context& context, move_answer& out)
                                       out.cycle);
 }
 
-movement_pnts points_of(const _vector* points)
+movement_pnts four_points(const _vector* points)
 {
     movement_pnts out;
     for (u32 i = 0; i < 4; ++i)
@@ -74,6 +60,18 @@ void zero_points(_vector* points)
 }
 
 } // namespace
+
+void into_owner_frame(uskeleton::motion_key& key, const calc_context& context)
+{
+    const uobject* object = context.skeleton ? context.skeleton->owner.get() : nullptr;
+    if (!object)
+        return;
+    const _quat back = quat_conj(ik_impl::rotation_of(object->xform));
+    const _vector& p = object->xform.c;
+    key.rotation = quat_mul(key.rotation, back);
+    const _vector turned = turned_by({key.position.x - p.x, key.position.y - p.y, key.position.z - p.z, 0.0f}, back);
+    key.position = {turned.x, turned.y, turned.z, 0.0f};
+}
 
 produced calculate_both(const pair& two, const bone_mask& mask, const calc_context& context, calc_result& result)
 {
@@ -186,7 +184,7 @@ bool movement_points(const pair& two, bool add_mode, update_context& context, _v
         return true;
     }
     movement_pnts out;
-    if (!blender::movement_points(points_of(pa), two.a.weight, 1, two.a.additive, points_of(pb), two.b.weight, 1,
+    if (!blender::movement_points(four_points(pa), two.a.weight, 1, two.a.additive, four_points(pb), two.b.weight, 1,
                                   two.b.additive, out))
         return false;
     for (u32 i = 0; i < 4; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the blenders of this folder only (as_blender.cpp,
-// as_double_blender.cpp, as_bone_filter.cpp): the two inputs a blender
+// as_double_blender.cpp, as_bone_filter.cpp; the transitions take its
+// owner-frame conversion): the two inputs a blender
 // plays at a time (sources A and B of the parameter blender, the first and
 // second input of the two-input blenders) and how their answers combine.
 //
@@ -138,6 +139,11 @@ struct produced {
 produced calculate_both(const pair& two, const bone_mask& mask, const calc_context& context, calc_result& result);
 
 // ---- root movement and the other combined answers ----
+
+// A key in world space (an absolute movement) brought into the owner's
+// current frame: the key relative to the owner's pose. Nothing without an
+// owner.
+void into_owner_frame(uskeleton::motion_key& key, const calc_context& context);
 
 // calc_move_info of a pair: movement key, move ideal, absolute flag,
 // second key and cycle value; `add_mode` adds two additive keys instead of

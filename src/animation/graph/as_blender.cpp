@@ -15,8 +15,6 @@ struct blender_block::blend_pair_view : blend_pair::pair {};
 
 namespace {
 
-using blend_pair::combine_mode;
-using blend_pair::side;
 
 const uskeleton::variant& blender_param_value(const param_values* values, u16 index)
 {
@@ -144,7 +142,7 @@ blender_block::blend_pair_view blender_block::pair_of(const runtime_data* rd) co
 {
     blend_pair_view out;
     const record_type& own = record(rd);
-    auto fill = [&](side& s, u32 index, float weight, int additive, u32 active) {
+    auto fill = [&](blend_pair::side& s, u32 index, float weight, int additive, u32 active) {
         s.block = index < sources.size() ? sources[index].block : nullptr;
         s.data = source_data(own, index);
         s.weight = weight;
@@ -163,7 +161,7 @@ bool blender_block::nodata_pair_of(update_context& context, blend_pair_view& out
     param_pair p;
     if (!do_process_param(calc_of(context), blender_param_value(context.params, param_id).fp32(), p))
         return false;
-    auto fill = [&](side& s, u32 index, float weight) {
+    auto fill = [&](blend_pair::side& s, u32 index, float weight) {
         s.block = sources[index].block;
         s.data = nullptr;
         s.weight = weight;
@@ -273,14 +271,14 @@ bool blender_block::request(runtime_data* rd, update_context& context, const str
 {
     if (!rd || !update_data(rd, context, 0))
         return false;
-    return blend_pair::heavier_first(pair_of(rd), [&](const side& s) {
+    return blend_pair::heavier_first(pair_of(rd), [&](const blend_pair::side& s) {
         return s.block->request(s.data, context, name, blend_time, begin0, begin1, end, flag0, flag1);
     });
 }
 
 bool blender_block::detached_request(runtime_data* rd, update_context& context, const str_shared& name)
 {
-    return rd && record(rd).valid && blend_pair::heavier_first(pair_of(rd), [&](const side& s) {
+    return rd && record(rd).valid && blend_pair::heavier_first(pair_of(rd), [&](const blend_pair::side& s) {
                return s.block->detached_request(s.data, context, name);
            });
 }
@@ -326,28 +324,28 @@ bool blender_block::calculate_locator(const runtime_data* rd, const calc_context
 
 bool blender_block::total_time_f(const runtime_data* rd, const calc_context& context, float& out) const
 {
-    return rd && blend_pair::combine(pair_of(rd), combine_mode::sum, out, [&](const side& s, float& value) {
+    return rd && blend_pair::combine(pair_of(rd), blend_pair::combine_mode::sum, out, [&](const blend_pair::side& s, float& value) {
                return s.block->total_time_f(s.data, context, value);
            });
 }
 
 bool blender_block::length(const runtime_data* rd, const calc_context& context, float& out) const
 {
-    return rd && blend_pair::combine(pair_of(rd), combine_mode::mean, out, [&](const side& s, float& value) {
+    return rd && blend_pair::combine(pair_of(rd), blend_pair::combine_mode::mean, out, [&](const blend_pair::side& s, float& value) {
                return s.block->length(s.data, context, value);
            });
 }
 
 bool blender_block::current_time_f(const runtime_data* rd, const calc_context& context, float& out) const
 {
-    return rd && blend_pair::combine(pair_of(rd), combine_mode::mean, out, [&](const side& s, float& value) {
+    return rd && blend_pair::combine(pair_of(rd), blend_pair::combine_mode::mean, out, [&](const blend_pair::side& s, float& value) {
                return s.block->current_time_f(s.data, context, value);
            });
 }
 
 bool blender_block::progress(const runtime_data* rd, const calc_context& context, float& out) const
 {
-    return rd && blend_pair::combine(pair_of(rd), combine_mode::clamped_mean, out, [&](const side& s, float& value) {
+    return rd && blend_pair::combine(pair_of(rd), blend_pair::combine_mode::clamped_mean, out, [&](const blend_pair::side& s, float& value) {
                return s.block->progress(s.data, context, value);
            });
 }
@@ -355,7 +353,7 @@ bool blender_block::progress(const runtime_data* rd, const calc_context& context
 bool blender_block::check_progress(const runtime_data* rd, float progress, u32 time, const calc_context& context,
                                    u32& out) const
 {
-    return rd && blend_pair::predict(pair_of(rd), time, out, [&](const side& s, u32& moment) {
+    return rd && blend_pair::predict(pair_of(rd), time, out, [&](const blend_pair::side& s, u32& moment) {
                return s.block->check_progress(s.data, progress, time, context, moment);
            });
 }
@@ -363,7 +361,7 @@ bool blender_block::check_progress(const runtime_data* rd, float progress, u32 t
 bool blender_block::check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context& context,
                                          u32& out) const
 {
-    return rd && blend_pair::predict(pair_of(rd), stamp, out, [&](const side& s, u32& moment) {
+    return rd && blend_pair::predict(pair_of(rd), stamp, out, [&](const blend_pair::side& s, u32& moment) {
                return s.block->check_current_time_f(s.data, time, stamp, context, moment);
            });
 }
@@ -383,7 +381,7 @@ bool blender_block::set_total_time_f(runtime_data* rd, const calc_context& conte
 bool blender_block::set_current_time_f(runtime_data* rd, update_context& context, float time) const
 {
     return rd && blend_pair::ask_both(pair_of(rd),
-                                      [&](const side& s) { return s.block->set_current_time_f(s.data, context, time); });
+                                      [&](const blend_pair::side& s) { return s.block->set_current_time_f(s.data, context, time); });
 }
 
 bool blender_block::cur_event(const runtime_data* rd, const event_names& names, const calc_context& context,
@@ -395,7 +393,7 @@ bool blender_block::cur_event(const runtime_data* rd, const event_names& names, 
 bool blender_block::cur_event(runtime_data* rd, update_context& context, float before_time, const str_shared& before,
                               float after_time, const str_shared& after) const
 {
-    return rd && blend_pair::ask_both(pair_of(rd), [&](const side& s) {
+    return rd && blend_pair::ask_both(pair_of(rd), [&](const blend_pair::side& s) {
                return s.block->cur_event(s.data, context, before_time, before, after_time, after);
            });
 }
@@ -416,7 +414,7 @@ bool blender_block::next_event_nodata(const event_names& names, update_context& 
 bool blender_block::next_event(runtime_data* rd, update_context& context, float time, const str_shared& name) const
 {
     return rd && blend_pair::ask_both(pair_of(rd),
-                                      [&](const side& s) { return s.block->next_event(s.data, context, time, name); });
+                                      [&](const blend_pair::side& s) { return s.block->next_event(s.data, context, time, name); });
 }
 
 bool blender_block::movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& key,

@@ -10,8 +10,6 @@ namespace as {
 
 namespace {
 
-using blend_pair::combine_mode;
-using blend_pair::side;
 
 blend_pair::pair inputs_of(const double_blender_block_data& self, const runtime_data* rd)
 {
@@ -243,7 +241,7 @@ bool two_input::request(const double_blender_block_data& self, runtime_data* rd,
     if (!rd)
         return false;
     refresh(self, rd, context);
-    return blend_pair::heavier_first(inputs_of(self, rd), [&](const side& s) {
+    return blend_pair::heavier_first(inputs_of(self, rd), [&](const blend_pair::side& s) {
         return s.block->request(s.data, context, name, blend_time, begin0, begin1, end, flag0, flag1);
     });
 }
@@ -251,7 +249,7 @@ bool two_input::request(const double_blender_block_data& self, runtime_data* rd,
 bool two_input::detached_request(const double_blender_block_data& self, runtime_data* rd, update_context& context,
                                  const str_shared& name)
 {
-    return rd && blend_pair::heavier_first(inputs_of(self, rd), [&](const side& s) {
+    return rd && blend_pair::heavier_first(inputs_of(self, rd), [&](const blend_pair::side& s) {
                return s.block->detached_request(s.data, context, name);
            });
 }
@@ -324,7 +322,7 @@ bool two_input::calculate_locator(const double_blender_block_data& self, const r
 bool two_input::total_time_f(const double_blender_block_data& self, const runtime_data* rd,
                              const calc_context& context, float& out)
 {
-    return rd && blend_pair::combine(inputs_of(self, rd), combine_mode::sum, out, [&](const side& s, float& value) {
+    return rd && blend_pair::combine(inputs_of(self, rd), blend_pair::combine_mode::sum, out, [&](const blend_pair::side& s, float& value) {
                return s.block->total_time_f(s.data, context, value);
            });
 }
@@ -332,7 +330,7 @@ bool two_input::total_time_f(const double_blender_block_data& self, const runtim
 bool two_input::length(const double_blender_block_data& self, const runtime_data* rd, const calc_context& context,
                        float& out)
 {
-    return rd && blend_pair::combine(inputs_of(self, rd), combine_mode::mean, out, [&](const side& s, float& value) {
+    return rd && blend_pair::combine(inputs_of(self, rd), blend_pair::combine_mode::mean, out, [&](const blend_pair::side& s, float& value) {
                return s.block->length(s.data, context, value);
            });
 }
@@ -340,7 +338,7 @@ bool two_input::length(const double_blender_block_data& self, const runtime_data
 bool two_input::current_time_f(const double_blender_block_data& self, const runtime_data* rd,
                                const calc_context& context, float& out)
 {
-    return rd && blend_pair::combine(inputs_of(self, rd), combine_mode::mean, out, [&](const side& s, float& value) {
+    return rd && blend_pair::combine(inputs_of(self, rd), blend_pair::combine_mode::mean, out, [&](const blend_pair::side& s, float& value) {
                return s.block->current_time_f(s.data, context, value);
            });
 }
@@ -348,14 +346,14 @@ bool two_input::current_time_f(const double_blender_block_data& self, const runt
 bool two_input::progress(const double_blender_block_data& self, const runtime_data* rd, const calc_context& context,
                          float& out)
 {
-    return rd && blend_pair::combine(inputs_of(self, rd), combine_mode::clamped_mean, out,
-                                     [&](const side& s, float& value) { return s.block->progress(s.data, context, value); });
+    return rd && blend_pair::combine(inputs_of(self, rd), blend_pair::combine_mode::clamped_mean, out,
+                                     [&](const blend_pair::side& s, float& value) { return s.block->progress(s.data, context, value); });
 }
 
 bool two_input::check_progress(const double_blender_block_data& self, const runtime_data* rd, float progress,
                                u32 time, const calc_context& context, u32& out)
 {
-    return rd && blend_pair::predict(inputs_of(self, rd), time, out, [&](const side& s, u32& moment) {
+    return rd && blend_pair::predict(inputs_of(self, rd), time, out, [&](const blend_pair::side& s, u32& moment) {
                return s.block->check_progress(s.data, progress, time, context, moment);
            });
 }
@@ -363,7 +361,7 @@ bool two_input::check_progress(const double_blender_block_data& self, const runt
 bool two_input::check_current_time_f(const double_blender_block_data& self, const runtime_data* rd, float time,
                                      u32 stamp, const calc_context& context, u32& out)
 {
-    return rd && blend_pair::predict(inputs_of(self, rd), stamp, out, [&](const side& s, u32& moment) {
+    return rd && blend_pair::predict(inputs_of(self, rd), stamp, out, [&](const blend_pair::side& s, u32& moment) {
                return s.block->check_current_time_f(s.data, time, stamp, context, moment);
            });
 }
@@ -372,14 +370,14 @@ bool two_input::set_total_time_f(const double_blender_block_data& self, runtime_
                                  float value)
 {
     return rd && blend_pair::ask_both(inputs_of(self, rd),
-                                      [&](const side& s) { return s.block->set_total_time_f(s.data, context, value); });
+                                      [&](const blend_pair::side& s) { return s.block->set_total_time_f(s.data, context, value); });
 }
 
 bool two_input::set_current_time_f(const double_blender_block_data& self, runtime_data* rd, update_context& context,
                                    float time)
 {
     return rd && blend_pair::ask_both(inputs_of(self, rd),
-                                      [&](const side& s) { return s.block->set_current_time_f(s.data, context, time); });
+                                      [&](const blend_pair::side& s) { return s.block->set_current_time_f(s.data, context, time); });
 }
 
 bool two_input::cur_event(const double_blender_block_data& self, const runtime_data* rd, const event_names& names,
@@ -392,7 +390,7 @@ bool two_input::cur_event(const double_blender_block_data& self, const runtime_d
 bool two_input::cur_event(const double_blender_block_data& self, runtime_data* rd, update_context& context,
                           float before_time, const str_shared& before, float after_time, const str_shared& after)
 {
-    return rd && blend_pair::ask_both(inputs_of(self, rd), [&](const side& s) {
+    return rd && blend_pair::ask_both(inputs_of(self, rd), [&](const blend_pair::side& s) {
                return s.block->cur_event(s.data, context, before_time, before, after_time, after);
            });
 }
@@ -413,7 +411,7 @@ bool two_input::next_event(const double_blender_block_data& self, runtime_data* 
                            float time, const str_shared& name)
 {
     return rd && blend_pair::ask_both(inputs_of(self, rd),
-                                      [&](const side& s) { return s.block->next_event(s.data, context, time, name); });
+                                      [&](const blend_pair::side& s) { return s.block->next_event(s.data, context, time, name); });
 }
 
 bool two_input::movement(const double_blender_block_data& self, const runtime_data* rd, update_context& context,
