@@ -1,5 +1,6 @@
 #include "animation/graph/as_ik_blender.h"
 
+#include "animation/graph/as_cmds.h"
 #include "core/archive/u_archive.h"
 
 namespace as {

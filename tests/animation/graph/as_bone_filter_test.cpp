@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "anim_graph_writer.h"
+#include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_bone_filter.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_locator_keys.h"
