@@ -235,7 +235,10 @@ void anim_param_blend(benchmark::State& state)
     std::vector<float> values(param_values_per_round);
     for (u32 k = 0; k < param_values_per_round; ++k)
         values[k] = -540.0f + 1080.0f * float((k * 7919u) % param_values_per_round) / float(param_values_per_round);
+    // The peer searches the same count the block holds, known only at run
+    // time as the block knows it.
     const float* keys = blender.keys.data();
+    const u32 n = blender.keys.size();
     bench::paired_times times;
     float sink = 0;
     for (auto _ : state) {
@@ -255,13 +258,13 @@ void anim_param_blend(benchmark::State& state)
                     d -= std::trunc(d);
                     x = (d < 0.0f ? d + 1.0f : d) * p.loop - off;
                 }
-                if (keys[0] > x && keys[15] >= x + p.loop)
+                if (keys[0] > x && keys[n - 1] >= x + p.loop)
                     x += p.loop;
-                else if (x > keys[15] && x - p.loop >= keys[0])
+                else if (x > keys[n - 1] && x - p.loop >= keys[0])
                     x -= p.loop;
-                const u32 j = u32(std::lower_bound(keys, keys + 16, x) - keys);
-                const u32 a = j == 0 ? 0 : (j == 16 ? 14 : j - 1);
-                const float t = j == 0 ? 0.0f : (j == 16 ? 1.0f : (x - keys[j - 1]) / (keys[j] - keys[j - 1]));
+                const u32 j = u32(std::lower_bound(keys, keys + n, x) - keys);
+                const u32 a = j == 0 ? 0 : (j == n ? n - 2 : j - 1);
+                const float t = j == 0 ? 0.0f : (j == n ? 1.0f : (x - keys[j - 1]) / (keys[j] - keys[j - 1]));
                 sink += t + float(a);
                 benchmark::ClobberMemory();
             }
