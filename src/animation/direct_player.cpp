@@ -365,8 +365,8 @@ void direct_player::extract_root(uskeleton::bone_key& key, u32 root, uskeleton::
             covered = m->bone_mask.test(root);
     if (!covered)
         return;
-    m_root_q = key.q;
-    m_root_t = key.t;
+    m_root.rotation = key.q;
+    m_root.position = key.t;
     key.q = quat_identity;
     key.t = {0, 0, 0, key.t.w};
 }
@@ -374,15 +374,14 @@ void direct_player::extract_root(uskeleton::bone_key& key, u32 root, uskeleton::
 void direct_player::rmove_enabled(bool on)
 {
     m_rmove = on;
-    m_root_q = quat_identity;
-    m_root_t = {0, 0, 0, 0};
+    m_root = {};
 }
 
 void direct_player::rmove_update(_quat& rotation, _vector& position)
 {
     m_skeleton.serial_update("rmove_update");
-    rotation = m_root_q;
-    position = m_root_t;
+    rotation = m_root.rotation;
+    position = m_root.position;
 }
 
 // ---- saved state -------------------------------------------------------------------
