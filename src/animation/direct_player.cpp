@@ -211,6 +211,11 @@ bool direct_player::update_tracks()
     // The sequence player advances the motions itself, once per update.
     if (!m_sequence)
         i_update_tracks(seconds);
+    // Without motions the time of the update carries nothing (a motion
+    // started later begins at its first update), and an idle player's
+    // saved state stays as it was.
+    if (m_count == 0)
+        m_last_time = no_time;
     return m_count != 0;
 }
 
