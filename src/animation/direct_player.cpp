@@ -211,12 +211,22 @@ bool direct_player::update_tracks()
     // The sequence player advances the motions itself, once per update.
     if (!m_sequence)
         i_update_tracks(seconds);
-    // Without motions the time of the update carries nothing (a motion
-    // started later begins at its first update), and an idle player's
-    // saved state stays as it was.
-    if (m_count == 0)
+    // While nothing moves the time of the update carries nothing (a motion
+    // started or faded later begins at its next update), and the saved
+    // state of an idle player stays as it was.
+    if (at_rest())
         m_last_time = no_time;
     return m_count != 0;
+}
+
+bool direct_player::at_rest() const
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        const uskeleton::blend& b = *m_blends[i];
+        if ((b.flags & (uskeleton::blend::flag_time_runs | uskeleton::blend::flag_fading)) || b.amount < 1)
+            return false;
+    }
+    return true;
 }
 
 void direct_player::i_update_tracks(float seconds)

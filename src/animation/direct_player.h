@@ -103,6 +103,9 @@ public:
     // Advances by `seconds`.
     void i_update_tracks(float seconds);
 
+    // No motion's time runs and none fades in or out (also with none):
+    // updates change nothing.
+    bool at_rest() const;
     u32 motion_count() const { return m_count; }
     uskeleton::blend* motion_at(u32 i) const { return m_blends[i]; }
     // Whether the record is one of the playing motions.

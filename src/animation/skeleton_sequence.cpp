@@ -368,7 +368,7 @@ void skeleton_sequence::update_state(const uskeleton::param_values& values)
     // Nothing left to advance: the time of this update tells nothing (the
     // next blend starts from the owner's clock), and keeping it would make
     // an idle player's saved state change with every update.
-    if (!is_active() && m_control.motion_count() == 0)
+    if (!is_active() && m_control.at_rest())
         m_last_time = -1;
 }
 

@@ -264,7 +264,10 @@ std::vector<entity_fields> demo_level_entities()
     effect.object.pose[3][1] = 2;
     effect.object.visual = "demo_body";
     effect.is_effect = true;
+    // One step cycle, then the last frame held: an object at rest saves
+    // and loads back as it was (the demo run compares the two).
     effect.effect.startup_animation = "walk";
+    effect.effect.force_looped = 2;
     anim_script_fields puppet;
     puppet.active = true;
     // The crate prop, twice its model's size, answers rays with its own

@@ -72,9 +72,10 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 
 // The demo's level "Oska\\000" (the menu level the program starts on): a
 // static prop, a typed zone, an effect object showing the demo body that
-// walks from the start, an active animated-script entity, which the level
-// hands the player's control to, and the demo ragdoll. Its kinds' static
-// data and the shared script "demo_door" go into the configuration file.
+// walks one step cycle from the start, an active animated-script entity,
+// which the level hands the player's control to, and the demo ragdoll. Its
+// kinds' static data and the shared script "demo_door" go into the
+// configuration file.
 // Script graphs of reference blocks: "demo_logic" carries the level's own
 // graph, "demo_lamp" (attached to it) another, "demo_door" instances the
 // shared script, and the proxy "demo_group", which lists the door, carries

@@ -7,6 +7,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
+#include "motion_writer.h"
 #include "physics_model_writer.h"
 #include "skeleton_writer.h"
 
@@ -477,6 +478,8 @@ std::vector<std::pair<std::string, bytes>> demo_body_meshes()
     render_model_file lower = skin_box_model({3, 4, 6, 7}, 0.4f, legs);
     render_model_file lod1 = skin_box_model({0, 1, 2, 3, 6}, 0.5f, torso);
     render_model_file lod2 = skin_box_model({0, 1, 2}, 0.5f, torso);
+    lod2.skin_vertices.resize(4);
+    lod2.indices = {0, 1, 2, 0, 2, 3};
     boxes_in_bone_space({&upper, &lower, &lod1, &lod2}, bind_positions(demo_body_skeleton()));
     return {{"demo_body_lod0", render_model_bytes(skin_mesh_file({upper, lower}, demo_body_crc))},
             {"demo_body_lod1", render_model_bytes(skin_mesh_file({lod1}, demo_body_crc))},
