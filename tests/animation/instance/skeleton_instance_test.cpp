@@ -565,11 +565,33 @@ TEST_F(skeleton_instance, show_bind_transforms_that_m2b_undoes_and_locators_on_t
     EXPECT_EQ(skeletons().load_state(nullptr, 0), nullptr);
 }
 
-} // namespace
+TEST_F(skeleton_instance, a_player_at_rest_keeps_no_update_time_and_saves_alike)
+{
+    const auto saved = [this] {
+        gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+        {
+            u_archive_ptr out = create_u_archive_stream(storage, 0x34);
+            player().save_active(*out);
+        }
+        return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+    };
+    ASSERT_NE(player().i_play_motion(layer, whole, motion("walk"), 1000, 1000, 1, false, false, {}, nullptr, 1, false),
+              nullptr);
+    EXPECT_FALSE(player().at_rest()) << "its time runs";
+    for (u32 i = 0; i < 12; ++i) {
+        clock.advance(100);
+        player().update_tracks();
+    }
+    EXPECT_TRUE(player().at_rest()) << "played once: the last frame held";
+    const std::vector<u8> held = saved();
+    clock.advance(100);
+    player().update_tracks();
+    EXPECT_EQ(saved(), held) << "updates at rest change nothing";
+    player().fade_motion(layer, whole, 5, 0, 0);
+    EXPECT_FALSE(player().at_rest()) << "fading";
+}
 
 // ---- root movement of the direct player -----------------------------------------
-
-namespace {
 
 uskeleton::motion_key key_of(float angle_y, float x, float z)
 {
