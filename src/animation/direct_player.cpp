@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -142,6 +143,10 @@ uskeleton::blend* direct_player::i_play_motion(u32 layer, u16 part, uskeleton::m
     b->callback_offset = callback_offset;
     b->next_tag_time = m->tags.empty() ? instant_rate : m->tags[0].time;
     m_blends[m_count++] = b;
+    // An object at rest may be out of the scheduler: it is updated once,
+    // and that update enters it while the motion plays.
+    if (uobject* owner = m_skeleton.owner.get())
+        owner->on_animation_awake();
     return b;
 }
 

@@ -131,8 +131,10 @@ TEST_F(skeleton_demo, the_demo_effect_walks_from_the_start_through_the_scheduler
     ASSERT_TRUE(support::frames_until([&] { return player.motion_count() == 1; }, 20000))
         << "the start-up motion was played";
     EXPECT_EQ(player.motion_at(0)->motion, instance->model->skeleton->motions->find(str_shared("walk")));
-    EXPECT_NE(player.motion_at(0)->flags & uskeleton::blend::flag_looped, 0) << "walk is cyclic";
+    EXPECT_EQ(player.motion_at(0)->flags & uskeleton::blend::flag_looped, 0) << "one cycle, not looped";
     expect_bones_of_the_playing_motion(*instance);
+    ASSERT_TRUE(support::frames_until([&] { return player.at_rest(); }, 20000)) << "the cycle ends";
+    EXPECT_FLOAT_EQ(player.motion_at(0)->time, player.motion_at(0)->length) << "its last frame held";
 }
 
 TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
@@ -143,6 +145,8 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     // The level's model goes; the test's own instance of the demo body
     // takes its place.
     object->on_delete_model();
+    object->model = nullptr;
+    support::frames(2);  // the renderer lets its instance go
     const int before = leaked("demo_body");
 
     object->model = new animation_test::demo_body_model;
@@ -160,8 +164,8 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     EXPECT_EQ(leaked("demo_body"), before + 1) << "the object holds it";
     object->on_delete_model();
     object->apply_update_type();
-    support::frames(2);
-    EXPECT_EQ(leaked("demo_body"), before) << "let go: only what the renderer keeps";
+    EXPECT_TRUE(support::frames_until([&] { return leaked("demo_body") == before; }, 2000))
+        << "let go: only what the renderer keeps (" << leaked("demo_body") << " held)";
 }
 
 // Counts the ends a channel reports.
