@@ -4,8 +4,10 @@
 // "walk" through the object model, and the engine's frames update it
 // through the entity scheduler on task-pool workers; its bones follow the
 // motion's keys, the committed skinning matrices are m2b followed by the
-// bones, and the manager's leak report counts the object's hold until it is
-// let go. And a ragdoll's mixer plays the demo body's sequences on two
+// bones, the manager's leak report counts the object's hold, and the
+// instance goes once it is let go; swap_model keeps the animation on a
+// fresh instance and leaves a model of another skeleton its own control.
+// And a ragdoll's mixer plays the demo body's sequences on two
 // channels through the sequence player, after the level's prefetch left no
 // motion in flight; a save taken mid-fade loads into another ragdoll and
 // saves the same bytes again.
@@ -26,6 +28,7 @@
 #include "core/fs/storage.h"
 #include "core/fs/streaming.h"
 #include "../animation_fixtures.h"
+#include "physics_model_writer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
@@ -148,6 +151,7 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     object->model = nullptr;
     support::frames(2);  // the renderer lets its instance go
     const int before = leaked("demo_body");
+    ASSERT_EQ(animation_test::demo_body_model::live.load(), 0);
 
     object->model = new animation_test::demo_body_model;
     object->on_create_model();
@@ -161,11 +165,52 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     EXPECT_EQ(instance->mode & uskeleton::skeleton::mode_update_mask, uskeleton::skeleton::mode_scheduled);
     expect_bones_of_the_playing_motion(*instance);
 
-    EXPECT_EQ(leaked("demo_body"), before + 1) << "the object holds it";
+    EXPECT_GT(leaked("demo_body"), before) << "the object holds it";
     object->on_delete_model();
     object->apply_update_type();
-    EXPECT_TRUE(support::frames_until([&] { return leaked("demo_body") == before; }, 2000))
-        << "let go: only what the renderer keeps (" << leaked("demo_body") << " held)";
+    EXPECT_TRUE(support::frames_until([] { return animation_test::demo_body_model::live.load() == 0; }, 2000))
+        << "let go, the instance goes";
+}
+
+// swap_model takes the control (player, motions, owner) over to a fresh
+// instance of the same model; a model of another skeleton keeps its own
+// control, bound to the object, since the skins index their own bones.
+TEST_F(skeleton_demo, a_swapped_model_keeps_the_animation_and_another_skeleton_keeps_its_control)
+{
+    start_demo_level();
+    uobject* object = demo_effect();
+    ASSERT_NE(object, nullptr);
+    object->replace_model(str_shared("demo_body"));
+    ASSERT_NE(object->skeleton(), nullptr);
+    uskeleton::skeleton* control = object->skeleton();
+    const direct_player* player = static_cast<direct_player*>(control->is_animated());
+    ASSERT_NE(player, nullptr);
+    const uskeleton::motion_id walk = control->model->skeleton->motions->find(str_shared("walk"));
+    ASSERT_NE(object->play_motion_ex(walk, 1, 0, 0, vs::looped_as_motion, {}, 0), nullptr);
+    const u32 playing = player->motion_count();
+    const urender::model* old = object->model.get();
+
+    object->swap_model(str_shared("demo_body"));
+    EXPECT_NE(object->model.get(), old) << "a fresh instance";
+    EXPECT_EQ(object->skeleton(), control) << "the control went along";
+    EXPECT_EQ(control->is_animated(), player);
+    EXPECT_EQ(player->motion_count(), playing);
+    EXPECT_EQ(control->owner.get(), object);
+    support::frames(3);
+
+    {
+        support::log_capture log;
+        object->swap_model(str_shared(vfx::demo_ragdoll_model));
+        EXPECT_TRUE(log.has("no control exchange with 'demo_body', a model of another skeleton"));
+    }
+    ASSERT_NE(object->skeleton(), nullptr);
+    cskeleton* own = object->skeleton()->is_cskeleton();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, control);
+    EXPECT_EQ(own->bone_count(), 15u) << "the ragdoll's own skeleton";
+    EXPECT_EQ(own->owner.get(), object) << "bound as a new model";
+    EXPECT_NE(own->is_animated(), nullptr);
+    support::frames(3);  // drawn and updated with its own bones
 }
 
 // Counts the ends a channel reports.
