@@ -18,6 +18,12 @@
 // weight; delta motions add to what lies below) and hands each bone to the
 // instance's bone_apply, parents first. With root-motion extraction on, the
 // root's key goes to the owner (rmove_update) instead of the root bone.
+// Movement accumulation (movement_update, direct_player_movement.cpp)
+// instead blends the root movement that every motion carrying movement
+// (flag_xform) made since the previous step into one key, and refreshes an
+// ideal move toward the targets move_ideal_params gave (a new live
+// position target starts it; ideal_move_processor.h). A player whose
+// motions are at rest keeps no time of its last update.
 //
 // Saved state (active data): "_update_tracks_last_time", "playing_motions",
 // then per motion its name (so that a save survives a changed motion set;
