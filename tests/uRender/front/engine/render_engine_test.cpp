@@ -63,7 +63,7 @@ vfx::entity_fields test_cloth()
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content_with(root, {test_cloth(), vfx::demo_ragdoll_entity()}) &&
+    return support::write_packed_demo_content_with(root, {test_cloth()}) &&
            vfx::write_demo_shaders(root);
 }
 
