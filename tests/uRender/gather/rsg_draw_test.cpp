@@ -15,6 +15,7 @@
 #include "uRender/gather/render_items.h"
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/mesh_server.h"
 #include "uRender/models/model_particles.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/console/console.h"
@@ -356,6 +357,7 @@ TEST_F(drawing, a_hud_particle_system_draws_each_effect_under_the_hud_projection
     system.effects.clear();
     EXPECT_TRUE(rimpl.rsg_render_single_system(&at, gtl::intrusive_ptr<urender::model>(&system)));
     EXPECT_TRUE(rimpl.rsg_render_single_system(&at, nullptr));
+    urender::meshes().serial_update();  // the models' last releases handed them to the renderer
     EXPECT_TRUE(recorded({"set_effect", "draw"}).empty()) << "a static mesh and an empty system draw nothing";
 }
 
