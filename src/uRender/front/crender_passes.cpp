@@ -247,12 +247,15 @@ void crender::render_scene(gather_context& context)
     rpass_combine_setup();
     if (sun)
         rpass_accum_sun();
+    m_lights->render();
     backend_mt.kickoff(false);
 
     targets.combine_begin();
     rpass_combine_main();
     targets.combine_fwd();
     rpass_forward(context);
+    if (m_options.quality_level >= 3)
+        m_lights->render_volumetric();
     targets.combine_end();
 
     targets.distort_begin();
@@ -266,6 +269,8 @@ void crender::render_scene(gather_context& context)
     }
     rpass_bloom();
     targets.flares_begin();
+    if (m_options.quality_level == 2)
+        m_lights->render_volumetric();
     targets.flares_end();
     targets.post_begin();
     rpass_postprocess();

@@ -3,8 +3,8 @@
 // loads and game frames once it runs, the deferred shader reloads done once
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
-// stand, a cloth drawn once its cloth shell feeds it, and the sun sprite
-// drawn by the forward pass.
+// stand, a cloth drawn once its cloth shell feeds it, the sun sprite
+// drawn by the forward pass, and a dynamic light in the combined image.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "uRender/front/crender.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
@@ -356,6 +358,59 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     EXPECT_NEAR(after[0], sky[0], 3) << "without a texture the sun is gone";
     EXPECT_NEAR(after[2], sky[2], 3);
     camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+// The brightest channel of the combined image ("$tmp0": the colour lit by
+// the ambient and the accumulated light) at the point; -1 off the screen.
+// "$acc" itself holds the motion-blur velocities by the end of the frame.
+int brightness_at(const _vector& point)
+{
+    u8 rgba[4] = {};
+    if (!colour_at(point, rgba, urender::rtx_server_pc::tmp0))
+        return -1;
+    return std::max({int(rgba[0]), int(rgba[1]), int(rgba[2])});
+}
+
+TEST_F(render_engine, a_light_from_create_light_brightens_the_floor_under_it_and_not_beside_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    // Without the sun only the light is accumulated.
+    const u32 sun = r_flags & 0x1;
+    r_flags &= ~0x1u;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    const _vector under = {0, 0, 5, 1};
+    const _vector beside = {2.5f, 0, 5, 1};
+    support::frames(2);
+    const int dark_under = brightness_at(under);
+    const int dark_beside = brightness_at(beside);
+    ASSERT_GE(dark_under, 0) << "the floor under the light is in view";
+    ASSERT_GE(dark_beside, 0);
+
+    gtl::intrusive_ptr<urender::light_proxy> light = g_render->create_light();
+    ASSERT_TRUE(light);
+    light->notify_change(true);
+    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | urender::light_omni_normal |
+                        urender::light_flags::enabled;
+    light->data.position = {0, 1.2f, 5};
+    light->data.range = 2;
+    light->data.color = {1, 1, 1, 1};
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(under) > dark_under + 40; }, 20))
+        << "the floor under the light is lit: " << dark_under << " -> " << brightness_at(under);
+    EXPECT_NEAR(brightness_at(beside), dark_beside, 3) << "the floor beyond its range stays as it was";
+    EXPECT_TRUE(rimpl.lights()->unshadowed().empty()) << "the frame's list was drawn and emptied";
+
+    light->notify_change(true);
+    light->data.flags &= ~urender::light_flags::enabled;
+    EXPECT_TRUE(support::frames_until([&] { return std::abs(brightness_at(under) - dark_under) <= 3; }, 20))
+        << "switched off, its light is gone";
+    light.reset();
+    support::frames(1);
+    camera = saved;
+    r_flags |= sun;
     r_flags &= ~r_flags_no_sector;
 }
 
