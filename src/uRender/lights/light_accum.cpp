@@ -11,6 +11,7 @@
 #include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/rlight.h"
 #include "vEdiroz/console/variables.h"

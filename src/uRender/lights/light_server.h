@@ -144,9 +144,8 @@ public:
     // is drawn into "$acc" and the lists are empty afterwards. Inside the
     // frame, after the combine set-up.
     void render();
-    // Sorts lights by shadow-map size, largest first (a Shell sort with
-    // the gaps 3h + 1, which keeps equal sizes in their order only as far
-    // as the gaps allow).
+    // Sorts lights by shadow-map size, largest first (the engine's Shell
+    // sort: equal sizes may change order).
     static void sort_by_size(u_vector<rlight*>& lights);
     // Empties the volumetric list and frees its storage; its lights are
     // not drawn.

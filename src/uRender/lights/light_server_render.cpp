@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/containers/shell_sort.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"
@@ -74,26 +75,7 @@ void light_server::render_volumetric() { m_volumetric.clear(true); }
 
 void light_server::sort_by_size(u_vector<rlight*>& lights)
 {
-    const u32 n = lights.size();
-    u32 gap = 1;
-    if (n >= 3) {
-        u32 h = 1;
-        while (3 * h < n / 3)
-            h = 3 * h + 1;
-        gap = 3 * h + 1;
-    }
-    for (;;) {
-        for (u32 i = gap; i < n; ++i) {
-            rlight* moving = lights[i];
-            u32 j = i;
-            for (; j >= gap && lights[j - gap]->smap_size < moving->smap_size; j -= gap)
-                lights[j] = lights[j - gap];
-            lights[j] = moving;
-        }
-        if (gap <= 2)
-            break;
-        gap /= 3;
-    }
+    _shell_sort(lights.begin(), lights.size(), [](const rlight* a, const rlight* b) { return a->smap_size > b->smap_size; });
 }
 
 void light_server::render()

@@ -339,7 +339,7 @@ TEST(light_server_sun, the_sun_record_follows_the_environment_and_goes_dark_belo
     urender::set_scene_environment(nullptr);
 }
 
-TEST(light_server_render, lights_sort_largest_first_and_equal_sizes_keep_their_order_in_small_lists)
+TEST(light_server_render, lights_sort_largest_first)
 {
     struct sorting_case {
         std::vector<u16> sizes;
