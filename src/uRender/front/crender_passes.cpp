@@ -221,6 +221,8 @@ void crender::render_scene(gather_context& context)
 {
     rtx_server_pc& targets = *m_targets;
     crt_server& combiner = targets.combiner();
+    if (m_phase == 0 && m_view_entity)
+        m_lights->dao_update(m_view_entity.get());
     const bool sun = m_lights->need_sun();
     backend_mt.set_v(m_camera.view_matrix);
     backend_mt.set_p(m_camera.projection);
@@ -247,6 +249,7 @@ void crender::render_scene(gather_context& context)
     rpass_combine_setup();
     if (sun)
         rpass_accum_sun();
+    m_lights->dao_update_queue();
     m_lights->render();
     backend_mt.kickoff(false);
 

@@ -29,7 +29,9 @@
 #include "uRender/backend/ogl_buffer.h"
 #include "uRender/lights/light_volumes.h"
 
+class renderable;
 class spatial_entity;
+class uobject;
 
 namespace urender {
 
@@ -75,11 +77,19 @@ light_atlas_rect light_atlas_rect_of(const rlight& light);
 // or to its whole projected texture (the others), w kept.
 _matrix light_texture_xform(const rlight& light);
 
+// The ambient occlusion an object is drawn with (renderable::ambient_sample),
+// its value brought up to date first (light_server::dao_update) when a light
+// server exists. Main thread, while drawing.
+_vector dao_sample(renderable& owner);
+
 // The accumulation's console variables (not saved).
 extern float r_latt_factor;   // 0..1, 0.96
 extern float r_lambient;      // 0..3, 1
 extern float r_lshadowed;     // 0..3, 1
 extern s32 stats_overdraw;    // 0..1, 1
+// The ambient occlusion's (not saved).
+extern float r_dao_smooth;    // 0.01..10, 1
+extern s32 r_dao_enable;      // 0..1, 1
 
 class light_server {
 public:
@@ -167,6 +177,35 @@ public:
     // for type 0 or without a device.
     void draw_volume(const rlight* light);
 
+    // ---- dynamic ambient occlusion (light_dao.cpp) ----
+    // Objects marked for it get their occlusion value computed by casting
+    // 26 rays into the upper hemisphere; the value shown follows the
+    // computed one smoothly. At most four requests are queued a frame
+    // (update empties the queue) and the first three run as jobs.
+    static constexpr u32 dao_slots = 4;
+    static constexpr u32 dao_jobs = 3;
+    // The level's base value of the computation (0.5 until a level sets it).
+    void set_dao_base(float value) { m_dao_base = value; }
+    float dao_base() const { return m_dao_base; }
+    // Once a frame for an object being drawn: blinking near the camera,
+    // queueing a wanted computation, smoothing toward the target. Main
+    // thread.
+    void dao_update(renderable* object);
+    // Queues an object for computation (the fifth and later of a frame are
+    // dropped; the object asks again when it is next drawn). Main thread.
+    void dao_put(const gtl::weak_ptr<uobject>& object);
+    u32 dao_count() const { return m_dao_count; }
+    // Starts the computations of the first three slots as task-pool jobs.
+    void dao_update_queue();
+    // The job of slot `slot`: the computation for its object if it lives.
+    void dao_mt(u32 slot);
+    // The ray computation of one object marked dynamic and wanting it;
+    // any thread.
+    void dao_calculate(renderable* object);
+    // The target value for `free_rays` of the 26 rays escaping, with base
+    // value `base`: (base / 2 + free / 52) x 1.75 as 0..65535, saturated.
+    static u64 dao_target_of(u32 free_rays, float base);
+
 private:
     enum class visible_shape : u8 { sphere, cone, sphere_part, box };
     static visible_shape visible_shape_of(u32 type);
@@ -184,7 +223,20 @@ private:
     // Makes the volume meshes' buffers at the first light drawn.
     bool volume_buffers();
 
+    // A job of the ambient-occlusion queue: its slot.
+    struct dao_job {
+        light_server* server;
+        u32 slot;
+        void run() { server->dao_mt(slot); }
+    };
+
     gtl::intrusive_ptr<rlight> m_sun;
+    float m_dao_base = 0.5f;
+    // The slots are read by the jobs while the main thread may queue.
+    threading::spin_lock m_dao_lock;
+    gtl::weak_ptr<uobject> m_dao_queue[dao_slots];
+    u32 m_dao_count = 0;
+    dao_job m_dao_jobs[dao_jobs] = {{this, 0}, {this, 1}, {this, 2}};
     // Read before a gather is made, so concurrent exporters may pass the
     // limit by one each.
     std::atomic<u32> m_gather_count{0};

@@ -55,6 +55,7 @@ void light_server::update()
             sun.color = {0, 0, 0, 0};
         sun.range = sun_range;
     }
+    m_dao_count = 0;
 }
 
 bool light_server::need_sun(u32 presentation_mode, const _vector& sun_colour)
