@@ -69,6 +69,8 @@ bool light_server::need_sun() const { return m_sun && need_sun(g_presentation_mo
 
 void light_server::flush_loccq()
 {
+    for (gtl::intrusive_ptr<rlight>& light : m_occq_pending)
+        (void)light->vis.occq_fetch();
     m_occq_pending.clear();
 }
 
@@ -149,7 +151,8 @@ void light_server::render_page(u32 page)
 }
 
 // The casters go in with the light's camera, y mirrored so that the map's
-// rows run the way the light shaders read them.
+// rows run the way the light shaders read them; then the light's occlusion
+// probe.
 void light_server::render_shadow_map(rlight* light)
 {
     if (light->gather && !light->gather->items_normal.empty()) {
@@ -163,6 +166,7 @@ void light_server::render_shadow_map(rlight* light)
         rimpl.rsg_render_normal(light->gather->items_normal);
         backend_mt.kickoff(false);
     }
+    light->vis.occq_issue();
 }
 
 } // namespace urender
