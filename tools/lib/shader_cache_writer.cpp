@@ -299,7 +299,8 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 }
 
 // The deferred models: "deffer" (level geometry) and "deffer_model"
-// (props) with "zpass", "normal" and "simple"; their "/instanced=1"
+// (props) with "zpass", "normal", "simple" and "shadow" (depth only, into
+// the shadow maps); their "/instanced=1"
 // variation, whose "normal" and "simple" are instanced (vertex declaration
 // 7); the skins' "deffer_imodel" (one bone folded into the transform) and
 // "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
@@ -342,6 +343,7 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
                 model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
                 model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
                 model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+                model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false),
             };
             cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
         }

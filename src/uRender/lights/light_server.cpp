@@ -41,6 +41,7 @@ light_server::~light_server()
     clear();
     m_volumetric.clear(true);
     m_occq_pending.clear(true);
+    m_retired.clear(true);
     threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
     m_dirty_queue.clear(true);
     m_release_queue.clear(true);
@@ -94,7 +95,13 @@ void light_server::commit()
         }
     }
     dirty.clear(true);
-    released.clear(true);
+    // The database removes entities at its next update, so this frame's
+    // gathers may still list a released light: it lives until the next
+    // commit, out of the database by then.
+    for (gtl::intrusive_ptr<rlight>& light : released)
+        if (light->registered())
+            light->spatial_unregister(0);
+    m_retired = std::move(released);
 
     u_vector<gtl::intrusive_ptr<rlight>> stale;
     {

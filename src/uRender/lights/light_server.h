@@ -253,6 +253,8 @@ private:
     threading::spin_lock m_queue_lock;
     u_vector<gtl::intrusive_ptr<light_proxy>> m_dirty_queue;
     u_vector<gtl::intrusive_ptr<rlight>> m_release_queue;
+    // The lights released at the last commit (see commit).
+    u_vector<gtl::intrusive_ptr<rlight>> m_retired;
     threading::mutex m_shader_lock{"light_server::shader_queue"};
     u_vector<gtl::intrusive_ptr<rlight>> m_shader_queue;
 };

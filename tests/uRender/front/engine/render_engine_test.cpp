@@ -414,4 +414,54 @@ TEST_F(render_engine, a_light_from_create_light_brightens_the_floor_under_it_and
     r_flags &= ~r_flags_no_sector;
 }
 
+TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_the_floor)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    const u32 sun = r_flags & 0x1;
+    r_flags &= ~0x1u;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    // The crate is a metre wide: a light 1 m above its top shades the floor
+    // in front of it out to `edge` from its centre.
+    const float top = c.y + 0.5f;
+    const float height = top + 1;
+    const float edge = 0.5f * height / (height - top);
+    const _vector shaded = {c.x, 0, c.z - 0.5f * (0.5f + edge), 1};
+    const _vector lit = {c.x, 0, c.z - edge - 0.8f, 1};
+    support::frames(2);
+    const int dark_shaded = brightness_at(shaded);
+    const int dark_lit = brightness_at(lit);
+    ASSERT_GE(dark_shaded, 0);
+    ASSERT_GE(dark_lit, 0);
+
+    gtl::intrusive_ptr<urender::light_proxy> light = g_render->create_light();
+    light->notify_change(true);
+    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | urender::light_spot_shadowed |
+                        urender::light_flags::enabled;
+    light->data.position = {c.x, height, c.z};
+    light->data.direction = {0, -1, 0};
+    light->data.axis = {1, 0, 0};
+    light->data.cone = 2.4f;
+    light->data.range = 6;
+    light->data.color = {1, 1, 1, 1};
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(lit) > dark_lit + 40; }, 20))
+        << "the open floor is lit: " << dark_lit << " -> " << brightness_at(lit);
+    EXPECT_LE(brightness_at(shaded), dark_shaded + 10)
+        << "the crate's shadow: " << dark_shaded << " -> " << brightness_at(shaded);
+    light->notify_change();
+    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | urender::light_spot_normal;
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(shaded) > dark_shaded + 40; }, 20))
+        << "the same light without shadows reaches the spot";
+    light.reset();
+    support::frames(1);
+    camera = saved;
+    r_flags |= sun;
+    r_flags &= ~r_flags_no_sector;
+}
+
 } // namespace
