@@ -102,7 +102,7 @@ TEST_F(light_server_test, an_omni_shadowed_light_with_a_partial_face_mask_gets_t
     EXPECT_EQ(render.made[2], "accum_local/omni_normal=1 t_lmap=fx\\fx_gradient");
 }
 
-TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit)
+TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit_and_the_one_after)
 {
     gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
     proxy->data.position = {0, 0, 0};
@@ -110,8 +110,12 @@ TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit)
     proxy->dirty();
     lights.commit();
     gtl::weak_ptr<urender::rlight> seen(proxy->render_light.get());
+    ASSERT_TRUE(seen.get()->registered());
     proxy = nullptr;
     EXPECT_TRUE(seen.get()) << "kept for the main thread";
+    lights.commit();
+    ASSERT_TRUE(seen.get()) << "the database lets it go at its next update: this frame's gathers may list it";
+    EXPECT_FALSE(seen.get()->registered());
     lights.commit();
     EXPECT_FALSE(seen.get());
 }
