@@ -34,6 +34,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/window/window.h"
 #include "menu/menu_manager.h"

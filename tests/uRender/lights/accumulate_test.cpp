@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "physics/spatial/spatial_db.h"
 #include "uRender/backend/device_double.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/lights/lights_fixture.h"
 
 namespace {
 
@@ -36,20 +36,8 @@ struct light_shaders : urender::server {
     }
 };
 
-struct accumulate_test : ::testing::Test {
-    void SetUp() override
-    {
-        saved_render = g_render;
-        g_render = &render;
-        saved_space = g_spatial_space;
-        g_spatial_space = &space;
-    }
-    void TearDown() override
-    {
-        g_render = saved_render;
-        g_spatial_space = saved_space;
-        urender::g_presentation_mode = 0;
-    }
+struct accumulate_test : ::testing::Test, installed_services<light_shaders> {
+    void TearDown() override { urender::g_presentation_mode = 0; }
 
     // An enabled light of `type` at `at`, committed.
     urender::rlight* light_at(u32 type, const _vec3<float>& at, float range)
@@ -87,10 +75,6 @@ struct accumulate_test : ::testing::Test {
         return "none";
     }
 
-    light_shaders render;
-    urender::server* saved_render = nullptr;
-    uSpatialDB space;
-    uSpatialDB* saved_space = nullptr;
     test_backend::recorder_on_double recorder;
     urender::light_server lights;
     gtl::intrusive_ptr<urender::light_proxy> proxy;

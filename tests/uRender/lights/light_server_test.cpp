@@ -13,6 +13,7 @@
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/lights/lights_fixture.h"
 
 namespace {
 
@@ -32,24 +33,7 @@ struct shader_recorder : urender::server {
     std::vector<std::string> made;
 };
 
-struct light_server_test : ::testing::Test {
-    void SetUp() override
-    {
-        saved_render = g_render;
-        g_render = &render;
-        saved_space = g_spatial_space;
-        g_spatial_space = &space;
-    }
-    void TearDown() override
-    {
-        g_render = saved_render;
-        g_spatial_space = saved_space;
-    }
-
-    shader_recorder render;
-    urender::server* saved_render = nullptr;
-    uSpatialDB space;
-    uSpatialDB* saved_space = nullptr;
+struct light_server_test : ::testing::Test, installed_services<shader_recorder> {
     urender::light_server lights;
 };
 

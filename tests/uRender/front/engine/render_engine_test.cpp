@@ -448,16 +448,41 @@ int brightness_at(const _vector& point)
     return std::max({int(rgba[0]), int(rgba[1]), int(rgba[2])});
 }
 
+// A lit test's scene: no sector switch, no sun (only the test's lights are
+// accumulated), the camera down the row; all as they were afterwards.
+struct lights_only_scene {
+    lights_only_scene() : sun(r_flags & 0x1), saved(engine.camera())
+    {
+        r_flags = (r_flags | r_flags_no_sector) & ~0x1u;
+        look_down_the_row(engine.camera());
+    }
+    ~lights_only_scene()
+    {
+        engine.camera() = saved;
+        r_flags = (r_flags & ~r_flags_no_sector) | sun;
+    }
+    const u32 sun;
+    const engine_camera saved;
+};
+
+// An enabled light of `type` from the renderer interface.
+gtl::intrusive_ptr<urender::light_proxy> enabled_light(u32 type, const _vec3<float>& at, float range)
+{
+    gtl::intrusive_ptr<urender::light_proxy> light = g_render->create_light();
+    if (!light)
+        return light;
+    light->notify_change(true);
+    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | type | urender::light_flags::enabled;
+    light->data.position = at;
+    light->data.range = range;
+    light->data.color = {1, 1, 1, 1};
+    return light;
+}
+
 TEST_F(render_engine, a_light_from_create_light_brightens_the_floor_under_it_and_not_beside_it)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
-    r_flags |= r_flags_no_sector;
-    // Without the sun only the light is accumulated.
-    const u32 sun = r_flags & 0x1;
-    r_flags &= ~0x1u;
-    engine_camera& camera = engine.camera();
-    const engine_camera saved = camera;
-    look_down_the_row(camera);
+    lights_only_scene scene;
     const _vector under = {0, 0, 5, 1};
     const _vector beside = {2.5f, 0, 5, 1};
     support::frames(2);
@@ -466,14 +491,8 @@ TEST_F(render_engine, a_light_from_create_light_brightens_the_floor_under_it_and
     ASSERT_GE(dark_under, 0) << "the floor under the light is in view";
     ASSERT_GE(dark_beside, 0);
 
-    gtl::intrusive_ptr<urender::light_proxy> light = g_render->create_light();
+    gtl::intrusive_ptr<urender::light_proxy> light = enabled_light(urender::light_omni_normal, {0, 1.2f, 5}, 2);
     ASSERT_TRUE(light);
-    light->notify_change(true);
-    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | urender::light_omni_normal |
-                        urender::light_flags::enabled;
-    light->data.position = {0, 1.2f, 5};
-    light->data.range = 2;
-    light->data.color = {1, 1, 1, 1};
     EXPECT_TRUE(support::frames_until([&] { return brightness_at(under) > dark_under + 40; }, 20))
         << "the floor under the light is lit: " << dark_under << " -> " << brightness_at(under);
     EXPECT_NEAR(brightness_at(beside), dark_beside, 3) << "the floor beyond its range stays as it was";
@@ -485,20 +504,12 @@ TEST_F(render_engine, a_light_from_create_light_brightens_the_floor_under_it_and
         << "switched off, its light is gone";
     light.reset();
     support::frames(1);
-    camera = saved;
-    r_flags |= sun;
-    r_flags &= ~r_flags_no_sector;
 }
 
 TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_the_floor)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
-    r_flags |= r_flags_no_sector;
-    const u32 sun = r_flags & 0x1;
-    r_flags &= ~0x1u;
-    engine_camera& camera = engine.camera();
-    const engine_camera saved = camera;
-    look_down_the_row(camera);
+    lights_only_scene scene;
     uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
     ASSERT_NE(crate, nullptr);
     const _vector c = crate->center();
@@ -515,16 +526,12 @@ TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_t
     ASSERT_GE(dark_shaded, 0);
     ASSERT_GE(dark_lit, 0);
 
-    gtl::intrusive_ptr<urender::light_proxy> light = g_render->create_light();
-    light->notify_change(true);
-    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | urender::light_spot_shadowed |
-                        urender::light_flags::enabled;
-    light->data.position = {c.x, height, c.z};
+    gtl::intrusive_ptr<urender::light_proxy> light =
+        enabled_light(urender::light_spot_shadowed, {c.x, height, c.z}, 6);
+    ASSERT_TRUE(light);
     light->data.direction = {0, -1, 0};
     light->data.axis = {1, 0, 0};
     light->data.cone = 2.4f;
-    light->data.range = 6;
-    light->data.color = {1, 1, 1, 1};
     EXPECT_TRUE(support::frames_until([&] { return brightness_at(lit) > dark_lit + 40; }, 20))
         << "the open floor is lit: " << dark_lit << " -> " << brightness_at(lit);
     EXPECT_LE(brightness_at(shaded), dark_shaded + 10)
@@ -535,9 +542,6 @@ TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_t
         << "the same light without shadows reaches the spot";
     light.reset();
     support::frames(1);
-    camera = saved;
-    r_flags |= sun;
-    r_flags &= ~r_flags_no_sector;
 }
 
 } // namespace
