@@ -1,6 +1,9 @@
 #include "anim_graph_writer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
+#include "core/strings/str_shared.h"
 
 namespace vfx {
 
@@ -197,6 +200,38 @@ script_block transition_block(const transition_settings& settings, const std::st
                 write_caption(out);
                 write_transition_fields(out, kind, settings);
             }};
+}
+
+s16 add_transition(anim_state& state, const transition_settings& settings, s16 from, s16 to,
+                   const std::string& kind)
+{
+    const s16 index = state.graph.add(transition_block(settings, kind));
+    if (from >= 0)
+        state.graph.link(index, 0, from, 0);
+    if (to >= 0)
+        state.graph.link(index, 1, to, 0);
+    state.edges.push_back({index, from, to, settings.condition.request});
+    return index;
+}
+
+void derive_transition_lists(anim_state& state)
+{
+    std::vector<transition_edge> sorted = state.edges;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const transition_edge& a, const transition_edge& b) {
+        const u32 first = a.request.empty() ? 0 : str_shared(a.request.c_str()).crc();
+        const u32 second = b.request.empty() ? 0 : str_shared(b.request.c_str()).crc();
+        return first < second;
+    });
+    state.trans.clear();
+    state.pure_from.clear();
+    state.trans_graph.assign(state.graph.blocks.size(), {});
+    for (u32 position = 0; position < sorted.size(); ++position) {
+        const transition_edge& edge = sorted[position];
+        state.trans.push_back(u32(edge.block));
+        state.pure_from.push_back(edge.from >= 0 ? u32(edge.from) : 0xFFFFFFFFu);
+        if (edge.to >= 0 && u32(edge.to) < state.trans_graph.size())
+            state.trans_graph[u32(edge.to)].push_back(position);
+    }
 }
 
 anim_state every_kind_script(const std::vector<std::string>& motions)

@@ -26,6 +26,15 @@ class u_archive;
 
 namespace vfx {
 
+// A transition of a state between two of its blocks (add_transition).
+struct transition_edge {
+    s16 block = -1;
+    // -1: the "from" pin is left unlinked (the transition leaves any block).
+    s16 from = -1;
+    s16 to = -1;
+    std::string request;
+};
+
 struct anim_state {
     anim_state();
 
@@ -38,6 +47,8 @@ struct anim_state {
     std::vector<u32> trans;
     std::vector<u32> pure_from;
     std::vector<std::vector<u32>> trans_graph;
+    // Transitions added with add_transition, for derive_transition_lists.
+    std::vector<transition_edge> edges;
     // "state/locomotion state" only: appended after the state's fields.
     bool locomotion = false;
     u32 loco_link = 0xFFFFFFFFu;
@@ -159,6 +170,16 @@ struct transition_settings {
 };
 void write_transition_fields(u_archive& out, const std::string& kind, const transition_settings& settings);
 script_block transition_block(const transition_settings& settings, const std::string& kind = "state/transition");
+
+// Adds a transition block to the state, its "from" pin linked to `from`
+// (unless -1) and its "to" pin to `to`; returns its index.
+s16 add_transition(anim_state& state, const transition_settings& settings, s16 from, s16 to,
+                   const std::string& kind = "state/transition");
+// "trans", "pure_from" and "trans_graph" of the transitions added, as an
+// editor derives them from the links: the transitions sorted by the CRC-32
+// of their request names (ties in the order added), per transition the
+// block it leaves, per block the positions of the transitions into it.
+void derive_transition_lists(anim_state& state);
 
 // A root state with one block of every kind in registration order (the
 // three states nested, with children and transitions of their own, the

@@ -220,7 +220,7 @@ TEST(skeleton_manager_scripts, live_from_the_managers_start_to_its_stop)
     skeletons()._initialize(nullptr);
     EXPECT_EQ(as_object_factory().size(), 32u);
     graph_test::ensure_registry();
-    EXPECT_EQ(as_object_factory().size(), 35u);
+    EXPECT_EQ(as_object_factory().size(), 36u);
 }
 
 } // namespace
