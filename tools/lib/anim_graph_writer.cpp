@@ -298,8 +298,41 @@ anim_state demo_body_script()
     root.graph.link(chooser, 0, idle, 0);
     root.graph.link(chooser, 1, walk, 0);
     root.graph.link(chooser, 2, back, 0);
+    root.graph.add(anim_state_block(demo_body_state()));
+    root.parent_link = demo_state_block;
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
+}
+
+anim_state demo_body_state()
+{
+    anim_state state;
+    state.on_start = "demo_start";
+    const s16 idle = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 walk = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 turn = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x01}));
+    const s16 stride = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0}));
+    state.parent_link = u32(idle);
+    transition_settings blend;
+    blend.speed = 2.0f;
+    blend.on_start = "blend_start";
+    blend.on_stop = "blend_stop";
+    blend.condition.request = "walk";
+    add_transition(state, blend, idle, walk);
+    blend.condition.request = "turn";
+    add_transition(state, blend, idle, turn);
+    blend.condition.request = "stride";
+    add_transition(state, blend, walk, stride);
+    blend.condition.request = "idle";
+    add_transition(state, blend, walk, idle, "state/param_transition");
+    transition_settings back = blend;
+    back.condition.request.clear();
+    back.condition.progress = 0.9f;
+    back.force = true;
+    back.speed = 4.0f;
+    add_transition(state, back, turn, idle);
+    derive_transition_lists(state);
+    return state;
 }
 
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)

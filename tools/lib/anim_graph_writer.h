@@ -201,9 +201,18 @@ script_block constrained_bone_block(const std::vector<procedural::constrained_bo
 // The demo skeleton's script: every kind (every_kind_script of `motions`),
 // then a chooser of three motions played once each ("idle", "walk", "idle"
 // backwards: blocks 33 to 35), randomized, choosing again whenever one ends:
-// block 32.
+// block 32; then the root's start block, the demo state (block 36).
 anim_state demo_body_script();
 inline constexpr u32 demo_chooser_block = 32;
+inline constexpr u32 demo_state_block = 36;
+// The demo state: "idle" (looped, its start block), "walk" (looped), "turn"
+// ("idle" backwards, once) and "stride" ("walk" once): blocks 0 to 3;
+// requests "walk" (idle to walk), "turn" (idle to turn) and "stride" (walk
+// to stride) at 2 per second, "idle" (walk to idle, a parameter transition
+// at its own speed of 2 per second), and a forced transition from turn back
+// to idle at 4 per second once turn is 90% done. "stride" from turn is a
+// path of three steps.
+anim_state demo_body_state();
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);

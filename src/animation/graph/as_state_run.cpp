@@ -302,7 +302,7 @@ bool state::pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int
         *ended |= child_ended;
     if (active && child_ended && !run.cb.empty()) {
         u32 at = 0;
-        if (run.process->check_progress(run.process_data, 1.001f, from, calc_of(inner), at))
+        if (run.process->check_progress(run.process_data, 1.001f, from, calc_of(inner), at) && at > from)
             to = at;
     }
     if (path_pending && process_request_path(rd, 1, from, to, inner, ended))
@@ -395,7 +395,9 @@ bool state::process_request_path(runtime_data* rd, int pre, u32 from, u32& to, u
         if (pre) {
             if (moment <= to)
                 item->on_eval(moment, context);
-            if (moment < to)
+            // A step is never cut to nothing: a transition due at its start
+            // fires in this step's update, should its condition hold there.
+            if (moment < to && moment > from)
                 to = moment;
             return true;
         }

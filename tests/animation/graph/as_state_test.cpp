@@ -18,6 +18,7 @@
 #include "animation/graph/as_transition.h"
 #include "animation/graph_runner.h"
 #include "vEdiroz/engine/cengine.h"
+#include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "support/log_capture.h"
 
@@ -27,18 +28,7 @@ using anim_standins::beacon_events;
 using graph_test::in_place;
 using graph_test::load_root;
 
-// Records which callbacks were called, in order.
-struct recorder {
-    void begin0() { calls.push_back("begin0"); }
-    void begin1() { calls.push_back("begin1"); }
-    void end() { calls.push_back("end"); }
-
-    serializable_callback on_begin0() { return serializable_callback::bind<&recorder::begin0>(this, 0); }
-    serializable_callback on_begin1() { return serializable_callback::bind<&recorder::begin1>(this, 0); }
-    serializable_callback on_end() { return serializable_callback::bind<&recorder::end>(this, 0); }
-
-    std::vector<std::string> calls;
-};
+using recorder = graph_doubles::callback_recorder;
 
 vfx::transition_settings gate(const std::string& event, const std::string& request = "", s32 weight = 1,
                               float speed = 1001.0f)
