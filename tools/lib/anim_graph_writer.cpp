@@ -406,4 +406,58 @@ void write_source_valid(u_archive& out, bool valid)
     out.w_bool(0, "valid", "bool", valid);
 }
 
+namespace {
+
+void write_empty_callback(u_archive& out)
+{
+    out.w_u8(0, "type", "u8", 0);
+}
+
+} // namespace
+
+void write_transition_active(u_archive& out, const record_writer& source, const record_writer& target,
+                             u32 stored_last_update, float amount)
+{
+    out.w_u32(0, "outer_from", "u32", 0xFFFFFFFFu);
+    write_no_p2p(out);
+    out.w_bool(0, "valid", "bool", true);
+    out.w_bool(0, "valid0", "bool", bool(source));
+    if (source)
+        source(out);
+    out.w_bool(0, "valid1", "bool", bool(target));
+    if (target)
+        target(out);
+    out.w_u32(0, "last_update", "u32", stored_last_update);
+    out.w_fp32(0, "amount", "fp32", amount);
+}
+
+void write_state_active(u_archive& out, const state_active& record)
+{
+    write_no_p2p(out);
+    out.w_u32(0, "process", "u32", record.process);
+    if (record.process != 0xFFFFFFFFu) {
+        out.w_bool(0, "has_data", "bool", bool(record.current));
+        if (record.current)
+            record.current(out);
+    }
+    out.w_str(0, "request", "stringz", str_shared(record.request.c_str()));
+    for (int callback = 0; callback < 3; ++callback)
+        write_empty_callback(out);
+    out.w_bool(0, "cb_on_end_for_looped", "bool", record.end_for_looped);
+    out.w_bool(0, "transit", "bool", record.transit);
+    out.w_u16(0, "level", "u16", record.level);
+    out.w_u32(0, "path", "u32", u32(record.path.size()));
+    for (u32 i = 0; i < record.path.size(); ++i) {
+        const state_path_node& node = record.path[i];
+        out.w_u16(0, "level", "u16", node.level);
+        out.w_u8(0, "level_hop", "u8", node.level_hop);
+        out.w_u8(0, "weight", "u8", u8(node.weight));
+        out.w_bool(0, "valid_data", "bool", node.valid_data);
+        if (node.valid_data && record.node)
+            record.node(out, i);
+    }
+    write_empty_callback(out);
+    out.w_str(0, "param", "stringz", str_shared(record.param.c_str()));
+}
+
 } // namespace vfx

@@ -14,6 +14,7 @@
 // Damaged forms come from the same records: raw ids, counts and indexes are
 // written as given.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,5 +242,37 @@ void write_static_motion_state(u_archive& out, u32 stored_time, float time, floa
 // flag the caller follows with the source's record when true.
 void write_sources_count(u_archive& out, u32 count);
 void write_source_valid(u_archive& out, bool valid);
+
+// A record written by the caller (a block's active data).
+using record_writer = std::function<void(u_archive&)>;
+// A transition's record mid-blend: no move, "outer_from" none, "valid",
+// "valid0" and the source's record, "valid1" and the target's (a null
+// writer: the flag false), "last_update" as stored and "amount".
+void write_transition_active(u_archive& out, const record_writer& source, const record_writer& target,
+                             u32 stored_last_update, float amount);
+// A state's record: no move, "process" (a block index as given), then for
+// a block "has_data" and its record (`current`; null: false); the pending
+// request ("request", three empty callbacks, "cb_on_end_for_looped",
+// "transit", "level"), "path" with the count of `path` and per node
+// "level", "level_hop", "weight", "valid_data" followed by `node` of that
+// index when valid; an empty "cb" and "param".
+struct state_path_node {
+    u16 level = 0;
+    u8 level_hop = 0;
+    s8 weight = 127;
+    bool valid_data = false;
+};
+struct state_active {
+    u32 process = 0xFFFFFFFFu;
+    record_writer current;
+    std::string request;
+    bool end_for_looped = false;
+    bool transit = false;
+    u16 level = 0;
+    std::vector<state_path_node> path;
+    std::function<void(u_archive&, u32)> node;
+    std::string param;
+};
+void write_state_active(u_archive& out, const state_active& record);
 
 } // namespace vfx

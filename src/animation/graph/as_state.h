@@ -250,6 +250,8 @@ private:
     void store_request(runtime_data* rd, const str_shared& name, const serializable_callback& begin0,
                        const serializable_callback& begin1, const serializable_callback& end,
                        bool end_for_looped, u32 transit) const;
+    void pack_path_records(runtime_data* rd, u32 from, u32 sync_flags, pre_update_context& context) const;
+    static void idle_evaluation_record(runtime_data* rd, update_context& context);
     void load_path(runtime_data* rd, u_archive& in, u16 version, update_context& context);
     void save_path(const runtime_data* rd, u_archive& out, const ls_context& context) const;
     void init_path(path_search& search) const;

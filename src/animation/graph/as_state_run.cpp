@@ -3,6 +3,8 @@
 // request completion with its callbacks, forced transitions and the saved
 // record. The search that makes a path is in as_state_path.cpp.
 
+#include <utility>
+
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph/as_transition.h"
@@ -212,7 +214,9 @@ void state::finish_transition(runtime_data* rd, u32 time, update_context& contex
     transition* item = run.process->dcast_transition();
     runtime_data* data = run.process_data;
     block_data* target = item->to(data);
-    runtime_data* target_data = data ? base_transition::record(data).to_data : nullptr;
+    runtime_data* target_data = nullptr;
+    if (data)
+        std::swap(target_data, base_transition::record(data).to_data);  // the target plays on
     item->stop(run.process_data, time, context, flag);
     run.process = target;
     run.process_data = target ? target_data : nullptr;
@@ -284,11 +288,27 @@ void state::process_auto_trans(runtime_data* rd, update_context& context) const
 
 // ---- the step ----------------------------------------------------------------------
 
+// The records of transitions under evaluation move into a packing step's
+// arena with the rest; such a record runs nothing, so its pre-update only
+// moves it.
+void state::pack_path_records(runtime_data* rd, u32 from, u32 sync_flags, pre_update_context& context) const
+{
+    for (path_node& node : own(rd).request.path) {
+        if (!node.node_block || !node.node_data)
+            continue;
+        u32 ignored = from;
+        (void)node.node_block->pre_update(node.node_data, from, ignored, sync_flags, nullptr, context);
+    }
+}
+
 bool state::pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int* ended,
                        pre_update_context& context)
 {
     put_record(rd, context);
-    if (!rd || !own(rd).process)
+    if (!rd)
+        return false;
+    pack_path_records(rd, from, sync_flags, context);
+    if (!own(rd).process)
         return false;
     const bool path_pending = own(rd).request.level != 0;
     pre_update_context inner(context);
@@ -603,9 +623,28 @@ void state::load_path(runtime_data* rd, u_archive& in, u16 version, update_conte
         node.level_hop = in.r_u8(0, "level_hop");
         node.weight = s8(in.r_u8(0, "weight"));
         node.node_block = m_transitions[i];
-        if (in.r_bool(0, "valid_data"))
+        if (in.r_bool(0, "valid_data")) {
             node.node_block->load_active(node.node_data, this, in, version, context);
+            idle_evaluation_record(node.node_data, context);
+        }
     }
+}
+
+// A transition under evaluation has not started: a saved record that plays
+// its sides (a damaged save) lets them go, so that firing it cannot lose
+// them nor its pre-update run them.
+void state::idle_evaluation_record(runtime_data* rd, update_context& context)
+{
+    if (!rd)
+        return;
+    base_transition_runtime_data& run = base_transition::record(rd);
+    if (run.from_block && run.from_data)
+        run.from_block->stop(run.from_data, 0, context, 1);
+    if (run.to_block && run.to_data)
+        run.to_block->stop(run.to_data, 0, context, 1);
+    run.from_data = run.to_data = nullptr;
+    run.valid = 0;
+    run.last_update = base_transition_runtime_data::not_running;
 }
 
 } // namespace as
