@@ -90,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     (void)runner.step(runner.time() + 16);
     (void)runner.step(runner.time() + 16);
-    check(runner.arena().runtime_total == 0 || runner.arena().used == runner.arena().runtime_total);
+    // Records a step makes (a state firing a transition) wait for the next
+    // packing; once packed, every live record lies in the arena.
+    check(runner.arena().packed == 0 || runner.arena().runtime_total == 0 ||
+          runner.arena().used == runner.arena().runtime_total);
     (void)runner.step(runner.time() + 600);
     const vfx::bytes first = saved(runner);
     gtl::intrusive_ptr<vfs::ireader> again(new vfs::ireader(first.data(), s32(first.size())));

@@ -368,7 +368,7 @@ bool state::path_already_there(runtime_data* rd, int pre, u32 from, u32& to, upd
     state_runtime_data& run = own(rd);
     destroy_path_records(rd, context);
     run.request.level = 0;
-    if (run.process && run.process->need_start_stop(run.process_data)) {
+    if (run.process && run.process_data && run.process->need_start_stop(run.process_data)) {
         run.process->stop_ex(run.process_data, to, context, 0);
         (void)run.process->start_ex(run.process_data, to, context, str_shared());
     }

@@ -117,8 +117,9 @@ bool transition::start(runtime_data*& rd, block_data* source, runtime_data* sour
         create_runtime_data(rd, context);
     if (!rd)
         return false;
-    if (!from_pin.block || from_pin.block != source)
-        own(rd).outer_from = source;
+    // Set either way: a record that ran before (or was loaded) may hold
+    // another block.
+    own(rd).outer_from = from_pin.block && from_pin.block == source ? nullptr : source;
     own(rd).from_data = source_rd;
     return start_ex(rd, time, context, str_shared());
 }
@@ -444,8 +445,7 @@ bool random_transition::start(runtime_data*& rd, block_data* source, runtime_dat
     uskeleton::motion_key target;
     if (m_choice.choose(run.choice, chosen, target, owner_object(context), time, context, str_shared()))
         run.outer_to = chosen;
-    if (!from_pin.block || from_pin.block != source)
-        run.outer_from = source;
+    run.outer_from = from_pin.block && from_pin.block == source ? nullptr : source;
     run.from_data = source_rd;
     const bool started = start_ex(rd, time, context, str_shared());
     if (m_choice.use_movement && chosen && run.to_data)
