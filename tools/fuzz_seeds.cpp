@@ -2091,6 +2091,28 @@ void anim_script_seeds(seed_folder& seeds)
     transitions.trans_graph.assign(transitions.graph.blocks.size(), {});
     transitions.trans_graph[u32(to)] = {0, 1, 2, 3, 4};
     seeds.add("anim_script", vfx::anim_script(transitions));
+    // States whose requests take paths: the demo state (a path of three
+    // steps), one whose chain costs would wrap a byte, and one whose
+    // transition graph names sources and transitions past its lists.
+    seeds.add("anim_script", vfx::anim_script(vfx::demo_body_state()));
+    vfx::anim_state dear;
+    const s16 a = dear.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 m = dear.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 d = dear.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x01}));
+    dear.parent_link = u32(a);
+    vfx::transition_settings costly;
+    costly.condition.request = "walk";
+    costly.weight = 120;
+    (void)vfx::add_transition(dear, costly, a, d);
+    costly.weight = 100;
+    (void)vfx::add_transition(dear, costly, m, d);
+    costly.condition.request.clear();
+    (void)vfx::add_transition(dear, costly, a, m);
+    vfx::derive_transition_lists(dear);
+    seeds.add("anim_script", vfx::anim_script(dear));
+    dear.pure_from = {7, 0xFFFFFFFFu, 1};
+    dear.trans_graph = {{0, 9}, {2, 2}, {1}, {0}, {40}};
+    seeds.add("anim_script", vfx::anim_script(dear));
     // Cut short: the counts promise records the data no longer holds.
     vfx::bytes cut = vfx::anim_script(every);
     cut.resize(cut.size() / 2);
