@@ -182,6 +182,58 @@ s16 add_transition(anim_state& state, const transition_settings& settings, s16 f
 // block it leaves, per block the positions of the transitions into it.
 void derive_transition_lists(anim_state& state);
 
+// The parameter blender's record ("process/blender", "process/blender_phased",
+// "process/blender_match_events"): the blender fields, "param" (a
+// parameter name), "blend_cnt_pre", one "param_key<i>" per key,
+// "blend_cnt", "fix_param". The counts are the keys' unless given.
+struct blender_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    std::string param;
+    std::vector<float> keys = {0.0f, 1.0f};
+    bool fix_param = false;
+    s64 pre_count = -1;
+    s64 final_count = -1;
+};
+script_block blender_block(const blender_settings& settings, const std::string& kind = "process/blender");
+
+// The two-input blenders' fields ("process/add", "process/gesture_blender",
+// "process/replace"; the IK blender and the bone filter begin with them):
+// the blender fields, "add_mode", "weight_mode".
+struct double_blender_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    bool add_mode = false;
+    u8 weight_mode = 0;
+};
+void write_double_blender_fields(u_archive& out, const double_blender_settings& settings);
+script_block double_blender_block(const double_blender_settings& settings, const std::string& kind = "process/add");
+
+// One IK lock of the IK blender, as its record holds it.
+struct ik_lock_setting {
+    float pos_weight = 1.0f;
+    float quat_weight = 1.0f;
+    u16 chain_idx = 0xFFFF;
+    std::string chain_name;
+};
+// "process/replace with IKs": the two-input fields, then the array
+// "ik_locks_ex" of "lock_%04d" records (its count the locks' unless given).
+script_block ik_blender_block(const double_blender_settings& settings, const std::vector<ik_lock_setting>& locks,
+                              s64 count = -1);
+
+// "filter/bone_filter": the two-input fields, "filtered_matters",
+// "loc_add_mode", the names "bones", then "bones_ids" (8 words) and
+// "locs_ids" (4 words), which the reader drops.
+struct bone_filter_settings {
+    double_blender_settings blend;
+    bool filtered_matters = false;
+    bool loc_add_mode = false;
+    std::vector<std::string> bones;
+    std::vector<u32> bones_ids = std::vector<u32>(8, 0);
+    std::vector<u32> locs_ids = std::vector<u32>(4, 0);
+};
+script_block bone_filter_block(const bone_filter_settings& settings);
+
 // A root state with one block of every kind in registration order (the
 // three states nested, with children and transitions of their own, the
 // static motions naming `motions`), its start block and transitions set:
@@ -202,10 +254,18 @@ script_block constrained_bone_block(const std::vector<procedural::constrained_bo
 // The demo skeleton's script: every kind (every_kind_script of `motions`),
 // then a chooser of three motions played once each ("idle", "walk", "idle"
 // backwards: blocks 33 to 35), randomized, choosing again whenever one ends:
-// block 32; then the root's start block, the demo state (block 36).
+// block 32.
 anim_state demo_body_script();
 inline constexpr u32 demo_chooser_block = 32;
-inline constexpr u32 demo_state_block = 36;
+// Then its blenders: a parameter blender of "idle", "walk", "walk" at
+// "speed" 0, 1 and 2 (block 36), an upper-body filter ("spine", "head") of
+// "idle" over "walk" (block 40) and an IK blender holding both legs of
+// "walk" under "idle" (block 43).
+inline constexpr u32 demo_blender_block = 36;
+inline constexpr u32 demo_bone_filter_block = 40;
+inline constexpr u32 demo_ik_blender_block = 43;
+// Last the root's start block, the demo state (block 46).
+inline constexpr u32 demo_state_block = 46;
 // The demo state: "idle" (looped, its start block), "walk" (looped), "turn"
 // ("idle" backwards, once) and "stride" ("walk" once): blocks 0 to 3;
 // requests "walk" (idle to walk), "turn" (idle to turn) and "stride" (walk

@@ -160,6 +160,9 @@ void crender::refresh_options()
     m_live_options->supersample = console_supersample();
     m_live_options->vsync = vsync_switch();
     m_options = *m_live_options;
+    // The backend reads the settings record, never the options: it mirrors
+    // the copy the frame works with.
+    g_render_settings.quality_level = m_options.quality_level;
     g_render_settings.vsync = m_options.vsync;
 }
 
@@ -335,10 +338,12 @@ void crender::render_without_level()
 void crender::render_level_frame()
 {
     m_sectors.update(m_camera.position, r_near_plane);
+    // Every level frame is a warm-up frame, drawn or not: loaders and saved
+    // games wait for the count to end.
+    if (engine.warmup[0])
+        --engine.warmup[0];
     if (m_sectors.current_sector() == sector_server::none && !m_sectors.no_sector) {
         report_frame_end("crender::render/1");
-        if (engine.warmup[0])
-            --engine.warmup[0];
         commit_streaming();
         return;
     }

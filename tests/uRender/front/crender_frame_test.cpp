@@ -24,6 +24,7 @@
 #include "uRender/backend/vertex_stream.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
+#include "uRender/front/render_options.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
@@ -50,8 +51,13 @@ public:
     int scene_begins = 0;
     int scene_ends = 0;
     std::vector<u32> captures;
+    u32 quality_at_start = ~0u;
 
-    u32 initialize() override { return starts ? cbackend_base::initialize() : 0; }
+    u32 initialize() override
+    {
+        quality_at_start = g_render_settings.quality_level;
+        return starts ? cbackend_base::initialize() : 0;
+    }
     bool scene_begin() override
     {
         ++scene_begins;
@@ -95,6 +101,20 @@ protected:
 private:
     urender::cbackend_base* m_previous = nullptr;
 };
+
+TEST_F(renderer_frame, the_device_starts_with_the_options_quality_level_and_a_reset_carries_a_new_one)
+{
+    const u32 saved = g_render_options.quality_level;
+    g_render_options.quality_level = 2;
+    ASSERT_TRUE(rimpl.create());
+    EXPECT_EQ(device.quality_at_start, 2u);
+    g_render_options.quality_level = 1;
+    rimpl.init_configuration();
+    EXPECT_EQ(g_render_settings.quality_level, 1u);
+    EXPECT_EQ(rimpl.quality_level(), 1);
+    g_render_options.quality_level = saved;
+    rimpl.init_configuration();
+}
 
 TEST_F(renderer_frame, a_device_that_cannot_start_stops_create_after_its_step)
 {
@@ -266,7 +286,7 @@ TEST_F(renderer_frame, a_captured_context_resets_on_the_next_frame_with_a_level_
     EXPECT_EQ(device.scene_ends, 3);
 }
 
-TEST_F(renderer_frame, level_frames_without_a_sector_draw_nothing_and_count_the_warm_up_down)
+TEST_F(renderer_frame, level_frames_count_the_warm_up_down_and_without_a_sector_draw_nothing)
 {
     ASSERT_TRUE(rimpl.create());
     frame_level level;
@@ -279,8 +299,10 @@ TEST_F(renderer_frame, level_frames_without_a_sector_draw_nothing_and_count_the_
     EXPECT_EQ(device.scene_begins, 0);
     EXPECT_TRUE(device.captures.empty()) << "deferred work waits for a drawn frame";
     r_flags |= r_flags_no_sector;
+    engine.warmup[0] = 2;
     rimpl.render(0);
     EXPECT_EQ(device.captures.size(), 1u);
+    EXPECT_EQ(engine.warmup[0], 1u) << "a drawn frame counts too";
 }
 
 TEST_F(renderer_frame, the_loader_frame_draws_on_the_device_whatever_the_level)
