@@ -17,6 +17,11 @@
 //                     (do_process_param) over 16 keys of a periodic
 //                     parameter, against the same wrap, std::lower_bound
 //                     and interpolation written out; aim 1.2 or less
+//   anim_path_search  a state's path search from the first of 33 blocks to
+//                     a named transition into the last, over 64
+//                     transitions (steps of one and of two blocks), against
+//                     a breadth-first search of the same transition graph
+//                     held in std::vector; aim 1.5 or less
 
 #include <benchmark/benchmark.h>
 
@@ -276,6 +281,104 @@ void anim_param_blend(benchmark::State& state)
 }
 
 BENCHMARK(anim_param_blend)->Unit(benchmark::kMicrosecond);
+
+constexpr s16 path_blocks = 33;
+constexpr u32 searches_per_round = 200;
+
+// Leaves 0 to 32; transitions from each block to the next and to the one
+// after (63), and one back from the last to the first: 64. The two into
+// the last block carry the request "far".
+std::unique_ptr<as::state> path_graph()
+{
+    anim_standins::ensure_registry();
+    vfx::anim_state script;
+    for (s16 b = 0; b < path_blocks; ++b)
+        (void)script.graph.add(anim_standins::leaf_block());
+    script.parent_link = 0;
+    vfx::transition_settings step;
+    for (s16 b = 0; b + 1 < path_blocks; ++b) {
+        step.condition.request = b + 1 == path_blocks - 1 ? "far" : "";
+        (void)vfx::add_transition(script, step, b, s16(b + 1));
+        if (b + 2 < path_blocks) {
+            step.condition.request = b + 2 == path_blocks - 1 ? "far" : "";
+            (void)vfx::add_transition(script, step, b, s16(b + 2));
+        }
+    }
+    step.condition.request.clear();
+    (void)vfx::add_transition(script, step, s16(path_blocks - 1), 0);
+    vfx::derive_transition_lists(script);
+    const vfx::bytes chunk = vfx::anim_script(script);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(chunk.data(), s32(chunk.size())));
+    return std::unique_ptr<as::state>(as::load_script_chunk(reader, {}, "bench"));
+}
+
+// Backwards from the named transitions, level by level, to the first level
+// holding a transition that leaves `from`: that level, 0 when none.
+u32 plain_search(const std::vector<u32>& pure_from, const std::vector<std::vector<u32>>& into,
+                 const std::vector<u32>& named, u32 from)
+{
+    std::vector<u32> level(pure_from.size(), 0);
+    std::vector<u32> frontier = named, next;
+    for (u32 t : frontier)
+        level[t] = 1;
+    for (u32 depth = 1; !frontier.empty(); ++depth) {
+        for (u32 t : frontier)
+            if (pure_from[t] == from)
+                return depth;
+        next.clear();
+        for (u32 t : frontier)
+            for (u32 e : into[pure_from[t]])
+                if (!level[e]) {
+                    level[e] = depth + 1;
+                    next.push_back(e);
+                }
+        frontier.swap(next);
+    }
+    return 0;
+}
+
+void anim_path_search(benchmark::State& state)
+{
+    const std::unique_ptr<as::state> graph = path_graph();
+    if (!graph || graph->transitions().size() != 64) {
+        state.SkipWithError("the graph did not load");
+        return;
+    }
+    const str_shared far("far");
+    const as::block_data* start = graph->start_block();
+    std::vector<u32> pure_from(graph->pure_from().begin(), graph->pure_from().end());
+    std::vector<std::vector<u32>> into;
+    for (const as::state::trans_graph& record : graph->transition_graph())
+        into.emplace_back(record.trans_idx.begin(), record.trans_idx.end());
+    std::vector<u32> named;
+    u32 first, end;
+    graph->named_run(far, first, end);
+    for (u32 i = first; i < end; ++i)
+        named.push_back(i);
+    bench::paired_times times;
+    u32 sink = 0;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            for (u32 k = 0; k < searches_per_round; ++k) {
+                as::state_runtime_data::path_type path;
+                u16 level = 0;
+                (void)graph->find_named_path(start, far, path, level);
+                sink += level;
+            }
+        });
+        const double reference = bench::thread_time([&] {
+            for (u32 k = 0; k < searches_per_round; ++k) {
+                sink += plain_search(pure_from, into, named, 0);
+                benchmark::ClobberMemory();
+            }
+        });
+        times.add(work, reference);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(anim_path_search)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

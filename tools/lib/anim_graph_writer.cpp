@@ -232,6 +232,7 @@ void derive_transition_lists(anim_state& state)
         if (edge.to >= 0 && u32(edge.to) < state.trans_graph.size())
             state.trans_graph[u32(edge.to)].push_back(position);
     }
+}
 
 script_block blender_block(const blender_settings& settings, const std::string& kind)
 {

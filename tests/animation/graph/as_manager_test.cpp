@@ -116,9 +116,9 @@ TEST_F(demo_script, its_blenders_bind_to_the_skeleton_and_play)
     }
 }
 
-// The demo script's chooser of three motions run by itself on an instance
-// of the demo body owned by an object; the demo is packed once for these.
-class demo_chooser : public animation_test::packed_demo_suite {
+// A fresh copy of the demo script and an instance of the demo body owned by
+// an object, for runners of its blocks; the demo is packed once for these.
+class demo_instance : public animation_test::packed_demo_suite {
 protected:
     void SetUp() override
     {
@@ -128,21 +128,43 @@ protected:
         ASSERT_NE(model, nullptr);
         root.reset(skeletons().create_script_def(model->skeleton, model, true));
         ASSERT_NE(root, nullptr);
-        chooser = static_cast<as::chooser*>(root->blocks()[vfx::demo_chooser_block]);
-        ASSERT_NE(chooser->dcast_base_chooser(), nullptr);
         object = gtl::intrusive_ptr<uobject>(new uobject);
         bones = std::make_unique<cskeleton>();
         bones->model = model;
         bones->construct();
         bones->owner = object.get();
-        runner = std::make_unique<graph_runner>(chooser, model->skeleton, model);
-        runner->owner = bones.get();
     }
     void TearDown() override
     {
         runner.reset();
         bones.reset();
         skeletons().clear_script_container();
+    }
+    // A runner of `block` on the instance.
+    std::unique_ptr<graph_runner> make_runner(as::block_data* block)
+    {
+        auto made = std::make_unique<graph_runner>(block, model->skeleton, model);
+        made->owner = bones.get();
+        return made;
+    }
+
+    gtl::intrusive_ptr<uskeleton::model_value> model;
+    std::unique_ptr<as::state> root;
+    gtl::intrusive_ptr<uobject> object;
+    std::unique_ptr<cskeleton> bones;
+    std::unique_ptr<graph_runner> runner;
+};
+
+// The demo script's chooser of three motions run by itself.
+class demo_chooser : public demo_instance {
+protected:
+    void SetUp() override
+    {
+        demo_instance::SetUp();
+        ASSERT_NE(root, nullptr);
+        chooser = static_cast<as::chooser*>(root->blocks()[vfx::demo_chooser_block]);
+        ASSERT_NE(chooser->dcast_base_chooser(), nullptr);
+        runner = make_runner(chooser);
     }
     const as::chooser_runtime_data& record() const
     {
@@ -178,12 +200,7 @@ protected:
         return runner->time();
     }
 
-    gtl::intrusive_ptr<uskeleton::model_value> model;
-    std::unique_ptr<as::state> root;
     as::chooser* chooser = nullptr;
-    gtl::intrusive_ptr<uobject> object;
-    std::unique_ptr<cskeleton> bones;
-    std::unique_ptr<graph_runner> runner;
 };
 
 TEST_F(demo_chooser, without_randomize_the_likeliest_motion_plays_every_time)
@@ -249,38 +266,17 @@ TEST_F(demo_chooser, a_saved_chooser_loads_with_its_target_and_its_record)
 
 // The demo state, the script's start block, run by a runner of the root on
 // an owned instance of the demo body.
-class demo_state : public animation_test::packed_demo_suite {
+class demo_state : public demo_instance {
 protected:
     void SetUp() override
     {
-        graph_test::ensure_registry();
-        const gtl::intrusive_ptr<vfs::ireader> none;
-        model = skeletons().create_model_def(str_shared("demo_body"), none, 1);
-        ASSERT_NE(model, nullptr);
-        root.reset(skeletons().create_script_def(model->skeleton, model, true));
+        demo_instance::SetUp();
         ASSERT_NE(root, nullptr);
         state = root->start_block()->dcast_state();
         ASSERT_NE(state, nullptr);
-        object = gtl::intrusive_ptr<uobject>(new uobject);
-        bones = std::make_unique<cskeleton>();
-        bones->model = model;
-        bones->construct();
-        bones->owner = object.get();
-        runner = make_runner();
+        runner = make_runner(root.get());
         runner->set_time(1000);
         runner->start();
-    }
-    void TearDown() override
-    {
-        runner.reset();
-        bones.reset();
-        skeletons().clear_script_container();
-    }
-    std::unique_ptr<graph_runner> make_runner()
-    {
-        auto made = std::make_unique<graph_runner>(root.get(), model->skeleton, model);
-        made->owner = bones.get();
-        return made;
     }
     bool request(graph_runner& on, const char* name, bool for_looped = true)
     {
@@ -294,13 +290,9 @@ protected:
     }
     u32 current(const graph_runner& on) const { return state->block_idx(inner(on).process); }
 
+    // Called by the runner, which the base lets go of first.
     graph_doubles::callback_recorder calls;
-    gtl::intrusive_ptr<uskeleton::model_value> model;
-    std::unique_ptr<as::state> root;
     as::state* state = nullptr;
-    gtl::intrusive_ptr<uobject> object;
-    std::unique_ptr<cskeleton> bones;
-    std::unique_ptr<graph_runner> runner;
 };
 
 TEST_F(demo_state, a_transition_predicted_to_complete_at_2_per_second_from_1000_ms_cuts_the_step_at_1501)
@@ -344,7 +336,7 @@ TEST_F(demo_state, a_save_mid_transition_loads_into_a_fresh_runner_that_goes_on_
     ASSERT_NE(inner(*runner).process->dcast_transition(), nullptr) << "mid-transition";
     const vfx::bytes saved =
         vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { runner->save_active(out); });
-    std::unique_ptr<graph_runner> fresh = make_runner();
+    std::unique_ptr<graph_runner> fresh = make_runner(root.get());
     u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
     fresh->load_active(*in, 0);
     ASSERT_FALSE(in->failed());
