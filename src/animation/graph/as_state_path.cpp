@@ -58,13 +58,18 @@ struct path_search {
     state_runtime_data::path_type& path;
     // One per transition: whether it may still be given a level.
     u_vector<u8> free;
-    // Every transition given a level, in the order given.
+    // Every transition given a level, in the order given, so by level: the
+    // nodes of level l (from 1) begin at open[level_begin[l - 1]].
     u_vector16<u16> open;
+    u_vector16<u16> level_begin;
     u_vector16<u16> frontier;
     bool found = false;
     s8 cheapest_seed = no_cost;
     bool seeded = false;
 
+    // The part of the open list given level l when it was given.
+    u32 begin_of(u32 l) const { return l >= 1 && l <= level_begin.size() ? level_begin[l - 1] : open.size(); }
+    u32 end_of(u32 l) const { return l < level_begin.size() ? level_begin[l] : open.size(); }
     bool reached(u32 index) const { return path[index].reached_from != nullptr; }
     bool live(u32 index) const { return path[index].level != 0; }
     void remove(u32 index) { path[index].level = 0; }
@@ -106,6 +111,8 @@ void state::seed(path_search& search, u32 index) const
 {
     if (index >= search.free.size() || !search.free[index])
         return;
+    if (search.level_begin.empty())
+        (void)search.level_begin.push_back(0);
     path_node& node = search.path[index];
     const transition* item = trans_at(index);
     node.level = 1;
@@ -182,6 +189,7 @@ s8 state::expand_level(path_search& search, u16 new_level, u_vector16<u16>& next
 {
     s8 cheapest = no_cost;
     next.clear();
+    const u32 begin = search.open.size();
     for (u16 t : search.frontier) {
         if (search.reached(t))
             continue;
@@ -204,6 +212,8 @@ s8 state::expand_level(path_search& search, u16 new_level, u_vector16<u16>& next
             }
         }
     }
+    if (!next.empty())
+        (void)search.level_begin.push_back(u16(begin));
     return cheapest;
 }
 
@@ -264,7 +274,9 @@ void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) cons
 // with no such chain, or dearer than the level's cheapest, are removed.
 void state::choose_cheapest(path_search& search, u16 at, u_vector<u16>& parent, u_vector<s8>& best) const
 {
-    for (u32 i = search.open.size(); i-- > 0;) {
+    const u32 begin = search.begin_of(at), end = search.end_of(at);
+    const u32 deeper_begin = search.begin_of(at + 1), deeper_end = search.end_of(at + 1);
+    for (u32 i = end; i-- > begin;) {
         const u16 p = search.open[i];
         if (search.path[p].level != at)
             continue;
@@ -274,7 +286,8 @@ void state::choose_cheapest(path_search& search, u16 at, u_vector<u16>& parent, 
         }
         const block_data* from = trans_at(p)->from_pin.block;
         u16 chosen = no_parent;
-        for (u16 q : search.open) {
+        for (u32 j = deeper_begin; j < deeper_end; ++j) {
+            const u16 q = search.open[j];
             if (search.path[q].level != at + 1 || !leads_into(*trans_at(q), from))
                 continue;
             if (chosen == no_parent || best[q] < best[chosen])
@@ -288,12 +301,12 @@ void state::choose_cheapest(path_search& search, u16 at, u_vector<u16>& parent, 
         best[p] = best[chosen];
     }
     int cheapest = 1000;
-    for (u16 p : search.open)
-        if (search.path[p].level == at && best[p] < cheapest)
-            cheapest = best[p];
-    for (u16 p : search.open)
-        if (search.path[p].level == at && best[p] > cheapest)
-            search.remove(p);
+    for (u32 i = begin; i < end; ++i)
+        if (search.path[search.open[i]].level == at && best[search.open[i]] < cheapest)
+            cheapest = best[search.open[i]];
+    for (u32 i = begin; i < end; ++i)
+        if (search.path[search.open[i]].level == at && best[search.open[i]] > cheapest)
+            search.remove(search.open[i]);
 }
 
 // The level of the path's first step: the deepest of the cheapest chains
