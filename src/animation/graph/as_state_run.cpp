@@ -60,9 +60,10 @@ void state::put_record(runtime_data*& rd, pre_update_context& context) const
     runtime_data::put_runtime_data<record_type>(rd, context);
 }
 
+// Every entry of the list is a transition: the load keeps no other.
 transition* state::trans_at(u32 index) const
 {
-    return index < m_transitions.size() ? m_transitions[index]->dcast_transition() : nullptr;
+    return index < m_transitions.size() ? static_cast<transition*>(m_transitions[index]) : nullptr;
 }
 
 // Transitions are listed by the CRC-32 of their request names.
