@@ -46,6 +46,7 @@
 #include "level_writer.h"
 #include "texture_writers.h"
 #include "entity_list_writer.h"
+#include "demo_effects.h"
 
 namespace {
 
@@ -468,12 +469,7 @@ TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when
     support::frames(2);
     u8 before[4] = {};
     ASSERT_TRUE(colour_at(on_bolt, before, urender::rtx_server_pc::tmp0)) << "the spot stands in view";
-    lightning_desc desc;
-    desc.model = stroke_model;
-    desc.from = top;
-    desc.to = lower;
-    desc.duration_ms = 2500;
-    ASSERT_TRUE(lightning->append_lightning(desc, engine.timing().engine_time()));
+    ASSERT_TRUE(vfx::strike_demo_lightning(top, lower, 2500));
     u8 lit[4] = {};
     EXPECT_TRUE(support::frames_until([&] {
         return colour_at(on_bolt, lit, urender::rtx_server_pc::tmp0) && brighter_by(lit, before, 120);
@@ -494,27 +490,13 @@ TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when
     r_flags &= ~r_flags_no_sector;
 }
 
-// A flare of one white disc over everything, fading within a tenth of a
-// second.
-flares::def* test_flare(const char* name)
-{
-    auto* description = new flares::def;
-    description->name = str_shared(name);
-    urender::create_shader(description->shader, "effects\\flare", "t_base=demo\\sun", nullptr,
-                           urender::new_variation, "flares");
-    flares::element disc;
-    disc.size = {0.05f, 0.05f};
-    description->elements.push_back(disc);
-    return description;
-}
-
 TEST_F(render_engine, a_flare_shows_in_view_and_fades_to_nothing_within_its_fade_time_behind_a_crate)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     flares::manager* manager = g_game->flares;
     ASSERT_NE(manager, nullptr) << "made by the game at start-up";
     if (!manager->find_def(str_shared("test_flare")))
-        ASSERT_TRUE(manager->add_def(test_flare("test_flare")));
+        ASSERT_TRUE(manager->add_def(vfx::demo_flare_def("test_flare")));
     r_flags |= r_flags_no_sector;
     engine_camera& camera = engine.camera();
     const engine_camera saved = camera;
