@@ -3,9 +3,10 @@
 // loads and game frames once it runs, the deferred shader reloads done once
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
-// stand, a cloth drawn once its cloth shell feeds it, the sun sprite
-// drawn by the forward pass, wall marks drawn, limited and aged, and dynamic
-// lights in the combined image.
+// stand, a cloth drawn once its cloth shell feeds it, the sun sprite and
+// a lightning stroke drawn by the forward pass, wall marks drawn, limited
+// and aged, dynamic lights in the combined image, and a lens flare that
+// shows in view and fades out behind a crate.
 
 #include <gtest/gtest.h>
 
