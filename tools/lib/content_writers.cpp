@@ -245,6 +245,8 @@ bool write_demo_content(const std::string& folder)
                       soft_model_bytes(soft_sheet(8, 8, 2, 2))) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model())) &&
            write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
+           write_file(root / "content" / "meshes" / "demo" / "stroke.model",
+                      render_model_bytes(demo_stroke_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root);
 }
 
