@@ -183,5 +183,8 @@ render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u3
 // one of 4); its mesh files "content\meshes\demo_ragdoll_lod<l>.mesh".
 model_file demo_ragdoll_skeletal_model();
 std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes();
+// The demo's breakable statue "demo_statue": the ragdoll's skeleton and
+// meshes, its physics model the statue's (physics_model_writer.h).
+model_file demo_statue_skeletal_model();
 
 } // namespace vfx

@@ -425,4 +425,20 @@ physics_model demo_ragdoll_physics()
     return m;
 }
 
+physics_model demo_statue_physics()
+{
+    physics_model model = demo_ragdoll_physics();
+    model.models[0].joints.clear();
+    // Stone blocks ten times as heavy as the ragdoll's flesh, so that the
+    // pieces a hit breaks off slide rather than fly, and come to rest
+    // where rounded ones would roll.
+    for (pm_actor& actor : model.models[0].actors) {
+        actor.mass *= 10;
+        pm_shape& block = actor.shapes[0];
+        block.type = 2;
+        block.half_extents = {0.15f, 0.06f, 0.06f};
+    }
+    return model;
+}
+
 } // namespace vfx
