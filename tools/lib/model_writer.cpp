@@ -432,6 +432,9 @@ model_file demo_statue_skeletal_model()
 {
     model_file file = demo_ragdoll_skeletal_model();
     file.physics_models = {demo_statue_model};
+    file.materials.entries.clear();
+    for (u16 bone = 0; bone < 15; ++bone)
+        file.materials.entries.push_back({bone, demo_statue_material});
     return file;
 }
 

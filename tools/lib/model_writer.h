@@ -184,7 +184,9 @@ render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u3
 model_file demo_ragdoll_skeletal_model();
 std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes();
 // The demo's breakable statue "demo_statue": the ragdoll's skeleton and
-// meshes, its physics model the statue's (physics_model_writer.h).
+// meshes, its physics model the statue's (physics_model_writer.h), every
+// bone of the game material demo_statue_material.
+inline constexpr const char* demo_statue_material = "stone";
 model_file demo_statue_skeletal_model();
 
 } // namespace vfx

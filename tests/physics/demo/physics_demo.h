@@ -34,6 +34,13 @@ auto between_steps(World& world, Read read)
     return value;
 }
 
+// Every element of the shell sleeps.
+template <class World, class Shell>
+bool shell_asleep(World& world, const Shell& shell)
+{
+    return between_steps(world, [&] { return shell.awake_count == 0; });
+}
+
 } // namespace physics_test
 
 namespace physics_demo_bodies {
