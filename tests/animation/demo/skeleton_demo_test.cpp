@@ -114,7 +114,8 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     {
         support::log_capture log;
         skeletons().clean(false);
-        EXPECT_FALSE(log.has("leaked")) << "let go: dropped without a report";
+        // The level's own skeletal objects (the statue) keep theirs.
+        EXPECT_FALSE(log.has("leaked: demo_body")) << "let go: dropped without a report";
     }
 }
 
