@@ -237,13 +237,18 @@ void cnxph_shell_breakable::load_dynamic_ex(deffered_loading_data*& data)
             element->reset_break_impulse();
             element->add_break_impulse(saved->accumulated_impulse);
             const _vec3<float>& v = saved->velocity;
-            if (!element->read_flag(phf_bone_driven) || v.x * v.x + v.y * v.y + v.z * v.z <= 1e-7f)
-                continue;
-            element->raise_flag(phf_saved_velocity);
-            if (own_group || saved->nx_awake) {
+            const bool moving = element->read_flag(phf_bone_driven) && v.x * v.x + v.y * v.y + v.z * v.z > 1e-7f;
+            if (moving)
+                element->raise_flag(phf_saved_velocity);
+            if (moving && (own_group || saved->nx_awake)) {
                 element->lin_vel(v);
                 element->raise_flag(phf_wake_after_load);
                 woken = true;
+            } else if (!saved->nx_awake) {
+                // Saved asleep, it lies where it lay until something wakes
+                // it, rather than settling anew through its new body's
+                // first moments awake.
+                element->put_to_sleep();
             }
         }
     }
