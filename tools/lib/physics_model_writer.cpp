@@ -433,13 +433,13 @@ physics_model demo_statue_physics()
     const std::vector<pm_bone> bones = demo_ragdoll_bones();
     physics_model model = demo_ragdoll_physics();
     model.models[0].joints.clear();
-    // Stone blocks ten times as heavy as the ragdoll's flesh, so that the
-    // pieces a hit breaks off slide rather than fly, laid as a wall that
-    // stands on its own; a little apart, so that broken pieces do not
-    // start inside one another.
+    // Stone blocks a hundred times as heavy as the ragdoll's flesh, so that
+    // the pieces a hit breaks off are nudged rather than thrown, laid as a
+    // wall that stands on its own; a little apart, so that broken pieces do
+    // not start inside one another.
     for (u32 i = 0; i < 15; ++i) {
         pm_actor& actor = model.models[0].actors[i];
-        actor.mass *= 10;
+        actor.mass *= 100;
         pm_shape& block = actor.shapes[0];
         block.type = 2;
         block.half_extents = {0.145f, 0.058f, 0.15f};
