@@ -2,10 +2,10 @@
 // The real engine of the physics demo tests, started once for every test
 // of a binary on the packed demo content, and the box bodies the tests
 // drop into its running level. The tests of forces (the command queue's
-// pulls and pushes, force fields, particle effects), of contacts and of
-// shells (falling, ragdoll and cloth shells) are binaries of their own,
-// demo_forces/, demo_contacts/ and demo_shells/, so that no binary takes a
-// minute on a small machine.
+// pulls and pushes, force fields, particle effects), of contacts and the
+// demo statue's breaking, and of shells (falling, ragdoll and cloth shells)
+// are binaries of their own, demo_forces/, demo_contacts/ and
+// demo_shells/, so that no binary takes a minute on a small machine.
 
 #include "level_writer.h"
 #include "physics/level_doubles.h"

@@ -121,7 +121,8 @@ TEST_F(physics_demo, the_demo_statue_breaks_under_three_wound_hits_loads_back_br
 
     // Saved once the pieces lie still, loaded back: the same pieces where
     // they lay.
-    ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, *shell); }, 20000)) << "the pieces never settled";
+    ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, *shell); }, 20000))
+        << "the pieces never settled";
     const std::vector<piece> broken = pieces_of(world, *shell);
     ASSERT_TRUE(support::save_ready());
     console()->execute("gamesave statue");

@@ -103,7 +103,7 @@ public:
     std::vector<ehit_type> types;
 };
 
-TEST_F(physics_demo, a_crate_hears_its_landing_once_the_level_hears_stone_on_concrete_and_a_body_under_the_level_leaves_its_shell)
+TEST_F(physics_demo, landings_are_heard_once_by_the_body_and_the_level_and_a_body_under_the_level_leaves_its_shell)
 {
     ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
     if (!support::level_running()) {
@@ -141,7 +141,8 @@ TEST_F(physics_demo, a_crate_hears_its_landing_once_the_level_hears_stone_on_con
     ASSERT_TRUE(support::frames_until([] { return s_static_calls > 0; }, 20000)) << "no callback for the landing";
     EXPECT_EQ(s_touched_material.load(), 3) << "the statue's stone first";
     EXPECT_EQ(s_toucher_material.load(), 1) << "the floor's concrete";
-    ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, stone); }, 20000)) << "the statue never settled";
+    ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, stone); }, 20000))
+        << "the statue never settled";
     EXPECT_GT(s_closest_calls_ms.load(), 400u);
     world.set_static_callback(s_level_callback);
 
