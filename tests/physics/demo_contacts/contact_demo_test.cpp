@@ -48,7 +48,8 @@ public:
     void names(u_vector<str_shared>& out) const override
     {
         for (const char* each : surfaces)
-            out.push_back(str_shared(each));
+            if (!out.push_back(str_shared(each)))
+                return;
     }
 
     static constexpr u16 count = 4;
