@@ -149,7 +149,12 @@ shader_cache_def engine_shader_cache(u32 quality);
 // "glow": the glyph quads of font_renderer) and "loadingscr" ("normal" with
 // the progress map "t_bump", "no_map", "no_map_menu") and "effects\\sun"
 // ("normal": the sun sprite's quads of vertex declaration XYZCT, "t_base"
-// tinted and added behind the scene).
+// tinted and added behind the scene), "effects\\flare" and
+// "effects\\flare_fade" ("normal": the glows of flares and lightning, of
+// the same vertices, added over everything, respectively depth-tested) and
+// "effects\\wallmark" ("wstatic": the static wall marks' level quads,
+// "wdynamic": the dynamic marks' decal quads of declaration XFT8; the atlas
+// "t_base" alpha-blended).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

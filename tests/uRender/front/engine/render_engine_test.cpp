@@ -3,14 +3,15 @@
 // loads and game frames once it runs, the deferred shader reloads done once
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
-// stand, a cloth drawn once its cloth shell feeds it, and the sun sprite
-// drawn by the forward pass.
+// stand, a cloth drawn once its cloth shell feeds it, the sun sprite
+// drawn by the forward pass, and wall marks drawn, limited and aged.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/cskeleton.h"
@@ -21,6 +22,7 @@
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
+#include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/front/render_settings.h"
@@ -61,7 +63,7 @@ vfx::entity_fields test_cloth()
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content_with(root, {test_cloth(), vfx::demo_ragdoll_entity()}) &&
+    return support::write_packed_demo_content_with(root, {test_cloth()}) &&
            vfx::write_demo_shaders(root);
 }
 
@@ -355,6 +357,79 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     ASSERT_TRUE(sun_pixel(after));
     EXPECT_NEAR(after[0], sky[0], 3) << "without a texture the sun is gone";
     EXPECT_NEAR(after[2], sky[2], 3);
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+// Restores the wall-mark variables a test changes.
+struct wmark_settings {
+    float lifetime = urender::r_wmark_lifetime;
+    float fade_hidden = urender::r_wmark_fade_hidden;
+    ~wmark_settings()
+    {
+        urender::r_wmark_lifetime = lifetime;
+        urender::r_wmark_fade_hidden = fade_hidden;
+    }
+};
+
+bool dark(const u8 (&rgba)[4]) { return rgba[0] < 40 && rgba[1] < 40 && rgba[2] < 40; }
+
+TEST_F(render_engine, wall_marks_show_on_the_floor_stop_at_their_limit_and_age_away_out_of_sight)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    urender::wmark_server* marks = rimpl.wall_marks();
+    ASSERT_NE(marks, nullptr) << "made with the level's render data";
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    wmark_settings keep;
+    // Short lives, so that the ageing is seen within a few dozen frames.
+    urender::r_wmark_lifetime = 5;
+    urender::r_wmark_fade_hidden = 2;
+    const gtl::weak_ptr<uobject> floor;
+    const _vector up = {0, 1, 0, 0};
+
+    // One aligned mark ahead on the floor: its square's middle is the dark
+    // hole of the atlas's first cell.
+    const _vector middle = {0.25f, 2 * urender::r_wmark_geom_shift, 3.25f, 1};
+    support::frames(2);
+    u8 before[4] = {};
+    ASSERT_TRUE(colour_at(middle, before)) << "the spot stands in view";
+    ASSERT_FALSE(dark(before));
+    g_render->add_bulletmark(0, {0.1f, 0, 3.1f, 1}, up, 0.5f, true, floor, 0xFFFF, 0.26f, {0, 0, 0, 0});
+    ASSERT_EQ(marks->static_count(), 1u);
+    EXPECT_TRUE(support::frames_until([&] {
+        u8 rgba[4] = {};
+        return colour_at(middle, rgba) && dark(rgba);
+    }, 20)) << "the mark darkens the floor's colour";
+
+    // 600 hits over the floor from four threads, as bullet jobs report them.
+    std::vector<std::thread> workers;
+    for (u32 t = 0; t < 4; ++t)
+        workers.emplace_back([t, &floor, &up] {
+            for (u32 i = 0; i < 150; ++i) {
+                const float x = -15.0f + float(i % 30) + 0.25f * float(t);
+                const float z = 5.0f + float(i / 30) * 5.0f + 0.5f * float(t);
+                g_render->add_bulletmark(0, {x, 0, z, 1}, up, 0.1f, false, floor, 0xFFFF, 0.26f, {0, 0, 0, 0});
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    const u32 count = marks->static_count();
+    EXPECT_LE(count, u32(urender::r_wmark_limit) + 1);
+    EXPECT_GT(count, 400u) << "spread out, few overlap";
+
+    // Turned away, every mark is out of sight: all die after the lifetime
+    // over the hidden rate and the crowding, in engine time.
+    _matrix behind = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {0, 1, -1, 1}};
+    camera.view_matrix = urender::inverse(behind);
+    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    const double start = engine.timing().game_seconds();
+    ASSERT_TRUE(support::frames_until([marks] { return marks->static_count() == 0; }, 5000));
+    const double spent = engine.timing().game_seconds() - start;
+    const double crowding = 1 + 2.0 * double(count) / double(urender::r_wmark_limit);
+    EXPECT_GE(spent, 5.0 / 2.0 / crowding - 0.01);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
