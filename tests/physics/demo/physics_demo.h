@@ -11,7 +11,10 @@
 #include "physics/level_doubles.h"
 #include "physics/physics_shell.h"
 #include "support/demo_engine.h"
+#include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 // The demo content; its level holds the demo ragdoll.
@@ -27,6 +30,18 @@ auto between_steps(World& world, Read read)
     auto value = read();
     world.unlock_simulation();
     return value;
+}
+
+// Lets the start-up profile load end, then runs the demo level; false when
+// either never happens.
+inline bool run_demo_level()
+{
+    if (!support::end_start_up_profile_load())
+        return false;
+    if (support::level_running())
+        return true;
+    console()->execute_deferred("map 000");
+    return support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000);
 }
 
 // Every element of the shell sleeps.

@@ -87,12 +87,7 @@ hit_info wound_hit(u16 bone)
 
 TEST_F(physics_demo, the_demo_statue_breaks_under_three_wound_hits_loads_back_broken_and_an_explosion_breaks_it_more)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    if (!support::level_running()) {
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-            << "the demo level did not start";
-    }
+    ASSERT_TRUE(physics_test::run_demo_level()) << "the demo level did not start";
     cnxph_world& world = *physics_world();
     centity* body = statue();
     ASSERT_NE(body, nullptr) << "the demo level holds the statue";

@@ -106,12 +106,7 @@ public:
 
 TEST_F(physics_demo, landings_are_heard_once_by_the_body_and_the_level_and_a_body_under_the_level_leaves_its_shell)
 {
-    ASSERT_TRUE(support::end_start_up_profile_load()) << "the start-up profile never loaded";
-    if (!support::level_running()) {
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
-            << "the demo level did not start";
-    }
+    ASSERT_TRUE(physics_test::run_demo_level()) << "the demo level did not start";
     cnxph_world& world = *physics_world();
     ASSERT_NE(world.bottom_plane(), nullptr) << "the level's static collision hangs a plane under it";
 
