@@ -480,6 +480,16 @@ model_file demo_ragdoll_skeletal_model()
     return file;
 }
 
+model_file demo_statue_skeletal_model()
+{
+    model_file file = demo_ragdoll_skeletal_model();
+    file.physics_models = {demo_statue_model};
+    file.materials.entries.clear();
+    for (u16 bone = 0; bone < 15; ++bone)
+        file.materials.entries.push_back({bone, demo_statue_material});
+    return file;
+}
+
 std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes()
 {
     const float body[3] = {0, 0.8f, 0}, head[3] = {0, 1.5f, 0};

@@ -192,5 +192,10 @@ std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes();
 // (demo_body_model): a torso skin on pelvis, spine and head and a legs skin
 // on the thighs and calves; the lower levels one skin each.
 std::vector<std::pair<std::string, bytes>> demo_body_meshes();
+// The demo's breakable statue "demo_statue": the ragdoll's skeleton and
+// meshes, its physics model the statue's (physics_model_writer.h), every
+// bone of the game material demo_statue_material.
+inline constexpr const char* demo_statue_material = "stone";
+model_file demo_statue_skeletal_model();
 
 } // namespace vfx
