@@ -31,6 +31,7 @@
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -254,6 +255,40 @@ void shift_bones(cskeleton& skeleton, float dx)
     for (u32 b = 0; b < skeleton.bone_count(); ++b)
         skeleton.bones()[b].model.m[0][3] += dx;
     skeleton.commit_renderstate();
+}
+
+// The target a computation with `free` of the 26 rays free stores.
+u32 dao_target(u32 free)
+{
+    return u32(urender::light_server::dao_target_of(free, rimpl.lights()->dao_base()));
+}
+
+TEST_F(render_engine, a_drawn_crate_gets_its_ambient_occlusion_from_rays_and_its_value_in_use_follows)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const auto field = [crate](u64 bits, u32 shift) { return u32((crate->render_word0.load() & bits) >> shift); };
+    ASSERT_TRUE(crate->render_word0.load() & renderable::dao_dynamic) << "the demo's props are marked dynamic";
+    // Dark and asked again, as a script would set it, so that the test sees
+    // one computation whatever the frames before it did.
+    crate->render_word0.fetch_and(~(renderable::dao_current_bits | renderable::dao_target_bits));
+    crate->render_word0.fetch_or(renderable::dao_request);
+    ASSERT_TRUE(support::frames_until([crate] { return !(crate->render_word0.load() & renderable::dao_request); }, 60))
+        << "drawn, queued and computed by a job";
+    const u32 target = field(renderable::dao_target_bits, renderable::dao_target_shift);
+    EXPECT_GT(target, dao_target(0)) << "the sky above the hall is open";
+    EXPECT_LT(target, dao_target(26)) << "the floor, the walls and the row stop the low rays";
+    const u32 before = field(renderable::dao_current_bits, renderable::dao_current_shift);
+    ASSERT_TRUE(support::frames_until(
+        [&field, before] { return field(renderable::dao_current_bits, renderable::dao_current_shift) > before; }, 60))
+        << "the value in use rises toward the computed one";
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
 }
 
 TEST_F(render_engine, the_demo_ragdoll_shows_its_skins_and_a_moved_bone_moves_its_pixels_and_box)
