@@ -123,6 +123,9 @@ enum cache_depth_stencil : u16 {
     ds_none,              // no depth test, no stencil
     ds_stencil_write,     // always pass, replace with the reference
     ds_stencil_equal,     // pass where the stencil equals the reference
+    ds_depth_stencil_mark,   // test less-or-equal, no write; replace the stencil where it passes
+    ds_depth_far_stenciled,  // always pass and write depth where the stencil equals the reference
+    ds_depth_lequal_stenciled,  // ds_depth_lequal where the stencil equals the reference
 };
 enum cache_cull : u16 { cull_none, cull_back, cull_front };
 enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };
@@ -149,7 +152,9 @@ shader_cache_def engine_shader_cache(u32 quality);
 // "glow": the glyph quads of font_renderer) and "loadingscr" ("normal" with
 // the progress map "t_bump", "no_map", "no_map_menu") and "effects\\sun"
 // ("normal": the sun sprite's quads of vertex declaration XYZCT, "t_base"
-// tinted and added behind the scene).
+// tinted and added behind the scene), "water" and "water/use_sun=1"
+// ("mask", "zfill", "forward", "distort": the water patches of vertex
+// declaration XYZT).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

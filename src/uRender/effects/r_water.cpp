@@ -46,7 +46,7 @@ constexpr u32 c_water_filter = 45;
 constexpr u32 c_water_ssrefl = 46;
 
 // XYZ and one texture coordinate: 20 bytes.
-constexpr u32 declaration_xyzt = 2;
+constexpr u32 declaration_xyzt = 10;
 constexpr u32 water_triangle_list = 4;
 struct water_vertex {
     float x, y, z, u, v;
@@ -146,6 +146,27 @@ _aabb3 mirrored_box(const r_item_std& item, const _matrix& mirror)
         out.max = {std::max(out.max.x, w.x), std::max(out.max.y, w.y), std::max(out.max.z, w.z), 0};
     }
     return out;
+}
+
+// The plane turned so that the eye's side is kept: a clip plane keeps the
+// points at a positive distance, and the mirrored scene is what stands on
+// the eye's side of the water, whichever way the corners wind.
+_plane eye_side(const _plane& plane, const _vector& eye)
+{
+    if (dot(plane.n, xyz(eye)) + plane.d >= 0)
+        return plane;
+    return {scale(plane.n, -1), -plane.d};
+}
+
+// Clip planes every point is inside. Mesa's llvmpipe goes on clipping by
+// the distances a shader writes after the planes are disabled, so the
+// reflection's plane must not outlive it in the constants.
+void keep_every_point()
+{
+    constexpr u32 c_clipplanes = 18;
+    const _vector keep[rcmd::max_clipplanes] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
+                                                {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+    backend_mt.cvar_set_array(c_clipplanes, keep, rcmd::max_clipplanes);
 }
 
 bool reflects(const r_item_std& item)
@@ -469,7 +490,8 @@ void r_water::render_reflection(patch& slot, const visibility_context& visibilit
     }
     backend_mt.set_v(slot.mirrored_view);
     backend_mt.set_p(slot.projection);
-    backend_mt.set_clipplanes(1, &slot.plane);
+    const _plane clip = eye_side(slot.plane, camera.position);
+    backend_mt.set_clipplanes(1, &clip);
     crt_server* combiner = rimpl.targets() ? &rimpl.targets()->combiner() : nullptr;
     if (combiner)
         combiner->u_tsample_mode(false, 0.1f);
@@ -480,6 +502,7 @@ void r_water::render_reflection(patch& slot, const visibility_context& visibilit
     if (combiner)
         combiner->u_tsample_mode(true, 0.0f);
     backend_mt.clear_clipplanes();
+    keep_every_point();
     backend_mt.set_v(camera.view_matrix);
     backend_mt.set_p(camera.projection);
     delete slot.reflection;

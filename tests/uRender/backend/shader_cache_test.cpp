@@ -47,7 +47,7 @@ TEST(shader_cache_file, the_engine_cache_parses_into_its_tables)
     EXPECT_EQ(file.samplers.size(), 3u);
     EXPECT_EQ(file.blends.size(), 4u);
     EXPECT_EQ(file.blends[vfx::blend_red_only].write_masks & 0xF, 4u);
-    EXPECT_EQ(file.depth_stencils.size(), 5u);
+    EXPECT_EQ(file.depth_stencils.size(), 8u);
     ASSERT_EQ(file.effects.size(), 5u);
     EXPECT_STREQ(file.effects[2].name, "test_color");
     EXPECT_EQ(file.effects[2].technique_count, 10u);
@@ -113,7 +113,7 @@ TEST(shader_cache_file, indices_and_counts_beyond_the_tables_are_refused)
              c.effects[0].techniques[0].blend = 32;
          }},
         {"a depth-stencil index past the states",
-         [](shader_cache_def& c) { c.effects[0].techniques[0].depth_stencil = 5; }},
+         [](shader_cache_def& c) { c.effects[0].techniques[0].depth_stencil = u16(c.depth_stencils.size()); }},
         {"a rasterizer index past the table", [](shader_cache_def& c) { c.effects[0].techniques[0].rasterizer = 3; }},
         {"a sampler state past the samplers",
          [](shader_cache_def& c) { c.effects[3].techniques[0].samplers[0].second = 3; }},

@@ -268,6 +268,21 @@ TEST_F(water_recording, each_pass_draws_two_triangles_per_patch)
     EXPECT_EQ(draws(), 4u) << "the mask and the depth of both";
 }
 
+TEST_F(water_recording, a_reflection_clips_at_the_water_and_leaves_no_plane_behind)
+{
+    config.params.reflectgeom = true;
+    add(q);
+    recorded("");
+    surfaces.render_deffer();
+    std::vector<std::string> clips = recorded("set_clipplane");
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].substr(0, 15), "set_clipplane 1");
+    EXPECT_EQ(clips[1], "set_clipplane 0 0");
+    EXPECT_EQ(surfaces.patch_at(0).reflection, nullptr) << "the gather ends with its step";
+    surfaces.render_deffer();
+    EXPECT_TRUE(recorded("set_clipplane").empty()) << "one reflection a frame";
+}
+
 TEST(renderable_reflection, a_new_renderable_shows_in_reflections)
 {
     renderable object;

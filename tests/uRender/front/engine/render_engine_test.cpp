@@ -3,8 +3,8 @@
 // loads and game frames once it runs, the deferred shader reloads done once
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
-// stand, a cloth drawn once its cloth shell feeds it, and the sun sprite
-// drawn by the forward pass.
+// stand, a cloth drawn once its cloth shell feeds it, the sun sprite
+// drawn by the forward pass, and a pool mirroring the crates.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,14 @@
 
 #include "animation/cskeleton.h"
 #include "game/cgame/cgame.h"
+#include "game/world/waterzone.h"
 #include "physics/cloth_shell.h"
 #include "physics/nx_world.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
+#include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/front/render_settings.h"
@@ -57,11 +59,24 @@ vfx::entity_fields test_cloth()
     return cloth;
 }
 
+// A pool between the crates' camera and the row: its surface, the top of
+// its box, 1 cm above the floor, from 2.25 m to 7.75 m ahead.
+constexpr u16 test_pool_id = 301;
+constexpr float test_pool_position[3] = {0, -0.49f, 5};
+constexpr float test_pool_surface = 0.01f;
+
+vfx::entity_fields test_pool()
+{
+    vfx::restrictor_fields box;
+    box.shapes = {vfx::restrictor_shape{.type = 1, .half_size = {5, 0.5f, 2.75f}}};
+    return vfx::water_zone_entity(test_pool_id, "test_pool", test_pool_position, box, {});
+}
+
 // The demo content with the shader caches beside it, where the device reads
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content_with(root, {test_cloth(), vfx::demo_ragdoll_entity()}) &&
+    return support::write_packed_demo_content_with(root, {test_cloth(), vfx::demo_ragdoll_entity(), test_pool()}) &&
            vfx::write_demo_shaders(root);
 }
 
@@ -355,6 +370,41 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     ASSERT_TRUE(sun_pixel(after));
     EXPECT_NEAR(after[0], sky[0], 3) << "without a texture the sun is gone";
     EXPECT_NEAR(after[2], sky[2], 3);
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+TEST_F(render_engine, a_pool_masks_its_surface_and_shows_the_crates_mirrored_in_it_only_while_it_reflects)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    auto* pool = static_cast<waterzone*>(g_entities->e_find(str_shared("test_pool")).get());
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->dcast_waterzone(), pool) << "the water zone's own kind";
+    _vec3<float> corners[4];
+    ASSERT_TRUE(pool->surface(corners));
+    EXPECT_NEAR(corners[0].y, test_pool_surface, 1e-4f);
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    // Near the top of the crate's front: its mirror image lies under the
+    // water below the crate's own foot on screen.
+    const _aabb3& box = static_cast<urender::model_base*>(crate->model.get())->bounding_box;
+    const _vector& at = crate->xform.c;
+    const _vector above = {at.x, at.y + 0.8f * box.max.y, at.z + box.min.z + 0.05f, 1};
+    const _vector mirrored = {above.x, 2 * test_pool_surface - above.y, above.z, 1};
+    ASSERT_GT(above.y, 0.2f) << "the crate stands above the water";
+    const u32 colour = vfx::demo_crate_colour;
+    EXPECT_TRUE(support::frames_until([&] {
+        return urender::r_water::instance()->count() == 1 && shows_colour(mirrored, colour);
+    }, 30)) << "the crate shows under the water's surface where its mirror image lies";
+    pool->water.params.reflectgeom = false;
+    support::frames(3);
+    EXPECT_EQ(urender::r_water::instance()->count(), 1u) << "still registered";
+    EXPECT_FALSE(shows_colour(mirrored, colour)) << "without reflection no crate below the water";
+    pool->water.params.reflectgeom = true;
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
