@@ -256,6 +256,14 @@ entity_fields demo_ragdoll_entity()
     return body;
 }
 
+entity_fields demo_pool_entity()
+{
+    restrictor_fields box;
+    box.shapes = {restrictor_shape{.type = 1, .half_size = {4, 0.5f, 3}}};
+    return water_zone_entity(demo_pool_id, "demo_pool", demo_pool_position, box,
+                             {.texture = "water\\water_waterbase", .mask = "noise"});
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -286,6 +294,7 @@ std::vector<entity_fields> demo_level_entities()
         with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
         row_prop(0), row_prop(1), row_prop(2), row_prop(3),
         with_graph(demo_vortex(), demo_vortex_graph),
+        demo_pool_entity(),
     };
 }
 

@@ -431,7 +431,7 @@ std::vector<std::string> demo_static_textures()
 {
     return {"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x", "_streamer\\bump",
             "invalid",            "noise",               "fractal",         "demo\\crate",
-            "demo\\ragdoll",       "demo\\sun"};
+            "demo\\ragdoll",       "demo\\sun",          "water\\water_waterbase"};
 }
 
 namespace {
@@ -489,6 +489,7 @@ bool write_demo_textures(const std::string& folder)
         {"demo/crate", 0, false, solid_image(64, 64, demo_crate_colour)},
         {"demo/ragdoll", 0, false, solid_image(64, 64, demo_ragdoll_colour)},
         {"demo/sun", 7, true, sun_disc_image(64)},
+        {"water/water_waterbase", 0, false, solid_image(64, 64, demo_water_colour)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
     };
