@@ -345,6 +345,19 @@ void cbackend_OGL::unlock_surface(ogl_tex* texture)
     backend_lock.unlock();
 }
 
+void cbackend_OGL::load_surface_region(ogl_tex* texture, u32 x, u32 y, u32 width, u32 height, const u32* bgra)
+{
+    if (!texture || !texture->name() || !bgra || x >= texture->width() || y >= texture->height())
+        return;
+    const u32 columns = std::min(width, texture->width() - x), rows = std::min(height, texture->height() - y);
+    raise_dirty(dirty_textures);
+    glBindTexture(GL_TEXTURE_2D, texture->name());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(columns), GLsizei(rows), GL_BGRA,
+                    GL_UNSIGNED_BYTE, bgra);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
 // ---- shader constants ------------------------------------------------------------
 
 void cbackend_OGL::cvar_set_matrix(u32 index, const _matrix& m)

@@ -106,6 +106,7 @@ public:
     // texture without read-back buffer.
     void* lock_surface(ogl_tex* texture, bool read, bool read_write, u32& pitch) override;
     void unlock_surface(ogl_tex* texture) override;
+    void load_surface_region(ogl_tex* texture, u32 x, u32 y, u32 width, u32 height, const u32* bgra) override;
 
     // ---- shader constants (cbuffer_manager.h) ----
     void cvar_set_matrix(u32 index, const _matrix& m) override;

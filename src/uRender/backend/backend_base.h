@@ -119,6 +119,9 @@ public:
         return nullptr;
     }
     virtual void unlock_surface(ogl_tex*) {}
+    // Writes BGRA pixels (`width` a row) into a rectangle of a texture's
+    // first level, cut to the texture; on the context's thread.
+    virtual void load_surface_region(ogl_tex*, u32, u32, u32, u32, const u32*) {}
     // Effects (ogl_effect.h, effect_blob.h): the linked effect of a cache
     // blob with exactly 18 technique entries; the sampler-uniform handles of
     // texture slots for one technique record; the programs of the listed

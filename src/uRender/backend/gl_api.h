@@ -53,6 +53,7 @@
     X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                               \
     X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                     \
     X(PFNGLTEXIMAGE3DPROC, glTexImage3D)                                     \
+    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                               \
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                 \
     X(PFNGLCOMPRESSEDTEXIMAGE3DPROC, glCompressedTexImage3D)                 \
     X(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                   \

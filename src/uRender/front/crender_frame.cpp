@@ -160,6 +160,9 @@ void crender::refresh_options()
     m_live_options->supersample = console_supersample();
     m_live_options->vsync = vsync_switch();
     m_options = *m_live_options;
+    // The backend reads the settings record, never the options: it mirrors
+    // the copy the frame works with.
+    g_render_settings.quality_level = m_options.quality_level;
     g_render_settings.vsync = m_options.vsync;
 }
 

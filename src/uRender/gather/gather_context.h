@@ -303,6 +303,16 @@ private:
 // meaning): one step of state x 214013 + 2531011, the value bits 16-30.
 u32 render_random();
 
+// The occlusion cache of the main view's inserts run over a finished item
+// list (a debugging entry point the frame does not call; `frame` is unused,
+// the cache counts the engine's frames). Items whose model is due for a
+// retest and is hidden are marked `processed` and counted in
+// visibility_culled_items; HUD items and models not yet due count as seen.
+void visibility_apply_sw(u32 frame, r_item_list& items);
+// The same against a given context (its image and view-projection).
+void visibility_apply(const visibility_context& visibility, r_item_list& items);
+extern std::atomic<u32> visibility_culled_items;
+
 // The item counts of the primary view's four lists at its last gathering
 // (normal, decal, forward, distort), which pre-size the next one's.
 extern u16 primary_counters[4];

@@ -65,10 +65,29 @@ r_item_std gather_context::make_item(const insert_context& context, urender::mod
     return item;
 }
 
+namespace {
+
+// The occlusion cache's answer for a model due for a retest: the depth
+// image decides, and the model is not asked again for 2 to 6 frames when
+// seen, or until the next frame when hidden.
+bool retest_hidden(urender::model_base& model, u32 frame, const visibility_context& visibility,
+                   const _matrix& to_clip)
+{
+    if (!visibility.visible(model.bounding_box, to_clip)) {
+        model.vis_frame_hidden = frame;
+        model.vis_next_test = frame + 1;
+        return true;
+    }
+    model.vis_frame_seen = frame;
+    model.vis_next_test = frame + model_retest_base + render_random() % model_retest_spread;
+    return false;
+}
+
+} // namespace
+
 // World objects only: a model found hidden this frame is dropped; one not
 // yet judged this frame keeps an earlier answer until its retest frame,
-// then asks the view's software visibility, and a visible one is not
-// asked again for 2 to 6 frames.
+// then asks the view's software visibility.
 bool gather_context::hidden_by_occlusion(const insert_context& context, urender::model_base& model) const
 {
     const u32 frame = engine.frame();
@@ -81,14 +100,36 @@ bool gather_context::hidden_by_occlusion(const insert_context& context, urender:
         return false;
     }
     const _matrix placement = {context.axis_x, context.axis_y, context.axis_z, context.origin};
-    if (!m_visibility.visible(model.bounding_box, urender::mul(placement, m_visibility.view_projection()))) {
-        model.vis_frame_hidden = frame;
-        model.vis_next_test = frame + 1;
-        return true;
+    return retest_hidden(model, frame, m_visibility, urender::mul(placement, m_visibility.view_projection()));
+}
+
+std::atomic<u32> visibility_culled_items{0};
+
+void visibility_apply(const visibility_context& visibility, r_item_list& items)
+{
+    const u32 now = engine.frame();
+    const _matrix& view_projection = visibility.view_projection();
+    for (r_item_std& item : items) {
+        urender::model_base& model = *item.model;
+        if (now < model.vis_next_test || item.hud_mode != 0) {
+            model.vis_frame_seen = now;
+            continue;
+        }
+        const _matrix to_clip =
+            item.xform ? urender::mul(urender::from_43T(*item.xform), view_projection) : view_projection;
+        if (retest_hidden(model, now, visibility, to_clip)) {
+            visibility_culled_items.fetch_add(1, std::memory_order_relaxed);
+            item.processed = 1;
+        }
     }
-    model.vis_frame_seen = frame;
-    model.vis_next_test = frame + model_retest_base + render_random() % model_retest_spread;
-    return false;
+}
+
+void visibility_apply_sw(u32 frame, r_item_list& items)
+{
+    (void)frame; // the cache counts the engine's frames
+    visibility_context visibility;
+    visibility.fetch();
+    visibility_apply(visibility, items);
 }
 
 void gather_context::_insert_normal(insert_context& context, urender::model_base* model)

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/containers/u_vector.h"
 #include "core/threading/mutex.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_base.h"
+#include "uRender/backend/backend_replay.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/rtexture.h"
 #include "uRender/front/crender.h"
@@ -265,6 +267,37 @@ void visibility_fetch_sw()
 }
 
 void visibility_sync_sw(u32 frame) { (void)frame; }
+
+u32 depth_debug_pixel(float depth)
+{
+    if (depth == 1.0f)
+        return 0xFF;
+    const float level = std::floor(depth * depth * depth * depth * 255.0f + 0.5f);
+    const u32 grey = level >= 255.0f ? 255u : level >= 0.0f ? u32(level) : 0u; // NaN too gives 0
+    return grey | grey << 8 | grey << 16;
+}
+
+void visibility_fetch_sw_rdbg()
+{
+    urender::rtx_server_pc* targets = rimpl.targets();
+    if (r_zbuffer4x == 0 || !targets || !targets->zbuffer16x_cpu)
+        return;
+    rtexture* target = targets->get(urender::rtx_server_pc::ssao);
+    urender::ogl_tex* texture = target ? target->render_target() : nullptr;
+    const u32 width = targets->zbuffer16x_width, height = targets->zbuffer16x_height;
+    if (!texture || width == 0 || height == 0)
+        return;
+    u_vector<u32> pixels;
+    if (!pixels.resize(width * height))
+        return;
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    for (u32 row = 0; row < height; ++row)
+        for (u32 column = 0; column < width; ++column)
+            pixels[row * width + column] =
+                depth_debug_pixel(targets->zbuffer16x_cpu[row * targets->zbuffer16x_pitch + column]);
+    backend_mt.device()->load_surface_region(texture, engine.render_width / 2, engine.render_height / 2, width,
+                                             height, pixels.data());
+}
 
 void visibility_context::fetch()
 {

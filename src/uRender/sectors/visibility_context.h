@@ -92,3 +92,12 @@ void visibility_fetch_sw();
 void copy_rows_reversed(float* image, u32 width, u32 height, const u8* rows, u32 rows_width, u32 rows_height,
                         u32 pitch);
 void visibility_sync_sw(u32 frame);
+
+// The debug view of the depth image: the copy as BGRA pixels in "$ssao",
+// from the middle of the render size on, while "r_zbuffer4x" is not 0.
+// Main thread (it writes the texture).
+void visibility_fetch_sw_rdbg();
+// One texel as a debug pixel (BGRA bytes in memory order): nothing drawn
+// (exactly 1) is pure blue, any other depth v the grey v^4, which spreads
+// out the far range where most depths crowd.
+u32 depth_debug_pixel(float depth);

@@ -24,6 +24,7 @@
 #include "uRender/backend/vertex_stream.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
+#include "uRender/front/render_options.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/lights/light_proxy.h"
 #include "vEdiroz/engine/cengine.h"
@@ -50,8 +51,13 @@ public:
     int scene_begins = 0;
     int scene_ends = 0;
     std::vector<u32> captures;
+    u32 quality_at_start = ~0u;
 
-    u32 initialize() override { return starts ? cbackend_base::initialize() : 0; }
+    u32 initialize() override
+    {
+        quality_at_start = g_render_settings.quality_level;
+        return starts ? cbackend_base::initialize() : 0;
+    }
     bool scene_begin() override
     {
         ++scene_begins;
@@ -95,6 +101,20 @@ protected:
 private:
     urender::cbackend_base* m_previous = nullptr;
 };
+
+TEST_F(renderer_frame, the_device_starts_with_the_options_quality_level_and_a_reset_carries_a_new_one)
+{
+    const u32 saved = g_render_options.quality_level;
+    g_render_options.quality_level = 2;
+    ASSERT_TRUE(rimpl.create());
+    EXPECT_EQ(device.quality_at_start, 2u);
+    g_render_options.quality_level = 1;
+    rimpl.init_configuration();
+    EXPECT_EQ(g_render_settings.quality_level, 1u);
+    EXPECT_EQ(rimpl.quality_level(), 1);
+    g_render_options.quality_level = saved;
+    rimpl.init_configuration();
+}
 
 TEST_F(renderer_frame, a_device_that_cannot_start_stops_create_after_its_step)
 {

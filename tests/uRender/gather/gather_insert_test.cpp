@@ -195,6 +195,57 @@ TEST(insert_normal, small_parts_are_discarded_and_hidden_ones_dropped_while_visi
     EXPECT_EQ(v.context->items_normal[1].batch_key, 1u ^ 0x5000u ^ 0xAAAAAAAAu);
 }
 
+// The occlusion cache over a finished list, against a wall at 5 m across
+// the whole depth image: a part behind it that is due for a retest is
+// marked and counted; one in front is seen and waits; HUD parts and parts
+// not yet due are seen untested.
+TEST(visibility_apply, due_parts_behind_the_wall_are_marked_processed_and_counted_the_rest_seen)
+{
+    constexpr s32 size = 8;
+    const _matrix camera = urender::perspective(90.0f, 1.0f, 0.1f, 100.0f);
+    const float wall_depth = 100.0f / 99.9f * (1 - 0.1f / 5);
+    std::vector<float> depth(size * size, wall_depth);
+    visibility_context visibility;
+    visibility.set_view_projection(camera);
+    visibility.use_image(depth.data(), size, size, size);
+
+    const auto shader = make_shader({{rshader::normal, 1, 0}});
+    const u32 f = engine.frame();
+    const matrix_43T behind = placed_at(0, 0, 10), in_front = placed_at(0, 0, 3);
+    struct {
+        const matrix_43T* where;
+        u16 hud;
+        u32 next_test;
+        bool hidden;
+    } cases[] = {
+        {&behind, 0, 0, true}, {&in_front, 0, 0, false}, {&behind, 0xAAAA, 0, false}, {&behind, 0, f + 1, false}};
+    std::vector<std::unique_ptr<part>> parts;
+    r_item_list items;
+    for (const auto& c : cases) {
+        parts.push_back(std::make_unique<part>(shader));
+        parts.back()->vis_next_test = c.next_test;
+        r_item_std item;
+        item.model = parts.back().get();
+        item.xform = c.where;
+        item.hud_mode = c.hud;
+        ASSERT_TRUE(items.push_back(item));
+    }
+    const u32 culled = visibility_culled_items;
+    visibility_apply(visibility, items);
+    EXPECT_EQ(visibility_culled_items - culled, 1u);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const part& model = *parts[i];
+        EXPECT_EQ(items[i].processed, cases[i].hidden ? 1 : 0) << i;
+        EXPECT_EQ(u32(model.vis_frame_hidden), cases[i].hidden ? f : ~0u) << i;
+        EXPECT_EQ(u32(model.vis_frame_seen), cases[i].hidden ? ~0u : f) << i;
+    }
+    EXPECT_EQ(u32(parts[0]->vis_next_test), f + 1) << "hidden: asked again next frame";
+    EXPECT_GE(u32(parts[1]->vis_next_test), f + 2);
+    EXPECT_LE(u32(parts[1]->vis_next_test), f + 6);
+    EXPECT_EQ(u32(parts[2]->vis_next_test), 0u) << "HUD parts are never tested";
+    EXPECT_EQ(u32(parts[3]->vis_next_test), f + 1) << "not yet due";
+}
+
 TEST(insert_secondary, no_shadow_parts_cast_in_no_shadow_view_but_show_in_reflections)
 {
     const auto shader = make_shader({{rshader::shadow, 4, 0}, {rshader::shadow_rsm, 5, 0}, {rshader::reflected, 6, 0}});

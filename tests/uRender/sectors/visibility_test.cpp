@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/sectors/visibility_context.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -132,6 +136,38 @@ TEST(visibility, light_volumes_behind_a_wall_hide_and_one_around_the_eye_shows)
     image close;
     close.wall(0.11f);
     EXPECT_TRUE(close.context().visible_sphere_mdl(placed(4, 0, 0, 0))) << "the eye inside the light's sphere";
+}
+
+TEST(visibility, debug_pixels_are_blue_where_nothing_was_drawn_and_grey_by_the_fourth_power_elsewhere)
+{
+    const struct {
+        float depth;
+        u32 pixel;
+    } cases[] = {{1.0f, 0x0000FF},   {0.0f, 0},        {0.5f, 0x101010}, // 255/16 = 15.9
+                 {0.99f, 0xF5F5F5},  {-1.0f, 0xFFFFFF}, {2.0f, 0xFFFFFF}, {std::nanf(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(depth_debug_pixel(c.depth), c.pixel) << c.depth;
+}
+
+// The image is drawn a frame late, so by default the tests project with the
+// camera of the frame before; "r_zbuffer4x 1" takes the current one.
+TEST(visibility, r_zbuffer4x_1_tests_with_the_current_camera_and_0_or_2_with_the_previous)
+{
+    const _matrix before = urender::perspective(90.0f, 1.0f, near_plane, far_plane);
+    const _matrix now = urender::perspective(60.0f, 2.0f, near_plane, far_plane);
+    engine.camera().view_projection = before;
+    rimpl.update();
+    engine.camera().view_projection = now;
+    rimpl.update();
+    const struct {
+        const char* setting;
+        const _matrix& expected;
+    } cases[] = {{"r_zbuffer4x 1", now}, {"r_zbuffer4x 0", before}, {"r_zbuffer4x 2", before}};
+    for (const auto& c : cases) {
+        console()->execute("%s", c.setting);
+        const _matrix m = visibility_context().view_projection();
+        EXPECT_EQ(0, std::memcmp(&m, &c.expected, sizeof m)) << c.setting;
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "uRender/backend/shader_cache.h"
 #include "uRender/backend/video_player.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/render_options.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
 #include "video_writer.h"
@@ -96,8 +97,10 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         s_folder = new support::temp_folder;
         vfs::set_bundle_folder(s_folder->path().c_str());
-        vfx::write_file(*s_folder / urender::shader_cache_file_name(0),
-                        vfx::shader_cache_file(vfx::shader_cache_with(0, {"_default", "video"})));
+        // The renderer opens the cache of the options' quality level.
+        const u32 quality = g_render_options.quality_level;
+        vfx::write_file(*s_folder / urender::shader_cache_file_name(quality),
+                        vfx::shader_cache_file(vfx::shader_cache_with(quality, {"_default", "video"})));
         vfx::write_demo_videos(s_folder->path());
         engine.timing().initialize();
         engine.window().initialize(window_width, window_height, true, nullptr, nullptr);

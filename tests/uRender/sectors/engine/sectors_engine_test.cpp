@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "content_writers.h"
 #include "level_writer.h"
 #include "model_writer.h"
@@ -16,11 +18,16 @@
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
+#include "uRender/backend/gl_api.h"
 #include "uRender/backend/matrix4.h"
+#include "uRender/backend/ogl_tex.h"
+#include "uRender/backend/rtexture.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/models/model_base.h"
+#include "uRender/sectors/visibility_context.h"
+#include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/uobject.h"
@@ -140,6 +147,34 @@ TEST_F(sectors_engine, the_far_crate_is_not_drawn_once_the_depth_image_puts_the_
     EXPECT_TRUE(drawn("near_crate"));
     look_along_x({-6, 1.8f, 0, 1});
     EXPECT_TRUE(support::frames_until([] { return drawn("far_crate"); }, 40)) << "and again once the eye rises";
+}
+
+// The debug view writes the depth copy into "$ssao" from the middle of the
+// screen on.
+TEST_F(sectors_engine, the_depth_debug_view_shows_the_copy_in_the_ssao_target)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    look_along_x({-6, 1.8f, 0, 1});
+    urender::rtx_server_pc& targets = *rimpl.targets();
+    ASSERT_TRUE(support::frames_until([&targets] { return targets.zbuffer16x_filled; }, 40));
+    visibility_fetch_sw_rdbg();
+    urender::ogl_tex* ssao = targets.get(urender::rtx_server_pc::ssao)->render_target();
+    ASSERT_NE(ssao, nullptr);
+    std::vector<u32> pixels(size_t(ssao->width()) * ssao->height());
+    gl::glBindTexture(GL_TEXTURE_2D, ssao->name());
+    gl::glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    const u32 x0 = engine.render_width / 2, y0 = engine.render_height / 2;
+    u32 blue = 0, mismatched = 0;
+    for (u32 row = 0; row < targets.zbuffer16x_height; ++row)
+        for (u32 column = 0; column < targets.zbuffer16x_width; ++column) {
+            const u32 expected =
+                depth_debug_pixel(targets.zbuffer16x_cpu[row * targets.zbuffer16x_pitch + column]);
+            const u32 shown = pixels[size_t(y0 + row) * ssao->width() + x0 + column] & 0xFFFFFF;
+            mismatched += shown != expected;
+            blue += shown == 0xFF;
+        }
+    EXPECT_EQ(mismatched, 0u);
+    EXPECT_LT(blue, targets.zbuffer16x_width * targets.zbuffer16x_height) << "the rooms' walls are drawn";
 }
 
 } // namespace
