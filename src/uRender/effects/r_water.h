@@ -171,7 +171,9 @@ private:
     std::atomic<s32> m_pending{0};
     threading::spin_lock m_lock;
     patch m_patches[max_patches];
-    u16 m_count = 0;
+    // Changed under m_lock (or on the main thread between frames); add reads
+    // it first without the lock to give up early.
+    std::atomic<u16> m_count{0};
 };
 
 } // namespace urender
