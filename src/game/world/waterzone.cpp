@@ -14,8 +14,6 @@ _vec3<float> to_world(const _matrix& m, const _vec3<float>& p)
             p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z};
 }
 
-constexpr u16 no_sector = 0xFFFF;
-
 } // namespace
 
 waterzone::waterzone()

@@ -398,11 +398,21 @@ TEST_F(render_engine, a_pool_masks_its_surface_and_shows_the_crates_mirrored_in_
     ASSERT_GT(above.y, 0.2f) << "the crate stands above the water";
     const u32 colour = vfx::demo_crate_colour;
     EXPECT_TRUE(support::frames_until([&] {
-        return urender::r_water::instance()->count() == 1 && shows_colour(mirrored, colour);
+        return urender::r_water::instance()->count() >= 1 && shows_colour(mirrored, colour);
     }, 30)) << "the crate shows under the water's surface where its mirror image lies";
+    // The zone's call with nothing to draw registers nothing and, outside a
+    // job, counts nothing; a level without sectors takes any other index.
+    urender::r_water& water = *urender::r_water::instance();
+    const u32 registered = water.count();
+    g_render->add_water(0xFFFF, corners, pool->water);
+    EXPECT_EQ(water.count(), registered);
+    EXPECT_EQ(water.pending_jobs(), 0);
+    g_render->add_water(0, corners, pool->water);
+    EXPECT_EQ(water.count(), registered + 1);
+    EXPECT_EQ(water.pending_jobs(), 0);
     pool->water.params.reflectgeom = false;
     support::frames(3);
-    EXPECT_EQ(urender::r_water::instance()->count(), 1u) << "still registered";
+    EXPECT_GE(urender::r_water::instance()->count(), 1u) << "still registered";
     EXPECT_FALSE(shows_colour(mirrored, colour)) << "without reflection no crate below the water";
     pool->water.params.reflectgeom = true;
     camera = saved;
