@@ -268,6 +268,17 @@ TEST_F(water_recording, each_pass_draws_two_triangles_per_patch)
     EXPECT_EQ(draws(), 4u) << "the mask and the depth of both";
 }
 
+TEST_F(water_recording, the_forward_surface_is_lit_white_unless_the_patch_is_lit_by_the_environment)
+{
+    config.params.envlit = true;
+    add(q);
+    config.params.envlit = false;
+    add(q);
+    recorded("");
+    surfaces.render_forward();
+    EXPECT_EQ(recorded("cvar_set_vector 9 1 1 1").size(), 1u) << "one patch in white ambient";
+}
+
 TEST_F(water_recording, a_reflection_clips_at_the_water_and_leaves_no_plane_behind)
 {
     config.params.reflectgeom = true;
