@@ -13,9 +13,14 @@
 //   anim_condition    a condition with four parameter tests evaluated,
 //                     against a plain loop of the same four comparisons
 //                     over the same values; aim 2 or less
+//   anim_param_blend  the parameter blender's pair of sources and weights
+//                     (do_process_param) over 16 keys of a periodic
+//                     parameter, against the same wrap, std::lower_bound
+//                     and interpolation written out; aim 1.2 or less
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,6 +28,7 @@
 #include <algorithm>
 
 #include "../tests/support/anim_standins.h"
+#include "animation/graph/as_blender.h"
 #include "animation/graph/as_chooser.h"
 #include "animation/graph/as_condition.h"
 #include "animation/graph/as_state.h"
@@ -209,6 +215,67 @@ void anim_condition(benchmark::State& state)
 }
 
 BENCHMARK(anim_condition)->Unit(benchmark::kMicrosecond);
+
+constexpr u32 param_values_per_round = 10000;
+
+void anim_param_blend(benchmark::State& state)
+{
+    // A yaw from -180 to 180 with a period of 360; 16 keys from -170 on.
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    (void)skeleton->params.resize(1);
+    skeleton->params[0] = {str_shared("yaw"), -180.0f, 180.0f, 360.0f};
+    as::blender_block blender;
+    (void)blender.sources.resize(16);
+    (void)blender.keys.resize(16);
+    for (u32 i = 0; i < 16; ++i)
+        blender.keys[i] = -170.0f + 22.5f * float(i);
+    blender.param_id = 0;
+    as::calc_context context;
+    context.skeleton_data = skeleton.get();
+    std::vector<float> values(param_values_per_round);
+    for (u32 k = 0; k < param_values_per_round; ++k)
+        values[k] = -540.0f + 1080.0f * float((k * 7919u) % param_values_per_round) / float(param_values_per_round);
+    // The peer searches the same count the block holds, known only at run
+    // time as the block knows it.
+    const float* keys = blender.keys.data();
+    const u32 n = blender.keys.size();
+    bench::paired_times times;
+    float sink = 0;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            for (float x : values) {
+                as::param_pair out;
+                (void)blender.do_process_param(context, x, out);
+                sink += out.weight_b + float(out.index_a);
+            }
+        });
+        const double reference = bench::thread_time([&] {
+            for (float x : values) {
+                const uskeleton::param& p = skeleton->params[0];
+                const float off = p.loop - (0.5f * p.loop + 0.5f * (p.b + p.e));
+                float d = (x + off) / p.loop;
+                if (d < 0.0f || d > 1.0f) {
+                    d -= std::trunc(d);
+                    x = (d < 0.0f ? d + 1.0f : d) * p.loop - off;
+                }
+                if (keys[0] > x && keys[n - 1] >= x + p.loop)
+                    x += p.loop;
+                else if (x > keys[n - 1] && x - p.loop >= keys[0])
+                    x -= p.loop;
+                const u32 j = u32(std::lower_bound(keys, keys + n, x) - keys);
+                const u32 a = j == 0 ? 0 : (j == n ? n - 2 : j - 1);
+                const float t = j == 0 ? 0.0f : (j == n ? 1.0f : (x - keys[j - 1]) / (keys[j] - keys[j - 1]));
+                sink += t + float(a);
+                benchmark::ClobberMemory();
+            }
+        });
+        times.add(work, reference);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(anim_param_blend)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,18 +11,27 @@
 // anim_additive: as::additive on 64 keys against the same math in a glm
 // loop. Aim: a ratio of 0.6.
 //
+// anim_filter_pose: the same skeleton posed by blocks: a bone filter gives
+// the upper 32 bones one motion and the rest an IK blender's pose (a
+// two-input blend of two motions under an additive layer, both leg chains
+// locked), emitted by the blocks' calculate and evaluated by calc_as_task,
+// against the same math in plain glm loops. Aim: a ratio of 1.3.
+//
 // "ratio" is our time over the peer's, both taken in the same iteration.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "animation/graph/as_blender_math.h"
+#include "animation/graph/as_bone_filter.h"
+#include "animation/graph/as_ik_blender.h"
 #include "animation/graph/as_pose_kernels.h"
 #include "animation/ik_solver.h"
 #include "animation/motion.h"
@@ -57,9 +66,11 @@ struct bench_skeleton {
         file.bones = vfx::bone_chain(half);
         // The lower half hangs from bone 0 as a second chain.
         std::vector<vfx::skeleton_point> lower_bones = vfx::bone_chain(half);
+        char name[16] = "b0";
         for (u32 i = 0; i < half; ++i) {
-            lower_bones[i].name = "l" + std::to_string(i);
-            lower_bones[i].parent = i ? "l" + std::to_string(i - 1) : "b0";
+            lower_bones[i].parent = name;
+            std::snprintf(name, sizeof name, "l%u", i);
+            lower_bones[i].name = name;
             lower_bones[i].q[0] = std::sin(0.05f);
             lower_bones[i].q[3] = std::cos(0.05f);
         }
@@ -204,6 +215,15 @@ struct flat_peer {
             solve(s, end);
     }
 
+    // The filtered pose: the upper bones from motion 2 alone, the lower as
+    // run gives them.
+    void run_filtered(const bench_skeleton& s, float t)
+    {
+        run(s, t);
+        for (u32 b = 0; b < half; ++b)
+            keys[b] = gk(sampled[2][b]);
+    }
+
     // The lock: the end's position before the layer; the chain bent back
     // to it by the law of cosines, its keys written again.
     void solve(const bench_skeleton& s, u32 end)
@@ -297,6 +317,120 @@ void anim_additive(benchmark::State& state)
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 BENCHMARK(anim_additive)->Unit(benchmark::kMicrosecond);
+
+// A source block of the filter bench: one motion of the bench skeleton at
+// the bench's current time, with a weight of its own.
+class bench_source : public as::block_t<as::block_data> {
+public:
+    bench_source(const uskeleton::motion* m, bool additive, float w, const float& now)
+        : m_motion(m), m_additive(additive), m_weight(w), m_now(now)
+    {
+    }
+    void create_runtime_data(as::runtime_data*& rd, as::update_context& context) const override
+    {
+        (void)as::runtime_data::create<as::runtime_data>(rd, context);
+    }
+    void destroy_runtime_data(as::runtime_data*& rd, as::update_context& context) const override
+    {
+        as::runtime_data::delete_runtime_data<as::runtime_data>(rd, context);
+    }
+    bool pre_update(as::runtime_data*& rd, u32, u32&, u32, int*, as::pre_update_context&) override
+    {
+        return rd != nullptr;
+    }
+    bool update(as::runtime_data*& rd, u32, u32, as::update_context&, int*) override { return rd != nullptr; }
+    bool calculate(const as::runtime_data*, const as::bone_mask& mask, const as::calc_context&,
+                   as::calc_result& result) const override
+    {
+        return as::create_motion(*result.cmds, mask, m_motion, 0, m_now, true, m_additive, false);
+    }
+    bool additive(const as::runtime_data*, const as::calc_context&, int& out) const override
+    {
+        out = m_additive;
+        return true;
+    }
+    bool progress(const as::runtime_data*, const as::calc_context&, float& out) const override
+    {
+        out = 0.5f;
+        return true;
+    }
+    bool weight(const as::runtime_data*, const as::calc_context&, float& out) const override
+    {
+        out = m_weight;
+        return true;
+    }
+
+private:
+    const uskeleton::motion* m_motion;
+    bool m_additive;
+    float m_weight;
+    const float& m_now;
+};
+
+void anim_filter_pose(benchmark::State& state)
+{
+    bench_skeleton s;
+    if (!s.load()) {
+        state.SkipWithError("the bench skeleton did not load");
+        return;
+    }
+    float t = 0;
+    bench_source walk(s.motions[0], false, 1.0f, t), run(s.motions[1], false, 0.4f, t),
+        wave(s.motions[2], false, 1.0f, t), layer(s.motions[4], true, 0.8f, t);
+    as::double_blender_block gait;
+    gait.weight_mode = 2;
+    gait.first.block = &walk;
+    gait.second.block = &run;
+    as::IK_blender_block legs;
+    legs.weight_mode = 2;
+    legs.first.block = &gait;
+    legs.second.block = &layer;
+    for (u16 chain = 0; chain < 2; ++chain) {
+        as::IK_blender_block_data::ik_lock_ex lock;
+        lock.chain = chain;
+        (void)legs.ik_locks_ex.push_back(lock);
+    }
+    as::bone_filter filter;
+    filter.first.block = &legs;
+    filter.second.block = &wave;
+    for (u32 b = 0; b < half; ++b)
+        filter.attachments.set(b);
+    as::arena_state arena;
+    as::update_context context(arena);
+    context.skeleton_data = s.skeleton.get();
+    as::runtime_data* rd = nullptr;
+    filter.start(rd, 0, context, str_shared());
+    const as::calc_context calc = as::calc_of(context);
+    as::cmds_t list;
+    as::exec_params params;
+    s.tables.fill(params, *s.skeleton);
+    alignas(16) motion_key keys[128];
+    u32 count = 0;
+    params.out_keys = keys;
+    params.out_count = &count;
+    flat_peer peer;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        t += 0.016f;
+        const auto a = clock_type::now();
+        list.clear();
+        (void)list.push(as::ecommand::mask, as::command::of_mask(s.all));
+        as::calc_result result{&list, nullptr, nullptr};
+        const bool done = filter.calculate(rd, s.all, calc, result) && as::calc_as_task(params, list);
+        const auto b = clock_type::now();
+        peer.run_filtered(s, t);
+        const auto c = clock_type::now();
+        benchmark::DoNotOptimize(keys);
+        benchmark::DoNotOptimize(peer.keys.data());
+        ours += std::chrono::duration<double>(b - a).count();
+        theirs += std::chrono::duration<double>(c - b).count();
+        if (!done)
+            state.SkipWithError("the pose did not evaluate");
+    }
+    filter.stop(rd, 0, context, 0);
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(anim_filter_pose)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

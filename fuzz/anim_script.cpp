@@ -5,8 +5,8 @@
 // kinds registered beside the engine's. A script that loads saves
 // (sections as chunks), loads again and saves to the same bytes; then its
 // start block runs one step under the graph runner and its pose is
-// evaluated, so damaged scripts reach the evaluator: a pose, when there is
-// one, holds only numbers.
+// evaluated with its parameters set, so damaged scripts reach the
+// evaluator: a pose, when there is one, holds only numbers.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -55,6 +55,12 @@ const gtl::intrusive_ptr<uskeleton::skeleton_value>& posed_skeleton()
 void evaluate_pose(const as::state& root)
 {
     graph_runner runner(root.start_block(), posed_skeleton(), nullptr);
+    // Values for the blenders' parameters ("speed", "direction").
+    scripted_control::params values;
+    check(values.resize(2));
+    values[0] = uskeleton::variant::number(0.7f);
+    values[1] = uskeleton::variant::number(200.0f);
+    runner.init_params(&values);
     runner.start();
     (void)runner.step(250);
     uskeleton::motion_key keys[128];

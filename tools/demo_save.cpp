@@ -1,6 +1,7 @@
 // Saves the demo level and loads the save back in place, driving the real
 // engine in this process by console lines, as a player at the console
-// would: "map 000" (the start), frames, "gamesave demo" until the save file
+// would: "map 000" (the start), frames until the level's start-up motions
+// rest, "gamesave demo" until the save file
 // "<edition>_demo" is written anew (a file older than the request does not
 // count), "gameload demo", frames, "quit". The file must hold the game's
 // checkpoint (its header names the level; its bytes are the checkpoint's
@@ -23,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "animation/direct_player.h"
+#include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/u_core.h"
@@ -85,6 +88,19 @@ level_snapshot snapshot()
     }
     engine.serialization = 0;
     return states;
+}
+
+// No object's motion player has a motion whose time runs or that fades.
+bool motions_at_rest()
+{
+    bool rest = true;
+    g_entities->e_walk(0, [&](uobject* object) {
+        uskeleton::skeleton* bones = object ? object->skeleton() : nullptr;
+        const direct_player* player = bones ? static_cast<direct_player*>(bones->is_animated()) : nullptr;
+        rest = !player || player->at_rest();
+        return rest;
+    });
+    return rest;
 }
 
 bool level_running(int frames)
@@ -207,6 +223,9 @@ int run()
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
     vfx::demo_frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
+    // A motion still playing would be saved mid-way and have moved on by
+    // the comparison: the level's start-up motions are let end first.
+    vfx::demo_frames_until(motions_at_rest, 10000);
     // The start-up profile load drops a save still pending: it must have
     // ended (started, and its file list handed to the game and level).
     if (!vfx::demo_frames_until([] { return g_game->profile_loaded && !g_level->loading_profile_data(); }, 20000)) {

@@ -1,8 +1,10 @@
 // Draws the demo level headless in the real engine, in this process, and
 // writes the frame as a PNG: "map 000", frames until the level runs, the
 // camera put at eye height looking down the row of crates (nothing in the
-// game moves the camera yet), frames until the props have been drawn, then
-// the scene's colour target "$clr" is read back and written out.
+// game moves the camera yet), a few bullet marks left on the floor ahead
+// (nothing in the game shoots yet), frames until the props have been
+// drawn, then the scene's colour target "$clr" is read back and written
+// out.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -47,6 +49,18 @@ void look_down_the_row()
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
     camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+}
+
+// Bullet marks on the floor beside the row, aligned to its grid, from four
+// cells of the marks atlas.
+void leave_marks()
+{
+    const gtl::weak_ptr<uobject> floor;
+    const float spots[4][2] = {{-0.9f, 2.6f}, {0.8f, 3.1f}, {-1.2f, 4.4f}, {1.1f, 5.3f}};
+    const u16 cells[4] = {0x0000, 0x0001, 0x0102, 0x0303};
+    for (u32 i = 0; i < 4; ++i)
+        g_render->add_bulletmark(cells[i], {spots[i][0], 0, spots[i][1], 1}, {0, 1, 0, 0}, 0.35f, true, floor, 0xFFFF,
+                                 0.26f, {0, 0, 0, 0});
 }
 
 // The colours of the texture, rows from the top (its alpha is not a
@@ -98,6 +112,7 @@ int run()
     // The demo level has no sectors: its frames are drawn without one.
     r_flags |= r_flags_no_sector;
     look_down_the_row();
+    leave_marks();
     const u32 draws = rimpl.instancing().draws();
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
     urender::ogl_tex* clr = rimpl.targets()->get(urender::rtx_server_pc::clr)->render_target();

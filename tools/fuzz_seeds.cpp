@@ -1638,7 +1638,7 @@ void render_seeds(seed_folder& seeds)
     for (const auto& [id, data] : vfx::demo_level_render_chunks())
         level.chunk(id, data);
     vfx::geometry_layout layout;
-    const bytes geometry = vfx::geometry_bytes(vfx::floor_geometry(4.0f), &layout);
+    const bytes geometry = vfx::geometry_bytes(vfx::demo_level_geometry(), &layout);
     const bytes decals = vfx::decals_bytes({{"mark", vfx::render_model_bytes(vfx::box_model(0.5f))}});
     const vfx::geometry_layout* const layouts[] = {&layout, nullptr};
     for (const vfx::geometry_layout* with : layouts) {
@@ -1987,6 +1987,70 @@ void anim_forwarding_seeds(seed_folder& seeds)
     seeds.add("anim_script", vfx::anim_script(constrained));
 }
 
+// Blenders over the fuzz skeleton's motions: a parameter blender of one
+// source, of eleven and with unlinked pins, with damaged key counts; the
+// two-input blenders in every weight mode, in add mode and half linked; an
+// IK blender of 300 locks with unknown chains and a damaged count; bone
+// filters with unknown names, names past the masks and damaged id arrays.
+void anim_blender_seeds(seed_folder& seeds)
+{
+    auto motion = [](vfx::anim_state& script, const char* name, u8 flags = 0x04) {
+        return script.graph.add(vfx::static_motion_block({name, 0, -1, 0, 0, 1.0f, flags}));
+    };
+    for (u32 count : {1u, 2u, 11u}) {
+        vfx::anim_state script;
+        std::vector<float> keys;
+        for (u32 i = 0; i < count; ++i)
+            keys.push_back(float(i) * 0.5f);
+        const s16 blender = script.graph.add(vfx::blender_block({count == 11 ? 1u : 2u, {"step"}, "speed", keys}));
+        for (u32 i = 0; i < count; ++i)
+            if (i != 1 || count != 2)
+                script.graph.link(blender, s16(i), motion(script, i % 2 ? "walk" : "idle"), 0);
+        script.parent_link = u32(blender);
+        seeds.add("anim_script", vfx::anim_script(script));
+    }
+    for (s64 damaged : {s64(0), s64(70000), s64(0xFFFFFFFF)}) {
+        vfx::anim_state script;
+        script.parent_link =
+            u32(script.graph.add(vfx::blender_block({0, {}, "direction", {0.0f, 90.0f}, true, damaged, 3})));
+        seeds.add("anim_script", vfx::anim_script(script));
+    }
+    for (u8 mode : {u8(0), u8(1), u8(2), u8(7)}) {
+        vfx::anim_state script;
+        const s16 blend = script.graph.add(vfx::double_blender_block({mode, {"step"}, mode == 2, mode}));
+        script.graph.link(blend, 0, motion(script, "walk"), 0);
+        if (mode != 7)
+            script.graph.link(blend, 1, motion(script, "idle", mode == 2 ? 0x0C : 0x04), 0);
+        script.parent_link = u32(blend);
+        seeds.add("anim_script", vfx::anim_script(script));
+    }
+    std::vector<vfx::ik_lock_setting> locks;
+    for (u32 i = 0; i < 300; ++i)
+        locks.push_back({1.0f, i % 3 ? 1.0f : 0.0f, u16(i), i % 2 ? "l_leg" : (i % 5 ? "r_leg" : "tail")});
+    for (s64 count : {s64(-1), s64(0x7FFFFFFF)}) {
+        vfx::anim_state script;
+        const s16 ik = script.graph.add(vfx::ik_blender_block({}, locks, count));
+        script.graph.link(ik, 0, motion(script, "walk"), 0);
+        script.graph.link(ik, 1, motion(script, "idle"), 0);
+        script.parent_link = u32(ik);
+        seeds.add("anim_script", vfx::anim_script(script));
+    }
+    vfx::bone_filter_settings filter;
+    filter.bones = {"spine", "nobody", "head", "loc_speech", "", "aux_eyes"};
+    filter.filtered_matters = true;
+    filter.loc_add_mode = true;
+    for (bool damaged : {false, true}) {
+        if (damaged)
+            filter.bones_ids = {0xFFFFFFFFu, 3};
+        vfx::anim_state script;
+        const s16 split = script.graph.add(vfx::bone_filter_block(filter));
+        script.graph.link(split, 0, motion(script, "walk"), 0);
+        script.graph.link(split, 1, motion(script, "idle"), 0);
+        script.parent_link = u32(split);
+        seeds.add("anim_script", vfx::anim_script(script));
+    }
+}
+
 // Facial actors, good and damaged, and saved speech of every kind.
 void face_seeds(seed_folder& seeds)
 {
@@ -2241,6 +2305,7 @@ int main(int argc, char** argv)
     animation_seeds(seeds);
     anim_script_seeds(seeds);
     anim_forwarding_seeds(seeds);
+    anim_blender_seeds(seeds);
     face_seeds(seeds);
     anim_state_seeds(seeds);
     variant_seeds(seeds);

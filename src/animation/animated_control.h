@@ -75,9 +75,15 @@ struct blend {
     float next_tag_time = 0;
     u16 next_tag = 0;
     u8 flags = 0;
-    // Root motion gathered so far.
+    // The inverse of the root key last taken for movement accumulation
+    // (conjugated rotation, negated position): the next step's delta starts
+    // there. A new motion starts from the identity, so its first delta is
+    // its whole root key.
     _quat root_q = {0, 0, 0, 1};
     _vector root_t = {0, 0, 0, 0};
+    // Play time of that root key; below 0 before the first (and after a
+    // load), when no wrap of a looped motion can be seen.
+    float root_time = -1;
 };
 
 // Fade rates of this size or more are instant.

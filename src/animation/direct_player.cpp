@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -142,6 +143,10 @@ uskeleton::blend* direct_player::i_play_motion(u32 layer, u16 part, uskeleton::m
     b->callback_offset = callback_offset;
     b->next_tag_time = m->tags.empty() ? instant_rate : m->tags[0].time;
     m_blends[m_count++] = b;
+    // An object at rest may be out of the scheduler: it is updated once,
+    // and that update enters it while the motion plays.
+    if (uobject* owner = m_skeleton.owner.get())
+        owner->on_animation_awake();
     return b;
 }
 
@@ -211,7 +216,22 @@ bool direct_player::update_tracks()
     // The sequence player advances the motions itself, once per update.
     if (!m_sequence)
         i_update_tracks(seconds);
+    // While nothing moves the time of the update carries nothing (a motion
+    // started or faded later begins at its next update), and the saved
+    // state of an idle player stays as it was.
+    if (at_rest())
+        m_last_time = no_time;
     return m_count != 0;
+}
+
+bool direct_player::at_rest() const
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        const uskeleton::blend& b = *m_blends[i];
+        if ((b.flags & (uskeleton::blend::flag_time_runs | uskeleton::blend::flag_fading)) || b.amount < 1)
+            return false;
+    }
+    return true;
 }
 
 void direct_player::i_update_tracks(float seconds)
@@ -365,8 +385,8 @@ void direct_player::extract_root(uskeleton::bone_key& key, u32 root, uskeleton::
             covered = m->bone_mask.test(root);
     if (!covered)
         return;
-    m_root_q = key.q;
-    m_root_t = key.t;
+    m_root.rotation = key.q;
+    m_root.position = key.t;
     key.q = quat_identity;
     key.t = {0, 0, 0, key.t.w};
 }
@@ -374,15 +394,14 @@ void direct_player::extract_root(uskeleton::bone_key& key, u32 root, uskeleton::
 void direct_player::rmove_enabled(bool on)
 {
     m_rmove = on;
-    m_root_q = quat_identity;
-    m_root_t = {0, 0, 0, 0};
+    m_root = {};
 }
 
 void direct_player::rmove_update(_quat& rotation, _vector& position)
 {
     m_skeleton.serial_update("rmove_update");
-    rotation = m_root_q;
-    position = m_root_t;
+    rotation = m_root.rotation;
+    position = m_root.position;
 }
 
 // ---- saved state -------------------------------------------------------------------

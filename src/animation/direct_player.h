@@ -18,6 +18,12 @@
 // weight; delta motions add to what lies below) and hands each bone to the
 // instance's bone_apply, parents first. With root-motion extraction on, the
 // root's key goes to the owner (rmove_update) instead of the root bone.
+// Movement accumulation (movement_update, direct_player_movement.cpp)
+// instead blends the root movement that every motion carrying movement
+// (flag_xform) made since the previous step into one key, and refreshes an
+// ideal move toward the targets move_ideal_params gave (a new live
+// position target starts it; ideal_move_processor.h). A player whose
+// motions are at rest keeps no time of its last update.
 //
 // Saved state (active data): "_update_tracks_last_time", "playing_motions",
 // then per motion its name (so that a save survives a changed motion set;
@@ -58,7 +64,10 @@ public:
                                   void* data, float callback_point, float accrue, float falloff) override;
     uskeleton::blend* find_motion(u32 layer, u16 part) override { return i_find_motion(layer, part, false); }
     int fade_motion(u32 layer, u16 part, float rate, int root_too, int additive_only) override;
-    void move_ideal_params(const uskeleton::variant&, const uskeleton::variant&, const uskeleton::variant&) override {}
+    // Stores the ideal-move targets; a new live position target (entity or
+    // cover) starts a move over the motions that carry movement.
+    void move_ideal_params(const uskeleton::variant& pos_target, const uskeleton::variant& rot_target,
+                           const uskeleton::variant& attp_offset) override;
     // Root-motion extraction: while on, the bone calculation takes the key
     // of the first bone of the bone order (the root) out of the pose, when
     // some playing motion covers that bone, and applies the root with the
@@ -67,7 +76,17 @@ public:
     void rmove_enabled(bool on) override;
     // Brings the instance's bones up to date, then gives the root key.
     void rmove_update(_quat& rotation, _vector& position) override;
-    bool movement_update(uskeleton::motion_key&, uskeleton::move_ideal&) override { return false; }
+    // Brings the bones up to date and runs calculate_movement; false when
+    // no motion carries movement, else the accumulated key and the record.
+    bool movement_update(uskeleton::motion_key& key, uskeleton::move_ideal& ideal) override;
+    // Movement accumulation: the root movement of every motion that carries
+    // movement (motion flag 0x0100) since the previous step, blended into
+    // the root key, and the ideal move refreshed with it.
+    void calculate_movement();
+    // Forgets the ideal move and its targets.
+    void clear_movement();
+    bool movement_present() const { return m_movement_present; }
+    const uskeleton::motion_key& root_key() const { return m_root; }
     // The sequence player, made on first use from the model's shared
     // description; while it exists it advances the motions (update_state)
     // and update_tracks only reports them.
@@ -90,6 +109,9 @@ public:
     // Advances by `seconds`.
     void i_update_tracks(float seconds);
 
+    // No motion's time runs and none fades in or out (also with none):
+    // updates change nothing.
+    bool at_rest() const;
     u32 motion_count() const { return m_count; }
     uskeleton::blend* motion_at(u32 i) const { return m_blends[i]; }
     // Whether the record is one of the playing motions.
@@ -98,8 +120,30 @@ public:
     void remove_blend(const uskeleton::blend* b);
     cskeleton& instance() const { return m_skeleton; }
 
+    // A moving motion: its root key at the record's time.
+    struct blend_element {
+        uskeleton::motion_key key;
+        uskeleton::blend* blend = nullptr;
+        const uskeleton::motion* motion = nullptr;
+    };
+    struct moving_blends {
+        blend_element items[max_motions];
+        u32 count = 0;
+    };
+    // The ideal move of the moving motions and its three targets.
+    struct movement_info {
+        uskeleton::move_ideal ideal;
+        uskeleton::variant pos_target;
+        uskeleton::variant rot_target;
+        uskeleton::variant attp_offset;
+    };
+
 private:
     struct pending_event;
+    class movement_source;
+
+    void list_moving_blends(moving_blends& out) const;
+    movement_info& movement_record();
 
     void remove_at(u32 i);
     bool advance(uskeleton::blend& b, float seconds, pending_event* events, u32& event_count);
@@ -115,7 +159,29 @@ private:
     u32 m_last_time = 0xFFFFFFFF;
     std::unique_ptr<skeleton_sequence> m_sequence;
     bool m_rmove = false;
-    // The extracted root key; written by the bone calculation.
-    _quat m_root_q = {0, 0, 0, 1};
-    _vector m_root_t = {0, 0, 0, 0};
+    // Whether the last movement step found a moving motion.
+    bool m_movement_present = false;
+    // The extracted root key (written by the bone calculation) or the
+    // accumulated movement; the later of the two wins.
+    uskeleton::motion_key m_root;
+    std::unique_ptr<movement_info> m_movement;
 };
+
+namespace uskeleton {
+
+// One moving motion's delta in the accumulation, with its blend weight
+// (amount x weight) and whether its motion is additive.
+struct movement_element {
+    motion_key delta;
+    float weight = 0;
+    bool additive = false;
+};
+
+// Blends the deltas into one key: none gives the identity, one its delta,
+// two plain ones a blend by their weights (the first when the weights sum
+// below 0.001); otherwise plain before additive, heavier first, each plain
+// delta blended in by its share of the running weight and each additive
+// one added at its weight. Reorders `elements`.
+void movement_accumulate(movement_element* elements, u32 count, motion_key& out);
+
+} // namespace uskeleton

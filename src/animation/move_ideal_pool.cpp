@@ -42,13 +42,3 @@ u32 p2p_move_ideals_in_use()
 {
     return s_move_ideals_in_use.load(std::memory_order_relaxed);
 }
-
-namespace ideal_move {
-
-void processor::start(uskeleton::move_ideal& ideal, u32 time)
-{
-    ideal.reserved = time;
-    ideal.time = 0;
-}
-
-} // namespace ideal_move

@@ -1,7 +1,8 @@
 #pragma once
 // The point-to-point move ideals of animation-graph blocks: one shared pool
 // of uskeleton::move_ideal records, eight to a chunk, guarded by a spin
-// lock, and the least of the ideal-move processor that starts such a move.
+// lock. The processor that starts and refreshes such a move is
+// ideal_move_processor.h.
 //
 // A block's run-time record (animation/graph/as_runtime_data.h) holds its
 // move ideal in its first field from start_p2p until stop_p2p, its stop or
@@ -9,6 +10,7 @@
 //
 // Threads: any; the pool takes its own lock.
 
+#include "animation/ideal_move_processor.h"
 #include "animation/motion.h"
 #include "core/types.h"
 
@@ -25,14 +27,3 @@ bool create_p2p_move_ideal(as::runtime_data& record);
 void destroy_p2p_move_ideal(as::runtime_data& record);
 // How many move ideals are out of the pool (tests).
 u32 p2p_move_ideals_in_use();
-
-namespace ideal_move {
-
-// Starts the root movement toward the move ideal's targets: the move begins
-// at `time` with no progress. The targets are the caller's and stay as
-// they are.
-struct processor {
-    static void start(uskeleton::move_ideal& ideal, u32 time);
-};
-
-} // namespace ideal_move

@@ -351,8 +351,11 @@ gtl::intrusive_ptr<skeleton_sequence_value> skeleton_manager_impl::create_sequen
     char entry[512];
     if (snprintf(entry, sizeof entry, "%s%s%s", "content\\scripts\\", name.c_str(), "_skeleton_sequence_value.bin") <
         int(sizeof entry)) {
-        u_archive_ptr in = create_u_archive_stream(engine.load_config(entry));
-        // A missing file still gives a description: of default sequences.
+        // A missing (empty) file still gives a description: of default
+        // sequences. It is not read, so that no archive error is logged for
+        // a model that simply has no sequences of its own.
+        const gtl::intrusive_ptr<vfs::ireader> file = engine.load_config(entry);
+        u_archive_ptr in = file && file->size() > 0 ? create_u_archive_stream(file) : u_archive_ptr();
         (void)made->load(in.get(), model);
     }
     if (keep && !found)

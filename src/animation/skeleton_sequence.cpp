@@ -365,6 +365,11 @@ void skeleton_sequence::update_state(const uskeleton::param_values& values)
     m_last_time = now;
     m_control.i_update_tracks(seconds);
     process_blends(seconds, values);
+    // Nothing left to advance: the time of this update tells nothing (the
+    // next blend starts from the owner's clock), and keeping it would make
+    // an idle player's saved state change with every update.
+    if (!is_active() && m_control.at_rest())
+        m_last_time = -1;
 }
 
 void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& values)

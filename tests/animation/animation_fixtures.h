@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,8 +148,15 @@ public:
         urender::load_params params;
         params.flags = 1;
         m_skeleton = skeletons().create_control(m_name, {}, &params);
+        ++live;
     }
-    ~demo_body_model() override { skeletons().destroy_control(m_skeleton); }
+    ~demo_body_model() override
+    {
+        skeletons().destroy_control(m_skeleton);
+        --live;
+    }
+    // How many exist.
+    static inline std::atomic<int> live{0};
     const str_shared& name() const override { return m_name; }
     uskeleton::skeleton* control() override { return m_skeleton; }
 

@@ -199,6 +199,69 @@ script_block transition_block(const transition_settings& settings, const std::st
             }};
 }
 
+script_block blender_block(const blender_settings& settings, const std::string& kind)
+{
+    return {kind, [settings](u_archive& out) {
+                write_caption(out);
+                write_blender_fields(out, settings.synch_type, settings.events);
+                out.w_str(0, "param", "param_id", str_shared(settings.param.c_str()));
+                const u32 count = u32(settings.keys.size());
+                out.w_u32(0, "blend_cnt_pre", "u32", settings.pre_count < 0 ? count : u32(settings.pre_count));
+                for (u32 i = 0; i < count; ++i)
+                    out.w_fp32(0, ("param_key" + std::to_string(i)).c_str(), "fp32", settings.keys[i]);
+                out.w_u32(0, "blend_cnt", "u32", settings.final_count < 0 ? count : u32(settings.final_count));
+                out.w_bool(0, "fix_param", "bool", settings.fix_param);
+            }};
+}
+
+void write_double_blender_fields(u_archive& out, const double_blender_settings& settings)
+{
+    write_blender_fields(out, settings.synch_type, settings.events);
+    out.w_bool(0, "add_mode", "bool", settings.add_mode);
+    out.w_u8(0, "weight_mode", "u8", settings.weight_mode);
+}
+
+script_block double_blender_block(const double_blender_settings& settings, const std::string& kind)
+{
+    return {kind, [settings](u_archive& out) {
+                write_caption(out);
+                write_double_blender_fields(out, settings);
+            }};
+}
+
+script_block ik_blender_block(const double_blender_settings& settings, const std::vector<ik_lock_setting>& locks,
+                              s64 count)
+{
+    return {"process/replace with IKs", [settings, locks, count](u_archive& out) {
+                write_caption(out);
+                write_double_blender_fields(out, settings);
+                auto records = out.w_array(0, "ik_locks_ex", "lock_%04d", count < 0 ? u32(locks.size()) : u32(count));
+                for (const ik_lock_setting& lock : locks) {
+                    u_archive& row = **records->next();
+                    row.w_fp32(0, "pos_weight", "fp32", lock.pos_weight);
+                    row.w_fp32(0, "quat_weight", "fp32", lock.quat_weight);
+                    row.w_u16(0, "chain_idx", "u16", lock.chain_idx);
+                    row.w_str(0, "chain_name", "stringz", str_shared(lock.chain_name.c_str()));
+                }
+            }};
+}
+
+script_block bone_filter_block(const bone_filter_settings& settings)
+{
+    return {"filter/bone_filter", [settings](u_archive& out) {
+                write_caption(out);
+                write_double_blender_fields(out, settings.blend);
+                out.w_bool(0, "filtered_matters", "bool", settings.filtered_matters);
+                out.w_bool(0, "loc_add_mode", "bool", settings.loc_add_mode);
+                u_vector16<str_shared> names;
+                for (const std::string& bone : settings.bones)
+                    (void)names.push_back(str_shared(bone.c_str()));
+                out.do_w_str_array(0, "bones", "str_array16", names);
+                write_u32_array(out, "bones_ids", settings.bones_ids);
+                write_u32_array(out, "locs_ids", settings.locs_ids);
+            }};
+}
+
 anim_state every_kind_script(const std::vector<std::string>& motions)
 {
     anim_state inner;
@@ -228,6 +291,16 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
             index = root.graph.add(chooser_block({}));
         } else if (is_transition_kind(kind)) {
             index = root.graph.add(transition_block({}, kind));
+        } else if (kind.rfind("process/blender", 0) == 0) {
+            index = root.graph.add(blender_block({0, {}, "speed", {0.0f, 1.0f}}, kind));
+        } else if (kind == "process/add" || kind == "process/gesture_blender" || kind == "process/replace") {
+            index = root.graph.add(double_blender_block({}, kind));
+        } else if (kind == "process/replace with IKs") {
+            index = root.graph.add(ik_blender_block({}, {{1.0f, 0.5f, 0, "l_leg"}}));
+        } else if (kind == "filter/bone_filter") {
+            bone_filter_settings upper;
+            upper.bones = {"spine", "head"};
+            index = root.graph.add(bone_filter_block(upper));
         } else if (kind.rfind("procedural/", 0) == 0) {
             index = root.graph.add(constrained_bone_block(
                 {constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{0.3f, "l_thigh"}}),
@@ -248,6 +321,32 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
     return root;
 }
 
+// The demo's blenders after its chooser: a parameter blender of idle, walk
+// and walk by "speed" (keys 0, 1, 2), an upper-body filter of idle over
+// walk, and an IK blender holding both legs of walk under idle.
+namespace {
+
+void add_demo_blenders(anim_state& root)
+{
+    auto looped = [&](const char* motion) {
+        return root.graph.add(static_motion_block({motion, 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    };
+    const s16 speeds = root.graph.add(blender_block({0, {}, "speed", {0.0f, 1.0f, 2.0f}}));
+    const char* motions[3] = {"idle", "walk", "walk"};
+    for (s16 i = 0; i < 3; ++i)
+        root.graph.link(speeds, i, looped(motions[i]), 0);
+    bone_filter_settings upper;
+    upper.bones = {"spine", "head"};
+    const s16 filter = root.graph.add(bone_filter_block(upper));
+    root.graph.link(filter, 0, looped("walk"), 0);
+    root.graph.link(filter, 1, looped("idle"), 0);
+    const s16 legs = root.graph.add(ik_blender_block({0, {}, false, 0}, {{1, 1, 0, "l_leg"}, {1, 1, 1, "r_leg"}}));
+    root.graph.link(legs, 0, looped("walk"), 0);
+    root.graph.link(legs, 1, looped("idle"), 0);
+}
+
+} // namespace
+
 anim_state demo_body_script()
 {
     anim_state root = every_kind_script({"idle", "walk"});
@@ -263,6 +362,7 @@ anim_state demo_body_script()
     root.graph.link(chooser, 0, idle, 0);
     root.graph.link(chooser, 1, walk, 0);
     root.graph.link(chooser, 2, back, 0);
+    add_demo_blenders(root);
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
 }

@@ -160,6 +160,58 @@ struct transition_settings {
 void write_transition_fields(u_archive& out, const std::string& kind, const transition_settings& settings);
 script_block transition_block(const transition_settings& settings, const std::string& kind = "state/transition");
 
+// The parameter blender's record ("process/blender", "process/blender_phased",
+// "process/blender_match_events"): the blender fields, "param" (a
+// parameter name), "blend_cnt_pre", one "param_key<i>" per key,
+// "blend_cnt", "fix_param". The counts are the keys' unless given.
+struct blender_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    std::string param;
+    std::vector<float> keys = {0.0f, 1.0f};
+    bool fix_param = false;
+    s64 pre_count = -1;
+    s64 final_count = -1;
+};
+script_block blender_block(const blender_settings& settings, const std::string& kind = "process/blender");
+
+// The two-input blenders' fields ("process/add", "process/gesture_blender",
+// "process/replace"; the IK blender and the bone filter begin with them):
+// the blender fields, "add_mode", "weight_mode".
+struct double_blender_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    bool add_mode = false;
+    u8 weight_mode = 0;
+};
+void write_double_blender_fields(u_archive& out, const double_blender_settings& settings);
+script_block double_blender_block(const double_blender_settings& settings, const std::string& kind = "process/add");
+
+// One IK lock of the IK blender, as its record holds it.
+struct ik_lock_setting {
+    float pos_weight = 1.0f;
+    float quat_weight = 1.0f;
+    u16 chain_idx = 0xFFFF;
+    std::string chain_name;
+};
+// "process/replace with IKs": the two-input fields, then the array
+// "ik_locks_ex" of "lock_%04d" records (its count the locks' unless given).
+script_block ik_blender_block(const double_blender_settings& settings, const std::vector<ik_lock_setting>& locks,
+                              s64 count = -1);
+
+// "filter/bone_filter": the two-input fields, "filtered_matters",
+// "loc_add_mode", the names "bones", then "bones_ids" (8 words) and
+// "locs_ids" (4 words), which the reader drops.
+struct bone_filter_settings {
+    double_blender_settings blend;
+    bool filtered_matters = false;
+    bool loc_add_mode = false;
+    std::vector<std::string> bones;
+    std::vector<u32> bones_ids = std::vector<u32>(8, 0);
+    std::vector<u32> locs_ids = std::vector<u32>(4, 0);
+};
+script_block bone_filter_block(const bone_filter_settings& settings);
+
 // A root state with one block of every kind in registration order (the
 // three states nested, with children and transitions of their own, the
 // static motions naming `motions`), its start block and transitions set:
@@ -183,6 +235,13 @@ script_block constrained_bone_block(const std::vector<procedural::constrained_bo
 // block 32.
 anim_state demo_body_script();
 inline constexpr u32 demo_chooser_block = 32;
+// Then its blenders: a parameter blender of "idle", "walk", "walk" at
+// "speed" 0, 1 and 2 (block 36), an upper-body filter ("spine", "head") of
+// "idle" over "walk" (block 40) and an IK blender holding both legs of
+// "walk" under "idle" (block 43).
+inline constexpr u32 demo_blender_block = 36;
+inline constexpr u32 demo_bone_filter_block = 40;
+inline constexpr u32 demo_ik_blender_block = 43;
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);

@@ -186,6 +186,15 @@ bool write_demo_ragdoll(const std::filesystem::path& root)
     return true;
 }
 
+// The demo body's mesh files (its model is written beside the others).
+bool write_demo_body_meshes(const std::filesystem::path& root)
+{
+    for (const auto& [name, data] : demo_body_meshes())
+        if (!write_file(root / "content" / "meshes" / (name + ".mesh"), data))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool write_demo_content(const std::string& folder)
@@ -236,7 +245,7 @@ bool write_demo_content(const std::string& folder)
                       soft_model_bytes(soft_sheet(8, 8, 2, 2))) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model())) &&
            write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
-           write_demo_ragdoll(root);
+           write_demo_ragdoll(root) && write_demo_body_meshes(root);
 }
 
 } // namespace vfx

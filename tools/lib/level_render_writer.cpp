@@ -199,27 +199,64 @@ level_geometry floor_geometry(float size)
     return floor;
 }
 
+level_geometry demo_level_geometry()
+{
+    level_geometry floors = floor_geometry(demo_floor_size);
+    for (int corner = 0; corner < 4; ++corner) {
+        render_vertex v;
+        v.x = demo_side_room_x[corner & 1];
+        v.z = (corner & 2) ? demo_side_room_half_z : -demo_side_room_half_z;
+        floors.vertices.push_back(v);
+    }
+    for (u16 i : {4, 6, 7, 4, 7, 5})
+        floors.indices.push_back(i);
+    return floors;
+}
+
+portal_record demo_level_door()
+{
+    const float x = demo_side_room_x[0], w = room_door_half_width, h = room_door_height;
+    portal_record door;
+    door.points = {{x, 0, -w}, {x, h, -w}, {x, h, w}, {x, 0, w}};
+    door.name = "door";
+    return door;
+}
+
 std::vector<std::pair<u32, bytes>> demo_level_render_chunks()
 {
-    const level_geometry floor = floor_geometry(demo_floor_size);
-    render_model_file piece;
-    piece.material_index = 0;
-    piece.write_material = false;
-    piece.box_min[0] = piece.box_min[2] = -demo_floor_size / 2;
-    piece.box_max[0] = piece.box_max[2] = demo_floor_size / 2;
-    piece.box_min[1] = piece.box_max[1] = 0;
-    piece.piece = level_piece{3, 0, u32(floor.vertices.size()), 0, u32(floor.indices.size())};
-    return {{2, material_map_bytes({level_material{}})}, {3, static_models_bytes({render_model_bytes(piece)})}};
+    const float half = demo_floor_size / 2;
+    const float boxes[2][2][3] = {{{-half, 0, -half}, {half, 0, half}},
+                                  {{demo_side_room_x[0], 0, -demo_side_room_half_z},
+                                   {demo_side_room_x[1], 0, demo_side_room_half_z}}};
+    std::vector<bytes> pieces;
+    for (u16 room = 0; room < 2; ++room) {
+        render_model_file piece;
+        piece.material_index = room;
+        piece.write_material = false;
+        for (int axis = 0; axis < 3; ++axis) {
+            piece.box_min[axis] = boxes[room][0][axis];
+            piece.box_max[axis] = boxes[room][1][axis];
+        }
+        piece.piece = level_piece{3, u32(4 * room), 4, u32(6 * room), 6};
+        pieces.push_back(render_model_bytes(piece));
+    }
+    level_material hall, side_room;
+    hall.sector = 0;
+    side_room.sector = 1;
+    side_room.texture = "demo\\floor_b";
+    return {{2, material_map_bytes({hall, side_room})}, {3, static_models_bytes(pieces)}, {8, sectors_bytes({0, 1})}};
 }
 
 bool write_demo_level_render(const std::filesystem::path& folder)
 {
     geometry_layout layout;
-    const bytes geometry = geometry_bytes(floor_geometry(demo_floor_size), &layout);
+    const bytes geometry = geometry_bytes(demo_level_geometry(), &layout);
     const std::string pf = prefetch_text({"demo\\crate"}, &layout);
+    const portal_record door = demo_level_door();
     return write_file(folder / "level.geom_pc", geometry) &&
            write_file(folder / "level.pf", bytes(pf.begin(), pf.end())) &&
-           write_file(folder / "level.decals", decals_bytes({{"demo\\mark", render_model_bytes(box_model(0.5f))}}));
+           write_file(folder / "level.decals", decals_bytes({{"demo\\mark", render_model_bytes(box_model(0.5f))}})) &&
+           write_file(folder / "level.portals", portals_bytes(2, {door}, sound_occlusion_bytes(demo_occlusion_stamp, 2, {door})));
 }
 
 } // namespace vfx

@@ -95,12 +95,22 @@ two_rooms two_room_level();
 // A floor of `size` metres square at height 0: 4 vertices, 2 triangles.
 level_geometry floor_geometry(float size);
 
-// The demo level's render data: the description's chunks 2 (one material)
-// and 3 (the floor's piece as static model 0), and beside it the floor as
-// "level.geom_pc", the crate in the prefetch list with the layout line, and
-// one decal, written into the level folder `folder`.
+// The demo level's render data: two sectors joined by a door. Sector 0 is
+// the hall, a floor of demo_floor_size metres square at height 0 (static
+// model 0); sector 1 the side room behind the hall's +x wall, x 20..32 and
+// z -6..6 (static model 1, "demo\floor_b"); the door in the wall x = 20
+// spans y 0..2.5 and z -1..1, its normal along +x (the side room in
+// front). The description's chunks 2 (the two materials), 3 (the rooms'
+// pieces) and 8 (the sectors); beside it both floors as "level.geom_pc",
+// the crate in the prefetch list with the layout line, one decal and
+// "level.portals" with the sound block (stamp demo_occlusion_stamp),
+// written into the level folder `folder`.
 std::vector<std::pair<u32, bytes>> demo_level_render_chunks();
+level_geometry demo_level_geometry();
+portal_record demo_level_door();
 bool write_demo_level_render(const std::filesystem::path& folder);
+inline constexpr u32 demo_occlusion_stamp = 1;
+inline constexpr float demo_side_room_x[2] = {20, 32}, demo_side_room_half_z = 6;
 inline constexpr float demo_floor_size = 40.0f;
 
 } // namespace vfx

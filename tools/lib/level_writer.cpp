@@ -270,7 +270,12 @@ std::vector<entity_fields> demo_level_entities()
     effect.spawn = {.class_id = class_id_of("EFFECT"), .id = demo_effect_id};
     effect.object.name = "demo_effect";
     effect.object.pose[3][1] = 2;
+    effect.object.visual = "demo_body";
     effect.is_effect = true;
+    // One step cycle, then the last frame held: an object at rest saves
+    // and loads back as it was (the demo run compares the two).
+    effect.effect.startup_animation = "walk";
+    effect.effect.force_looped = 2;
     anim_script_fields puppet;
     puppet.active = true;
     // The crate prop, twice its model's size, answers rays with its own
@@ -294,6 +299,7 @@ std::vector<entity_fields> demo_level_entities()
         with_graph(proxy_entity(demo_group_id, "demo_group", {0, 0, 0}, {demo_door_id}), demo_door_script),
         row_prop(0), row_prop(1), row_prop(2), row_prop(3),
         with_graph(demo_vortex(), demo_vortex_graph),
+        demo_ragdoll_entity(),
         demo_pool_entity(),
     };
 }
@@ -303,7 +309,7 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     std::vector<entity_fields> entities = demo_level_entities();
     entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
-                       {.occlusion_stamp = 1,
+                       {.occlusion_stamp = demo_occlusion_stamp,
                         .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
                         .chunks = demo_level_render_chunks()}) &&
            write_demo_level_render(level_folder(tree, demo_level_name));

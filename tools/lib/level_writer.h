@@ -71,9 +71,11 @@ std::filesystem::path level_folder(const std::filesystem::path& tree, const std:
 bool write_level(const std::filesystem::path& tree, const std::string& name, const level_files& files);
 
 // The demo's level "Oska\\000" (the menu level the program starts on): a
-// static prop, a typed zone, an effect object and an active animated-script
-// entity, which the level hands the player's control to. Its kinds' static
-// data and the shared script "demo_door" go into the configuration file.
+// static prop, a typed zone, an effect object showing the demo body that
+// walks one step cycle from the start, an active animated-script entity,
+// which the level hands the player's control to, and the demo ragdoll. Its
+// kinds' static data and the shared script "demo_door" go into the
+// configuration file.
 // Script graphs of reference blocks: "demo_logic" carries the level's own
 // graph, "demo_lamp" (attached to it) another, "demo_door" instances the
 // shared script, and the proxy "demo_group", which lists the door, carries
@@ -106,9 +108,6 @@ inline constexpr float demo_row_position[3] = {-3, 0, 8};
 inline constexpr float demo_row_spacing = 2;
 // The ragdoll "demo_ragdoll" ("RAGDOLL", id 130) showing the skeletal model
 // of that name, standing at demo_ragdoll_position, not bound to sectors.
-// Tests add it to the demo level: an idle ragdoll's sequence player saves
-// the time since its last update, which the load's update changes, so the
-// demo run's save-and-load comparison cannot hold it yet.
 inline constexpr u16 demo_ragdoll_id = 130;
 inline constexpr float demo_ragdoll_position[3] = {0, 0, 12};
 entity_fields demo_ragdoll_entity();

@@ -1,11 +1,13 @@
 #include "model_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
+#include "motion_writer.h"
 #include "physics_model_writer.h"
 #include "skeleton_writer.h"
 
@@ -416,6 +418,32 @@ skeleton_file demo_ragdoll_skeleton_file()
     return file;
 }
 
+// The bind positions of a skeleton's bones in model space: each bone's
+// offset added to its parent's (parents come first).
+std::vector<std::array<float, 3>> bind_positions(const skeleton_file& file)
+{
+    std::vector<std::array<float, 3>> at(file.bones.size());
+    for (size_t i = 0; i < file.bones.size(); ++i) {
+        std::array<float, 3> parent = {};
+        for (size_t p = 0; p < i; ++p)
+            if (file.bones[p].name == file.bones[i].parent)
+                parent = at[p];
+        for (u32 c = 0; c < 3; ++c)
+            at[i][c] = parent[c] + file.bones[i].t[c];
+    }
+    return at;
+}
+
+// The bone boxes of the skins lie in their bones' space: the bind
+// positions off.
+void boxes_in_bone_space(const std::vector<render_model_file*>& skins, const std::vector<std::array<float, 3>>& at)
+{
+    for (render_model_file* skin : skins)
+        for (skin_bone& bone : skin->skin_bones)
+            for (u32 c = 0; c < 3; ++c)
+                bone.centre[c] -= at[bone.bone][c];
+}
+
 } // namespace
 
 model_file demo_ragdoll_skeletal_model()
@@ -437,16 +465,25 @@ std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes()
     render_model_file lod2 = skin_box_model({0, 1, 4}, 0.6f, body);
     lod2.skin_vertices.resize(4);
     lod2.indices = {0, 1, 2, 0, 2, 3};
-    // The bone boxes lie in their bones' space: the bind positions off.
-    const std::vector<pm_bone> bones = demo_ragdoll_bones();
-    for (render_model_file* skin : {&three, &one, &lod1, &lod2})
-        for (skin_bone& bone : skin->skin_bones) {
-            const px::vec3 at = bones[bone.bone].position;
-            bone.centre[0] -= at.x, bone.centre[1] -= at.y, bone.centre[2] -= at.z;
-        }
+    boxes_in_bone_space({&three, &one, &lod1, &lod2}, bind_positions(demo_ragdoll_skeleton_file()));
     return {{"demo_ragdoll_lod0", render_model_bytes(skin_mesh_file({three, one}, demo_ragdoll_crc))},
             {"demo_ragdoll_lod1", render_model_bytes(skin_mesh_file({lod1}, demo_ragdoll_crc))},
             {"demo_ragdoll_lod2", render_model_bytes(skin_mesh_file({lod2}, demo_ragdoll_crc))}};
+}
+
+std::vector<std::pair<std::string, bytes>> demo_body_meshes()
+{
+    const float torso[3] = {0, 1.4f, 0}, legs[3] = {0, 0.55f, 0};
+    render_model_file upper = skin_box_model({0, 1, 2}, 0.5f, torso);
+    render_model_file lower = skin_box_model({3, 4, 6, 7}, 0.4f, legs);
+    render_model_file lod1 = skin_box_model({0, 1, 2, 3, 6}, 0.5f, torso);
+    render_model_file lod2 = skin_box_model({0, 1, 2}, 0.5f, torso);
+    lod2.skin_vertices.resize(4);
+    lod2.indices = {0, 1, 2, 0, 2, 3};
+    boxes_in_bone_space({&upper, &lower, &lod1, &lod2}, bind_positions(demo_body_skeleton()));
+    return {{"demo_body_lod0", render_model_bytes(skin_mesh_file({upper, lower}, demo_body_crc))},
+            {"demo_body_lod1", render_model_bytes(skin_mesh_file({lod1}, demo_body_crc))},
+            {"demo_body_lod2", render_model_bytes(skin_mesh_file({lod2}, demo_body_crc))}};
 }
 
 } // namespace vfx

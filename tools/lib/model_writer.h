@@ -183,5 +183,9 @@ render_model_file skin_mesh_file(const std::vector<render_model_file>& skins, u3
 // one of 4); its mesh files "content\meshes\demo_ragdoll_lod<l>.mesh".
 model_file demo_ragdoll_skeletal_model();
 std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes();
+// The mesh files "content\meshes\demo_body_lod<l>.mesh" of the demo body
+// (demo_body_model): a torso skin on pelvis, spine and head and a legs skin
+// on the thighs and calves; the lower levels one skin each.
+std::vector<std::pair<std::string, bytes>> demo_body_meshes();
 
 } // namespace vfx

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "level_render_writer.h"
+
 namespace vfx {
 namespace {
 
@@ -237,6 +239,7 @@ collision_mesh_file demo_level_collision()
     floor.textures = "demo\\floor";
     floor.material = "concrete";
     floor.group = 0;
+    floor.key = 0;
     floor.cooked = cooked_box({0, -0.5f, 0}, {20, 0.5f, 20});
     collision_mesh_record walls = floor;
     walls.textures = "demo\\wall";
@@ -270,6 +273,13 @@ collision_mesh_file demo_level_collision()
         v += near_start;
     ramp.cooked = cooked_triangle_mesh(ramp_vertices, pieces.meshes[0].indices, true);
     file.meshes.push_back(ramp);
+    // The side room behind the +x wall (the second sector).
+    collision_mesh_record side_room = floor;
+    side_room.key = 1;
+    const float side_x = (demo_side_room_x[0] + demo_side_room_x[1]) / 2;
+    const float side_half_x = (demo_side_room_x[1] - demo_side_room_x[0]) / 2;
+    side_room.cooked = cooked_box({side_x, -0.5f, 0}, {side_half_x, 0.5f, demo_side_room_half_z});
+    file.meshes.push_back(side_room);
     collision_mesh_record platform = walls;
     const float(&c)[3] = demo_platform_centre;
     const float(&h)[3] = demo_platform_half;

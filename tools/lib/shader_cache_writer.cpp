@@ -405,9 +405,12 @@ void add_loading_screen_effect(shader_cache_def& cache, u32 quality)
           technique("no_map_menu", plain, {{"t_base", sampler_linear_wrap}})}});
 }
 
-// The sun sprite: its texture tinted and added over the sky, depth-tested
-// but not written, so the scene in front hides it.
-void add_sun_effect(shader_cache_def& cache, u32 quality)
+// The effects' camera-facing quads, their texture tinted and added: the sun
+// sprite over the sky, depth-tested but not written, so the scene in front
+// hides it; the glows of flares and lightning strokes, "effects\\flare" over
+// everything, as light scattered in the lens, and "effects\\flare_fade"
+// hidden by the scene in front, for a glow on something in the world.
+void add_effect_quads(shader_cache_def& cache, u32 quality)
 {
     const u16 vertex = add_shader(cache, glsl_source("effect_quad.vert", quality), false);
     const u16 fragment = add_shader(cache, glsl_source("effect_quad.frag", quality), true);
@@ -415,6 +418,28 @@ void add_sun_effect(shader_cache_def& cache, u32 quality)
     sun.blend = blend_additive;
     sun.depth_stencil = ds_depth_less_nowrite;
     cache.effects.push_back({"effects\\sun", {sun}});
+    cache_technique_def flare = sun;
+    flare.depth_stencil = ds_none;
+    cache.effects.push_back({"effects\\flare", {flare}});
+    cache.effects.push_back({"effects\\flare_fade", {sun}});
+}
+
+// The wall marks: the atlas over the scene's colour, alpha-blended,
+// depth-tested but not written ("wstatic" the static marks' level quads,
+// "wdynamic" the dynamic marks' decal quads).
+void add_wallmark_effect(shader_cache_def& cache, u32 quality)
+{
+    cache_technique_def techniques[2];
+    const char* names[2] = {"wstatic", "wdynamic"};
+    for (u32 dynamic = 0; dynamic < 2; ++dynamic) {
+        const std::string define = "#define DYNAMIC " + std::to_string(dynamic) + "\n";
+        const u16 vertex = add_shader(cache, glsl_source("wallmark.vert", quality, define), false);
+        const u16 fragment = add_shader(cache, glsl_source("wallmark.frag", quality, define), true);
+        techniques[dynamic] = textured_technique(names[dynamic], vertex, fragment, {{"t_base", sampler_linear_wrap}});
+        techniques[dynamic].blend = blend_alpha;
+        techniques[dynamic].depth_stencil = ds_depth_less_nowrite;
+    }
+    cache.effects.push_back({"effects\\wallmark", {techniques[0], techniques[1]}});
 }
 
 // The water surfaces: "water" and "water/use_sun=1" with "mask" (the
@@ -487,7 +512,8 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     portal.shaders[0] = add_shader(cache, glsl_source("portal.vert", quality), false);
     portal.shaders[1] = add_shader(cache, glsl_source("portal.frag", quality), true);
     cache.effects.push_back({"portal", {portal}});
-    add_sun_effect(cache, quality);
+    add_effect_quads(cache, quality);
+    add_wallmark_effect(cache, quality);
     add_water_effects(cache, quality);
     add_deferred_effects(cache, quality);
 }
@@ -667,7 +693,8 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
-                                        "effects\\sun", "water", "water/use_sun=1"});
+                                        "effects\\sun", "effects\\flare", "effects\\flare_fade",
+                                        "effects\\wallmark", "water", "water/use_sun=1"});
         if (!write_file(folder / name, shader_cache_file(cache)))
             return false;
     }

@@ -152,9 +152,13 @@ shader_cache_def engine_shader_cache(u32 quality);
 // "glow": the glyph quads of font_renderer) and "loadingscr" ("normal" with
 // the progress map "t_bump", "no_map", "no_map_menu") and "effects\\sun"
 // ("normal": the sun sprite's quads of vertex declaration XYZCT, "t_base"
-// tinted and added behind the scene), "water" and "water/use_sun=1"
-// ("mask", "zfill", "forward", "distort": the water patches of vertex
-// declaration XYZT).
+// tinted and added behind the scene), "effects\\flare" and
+// "effects\\flare_fade" ("normal": the glows of flares and lightning, of
+// the same vertices, added over everything, respectively depth-tested),
+// "effects\\wallmark" ("wstatic": the static wall marks' level quads,
+// "wdynamic": the dynamic marks' decal quads of declaration XFT8; the atlas
+// "t_base" alpha-blended), "water" and "water/use_sun=1" ("mask", "zfill",
+// "forward", "distort": the water patches of vertex declaration XYZT).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

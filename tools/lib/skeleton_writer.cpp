@@ -129,7 +129,10 @@ skeleton_file demo_body_skeleton()
     file.locators = {{"loc_speech", "head", {0, 0, 0, 1}, {0, 0.1f, 0.1f}, 0, 0},
                      {"loc_weapon", "spine", {0, 0, 0, 1}, {0.3f, 0.2f, 0}, 0, 1}};
     file.aux_bones = {{"aux_eyes", "loc_speech", {0, 0, 0, 1}, {0, 0.02f, 0}, 0, 0}};
-    file.partitions = {{"upper", {0, 255, 255, 0, 0, 0, 0, 0, 0}}};
+    // "default", the whole body, is the part that objects play their
+    // motions on unless they name another.
+    file.partitions = {{"upper", {0, 255, 255, 0, 0, 0, 0, 0, 0}},
+                       {"default", {255, 255, 255, 255, 255, 255, 255, 255, 255}}};
     file.ik_chains = {{"l_leg", 3, 4, 5, {0, 0, 1}, 0.1f}, {"r_leg", 6, 7, 8, {0, 0, 1}, 0.1f}};
     file.fixed_bones = {0};
     file.params = {{"speed", 0, 5, 0}, {"direction", -180, 180, 360}};

@@ -431,7 +431,8 @@ std::vector<std::string> demo_static_textures()
 {
     return {"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x", "_streamer\\bump",
             "invalid",            "noise",               "fractal",         "demo\\crate",
-            "demo\\ragdoll",       "demo\\sun",          "water\\water_waterbase"};
+            "demo\\ragdoll",       "demo\\sun",        "effects\\wallmarks", "effects\\wallmarks_bump",
+            "water\\water_waterbase"};
 }
 
 namespace {
@@ -447,6 +448,27 @@ rgba_image sun_disc_image(u32 edge)
             const float r = std::hypot(float(x) + 0.5f - middle, float(y) + 0.5f - middle) / middle;
             const float alpha = std::clamp(2 - 2 * r, 0.0f, 1.0f);
             image.pixels[(size_t(y) * edge + x) * 4 + 3] = u8(alpha * 255 + 0.5f);
+        }
+    return image;
+}
+
+// The wall marks' atlas: 4 x 4 cells of 64 texels, each a dark hole in
+// a scorched ring that fades out at the cell's edge, the hole a little
+// larger from cell to cell.
+rgba_image wallmarks_image()
+{
+    constexpr u32 cell = 64, cells = 4, edge = cell * cells;
+    rgba_image image = solid_image(edge, edge, 0x00000000);
+    for (u32 y = 0; y < edge; ++y)
+        for (u32 x = 0; x < edge; ++x) {
+            const u32 index = (y / cell) * cells + x / cell;
+            const float middle = float(cell) / 2;
+            const float r = std::hypot(float(x % cell) + 0.5f - middle, float(y % cell) + 0.5f - middle) / middle;
+            const float hole = 0.15f + 0.01f * float(index);
+            u8* pixel = &image.pixels[(size_t(y) * edge + x) * 4];
+            const u8 shade = r < hole ? 10 : 60;
+            pixel[0] = pixel[1] = pixel[2] = shade;
+            pixel[3] = u8(std::clamp(1.5f - 1.5f * r, 0.0f, 1.0f) * 255 + 0.5f);
         }
     return image;
 }
@@ -489,6 +511,8 @@ bool write_demo_textures(const std::string& folder)
         {"demo/crate", 0, false, solid_image(64, 64, demo_crate_colour)},
         {"demo/ragdoll", 0, false, solid_image(64, 64, demo_ragdoll_colour)},
         {"demo/sun", 7, true, sun_disc_image(64)},
+        {"effects/wallmarks", 7, true, wallmarks_image()},
+        {"effects/wallmarks_bump", 5, false, solid_image(64, 64, 0xFF8080FF)},
         {"water/water_waterbase", 0, false, solid_image(64, 64, demo_water_colour)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},

@@ -129,8 +129,9 @@ bytes lightmap_file(u32 edge, u8 value);
 // The textures loaded whole at start-up: the four streaming placeholders,
 // "invalid", "noise", "fractal", the demo crate's "demo\\crate", the demo
 // ragdoll's "demo\\ragdoll", the sun sprite's "demo\\sun" (a white disc
-// with a soft edge) and the water's base "water\\water_waterbase" (one
-// colour, demo_water_colour).
+// with a soft edge), the wall marks' atlas "effects\\wallmarks" (4 x 4
+// cells of 64 texels) with its flat "effects\\wallmarks_bump", and the
+// water's base "water\\water_waterbase" (one colour, demo_water_colour).
 std::vector<std::string> demo_static_textures();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show.

@@ -17,33 +17,6 @@ constexpr u32 p2p_valid = 0x20;
 constexpr u32 p2p_step_flags = 0xBA0;
 constexpr u32 p2p_current_given = 0x400;
 
-_quat conjugate(const _quat& q)
-{
-    return {-q.x, -q.y, -q.z, q.w};
-}
-
-// The Hamilton product a ⊗ b.
-_quat hamilton(const _quat& a, const _quat& b)
-{
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-// The movement `key` relative to `base`: rotation q ⊗ q0*, translation
-// q0 ⊗ (T − T0) ⊗ q0*, scale part the difference.
-uskeleton::motion_key relative_key(const uskeleton::motion_key& key, const uskeleton::motion_key& base)
-{
-    uskeleton::motion_key out;
-    out.rotation = hamilton(key.rotation, conjugate(base.rotation));
-    const _quat offset = {key.position.x - base.position.x, key.position.y - base.position.y,
-                          key.position.z - base.position.z, 0.0f};
-    const _quat turned = hamilton(hamilton(base.rotation, offset), conjugate(base.rotation));
-    out.position = {turned.x, turned.y, turned.z, key.position.w - base.position.w};
-    out.extra = {key.extra.x - base.extra.x, key.extra.y - base.extra.y, key.extra.z - base.extra.z,
-                 key.extra.w - base.extra.w};
-    return out;
-}
-
 static_assert(offsetof(uskeleton::move_ideal, correction) == 5 * sizeof(uskeleton::motion_key),
               "the six keys lead the record");
 
@@ -218,7 +191,7 @@ void update_p2p(const block_data& block, runtime_data* rd, update_context& conte
         ideal.flags |= p2p_current_given;
         uskeleton::motion_key moved;
         if (block.movement(rd, context, moved, progress))
-            ideal.current = relative_key(moved, ideal.key1);
+            ideal.current = ideal_move::relative_key(ideal.key1, moved);
         else
             ideal.current = ideal.key1;
     }

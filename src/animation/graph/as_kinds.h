@@ -5,7 +5,10 @@
 // editor data only). The casts already answer for the kind.
 
 #include "animation/graph/as_block.h"
+#include "animation/graph/as_blender.h"
+#include "animation/graph/as_bone_filter.h"
 #include "animation/graph/as_constrained_bone_motion.h"
+#include "animation/graph/as_ik_blender.h"
 #include "animation/graph/as_redirector.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph/as_transition.h"
@@ -22,17 +25,6 @@ class param_motion : public empty {};
 class gesture_motion : public empty {};
 class cover_motion : public empty {};
 
-class blender_block : public empty {
-public:
-    blender_block* dcast_blender_block() override { return this; }
-    const blender_block* dcast_blender_block() const override { return this; }
-};
-class double_blender_block : public empty {
-public:
-    double_blender_block* dcast_double_blender_block() override { return this; }
-};
-class IK_blender_block : public double_blender_block {};
-class bone_filter : public double_blender_block {};
 class multi_blender : public empty {};
 
 } // namespace as

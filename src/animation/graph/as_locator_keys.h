@@ -18,9 +18,22 @@ struct locator_key {
 
 using locator_key_list = u_svector<locator_key, 32>;
 
-// The locators a call computes: the skeleton's definitions, or null.
+// The locators a call computes: the skeleton's definitions, or null. A
+// block that splits a request among its inputs hands each a view of its
+// own: entry i stands for locator i, null where that input is not asked.
 struct locator_list {
     const u_vector<uskeleton::locator_def>* defs = nullptr;
+    const uskeleton::locator_def* const* entries = nullptr;
+    u32 entry_count = 0;
+
+    // Locator i as this list asks for it; null when it does not.
+    const uskeleton::locator_def* at(u32 i) const
+    {
+        if (entries)
+            return i < entry_count ? entries[i] : nullptr;
+        return defs && i < defs->size() ? &(*defs)[i] : nullptr;
+    }
+    u32 size() const { return entries ? entry_count : (defs ? defs->size() : 0); }
 };
 
 struct locator_keys {

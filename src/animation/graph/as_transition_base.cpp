@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "animation/cskeleton.h"
+#include "animation/graph/as_blend_pair_local.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_key_math_local.h"
 #include "animation/graph/as_locator_keys.h"
@@ -104,20 +105,6 @@ bool predict_both(const record_type& own, u32 start, u32& time, Ask ask)
     const u32 limit = time;
     time = predicted == limit ? predicted : predicted + 1;
     return time <= limit;
-}
-
-// An absolute key brought into the owner's current frame.
-void into_owner_frame(uskeleton::motion_key& key, const calc_context& context)
-{
-    const uobject* object = context.skeleton ? context.skeleton->owner.get() : nullptr;
-    if (!object)
-        return;
-    const _quat back = quat_conj(ik_impl::rotation_of(object->xform));
-    const _vector& p = object->xform.c;
-    key.rotation = quat_mul(key.rotation, back);
-    const _vector offset = {key.position.x - p.x, key.position.y - p.y, key.position.z - p.z, 0.0f};
-    const _vector turned = turned_by(offset, back);
-    key.position = {turned.x, turned.y, turned.z, 0.0f};
 }
 
 // The effective additive flags of two sides by which of them gave output.
@@ -439,9 +426,9 @@ bool base_transition::calc_move_info(const runtime_data* rd, const calc_context&
             s.moving = 0;
         } else {
             if (s.absolute)
-                into_owner_frame(s.key, context);
+                blend_pair::into_owner_frame(s.key, context);
             if (t.absolute)
-                into_owner_frame(t.key, context);
+                blend_pair::into_owner_frame(t.key, context);
         }
     }
     if (t.ideal.flags & 0x20)

@@ -17,13 +17,14 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
+#include "uRender/effects/flares_renderer.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/front/env_effects.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/front/render_option_lists.h"
 #include "uRender/targets/rtx_server_pc.h"
-#include "uRender/front/wmark_server.h"
+#include "uRender/effects/wall_marks.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/model_soft.h"
@@ -262,6 +263,14 @@ env_effect_base* crender::create_env_effect(u32 kind)
         made = new cenv_effect_lightning_r;
     return made ? made->_construct() : nullptr;
 }
+
+gtl::intrusive_ptr<flares::instance> crender::create_flares(const str_shared& name)
+{
+    flares::manager* manager = g_game ? g_game->flares : nullptr;
+    return manager ? manager->create(name) : nullptr;
+}
+
+flares::manager* crender::create_flares_manager() { return new flares::renderer; }
 
 void crender::release_context()
 {

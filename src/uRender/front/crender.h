@@ -41,6 +41,7 @@
 
 #include "core/math/frustum.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/threading/fastdelegate.h"
 #include "uRender/backend/rtexture.h"
 #include "uRender/fonts/font_library.h"
@@ -189,6 +190,17 @@ public:
     void level_unload() override;
     void unload_dynamic() override;
     void load_decals(const gtl::intrusive_ptr<vfs::ireader>& reader) override;
+    // Attaches the decal in every sector whose geometry box it overlaps, to
+    // the smallest hierarchy node that holds that part of it; sets its
+    // flags 0x9000. False (flags unchanged) without sectors or when no
+    // node holds it.
+    bool add_decal(const gtl::intrusive_ptr<model>& decal) override;
+    // To the level's wall-mark server; nothing without a level. Any
+    // thread: the level's unload waits for an add in progress.
+    void add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
+                        const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra) override;
+    // The level's wall-mark server (null without a level), for the tests.
+    wmark_server* wall_marks() const { return m_wmarks.get(); }
     const str_shared& level_folder() const { return m_level_folder; }
 
     // ---- models (crender_level.cpp) ----
@@ -221,6 +233,10 @@ public:
     // the sector is 0xFFFF, or names no sector of a level that has sectors
     // (a level without sectors is one space, its patches drawn as such).
     void add_water(u16 sector, _vec3<float>* polygon, water_config& config) override;
+    // A new instance through the game's flares manager; null without one.
+    gtl::intrusive_ptr<flares::instance> create_flares(const str_shared& name) override;
+    // A new flares::renderer, owned by the caller.
+    flares::manager* create_flares_manager() override;
     u16 sectors_count() override { return m_sectors.count(); }
     u32 get_level_portals(u_vector<portal_def>& portals) override { return m_sectors.level_portals(portals); }
     int portals_linked() override { return m_sectors.linked(); }
@@ -280,6 +296,8 @@ private:
     void render_ui_and_stuff(gather_context& context);
     u32 draw_instanced_run(r_item_std* items, u32 first, u32 count);
     void render_loader();
+    // The level's wall-mark server goes, once no add is in progress.
+    void drop_wall_marks();
     // Records a quad of four 28-byte vertices from the dynamic stream with
     // the shader (technique by name, or the first for null).
     void record_quad(rshader* shader, const str_shared* technique, const screen_vertex (&vertices)[4]);
@@ -321,6 +339,9 @@ private:
     std::unique_ptr<rtx_server_pc> m_targets;
     std::unique_ptr<r_skybox> m_sky;
     std::unique_ptr<wmark_server> m_wmarks;
+    // Held while the wall-mark server is made, dropped, emptied, added to
+    // or drawn: adds come from any thread, the unload from the level's.
+    threading::mutex m_wmarks_lock{"render::wmark_server"};
     std::unique_ptr<r_water> m_water;
     std::unique_ptr<instancer> m_instancer;
     std::unique_ptr<light_server> m_lights;

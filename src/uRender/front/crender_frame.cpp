@@ -338,10 +338,12 @@ void crender::render_without_level()
 void crender::render_level_frame()
 {
     m_sectors.update(m_camera.position, r_near_plane);
+    // Every level frame is a warm-up frame, drawn or not: loaders and saved
+    // games wait for the count to end.
+    if (engine.warmup[0])
+        --engine.warmup[0];
     if (m_sectors.current_sector() == sector_server::none && !m_sectors.no_sector) {
         report_frame_end("crender::render/1");
-        if (engine.warmup[0])
-            --engine.warmup[0];
         commit_streaming();
         return;
     }

@@ -13,9 +13,11 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
-#include "uRender/front/wmark_server.h"
+#include "uRender/front/decal_attach.h"
+#include "uRender/effects/wall_marks.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_soft.h"
 #include "uRender/models/model_names.h"
 #include "vEdiroz/engine/cengine.h"
@@ -42,7 +44,11 @@ void crender::level_load(const gtl::intrusive_ptr<vfs::ireader>& level)
     m_level_folder = g_level ? g_level->folder() : str_shared("");
     if (!m_created)
         return;
-    m_wmarks = std::make_unique<wmark_server>();
+    {
+        auto made = std::make_unique<wmark_server>();
+        threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
+        m_wmarks = std::move(made);
+    }
     engine.loader_log("render-wmarks");
     m_meshes.set_level(m_level_name, m_level_folder);
     m_meshes.load_mtlmap(level);
@@ -78,15 +84,76 @@ void crender::level_unload()
     m_lights->commit();
     m_sectors.unload();
     m_meshes.unload();
-    m_wmarks.reset();
+    drop_wall_marks();
     model_soft::cleanup_vbibs();
     m_level_loaded = 0;
     m_player_light = nullptr;
 }
 
-// The wall marks of a level that stays loaded (a quick load) go; they come
-// with the wall-mark server.
-void crender::unload_dynamic() {}
+// The static wall marks of a level that stays loaded (a quick load) go;
+// the dynamic ones die with their targets.
+void crender::unload_dynamic()
+{
+    threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
+    if (m_wmarks)
+        m_wmarks->unload_static();
+}
+
+void crender::drop_wall_marks()
+{
+    std::unique_ptr<wmark_server> dropped;
+    {
+        threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
+        dropped = std::move(m_wmarks);
+    }
+}
+
+void crender::add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
+                             const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra)
+{
+    threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
+    if (m_wmarks)
+        m_wmarks->add_bulletmark(frame, point, normal, size, aligned, target, bone, angle, extra);
+}
+
+namespace {
+
+// The sector geometry as decal_attach.h walks it: a node's box, whether it
+// is a hierarchy, and its children.
+struct geometry_tree {
+    const _aabb3& box(model_base* node) const { return node->bounding_box; }
+    bool hierarchy(model_base* node) const { return node->kind() == model_kind::hierarchy; }
+    template <class Visit>
+    void for_each_child(model_base* node, const Visit& visit) const
+    {
+        for (u32 i = 0; i < node->child_count(); ++i)
+            if (model_base* child = node->child(i))
+                visit(child);
+    }
+};
+
+} // namespace
+
+bool crender::add_decal(const gtl::intrusive_ptr<model>& decal)
+{
+    model_base* made = decal ? decal->dcast_model_base() : nullptr;
+    if (!made || m_sectors.count() == 0)
+        return false;
+    const _aabb3& decal_box = made->bounding_box;
+    bool attached = false;
+    for (u32 i = 0; i < m_sectors.count(); ++i) {
+        model_base* geometry = m_sectors.sectors()[i].model.get();
+        if (!geometry || geometry->kind() != model_kind::hierarchy || !boxes_overlap(geometry->bounding_box, decal_box))
+            continue;
+        const _aabb3 part = shrunk_overlap(geometry->bounding_box, decal_box);
+        model_base* node = smallest_node_containing(geometry, part, geometry_tree{});
+        if (node && static_cast<model_hierrarhy*>(node)->add_child(made))
+            attached = true;
+    }
+    if (attached)
+        made->kind_flags = u16(made->kind_flags | 0x9000);
+    return attached;
+}
 
 void crender::load_decals(const gtl::intrusive_ptr<vfs::ireader>& reader)
 {

@@ -15,6 +15,7 @@
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/flares.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/effects/r_water.h"
@@ -40,7 +41,7 @@
 #include "particles/particle_manager.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/system_ui.h"
-#include "uRender/front/wmark_server.h"
+#include "uRender/effects/wall_marks.h"
 
 namespace urender {
 
@@ -211,13 +212,6 @@ void console_quad(u32 width, u32 height, console_vertex (&out)[4])
 
 // ---- the scene -----------------------------------------------------------------
 
-void wmark_server::render(gather_context& context)
-{
-    (void)context;
-    if (rtx_server_pc* targets = rimpl.targets())
-        targets->gbuffer_wm_begin();
-}
-
 void crender::render_scene(gather_context& context)
 {
     rtx_server_pc& targets = *m_targets;
@@ -241,8 +235,11 @@ void crender::render_scene(gather_context& context)
         m_sky->render_sky(false);
     m_water->render_deffer();
     combiner.u_tsample_mode(false, 0);
-    if (m_wmarks)
-        m_wmarks->render(context);
+    {
+        threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
+        if (m_wmarks)
+            m_wmarks->render(context);
+    }
     targets.gbuffer_end();
     targets.render_ssao();
 
@@ -268,6 +265,8 @@ void crender::render_scene(gather_context& context)
     }
     rpass_bloom();
     targets.flares_begin();
+    if (flares::manager* flares = g_game ? g_game->flares : nullptr)
+        flares->render(engine.timing().delta());
     targets.flares_end();
     targets.post_begin();
     rpass_postprocess();

@@ -116,12 +116,15 @@ public:
         return false;
     }
     virtual void load_decals(const gtl::intrusive_ptr<vfs::ireader>& reader) { (void)reader; }
-    virtual void add_bulletmark(u16 material, const _vector& point, const _vector& normal, float size, bool blood,
-                                const gtl::weak_ptr<uobject>& target, u16 sector, float angle,
-                                const _vector& direction)
+    // A wall mark of atlas cell `frame`: on a static target (or none) at
+    // the world point, aligned to the target's grid when `aligned`; on a
+    // live dynamic target at the point in the space of its `bone`. Nothing
+    // without a level. Any thread.
+    virtual void add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
+                                const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra)
     {
-        (void)material, (void)point, (void)normal, (void)size, (void)blood, (void)target, (void)sector,
-            (void)angle, (void)direction;
+        (void)frame, (void)point, (void)normal, (void)size, (void)aligned, (void)target, (void)bone, (void)angle,
+            (void)extra;
     }
     // Draws the model into the screen rectangle (x, y, width, height) of
     // the UI; main thread, inside a frame.

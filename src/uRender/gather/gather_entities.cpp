@@ -150,8 +150,11 @@ void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
     // A water surface runs its render job, which hands the water renderer
     // its patch; hidden objects only cast shadows and show in reflections.
     if (primary && (flags & query_flag::render_job)) {
-        if (urender::r_water* water = urender::r_water::instance(); water && object->render_job)
+        if (urender::r_water* water = urender::r_water::instance(); water && object->render_job) {
+            // The job hands the renderer the surface's sector.
+            gather_context::refresh_sector(*entity);
             water->queue_job(*object);
+        }
         return;
     }
     if (primary && (flags & query_flag::ghost))

@@ -297,6 +297,16 @@ void model_skeleton::swap_control(model* other)
     if (!base || !is_skeleton_kind(base->kind()))
         return;
     auto* peer = static_cast<model_skeleton*>(base);
+    // The skins index the control's bones: a control of another skeleton
+    // would have them read past its bones.
+    const uskeleton::skeleton_value* mine = m_skeleton && m_skeleton->model ? m_skeleton->model->skeleton.get() : nullptr;
+    const uskeleton::skeleton_value* theirs =
+        peer->m_skeleton && peer->m_skeleton->model ? peer->m_skeleton->model->skeleton.get() : nullptr;
+    if (mine != theirs) {
+        rlog("! model '%s': no control exchange with '%s', a model of another skeleton", name().c_str(),
+             peer->name().c_str());
+        return;
+    }
     if (m_lod_count != 0 && peer->m_lod_count != 0) {
         m_lods[0]->swap_control(peer->m_lods[0].get());
         if (m_lods[1] != m_lods[0])

@@ -75,8 +75,4 @@ private:
     sun_sprite m_sprite;
 };
 
-class cenv_effect_lightning : public env_effect_base {
-public:
-    void render() override {}
-    cenv_effect_lightning* dcast_eff_lightning() override { return this; }
-};
+// cenv_effect_lightning: vEdiroz/game/env_lightning.h.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "uRender/front/server.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/env_effect.h"
 
 cenvironment* g_environment = nullptr;
@@ -36,6 +37,8 @@ void cenvironment::load()
         return;
     m_lightning = g_render->create_env_effect(effect_lightning);
     m_sun = g_render->create_env_effect(effect_sun);
+    if (cenv_effect_lightning* lightning = lightning_effect())
+        lightning->load_params(m_lightning_params);
 }
 
 void cenvironment::unload()
@@ -47,6 +50,15 @@ void cenvironment::unload()
 
 void cenvironment::on_frame()
 {
+    if (cenv_effect_lightning* lightning = lightning_effect()) {
+        _vector direction = {0, 1, 0, 0};
+        scene.lightning = lightning->on_frame(engine.timing().engine_time(), direction);
+        if (scene.lightning) {
+            scene.lightning_dir[0] = direction.x;
+            scene.lightning_dir[1] = direction.y;
+            scene.lightning_dir[2] = direction.z;
+        }
+    }
     cenv_effect_sun* sun = m_sun ? m_sun->dcast_eff_sun() : nullptr;
     if (!sun)
         return;
@@ -74,4 +86,16 @@ void cenvironment::set_sun_texture(const str_shared& name)
     char textures[300];
     std::snprintf(textures, sizeof(textures), "t_base=%s", name.c_str());
     urender::create_shader(m_sun_shader, "effects\\sun", textures, nullptr, urender::new_variation, "environment");
+}
+
+void cenvironment::set_lightning_params(const lightning_params& params)
+{
+    m_lightning_params = params;
+    if (cenv_effect_lightning* lightning = lightning_effect())
+        lightning->load_params(params);
+}
+
+cenv_effect_lightning* cenvironment::lightning_effect() const
+{
+    return m_lightning ? m_lightning->dcast_eff_lightning() : nullptr;
 }

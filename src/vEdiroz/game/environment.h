@@ -20,6 +20,7 @@
 #include "core/types.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/front/shader.h"
+#include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
 class u_archive;
@@ -57,7 +58,9 @@ public:
     // first load has the renderer make the two effects, unload lets them go.
     virtual void load();
     virtual void unload();
-    // Hands the sun sprite this frame's values.
+    // Hands the sun sprite this frame's values and ages the lightning
+    // strokes; while one lights the scene, `scene.lightning` is set with
+    // its direction.
     virtual void on_frame();
     virtual void on_serial() {}
 
@@ -68,6 +71,12 @@ public:
     // The sun sprite's texture: its "effects\sun" shader is made with it;
     // an empty name leaves the sun undrawn.
     void set_sun_texture(const str_shared& name);
+    // The lightning's parameters, handed to the effect now and at every
+    // load. Main thread.
+    void set_lightning_params(const lightning_params& params);
+    // The lightning effect that strokes are added to; null before the
+    // first load.
+    cenv_effect_lightning* lightning_effect() const;
 
     // The descriptor shown, the one blended to, and how far the blend is
     // (0 to 1).
@@ -90,6 +99,7 @@ private:
     env_effect_base* m_sun = nullptr;
     env_effect_base* m_lightning = nullptr;
     urender::shader_ptr m_sun_shader;
+    lightning_params m_lightning_params;
 };
 
 extern cenvironment* g_environment;

@@ -1,9 +1,10 @@
 #pragma once
 // game_material::library: the game materials, by 16-bit index.
 //
-// Only what the object model reads is here: the collision damage factors
-// and the names of the materials. library() is the installed library, or a
-// default one without materials until the world subsystem installs its own.
+// Only what the object model and the renderer read is here: the collision
+// damage factors, the names of the materials and the wall marks' atlas.
+// library() is the installed library, or a default one without materials
+// until the world subsystem installs its own.
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
@@ -43,6 +44,13 @@ public:
     }
     // The material names in library order.
     virtual void names(u_vector<str_shared>& out) const { (void)out; }
+    // The wall marks' atlas ("marks_texture") and the size of one of its
+    // cells in texels ("marks_frame_width", "marks_frame_height"). Until
+    // the world's library is installed: the atlas "effects\wallmarks" of
+    // 64 x 64 texel cells.
+    virtual str_shared marks_texture() const { return str_shared("effects\\wallmarks"); }
+    virtual float marks_frame_width() const { return 64.0f; }
+    virtual float marks_frame_height() const { return 64.0f; }
 
     static constexpr u16 no_material = 0xFFFF;
     static const char* default_material_name() { return "default"; }

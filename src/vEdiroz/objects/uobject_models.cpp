@@ -72,6 +72,9 @@ void uobject::swap_model(const str_shared& name)
     if (model)
         fresh->swap_control(model.get());
     model = fresh;
+    // A model of another skeleton keeps its own control (no exchange):
+    // it is bound to the object as a new model is.
+    on_create_model(model);
     refresh_scale();
     update_once();
 }

@@ -1,16 +1,21 @@
-// A skeleton instance in the real engine: an object of the running demo
-// level takes an instance of the demo model, plays "walk" through the object
-// model, and the engine's frames update it through the entity scheduler on
-// task-pool workers; its bones follow the motion's keys, the committed
-// skinning matrices are m2b followed by the bones, and the manager's leak
-// report names the model while the object still holds it and nothing once
-// it is let go. And a ragdoll's mixer plays the demo body's sequences on two
+// Skeleton instances in the real engine: the demo level's effect shows the
+// demo body, the renderer's skeletal model, walking from the start; an
+// object of the running level takes an instance of the demo model, plays
+// "walk" through the object model, and the engine's frames update it
+// through the entity scheduler on task-pool workers; its bones follow the
+// motion's keys, the committed skinning matrices are m2b followed by the
+// bones, the manager's leak report counts the object's hold, and the
+// instance goes once it is let go; swap_model keeps the animation on a
+// fresh instance and leaves a model of another skeleton its own control.
+// And a ragdoll's mixer plays the demo body's sequences on two
 // channels through the sequence player, after the level's prefetch left no
 // motion in flight; a save taken mid-fade loads into another ragdoll and
 // saves the same bytes again.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "animation/bone_math.h"
@@ -23,6 +28,7 @@
 #include "core/fs/storage.h"
 #include "core/fs/streaming.h"
 #include "../animation_fixtures.h"
+#include "physics_model_writer.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
@@ -40,8 +46,8 @@ namespace {
 
 class skeleton_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
-// The demo level's effect: an entity, registered, without a model while the
-// renderer makes none.
+// The demo level's effect: an entity, registered, showing the demo body,
+// which walks from the start.
 uobject* demo_effect()
 {
     return g_entities->e_find(str_shared("demo_effect")).get();
@@ -54,14 +60,98 @@ void expect_near(const matrix_43T& a, const matrix_43T& b, const char* what)
             EXPECT_NEAR(a.m[c][r], b.m[c][r], 1e-4f) << what << " [" << c << "][" << r << "]";
 }
 
-TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
+// The count of the model's leak line of a clean(false), 0 without one.
+int leaked(const char* model)
 {
+    support::log_capture log;
+    skeletons().clean(false);
+    const std::string prefix = std::string("model leaked: ") + model + " : ";
+    for (const std::string& line : support::log_capture::lines())
+        if (const size_t at = line.find(prefix); at != std::string::npos)
+            return std::atoi(line.c_str() + at + prefix.size());
+    return 0;
+}
+
+void start_demo_level()
+{
+    if (support::level_running())
+        return;
     console()->execute_deferred("map 000");
     ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
         << "the demo level did not start";
+}
+
+// Waits until the instance's player has played its one motion a while and
+// the bones of an update are there, then checks them against the motion's
+// keys at the motion's time, and the committed skin against them.
+void expect_bones_of_the_playing_motion(cskeleton& instance)
+{
+    const direct_player& player = *static_cast<direct_player*>(instance.is_animated());
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            return player.motion_count() == 1 && player.motion_at(0)->amount >= 1.0f &&
+                   player.motion_at(0)->time > 0.1f && instance.time() != cskeleton::no_stamp;
+        },
+        20000));
+    g_entities->wait_for_ser();
+
+    // The bones of the last update, from the keys of the motion's time then
+    // (the player does not advance between an update and its bones).
+    uskeleton::skeleton_value& definition = *instance.model->skeleton;
+    const uskeleton::blend& b = *player.motion_at(0);
+    uskeleton::bone_key keys[cskeleton::max_bones];
+    for (u32 i = 0; i < instance.bone_count(); ++i)
+        keys[i] = instance.bind_keys()[i];
+    const uskeleton::motion* m = resident_motion(definition, b.motion);
+    ASSERT_NE(m, nullptr);
+    uskeleton::calc_motion(keys, b.time, *m);
+    for (u16 bone : {u16(0), u16(3), u16(6)}) {
+        const uskeleton::bone_def& def = definition.bones[bone];
+        matrix_43T expected = uskeleton::local_43T(quat_normalised(keys[bone].q), keys[bone].t);
+        if (def.parent_id != uskeleton::no_id)
+            expected = uskeleton::mul_43T(expected, instance.bones()[def.parent_id].model);
+        expect_near(instance.bones()[bone].model, expected, "a bone of the motion");
+    }
+    instance.commit_renderstate();
+    for (u32 bone = 0; bone < instance.bone_count(); ++bone)
+        expect_near(instance.bones()[bone].render,
+                    uskeleton::mul_43T(definition.bones[bone].m2b, instance.bones()[bone].model), "skin");
+}
+
+TEST_F(skeleton_demo, the_demo_effect_walks_from_the_start_through_the_scheduler)
+{
+    start_demo_level();
     uobject* object = demo_effect();
     ASSERT_NE(object, nullptr);
-    ASSERT_EQ(object->model, nullptr);
+    ASSERT_NE(object->model, nullptr) << "the renderer made the skeletal model";
+    uskeleton::skeleton* bones = object->skeleton();
+    ASSERT_NE(bones, nullptr);
+    cskeleton* instance = bones->is_cskeleton();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->is_animated(), nullptr) << "the object made its player";
+    EXPECT_EQ(instance->owner.get(), object);
+    const direct_player& player = *static_cast<direct_player*>(instance->is_animated());
+    ASSERT_TRUE(support::frames_until([&] { return player.motion_count() == 1; }, 20000))
+        << "the start-up motion was played";
+    EXPECT_EQ(player.motion_at(0)->motion, instance->model->skeleton->motions->find(str_shared("walk")));
+    EXPECT_EQ(player.motion_at(0)->flags & uskeleton::blend::flag_looped, 0) << "one cycle, not looped";
+    expect_bones_of_the_playing_motion(*instance);
+    ASSERT_TRUE(support::frames_until([&] { return player.at_rest(); }, 20000)) << "the cycle ends";
+    EXPECT_FLOAT_EQ(player.motion_at(0)->time, player.motion_at(0)->length) << "its last frame held";
+}
+
+TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
+{
+    start_demo_level();
+    uobject* object = demo_effect();
+    ASSERT_NE(object, nullptr);
+    // The level's model goes; the test's own instance of the demo body
+    // takes its place.
+    object->on_delete_model();
+    object->model = nullptr;
+    support::frames(2);  // the renderer lets its instance go
+    const int before = leaked("demo_body");
+    ASSERT_EQ(animation_test::demo_body_model::live.load(), 0);
 
     object->model = new animation_test::demo_body_model;
     object->on_create_model();
@@ -73,49 +163,54 @@ TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)
     ASSERT_NE(object->play_motion_ex(walk, 0xFFFF, 0, 0, vs::looped_as_motion, {}, 0), nullptr);
     object->apply_update_type();
     EXPECT_EQ(instance->mode & uskeleton::skeleton::mode_update_mask, uskeleton::skeleton::mode_scheduled);
+    expect_bones_of_the_playing_motion(*instance);
 
-    // Frames until the walk has played a while and the bones of an update
-    // are there; each frame's bones are computed before its commit.
-    const direct_player& player = *static_cast<direct_player*>(instance->is_animated());
-    ASSERT_TRUE(support::frames_until(
-        [&] { return player.motion_count() == 1 && player.motion_at(0)->amount >= 1.0f && instance->time() != cskeleton::no_stamp; },
-        20000));
-    g_entities->wait_for_ser();
-
-    // The bones of the last update, from the keys of the walk's time then
-    // (the player does not advance between an update and its bones).
-    const uskeleton::blend& b = *player.motion_at(0);
-    uskeleton::bone_key keys[cskeleton::max_bones];
-    for (u32 i = 0; i < instance->bone_count(); ++i)
-        keys[i] = instance->bind_keys()[i];
-    const uskeleton::motion* m = resident_motion(definition, walk);
-    ASSERT_NE(m, nullptr);
-    uskeleton::calc_motion(keys, b.time, *m);
-    for (u16 bone : {u16(0), u16(3), u16(6)}) {
-        const uskeleton::bone_def& def = definition.bones[bone];
-        matrix_43T expected = uskeleton::local_43T(quat_normalised(keys[bone].q), keys[bone].t);
-        if (def.parent_id != uskeleton::no_id)
-            expected = uskeleton::mul_43T(expected, instance->bones()[def.parent_id].model);
-        expect_near(instance->bones()[bone].model, expected, "a bone of walk");
-    }
-    instance->commit_renderstate();
-    for (u32 bone = 0; bone < instance->bone_count(); ++bone)
-        expect_near(instance->bones()[bone].render,
-                    uskeleton::mul_43T(definition.bones[bone].m2b, instance->bones()[bone].model), "skin");
-
-    {
-        support::log_capture log;
-        skeletons().clean(false);
-        EXPECT_TRUE(log.has("model leaked: demo_body : 2")) << "the object holds it";
-    }
+    EXPECT_GT(leaked("demo_body"), before) << "the object holds it";
     object->on_delete_model();
     object->apply_update_type();
-    support::frames(2);
+    EXPECT_TRUE(support::frames_until([] { return animation_test::demo_body_model::live.load() == 0; }, 2000))
+        << "let go, the instance goes";
+}
+
+// swap_model takes the control (player, motions, owner) over to a fresh
+// instance of the same model; a model of another skeleton keeps its own
+// control, bound to the object, since the skins index their own bones.
+TEST_F(skeleton_demo, a_swapped_model_keeps_the_animation_and_another_skeleton_keeps_its_control)
+{
+    start_demo_level();
+    uobject* object = demo_effect();
+    ASSERT_NE(object, nullptr);
+    object->replace_model(str_shared("demo_body"));
+    ASSERT_NE(object->skeleton(), nullptr);
+    uskeleton::skeleton* control = object->skeleton();
+    const direct_player* player = static_cast<direct_player*>(control->is_animated());
+    ASSERT_NE(player, nullptr);
+    const uskeleton::motion_id walk = control->model->skeleton->motions->find(str_shared("walk"));
+    ASSERT_NE(object->play_motion_ex(walk, 1, 0, 0, vs::looped_as_motion, {}, 0), nullptr);
+    const u32 playing = player->motion_count();
+    const urender::model* old = object->model.get();
+
+    object->swap_model(str_shared("demo_body"));
+    EXPECT_NE(object->model.get(), old) << "a fresh instance";
+    EXPECT_EQ(object->skeleton(), control) << "the control went along";
+    EXPECT_EQ(control->is_animated(), player);
+    EXPECT_EQ(player->motion_count(), playing);
+    EXPECT_EQ(control->owner.get(), object);
+    support::frames(3);
+
     {
         support::log_capture log;
-        skeletons().clean(false);
-        EXPECT_FALSE(log.has("leaked")) << "let go: dropped without a report";
+        object->swap_model(str_shared(vfx::demo_ragdoll_model));
+        EXPECT_TRUE(log.has("no control exchange with 'demo_body', a model of another skeleton"));
     }
+    ASSERT_NE(object->skeleton(), nullptr);
+    cskeleton* own = object->skeleton()->is_cskeleton();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, control);
+    EXPECT_EQ(own->bone_count(), 15u) << "the ragdoll's own skeleton";
+    EXPECT_EQ(own->owner.get(), object) << "bound as a new model";
+    EXPECT_NE(own->is_animated(), nullptr);
+    support::frames(3);  // drawn and updated with its own bones
 }
 
 // Counts the ends a channel reports.
@@ -165,10 +260,7 @@ struct demo_ragdoll {
 
 TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loads_back)
 {
-    if (!support::level_running()) {
-        console()->execute_deferred("map 000");
-        ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000));
-    }
+    start_demo_level();
     // The level's prefetch was awaited: nothing in flight.
     EXPECT_TRUE(g_streamer->empty());
     for (const auto& entry : skeletons().skeletons())

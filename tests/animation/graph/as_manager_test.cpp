@@ -9,6 +9,7 @@
 
 #include "animation/animation_fixtures.h"
 #include "animation/cskeleton.h"
+#include "animation/graph/as_kinds.h"
 #include "animation/graph/as_redirector.h"
 #include "animation/graph/as_static_motion.h"
 #include "animation/graph_runner.h"
@@ -36,7 +37,7 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     as::state* root = skeletons().create_script_def(skeleton, model, false);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(skeletons().create_script_def(skeleton, model, false), root);
-    ASSERT_EQ(root->blocks().size(), 36u) << "every kind, then a chooser of three motions";
+    ASSERT_EQ(root->blocks().size(), 46u) << "every kind, a chooser of three motions, three blenders";
     for (u32 i = 0; i < 32; ++i)
         EXPECT_EQ(root->blocks()[i]->block_clsid(), vfx::block_type_id(vfx::anim_block_kinds()[i]));
     as::state* nested = root->start_block()->dcast_state();
@@ -66,6 +67,48 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     EXPECT_EQ(skeletons().scripts()[0].as_models[0], skeleton->name);
     skeletons().mpf_clear_as_models();
     EXPECT_EQ(skeletons().scripts()[0].as_models.size(), 0u);
+}
+
+// The demo script's blenders, bound to the demo skeleton, each run by
+// itself: the parameter blender follows "speed", the filter and the IK
+// blender give a pose.
+TEST_F(demo_script, its_blenders_bind_to_the_skeleton_and_play)
+{
+    const gtl::intrusive_ptr<vfs::ireader> none;
+    const auto model = skeletons().create_model_def(str_shared("demo_body"), none, 1);
+    ASSERT_NE(model, nullptr);
+    as::state* root = skeletons().create_script_def(model->skeleton, model, false);
+    ASSERT_NE(root, nullptr);
+    auto* speeds = static_cast<as::blender_block*>(root->blocks()[vfx::demo_blender_block]);
+    ASSERT_NE(speeds->dcast_blender_block(), nullptr);
+    const auto* filter = static_cast<const as::bone_filter*>(root->blocks()[vfx::demo_bone_filter_block]);
+    EXPECT_TRUE(filter->attachments.test(1) && filter->attachments.test(2));
+    EXPECT_EQ(filter->attachments.count(), 2u);
+    const auto* legs = static_cast<const as::IK_blender_block*>(root->blocks()[vfx::demo_ik_blender_block]);
+    ASSERT_EQ(legs->ik_locks_ex.size(), 2u);
+    EXPECT_EQ(legs->ik_locks_ex[1].chain, 1u);
+
+    scripted_control::params values;
+    ASSERT_TRUE(values.resize(2));
+    values[0] = uskeleton::variant::number(1.5f);
+    for (as::block_data* block : {static_cast<as::block_data*>(speeds), root->blocks()[vfx::demo_bone_filter_block],
+                                  root->blocks()[vfx::demo_ik_blender_block]}) {
+        graph_runner runner(block, model->skeleton, model);
+        runner.init_params(&values);
+        runner.start();
+        ASSERT_TRUE(runner.step(100));
+        uskeleton::motion_key keys[128];
+        u32 count = 0;
+        as::bone_mask mask;
+        EXPECT_TRUE(runner.evaluate(keys, count, mask));
+        EXPECT_EQ(count, model->skeleton->bones.size());
+        if (block != speeds)
+            continue;
+        const auto& blend = as::blender_block::record(runner.root_data());
+        EXPECT_EQ(blend.index_a, 1u);
+        EXPECT_FLOAT_EQ(blend.weight_a, 0.5f);
+        EXPECT_FLOAT_EQ(blend.weight_b, 0.5f);
+    }
 }
 
 // The demo script's chooser of three motions run by itself on an instance

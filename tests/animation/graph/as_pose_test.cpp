@@ -167,18 +167,6 @@ TEST_F(as_pose, blends_of_three_and_four_go_from_the_heaviest_input)
 
 // ---- IK locks ----------------------------------------------------------------------
 
-// Model matrices of every bone from local keys, parents first.
-std::vector<_matrix> model_of(const posed_skeleton& pose)
-{
-    std::vector<_matrix> out(pose.count);
-    for (u32 b = 0; b < pose.count; ++b) {
-        const _matrix local = object_math::key_matrix(pose.keys[b].rotation, pose.keys[b].position);
-        const u8 up = pose.tables.parents[b];
-        out[b] = up == 255 ? local : object_math::product(local, out[up]);
-    }
-    return out;
-}
-
 TEST_F(as_pose, locks_recorded_before_a_layer_bring_the_foot_back_after_it)
 {
     constexpr u32 foot = 5;

@@ -232,6 +232,61 @@ private:
     }
 };
 
+// A probe that also answers its times, takes total times and says how it
+// was pre-updated and updated (the blenders' tests).
+class timed_probe : public probe {
+public:
+    bool pre_update(as::runtime_data*& rd, u32 from, u32& to, u32 flags, int* ended,
+                    as::pre_update_context& context) override
+    {
+        ++pre_updates;
+        return probe::pre_update(rd, from, to, flags, ended, context);
+    }
+    bool update(as::runtime_data*& rd, u32 from, u32 to, as::update_context& context, int* ended) override
+    {
+        last_delta = context.delta_time;
+        heard_events = context.events != nullptr;
+        return probe::update(rd, from, to, context, ended);
+    }
+    bool total_time_f(const as::runtime_data*, const as::calc_context&, float& out) const override
+    {
+        if (total < 0)
+            return false;
+        out = total;
+        return true;
+    }
+    bool length(const as::runtime_data* rd, const as::calc_context& context, float& out) const override
+    {
+        return total_time_f(rd, context, out);
+    }
+    bool set_total_time_f(as::runtime_data*, const as::calc_context&, float value) const override
+    {
+        total_set = value;
+        return true;
+    }
+    bool check_progress(const as::runtime_data*, float, u32 time, const as::calc_context&, u32& out) const override
+    {
+        out = time + moment_after;
+        return true;
+    }
+
+    bool looped(const as::runtime_data*, const as::calc_context&, int& out) const override
+    {
+        if (loops < 0)
+            return false;
+        out = loops;
+        return true;
+    }
+
+    float total = -1;
+    int loops = -1;
+    u32 moment_after = 0;
+    mutable float total_set = -1;
+    u32 pre_updates = 0;
+    u32 last_delta = 0xFFFFFFFFu;
+    bool heard_events = false;
+};
+
 // An object on a navigation ground that is flat everywhere (or nowhere):
 // with `navigates` each check reaches its point and counts itself.
 class walker : public uobject {

@@ -18,6 +18,7 @@
 #include "motion_writer.h"
 #include "skeleton_writer.h"
 #include "animation/animation_fixtures.h"
+#include "vEdiroz/objects/object_math.h"
 
 namespace pose_test {
 
@@ -206,6 +207,19 @@ public:
     u32 count = 0;
     as::bone_mask mask;
 };
+
+// Model matrices of every bone from the evaluated local keys, parents
+// first.
+inline std::vector<_matrix> model_of(const posed_skeleton& pose)
+{
+    std::vector<_matrix> out(pose.count);
+    for (u32 b = 0; b < pose.count; ++b) {
+        const _matrix local = object_math::key_matrix(pose.keys[b].rotation, pose.keys[b].position);
+        const u8 up = pose.tables.parents[b];
+        out[b] = up == 255 ? local : object_math::product(local, out[up]);
+    }
+    return out;
+}
 
 // ---- the reference, in doubles ----
 

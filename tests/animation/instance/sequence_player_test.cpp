@@ -336,4 +336,41 @@ TEST_F(sequence_player, load_a_save_taken_mid_fade_and_save_it_again_byte_for_by
     EXPECT_TRUE(log.has("33 blends, at most 32"));
 }
 
+// A save taken while nothing plays loads and, however many updates pass,
+// saves the same bytes: an idle player keeps no time of its last update
+// (the time since it would change with every update, and a game loaded
+// and saved again would differ).
+TEST_F(sequence_player, an_idle_player_saves_the_same_bytes_whatever_updates_pass)
+{
+    const auto saved = [](cskeleton* of) {
+        gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+        {
+            u_archive_ptr out = create_u_archive_stream(storage, 0);
+            player(of).save_active(*out);
+        }
+        return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+    };
+    run(100);
+    const std::vector<u8> idle = saved(instance);
+    player().blend_play(0, seq("idle"), {}, 1.0f, -1.0f);
+    run(300);
+    EXPECT_NE(saved(instance), idle) << "a blend plays";
+    player().blend_fade(0, 1000.0f, false);
+    run(100);
+    EXPECT_EQ(motions(instance).motion_count(), 0u);
+    EXPECT_EQ(saved(instance), idle) << "idle again";
+    run(500);
+    EXPECT_EQ(saved(instance), idle) << "updates of an idle player change nothing";
+
+    cskeleton* other = make_instance();
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(idle.data(), s32(idle.size()))));
+        player(other).load_active(*in, 30);
+    }
+    clock.advance(50);
+    player(other).update_state(values);
+    EXPECT_EQ(saved(other), idle) << "loaded and updated";
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
+#include "animation/graph/as_blender_math.h"
 #include "animation/skeleton_manager_impl.h"
 #include "animation/time_tag.h"
 #include "core/archive/u_archive.h"
@@ -27,6 +28,7 @@
 #include "support/test_clock.h"
 #include "uRender/models/load_params.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -561,6 +563,179 @@ TEST_F(skeleton_instance, show_bind_transforms_that_m2b_undoes_and_locators_on_t
     }
     EXPECT_FLOAT_EQ(instance->dbg_bind_transform(u16(500)).c.x, 0.0f) << "no such bone: the identity";
     EXPECT_EQ(skeletons().load_state(nullptr, 0), nullptr);
+}
+
+TEST_F(skeleton_instance, a_player_at_rest_keeps_no_update_time_and_saves_alike)
+{
+    const auto saved = [this] {
+        gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+        {
+            u_archive_ptr out = create_u_archive_stream(storage, 0x34);
+            player().save_active(*out);
+        }
+        return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+    };
+    ASSERT_NE(player().i_play_motion(layer, whole, motion("walk"), 1000, 1000, 1, false, false, {}, nullptr, 1, false),
+              nullptr);
+    EXPECT_FALSE(player().at_rest()) << "its time runs";
+    for (u32 i = 0; i < 12; ++i) {
+        clock.advance(100);
+        player().update_tracks();
+    }
+    EXPECT_TRUE(player().at_rest()) << "played once: the last frame held";
+    const std::vector<u8> held = saved();
+    clock.advance(100);
+    player().update_tracks();
+    EXPECT_EQ(saved(), held) << "updates at rest change nothing";
+    player().fade_motion(layer, whole, 5, 0, 0);
+    EXPECT_FALSE(player().at_rest()) << "fading";
+}
+
+// ---- root movement of the direct player -----------------------------------------
+
+uskeleton::motion_key key_of(float angle_y, float x, float z)
+{
+    uskeleton::motion_key k;
+    k.rotation = {0, std::sin(angle_y / 2), 0, std::cos(angle_y / 2)};
+    k.position = {x, 0, z, 0};
+    return k;
+}
+
+struct accumulate_case {
+    const char* what;
+    std::vector<uskeleton::movement_element> elements;
+    float angle_y, x, z;
+};
+
+TEST(movement_accumulation, blends_the_deltas_of_the_moving_motions)
+{
+    const float quarter = 1.5707964f;
+    const std::vector<accumulate_case> cases = {
+        {"none: the identity", {}, 0, 0, 0},
+        {"one: its delta", {{key_of(quarter, 1, 2), 0.3f, false}}, quarter, 1, 2},
+        {"two of equal weight: halfway",
+         {{key_of(0, 0, 1), 0.5f, false}, {key_of(quarter, 2, 3), 0.5f, false}}, quarter / 2, 1, 2},
+        {"two weighing almost nothing: the first",
+         {{key_of(0, 0, 1), 0.0002f, false}, {key_of(quarter, 2, 3), 0.0002f, false}}, 0, 0, 1},
+        {"a plain pair and an additive layer at half weight",
+         {{key_of(0, 0, 2), 1.0f, false}, {key_of(quarter, 0, 2), 0.5f, true}, {key_of(0, 0, 4), 1.0f, false}},
+         quarter / 2, 0, 4},
+    };
+    for (const accumulate_case& c : cases) {
+        std::vector<uskeleton::movement_element> e = c.elements;
+        uskeleton::motion_key out;
+        uskeleton::movement_accumulate(e.data(), u32(e.size()), out);
+        const uskeleton::motion_key want = key_of(c.angle_y, c.x, c.z);
+        EXPECT_NEAR(std::fabs(quat_dot(out.rotation, want.rotation)), 1.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(out.position.x, want.position.x, 1e-4f) << c.what;
+        EXPECT_NEAR(out.position.z, want.position.z, 1e-4f) << c.what;
+    }
+}
+
+// The demo walk taken as a motion that carries movement (its root block
+// moves 1.4 m forward over its one-second cycle).
+class moving_walk : public skeleton_instance {
+protected:
+    moving_walk()
+    {
+        walk = resident_motion(definition(), motion("walk"));
+        if (walk) {
+            saved_flags = walk->flags;
+            walk->flags |= uskeleton::motion::flag_xform;
+        }
+    }
+    ~moving_walk() override
+    {
+        if (walk)
+            walk->flags = saved_flags;
+    }
+    // The root block's forward position at `t` seconds of the cycle.
+    float forward_at(float t)
+    {
+        _quat q;
+        _vector p;
+        as::bone_motion_blend_movement(q, p, t, *walk, true, false);
+        return p.z;
+    }
+    // Moves the clock and takes the step's movement.
+    // (The engine's clock moves at most 200 ms a frame.)
+    bool step(u32 ms, uskeleton::motion_key& key, uskeleton::move_ideal& ideal)
+    {
+        for (; ms > 100; ms -= 100)
+            clock.advance(100);
+        clock.advance(ms);
+        return player().movement_update(key, ideal);
+    }
+
+    uskeleton::motion* walk = nullptr;
+    u16 saved_flags = 0;
+};
+
+TEST_F(moving_walk, each_step_gives_the_movement_since_the_last_and_a_wrap_goes_on_forward)
+{
+    ASSERT_NE(walk, nullptr);
+    uskeleton::motion_key key;
+    uskeleton::move_ideal ideal;
+    EXPECT_FALSE(step(1, key, ideal)) << "nothing moves";
+    ASSERT_NE(play("walk"), nullptr);
+    ASSERT_TRUE(step(1, key, ideal));  // the player's clock starts
+    const uskeleton::blend& played = *player().motion_at(0);
+    ASSERT_TRUE(step(300, key, ideal));
+    const float t1 = played.time;
+    EXPECT_NEAR(key.position.z, forward_at(t1), 1e-4f) << "the first step: the whole root key";
+    EXPECT_NE(ideal.flags & uskeleton::move_ideal::current_key_given, 0u);
+    ASSERT_TRUE(step(300, key, ideal));
+    const float t2 = played.time;
+    EXPECT_NEAR(key.position.z, forward_at(t2) - forward_at(t1), 1e-4f) << "then the change only";
+    ASSERT_TRUE(step(500, key, ideal));
+    EXPECT_LT(played.time, t2) << "wrapped";
+    // The rest of the cycle and the start of the next: about 0.9 m (a
+    // cycle is measured to its last frame).
+    EXPECT_GT(key.position.z, 0.75f) << "on forward, not back by a cycle";
+    EXPECT_LT(key.position.z, 1.0f);
+    player().fade_motion(layer, whole, 1000, 0, 0);
+    EXPECT_FALSE(step(10, key, ideal));
+}
+
+TEST_F(moving_walk, a_live_position_target_starts_the_ideal_move_once)
+{
+    ASSERT_NE(walk, nullptr);
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    owner->xform = m4f_identity;
+    owner->xform.c = {5, 0, 0, 1};
+    instance->owner = owner;
+    gtl::intrusive_ptr<uobject> target(new uobject);
+    target->xform = m4f_identity;
+    target->xform.c = {5, 0, 10, 1};
+    uskeleton::variant at;
+    at.assign(gtl::weak_ptr<uobject>(target));
+
+    ASSERT_NE(play("walk"), nullptr);
+    uskeleton::motion_key key;
+    uskeleton::move_ideal ideal;
+    ASSERT_TRUE(step(1, key, ideal));
+    ASSERT_TRUE(step(250, key, ideal));
+    const u32 started = engine.timing().engine_time();
+    player().move_ideal_params(at, {}, {});
+    ASSERT_TRUE(step(100, key, ideal));
+    EXPECT_EQ(ideal.reserved, started) << "the start time";
+    EXPECT_NEAR(ideal.key0.position.x, 5.0f, 1e-5f) << "key 0: the owner's placement";
+    EXPECT_NEAR(ideal.key1.position.z, forward_at(0.25f), 1e-4f) << "key 1: the movement done at the start";
+    EXPECT_NEAR(ideal.correction.position.z, forward_at(29.0f / 30) - forward_at(0.25f), 2e-3f)
+        << "key 5: on to the end";
+    EXPECT_NEAR(ideal.target_position.z, 10.0f, 1e-5f);
+    EXPECT_NEAR(ideal.target_rotation.w, 1.0f, 1e-5f) << "no rotation target: the identity";
+    EXPECT_EQ(ideal.flags & 0x0Fu, uskeleton::move_ideal::target_position_given | uskeleton::move_ideal::toward_end |
+                                        uskeleton::move_ideal::correct_by_key);
+    EXPECT_NEAR(ideal.time, 0.35f, 1e-3f) << "progress";
+
+    player().move_ideal_params(at, {}, {});
+    ASSERT_TRUE(step(100, key, ideal));
+    EXPECT_EQ(ideal.reserved, started) << "the same target does not restart the move";
+    target.reset();
+    ASSERT_TRUE(step(100, key, ideal));
+    EXPECT_EQ(ideal.flags & 0x3u, 0u) << "a dead target gives no target";
+    instance->owner.reset();
 }
 
 } // namespace

@@ -14,13 +14,8 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/objects/uobject.h"
 
-// The demo content with the demo ragdoll in the level.
-inline bool write_demo_with_ragdoll(const std::string& root)
-{
-    return support::write_packed_demo_content_with(root, {vfx::demo_ragdoll_entity()});
-}
-
-class physics_demo : public support::demo_engine<&write_demo_with_ragdoll> {};
+// The demo content; its level holds the demo ragdoll.
+class physics_demo : public support::demo_engine<&support::write_packed_demo_content> {};
 
 namespace physics_test {
 

@@ -286,7 +286,7 @@ TEST_F(renderer_frame, a_captured_context_resets_on_the_next_frame_with_a_level_
     EXPECT_EQ(device.scene_ends, 3);
 }
 
-TEST_F(renderer_frame, level_frames_without_a_sector_draw_nothing_and_count_the_warm_up_down)
+TEST_F(renderer_frame, level_frames_count_the_warm_up_down_and_without_a_sector_draw_nothing)
 {
     ASSERT_TRUE(rimpl.create());
     frame_level level;
@@ -299,8 +299,10 @@ TEST_F(renderer_frame, level_frames_without_a_sector_draw_nothing_and_count_the_
     EXPECT_EQ(device.scene_begins, 0);
     EXPECT_TRUE(device.captures.empty()) << "deferred work waits for a drawn frame";
     r_flags |= r_flags_no_sector;
+    engine.warmup[0] = 2;
     rimpl.render(0);
     EXPECT_EQ(device.captures.size(), 1u);
+    EXPECT_EQ(engine.warmup[0], 1u) << "a drawn frame counts too";
 }
 
 TEST_F(renderer_frame, the_loader_frame_draws_on_the_device_whatever_the_level)

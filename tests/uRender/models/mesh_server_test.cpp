@@ -408,9 +408,8 @@ class level_render_test : public mesh_server_test {
 protected:
     void write_level(const std::vector<std::string>& prefetch, bool layout, const vfx::bytes& geometry_override = {})
     {
-        const vfx::level_geometry floor = vfx::floor_geometry(4.0f);
         vfx::geometry_layout where;
-        m_geometry = vfx::geometry_bytes(floor, &where);
+        m_geometry = vfx::geometry_bytes(vfx::demo_level_geometry(), &where);
         const std::string pf = vfx::prefetch_text(prefetch, layout ? &where : nullptr);
         vfx::chunk_file level;
         for (const auto& [id, data] : vfx::demo_level_render_chunks())
@@ -441,13 +440,15 @@ TEST_F(level_render_test, bring_in_the_geometry_by_both_paths)
         load_level();
         const urender::mesh_ptr& level = server().level_mesh();
         ASSERT_TRUE(level) << layout;
-        EXPECT_EQ(level->vertex_count, 4u);
-        EXPECT_EQ(level->triangle_count, 2u);
-        EXPECT_EQ(0, std::memcmp(server().vertex_bytes() + level->first_vertex * 32, m_geometry.data() + 8, 4 * 32));
-        EXPECT_EQ(0, std::memcmp(server().index_bytes() + level->first_index * 2, m_geometry.data() + 8 + 128 + 8, 12));
-        ASSERT_EQ(server().static_model_count(), 1u);
+        // The demo level's two floors.
+        EXPECT_EQ(level->vertex_count, 8u);
+        EXPECT_EQ(level->triangle_count, 4u);
+        EXPECT_EQ(0, std::memcmp(server().vertex_bytes() + level->first_vertex * 32, m_geometry.data() + 8, 8 * 32));
+        EXPECT_EQ(0, std::memcmp(server().index_bytes() + level->first_index * 2, m_geometry.data() + 8 + 256 + 8, 24));
+        ASSERT_EQ(server().static_model_count(), 2u);
         EXPECT_EQ(server().static_model(0)->get_f_count(), 2u);
-        EXPECT_EQ(server().level_material_count(), 1u);
+        EXPECT_EQ(server().static_model(1)->get_f_count(), 2u);
+        EXPECT_EQ(server().level_material_count(), 2u);
         EXPECT_FALSE(log.has("does not match its layout"));
         server().unload();
     }

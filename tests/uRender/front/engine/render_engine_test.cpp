@@ -4,13 +4,15 @@
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
 // stand, a cloth drawn once its cloth shell feeds it, the sun sprite
-// drawn by the forward pass, and a pool mirroring the crates.
+// drawn by the forward pass, a pool mirroring the crates, and wall marks
+// drawn, limited and aged.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/cskeleton.h"
@@ -23,6 +25,7 @@
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "uRender/effects/r_water.h"
+#include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/front/render_settings.h"
@@ -60,15 +63,16 @@ vfx::entity_fields test_cloth()
 }
 
 // A pool between the crates' camera and the row: its surface, the top of
-// its box, 1 cm above the floor, from 2.25 m to 7.75 m ahead.
+// its box, 1 cm above the floor, from 4 m to 7.75 m ahead (the wall-mark
+// test's first mark lies nearer).
 constexpr u16 test_pool_id = 301;
-constexpr float test_pool_position[3] = {0, -0.49f, 5};
+constexpr float test_pool_position[3] = {0, -0.49f, 5.875f};
 constexpr float test_pool_surface = 0.01f;
 
 vfx::entity_fields test_pool()
 {
     vfx::restrictor_fields box;
-    box.shapes = {vfx::restrictor_shape{.type = 1, .half_size = {5, 0.5f, 2.75f}}};
+    box.shapes = {vfx::restrictor_shape{.type = 1, .half_size = {5, 0.5f, 1.875f}}};
     return vfx::water_zone_entity(test_pool_id, "test_pool", test_pool_position, box, {});
 }
 
@@ -76,7 +80,7 @@ vfx::entity_fields test_pool()
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content_with(root, {test_cloth(), vfx::demo_ragdoll_entity(), test_pool()}) &&
+    return support::write_packed_demo_content_with(root, {test_cloth(), test_pool()}) &&
            vfx::write_demo_shaders(root);
 }
 
@@ -415,6 +419,79 @@ TEST_F(render_engine, a_pool_masks_its_surface_and_shows_the_crates_mirrored_in_
     EXPECT_GE(urender::r_water::instance()->count(), 1u) << "still registered";
     EXPECT_FALSE(shows_colour(mirrored, colour)) << "without reflection no crate below the water";
     pool->water.params.reflectgeom = true;
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+// Restores the wall-mark variables a test changes.
+struct wmark_settings {
+    float lifetime = urender::r_wmark_lifetime;
+    float fade_hidden = urender::r_wmark_fade_hidden;
+    ~wmark_settings()
+    {
+        urender::r_wmark_lifetime = lifetime;
+        urender::r_wmark_fade_hidden = fade_hidden;
+    }
+};
+
+bool dark(const u8 (&rgba)[4]) { return rgba[0] < 40 && rgba[1] < 40 && rgba[2] < 40; }
+
+TEST_F(render_engine, wall_marks_show_on_the_floor_stop_at_their_limit_and_age_away_out_of_sight)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    urender::wmark_server* marks = rimpl.wall_marks();
+    ASSERT_NE(marks, nullptr) << "made with the level's render data";
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    wmark_settings keep;
+    // Short lives, so that the ageing is seen within a few dozen frames.
+    urender::r_wmark_lifetime = 5;
+    urender::r_wmark_fade_hidden = 2;
+    const gtl::weak_ptr<uobject> floor;
+    const _vector up = {0, 1, 0, 0};
+
+    // One aligned mark ahead on the floor: its square's middle is the dark
+    // hole of the atlas's first cell.
+    const _vector middle = {0.25f, 2 * urender::r_wmark_geom_shift, 3.25f, 1};
+    support::frames(2);
+    u8 before[4] = {};
+    ASSERT_TRUE(colour_at(middle, before)) << "the spot stands in view";
+    ASSERT_FALSE(dark(before));
+    g_render->add_bulletmark(0, {0.1f, 0, 3.1f, 1}, up, 0.5f, true, floor, 0xFFFF, 0.26f, {0, 0, 0, 0});
+    ASSERT_EQ(marks->static_count(), 1u);
+    EXPECT_TRUE(support::frames_until([&] {
+        u8 rgba[4] = {};
+        return colour_at(middle, rgba) && dark(rgba);
+    }, 20)) << "the mark darkens the floor's colour";
+
+    // 600 hits over the floor from four threads, as bullet jobs report them.
+    std::vector<std::thread> workers;
+    for (u32 t = 0; t < 4; ++t)
+        workers.emplace_back([t, &floor, &up] {
+            for (u32 i = 0; i < 150; ++i) {
+                const float x = -15.0f + float(i % 30) + 0.25f * float(t);
+                const float z = 5.0f + float(i / 30) * 5.0f + 0.5f * float(t);
+                g_render->add_bulletmark(0, {x, 0, z, 1}, up, 0.1f, false, floor, 0xFFFF, 0.26f, {0, 0, 0, 0});
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    const u32 count = marks->static_count();
+    EXPECT_LE(count, u32(urender::r_wmark_limit) + 1);
+    EXPECT_GT(count, 400u) << "spread out, few overlap";
+
+    // Turned away, every mark is out of sight: all die after the lifetime
+    // over the hidden rate and the crowding, in engine time.
+    _matrix behind = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {0, 1, -1, 1}};
+    camera.view_matrix = urender::inverse(behind);
+    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    const double start = engine.timing().game_seconds();
+    ASSERT_TRUE(support::frames_until([marks] { return marks->static_count() == 0; }, 5000));
+    const double spent = engine.timing().game_seconds() - start;
+    const double crowding = 1 + 2.0 * double(count) / double(urender::r_wmark_limit);
+    EXPECT_GE(spent, 5.0 / 2.0 / crowding - 0.01);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }

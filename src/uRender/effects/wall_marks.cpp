@@ -1,0 +1,605 @@
+// The wall marks: adding the three kinds, ageing, culling and the pass.
+
+#include "uRender/effects/wall_marks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+#include "animation/cskeleton.h"
+#include "animation/model_value.h"
+#include "animation/skeleton_value.h"
+#include "core/math/urandom.h"
+#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/matrix4.h"
+#include "uRender/backend/rshader.h"
+#include "uRender/backend/texture_server.h"
+#include "uRender/effects/effect_vertex.h"
+#include "uRender/front/crender.h"
+#include "uRender/gather/gather_context.h"
+#include "uRender/targets/rtx_server_pc.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/game_material.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/object_kinds/uobject_static.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace urender {
+
+float r_wmark_fade_visible = 0.1f;
+float r_wmark_fade_hidden = 1.0f;
+float r_wmark_lifetime = 90.0f;
+s32 r_wmark_rlimit = 256;
+s32 r_wmark_limit = 512;
+s32 r_wmark_dynamic_limit = 512;
+float r_wmark_geom_shift = 0.0045f;
+float r_wmark_zshift = 0.0000625f;
+
+namespace {
+
+constexpr u8 variable_flags = uconsole::command::flag_enabled;
+uconsole::cmd_float s_fade_visible("r_wmark_fade_visible", variable_flags, &r_wmark_fade_visible, 0.01f, 1.0f);
+uconsole::cmd_float s_fade_hidden("r_wmark_fade_hidden", variable_flags, &r_wmark_fade_hidden, 0.01f, 2.0f);
+uconsole::cmd_float s_lifetime("r_wmark_lifetime", variable_flags, &r_wmark_lifetime, 5.0f, 300.0f);
+uconsole::cmd_integer s_rlimit("r_wmark_rlimit", variable_flags, &r_wmark_rlimit, 10, 1000);
+uconsole::cmd_integer s_limit("r_wmark_limit", variable_flags, &r_wmark_limit, 32, 1024);
+uconsole::cmd_integer s_dynamic_limit("r_wmark_dynamic_limit", variable_flags, &r_wmark_dynamic_limit, 32, 1024);
+uconsole::cmd_float s_geom_shift("r_wmark_geom_shift", variable_flags, &r_wmark_geom_shift, -0.1f, 0.1f);
+uconsole::cmd_float s_zshift("r_wmark_zshift", variable_flags, &r_wmark_zshift, 0.0f, 0.01f);
+
+// The vertex declarations of the two kinds.
+constexpr u32 declaration_level = 3;
+constexpr u32 declaration_xft8 = 15;
+
+const str_shared& technique_static()
+{
+    static const str_shared name("wstatic");
+    return name;
+}
+
+const str_shared& technique_dynamic()
+{
+    static const str_shared name("wdynamic");
+    return name;
+}
+
+// ---- vector arithmetic on the xyz of _vector ----
+
+_vector sub(const _vector& a, const _vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0}; }
+_vector add(const _vector& a, const _vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0}; }
+_vector scale(const _vector& a, float s) { return {a.x * s, a.y * s, a.z * s, 0}; }
+float dot(const _vector& a, const _vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+_vector cross(const _vector& a, const _vector& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
+}
+_vector normalize(const _vector& a)
+{
+    const float length = std::sqrt(dot(a, a));
+    return length > 0 ? scale(a, 1.0f / length) : a;
+}
+_vector point_of(const _vec3<float>& p) { return {p.x, p.y, p.z, 1}; }
+_vec3<float> vec3_of(const _vector& p) { return {p.x, p.y, p.z}; }
+
+// p × M with the translation, and a direction × the 3 × 3 part.
+_vector transform_point(const _vector& p, const _matrix& m)
+{
+    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
+            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 1};
+}
+_vector transform_direction(const _vector& d, const _matrix& m)
+{
+    return {d.x * m.i.x + d.y * m.j.x + d.z * m.k.x, d.x * m.i.y + d.y * m.j.y + d.z * m.k.y,
+            d.x * m.i.z + d.y * m.j.z + d.z * m.k.z, 0};
+}
+
+float component(const _vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+void set_component(_vector& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
+
+// A transform whose inverse is usable: finite, with a 3 × 3 part that is
+// not flat.
+bool usable_frame(const _matrix& m)
+{
+    const float det = dot(m.i, cross(m.j, m.k));
+    return std::isfinite(det) && std::fabs(det) > 1e-12f && std::isfinite(m.c.x + m.c.y + m.c.z);
+}
+
+// The extra vector's x as the integer the vertex carries; 0 when it has no
+// integer value.
+u32 extra_word(float x)
+{
+    if (!(x > -2147483648.0f && x < 2147483648.0f))
+        return 0;
+    return u32(s32(x));
+}
+
+s16 texcoord_unit(float value)
+{
+    const float scaled = value * 32767.0f;
+    if (!(scaled > 0))
+        return 0;
+    return s16(std::min(scaled, 32767.0f));
+}
+
+// The 4 × 4 of a 4 × 3 stored as its transpose.
+_matrix matrix_of(const matrix_43T& t) { return from_43T(t); }
+
+} // namespace
+
+_vector& orthonormalize(_vector& a, _vector& b)
+{
+    a = normalize(a);
+    b = normalize(sub(b, scale(a, dot(a, b))));
+    return b;
+}
+
+// ---- construction ------------------------------------------------------------------
+
+wmark_server::wmark_server()
+{
+    (void)m_static.reserve(256);
+    const game_material::library& materials = game_material::instance();
+    const str_shared name = materials.marks_texture();
+    char textures[300];
+    std::snprintf(textures, sizeof textures, "t_base=%s/t_bump=%s_bump", name.c_str(), name.c_str());
+    create_shader(m_shader, "effects\\wallmark", textures, nullptr, new_variation, "unknown");
+    m_frame_width = materials.marks_frame_width();
+    m_frame_height = materials.marks_frame_height();
+    if (name.size() != 0)
+        m_texture = gres_texture()->create_texture(name.c_str());
+    refresh_cell_size();
+}
+
+wmark_server::~wmark_server() = default;
+
+void wmark_server::refresh_cell_size()
+{
+    if (!m_texture)
+        return;
+    u32 width = 0, height = 0, resident = 0;
+    m_texture->get_bounds(width, height, resident);
+    // Until the texture's size is known (0, or the 1 x 1 of a texture
+    // without its description yet, smaller than one cell) one cell covers
+    // it; the pass asks again.
+    if (float(width) < m_frame_width || float(height) < m_frame_height || width == 0 || height == 0)
+        return;
+    m_cell_width = m_frame_width / float(width);
+    m_cell_height = m_frame_height / float(height);
+    m_texture = nullptr;
+}
+
+// ---- adding ----------------------------------------------------------------------------
+
+void wmark_server::add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
+                                  const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra)
+{
+    // A mark without a size has no square (an aligned one no grid).
+    if (!(size > 0) || !std::isfinite(size))
+        return;
+    const _vector p = add(point, scale(normal, r_wmark_geom_shift));
+    uobject* object = target.get();
+    const bool is_static = !object || static_cast<uobject*>(object->dcast_uobject_static()) == object;
+    if (is_static && aligned)
+        add_aligned_mark(frame, p, normal, size, object ? object->xform : identity());
+    else if (is_static)
+        add_static_mark(frame, p, normal, size, angle, extra);
+    else
+        add_dynamic_mark(frame, p, normal, size, target, bone, extra);
+}
+
+bool wmark_server::_bmark_canbe_added(const _vec3<float>& centre, float radius) const
+{
+    for (const bmark& mark : m_static) {
+        const float dx = centre.x - mark.centre.x, dy = centre.y - mark.centre.y, dz = centre.z - mark.centre.z;
+        const float reach = mark.radius + radius;
+        if (reach * reach > dx * dx + dy * dy + dz * dz)
+            return false;
+    }
+    return true;
+}
+
+void wmark_server::add_static_mark(u16 frame, const _vector& point, const _vector& normal, float size, float angle,
+                                   const _vector& extra)
+{
+    const u32 limit = u32(r_wmark_limit);
+    if (m_static_size.load(std::memory_order_relaxed) > limit)
+        return;
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_static.size() > limit)
+        return;
+    const float radius = (0.7f + 0.45f * urandom::game.unit()) * size * 0.5f;
+    const _vec3<float> centre = vec3_of(point);
+    if (!_bmark_canbe_added(centre, radius))
+        return;
+    bmark* mark = m_static.emplace_back();
+    if (!mark)
+        return;
+    const _vector n = normalize(normal);
+    // A world axis well away from the normal, then two axes in the plane.
+    _vector axis = {0, 0, 1, 0};
+    if (std::fabs(n.x) > std::fabs(n.y) || std::fabs(n.z) > std::fabs(n.y))
+        axis = {0, 1, 0, 0};
+    else if (std::fabs(n.z) > std::fabs(n.x))
+        axis = {1, 0, 0, 0};
+    const _vector t1 = normalize(cross(axis, n));
+    const _vector t2 = normalize(cross(n, t1));
+    const float theta = -3.0f * angle + urandom::game.unit() * 6.0f * angle;
+    *mark = {centre,
+             radius,
+             n,
+             add(scale(t1, -std::sin(theta)), scale(t2, std::cos(theta))),
+             extra,
+             frame,
+             r_wmark_lifetime};
+    m_static_size.store(m_static.size(), std::memory_order_relaxed);
+}
+
+void wmark_server::add_aligned_mark(u16 frame, const _vector& point, const _vector& normal, float size,
+                                    const _matrix& frame_of_target)
+{
+    const u32 limit = u32(r_wmark_limit);
+    if (m_static_size.load(std::memory_order_relaxed) > limit)
+        return;
+    if (!(size > 0))
+        return;
+    const _matrix m = usable_frame(frame_of_target) ? frame_of_target : identity();
+    const _matrix inverse_m = inverse(m);
+    _vector q = transform_point(point, inverse_m);
+    const _vector ln = transform_direction(normal, inverse_m);
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(std::fabs(component(ln, k)) - 1.0f) < 0.00001f))
+            set_component(q, k, std::floor(component(q, k) / size) * size);
+    q = add(q, scale(ln, r_wmark_geom_shift));
+    const float phi = float(urandom::primary.draw() & 3) * std::numbers::pi_v<float> * 0.5f;
+    const float h = size * 0.5f;
+    const float s = std::sin(phi), c = std::cos(phi);
+    _vector centre, along;
+    if (std::fabs(std::fabs(ln.x) - 1.0f) < 0.001f) {
+        centre = add(q, {0, h, h, 0});
+        along = {0, s, c, 0};
+    } else if (std::fabs(std::fabs(ln.y) - 1.0f) < 0.001f) {
+        centre = add(q, {h, 0, h, 0});
+        along = {s, 0, c, 0};
+    } else {
+        centre = add(q, {h, h, 0, 0});
+        along = {s, c, 0, 0};
+    }
+    const _vec3<float> world = vec3_of(transform_point(centre, m));
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_static.size() > limit || !_bmark_canbe_added(world, h))
+        return;
+    bmark* mark = m_static.emplace_back();
+    if (!mark)
+        return;
+    *mark = {world, h, normalize(normal), transform_direction(along, m), {0, 0, 0, 0}, frame, r_wmark_lifetime};
+    m_static_size.store(m_static.size(), std::memory_order_relaxed);
+}
+
+void wmark_server::add_dynamic_mark(u16 frame, const _vector& point, const _vector& normal, float size,
+                                    gtl::weak_ptr<uobject> target, u16 bone, const _vector& extra)
+{
+    uobject* object = target.get();
+    if (!object)
+        return;
+    const gtl::intrusive_ptr<model> held = object->model;
+    if (!held)
+        return;
+    // A bone the skeleton does not have would be read past its arrays by
+    // every pass.
+    uskeleton::skeleton* control = held->control();
+    cskeleton* bones = control ? control->is_cskeleton() : nullptr;
+    if (!bones || bone >= bones->bone_count())
+        return;
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_dynamic.size() > u32(r_wmark_dynamic_limit))
+        return;
+    bmark_dynamic* mark = m_dynamic.emplace_back();
+    if (!mark)
+        return;
+    const _vector m = {-normal.x, -normal.y, -normal.z, 1};
+    _vector up = {0, 1, 0, 0};
+    if (std::fabs(dot(up, m)) > 0.99f)
+        up = {0, 0, 1, 0};
+    mark->life = r_wmark_lifetime;
+    mark->target = std::move(target);
+    mark->made_on = held;
+    mark->bone = bone;
+    mark->frame = frame;
+    mark->point = vec3_of(point);
+    mark->reach = 2.0f * size * (0.7f + 0.45f * urandom::game.unit()) * 0.5f;
+    mark->direction = m;
+    mark->tangent = normalize(cross(m, normalize(cross(up, m))));
+    mark->extra = extra;
+    m_dynamic_size.store(m_dynamic.size(), std::memory_order_relaxed);
+}
+
+void wmark_server::unload_static()
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    m_static.release();
+    m_static_size.store(0, std::memory_order_relaxed);
+}
+
+// ---- ageing and culling ----------------------------------------------------------
+
+void wmark_server::age(float& life, bool in_sight, float dt, float crowding) const
+{
+    life -= dt * (in_sight ? r_wmark_fade_visible : r_wmark_fade_hidden) * crowding;
+}
+
+u32 wmark_server::cull_static(const wmark_view& view, const frustum& sight, u16* listed, u32 capacity)
+{
+    const float crowding = 1.0f + 2.0f * float(m_static.size()) / float(r_wmark_limit);
+    u32 count = 0;
+    for (u32 i = 0; i < m_static.size();) {
+        bmark& mark = m_static[i];
+        const bool in_sight = sight.overlap_sphere({mark.centre, mark.radius});
+        age(mark.life, in_sight, view.dt, crowding);
+        if (mark.life < 0) {
+            // The last mark moves here and is looked at next.
+            m_static.erase_fast(i);
+            continue;
+        }
+        if (in_sight && count < capacity) {
+            const _vector d = sub(point_of(mark.centre), view.eye);
+            const float distance_sq = dot(d, d);
+            const float distance = std::sqrt(distance_sq);
+            const float score = -(mark.radius * mark.radius / distance_sq) * (dot(d, mark.normal) / distance) *
+                                (mark.life / r_wmark_lifetime);
+            if (score >= view.threshold)
+                listed[count++] = u16(i);
+        }
+        ++i;
+    }
+    m_static_size.store(m_static.size(), std::memory_order_relaxed);
+    return count;
+}
+
+bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, uobject*& target) const
+{
+    target = mark.target.get();
+    model* current = target ? target->model.get() : nullptr;
+    if (!current || mark.made_on.get() != current)
+        return false;
+    uskeleton::skeleton* control = current->control();
+    cskeleton* instance = control ? control->is_cskeleton() : nullptr;
+    if (!instance || mark.bone >= instance->bone_count() || !instance->visible().test(mark.bone))
+        return false;
+    const uskeleton::skeleton_value* data = instance->model ? instance->model->skeleton.get() : nullptr;
+    if (!data || mark.bone >= data->bones.size())
+        return false;
+    // Bone space to the bone's current place in model space, then world.
+    const _matrix bind = inverse(matrix_of(data->bones[mark.bone].m2b));
+    out = mul(mul(bind, matrix_of(instance->bones()[mark.bone].render)), target->xform);
+    return true;
+}
+
+u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wmark_draw* draws, u32 capacity)
+{
+    const float crowding = 1.0f + 2.0f * float(m_dynamic.size()) / float(r_wmark_limit);
+    u32 count = 0;
+    for (u32 i = 0; i < m_dynamic.size();) {
+        bmark_dynamic& mark = m_dynamic[i];
+        _matrix w;
+        uobject* target = nullptr;
+        bool in_sight = false;
+        bool drawn = false;
+        if (!dynamic_transform(mark, w, target)) {
+            mark.life = -1;
+        } else {
+            const _vector centre = target->center();
+            in_sight = sight.overlap_sphere({vec3_of(centre), target->radius()});
+            const _vector c = transform_point(point_of(mark.point), w);
+            in_sight = in_sight && sight.overlap_sphere({vec3_of(c), mark.reach});
+            if (in_sight && count < capacity) {
+                const _vector to_eye = sub(view.eye, c);
+                const float score = dot(transform_direction(mark.direction, w), view.forward) * mark.reach *
+                                    mark.reach / dot(to_eye, to_eye) * (mark.life / r_wmark_lifetime);
+                if (score >= view.threshold) {
+                    draws[count++] = {w, i};
+                    drawn = true;
+                }
+            }
+        }
+        age(mark.life, in_sight, view.dt, crowding);
+        if (mark.life < 0) {
+            if (drawn)
+                --count;
+            m_dynamic.erase_fast(i);
+            continue;
+        }
+        ++i;
+    }
+    m_dynamic_size.store(m_dynamic.size(), std::memory_order_relaxed);
+    return count;
+}
+
+// ---- vertices ------------------------------------------------------------------------
+
+void wmark_server::fill_four_vertices(vformat::v_level*& out, bmark& mark)
+{
+    const _vector b = normalize(cross(mark.tangent, mark.normal));
+    const _vector t = scale(mark.tangent, mark.radius);
+    const _vector r = scale(b, mark.radius);
+    const _vector c = point_of(mark.centre);
+    const float s = float(mark.frame & 0xFF) * m_cell_width;
+    const float v = float(mark.frame >> 8) * m_cell_height;
+    const u32 normal = colour_byte(0.5f * mark.normal.x + 0.5f) << 16 |
+                       colour_byte(0.5f * mark.normal.y + 0.5f) << 8 | colour_byte(0.5f * mark.normal.z + 0.5f) |
+                       colour_byte(mark.life / r_wmark_lifetime) << 24;
+    const u32 extra = extra_word(mark.extra.x);
+    const _vector corners[4] = {sub(sub(c, t), r), sub(add(c, t), r), add(sub(c, t), r), add(add(c, t), r)};
+    const float texcoords[4][2] = {{s, v + m_cell_height}, {s, v}, {s + m_cell_width, v + m_cell_height},
+                                   {s + m_cell_width, v}};
+    for (u32 i = 0; i < 4; ++i) {
+        out[i] = {corners[i].x, corners[i].y, corners[i].z, normal, extra, 0,
+                  texcoord_unit(texcoords[i][0]), texcoord_unit(texcoords[i][1]), {0, 0}};
+    }
+    out += 4;
+}
+
+void wmark_server::fill_dynamic_vertices(wmark_dynamic_vertex* out, const wmark_draw& draw,
+                                         const wmark_view& view) const
+{
+    const bmark_dynamic& mark = m_dynamic[draw.index];
+    const _matrix& w = draw.world;
+    const _vector bitangent = normalize(cross(mark.tangent, mark.direction));
+    const _matrix frame = {transform_direction(bitangent, w), transform_direction(mark.tangent, w),
+                           transform_direction(mark.direction, w), transform_point(point_of(mark.point), w)};
+    const float radius = mark.reach * 0.5f;
+    const _vector q = sub(frame.c, scale(view.forward, 0.99f * radius));
+    const _vector r = scale(view.right, radius * std::numbers::sqrt2_v<float>);
+    const _vector u = scale(view.up, radius * std::numbers::sqrt2_v<float>);
+    const _vector corners[4] = {sub(sub(q, r), u), add(sub(q, r), u), sub(add(q, r), u), add(add(q, r), u)};
+    // View space into the mark's frame, scaled so that the decal spans -1..1.
+    _matrix decal = mul(inverse(view.view), inverse(frame));
+    for (_vector* row : {&decal.i, &decal.j, &decal.k, &decal.c}) {
+        row->x /= radius;
+        row->y /= radius;
+        row->z /= radius;
+    }
+    const _vector columns[4] = {{decal.i.x, decal.j.x, decal.k.x, decal.c.x},
+                                {decal.i.y, decal.j.y, decal.k.y, decal.c.y},
+                                {decal.i.z, decal.j.z, decal.k.z, decal.c.z},
+                                {decal.i.w, decal.j.w, decal.k.w, decal.c.w}};
+    const _vector direction =
+        scale(transform_direction(normalize(frame.k), view.view), -mark.life / r_wmark_lifetime);
+    const _vector cell = {m_cell_width, m_cell_height, float(mark.frame & 0xFF) * m_cell_width,
+                          float(mark.frame >> 8) * m_cell_height};
+    for (u32 i = 0; i < 4; ++i) {
+        wmark_dynamic_vertex& vertex = out[i];
+        vertex.position = {corners[i].x, corners[i].y, corners[i].z, 1};
+        std::copy_n(columns, 4, vertex.decal);
+        vertex.direction = direction;
+        vertex.cell = cell;
+        vertex.extra = mark.extra;
+        vertex.unused = {0, 0, 0, 0};
+    }
+}
+
+// ---- the pass ----------------------------------------------------------------------
+
+namespace {
+
+wmark_view marks_view_of(const gather_context& context)
+{
+    const engine_camera& camera = rimpl.frame_camera();
+    const _matrix axes = inverse(camera.view_matrix);
+    wmark_view view;
+    view.eye = camera.position;
+    view.right = axes.i;
+    view.up = axes.j;
+    view.forward = normalize(axes.k);
+    view.view = camera.view_matrix;
+    view.dt = engine.timing().delta();
+    view.threshold = 0.25f * context.rt_ssa_discard;
+    return view;
+}
+
+void screen_viewport(float max_depth)
+{
+    backend_mt.set_viewport(0, 0, s32(engine.render_width), s32(engine.render_height), 0.0f, max_depth);
+}
+
+void level_overlays()
+{
+    if (!g_level)
+        return;
+    const engine_camera& camera = rimpl.frame_camera();
+    g_level->on_render_wms(camera);
+    screen_viewport(0.01f);
+    g_level->on_render_hud_wms(camera);
+    screen_viewport(1.0f);
+}
+
+} // namespace
+
+void wmark_server::render(gather_context& context)
+{
+    if (rtx_server_pc* targets = rimpl.targets())
+        targets->gbuffer_wm_begin();
+    level_overlays();
+    const bool marks = m_static_size.load(std::memory_order_relaxed) != 0 || m_dynamic_size.load(std::memory_order_relaxed) != 0;
+    if (!marks && context.items_decal.empty())
+        return;
+    refresh_cell_size();
+    const wmark_view view = marks_view_of(context);
+    // The marks and decals are pulled a little towards the eye.
+    const _matrix projection = rimpl.frame_camera().projection;
+    _matrix biased = projection;
+    biased.c.z -= r_wmark_zshift;
+    backend_mt.set_p(biased);
+    rimpl.rsg_render_sorted(context.items_decal);
+    if (marks) {
+        render_dynamic(context.view_frustum(), view);
+        if (rtx_server_pc* targets = rimpl.targets())
+            targets->gbuffer_wm_dynamic();
+        backend_mt.set_w(identity());
+        render_static(context.view_frustum(), view);
+    }
+    backend_mt.set_p(projection);
+}
+
+void wmark_server::render_dynamic(const frustum& sight, const wmark_view& view)
+{
+    rshader* shader = static_cast<rshader*>(m_shader.get());
+    const u32 capacity = u32(r_wmark_dynamic_limit);
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_dynamic.empty())
+        return;
+    if (m_draws.size() < capacity && !m_draws.resize(capacity))
+        return;
+    backend_mt.set_shader(shader, &technique_dynamic());
+    const u32 count = cull_dynamic(view, sight, m_draws.data(), capacity);
+    if (count == 0)
+        return;
+    u32 first = 0;
+    auto* vertices = static_cast<wmark_dynamic_vertex*>(backend_mt.vs_lock(4 * count, sizeof(wmark_dynamic_vertex), first));
+    if (!vertices)
+        return;
+    for (u32 i = 0; i < count; ++i)
+        fill_dynamic_vertices(vertices + 4 * i, m_draws[i], view);
+    backend_mt.vs_unlock(4 * count, sizeof(wmark_dynamic_vertex));
+    backend_mt.st_geometry(declaration_xft8, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
+    backend_mt.dp_indexed(primitive_triangle_list, first, 4 * count, 0, 2 * count);
+}
+
+void wmark_server::render_static(const frustum& sight, const wmark_view& view)
+{
+    const u32 capacity = u32(r_wmark_rlimit);
+    if (m_listed.size() < capacity && !m_listed.resize(capacity))
+        return;
+    backend_mt.set_shader(static_cast<rshader*>(m_shader.get()), &technique_static());
+    u32 count = 0;
+    {
+        threading::scoped_lock<threading::mutex> hold(m_lock);
+        count = cull_static(view, sight, m_listed.data(), capacity);
+    }
+    if (count == 0)
+        return;
+    u32 first = 0;
+    auto* vertices = static_cast<vformat::v_level*>(backend_mt.vs_lock(4 * count, sizeof(vformat::v_level), first));
+    if (!vertices)
+        return;
+    {
+        threading::scoped_lock<threading::mutex> hold(m_lock);
+        vformat::v_level* out = vertices;
+        for (u32 i = 0; i < count; ++i) {
+            // The list may have been emptied since (a quick load): an empty
+            // quad keeps the count.
+            if (m_listed[i] < m_static.size()) {
+                fill_four_vertices(out, m_static[m_listed[i]]);
+            } else {
+                std::fill_n(out, 4, vformat::v_level{});
+                out += 4;
+            }
+        }
+    }
+    backend_mt.vs_unlock(4 * count, sizeof(vformat::v_level));
+    backend_mt.st_geometry(declaration_level, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
+    backend_mt.dp_indexed(primitive_triangle_list, first, 4 * count, 0, 2 * count);
+}
+
+} // namespace urender
