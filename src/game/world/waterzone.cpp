@@ -92,6 +92,16 @@ bool waterzone::extended_bounding_box(_aabb3& box) const
     return true;
 }
 
+_vector waterzone::spatial_sector_point() const
+{
+    _vec3<float> corners[4];
+    if (!surface(corners))
+        return uobject_zone::spatial_sector_point();
+    constexpr float above = 0.1f;
+    return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2 + above,
+            (corners[0].z + corners[2].z) / 2, 0};
+}
+
 bool waterzone::surface(_vec3<float> (&corners)[4]) const
 {
     icform_shape::shape_list shapes;

@@ -35,6 +35,9 @@ public:
     bool need_spatial() const override;
     // The box around the form's shapes: the zone's extent in the database.
     bool extended_bounding_box(_aabb3& box) const override;
+    // A little above the middle of the surface: the zone's box reaches
+    // under the floor, where no sector is found.
+    _vector spatial_sector_point() const override;
 
     // The top face of the first box of the form, in the world, wound so
     // that its normal points up for an upright box; false without a box.

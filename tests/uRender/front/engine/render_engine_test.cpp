@@ -381,7 +381,6 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
 TEST_F(render_engine, a_pool_masks_its_surface_and_shows_the_crates_mirrored_in_it_only_while_it_reflects)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
-    r_flags |= r_flags_no_sector;
     auto* pool = static_cast<waterzone*>(g_entities->e_find(str_shared("test_pool")).get());
     ASSERT_NE(pool, nullptr);
     ASSERT_EQ(pool->dcast_waterzone(), pool) << "the water zone's own kind";
@@ -420,7 +419,6 @@ TEST_F(render_engine, a_pool_masks_its_surface_and_shows_the_crates_mirrored_in_
     EXPECT_FALSE(shows_colour(mirrored, colour)) << "without reflection no crate below the water";
     pool->water.params.reflectgeom = true;
     camera = saved;
-    r_flags &= ~r_flags_no_sector;
 }
 
 // Restores the wall-mark variables a test changes.
