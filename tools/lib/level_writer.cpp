@@ -259,7 +259,8 @@ entity_fields demo_ragdoll_entity()
 entity_fields demo_pool_entity()
 {
     restrictor_fields box;
-    box.shapes = {restrictor_shape{.type = 1, .half_size = {4, 0.5f, 3}}};
+    box.shapes = {restrictor_shape{
+        .type = 1, .half_size = {demo_pool_half_size[0], demo_pool_half_size[1], demo_pool_half_size[2]}}};
     return water_zone_entity(demo_pool_id, "demo_pool", demo_pool_position, box,
                              {.texture = "water\\water_waterbase", .mask = "noise"});
 }

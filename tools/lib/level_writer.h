@@ -96,10 +96,12 @@ inline constexpr u32 demo_vortex_retune_ms = 3000;
 // half under the floor, so that a body resting on it lies 1 m up.
 restrictor_fields demo_zone_fields();
 // The pool "demo_pool" ("O_WATERZONE", id 11): a water zone whose surface,
-// the top of its box, lies 1 cm above the floor around demo_pool_position,
-// mirroring what stands about it.
+// the top of its box (demo_pool_half_size about demo_pool_position), lies
+// 1 cm above the floor in front of the row of crates, from 4 m to 7.75 m
+// ahead of the origin, and mirrors them.
 inline constexpr u16 demo_pool_id = 11;
-inline constexpr float demo_pool_position[3] = {-12, -0.49f, 6};
+inline constexpr float demo_pool_position[3] = {0, -0.49f, 5.875f};
+inline constexpr float demo_pool_half_size[3] = {5, 0.5f, 1.875f};
 entity_fields demo_pool_entity();
 // The row of four crates "demo_row_0" to "demo_row_3" (ids 120 to 123), from
 // demo_row_position along x.

@@ -4,7 +4,7 @@
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
 // stand, a cloth drawn once its cloth shell feeds it, the sun sprite
-// drawn by the forward pass, a pool mirroring the crates, and wall marks
+// drawn by the forward pass, the pool mirroring the crates, and wall marks
 // drawn, limited and aged.
 
 #include <gtest/gtest.h>
@@ -62,25 +62,11 @@ vfx::entity_fields test_cloth()
     return cloth;
 }
 
-// A pool between the crates' camera and the row: its surface, the top of
-// its box, 1 cm above the floor, from 4 m to 7.75 m ahead (the wall-mark
-// test's first mark lies nearer).
-constexpr u16 test_pool_id = 301;
-constexpr float test_pool_position[3] = {0, -0.49f, 5.875f};
-constexpr float test_pool_surface = 0.01f;
-
-vfx::entity_fields test_pool()
-{
-    vfx::restrictor_fields box;
-    box.shapes = {vfx::restrictor_shape{.type = 1, .half_size = {5, 0.5f, 1.875f}}};
-    return vfx::water_zone_entity(test_pool_id, "test_pool", test_pool_position, box, {});
-}
-
 // The demo content with the shader caches beside it, where the device reads
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content_with(root, {test_cloth(), test_pool()}) &&
+    return support::write_packed_demo_content_with(root, {test_cloth()}) &&
            vfx::write_demo_shaders(root);
 }
 
@@ -378,15 +364,16 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     r_flags &= ~r_flags_no_sector;
 }
 
-TEST_F(render_engine, a_pool_masks_its_surface_and_shows_the_crates_mirrored_in_it_only_while_it_reflects)
+TEST_F(render_engine, the_demo_pool_masks_its_surface_and_shows_the_crates_mirrored_in_it_only_while_it_reflects)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
-    auto* pool = static_cast<waterzone*>(g_entities->e_find(str_shared("test_pool")).get());
+    auto* pool = static_cast<waterzone*>(g_entities->e_find(str_shared("demo_pool")).get());
     ASSERT_NE(pool, nullptr);
     ASSERT_EQ(pool->dcast_waterzone(), pool) << "the water zone's own kind";
     _vec3<float> corners[4];
     ASSERT_TRUE(pool->surface(corners));
-    EXPECT_NEAR(corners[0].y, test_pool_surface, 1e-4f);
+    const float surface = vfx::demo_pool_position[1] + vfx::demo_pool_half_size[1];
+    EXPECT_NEAR(corners[0].y, surface, 1e-4f);
     engine_camera& camera = engine.camera();
     const engine_camera saved = camera;
     look_down_the_row(camera);
@@ -397,7 +384,7 @@ TEST_F(render_engine, a_pool_masks_its_surface_and_shows_the_crates_mirrored_in_
     const _aabb3& box = static_cast<urender::model_base*>(crate->model.get())->bounding_box;
     const _vector& at = crate->xform.c;
     const _vector above = {at.x, at.y + 0.8f * box.max.y, at.z + box.min.z + 0.05f, 1};
-    const _vector mirrored = {above.x, 2 * test_pool_surface - above.y, above.z, 1};
+    const _vector mirrored = {above.x, 2 * surface - above.y, above.z, 1};
     ASSERT_GT(above.y, 0.2f) << "the crate stands above the water";
     const u32 colour = vfx::demo_crate_colour;
     EXPECT_TRUE(support::frames_until([&] {
