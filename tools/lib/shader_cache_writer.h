@@ -112,20 +112,30 @@ std::string glsl_source(const std::string& name, u32 quality, const std::string&
 // The combiner's variants as the renderer names them: "combine", the gas
 // mask's "/use_gasmask=1" or not, and each presentation mode's defines.
 std::vector<std::string> combiner_names();
+// The dynamic lights' type words ("omni_normal" ... for types 1 to 15) and
+// their accumulation effects ("accum_local/omni_normal=1" ...).
+std::vector<std::string> light_type_names();
+std::vector<std::string> light_effect_names();
 // The text of tools/shaders/blocks.glsl.
 std::string glsl_blocks();
 
 // The states of the engine's cache, by index.
-enum cache_blend : u16 { blend_opaque, blend_additive, blend_red_only, blend_alpha };
+enum cache_blend : u16 { blend_opaque, blend_additive, blend_red_only, blend_alpha, blend_none };
 enum cache_depth_stencil : u16 {
     ds_depth_lequal,      // test less-or-equal, write
     ds_depth_less_nowrite,
     ds_none,              // no depth test, no stencil
     ds_stencil_write,     // always pass, replace with the reference
     ds_stencil_equal,     // pass where the stencil equals the reference
+    ds_light_mask,        // depth test, no write; stencil counts the faces
+                          // behind the scene, up for one winding and down
+                          // for the other (non-zero: the point is inside)
+    ds_light_accum,       // no depth test; draws where the stencil is not
+                          // 0 and clears it, so each pixel is lit once
     ds_depth_stencil_mark,   // test less-or-equal, no write; replace the stencil where it passes
     ds_depth_far_stenciled,  // always pass and write depth where the stencil equals the reference
     ds_depth_lequal_stenciled,  // ds_depth_lequal where the stencil equals the reference
+    ds_stencil_clear,     // no depth test; zero the stencil where it equals the reference
 };
 enum cache_cull : u16 { cull_none, cull_back, cull_front };
 enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };
@@ -158,7 +168,8 @@ shader_cache_def engine_shader_cache(u32 quality);
 // "effects\\wallmark" ("wstatic": the static wall marks' level quads,
 // "wdynamic": the dynamic marks' decal quads of declaration XFT8; the atlas
 // "t_base" alpha-blended), "water" and "water/use_sun=1" ("mask", "zfill",
-// "forward", "distort": the water patches of vertex declaration XYZT).
+// "forward", "distort", "unmask": the water patches of vertex declaration
+// XYZT).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

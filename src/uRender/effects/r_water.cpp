@@ -59,6 +59,7 @@ const str_shared t_mask("mask");
 const str_shared t_zfill("zfill");
 const str_shared t_forward("forward");
 const str_shared t_distort("distort");
+const str_shared t_unmask("unmask");
 
 s32 r_zbuffer4x_water = 1;
 uconsole::cmd_integer s_zbuffer4x_water("r_zbuffer4x_water", uconsole::command::flag_enabled, &r_zbuffer4x_water, 0,
@@ -462,6 +463,9 @@ void r_water::render_deffer()
     for (u32 i = 0; i < m_count; ++i)
         if (m_patches[i].params.reflectgeom && m_patches[i].reflection)
             render_reflection(m_patches[i], visibility);
+    // The dynamic lights count volume faces in the stencil: the marks go.
+    backend_mt.set_w(m4f_identity);
+    draw_patches(m_shader.get(), t_unmask);
 }
 
 void r_water::render_reflection(patch& slot, const visibility_context& visibility)

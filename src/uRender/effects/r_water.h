@@ -10,7 +10,9 @@
 //                   the scene mirrored in its plane, gathered through a
 //                   reflection view of its own and drawn into the masked
 //                   pixels with the patch plane as a clip plane, and the
-//                   mirrored sky;
+//                   mirrored sky; then the stencil marks are cleared
+//                   ("unmask") for the dynamic lights, which count in
+//                   the stencil;
 //   render_forward  the shaded surface over the combined image;
 //   render_distort  the surface's screen distortion.
 //

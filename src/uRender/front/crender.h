@@ -221,6 +221,7 @@ public:
     void get_envmap(str_shared& name, _vec4<float>& factor) const override;
     void set_color_cube(const str_shared& name, u32 unused) override;
     gtl::intrusive_ptr<light_proxy> create_light() override;
+    void set_dao_base(float value) override;
     void set_player_light(const gtl::intrusive_ptr<light_proxy>& light) override;
     gtl::intrusive_ptr<font> create_font(const str_shared& name) override;
     gtl::intrusive_ptr<font> create_font_ext(const str_shared& name, const str_shared& second) override;

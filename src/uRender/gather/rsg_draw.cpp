@@ -20,6 +20,7 @@
 #include "uRender/front/renderable.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/rsg_draw.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/model_skin.h"
 #include "uRender/models/model_soft.h"
@@ -288,7 +289,7 @@ void crender::_5D_sort_and_render_sorted(r_item_std* items, u32 count)
         if (item.xform) {
             backend_mt.set_w(from_43T(*item.xform));
             if (item.owner)
-                backend_mt.cvar_set_vector(entity_instance, item.owner->ambient_sample());
+                backend_mt.cvar_set_vector(entity_instance, dao_sample(*item.owner));
         } else {
             backend_mt.set_w(identity_matrix);
             backend_mt.cvar_set_vector(entity_instance, {0, 0, 0, 0});
@@ -351,7 +352,7 @@ void crender::commit_dynamic_primary(r_item_std& item)
 {
     backend_mt.set_w(from_43T(*item.xform));
     if (item.owner)
-        backend_mt.cvar_set_vector(entity_instance, item.owner->ambient_sample());
+        backend_mt.cvar_set_vector(entity_instance, dao_sample(*item.owner));
     const bool blur = motion_blur(m_options);
     const matrix_43T* previous = blur ? previous_of(item) : nullptr;
     if (previous)

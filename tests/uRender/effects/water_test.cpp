@@ -265,7 +265,7 @@ TEST_F(water_recording, each_pass_draws_two_triangles_per_patch)
     surfaces.render_distort();
     EXPECT_EQ(draws(), 2u);
     surfaces.render_deffer();
-    EXPECT_EQ(draws(), 4u) << "the mask and the depth of both";
+    EXPECT_EQ(draws(), 6u) << "the mask, the depth and the unmask of both";
 }
 
 TEST_F(water_recording, the_forward_surface_is_lit_white_unless_the_patch_is_lit_by_the_environment)
