@@ -480,6 +480,9 @@ void add_light_effects(shader_cache_def& cache, u32 quality)
                                   technique("overdraw", overdraw, blend_additive, ds_light_accum),
                                   technique("overdraw_bf", overdraw, blend_additive, ds_light_accum),
                                   technique("forward", lit, blend_additive, ds_depth_less_nowrite)}});
+    }
+}
+
 // The water surfaces: "water" and "water/use_sun=1" with "mask" (the
 // stencil of the visible patch, no colour), "zfill" (its depth to the far
 // plane), "forward" (blended over the image), "distort" and "unmask" (the
