@@ -1,6 +1,7 @@
 #include "entity_list_writer.h"
 
 #include <string>
+#include <utility>
 
 #include "core/math/constants.h"
 #include "vEdiroz/spawning/clsid.h"
@@ -476,6 +477,48 @@ entity_fields zone_entity(u16 id, const std::string& name, const float (&positio
     record.kind_data = [fields, zone_type](u_archive& out) {
         write_restrictor_spawn(out, fields);
         out.w_u8(0, "zone_type", "u8", zone_type);
+    };
+    return record;
+}
+
+void write_water_zone_spawn(u_archive& out, const water_zone_fields& w)
+{
+    out.w_str(0, "texture", "stringz", str_shared(w.texture.c_str()));
+    out.w_str(0, "mask", "stringz", str_shared(w.mask.c_str()));
+    out.w_vec4f(0, "color", "vec4f", {w.color[0], w.color[1], w.color[2], w.color[3]});
+    const std::pair<const char*, float> values[] = {
+        {"opacity_near", w.opacity_near},
+        {"opacity_far", w.opacity_far},
+        {"cubemap_opacity", w.cubemap_opacity},
+        {"fresnel", w.fresnel},
+        {"density", w.density},
+        {"tile_x", w.tile_x},
+        {"tile_y", w.tile_y},
+        {"speed", w.speed},
+        {"bump_intensity", w.bump_intensity},
+        {"distort_intensity", w.distort_intensity},
+        {"distort_distant_fade", w.distort_distant_fade},
+        {"farplane", w.farplane},
+        {"rdist_lim", w.rdist_lim},
+        {"transparency_depth", w.transparency_depth},
+        {"angle", w.angle},
+    };
+    for (const auto& [key, value] : values)
+        out.w_fp32(0, key, "fp32", value);
+    out.w_bool(0, "reflectgeom", "bool", w.reflectgeom);
+    out.w_bool(0, "reflectplayer", "bool", w.reflectplayer);
+    out.w_bool(0, "sunshadow", "bool", w.sunshadow);
+    out.w_bool(0, "envlit", "bool", w.envlit);
+}
+
+entity_fields water_zone_entity(u16 id, const std::string& name, const float (&position)[3],
+                                const restrictor_fields& fields, const water_zone_fields& water)
+{
+    entity_fields record = restrictor_entity("O_WATERZONE", id, name, position, fields);
+    record.kind_data = [fields, water](u_archive& out) {
+        write_restrictor_spawn(out, fields);
+        out.w_u8(0, "zone_type", "u8", 0);
+        write_water_zone_spawn(out, water);
     };
     return record;
 }

@@ -381,6 +381,27 @@ entity_fields restrictor_entity(const char* class_name, u16 id, const std::strin
 entity_fields zone_entity(u16 id, const std::string& name, const float (&position)[3],
                           const restrictor_fields& fields, u8 zone_type);
 
+// A water zone ("O_WATERZONE") under `id` at `position`: the zone's fields
+// (zone type 0), then the water's: "texture", "mask", "color",
+// "opacity_near", "opacity_far", "cubemap_opacity", "fresnel", "density",
+// "tile_x", "tile_y", "speed", "bump_intensity", "distort_intensity",
+// "distort_distant_fade", "farplane", "rdist_lim", "transparency_depth",
+// "angle", "reflectgeom", "reflectplayer", "sunshadow", "envlit". Its
+// surface is the top of its first box.
+struct water_zone_fields {
+    std::string texture = {};
+    std::string mask = {};
+    float color[4] = {0.1f, 0.25f, 0.3f, 1};
+    float opacity_near = 0.3f, opacity_far = 0.8f, cubemap_opacity = 0, fresnel = 0.5f, density = 0.5f;
+    float tile_x = 1, tile_y = 1, speed = 1, bump_intensity = 0.5f, distort_intensity = 0.5f;
+    float distort_distant_fade = 0.5f, farplane = 100, rdist_lim = 60, transparency_depth = 2, angle = 0;
+    bool reflectgeom = true, reflectplayer = false, sunshadow = false, envlit = false;
+};
+
+void write_water_zone_spawn(u_archive& out, const water_zone_fields& fields);
+entity_fields water_zone_entity(u16 id, const std::string& name, const float (&position)[3],
+                                const restrictor_fields& fields, const water_zone_fields& water);
+
 // A force field's record (force_field_data's archive form): "type",
 // "param_0" ... "param_8", "flags0" (bits 0-3 rigid, cloth, fluid, rotator;
 // bit 4 breaking), "rotation_power", "anim_type". `params` holds the

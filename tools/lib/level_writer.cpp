@@ -81,7 +81,7 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
-                             "FORCE_FIELD"}) {
+                             "FORCE_FIELD", "O_WATERZONE"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
@@ -264,6 +264,15 @@ entity_fields demo_statue_entity()
     return statue;
 }
 
+entity_fields demo_pool_entity()
+{
+    restrictor_fields box;
+    box.shapes = {restrictor_shape{
+        .type = 1, .half_size = {demo_pool_half_size[0], demo_pool_half_size[1], demo_pool_half_size[2]}}};
+    return water_zone_entity(demo_pool_id, "demo_pool", demo_pool_position, box,
+                             {.texture = "water\\water_waterbase", .mask = "noise"});
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -301,6 +310,7 @@ std::vector<entity_fields> demo_level_entities()
         with_graph(demo_vortex(), demo_vortex_graph),
         demo_ragdoll_entity(),
         demo_statue_entity(),
+        demo_pool_entity(),
     };
 }
 

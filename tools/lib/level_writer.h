@@ -95,6 +95,14 @@ inline constexpr u32 demo_vortex_retune_ms = 3000;
 // The demo zone's form: a box of half size 1 about its origin (4, 0, 0),
 // half under the floor, so that a body resting on it lies 1 m up.
 restrictor_fields demo_zone_fields();
+// The pool "demo_pool" ("O_WATERZONE", id 11): a water zone whose surface,
+// the top of its box (demo_pool_half_size about demo_pool_position), lies
+// 1 cm above the floor in front of the demo prop (x 11..19, z 10..14),
+// and mirrors it.
+inline constexpr u16 demo_pool_id = 11;
+inline constexpr float demo_pool_position[3] = {15, -0.49f, 12};
+inline constexpr float demo_pool_half_size[3] = {4, 0.5f, 2};
+entity_fields demo_pool_entity();
 // The row of four crates "demo_row_0" to "demo_row_3" (ids 120 to 123), from
 // demo_row_position along x.
 inline constexpr u16 demo_row_first_id = 120;

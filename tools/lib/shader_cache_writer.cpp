@@ -138,6 +138,10 @@ std::vector<cache_depth_stencil_def> engine_depth_stencils()
         {{0, 1, 0, 7, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
         {{1, 1, 0, 1, 7, 7, 255, 255, 0, 0, 0, 0, 9, 0, 0, 8}},
         {{0, 1, 0, 7, 5, 5, 255, 255, 0, 0, 0, 1, 0, 0, 1, 0}},
+        {{1, 1, 0, 3, 7, 7, 255, 255, 0, 0, 0, 3, 0, 0, 3, 0}},
+        {{1, 1, 1, 7, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {{1, 1, 1, 3, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {{0, 1, 0, 7, 2, 2, 255, 255, 0, 0, 0, 1, 0, 0, 1, 0}},
     };
 }
 
@@ -307,7 +311,9 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 // "deffer_softbody", the soft bodies' ("deffer_%s" specialised), the same
 // techniques over world-space vertices of declaration 17, whose position is
 // the static formats' first attribute too; "deffer_fwd" ("forward",
-// blended) and "deffer_distort" ("distort").
+// blended) and "deffer_distort" ("distort"). Each family's "reflected"
+// draws the water's mirrored scene into the pixels the water marked in the
+// stencil, clipped at the water plane.
 void add_deferred_effects(shader_cache_def& cache, u32 quality)
 {
     int made[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
@@ -339,11 +345,15 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
             if (instanced && !has_instanced)
                 continue;
             const u16 vertex = instanced ? vertex_shader(1, skin) : vs;
+            cache_technique_def reflected =
+                model_technique("reflected", vs, fs, blend_opaque, ds_depth_lequal_stenciled, false);
+            reflected.stencil_ref = 1;
             const std::vector<cache_technique_def> techniques = {
                 model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
                 model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
                 model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
                 model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false),
+                reflected,
             };
             cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
         }
@@ -486,6 +496,41 @@ void add_light_effects(shader_cache_def& cache, u32 quality)
     }
 }
 
+// The water surfaces: "water" and "water/use_sun=1" with "mask" (the
+// stencil of the visible patch, no colour), "zfill" (its depth to the far
+// plane), "forward" (blended over the image), "distort" and "unmask" (the
+// stencil cleared again for the lights, which count in it).
+void add_water_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("water.vert", quality), false);
+    for (const bool sun : {false, true}) {
+        auto fragment = [&](int mode) {
+            return add_shader(cache,
+                              glsl_source("water.frag", quality,
+                                          "#define MODE " + std::to_string(mode) + "\n#define USE_SUN " +
+                                              (sun ? "1" : "0") + "\n"),
+                              true);
+        };
+        cache_technique_def mask = colour_technique("mask", cache_technique_def::none, ds_depth_stencil_mark, cull_none, 1);
+        mask.shaders[0] = vertex;
+        mask.shaders[1] = fragment(0);
+        cache_technique_def zfill = colour_technique("zfill", cache_technique_def::none, ds_depth_far_stenciled, cull_none, 1);
+        zfill.shaders[0] = vertex;
+        zfill.shaders[1] = fragment(1);
+        cache_technique_def forward = textured_technique("forward", vertex, fragment(2), {});
+        forward.blend = blend_alpha;
+        forward.depth_stencil = ds_depth_less_nowrite;
+        cache_technique_def distort =
+            textured_technique("distort", vertex, fragment(3), {{"t_noise_water", sampler_linear_wrap}});
+        distort.blend = blend_additive;
+        distort.depth_stencil = ds_depth_less_nowrite;
+        cache_technique_def unmask = mask;
+        unmask.name = "unmask";
+        unmask.depth_stencil = ds_stencil_clear;
+        cache.effects.push_back({sun ? "water/use_sun=1" : "water", {mask, zfill, forward, distort, unmask}});
+    }
+}
+
 void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
@@ -517,6 +562,8 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     clouds.depth_stencil = ds_depth_less_nowrite;
     cache_technique_def reflected = sky;
     reflected.name = "skyrefl";
+    reflected.depth_stencil = ds_depth_lequal_stenciled;
+    reflected.stencil_ref = 1;
     cache.effects.push_back({"sky", {sky, reflected, clouds}});
     cache.effects.push_back({"occq", {colour_technique("normal", blend_red_only, ds_depth_less_nowrite, cull_none)}});
     cache_technique_def portal = colour_technique("normal", blend_alpha, ds_depth_lequal, cull_none);
@@ -526,6 +573,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_effect_quads(cache, quality);
     add_bolt_effect(cache, quality);
     add_wallmark_effect(cache, quality);
+    add_water_effects(cache, quality);
     add_deferred_effects(cache, quality);
     add_light_effects(cache, quality);
 }
@@ -721,7 +769,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
-                                        "effects\\wallmark"};
+                                        "effects\\wallmark", "water", "water/use_sun=1"};
         const std::vector<std::string> lights = light_effect_names();
         effects.insert(effects.end(), lights.begin(), lights.end());
         if (!write_file(folder / name, shader_cache_file(shader_cache_with(quality, effects))))

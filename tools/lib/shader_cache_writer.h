@@ -132,6 +132,10 @@ enum cache_depth_stencil : u16 {
                           // for the other (non-zero: the point is inside)
     ds_light_accum,       // no depth test; draws where the stencil is not
                           // 0 and clears it, so each pixel is lit once
+    ds_depth_stencil_mark,   // test less-or-equal, no write; replace the stencil where it passes
+    ds_depth_far_stenciled,  // always pass and write depth where the stencil equals the reference
+    ds_depth_lequal_stenciled,  // ds_depth_lequal where the stencil equals the reference
+    ds_stencil_clear,     // no depth test; zero the stencil where it equals the reference
 };
 enum cache_cull : u16 { cull_none, cull_back, cull_front };
 enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };
@@ -160,10 +164,12 @@ shader_cache_def engine_shader_cache(u32 quality);
 // ("normal": the sun sprite's quads of vertex declaration XYZCT, "t_base"
 // tinted and added behind the scene), "effects\\flare" and
 // "effects\\flare_fade" ("normal": the glows of flares and lightning, of
-// the same vertices, added over everything, respectively depth-tested) and
+// the same vertices, added over everything, respectively depth-tested),
 // "effects\\wallmark" ("wstatic": the static wall marks' level quads,
 // "wdynamic": the dynamic marks' decal quads of declaration XFT8; the atlas
-// "t_base" alpha-blended).
+// "t_base" alpha-blended), "water" and "water/use_sun=1" ("mask", "zfill",
+// "forward", "distort", "unmask": the water patches of vertex declaration
+// XYZT).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

@@ -431,7 +431,8 @@ std::vector<std::string> demo_static_textures()
 {
     return {"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x", "_streamer\\bump",
             "invalid",            "noise",               "fractal",         "demo\\crate",
-            "demo\\ragdoll",       "demo\\sun",        "effects\\wallmarks", "effects\\wallmarks_bump"};
+            "demo\\ragdoll",       "demo\\sun",        "effects\\wallmarks", "effects\\wallmarks_bump",
+            "water\\water_waterbase"};
 }
 
 namespace {
@@ -512,6 +513,7 @@ bool write_demo_textures(const std::string& folder)
         {"demo/sun", 7, true, sun_disc_image(64)},
         {"effects/wallmarks", 7, true, wallmarks_image()},
         {"effects/wallmarks_bump", 5, false, solid_image(64, 64, 0xFF8080FF)},
+        {"water/water_waterbase", 0, false, solid_image(64, 64, demo_water_colour)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
     };

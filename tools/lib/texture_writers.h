@@ -129,14 +129,17 @@ bytes lightmap_file(u32 edge, u8 value);
 // The textures loaded whole at start-up: the four streaming placeholders,
 // "invalid", "noise", "fractal", the demo crate's "demo\\crate", the demo
 // ragdoll's "demo\\ragdoll", the sun sprite's "demo\\sun" (a white disc
-// with a soft edge) and the wall marks' atlas "effects\\wallmarks" (4 x 4
-// cells of 64 texels) with its flat "effects\\wallmarks_bump".
+// with a soft edge), the wall marks' atlas "effects\\wallmarks" (4 x 4
+// cells of 64 texels) with its flat "effects\\wallmarks_bump", and the
+// water's base "water\\water_waterbase" (one colour, demo_water_colour).
 std::vector<std::string> demo_static_textures();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
 // props show.
 inline constexpr u32 demo_crate_colour = 0xFFD04020;
 // The colour of the demo ragdoll's skins ("demo\\ragdoll").
 inline constexpr u32 demo_ragdoll_colour = 0xFF30C060;
+// The water base texture's one colour.
+inline constexpr u32 demo_water_colour = 0xFF205070;
 // Writes the demo's textures below `folder` ("content/textures/..."): the
 // static ones as descriptions and DDS files, streamable ones with all their
 // slot files (plain and crunch), the sky "sky/demo_clear" (a cube and its

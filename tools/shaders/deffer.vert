@@ -35,6 +35,8 @@ layout(location = 8) in vec4 instance_sample;
 #endif
 
 out vec4 sample_of_object;
+// The water's reflection clips at the water plane (enabled only then).
+out float gl_ClipDistance[1];
 
 #if SKIN == 2
 vec3 bone_point(vec4 p, uint row)
@@ -83,5 +85,6 @@ void main()
 #else
     gl_Position = p * m_WVP;
     sample_of_object = entity_instance;
+    gl_ClipDistance[0] = dot(vec4(vec4(p * m_W, 1.0) * m_V, 1.0), clipplanes[0]);
 #endif
 }

@@ -4,6 +4,7 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/world/waterzone.h"
 #include "vEdiroz/object_kinds/uobject_zone.h"
 #include "vEdiroz/spawning/placeholder_kind.h"
 
@@ -11,7 +12,7 @@ using lian_kind = placeholder_kind<centity>;
 using broadened_lian_kind = placeholder_kind<centity>;
 using biomass_large_kind = placeholder_kind<centity>;
 using flower_kind = placeholder_kind<centity>;
-using waterzone_kind = placeholder_kind<uobject_zone>;
+using waterzone_kind = waterzone;
 using lamp_kind = placeholder_kind<centity>;
 using torchlight_kind = placeholder_kind<centity>;
 using drezina_moto_kind = placeholder_kind<centity>;

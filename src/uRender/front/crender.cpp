@@ -21,7 +21,7 @@
 #include "uRender/effects/r_skybox.h"
 #include "uRender/front/env_effects.h"
 #include "uRender/gather/gather_context.h"
-#include "uRender/front/r_water.h"
+#include "uRender/effects/r_water.h"
 #include "uRender/front/render_option_lists.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "uRender/effects/wall_marks.h"

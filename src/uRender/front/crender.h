@@ -234,6 +234,10 @@ public:
     gtl::intrusive_ptr<model> model_create_particles(const str_shared& name) override;
     void model_destroy(model* dying) override;
     env_effect_base* create_env_effect(u32 kind) override;
+    // The water zone's patch of this frame (any thread): registered unless
+    // the sector is 0xFFFF, or names no sector of a level that has sectors
+    // (a level without sectors is one space, its patches drawn as such).
+    void add_water(u16 sector, _vec3<float>* polygon, water_config& config) override;
     // A new instance through the game's flares manager; null without one.
     gtl::intrusive_ptr<flares::instance> create_flares(const str_shared& name) override;
     // A new flares::renderer, owned by the caller.
@@ -280,6 +284,9 @@ public:
     // Set while the frame's primary analysis job runs.
     bool analysis_pending() const { return m_analysis_pending != 0; }
     sun_renderer& sun() { return m_sun; }
+    // Null before create and after destroy.
+    r_water* water() const { return m_water.get(); }
+    r_skybox* sky() const { return m_sky.get(); }
     // The servers: null before create and after destroy.
     light_server* lights() const { return m_lights.get(); }
     rtx_server_pc* targets() const { return m_targets.get(); }

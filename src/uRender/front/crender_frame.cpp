@@ -28,7 +28,7 @@
 #include "uRender/front/frame_math.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/effects/ssa.h"
-#include "uRender/front/r_water.h"
+#include "uRender/effects/r_water.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/render_items.h"
@@ -369,6 +369,9 @@ void crender::render_level_frame()
     backend_mt.clear_color(clear_colour);
     if (g_level)
         render_scene(context);
+    // A water job the scene did not wait for must not outlive the frame's
+    // objects.
+    m_water->wait_jobs();
     backend_mt.kickoff(false);
     render_ui_and_stuff(context);
     record_scene_end();

@@ -11,6 +11,7 @@
 #include "core/u_core.h"
 #include "uRender/backend/shader_manager.h"
 #include "uRender/backend/texture_server.h"
+#include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/decal_attach.h"
 #include "uRender/effects/wall_marks.h"
@@ -199,6 +200,16 @@ u16 crender::get_sector_at_position(uspatial::collider& collider, const _vector&
 {
     const r_sector* found = m_sectors.detect(collider, {point.x, point.y, point.z});
     return found ? found->id : sector_server::none;
+}
+
+void crender::add_water(u16 sector, _vec3<float>* polygon, water_config& config)
+{
+    if (sector == sector_server::none || !m_water || !polygon)
+        return;
+    const r_sector* found = m_sectors.sector(sector);
+    if (!found && m_sectors.count() != 0)
+        return;
+    m_water->add(found, polygon, config);
 }
 
 } // namespace urender

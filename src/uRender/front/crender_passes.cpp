@@ -18,6 +18,7 @@
 #include "uRender/front/flares.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/effects/r_skybox.h"
+#include "uRender/effects/r_water.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/render_passes.h"
 #include "uRender/front/render_settings.h"
@@ -235,6 +236,7 @@ void crender::render_scene(gather_context& context)
     rsg_render_normal(context.items_normal);
     if (g_presentation_mode != pm_editor && m_sky)
         m_sky->render_sky(false);
+    m_water->render_deffer();
     combiner.u_tsample_mode(false, 0);
     {
         threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
@@ -356,6 +358,7 @@ void crender::rpass_forward(gather_context& context)
     phase(0, true);
     crt_server& combiner = m_targets->combiner();
     combiner.u_tsample_mode(true, 0);
+    m_water->render_forward();
     combiner.u_tsample_mode(false, 0);
     if (g_environment)
         g_environment->render_sun();
@@ -380,6 +383,7 @@ void crender::rpass_distort(gather_context& context)
     const float aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
     backend_mt.cvar_set_matrix(c_m_screen, perspective(r_base_fov, aspect, r_near_plane, 100.0f));
     rsg_render_sorted(context.items_distort);
+    m_water->render_distort();
 }
 
 void crender::rpass_lmblur()

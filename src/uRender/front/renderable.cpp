@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "uRender/effects/r_water.h"
+
 void renderable::do_create_renderstate()
 {
     if (m_state)
@@ -90,3 +92,12 @@ _vector renderable::ambient_sample() const
         intensity *= 2;
     return {at.x, at.y, at.z, intensity};
 }
+
+void renderable::run_render_job()
+{
+    if (render_job)
+        render_job();
+    if (urender::r_water* water = urender::r_water::instance())
+        water->job_done();
+}
+

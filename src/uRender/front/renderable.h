@@ -67,10 +67,14 @@ public:
     static constexpr u64 dao_target_bits = u64(0xFFFF) << 28;
     static constexpr u32 dao_target_shift = 28;
 
+    // Bit 49 of the first render word: the object shows in water
+    // reflections.
+    static constexpr u64 reflection_bit = u64(1) << 49;
     // The first render word: the frame byte of the last dao update (255),
-    // dao enabled (bit 24), dao to recompute (bit 25) and the two render
-    // options of the spawn data (bits 47, 48).
-    static constexpr u64 initial_word0 = 255u | (u64(1) << 24) | (u64(1) << 25) | (u64(1) << 47) | (u64(1) << 48);
+    // dao enabled (bit 24), dao to recompute (bit 25), the two render
+    // options of the spawn data (bits 47, 48) and the reflection bit.
+    static constexpr u64 initial_word0 =
+        255u | (u64(1) << 24) | (u64(1) << 25) | (u64(1) << 47) | (u64(1) << 48) | reflection_bit;
 
     renderable() = default;
     renderable(const renderable&) = delete;
@@ -119,6 +123,14 @@ public:
     // Guards the provider and the aux animation of the owning object.
     mutable threading::spin_lock aux_lock;
     visible_callback on_visible;
+    // The render job of a water surface (spatial flag 0x8): the main view's
+    // gathering queues it on the pool each frame the surface is in view,
+    // instead of drawing the object (urender::r_water).
+    using job = fastdelegate::FastDelegate<void()>;
+    job render_job;
+    // Runs render_job, then tells the water surfaces it has run, whatever
+    // it did (pool thread).
+    void run_render_job();
     // Bit 1: direct parts: drawn with the main projection in the near depth
     // range, the attachment chain not followed (first-person items).
     static constexpr u8 flag_direct_parts = 0x2;

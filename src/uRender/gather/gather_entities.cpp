@@ -8,6 +8,7 @@
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "physics/spatial/spatial_db.h"
+#include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/renderable.h"
 #include "uRender/gather/entity_processor.h"
@@ -146,9 +147,17 @@ void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
     renderable* object = entity->dcast_renderable();
     if (!object)
         return;
-    // Water surfaces are the water renderer's; hidden ones only cast
-    // shadows and show in reflections.
-    if (primary && (flags & (query_flag::render_job | query_flag::ghost)))
+    // A water surface runs its render job, which hands the water renderer
+    // its patch; hidden objects only cast shadows and show in reflections.
+    if (primary && (flags & query_flag::render_job)) {
+        if (urender::r_water* water = urender::r_water::instance(); water && object->render_job) {
+            // The job hands the renderer the surface's sector.
+            gather_context::refresh_sector(*entity);
+            water->queue_job(*object);
+        }
+        return;
+    }
+    if (primary && (flags & query_flag::ghost))
         return;
     if (!primary && (flags & query_flag::no_shadow) && !m_context->inserts_reflections())
         return;

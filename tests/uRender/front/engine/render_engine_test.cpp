@@ -4,9 +4,9 @@
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
 // stand, a cloth drawn once its cloth shell feeds it, the sun sprite and
-// a lightning stroke drawn by the forward pass, wall marks drawn, limited
-// and aged, dynamic lights in the combined image, and a lens flare that
-// shows in view and fades out behind a crate.
+// a lightning stroke drawn by the forward pass, the pool mirroring the
+// prop, wall marks drawn, limited and aged, dynamic lights in the combined
+// image, and a lens flare that shows in view and fades out behind a crate.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 
 #include "animation/cskeleton.h"
 #include "game/cgame/cgame.h"
+#include "game/world/waterzone.h"
 #include "physics/cloth_shell.h"
 #include "physics/nx_world.h"
 #include "support/demo_engine.h"
@@ -26,12 +27,12 @@
 #include "support/packed_demo_content.h"
 #include "uRender/effects/flares_renderer.h"
 #include "uRender/effects/lightning.h"
+#include "uRender/effects/r_water.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
-#include "uRender/lights/light_server.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -49,6 +50,7 @@
 #include "vEdiroz/objects/uobject.h"
 #include "shader_cache_writer.h"
 #include "level_writer.h"
+#include "physics_writers.h"
 #include "texture_writers.h"
 #include "entity_list_writer.h"
 #include "demo_effects.h"
@@ -403,6 +405,58 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     EXPECT_NEAR(after[2], sky[2], 3);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
+}
+
+TEST_F(render_engine, the_demo_pool_masks_its_surface_and_shows_the_prop_mirrored_in_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    auto* pool = static_cast<waterzone*>(g_entities->e_find(str_shared("demo_pool")).get());
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->dcast_waterzone(), pool) << "the water zone's own kind";
+    _vec3<float> corners[4];
+    ASSERT_TRUE(pool->surface(corners));
+    const float surface = vfx::demo_pool_position[1] + vfx::demo_pool_half_size[1];
+    EXPECT_NEAR(corners[0].y, surface, 1e-4f);
+    uobject* prop = g_entities->e_find(str_shared("demo_prop")).get();
+    ASSERT_NE(prop, nullptr);
+    const _vector& at = prop->xform.c;
+    // From eye height 10 m before the prop, looking at it along +z over the
+    // pool.
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    camera.position = {at.x, 1, at.z - 10, 1};
+    camera.view_matrix.c = {-at.x, -1, 10 - at.z, 1};
+    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    // Near the top of the prop's front: its mirror image lies under the
+    // water below the prop's own foot on screen. The prop is the crates'
+    // model scaled up.
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _aabb3& box = static_cast<urender::model_base*>(crate->model.get())->bounding_box;
+    const float scale = vfx::demo_prop_scale;
+    const _vector above = {at.x, at.y + 0.8f * scale * box.max.y, at.z + scale * box.min.z + 0.05f, 1};
+    const _vector mirrored = {above.x, 2 * surface - above.y, above.z, 1};
+    ASSERT_GT(above.y, 0.2f) << "the prop stands above the water";
+    const u32 colour = vfx::demo_crate_colour;
+    EXPECT_TRUE(support::frames_until([&] {
+        return urender::r_water::instance()->count() >= 1 && shows_colour(mirrored, colour);
+    }, 30)) << "the prop shows under the water's surface where its mirror image lies";
+    // The zone's call with nothing to draw registers nothing and, outside a
+    // job, counts nothing; a level without sectors takes any other index.
+    urender::r_water& water = *urender::r_water::instance();
+    const u32 registered = water.count();
+    g_render->add_water(0xFFFF, corners, pool->water);
+    EXPECT_EQ(water.count(), registered);
+    EXPECT_EQ(water.pending_jobs(), 0);
+    g_render->add_water(0, corners, pool->water);
+    EXPECT_EQ(water.count(), registered + 1);
+    EXPECT_EQ(water.pending_jobs(), 0);
+    pool->water.params.reflectgeom = false;
+    support::frames(3);
+    EXPECT_GE(urender::r_water::instance()->count(), 1u) << "still registered";
+    pool->water.params.reflectgeom = true;
+    camera = saved;
 }
 
 // Restores the wall-mark variables a test changes.
