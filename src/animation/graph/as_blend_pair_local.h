@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the blenders of this folder only (as_blender.cpp,
-// as_double_blender.cpp, as_bone_filter.cpp; the transitions take its
+// as_double_blender.cpp, as_bone_filter.cpp; the multi blender takes the
+// ended flags, parameter values and locator adoption; the transitions take its
 // owner-frame conversion): the two inputs a blender
 // plays at a time (sources A and B of the parameter blender, the first and
 // second input of the two-input blenders) and how their answers combine.
@@ -19,6 +20,7 @@
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_locator_keys.h"
+#include "core/containers/u_hvector.h"
 
 namespace as::blend_pair {
 
@@ -121,6 +123,34 @@ inline bool ended_of(const pair& two, int ended_a, int ended_b)
 {
     return (two.a.active && ended_a) || (two.b.active && ended_b);
 }
+
+// The value of graph parameter `index`; the none variant when there is
+// none.
+inline const uskeleton::variant& param_value(const param_values* values, u16 index)
+{
+    static const uskeleton::variant none;
+    return values && index < values->size() ? (*values)[index] : none;
+}
+
+// The ended flag of each source of a multi-source block over one step:
+// inline up to N sources, one per source beyond; a table the heap refuses
+// counts no end.
+template <u32 N>
+class ended_table {
+public:
+    explicit ended_table(u32 count) : m_ok(m_flags.resize(count))
+    {
+        for (u32 i = 0; m_ok && i < count; ++i)
+            m_flags[i] = 0;
+    }
+    int* at(u32 index) { return m_ok && index < m_flags.size() ? &m_flags[index] : &m_spare; }
+    int of(u32 index) const { return m_ok && index < m_flags.size() ? m_flags[index] : 0; }
+
+private:
+    u_hvector<int, N> m_flags;
+    bool m_ok;
+    int m_spare = 0;
+};
 
 // ---- the pose ----
 
