@@ -258,11 +258,11 @@ script_block multi_blender_block(const multi_blender_settings& settings)
                 for (u32 i = 0; i < n; ++i)
                     out.w_str(0, ("param" + std::to_string(i)).c_str(), "param_id", str_shared(settings.params[i].c_str()));
                 out.w_u32(0, "blend_cnt_pre", "u32", m);
-                for (u32 j = 0; j < m; ++j)
+                for (u32 j = 0; j < settings.points.size(); ++j)
                     for (u32 k = 0; k < n; ++k) {
-                        const std::vector<float>* point = j < settings.points.size() ? &settings.points[j] : nullptr;
+                        const std::vector<float>& point = settings.points[j];
                         const std::string key = "param_key_" + std::to_string(j) + "_" + std::to_string(k);
-                        out.w_fp32(0, key.c_str(), "fp32", point && k < point->size() ? (*point)[k] : 0.0f);
+                        out.w_fp32(0, key.c_str(), "fp32", k < point.size() ? point[k] : 0.0f);
                     }
                 out.w_u32(0, "group_cnt_pre", "u32", g);
                 for (u32 j = 0; j < g; ++j)

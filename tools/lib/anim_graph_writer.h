@@ -218,7 +218,7 @@ script_block bone_filter_block(const bone_filter_settings& settings);
 // and per blend point one "param_key_<j>_<k>" per parameter (a missing
 // coordinate written 0), "group_cnt_pre" and four "group_ind_<j>_<c>" u8
 // per group, the three counts again, "fix_param". The blend count is the
-// points' unless given.
+// points' unless given (the points are written either way).
 struct multi_blender_settings {
     u32 synch_type = 0;
     std::vector<std::string> events;
