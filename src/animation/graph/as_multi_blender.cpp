@@ -15,10 +15,8 @@ namespace as {
 
 namespace {
 
-// "Not found" for distances, and the bound under which a speed or yaw was
-// found.
+// "Not found" for distances.
 constexpr float mb_far = 1.7014117e38f;
-constexpr float mb_unset = 3.4028235e38f;
 
 // Clamped to [0, 1]; a value that is not a number becomes 1.
 float mb_clamp01(float x)
@@ -134,9 +132,14 @@ struct mb_record {
 };
 
 // Heaviest first; equal weights keep their order.
+// Up to four records of a query.
 template <class T>
-void mb_sort(mb_record<T>* r, u32 n)
+using mb_records = mb_record<T>[4];
+
+template <class T>
+void mb_sort(mb_records<T>& r, u32 n)
 {
+    n = n < 4 ? n : 4;
     for (u32 pass = 0; pass < n; ++pass) {
         bool swapped = false;
         for (u32 i = 0; i + 1 < n; ++i)
@@ -168,7 +171,7 @@ T mb_running(const mb_record<T>* r, u32 n, Mix mix)
 // One record as it is; two blended by the second's weight as it stands;
 // three or four heaviest first with running weights. n >= 1.
 template <class T, class Mix>
-T mb_chain(mb_record<T>* r, u32 n, Mix mix)
+T mb_chain(mb_records<T>& r, u32 n, Mix mix)
 {
     if (n == 1)
         return r[0].value;
@@ -184,7 +187,7 @@ motion_key mb_mix_keys(const motion_key& a, const motion_key& b, float t)
             key_math::lerp4(a.extra, b.extra, t)};
 }
 
-motion_key mb_chain_keys(mb_record<motion_key>* r, u32 n)
+motion_key mb_chain_keys(mb_records<motion_key>& r, u32 n)
 {
     if (n == 4) {
         mb_sort(r, n);
@@ -207,21 +210,66 @@ struct mb_event {
 
 // The merge of event records: the heaviest's name (the first of equal
 // weights), the time the sum of time x weight (one record: its own).
-bool process_events(mb_record<mb_event>* first, mb_record<mb_event>* last, mb_record<mb_event>& out)
+bool process_events(mb_records<mb_event>& list, u32 n, mb_record<mb_event>& out)
 {
-    const u32 n = u32(last - first);
     if (n == 0)
         return false;
     if (n == 1) {
-        out = first[0];
+        out = list[0];
         return true;
     }
-    mb_sort(first, n);
-    out = first[0];
+    mb_sort(list, n);
+    out = list[0];
     out.value.time = 0;
-    for (u32 i = 0; i < n; ++i)
-        out.value.time += first[i].value.time * first[i].weight;
+    for (u32 i = 0; i < n && i < 4; ++i)
+        out.value.time += list[i].value.time * list[i].weight;
     return true;
+}
+
+// How values become a plane point: which slots are in degrees, and the
+// slots of the speed and the yaw (-1 when absent).
+struct mb_layout {
+    bool degrees[multi_blender::max_params] = {};
+    s32 speed = -1;
+    s32 yaw = -1;
+
+    float convert(u32 slot, float value) const
+    {
+        return degrees[slot] ? multi_blender::conv_deg(value) : multi_blender::conv_sim(value);
+    }
+};
+
+mb_layout mb_layout_of(const u_svector<u16, 3>& ids, const uskeleton::skeleton_value* skeleton)
+{
+    mb_layout out;
+    const fixed_params& fixed = fixed_param_names();
+    for (u32 i = 0; i < ids.size() && i < multi_blender::max_params; ++i) {
+        if (ids[i] == block_data::no_param || !skeleton || ids[i] >= skeleton->params.size())
+            continue;
+        const str_shared& name = skeleton->params[ids[i]].name;
+        out.degrees[i] = name == fixed.move_yaw_deg || name == fixed.body_yaw_deg;
+        if (name == fixed.move_speed)
+            out.speed = s32(i);
+        else if (name == fixed.move_yaw || name == fixed.move_yaw_deg)
+            out.yaw = s32(i);
+    }
+    return out;
+}
+
+// Polar with both speed and yaw (a value missing from the list reads as
+// 0); else x and z from the first two values.
+_vector mb_place(const mb_layout& layout, const multi_blender::params& values)
+{
+    const u32 count = values.size();
+    if (layout.speed >= 0 && layout.yaw >= 0) {
+        const u32 s = u32(layout.speed), y = u32(layout.yaw);
+        const float speed = layout.convert(s, s < count ? values[s] : 0.0f);
+        const float yaw = layout.convert(y, y < count ? values[y] : 0.0f);
+        return {speed * std::cos(yaw), 0.0f, speed * std::sin(-yaw), 0.0f};
+    }
+    if (count == 0)
+        return {0, 0, 0, 0};
+    return {layout.convert(0, values[0]), 0.0f, count >= 2 ? layout.convert(1, values[1]) : 0.0f, 0.0f};
 }
 
 // ---- the inputs a query asks ----
@@ -238,7 +286,7 @@ struct mb_inputs {
     u32 count = 0;
 
     const mb_input* begin() const { return at; }
-    const mb_input* end() const { return at + count; }
+    const mb_input* end() const { return at + (count < 4 ? count : 4); }
 };
 
 // Corner k's input when it is active and linked.
@@ -351,27 +399,7 @@ multi_blender::multi_blender()
 _vector multi_blender::gen_point(const params& values, const u_svector<u16, 3>& ids,
                                  const uskeleton::skeleton_value* skeleton)
 {
-    using converter = float (*)(float);
-    converter conv[max_params] = {conv_sim, conv_sim, conv_sim};
-    const fixed_params& fixed = fixed_param_names();
-    float speed = mb_unset, yaw = mb_unset;
-    for (u32 i = 0; i < ids.size() && i < max_params; ++i) {
-        if (ids[i] == no_param || !skeleton || ids[i] >= skeleton->params.size())
-            continue;
-        const str_shared& name = skeleton->params[ids[i]].name;
-        if (name == fixed.move_yaw_deg || name == fixed.body_yaw_deg)
-            conv[i] = conv_deg;
-        const float value = i < values.size() ? values[i] : 0.0f;
-        if (name == fixed.move_speed)
-            speed = conv[i](value);
-        else if (name == fixed.move_yaw || name == fixed.move_yaw_deg)
-            yaw = conv[i](value);
-    }
-    if (speed < mb_far && yaw < mb_far)
-        return {speed * std::cos(yaw), 0.0f, speed * std::sin(-yaw), 0.0f};
-    if (values.size() == 0)
-        return {0, 0, 0, 0};
-    return {conv[0](values[0]), 0.0f, values.size() >= 2 ? conv[1](values[1]) : 0.0f, 0.0f};
+    return mb_place(mb_layout_of(ids, skeleton), values);
 }
 
 void multi_blender::process_data(const uskeleton::skeleton_value* skeleton, const _vector& point,
@@ -380,13 +408,16 @@ void multi_blender::process_data(const uskeleton::skeleton_value* skeleton, cons
     out = corner_weights();
     const u32 count = blends.size();
     float best = mb_far;
+    // The parameters' meaning is looked up once; the corners are placed on
+    // every visit.
+    const mb_layout layout = mb_layout_of(param_ids, skeleton);
     for (const group& g : groups) {
         if (g.ind[0] >= count || g.ind[1] >= count || g.ind[2] >= count)
             continue;
         const bool quad = g.ind[3] < count;
         _vector corners[4];
         for (u32 c = 0; c < (quad ? 4u : 3u); ++c)
-            corners[c] = gen_point(blends[g.ind[c]], param_ids, skeleton);
+            corners[c] = mb_place(layout, blends[g.ind[c]]);
         mb_candidate candidate;
         if (quad)
             candidate = mb_quad(point, corners);
@@ -826,8 +857,8 @@ bool multi_blender::cur_event(const runtime_data* rd, const event_names& names, 
             list2[n2++] = {two, in.weight};
     }
     mb_record<mb_event> merged1, merged2;
-    const bool has1 = process_events(list1, list1 + n1, merged1);
-    const bool has2 = process_events(list2, list2 + n2, merged2);
+    const bool has1 = process_events(list1, n1, merged1);
+    const bool has2 = process_events(list2, n2, merged2);
     if (!has1 && !has2)
         return false;
     // An empty list gives the empty name and keeps the caller's time.
@@ -851,7 +882,7 @@ bool multi_blender::next_event(const runtime_data* rd, const event_names& names,
             list[n++] = {answer, in.weight};
     }
     mb_record<mb_event> merged;
-    if (!process_events(list, list + n, merged))
+    if (!process_events(list, n, merged))
         return false;
     time = merged.value.time;
     name = merged.value.name;
