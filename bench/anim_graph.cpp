@@ -22,6 +22,17 @@
 //                     points inside and around it, against a plain loop of
 //                     the same barycentric and edge arithmetic over the
 //                     corners laid out beforehand; aim 1.2 or less
+//   anim_path_search  a state's path search from the first of 33 blocks to
+//                     a named transition into the last, over 64
+//                     transitions (steps of one and of two blocks), against
+//                     a breadth-first search of the same transition graph
+//                     held in std::vector; aim 1.5 or less
+//   anim_step         a whole step of 256 runners sharing one script (a
+//                     state of three motions, idle, walk and turn, and two
+//                     forced transitions into walk and turn): pre-update,
+//                     update, root movement and the pose's commands, against
+//                     a plain loop doing the same time, amount and weight
+//                     arithmetic and commands per runner; aim 3 or less
 
 #include <benchmark/benchmark.h>
 
@@ -34,11 +45,15 @@
 
 #include "../tests/support/anim_standins.h"
 #include "animation/graph/as_blender.h"
+#include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_chooser.h"
 #include "animation/graph/as_condition.h"
 #include "animation/graph/as_multi_blender.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph_runner.h"
+#include "animation/motions_value.h"
+#include "bench_skeleton.h"
+#include "motion_writer.h"
 #include "core/fs/reader.h"
 #include "core/math/urandom.h"
 #include "thread_clock.h"
@@ -381,6 +396,226 @@ void anim_blend_space(benchmark::State& state)
 }
 
 BENCHMARK(anim_blend_space)->Unit(benchmark::kMicrosecond);
+
+constexpr s16 path_blocks = 33;
+constexpr u32 searches_per_round = 200;
+
+// Leaves 0 to 32; transitions from each block to the next and to the one
+// after (63), and one back from the last to the first: 64. The two into
+// the last block carry the request "far".
+std::unique_ptr<as::state> path_graph()
+{
+    anim_standins::ensure_registry();
+    vfx::anim_state script;
+    for (s16 b = 0; b < path_blocks; ++b)
+        (void)script.graph.add(anim_standins::leaf_block());
+    script.parent_link = 0;
+    vfx::transition_settings step;
+    for (s16 b = 0; b + 1 < path_blocks; ++b) {
+        step.condition.request = b + 1 == path_blocks - 1 ? "far" : "";
+        (void)vfx::add_transition(script, step, b, s16(b + 1));
+        if (b + 2 < path_blocks) {
+            step.condition.request = b + 2 == path_blocks - 1 ? "far" : "";
+            (void)vfx::add_transition(script, step, b, s16(b + 2));
+        }
+    }
+    step.condition.request.clear();
+    (void)vfx::add_transition(script, step, s16(path_blocks - 1), 0);
+    vfx::derive_transition_lists(script);
+    const vfx::bytes chunk = vfx::anim_script(script);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(chunk.data(), s32(chunk.size())));
+    return std::unique_ptr<as::state>(as::load_script_chunk(reader, {}, "bench"));
+}
+
+// Backwards from the named transitions, level by level, to the first level
+// holding a transition that leaves `from`: that level, 0 when none.
+u32 plain_search(const std::vector<u32>& pure_from, const std::vector<std::vector<u32>>& into,
+                 const std::vector<u32>& named, u32 from)
+{
+    std::vector<u32> level(pure_from.size(), 0);
+    std::vector<u32> frontier = named, next;
+    for (u32 t : frontier)
+        level[t] = 1;
+    for (u32 depth = 1; !frontier.empty(); ++depth) {
+        for (u32 t : frontier)
+            if (pure_from[t] == from)
+                return depth;
+        next.clear();
+        for (u32 t : frontier)
+            for (u32 e : into[pure_from[t]])
+                if (!level[e]) {
+                    level[e] = depth + 1;
+                    next.push_back(e);
+                }
+        frontier.swap(next);
+    }
+    return 0;
+}
+
+void anim_path_search(benchmark::State& state)
+{
+    const std::unique_ptr<as::state> graph = path_graph();
+    if (!graph || graph->transitions().size() != 64) {
+        state.SkipWithError("the graph did not load");
+        return;
+    }
+    const str_shared far("far");
+    const as::block_data* start = graph->start_block();
+    std::vector<u32> pure_from(graph->pure_from().begin(), graph->pure_from().end());
+    std::vector<std::vector<u32>> into;
+    for (const as::state::trans_graph& record : graph->transition_graph())
+        into.emplace_back(record.trans_idx.begin(), record.trans_idx.end());
+    std::vector<u32> named;
+    u32 first, end;
+    graph->named_run(far, first, end);
+    for (u32 i = first; i < end; ++i)
+        named.push_back(i);
+    bench::paired_times times;
+    u32 sink = 0;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            for (u32 k = 0; k < searches_per_round; ++k) {
+                as::state_runtime_data::path_type path;
+                u16 level = 0;
+                (void)graph->find_named_path(start, far, path, level);
+                sink += level;
+            }
+        });
+        const double reference = bench::thread_time([&] {
+            for (u32 k = 0; k < searches_per_round; ++k) {
+                sink += plain_search(pure_from, into, named, 0);
+                benchmark::ClobberMemory();
+            }
+        });
+        times.add(work, reference);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(anim_path_search)->Unit(benchmark::kMicrosecond);
+
+constexpr u32 step_runners = 256;
+constexpr u32 step_ms = 33;
+
+// The demo skeleton with "idle" and "walk" resident.
+gtl::intrusive_ptr<uskeleton::skeleton_value> stepping_skeleton()
+{
+    const vfx::skeleton_file file = vfx::demo_body_skeleton();
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = bench::skeleton_of(file, u32(file.bones.size()));
+    if (!skeleton)
+        return nullptr;
+    const char* names[2] = {"idle", "walk"};
+    for (u16 id = 0; id < 2; ++id) {
+        const vfx::bytes bytes = vfx::motion_file_bytes(vfx::demo_motion(id == 1));
+        vfs::reader_base in(bytes.data(), s32(bytes.size()));
+        uskeleton::motion* motion = uskeleton::motion::create(in, names[id], nullptr, false);
+        if (!motion || !skeleton->motions->motions.push_back({motion, str_shared(names[id])}))
+            return nullptr;
+        skeleton->motions->names.get(str_shared(names[id])) = id;
+    }
+    return skeleton;
+}
+
+// Idle, walk and turn (idle backwards), all looped; forced transitions at 4
+// per second, into walk from any block and from walk into turn, each once
+// its source is 80% done.
+std::unique_ptr<as::state> stepping_graph(const gtl::intrusive_ptr<uskeleton::skeleton_value>& skeleton)
+{
+    anim_standins::ensure_registry();
+    vfx::anim_state script;
+    const s16 idle = script.graph.add(vfx::static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 walk = script.graph.add(vfx::static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 turn = script.graph.add(vfx::static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x05}));
+    script.parent_link = u32(idle);
+    vfx::transition_settings forced;
+    forced.force = true;
+    forced.speed = 4.0f;
+    forced.condition.progress = 0.8f;
+    (void)vfx::add_transition(script, forced, -1, walk);
+    (void)vfx::add_transition(script, forced, walk, turn);
+    vfx::derive_transition_lists(script);
+    const vfx::bytes chunk = vfx::anim_script(script);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(chunk.data(), s32(chunk.size())));
+    return std::unique_ptr<as::state>(as::load_script_chunk(reader, {skeleton, nullptr}, "bench"));
+}
+
+// What the plain loop keeps per runner: two motion times, the blend amount
+// and which pair plays.
+struct plain_runner {
+    float first = 0, second = 0, amount = 0;
+    u32 pair = 0;
+};
+
+void anim_step(benchmark::State& state)
+{
+    const gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton = stepping_skeleton();
+    const std::unique_ptr<as::state> graph = skeleton ? stepping_graph(skeleton) : nullptr;
+    if (!graph) {
+        state.SkipWithError("the graph did not load");
+        return;
+    }
+    std::vector<std::unique_ptr<graph_runner>> runners;
+    for (u32 i = 0; i < step_runners; ++i) {
+        runners.push_back(std::make_unique<graph_runner>(graph.get(), skeleton, nullptr));
+        runners.back()->set_time(1000 + i * 7);
+        runners.back()->start();
+    }
+    as::bone_mask all;
+    for (u32 b = 0; b < skeleton->bones.size() && b < 128; ++b)
+        all.set(b);
+    const as::calc_context calc{skeleton.get(), nullptr, nullptr, 1.0f};
+    const uskeleton::motion* motions[2] = {skeleton->motions->motions[0].first, skeleton->motions->motions[1].first};
+    const float lengths[2] = {float(motions[0]->last_frame()) / uskeleton::motion::frames_per_second,
+                              float(motions[1]->last_frame()) / uskeleton::motion::frames_per_second};
+    std::vector<plain_runner> plain(step_runners);
+    as::cmds_t list;
+    (void)list.operands.reserve(128);
+    bench::paired_times times;
+    u32 sink = 0;
+    u64 active = 0, steps = 0;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            for (auto& runner : runners) {
+                active += runner->step(runner->time() + step_ms);
+                ++steps;
+                list.clear();
+                as::calc_result result;
+                result.cmds = &list;
+                sink += graph->calculate(runner->root_data(), all, calc, result);
+            }
+        });
+        const double reference = bench::thread_time([&] {
+            const float dt = float(step_ms) * 0.001f;
+            for (plain_runner& each : plain) {
+                const uskeleton::motion* a = motions[each.pair & 1];
+                const uskeleton::motion* b = motions[(each.pair + 1) & 1];
+                each.first = std::fmod(each.first + dt, lengths[each.pair & 1]);
+                each.second = std::fmod(each.second + dt, lengths[(each.pair + 1) & 1]);
+                each.amount += dt * 4.0f;
+                if (each.amount >= 1.0f) {
+                    each.amount = 0.0f;
+                    each.first = each.second;
+                    ++each.pair;
+                }
+                const float w = each.amount;
+                list.clear();
+                (void)as::create_motion(list, all, a, 0, each.first, true, false, false);
+                (void)as::create_motion(list, all, b, 1, each.second, true, false, false);
+                sink += as::blender::blend(all, 1.0f - w, 1, 0, w, 1, 0, list);
+                benchmark::ClobberMemory();
+            }
+        });
+        times.add(work, reference);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["runners"] = step_runners;
+    // The share of steps in which the graph played (1 when it runs).
+    state.counters["active"] = steps ? double(active) / double(steps) : 0.0;
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(anim_step)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -6,7 +6,9 @@
 // (sections as chunks), loads again and saves to the same bytes; then its
 // start block runs one step under the graph runner and its pose is
 // evaluated with its parameters set, so damaged scripts reach the
-// evaluator: a pose, when there is one, holds only numbers.
+// evaluator: a pose, when there is one, holds only numbers; then the root
+// state runs a few requests, so damaged transition lists and graphs reach
+// the path search.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -74,6 +76,22 @@ void evaluate_pose(const as::state& root)
               std::isfinite(keys[i].position.x + keys[i].position.y + keys[i].position.z));
 }
 
+// The root state runs whole: requests of the names the seeds use (so that
+// damaged transition graphs reach the path search), each followed by steps
+// long enough for their transitions to fire and finish.
+void run_requests(as::state& root)
+{
+    static const str_shared names[] = {str_shared("walk"), str_shared("stride"), str_shared("turn"),
+                                       str_shared("idle"), str_shared("jump")};
+    graph_runner runner(&root, posed_skeleton(), nullptr);
+    runner.start();
+    for (const str_shared& name : names) {
+        (void)runner.request(name, 0.0f, {}, {}, {}, false, false);
+        for (int i = 0; i < 3; ++i)
+            (void)runner.step(runner.time() + 400);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(reloaded != nullptr);
     check(saved(*reloaded, options, context) == first);
     evaluate_pose(*root);
+    run_requests(*root);
     return 0;
 }

@@ -2196,6 +2196,28 @@ void anim_script_seeds(seed_folder& seeds)
     transitions.trans_graph.assign(transitions.graph.blocks.size(), {});
     transitions.trans_graph[u32(to)] = {0, 1, 2, 3, 4};
     seeds.add("anim_script", vfx::anim_script(transitions));
+    // States whose requests take paths: the demo state (a path of three
+    // steps), one whose chain costs would wrap a byte, and one whose
+    // transition graph names sources and transitions past its lists.
+    seeds.add("anim_script", vfx::anim_script(vfx::demo_body_state()));
+    vfx::anim_state dear;
+    const s16 a = dear.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 m = dear.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 d = dear.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x01}));
+    dear.parent_link = u32(a);
+    vfx::transition_settings costly;
+    costly.condition.request = "walk";
+    costly.weight = 120;
+    (void)vfx::add_transition(dear, costly, a, d);
+    costly.weight = 100;
+    (void)vfx::add_transition(dear, costly, m, d);
+    costly.condition.request.clear();
+    (void)vfx::add_transition(dear, costly, a, m);
+    vfx::derive_transition_lists(dear);
+    seeds.add("anim_script", vfx::anim_script(dear));
+    dear.pure_from = {7, 0xFFFFFFFFu, 1};
+    dear.trans_graph = {{0, 9}, {2, 2}, {1}, {0}, {40}};
+    seeds.add("anim_script", vfx::anim_script(dear));
     // Cut short: the counts promise records the data no longer holds.
     vfx::bytes cut = vfx::anim_script(every);
     cut.resize(cut.size() / 2);
@@ -2203,23 +2225,60 @@ void anim_script_seeds(seed_folder& seeds)
 }
 
 // A runner's active data over the fuzz target's graph: a holder of six
-// sources (leaves on pins 0 and 1, pin 2 unlinked, a static motion on pin
-// 3, a redirector of a leaf on pin 4, a chooser of two leaves on pin 5);
-// valid, with move ideals, with a source count that differs, with a valid
-// flag on the unlinked pin, and with forwarding records whose saved target
-// is no block of a state (the runner's root has none).
+// sources (leaves on pins 0 and 1, a state of three leaves and two
+// transitions on pin 2, a static motion on pin 3, a redirector of a leaf on
+// pin 4, a chooser of two leaves on pin 5); valid, with move ideals, with a
+// source count that differs, with a leaf's record where the state's
+// belongs, and with forwarding records whose saved target is no block of a
+// state (the runner's root has none). The state's records: idle, on a path
+// of two steps, mid-blend with a transition's record in a path node, and
+// damaged (a path of another length than the transitions, a current block
+// that is no child).
 void anim_state_seeds(seed_folder& seeds)
 {
-    auto state = [](u32 sources, bool valid_unlinked, bool moves, u32 target) {
+    const vfx::record_writer leaf = [](u_archive& out) {
+        vfx::write_no_p2p(out);
+        out.w_u32(0, "value", "u32", 7);
+    };
+    const vfx::record_writer blend = [leaf](u_archive& out) { vfx::write_transition_active(out, leaf, leaf, 30, 0.5f); };
+    const auto path_of = [](u32 count, u16 level) {
+        std::vector<vfx::state_path_node> path(count);
+        for (u32 i = 0; i < count; ++i)
+            path[i] = {u16(i + 1 <= level ? i + 1 : 0), 0, s8(i + 1), false};
+        return path;
+    };
+    vfx::state_active idle;
+    idle.process = 0;
+    idle.current = leaf;
+    vfx::state_active on_path = idle;
+    on_path.request = "far";
+    on_path.level = 2;
+    on_path.path = path_of(2, 2);
+    vfx::state_active mid_blend = on_path;
+    mid_blend.process = 3;
+    mid_blend.current = blend;
+    mid_blend.level = 1;
+    mid_blend.path = path_of(2, 1);
+    mid_blend.path[1].valid_data = true;
+    mid_blend.node = [blend](u_archive& out, u32) { blend(out); };
+    vfx::state_active long_path = on_path;
+    long_path.path = path_of(3, 2);
+    vfx::state_active stranger = idle;
+    stranger.process = 9;
+    auto state = [=](u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2, bool moves, u32 target) {
         return archive_bytes(0x10, [=](u_archive& out) {
             vfx::write_runner_head(out, 0xFFFFFFFEu, true);
             vfx::write_p2p(out, moves, 0.5f);
             vfx::write_sources_count(out, sources);
             for (u32 i = 0; i < sources; ++i) {
-                const bool valid = i != 2 || valid_unlinked;
+                const bool valid = i != 2 || pin2 || leaf_on_pin2;
                 vfx::write_source_valid(out, valid);
                 if (!valid)
                     continue;
+                if (i == 2 && pin2) {
+                    vfx::write_state_active(out, *pin2);
+                    continue;
+                }
                 vfx::write_p2p(out, moves && (i == 0 || i == 5));
                 if (i == 3) {
                     vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.0f, 0x03);
@@ -2237,11 +2296,13 @@ void anim_state_seeds(seed_folder& seeds)
         });
     };
     const u32 none = 0xFFFFFFFFu;
-    seeds.add("anim_state", state(6, false, false, none));
-    seeds.add("anim_state", state(6, false, true, none));
-    seeds.add("anim_state", state(5, false, false, none));
-    seeds.add("anim_state", state(6, true, false, none));
-    seeds.add("anim_state", state(6, false, true, 1));
+    seeds.add("anim_state", state(6, nullptr, false, false, none));
+    seeds.add("anim_state", state(6, nullptr, false, true, none));
+    seeds.add("anim_state", state(5, nullptr, false, false, none));
+    seeds.add("anim_state", state(6, nullptr, true, false, none));
+    seeds.add("anim_state", state(6, nullptr, false, true, 1));
+    for (const vfx::state_active* pin2 : {&idle, &on_path, &mid_blend, &long_path, &stranger})
+        seeds.add("anim_state", state(6, pin2, false, false, none));
     seeds.add("anim_state", archive_bytes(0x10, [](u_archive& out) { vfx::write_runner_head(out, 0xFFFFFFFFu, false); }));
 }
 

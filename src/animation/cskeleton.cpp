@@ -7,6 +7,9 @@
 #include "animation/bone_math.h"
 #include "animation/direct_player.h"
 #include "animation/face/fx_control.h"
+#include "animation/graph/as_state.h"
+#include "animation/graph_runner.h"
+#include "animation/skeleton_manager.h"
 #include "core/memory/u_memory.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
@@ -170,6 +173,24 @@ void cskeleton::create_animated(uskeleton::animated_callback* callback)
     player->owner = this;
     player->init_callback(callback);
     m_control = player;
+}
+
+void cskeleton::create_scripted(const as::block_data* graph)
+{
+    const as::block_data* root = graph;
+    if (!root && g_skeleton)
+        root = g_skeleton->load_state(this, 0);
+    if (!root)
+        return;
+    const gtl::intrusive_ptr<uskeleton::skeleton_value> definition = model ? model->skeleton : nullptr;
+    // Blocks are read-only while skeletons run; the block interface takes
+    // them unqualified.
+    graph_runner* runner = new graph_runner(const_cast<as::block_data*>(root), definition, model);
+    runner->owner = this;
+    runner->set_time(engine_time());
+    delete_control();
+    m_control = runner;
+    runner->start();
 }
 
 uskeleton::fx* cskeleton::is_fx()

@@ -86,6 +86,10 @@ public:
     scripted_control* is_scripted() override { return m_control ? m_control->is_scripted() : nullptr; }
     uskeleton::fx* is_fx() override;
     void create_animated(uskeleton::animated_callback* callback) override;
+    // A graph runner of `graph`, or of the script of the model's skeleton
+    // (the skeleton manager's, shared) when null, started at once; it
+    // replaces the control the instance had. Nothing without a graph.
+    void create_scripted(const as::block_data* graph) override;
     // The skeleton definition names a facial-animation actor.
     bool fx_enabled() const override;
     // A facial player, once: none when its actor cannot be had.

@@ -116,6 +116,20 @@ bool graph_runner::step(u32 to)
     return true;
 }
 
+bool graph_runner::update_tracks()
+{
+    const u32 now = engine.timing().engine_time();
+    if (!m_root_data) {
+        m_time = now;
+        start();
+    }
+    if (now > m_time)
+        (void)step(now);
+    else
+        m_time = now;
+    return m_root_data != nullptr;
+}
+
 void graph_runner::call_queued()
 {
     // A callback may make a request that queues another: it waits for the

@@ -15,6 +15,11 @@
 // one arena of the run-time total, the root's pre_update moves every live
 // record into it in visiting order, and the old arena is freed.
 //
+// As the control of a skeleton instance (cskeleton::create_scripted makes
+// it), the instance's update steps it to the engine time (update_tracks),
+// starting a root that is not running (a fresh one after a stop or a
+// damaged load), and computes the bones from its pose.
+//
 // Active data: "_update_tracks_last_time" (age u32), "has_data" bool and,
 // when true, the root block's active data.
 //
@@ -39,6 +44,10 @@ public:
     // Stops the root and frees every record and the arena.
     void stop() override;
     void init_params(params* values) override { m_params = values; }
+    bool is_active() const override { return m_root != nullptr; }
+    bool need_update() const override { return m_root != nullptr; }
+    // Steps the graph to the engine time; whether it plays.
+    bool update_tracks() override;
     bool movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const override;
     bool movement(uskeleton::motion_key&, float) const override { return false; }
     void load_active(u_archive& in, u16 version) override;

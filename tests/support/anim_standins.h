@@ -10,6 +10,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_condition.h"
+#include "animation/graph/as_events.h"
 #include "animation/graph/as_multi_source.h"
 #include "animation/graph/as_register.h"
 #include "core/archive/u_archive.h"
@@ -177,6 +178,30 @@ public:
     as::condition condition;
 };
 
+// A leaf that, in each update, fires the events the test names in
+// beacon_events() (into the step's event collector, when there is one) and
+// reports its end while one of them is "end". Registered as "test/beacon".
+inline u_vector<str_shared>& beacon_events()
+{
+    static u_vector<str_shared> firing;
+    return firing;
+}
+
+class beacon : public leaf {
+public:
+    bool update(as::runtime_data*& rd, u32 from, u32 to, as::update_context& context, int* ended) override
+    {
+        static const str_shared end_name("end");
+        for (const str_shared& name : beacon_events()) {
+            if (context.events)
+                (void)context.events->add({name, 0.5f, 0});
+            if (name == end_name && ended)
+                *ended = 1;
+        }
+        return leaf::update(rd, from, to, context, ended);
+    }
+};
+
 // Fills the registry (once per process) with the engine's kinds and the
 // stand-ins.
 inline void ensure_registry()
@@ -190,6 +215,9 @@ inline void ensure_registry()
         u_identifier_typed<2>("test/leaf").value(), str_shared()));
     (void)as_object_factory().register_constructor(std::make_unique<visual::object_manager<holder, as::block_data>>(
         u_identifier_typed<2>("test/holder").value(), str_shared()));
+    const str_shared beacon_name("test/beacon", 2);
+    (void)as_object_factory().register_constructor(std::make_unique<visual::object_manager<beacon, as::block_data>>(
+        u_identifier_typed<2>("test/beacon").value(), str_shared()));
     const str_shared condition_name("test/condition", 2);
     (void)as_object_factory().register_constructor(
         std::make_unique<visual::object_manager<conditioned, as::block_data>>(

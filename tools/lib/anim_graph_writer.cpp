@@ -1,6 +1,9 @@
 #include "anim_graph_writer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
+#include "core/strings/str_shared.h"
 
 namespace vfx {
 
@@ -197,6 +200,38 @@ script_block transition_block(const transition_settings& settings, const std::st
                 write_caption(out);
                 write_transition_fields(out, kind, settings);
             }};
+}
+
+s16 add_transition(anim_state& state, const transition_settings& settings, s16 from, s16 to,
+                   const std::string& kind)
+{
+    const s16 index = state.graph.add(transition_block(settings, kind));
+    if (from >= 0)
+        state.graph.link(index, 0, from, 0);
+    if (to >= 0)
+        state.graph.link(index, 1, to, 0);
+    state.edges.push_back({index, from, to, settings.condition.request});
+    return index;
+}
+
+void derive_transition_lists(anim_state& state)
+{
+    std::vector<transition_edge> sorted = state.edges;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const transition_edge& a, const transition_edge& b) {
+        const u32 first = a.request.empty() ? 0 : str_shared(a.request.c_str()).crc();
+        const u32 second = b.request.empty() ? 0 : str_shared(b.request.c_str()).crc();
+        return first < second;
+    });
+    state.trans.clear();
+    state.pure_from.clear();
+    state.trans_graph.assign(state.graph.blocks.size(), {});
+    for (u32 position = 0; position < sorted.size(); ++position) {
+        const transition_edge& edge = sorted[position];
+        state.trans.push_back(u32(edge.block));
+        state.pure_from.push_back(edge.from >= 0 ? u32(edge.from) : 0xFFFFFFFFu);
+        if (edge.to >= 0 && u32(edge.to) < state.trans_graph.size())
+            state.trans_graph[u32(edge.to)].push_back(position);
+    }
 }
 
 script_block blender_block(const blender_settings& settings, const std::string& kind)
@@ -399,8 +434,41 @@ anim_state demo_body_script()
     root.graph.link(chooser, 1, walk, 0);
     root.graph.link(chooser, 2, back, 0);
     add_demo_blenders(root);
+    const s16 demo = root.graph.add(anim_state_block(demo_body_state()));
+    root.parent_link = u32(demo);
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
+}
+
+anim_state demo_body_state()
+{
+    anim_state state;
+    state.on_start = "demo_start";
+    const s16 idle = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 walk = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 turn = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x01}));
+    const s16 stride = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0}));
+    state.parent_link = u32(idle);
+    transition_settings blend;
+    blend.speed = 2.0f;
+    blend.on_start = "blend_start";
+    blend.on_stop = "blend_stop";
+    blend.condition.request = "walk";
+    add_transition(state, blend, idle, walk);
+    blend.condition.request = "turn";
+    add_transition(state, blend, idle, turn);
+    blend.condition.request = "stride";
+    add_transition(state, blend, walk, stride);
+    blend.condition.request = "idle";
+    add_transition(state, blend, walk, idle, "state/param_transition");
+    transition_settings back = blend;
+    back.condition.request.clear();
+    back.condition.progress = 0.9f;
+    back.force = true;
+    back.speed = 4.0f;
+    add_transition(state, back, turn, idle);
+    derive_transition_lists(state);
+    return state;
 }
 
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)
@@ -472,6 +540,60 @@ void write_sources_count(u_archive& out, u32 count)
 void write_source_valid(u_archive& out, bool valid)
 {
     out.w_bool(0, "valid", "bool", valid);
+}
+
+namespace {
+
+void write_empty_callback(u_archive& out)
+{
+    out.w_u8(0, "type", "u8", 0);
+}
+
+} // namespace
+
+void write_transition_active(u_archive& out, const record_writer& source, const record_writer& target,
+                             u32 stored_last_update, float amount)
+{
+    out.w_u32(0, "outer_from", "u32", 0xFFFFFFFFu);
+    write_no_p2p(out);
+    out.w_bool(0, "valid", "bool", true);
+    out.w_bool(0, "valid0", "bool", bool(source));
+    if (source)
+        source(out);
+    out.w_bool(0, "valid1", "bool", bool(target));
+    if (target)
+        target(out);
+    out.w_u32(0, "last_update", "u32", stored_last_update);
+    out.w_fp32(0, "amount", "fp32", amount);
+}
+
+void write_state_active(u_archive& out, const state_active& record)
+{
+    write_no_p2p(out);
+    out.w_u32(0, "process", "u32", record.process);
+    if (record.process != 0xFFFFFFFFu) {
+        out.w_bool(0, "has_data", "bool", bool(record.current));
+        if (record.current)
+            record.current(out);
+    }
+    out.w_str(0, "request", "stringz", str_shared(record.request.c_str()));
+    for (int callback = 0; callback < 3; ++callback)
+        write_empty_callback(out);
+    out.w_bool(0, "cb_on_end_for_looped", "bool", record.end_for_looped);
+    out.w_bool(0, "transit", "bool", record.transit);
+    out.w_u16(0, "level", "u16", record.level);
+    out.w_u32(0, "path", "u32", u32(record.path.size()));
+    for (u32 i = 0; i < record.path.size(); ++i) {
+        const state_path_node& node = record.path[i];
+        out.w_u16(0, "level", "u16", node.level);
+        out.w_u8(0, "level_hop", "u8", node.level_hop);
+        out.w_u8(0, "weight", "u8", u8(node.weight));
+        out.w_bool(0, "valid_data", "bool", node.valid_data);
+        if (node.valid_data && record.node)
+            record.node(out, i);
+    }
+    write_empty_callback(out);
+    out.w_str(0, "param", "stringz", str_shared(record.param.c_str()));
 }
 
 } // namespace vfx

@@ -15,6 +15,7 @@
 // written as given.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@
 class u_archive;
 
 namespace vfx {
+
+// A transition of a state between two of its blocks (add_transition).
+struct transition_edge {
+    s16 block = -1;
+    // -1: the "from" pin is left unlinked (the transition leaves any block).
+    s16 from = -1;
+    s16 to = -1;
+    std::string request;
+};
 
 struct anim_state {
     anim_state();
@@ -39,6 +49,8 @@ struct anim_state {
     std::vector<u32> trans;
     std::vector<u32> pure_from;
     std::vector<std::vector<u32>> trans_graph;
+    // Transitions added with add_transition, for derive_transition_lists.
+    std::vector<transition_edge> edges;
     // "state/locomotion state" only: appended after the state's fields.
     bool locomotion = false;
     u32 loco_link = 0xFFFFFFFFu;
@@ -161,6 +173,16 @@ struct transition_settings {
 void write_transition_fields(u_archive& out, const std::string& kind, const transition_settings& settings);
 script_block transition_block(const transition_settings& settings, const std::string& kind = "state/transition");
 
+// Adds a transition block to the state, its "from" pin linked to `from`
+// (unless -1) and its "to" pin to `to`; returns its index.
+s16 add_transition(anim_state& state, const transition_settings& settings, s16 from, s16 to,
+                   const std::string& kind = "state/transition");
+// "trans", "pure_from" and "trans_graph" of the transitions added, as an
+// editor derives them from the links: the transitions sorted by the CRC-32
+// of their request names (ties in the order added), per transition the
+// block it leaves, per block the positions of the transitions into it.
+void derive_transition_lists(anim_state& state);
+
 // The parameter blender's record ("process/blender", "process/blender_phased",
 // "process/blender_match_events"): the blender fields, "param" (a
 // parameter name), "blend_cnt_pre", one "param_key<i>" per key,
@@ -260,6 +282,16 @@ inline constexpr u32 demo_chooser_block = 32;
 inline constexpr u32 demo_blender_block = 36;
 inline constexpr u32 demo_bone_filter_block = 40;
 inline constexpr u32 demo_ik_blender_block = 43;
+// Last the root's start block, the demo state (block 46).
+inline constexpr u32 demo_state_block = 46;
+// The demo state: "idle" (looped, its start block), "walk" (looped), "turn"
+// ("idle" backwards, once) and "stride" ("walk" once): blocks 0 to 3;
+// requests "walk" (idle to walk), "turn" (idle to turn) and "stride" (walk
+// to stride) at 2 per second, "idle" (walk to idle, a parameter transition
+// at its own speed of 2 per second), and a forced transition from turn back
+// to idle at 4 per second once turn is 90% done. "stride" from turn is a
+// path of three steps.
+anim_state demo_body_state();
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
@@ -288,5 +320,37 @@ void write_static_motion_state(u_archive& out, u32 stored_time, float time, floa
 // flag the caller follows with the source's record when true.
 void write_sources_count(u_archive& out, u32 count);
 void write_source_valid(u_archive& out, bool valid);
+
+// A record written by the caller (a block's active data).
+using record_writer = std::function<void(u_archive&)>;
+// A transition's record mid-blend: no move, "outer_from" none, "valid",
+// "valid0" and the source's record, "valid1" and the target's (a null
+// writer: the flag false), "last_update" as stored and "amount".
+void write_transition_active(u_archive& out, const record_writer& source, const record_writer& target,
+                             u32 stored_last_update, float amount);
+// A state's record: no move, "process" (a block index as given), then for
+// a block "has_data" and its record (`current`; null: false); the pending
+// request ("request", three empty callbacks, "cb_on_end_for_looped",
+// "transit", "level"), "path" with the count of `path` and per node
+// "level", "level_hop", "weight", "valid_data" followed by `node` of that
+// index when valid; an empty "cb" and "param".
+struct state_path_node {
+    u16 level = 0;
+    u8 level_hop = 0;
+    s8 weight = 127;
+    bool valid_data = false;
+};
+struct state_active {
+    u32 process = 0xFFFFFFFFu;
+    record_writer current;
+    std::string request;
+    bool end_for_looped = false;
+    bool transit = false;
+    u16 level = 0;
+    std::vector<state_path_node> path;
+    std::function<void(u_archive&, u32)> node;
+    std::string param;
+};
+void write_state_active(u_archive& out, const state_active& record);
 
 } // namespace vfx

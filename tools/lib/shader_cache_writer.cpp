@@ -6,6 +6,7 @@
 
 #include "content_writers.h"
 #include "shader_texts.h"
+#include "uRender/lights/light.h"
 
 namespace vfx {
 
@@ -120,6 +121,7 @@ std::vector<cache_blend_def> engine_blends()
         blend_of(1, 15, {1, 1, 0, 1, 1, 0}),
         blend_of(0, 4, {1, 0, 0, 1, 0, 0}),
         blend_of(1, 15, {4, 5, 0, 4, 5, 0}),
+        blend_of(0, 0, {1, 0, 0, 1, 0, 0}),
     };
 }
 
@@ -134,6 +136,8 @@ std::vector<cache_depth_stencil_def> engine_depth_stencils()
         {{0, 0, 0, 7, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
         {{0, 1, 0, 7, 7, 7, 255, 255, 0, 0, 0, 3, 0, 0, 3, 0}},
         {{0, 1, 0, 7, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {{1, 1, 0, 1, 7, 7, 255, 255, 0, 0, 0, 0, 9, 0, 0, 8}},
+        {{0, 1, 0, 7, 5, 5, 255, 255, 0, 0, 0, 1, 0, 0, 1, 0}},
     };
 }
 
@@ -295,7 +299,8 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 }
 
 // The deferred models: "deffer" (level geometry) and "deffer_model"
-// (props) with "zpass", "normal" and "simple"; their "/instanced=1"
+// (props) with "zpass", "normal", "simple" and "shadow" (depth only, into
+// the shadow maps); their "/instanced=1"
 // variation, whose "normal" and "simple" are instanced (vertex declaration
 // 7); the skins' "deffer_imodel" (one bone folded into the transform) and
 // "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
@@ -338,6 +343,7 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
                 model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
                 model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
                 model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+                model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false),
             };
             cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
         }
@@ -433,6 +439,40 @@ void add_wallmark_effect(shader_cache_def& cache, u32 quality)
     cache.effects.push_back({"effects\\wallmark", {techniques[0], techniques[1]}});
 }
 
+// The dynamic lights' "accum_local/<type>=1", one per light type, with the
+// stencil mask, the accumulation and overdraw (the "_bf" forms, for a
+// camera inside the volume, are the same: the mask counts faces behind the
+// scene, which the near plane never cuts) and the volumetric "forward".
+void add_light_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("position.vert", quality), false);
+    const u16 overdraw =
+        add_shader(cache, glsl_source("accum_local.frag", quality, "#define OVERDRAW 1\n#define SHADOWED 0\n"), true);
+    for (const std::string& type : light_type_names()) {
+        const bool shadowed = type.ends_with("_shadowed");
+        const std::string defines = "#define " + type + " 1\n#define OVERDRAW 0\n#define SHADOWED " +
+                                    (shadowed ? "1" : "0") + "\n";
+        const u16 lit = add_shader(cache, glsl_source("accum_local.frag", quality, defines), true);
+        std::vector<std::pair<std::string, u8>> samplers = {{"t_position", sampler_point_clamp}};
+        if (shadowed)
+            samplers.emplace_back("t_smap", sampler_point_clamp);
+        auto technique = [&](const char* name, u16 fragment, u16 blend, u16 depth_stencil) {
+            cache_technique_def t = textured_technique(name, vertex, fragment, samplers);
+            t.blend = blend;
+            t.depth_stencil = depth_stencil;
+            return t;
+        };
+        cache.effects.push_back({"accum_local/" + type + "=1",
+                                 {technique("mask_cw", lit, blend_none, ds_light_mask),
+                                  technique("mask_ccw", lit, blend_none, ds_light_mask),
+                                  technique("accum", lit, blend_additive, ds_light_accum),
+                                  technique("accum_bf", lit, blend_additive, ds_light_accum),
+                                  technique("overdraw", overdraw, blend_additive, ds_light_accum),
+                                  technique("overdraw_bf", overdraw, blend_additive, ds_light_accum),
+                                  technique("forward", lit, blend_additive, ds_depth_less_nowrite)}});
+    }
+}
+
 void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
@@ -473,6 +513,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_effect_quads(cache, quality);
     add_wallmark_effect(cache, quality);
     add_deferred_effects(cache, quality);
+    add_light_effects(cache, quality);
 }
 
 // Drops the shaders no effect uses and renumbers the techniques' indices:
@@ -601,6 +642,22 @@ std::string glsl_source(const std::string& name, u32 quality, const std::string&
            blocks_used_by(body) + body;
 }
 
+std::vector<std::string> light_type_names()
+{
+    std::vector<std::string> names;
+    for (u32 type = 1; type < 16; ++type)
+        names.push_back(urender::light_type_name(type));
+    return names;
+}
+
+std::vector<std::string> light_effect_names()
+{
+    std::vector<std::string> names;
+    for (const std::string& type : light_type_names())
+        names.push_back("accum_local/" + type + "=1");
+    return names;
+}
+
 std::vector<std::string> combiner_names()
 {
     const char* const modes[] = {"/pm_final=1", "/pm_final=1/nogi=1", "/pm_diffuse=1", "/pm_diffuse_ao=1",
@@ -642,8 +699,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
 {
     for (u32 quality = 0; quality < 4; ++quality) {
         const std::string name = "shaders_" + std::to_string(quality) + ".ogl";
-        const shader_cache_def cache =
-            shader_cache_with(quality, {"_default", "video", "combine/pm_final=1/nogi=1",
+        std::vector<std::string> effects = {"_default", "video", "combine/pm_final=1/nogi=1",
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
                                         "sun_accum", "hq_screen", "occq", "portal", "sky", "font/tsize=512",
                                         "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
@@ -651,8 +707,10 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade",
-                                        "effects\\wallmark"});
-        if (!write_file(folder / name, shader_cache_file(cache)))
+                                        "effects\\wallmark"};
+        const std::vector<std::string> lights = light_effect_names();
+        effects.insert(effects.end(), lights.begin(), lights.end());
+        if (!write_file(folder / name, shader_cache_file(shader_cache_with(quality, effects))))
             return false;
     }
     return true;

@@ -112,17 +112,26 @@ std::string glsl_source(const std::string& name, u32 quality, const std::string&
 // The combiner's variants as the renderer names them: "combine", the gas
 // mask's "/use_gasmask=1" or not, and each presentation mode's defines.
 std::vector<std::string> combiner_names();
+// The dynamic lights' type words ("omni_normal" ... for types 1 to 15) and
+// their accumulation effects ("accum_local/omni_normal=1" ...).
+std::vector<std::string> light_type_names();
+std::vector<std::string> light_effect_names();
 // The text of tools/shaders/blocks.glsl.
 std::string glsl_blocks();
 
 // The states of the engine's cache, by index.
-enum cache_blend : u16 { blend_opaque, blend_additive, blend_red_only, blend_alpha };
+enum cache_blend : u16 { blend_opaque, blend_additive, blend_red_only, blend_alpha, blend_none };
 enum cache_depth_stencil : u16 {
     ds_depth_lequal,      // test less-or-equal, write
     ds_depth_less_nowrite,
     ds_none,              // no depth test, no stencil
     ds_stencil_write,     // always pass, replace with the reference
     ds_stencil_equal,     // pass where the stencil equals the reference
+    ds_light_mask,        // depth test, no write; stencil counts the faces
+                          // behind the scene, up for one winding and down
+                          // for the other (non-zero: the point is inside)
+    ds_light_accum,       // no depth test; draws where the stencil is not
+                          // 0 and clears it, so each pixel is lit once
 };
 enum cache_cull : u16 { cull_none, cull_back, cull_front };
 enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };

@@ -106,7 +106,7 @@ bool append_output_links(block_data& item, u32 index, const u_vector<block_data*
 // ---- life ------------------------------------------------------------------------
 
 state::state(const state& other)
-    : block_t<block_data>(other), container(), m_on_start(other.m_on_start), m_on_stop(other.m_on_stop),
+    : redirector(other), container(), m_on_start(other.m_on_start), m_on_stop(other.m_on_stop),
       m_skip_start_stop(other.m_skip_start_stop), m_pure_from(other.m_pure_from), m_trans_graph(other.m_trans_graph)
 {
     m_result.block = this;
@@ -447,25 +447,6 @@ void state::stats(const ls_context& context, u32& total) const
 {
     for (const block_data* item : m_blocks)
         item->stats(context, total);
-}
-
-// The state machine that runs a state's children arrives with its own
-// kinds; until then a state plays nothing, as an empty block.
-bool state::pre_update(runtime_data*&, u32, u32&, u32, int* ended, pre_update_context&)
-{
-    return defaults::end_at_once(ended);
-}
-
-bool state::update(runtime_data*& rd, u32, u32, update_context& context, int* ended)
-{
-    update_p2p(rd, context);
-    return defaults::end_at_once(ended);
-}
-
-bool state::weight(const runtime_data*, const calc_context&, float& out) const
-{
-    out = 0.0f;
-    return true;
 }
 
 // ---- the locomotion state --------------------------------------------------------

@@ -23,6 +23,28 @@
 //                   the positions of the transitions leading into it
 // Loading appends blocks and links to those present.
 //
+// At run time a state plays exactly one current block among its children
+// and forwards every pose and query operation to it (it is a redirector,
+// as_redirector.h). It changes its current block only through its
+// transitions: requests name transitions by their request names; the state
+// finds a chain of its transitions from the current block to one of them
+// (the path search, as_state_path.cpp), fires the chain's transitions as
+// their conditions allow and reports through the request's three callbacks
+// (begin-0 when the last transition starts, begin-1 when it has finished,
+// end when the target reports its end, queued for the control). A request
+// no transition carries is handed to the current child, or through a path
+// into a child that accepts it (a transit request). Transitions marked
+// "force_transition" fire on their own while no request is pending.
+//
+// Active data after the redirector's (the current block as an index among
+// the state's own children): "request" stringz, "cb_on_begin0",
+// "cb_on_begin1", "cb_on_end" callbacks, "cb_on_end_for_looped" and
+// "transit" bool, "level" u16, "path" u32 (one node per transition: "level"
+// u16, "level_hop" u8, "weight" u8, "valid_data" bool and the transition's
+// record), "cb" callback, "param" stringz. A saved path of another length
+// than the transition list, or a current block that is no child, fails the
+// archive.
+//
 // Damaged scripts never make a graph that misbehaves at run time: a block of
 // an unknown class (or an empty version-0/1 name) becomes an inert
 // as::empty with a "!" line where its record can be stepped over, and
@@ -33,14 +55,69 @@
 // archive.
 
 #include "animation/graph/as_block.h"
+#include "animation/graph/as_redirector.h"
+#include "core/containers/sbitarray.h"
 #include "core/fs/reader.h"
 #include "vEdiroz/vs/visual_core.h"
 
 namespace as {
 
-class state : public block_t<block_data>, public visual::core<block_data, ls_context> {
+class transition;
+struct request_callbacks;
+
+struct state_runtime_data : redirector_runtime_data {
+    // One per transition of the state, by index.
+    struct path_node {
+        // The step of the path the transition belongs to, counted from the
+        // target (1: into the target); 0 not on the path.
+        u16 level = 0;
+        // Levels that firing it advances (0 counts as 1).
+        u8 level_hop = 0;
+        // The cost of the path through this node; 127 none known.
+        s8 weight = 127;
+        block_data* node_block = nullptr;
+        // The transition's record while it is evaluated, before it fires.
+        runtime_data* node_data = nullptr;
+        // The current block the search found it can start from.
+        const block_data* reached_from = nullptr;
+    };
+    using path_type = u_vector16<path_node>;
+
+    struct request_data {
+        str_shared request;
+        serializable_callback cb_on_begin0;
+        serializable_callback cb_on_begin1;
+        serializable_callback cb_on_end;
+        u32 cb_on_end_for_looped = 0;
+        // The path leads into a child that takes the request itself.
+        u32 transit = 0;
+        // Levels still to pass; 0 none pending (or riding the running
+        // transition), already_there when the target is current.
+        u16 level = 0;
+        path_type path;
+
+        static constexpr u16 already_there = 0xFFFF;
+        // n nodes of level 0, weight 127.
+        static void init_path(path_type& path, u32 n);
+        // Grows to n; new nodes get level 0xFFFF. Nothing above 65,535.
+        static void resize_path(path_type& path, u32 n);
+        static void assign_path(path_type& a, path_type& b) { std::swap(a, b); }
+    };
+
+    request_data request;
+    // The armed end callback and the name it goes with.
+    serializable_callback cb;
+    str_shared param;
+};
+
+// The working data of one path search (as_state_path.cpp).
+struct path_search;
+
+class state : public redirector, public visual::core<block_data, ls_context> {
 public:
     using container = visual::core<block_data, ls_context>;
+    using record_type = state_runtime_data;
+    using path_node = state_runtime_data::path_node;
 
     // The positions of the transitions that lead into one block.
     struct trans_graph {
@@ -61,7 +138,6 @@ public:
     bool load_script(u_archive& in, const ls_context& context, const char* name);
 
     // ---- block operations ----
-    void enumerate_output_pins(output_enumerator each) override { each(m_process, "process"); }
     void unload_dynamic() override;
     void unload() override { container::unload(); }
     state* dcast_state() override { return this; }
@@ -73,7 +149,55 @@ public:
     bool pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_flags, int* ended,
                     pre_update_context& context) override;
     bool update(runtime_data*& rd, u32 from, u32 to, update_context& context, int* ended) override;
-    bool weight(const runtime_data* rd, const calc_context& context, float& out) const override;
+    void load_active(runtime_data*& rd, state* owner, u_archive& in, u16 version, update_context& context) override;
+    void save_active(const runtime_data* rd, const state* owner, u_archive& out,
+                     const ls_context& context) const override;
+    // A request by name with its callbacks: fulfilled by the state's own
+    // transitions (directly or by a path), handed to the current child, or
+    // reached through a path into a child that takes it. False when nobody
+    // takes it; the state is then as it was.
+    bool request(runtime_data* rd, update_context& context, const str_shared& name, float blend_time,
+                 const serializable_callback& begin0, const serializable_callback& begin1,
+                 const serializable_callback& end, bool end_for_looped, bool flag1) override;
+    bool can_request(const runtime_data* rd, const str_shared& name, int flag) const override;
+    bool need_start_stop(const runtime_data* rd) const override;
+    bool loco_params(const str_shared& name, update_context& context, loco_items& items, loco_blends& blends,
+                     u32& index) const override;
+    void create_runtime_data(runtime_data*& rd, update_context& context) const override;
+    void destroy_runtime_data(runtime_data*& rd, update_context& context) const override;
+    bool start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const override;
+    void stop_ex(runtime_data* rd, u32 time, update_context& context, int flag) const override;
+
+    // ---- the state machine ----
+    // Whether one of the state's own transitions carries the name.
+    bool can_process_request(const str_shared& name) const;
+    static void cb_set(runtime_data* rd, const serializable_callback& callback, const str_shared& name);
+    static void cb_call(runtime_data* rd, request_callbacks& list);
+    static void cb_clear(runtime_data* rd) { own(rd).cb = {}; }
+    static bool cb_empty(const runtime_data* rd) { return own(rd).cb.empty(); }
+    // Finishes a running transition: its target becomes current; with
+    // flag 0 the request is checked for completion. Whether one finished.
+    bool check_trans_completion(runtime_data* rd, u32 time, update_context& context, int flag) const;
+    void request_completed(runtime_data* rd, update_context& context) const;
+    // Arms the forced transitions that may leave the current block.
+    void process_auto_trans(runtime_data* rd, update_context& context) const;
+    // Calls (and clears) the begin-0 callback of the pending request.
+    static void request_began0(runtime_data* rd);
+
+    // ---- the path search ----
+    // The path from `current` to one of the named transitions (or, with
+    // `into`, to one leading into that child); see as_state_path.cpp.
+    enum class search_result { no_seed, unreached, found };
+    search_result find_named_path(const block_data* current, const str_shared& name,
+                                  state_runtime_data::path_type& path, u16& level) const;
+    search_result find_transit_path(const block_data* current, const str_shared& name,
+                                    state_runtime_data::path_type& path, u16& level) const;
+    // The first transition of the run carrying `name`, and one past its
+    // run (equal when none).
+    void named_run(const str_shared& name, u32& first, u32& end) const;
+    transition* trans_at(u32 index) const;
+    static bool check_reached(const block_data* current, const state_runtime_data::path_type& path,
+                              const u_vector16<u16>& list, s8 weight);
 
     // ---- the container ----
     void on_block_removed(block_data* item) override;
@@ -93,6 +217,8 @@ public:
     void to_u32(const u_vector<block_data*>& list, u_vector<u32>& indices) const;
 
     block_data* start_block() const { return m_process.block; }
+    static record_type& own(runtime_data* rd) { return *static_cast<record_type*>(rd); }
+    static const record_type& own(const runtime_data* rd) { return *static_cast<const record_type*>(rd); }
     const str_shared& on_start() const { return m_on_start; }
     const str_shared& on_stop() const { return m_on_stop; }
     bool skip_start_stop() const { return m_skip_start_stop; }
@@ -106,10 +232,38 @@ protected:
     // (the locomotion state appends its own after them).
     void load_state_fields(u_archive& in);
     void save_state_fields(u_archive& out) const;
-
-    pin_output m_process;
+    void put_record(runtime_data*& rd, pre_update_context& context) const override;
 
 private:
+    bool process_request_path(runtime_data* rd, int pre, u32 from, u32& to, update_context& context,
+                              const int* ended) const;
+    bool fire_path_node(runtime_data* rd, u32 index, u32 to, update_context& context) const;
+    bool path_already_there(runtime_data* rd, int pre, u32 from, u32& to, update_context& context) const;
+    bool eligible(const path_node& node, const transition& item, const runtime_data* node_data,
+                  const block_data* current, const block_data* running_target, update_context& context) const;
+    // Finishes the running transition: its target, with the target's
+    // record, becomes current.
+    void finish_transition(runtime_data* rd, u32 time, update_context& context, int flag) const;
+    bool start_up_request(runtime_data* rd, u32 time, update_context& context, const str_shared& name) const;
+    void clear_request(runtime_data* rd, update_context& context) const;
+    void destroy_path_records(runtime_data* rd, update_context& context) const;
+    void store_request(runtime_data* rd, const str_shared& name, const serializable_callback& begin0,
+                       const serializable_callback& begin1, const serializable_callback& end,
+                       bool end_for_looped, u32 transit) const;
+    void pack_path_records(runtime_data* rd, u32 from, u32 sync_flags, pre_update_context& context) const;
+    static void idle_evaluation_record(runtime_data* rd, update_context& context);
+    void load_path(runtime_data* rd, u_archive& in, u16 version, update_context& context);
+    void save_path(const runtime_data* rd, u_archive& out, const ls_context& context) const;
+    void init_path(path_search& search) const;
+    void seed(path_search& search, u32 index) const;
+    search_result run_search(path_search& search, u16& level) const;
+    s8 expand_level(path_search& search, u16 new_level, u_vector16<u16>& next) const;
+    void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
+    void choose_cheapest(path_search& search, u16 at, u_vector<u16>& parent, u_vector<s8>& best) const;
+    bool align_chains(path_search& search, u16 deepest, const u_vector<u16>& parent, const u_vector<s8>& best,
+                      u16& level) const;
+    void align_to(path_search& search, u16 first_level, const u_vector<u16>& parent) const;
+
     void load_transitions(u_archive& in);
     void load_trans_graph(u_archive& in, const u_vector<u32>& kept_position);
     bool has_pin_cycle() const;

@@ -1,6 +1,7 @@
 #include "animation/graph/as_transition.h"
 
 #include <cmath>
+#include <utility>
 
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_multi_source.h"
@@ -80,8 +81,18 @@ bool transition::pre_update(runtime_data*& rd, u32 from_time, u32& to_time, u32 
                             pre_update_context& context)
 {
     put_record(rd, context);
-    if (!rd || own(rd).last_update == record_type::not_running)
+    if (!rd)
         return false;
+    if (own(rd).last_update == record_type::not_running) {
+        // Not blending (a damaged save may still hold sides): nothing
+        // runs, but every record moves with the packing.
+        u32 ignored = to_time;
+        for (auto [block, data] : {std::pair{own(rd).from_block, &own(rd).from_data},
+                                   std::pair{own(rd).to_block, &own(rd).to_data}})
+            if (block && *data)
+                (void)block->pre_update(*data, from_time, ignored, sync_flags, nullptr, context);
+        return false;
+    }
     // The completion ends the step: the state goes on from that moment.
     (void)update_amount(rd, 1, from_time, to_time, context);
     (void)base_transition::pre_update(rd, from_time, to_time, sync_flags, nullptr, context);
@@ -106,8 +117,9 @@ bool transition::start(runtime_data*& rd, block_data* source, runtime_data* sour
         create_runtime_data(rd, context);
     if (!rd)
         return false;
-    if (!from_pin.block || from_pin.block != source)
-        own(rd).outer_from = source;
+    // Set either way: a record that ran before (or was loaded) may hold
+    // another block.
+    own(rd).outer_from = from_pin.block && from_pin.block == source ? nullptr : source;
     own(rd).from_data = source_rd;
     return start_ex(rd, time, context, str_shared());
 }
@@ -433,8 +445,7 @@ bool random_transition::start(runtime_data*& rd, block_data* source, runtime_dat
     uskeleton::motion_key target;
     if (m_choice.choose(run.choice, chosen, target, owner_object(context), time, context, str_shared()))
         run.outer_to = chosen;
-    if (!from_pin.block || from_pin.block != source)
-        run.outer_from = source;
+    run.outer_from = from_pin.block && from_pin.block == source ? nullptr : source;
     run.from_data = source_rd;
     const bool started = start_ex(rd, time, context, str_shared());
     if (m_choice.use_movement && chosen && run.to_data)

@@ -297,6 +297,18 @@ bool base_transition::synchronise(runtime_data* rd, update_context& context, u32
     return false;
 }
 
+void base_transition::stop(runtime_data*& rd, u32 time, update_context& context, int flag)
+{
+    if (!rd)
+        return;
+    stop_ex(rd, time, context, flag);
+    record_type& own = record(rd);
+    if (own.to_block && own.to_data)
+        own.to_block->stop(own.to_data, time, context, flag);
+    stop_p2p(rd);
+    destroy_runtime_data(rd, context);
+}
+
 bool base_transition::stop_ex_one(runtime_data* rd, block_data* block, runtime_data*& slot, u32 time,
                                   update_context& context, int flag) const
 {

@@ -81,6 +81,10 @@ public:
     void save_active(const runtime_data* rd, const state* owner, u_archive& out,
                      const ls_context& context) const override;
 
+    // The block's stop, and with it the target's unless someone took the
+    // target's record out first (a state takes it when the blend ends).
+    void stop(runtime_data*& rd, u32 time, update_context& context, int flag) override;
+
     bool request(runtime_data* rd, update_context& context, const str_shared& name, float blend_time,
                  const serializable_callback& begin0, const serializable_callback& begin1,
                  const serializable_callback& end, bool flag0, bool flag1) override;

@@ -149,8 +149,7 @@ void cbackend_OGL::set_textures(utextureset* textures, float value)
 
 void cbackend_OGL::enable_culling(bool on)
 {
-    if (!on)
-        m_no_culling = true;
+    m_no_culling = !on;
 }
 
 void cbackend_OGL::set_viewport(s32 x, s32 y, s32 width, s32 height, float min_depth, float max_depth)

@@ -192,7 +192,8 @@ public:
 
     // ---- outside the device interface ----
     // The replay's culling switch: false turns culling off for the next
-    // indexed or instanced draw.
+    // indexed or instanced draw, true withdraws a request not yet used (the
+    // light accumulation ends each light so).
     virtual void enable_culling(bool) {}
     // The uploads other threads asked for since the last replay; run first
     // by every block replay.

@@ -101,6 +101,7 @@
     X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform)                         \
     X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                     \
     X(PFNGLUNIFORM1IPROC, glUniform1i)                                       \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                     \
     X(PFNGLGENSAMPLERSPROC, glGenSamplers)                                   \
     X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                             \
     X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                       \

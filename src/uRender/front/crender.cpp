@@ -210,6 +210,12 @@ gtl::intrusive_ptr<light_proxy> crender::create_light()
     return m_lights ? m_lights->create() : gtl::intrusive_ptr<light_proxy>();
 }
 
+void crender::set_dao_base(float value)
+{
+    if (m_lights)
+        m_lights->set_dao_base(value);
+}
+
 // The new light is held before the old one goes, so replacing a light by
 // itself never frees it.
 void crender::set_player_light(const gtl::intrusive_ptr<light_proxy>& light)

@@ -165,6 +165,10 @@ public:
     void rsg_render_sorted(r_item_list& list);
     // One item at once with `shader` (null: its model's).
     void rsg_render_single(r_item_std& item, rshader* shader);
+    // A particle system's effects as HUD elements under the HUD projection;
+    // false while a texture of theirs is not fully resident. Any other
+    // model, or a system without effects, draws nothing and answers true.
+    bool rsg_render_single_system(const matrix_43T* transform, const gtl::intrusive_ptr<model>& model) override;
     void _5D_sort_and_render(r_item_std* items, u32 count, bool primary);
     void _5D_sort_and_render_sorted(r_item_std* items, u32 count);
     void _5D_process_matching_materials(r_item_std* items, u32 count, const batch_step& begin,
@@ -221,6 +225,7 @@ public:
     void get_envmap(str_shared& name, _vec4<float>& factor) const override;
     void set_color_cube(const str_shared& name, u32 unused) override;
     gtl::intrusive_ptr<light_proxy> create_light() override;
+    void set_dao_base(float value) override;
     void set_player_light(const gtl::intrusive_ptr<light_proxy>& light) override;
     gtl::intrusive_ptr<font> create_font(const str_shared& name) override;
     gtl::intrusive_ptr<font> create_font_ext(const str_shared& name, const str_shared& second) override;
@@ -288,6 +293,7 @@ private:
     u32 main_view_mask() const;
     void render_ui_and_stuff(gather_context& context);
     u32 draw_instanced_run(r_item_std* items, u32 first, u32 count);
+    bool draw_hud_effect(const matrix_43T* transform, model_base* effect);
     void render_loader();
     // The level's wall-mark server goes, once no add is in progress.
     void drop_wall_marks();

@@ -520,7 +520,7 @@ void crender::mega_uber_update()
     if (m_created)
         backend_mt.device()->capture_context(needed ? 1 : 0);
     if (m_options.quality_level <= 1 && m_lights)
-        m_lights->free_volumetric_queue();
+        m_lights->render_volumetric();
 }
 
 // ---- matrices ----------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/window/window.h"
 #include "menu/menu_manager.h"
@@ -215,6 +216,8 @@ void crender::render_scene(gather_context& context)
 {
     rtx_server_pc& targets = *m_targets;
     crt_server& combiner = targets.combiner();
+    if (m_phase == 0 && m_view_entity)
+        m_lights->dao_update(m_view_entity.get());
     const bool sun = m_lights->need_sun();
     backend_mt.set_v(m_camera.view_matrix);
     backend_mt.set_p(m_camera.projection);
@@ -244,12 +247,16 @@ void crender::render_scene(gather_context& context)
     rpass_combine_setup();
     if (sun)
         rpass_accum_sun();
+    m_lights->dao_update_queue();
+    m_lights->render();
     backend_mt.kickoff(false);
 
     targets.combine_begin();
     rpass_combine_main();
     targets.combine_fwd();
     rpass_forward(context);
+    if (m_options.quality_level >= 3)
+        m_lights->render_volumetric();
     targets.combine_end();
 
     targets.distort_begin();
@@ -265,6 +272,8 @@ void crender::render_scene(gather_context& context)
     targets.flares_begin();
     if (flares::manager* flares = g_game ? g_game->flares : nullptr)
         flares->render(engine.timing().delta());
+    if (m_options.quality_level == 2)
+        m_lights->render_volumetric();
     targets.flares_end();
     targets.post_begin();
     rpass_postprocess();

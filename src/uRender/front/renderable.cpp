@@ -79,7 +79,7 @@ void renderable::inherit_dao(const renderable& parent)
     if (render_word0 & dao_blink)
         return;
     const u64 taken = dao_current_bits | dao_target_bits;
-    render_word0 = ((render_word0 & ~taken) | (parent.render_word0 & taken)) & ~dao_dirty;
+    render_word0 = ((render_word0 & ~taken) | (parent.render_word0 & taken)) & ~dao_request;
 }
 
 _vector renderable::ambient_sample() const

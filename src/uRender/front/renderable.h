@@ -17,6 +17,8 @@
 // Threads: the commit jobs run on task-pool threads, one job per object in a
 // frame; the scheduler's wait (commit_sync) orders them before the drawing.
 
+#include <atomic>
+
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
@@ -50,11 +52,20 @@ public:
     // object, on the secondary thread; what it does is the renderer's.
     using visible_callback = fastdelegate::FastDelegate<void()>;
 
-    // Fields of the first render word.
+    // Fields of the first render word, the ambient occlusion's: the low
+    // byte of the engine frame of its last update, the value in use and the
+    // computed or stored value (0..65535 for 0..1; the target doubles as
+    // the blink phase), whether the value is computed at run time, wanted
+    // again, initialised, and blinking near the camera.
+    static constexpr u64 dao_stamp_bits = 0xFF;
     static constexpr u64 dao_current_bits = u64(0xFFFF) << 8;
-    static constexpr u64 dao_dirty = u64(1) << 25;
+    static constexpr u32 dao_current_shift = 8;
+    static constexpr u64 dao_dynamic = u64(1) << 24;
+    static constexpr u64 dao_request = u64(1) << 25;
+    static constexpr u64 dao_ready = u64(1) << 26;
     static constexpr u64 dao_blink = u64(1) << 27;
     static constexpr u64 dao_target_bits = u64(0xFFFF) << 28;
+    static constexpr u32 dao_target_shift = 28;
 
     // The first render word: the frame byte of the last dao update (255),
     // dao enabled (bit 24), dao to recompute (bit 25) and the two render
@@ -113,8 +124,10 @@ public:
     static constexpr u8 flag_direct_parts = 0x2;
     u8 renderable_flags = 0;
     // Dao state and the render options (word 0); the render auxiliary vector,
-    // three 21-bit fields (word 1).
-    u64 render_word0 = initial_word0;
+    // three 21-bit fields (word 1). Word 0 is written by the main thread and
+    // by the ambient-occlusion jobs of the light server, always whole (their
+    // updates compare and exchange it).
+    std::atomic<u64> render_word0{initial_word0};
     u64 render_word1 = 0;
 
 private:

@@ -135,9 +135,12 @@ public:
         (void)bounds, (void)transform, (void)scale, (void)facing, (void)model, (void)shader, (void)colour,
             (void)rectangle, (void)multiplier;
     }
-    virtual void rsg_render_single_system(const matrix_43T* transform, const gtl::intrusive_ptr<model>& model)
+    // Draws a particle system as a HUD element at `transform`; answers
+    // whether all its textures are fully resident. Main thread, in a frame.
+    virtual bool rsg_render_single_system(const matrix_43T* transform, const gtl::intrusive_ptr<model>& model)
     {
         (void)transform, (void)model;
+        return true;
     }
 
     // ---- resources (any thread) ----

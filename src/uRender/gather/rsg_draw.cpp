@@ -4,7 +4,9 @@
 // and placement (world space or transformed) at once, grouped by material
 // so each texture set is bound once; instanced techniques go through the
 // instancer. The sorted drawer (forward, distortion and decal lists) draws
-// item by item, heaviest first. Both start and end in HUD mode 0.
+// item by item, heaviest first. Both start and end in HUD mode 0. A
+// particle system drawn into the HUD (rsg_render_single_system) goes effect
+// by effect through the single-item drawer.
 //
 // Threads: the recording (main) thread.
 
@@ -20,7 +22,9 @@
 #include "uRender/front/renderable.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/rsg_draw.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/model_particles.h"
 #include "uRender/models/model_skin.h"
 #include "uRender/models/model_soft.h"
 #include "uRender/models/model_std.h"
@@ -288,7 +292,7 @@ void crender::_5D_sort_and_render_sorted(r_item_std* items, u32 count)
         if (item.xform) {
             backend_mt.set_w(from_43T(*item.xform));
             if (item.owner)
-                backend_mt.cvar_set_vector(entity_instance, item.owner->ambient_sample());
+                backend_mt.cvar_set_vector(entity_instance, dao_sample(*item.owner));
         } else {
             backend_mt.set_w(identity_matrix);
             backend_mt.cvar_set_vector(entity_instance, {0, 0, 0, 0});
@@ -337,6 +341,66 @@ void crender::rsg_render_single(r_item_std& item, rshader* shader)
     leave_hud_mode();
 }
 
+// ---- particle systems as HUD elements ----------------------------------------------
+
+// False when a texture of the technique's set is not fully resident.
+static bool textures_resident(const utechnique& technique)
+{
+    bool resident = true;
+    if (technique.textures)
+        for (const utexture_loader& loader : technique.textures->loaders) {
+            u32 width = 0, height = 0, loaded = 0;
+            if (loader.texture)
+                loader.texture->get_bounds(width, height, loaded);
+            resident = resident && width == loaded;
+        }
+    return resident;
+}
+
+bool crender::rsg_render_single_system(const matrix_43T* transform, const gtl::intrusive_ptr<model>& system)
+{
+    model_base* base = system ? system->dcast_model_base() : nullptr;
+    if (!base || base->kind() != model_kind::particle_system)
+        return true;
+    bool resident = true;
+    threading::spin_lock* lock = base->children_lock();
+    if (lock)
+        lock->lock();
+    for (u32 i = 0; i < base->child_count(); ++i)
+        resident = draw_hud_effect(transform, base->child(i)) && resident;
+    if (lock)
+        lock->unlock();
+    return resident;
+}
+
+// One effect of a HUD particle system under the HUD projection, as a
+// temporary item of its shader's first technique; an effect without one
+// draws nothing.
+bool crender::draw_hud_effect(const matrix_43T* transform, model_base* effect)
+{
+    rshader* shader = effect ? static_cast<rshader*>(effect->shader().get()) : nullptr;
+    if (!shader || shader->techniques.empty())
+        return true;
+    const utechnique& first = shader->techniques[0];
+    if (hudmode.mode != _HUD_mode_switcher::hud_model)
+        hudmode.setup_mode(_HUD_mode_switcher::hud_model);
+    _matrix saved_hud, saved_camera;
+    _setup_hud_matrices(saved_hud, saved_camera);
+    const bool resident = textures_resident(first);
+    r_item_std item;
+    item.model = effect;
+    item.xform = transform;
+    item.kind = effect->kind();
+    item.batch_key = shader->name_crc ^ first.name_crc ^ 0xAAAAAAAAu;
+    item.material_id = first.textures_id;
+    item.weight = 1.0f;
+    item.technique = 0;
+    item.hud_mode = _HUD_mode_switcher::hud_model;
+    rsg_render_single(item, shader);
+    _discard_hud_matrices(saved_hud, saved_camera);
+    return resident;
+}
+
 // ---- commits ---------------------------------------------------------------------
 
 void crender::commit_level(r_item_std& item) { draw_model(item.model); }
@@ -351,7 +415,7 @@ void crender::commit_dynamic_primary(r_item_std& item)
 {
     backend_mt.set_w(from_43T(*item.xform));
     if (item.owner)
-        backend_mt.cvar_set_vector(entity_instance, item.owner->ambient_sample());
+        backend_mt.cvar_set_vector(entity_instance, dao_sample(*item.owner));
     const bool blur = motion_blur(m_options);
     const matrix_43T* previous = blur ? previous_of(item) : nullptr;
     if (previous)
@@ -365,9 +429,20 @@ void crender::commit_dynamic_primary(r_item_std& item)
 
 // ---- model drawing by kind -------------------------------------------------------
 
+// Particle effects share one geometry: the corner numbers per vertex and
+// the quad indices; their records come as instances.
+static void draw_setup_particles()
+{
+    cvar_sceneglobals* globals = backend_OGL.sceneglobals();
+    backend_mt.st_geometry(particle_effect_model::vertex_declaration, globals ? globals->four_integers() : nullptr,
+                            backend_mt.r_quad_ib());
+}
+
 void crender::draw_setup(model_base* model, int instanced_draw)
 {
-    if (model->kind() == model_kind::static_mesh)
+    if (model->kind() == model_kind::particle_effect)
+        draw_setup_particles();
+    else if (model->kind() == model_kind::static_mesh)
         static_cast<model_std*>(model)->draw_setup_streams(instanced_draw);
     else if (model->kind() == model_kind::skin)
         static_cast<model_skin*>(model)->draw_setup_streams(instanced_draw);
@@ -389,6 +464,8 @@ void crender::draw_model(model_base* model)
         static_cast<model_skin*>(model)->draw(m_phase, motion_blur(m_options), nullptr);
     else if (model->kind() == model_kind::soft_body)
         static_cast<model_soft*>(model)->draw();
+    else if (model->kind() == model_kind::particle_effect)
+        static_cast<particle_effect_model*>(model)->draw();
 }
 
 // ---- the depth pre-pass's items ---------------------------------------------------

@@ -21,13 +21,27 @@ light_server* s_instance = nullptr;
 
 } // namespace
 
-light_server::light_server() { s_instance = this; }
+// The sun is a light of type 0: it has no volume and is never listed; the
+// sun renderer and the scene constants read its record.
+light_server::light_server() : m_sun(new rlight)
+{
+    s_instance = this;
+    m_sun->data.flags &= ~(light_flags::type_mask | light_flags::shader_stale);
+    m_sun->data.position = {0, 0, 0};
+    set_sun_light(m_sun.get());
+}
 
 light_server::~light_server()
 {
     // Proxies released from now on drop their rlight themselves.
     if (s_instance == this)
         s_instance = nullptr;
+    if (sun_light() == m_sun.get())
+        set_sun_light(nullptr);
+    clear();
+    m_volumetric.clear(true);
+    m_occq_pending.clear(true);
+    m_retired.clear(true);
     threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
     m_dirty_queue.clear(true);
     m_release_queue.clear(true);
@@ -81,7 +95,13 @@ void light_server::commit()
         }
     }
     dirty.clear(true);
-    released.clear(true);
+    // The database removes entities at its next update, so this frame's
+    // gathers may still list a released light: it lives until the next
+    // commit, out of the database by then.
+    for (gtl::intrusive_ptr<rlight>& light : released)
+        if (light->registered())
+            light->spatial_unregister(0);
+    m_retired = std::move(released);
 
     u_vector<gtl::intrusive_ptr<rlight>> stale;
     {
@@ -96,8 +116,8 @@ void light_server::clear()
 {
     m_unshadowed.clear();
     m_shadowed.clear();
-    // No frame draws the lists' shadow maps yet: the gathers of the frame
-    // are over with them.
+    // render resets the count; a frame that gathered lights but drew no
+    // scene (no level) leaves it to this.
     m_gather_count.store(0, std::memory_order_relaxed);
 }
 
@@ -203,8 +223,12 @@ void light_server::export_light(rlight* light)
     const bool shadowed = light_type_shadowed(type);
     if (shadowed && !start_gather(light, light))
         return;
+    const bool volumetric = (type == light_quad_shadowed || type == light_directional_shadowed) &&
+                            (light->data.flags & light_flags::volumetric) && rimpl.options().quality_level >= 2;
     threading::scoped_lock<threading::mutex> hold(m_v_lock);
     (void)grown((shadowed ? m_shadowed : m_unshadowed).push_back(light), "light_server::lights");
+    if (volumetric)
+        (void)grown(m_volumetric.push_back(light), "light_server::volumetric");
 }
 
 void light_server::export_faces(rlight* light)

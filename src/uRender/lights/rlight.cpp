@@ -226,7 +226,7 @@ void rlight::_gather(spatial_entity* parent, const _vec3<float>& camera)
                       ((data.flags & light_flags::gather_flag) ? gather_context::flag_view_entity : 0);
     gather = std::make_unique<gather_context>(gather_id, gather_context::kind_smap, parent, view_proj,
                                               _vector{data.position.x, data.position.y, data.position.z, 1}, flags,
-                                              1, gather_context::completion_hook());
+                                              1, gather_context::completion_hook::bind<&smapvis::process_mt>(&vis));
 }
 
 void rlight::spatial_move()

@@ -22,6 +22,7 @@
 #include "core/math/vector.h"
 #include "uRender/front/shader.h"
 #include "uRender/lights/light.h"
+#include "uRender/lights/smapvis.h"
 #include "vEdiroz/objects/spatial_entity.h"
 
 class gather_context;
@@ -120,6 +121,8 @@ public:
     u16 smap_page = 0;
     // This frame's shadow-caster gather, or null.
     std::unique_ptr<gather_context> gather;
+    // The occlusion probes of the light's shadow casters.
+    smapvis vis;
     // The cube faces of an omni shadowed light, made on demand.
     gtl::intrusive_ptr<rlight> faces[6];
 

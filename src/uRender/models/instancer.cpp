@@ -7,6 +7,7 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/renderable.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/models/model_skin.h"
 #include "uRender/models/model_std.h"
 
@@ -115,7 +116,7 @@ void instancer::stream_NS(vformat::v_instance_data* out, const group& items, con
     for (u32 i = 0; i < items.size(); ++i) {
         const r_item_std& item = *items[i];
         const matrix_43T placed = to_43T(mul(from_43T(*item.xform), view));
-        write_rows(out[i], placed, item.owner ? item.owner->ambient_sample() : _vector{0, 0, 0, 0});
+        write_rows(out[i], placed, item.owner ? dao_sample(*item.owner) : _vector{0, 0, 0, 0});
     }
 }
 
@@ -132,7 +133,7 @@ void instancer::stream_NB(vformat::v_instance_data* out, const group& items, con
         const matrix_43T* bone = single_bone(item);
         const _matrix placed = mul(from_43T(*item.xform), view);
         write_rows(out[i], to_43T(bone ? mul(from_43T(*bone), placed) : placed),
-                   item.owner ? item.owner->ambient_sample() : _vector{0, 0, 0, 0});
+                   item.owner ? dao_sample(*item.owner) : _vector{0, 0, 0, 0});
     }
 }
 

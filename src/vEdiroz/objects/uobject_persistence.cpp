@@ -50,9 +50,6 @@ constexpr u8 control_root_mover_option = 1u << 4;
 
 constexpr u64 render_option0 = u64(1) << 47;
 constexpr u64 render_option1 = u64(1) << 48;
-constexpr u64 dao_enabled = u64(1) << 24;
-constexpr u32 dao_current_shift = 8;
-constexpr u32 dao_target_shift = 28;
 // Render models of objects whose scale differs from 1.
 constexpr u32 spawn_model_scaled = 3;
 constexpr u32 spawn_model_plain = 1;
@@ -71,9 +68,12 @@ float reciprocal_root(float x)
     return y * (1.5f - 0.5f * x * y * y);
 }
 
-void set_word_bit(u64& word, u64 bit, bool on)
+void set_word_bit(std::atomic<u64>& word, u64 bit, bool on)
 {
-    word = on ? word | bit : word & ~bit;
+    if (on)
+        word.fetch_or(bit);
+    else
+        word.fetch_and(~bit);
 }
 
 void set_object_flag(u32& flags, u32 bit, bool on)
@@ -100,7 +100,7 @@ u8 oflags_of(const uobject& object)
     bits |= (query & query_flag::fixed_sector) ? oflag_fixed_sector : 0;
     bits |= (object.object_flags & object_flag::never_sleeps) ? oflag_never_sleeps : 0;
     bits |= (object.object_flags & object_flag::force_realtime) ? oflag_force_realtime : 0;
-    bits |= (object.render_word0 & dao_enabled) ? oflag_dao : 0;
+    bits |= (object.render_word0 & renderable::dao_dynamic) ? oflag_dao : 0;
     return bits;
 }
 
@@ -179,7 +179,7 @@ void load_dao(renderable& object, u16 percent)
     q = q < 0.0f ? 0.0f : (q > 65535.0f ? 65535.0f : q);
     const u64 value = u64(u32(q));
     object.render_word0 = (object.render_word0 & ~(renderable::dao_current_bits | renderable::dao_target_bits)) |
-                          (value << dao_current_shift) | (value << dao_target_shift);
+                          (value << renderable::dao_current_shift) | (value << renderable::dao_target_shift);
 }
 
 // A saved root mover: made (with its saved mode, local mode off) when the
@@ -247,7 +247,8 @@ void uobject::load_dynamic(u_archive& in, u16 version)
     load_model(*this, archive_fields::r_reference(in, 0, "visual", "ref_model"));
     object_flags &= ~object_flag::visible;
     on_create_model();
-    render_word0 = (render_word0 & ~(dao_enabled | dao_dirty)) | dao_dirty | ((oflags & oflag_dao) ? dao_enabled : 0);
+    const u64 dynamic = (oflags & oflag_dao) ? dao_dynamic : 0;
+    render_word0 = (render_word0 & ~(dao_dynamic | dao_request)) | dao_request | dynamic;
 
     load_dao(*this, in.r_u16(0, "dao_val"));
     const _vec4<float> aux = in.r_color_vec4f(0, "render_aux_val");

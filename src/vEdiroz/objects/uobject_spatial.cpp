@@ -185,7 +185,7 @@ void uobject::spatial_unregister(u8 reason)
 void uobject::spatial_move()
 {
     still_count(0);
-    render_word0 |= renderable::dao_dirty;
+    render_word0 |= renderable::dao_request;
     spatial_update_sphere();
     if ((object_flags & object_flag::sector_frozen) && sector != no_sector) {
         type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "animation/animation_fixtures.h"
 #include "animation/cskeleton.h"
 #include "animation/graph/as_kinds.h"
 #include "animation/graph/as_redirector.h"
 #include "animation/graph/as_static_motion.h"
+#include "animation/graph/as_transition.h"
 #include "animation/graph_runner.h"
 #include "core/math/urandom.h"
 #include "graph_doubles.h"
@@ -37,7 +42,7 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     as::state* root = skeletons().create_script_def(skeleton, model, false);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(skeletons().create_script_def(skeleton, model, false), root);
-    ASSERT_EQ(root->blocks().size(), 46u) << "every kind, a chooser of three motions, three blenders";
+    ASSERT_EQ(root->blocks().size(), 47u) << "every kind, a chooser of three motions, three blenders, the demo state";
     for (u32 i = 0; i < 32; ++i)
         EXPECT_EQ(root->blocks()[i]->block_clsid(), vfx::block_type_id(vfx::anim_block_kinds()[i]));
     as::state* nested = root->start_block()->dcast_state();
@@ -111,9 +116,9 @@ TEST_F(demo_script, its_blenders_bind_to_the_skeleton_and_play)
     }
 }
 
-// The demo script's chooser of three motions run by itself on an instance
-// of the demo body owned by an object; the demo is packed once for these.
-class demo_chooser : public animation_test::packed_demo_suite {
+// A fresh copy of the demo script and an instance of the demo body owned by
+// an object, for runners of its blocks; the demo is packed once for these.
+class demo_instance : public animation_test::packed_demo_suite {
 protected:
     void SetUp() override
     {
@@ -123,21 +128,43 @@ protected:
         ASSERT_NE(model, nullptr);
         root.reset(skeletons().create_script_def(model->skeleton, model, true));
         ASSERT_NE(root, nullptr);
-        chooser = static_cast<as::chooser*>(root->blocks()[vfx::demo_chooser_block]);
-        ASSERT_NE(chooser->dcast_base_chooser(), nullptr);
         object = gtl::intrusive_ptr<uobject>(new uobject);
         bones = std::make_unique<cskeleton>();
         bones->model = model;
         bones->construct();
         bones->owner = object.get();
-        runner = std::make_unique<graph_runner>(chooser, model->skeleton, model);
-        runner->owner = bones.get();
     }
     void TearDown() override
     {
         runner.reset();
         bones.reset();
         skeletons().clear_script_container();
+    }
+    // A runner of `block` on the instance.
+    std::unique_ptr<graph_runner> make_runner(as::block_data* block)
+    {
+        auto made = std::make_unique<graph_runner>(block, model->skeleton, model);
+        made->owner = bones.get();
+        return made;
+    }
+
+    gtl::intrusive_ptr<uskeleton::model_value> model;
+    std::unique_ptr<as::state> root;
+    gtl::intrusive_ptr<uobject> object;
+    std::unique_ptr<cskeleton> bones;
+    std::unique_ptr<graph_runner> runner;
+};
+
+// The demo script's chooser of three motions run by itself.
+class demo_chooser : public demo_instance {
+protected:
+    void SetUp() override
+    {
+        demo_instance::SetUp();
+        ASSERT_NE(root, nullptr);
+        chooser = static_cast<as::chooser*>(root->blocks()[vfx::demo_chooser_block]);
+        ASSERT_NE(chooser->dcast_base_chooser(), nullptr);
+        runner = make_runner(chooser);
     }
     const as::chooser_runtime_data& record() const
     {
@@ -173,12 +200,7 @@ protected:
         return runner->time();
     }
 
-    gtl::intrusive_ptr<uskeleton::model_value> model;
-    std::unique_ptr<as::state> root;
     as::chooser* chooser = nullptr;
-    gtl::intrusive_ptr<uobject> object;
-    std::unique_ptr<cskeleton> bones;
-    std::unique_ptr<graph_runner> runner;
 };
 
 TEST_F(demo_chooser, without_randomize_the_likeliest_motion_plays_every_time)
@@ -240,6 +262,129 @@ TEST_F(demo_chooser, a_saved_chooser_loads_with_its_target_and_its_record)
     chooser->stop(loaded, 800, context, 0);
 }
 
+// ---- the demo state, run whole ----------------------------------------------------
+
+// The demo state, the script's start block, run by a runner of the root on
+// an owned instance of the demo body.
+class demo_state : public demo_instance {
+protected:
+    void SetUp() override
+    {
+        demo_instance::SetUp();
+        ASSERT_NE(root, nullptr);
+        state = root->start_block()->dcast_state();
+        ASSERT_NE(state, nullptr);
+        runner = make_runner(root.get());
+        runner->set_time(1000);
+        runner->start();
+    }
+    bool request(graph_runner& on, const char* name, bool for_looped = true)
+    {
+        return on.request(str_shared(name), 0.0f, calls.on_begin0(), calls.on_begin1(), calls.on_end(), for_looped,
+                          false);
+    }
+    // The demo state's record and its current block's index.
+    static const as::state_runtime_data& inner(const graph_runner& on)
+    {
+        return as::state::own(as::state::own(on.root_data()).process_data);
+    }
+    u32 current(const graph_runner& on) const { return state->block_idx(inner(on).process); }
+
+    // Called by the runner, which the base lets go of first.
+    graph_doubles::callback_recorder calls;
+    as::state* state = nullptr;
+};
+
+TEST_F(demo_state, a_transition_predicted_to_complete_at_2_per_second_from_1000_ms_cuts_the_step_at_1501)
+{
+    ASSERT_EQ(current(*runner), 0u) << "idle";
+    ASSERT_TRUE(request(*runner, "walk"));
+    ASSERT_TRUE(runner->step(1000)) << "the transition starts at 1000 ms";
+    ASSERT_NE(inner(*runner).process->dcast_transition(), nullptr);
+    ASSERT_TRUE(runner->step(2000));
+    EXPECT_EQ(runner->time(), 1501u);
+    EXPECT_EQ(current(*runner), 1u) << "the update at the completion leaves walk";
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1"}));
+}
+
+TEST_F(demo_state, a_three_step_path_fires_its_steps_and_calls_back_in_order)
+{
+    ASSERT_TRUE(runner->request(str_shared("turn"), 0.0f, {}, {}, {}, false, false)) << "with no end to call";
+    for (int guard = 0; current(*runner) != 2u && guard < 100; ++guard)
+        ASSERT_TRUE(runner->step(runner->time() + 33));
+    ASSERT_EQ(current(*runner), 2u) << "turn";
+    ASSERT_TRUE(request(*runner, "stride"));
+    EXPECT_EQ(inner(*runner).request.level, 3) << "back to idle, to walk, to stride";
+    std::vector<u32> passed;
+    for (int guard = 0; calls.calls.size() < 3 && guard < 600; ++guard) {
+        ASSERT_TRUE(runner->step(runner->time() + 33));
+        if (passed.empty() || passed.back() != current(*runner))
+            passed.push_back(current(*runner));
+    }
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1", "end"}));
+    // Blocks 4 to 8 are the transitions "walk", "turn", "stride", "idle" and
+    // the forced one; each next one starts in the update where the last
+    // ends, so idle and walk are current only inside those updates.
+    EXPECT_EQ(passed, std::vector<u32>({2, 8, 4, 6, 3})) << "turn, to idle, to walk, to stride, stride";
+}
+
+TEST_F(demo_state, a_save_mid_transition_loads_into_a_fresh_runner_that_goes_on_alike)
+{
+    ASSERT_TRUE(request(*runner, "walk", false));
+    ASSERT_TRUE(runner->step(1000));
+    ASSERT_TRUE(runner->step(1200));
+    ASSERT_NE(inner(*runner).process->dcast_transition(), nullptr) << "mid-transition";
+    const vfx::bytes saved =
+        vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { runner->save_active(out); });
+    std::unique_ptr<graph_runner> fresh = make_runner(root.get());
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+    fresh->load_active(*in, 0);
+    ASSERT_FALSE(in->failed());
+    ASSERT_EQ(fresh->time(), runner->time());
+    for (int i = 0; i < 30; ++i) {
+        const u32 to = runner->time() + 33;
+        ASSERT_EQ(runner->step(to), fresh->step(to)) << i;
+        ASSERT_EQ(runner->time(), fresh->time()) << i;
+        uskeleton::motion_key first[128], second[128];
+        u32 first_count = 0, second_count = 0;
+        as::bone_mask first_mask, second_mask;
+        ASSERT_EQ(runner->evaluate(first, first_count, first_mask), fresh->evaluate(second, second_count, second_mask));
+        ASSERT_EQ(first_count, second_count) << i;
+        for (u32 b = 0; b < first_count; ++b) {
+            EXPECT_EQ(std::memcmp(&first[b].rotation, &second[b].rotation, sizeof(_quat)), 0) << i << " bone " << b;
+            EXPECT_EQ(std::memcmp(&first[b].position, &second[b].position, sizeof(_vector)), 0) << i << " bone " << b;
+        }
+        uskeleton::motion_key first_move, second_move;
+        uskeleton::move_ideal first_ideal, second_ideal;
+        int first_absolute = 0, second_absolute = 0;
+        ASSERT_EQ(runner->movement(first_move, first_ideal, first_absolute),
+                  fresh->movement(second_move, second_ideal, second_absolute));
+        EXPECT_EQ(std::memcmp(&first_move.position, &second_move.position, sizeof(_vector)), 0) << i;
+    }
+    EXPECT_EQ(current(*fresh), 1u) << "walk";
+    EXPECT_EQ(current(*runner), 1u);
+}
+
+// A real instance makes its control from the model's script and runs it as
+// it updates.
+TEST_F(demo_state, create_scripted_gives_the_instance_a_runner_of_its_script)
+{
+    cskeleton instance;
+    instance.model = model;
+    instance.construct();
+    instance.owner = object.get();
+    instance.create_scripted(nullptr);
+    scripted_control* control = instance.is_scripted();
+    ASSERT_NE(control, nullptr);
+    auto* made = static_cast<graph_runner*>(control);
+    EXPECT_EQ(made->root_data() != nullptr, true) << "started at once";
+    EXPECT_EQ(as::state::own(made->root_data()).process, skeletons().load_state(&instance, 0)->start_block());
+    EXPECT_TRUE(made->update_tracks());
+    instance.create_scripted(state);
+    ASSERT_NE(instance.is_scripted(), nullptr) << "a given graph replaces the control";
+    EXPECT_NE(instance.is_scripted(), control);
+}
+
 TEST_F(demo_script, a_skeleton_without_a_script_has_no_graph)
 {
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
@@ -263,7 +408,7 @@ TEST(skeleton_manager_scripts, live_from_the_managers_start_to_its_stop)
     skeletons()._initialize(nullptr);
     EXPECT_EQ(as_object_factory().size(), 32u);
     graph_test::ensure_registry();
-    EXPECT_EQ(as_object_factory().size(), 35u);
+    EXPECT_EQ(as_object_factory().size(), 36u);
 }
 
 } // namespace

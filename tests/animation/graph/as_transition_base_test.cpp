@@ -304,9 +304,10 @@ TEST_F(as_base_transition, the_active_record_saves_and_loads_back)
     EXPECT_EQ(again.from_weight, 0.625f) << "refreshed";
     EXPECT_EQ(vfx::archive_bytes(in_place, [&](u_archive& out) { blend.save_active(loaded, nullptr, out, {}); }),
               saved);
-    as::runtime_data* target_data = as::base_transition::record(loaded).to_data;
-    target.stop(target_data, 0, env.context, 0);
+    // No state takes the target over: the blend's stop lets it go too.
+    const u32 stops = target.stops;
     blend.stop(loaded, 0, env.context, 0);
+    EXPECT_EQ(target.stops, stops + 1);
 
     // "valid" false: nothing follows, nothing is loaded.
     const vfx::bytes invalid = vfx::archive_bytes(in_place, [](u_archive& out) {

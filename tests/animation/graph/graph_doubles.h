@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "ai/ground_pos.h"
@@ -388,6 +389,19 @@ struct graph_context {
     as::update_context context{arena};
     cskeleton skeleton;
     gtl::intrusive_ptr<walker> object;
+};
+
+// Records which request callbacks were called, in order.
+struct callback_recorder {
+    void begin0() { calls.push_back("begin0"); }
+    void begin1() { calls.push_back("begin1"); }
+    void end() { calls.push_back("end"); }
+
+    serializable_callback on_begin0() { return serializable_callback::bind<&callback_recorder::begin0>(this, 0); }
+    serializable_callback on_begin1() { return serializable_callback::bind<&callback_recorder::begin1>(this, 0); }
+    serializable_callback on_end() { return serializable_callback::bind<&callback_recorder::end>(this, 0); }
+
+    std::vector<std::string> calls;
 };
 
 // Links output pin `index` of `from` to `to`.

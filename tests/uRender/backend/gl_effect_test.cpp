@@ -61,8 +61,8 @@ TEST_F(gl_shader_cache, the_quality_levels_file_fills_the_device)
     }
     EXPECT_EQ(m_cache.shader(7), 0u);
     EXPECT_EQ(backend_OGL.samplers().size(), 3u);
-    EXPECT_EQ(backend_OGL.blends().size(), 4u);
-    EXPECT_EQ(backend_OGL.depth_stencils().size(), 5u);
+    EXPECT_EQ(backend_OGL.blends().size(), 5u);
+    EXPECT_EQ(backend_OGL.depth_stencils().size(), 7u);
     EXPECT_EQ(backend_OGL.depth_stencils()[vfx::ds_stencil_write].bytes[4], 7u);
 
     EXPECT_EQ(m_cache.blob_count(), 5u);
@@ -154,7 +154,7 @@ TEST_F(gl_shader_cache, a_missing_or_damaged_file_keeps_what_was_loaded)
     EXPECT_TRUE(log.has("nothing is taken from it"));
     EXPECT_EQ(m_cache.blob_count(), 5u);
     EXPECT_EQ(m_cache.shader(0), shader);
-    EXPECT_EQ(backend_OGL.blends().size(), 4u);
+    EXPECT_EQ(backend_OGL.blends().size(), 5u);
 }
 
 // ---- effects --------------------------------------------------------------------------

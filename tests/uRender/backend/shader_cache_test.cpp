@@ -45,9 +45,9 @@ TEST(shader_cache_file, the_engine_cache_parses_into_its_tables)
     EXPECT_NE(std::string(file.shaders[0].text, file.shaders[0].length).find("#define QUALITY_LEVEL 1"),
               std::string::npos);
     EXPECT_EQ(file.samplers.size(), 3u);
-    EXPECT_EQ(file.blends.size(), 4u);
+    EXPECT_EQ(file.blends.size(), 5u);
     EXPECT_EQ(file.blends[vfx::blend_red_only].write_masks & 0xF, 4u);
-    EXPECT_EQ(file.depth_stencils.size(), 5u);
+    EXPECT_EQ(file.depth_stencils.size(), 7u);
     ASSERT_EQ(file.effects.size(), 5u);
     EXPECT_STREQ(file.effects[2].name, "test_color");
     EXPECT_EQ(file.effects[2].technique_count, 10u);
@@ -106,14 +106,15 @@ TEST(shader_cache_file, indices_and_counts_beyond_the_tables_are_refused)
         {"19 techniques", [](shader_cache_def& c) { c.effects[2].techniques.resize(19); }},
         {"a technique count past the records", [](shader_cache_def& c) { c.effects[4].count_override = 3; }},
         {"a shader index past the shaders", [](shader_cache_def& c) { c.effects[0].techniques[0].shaders[1] = 7; }},
-        {"a blend index past the blends", [](shader_cache_def& c) { c.effects[0].techniques[0].blend = 4; }},
+        {"a blend index past the blends",
+         [](shader_cache_def& c) { c.effects[0].techniques[0].blend = u16(c.blends.size()); }},
         {"a blend index past the 32 the device keeps",
          [](shader_cache_def& c) {
              c.blends.resize(40);
              c.effects[0].techniques[0].blend = 32;
          }},
         {"a depth-stencil index past the states",
-         [](shader_cache_def& c) { c.effects[0].techniques[0].depth_stencil = 5; }},
+         [](shader_cache_def& c) { c.effects[0].techniques[0].depth_stencil = u16(c.depth_stencils.size()); }},
         {"a rasterizer index past the table", [](shader_cache_def& c) { c.effects[0].techniques[0].rasterizer = 3; }},
         {"a sampler state past the samplers",
          [](shader_cache_def& c) { c.effects[3].techniques[0].samplers[0].second = 3; }},

@@ -15,6 +15,8 @@
 #include "uRender/gather/render_items.h"
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
+#include "uRender/models/mesh_server.h"
+#include "uRender/models/model_particles.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/console/console.h"
 
@@ -66,6 +68,34 @@ public:
 
     std::vector<urender::model_base*> parts;
     std::vector<urender::model*> lods;
+};
+
+// A particle effect that records one instanced draw of `particles` quads.
+class effect_model final : public urender::particle_effect_model {
+public:
+    effect_model(const gtl::intrusive_ptr<rshader>& shader, u32 particles) : particles(particles)
+    {
+        m_shader = shader;
+        set_kind(urender::model_kind::particle_effect);
+        bounding_sphere = {{0, 0, 0}, 1};
+    }
+    void draw() override { backend_mt.draw_instanced(4, 0, 4, 0, 2, 0, particles, 64, false); }
+    void mem_deallocate() override {}
+
+    u32 particles;
+};
+
+// A particle system of the given effects.
+class system_model final : public urender::model_std {
+public:
+    system_model() { set_kind(urender::model_kind::particle_system); }
+    u32 child_count() const override { return u32(effects.size()); }
+    urender::model_base* child(u32 index) const override { return effects[index]; }
+    threading::spin_lock* children_lock() override { return &lock; }
+    void mem_deallocate() override {}
+
+    std::vector<urender::model_base*> effects;
+    threading::spin_lock lock;
 };
 
 struct drawing : ::testing::Test {
@@ -270,6 +300,65 @@ TEST_F(drawing, ui_model_draws_every_mesh_of_the_chosen_level_twice_with_the_giv
         << "the identity world, then the model scaled by 2 one unit in front of the camera after its own move of 5";
     EXPECT_EQ(urender::hudmode.mode, 0);
     console()->execute("ui_lod 1");
+}
+
+TEST_F(drawing, particle_effects_share_the_corner_and_quad_geometry_in_the_batched_and_sorted_drawers)
+{
+    shader_with_materials s(0x20);
+    effect_model smoke(s.shader, 30), sparks(s.shader, 5);
+    recorder.device.names.push_back({s.shader.get(), "effect"});
+    r_item_std a = item(model(s), 1, 1), b = a;
+    a.model = &smoke, b.model = &sparks;
+    a.kind = b.kind = urender::model_kind::particle_effect;
+    b.xform = &transforms[2];
+    for (bool sorted : {false, true}) {
+        r_item_list list;
+        ASSERT_TRUE(list.push_back(a) && list.push_back(b));
+        sorted ? rimpl.rsg_render_sorted(list) : rimpl.rsg_render_normal(list);
+        std::vector<std::string> lines = recorded({"set_geometry", "set_w43", "draw_instanced"});
+        for (std::string& line : lines)
+            line = line.substr(0, line.find(' ', line.find(' ') + 1));
+        const std::vector<std::string> batched = {"set_geometry 16", "set_w43 1", "draw_instanced 4",
+                                                  "set_w43 1", "draw_instanced 4"};
+        const std::vector<std::string> one_by_one = {"set_w43 1", "set_geometry 16", "draw_instanced 4",
+                                                     "set_w43 1", "set_geometry 16", "draw_instanced 4"};
+        EXPECT_EQ(lines, sorted ? one_by_one : batched) << (sorted ? "sorted" : "batched");
+    }
+}
+
+TEST_F(drawing, a_hud_particle_system_draws_each_effect_under_the_hud_projection_and_ends_in_mode_0)
+{
+    shader_with_materials s(0x20);
+    recorder.device.names.push_back({s.shader.get(), "effect"});
+    effect_model smoke(s.shader, 30), sparks(s.shader, 5);
+    system_model system;
+    system.effects = {&smoke, &sparks};
+    const matrix_43T at = {{{1, 0, 0, 3}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+    EXPECT_TRUE(rimpl.rsg_render_single_system(&at, gtl::intrusive_ptr<urender::model>(&system)))
+        << "no textures to wait for";
+    const std::vector<std::string> lines =
+        recorded({"set_effect", "set_viewport", "set_w43", "set_geometry 16", "draw_instanced"});
+    ASSERT_EQ(lines.size(), 12u);
+    for (u32 effect = 0; effect < 2; ++effect) {
+        const std::vector<std::string> one(lines.begin() + 6 * effect, lines.begin() + 6 * effect + 6);
+        EXPECT_EQ(one[0], "set_viewport 0 0 640 480 0 0.04") << "HUD mode";
+        EXPECT_EQ(one[1], "set_effect effect 0") << "the first technique";
+        EXPECT_EQ(one[2].substr(0, 12), "set_w43 1 3 ") << "the given transform";
+        EXPECT_EQ(one[3].substr(0, 15), "set_geometry 16");
+        EXPECT_EQ(one[4].substr(0, 27), effect == 0 ? "draw_instanced 4 0 4 0 2 30" : "draw_instanced 4 0 4 0 2 5 ")
+            << "the effects in order";
+        EXPECT_EQ(one[5], "set_viewport 0 0 640 480 0 1") << "back to mode 0";
+    }
+    EXPECT_EQ(urender::hudmode.mode, 0);
+
+    shader_with_materials plain(0x30);
+    mesh_model* mesh = model(plain);
+    EXPECT_TRUE(rimpl.rsg_render_single_system(&at, gtl::intrusive_ptr<urender::model>(mesh)));
+    system.effects.clear();
+    EXPECT_TRUE(rimpl.rsg_render_single_system(&at, gtl::intrusive_ptr<urender::model>(&system)));
+    EXPECT_TRUE(rimpl.rsg_render_single_system(&at, nullptr));
+    urender::meshes().serial_update();  // the models' last releases handed them to the renderer
+    EXPECT_TRUE(recorded({"set_effect", "draw"}).empty()) << "a static mesh and an empty system draw nothing";
 }
 
 } // namespace rsg_draw_test

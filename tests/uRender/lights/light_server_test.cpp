@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "physics/spatial/spatial_db.h"
+#include "uRender/front/render_settings.h"
+#include "uRender/front/scene_inputs.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/lights/lights_fixture.h"
 
 namespace {
 
@@ -29,24 +33,7 @@ struct shader_recorder : urender::server {
     std::vector<std::string> made;
 };
 
-struct light_server_test : ::testing::Test {
-    void SetUp() override
-    {
-        saved_render = g_render;
-        g_render = &render;
-        saved_space = g_spatial_space;
-        g_spatial_space = &space;
-    }
-    void TearDown() override
-    {
-        g_render = saved_render;
-        g_spatial_space = saved_space;
-    }
-
-    shader_recorder render;
-    urender::server* saved_render = nullptr;
-    uSpatialDB space;
-    uSpatialDB* saved_space = nullptr;
+struct light_server_test : ::testing::Test, installed_services<shader_recorder> {
     urender::light_server lights;
 };
 
@@ -99,7 +86,7 @@ TEST_F(light_server_test, an_omni_shadowed_light_with_a_partial_face_mask_gets_t
     EXPECT_EQ(render.made[2], "accum_local/omni_normal=1 t_lmap=fx\\fx_gradient");
 }
 
-TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit)
+TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit_and_the_one_after)
 {
     gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
     proxy->data.position = {0, 0, 0};
@@ -107,8 +94,12 @@ TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit)
     proxy->dirty();
     lights.commit();
     gtl::weak_ptr<urender::rlight> seen(proxy->render_light.get());
+    ASSERT_TRUE(seen.get()->registered());
     proxy = nullptr;
     EXPECT_TRUE(seen.get()) << "kept for the main thread";
+    lights.commit();
+    ASSERT_TRUE(seen.get()) << "the database lets it go at its next update: this frame's gathers may list it";
+    EXPECT_FALSE(seen.get()->registered());
     lights.commit();
     EXPECT_FALSE(seen.get());
 }
@@ -288,3 +279,94 @@ TEST(smap_allocator, a_page_takes_at_most_127_squares)
 }
 
 } // namespace
+
+namespace frame {
+
+TEST(light_server_sun, the_sun_is_needed_with_r_sun_a_bright_colour_and_a_mode_that_draws_lights)
+{
+    const u32 saved = r_flags;
+    r_flags |= 0x1;
+    const _vector bright = {1, 1, 1, 1};
+    EXPECT_TRUE(urender::light_server::need_sun(0, bright));
+    EXPECT_FALSE(urender::light_server::need_sun(2, bright)) << "a mode without lights";
+    EXPECT_FALSE(urender::light_server::need_sun(0, {0, 0, 0, 1})) << "a dark sun";
+    EXPECT_FALSE(urender::light_server::need_sun(0, {0, 0, 4e-5f, 0})) << "0.22 b is below 1e-5";
+    r_flags &= ~0x1u;
+    EXPECT_FALSE(urender::light_server::need_sun(0, bright)) << "r_sun off";
+    r_flags = saved;
+}
+
+TEST(light_server_sun, the_sun_record_follows_the_environment_and_goes_dark_below_the_horizon)
+{
+    urender::light_server lights;
+    urender::environment_state environment;
+    environment.valid = true;
+    const float up = std::sqrt(0.5f);
+    environment.sun_dir[0] = 0;
+    environment.sun_dir[1] = up;
+    environment.sun_dir[2] = up;
+    environment.sun_color[0] = environment.sun_color[1] = environment.sun_color[2] = environment.sun_color[3] = 0.5f;
+    urender::set_scene_environment(&environment);
+    lights.update();
+    const urender::light_data& sun = lights.sun()->data;
+    EXPECT_FLOAT_EQ(sun.direction.y, -up) << "the light shines away from the sun";
+    EXPECT_FLOAT_EQ(sun.position.y, 500 * up) << "500 m up toward the sun from the camera";
+    EXPECT_FLOAT_EQ(sun.range, 600);
+    EXPECT_FLOAT_EQ(sun.color.x, 0.5f * r_lumscale_sun);
+    EXPECT_EQ(urender::sun_light(), lights.sun()) << "the scene constants read it";
+
+    environment.override_active = true;
+    environment.override_sun[0] = 2;
+    lights.update();
+    EXPECT_FLOAT_EQ(sun.color.x, 2 * r_lumscale_sun) << "the override's colour while it is active";
+
+    environment.sun_dir[1] = -up;
+    lights.update();
+    EXPECT_EQ(sun.color.x + sun.color.y + sun.color.z + sun.color.w, 0.0f);
+    EXPECT_FALSE(urender::light_server::need_sun(0, lights.sun()->final_color()));
+    urender::set_scene_environment(nullptr);
+}
+
+TEST(light_server_render, lights_sort_largest_first)
+{
+    struct sorting_case {
+        std::vector<u16> sizes;
+        std::vector<u16> sorted;
+    };
+    const sorting_case cases[] = {
+        {{}, {}},
+        {{32}, {32}},
+        {{32, 682}, {682, 32}},
+        {{300, 682, 400, 300, 400, 682}, {682, 682, 400, 400, 300, 300}},
+        {{32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384},
+         {384, 352, 320, 288, 256, 224, 192, 160, 128, 96, 64, 32}},
+    };
+    for (const sorting_case& c : cases) {
+        std::vector<gtl::intrusive_ptr<urender::rlight>> made;
+        u_vector<urender::rlight*> list;
+        for (u16 size : c.sizes) {
+            made.emplace_back(new urender::rlight);
+            made.back()->smap_size = size;
+            ASSERT_TRUE(list.push_back(made.back().get()));
+        }
+        urender::light_server::sort_by_size(list);
+        std::vector<u16> sorted;
+        for (urender::rlight* light : list)
+            sorted.push_back(light->smap_size);
+        EXPECT_EQ(sorted, c.sorted);
+    }
+}
+
+TEST(light_server_render, a_shadow_map_square_is_read_inside_a_one_texel_border)
+{
+    urender::rlight light;
+    light.smap_size = 682;
+    light.smap_x = 682;
+    light.smap_y = 0;
+    const urender::light_atlas_rect r = urender::light_atlas_rect_of(light);
+    EXPECT_FLOAT_EQ(r.d, 680.0f / 2048);
+    EXPECT_FLOAT_EQ(r.left, 683.0f / 2048 + 1.0f / 4096);
+    EXPECT_FLOAT_EQ(r.top, 1.0f / 2048 + 1.0f / 4096);
+}
+
+} // namespace frame

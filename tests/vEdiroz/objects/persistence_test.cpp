@@ -140,7 +140,7 @@ TEST_F(persistence, the_flag_bytes_set_their_bits)
         EXPECT_EQ(object->object_flags & r.object_off, 0u);
         EXPECT_EQ(object->render_word0 & r.render_on, r.render_on);
         EXPECT_EQ(object->render_word0 & r.render_off, 0u);
-        EXPECT_TRUE(object->render_word0 & renderable::dao_dirty);
+        EXPECT_TRUE(object->render_word0 & renderable::dao_request);
         object->unload_dynamic();
     }
 }

@@ -221,7 +221,7 @@ TEST_F(pipeline, a_child_takes_its_parents_dao_unless_it_blinks)
     root->update_state_rs(16);
     EXPECT_EQ((child->render_word0 >> 8) & 0xFFFF, 0x1234u);
     EXPECT_EQ((child->render_word0 >> 28) & 0xFFFF, 0xABCDu);
-    EXPECT_EQ(child->render_word0 & renderable::dao_dirty, 0u);
+    EXPECT_EQ(child->render_word0 & renderable::dao_request, 0u);
     EXPECT_EQ(blinking->render_word0, blink_word);
 }
 

@@ -4,7 +4,8 @@
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
 // stand, a cloth drawn once its cloth shell feeds it, the sun sprite
-// drawn by the forward pass, and wall marks drawn, limited and aged.
+// drawn by the forward pass, wall marks drawn, limited and aged, and dynamic
+// lights in the combined image.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 #include "support/packed_demo_content.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
@@ -432,6 +435,113 @@ TEST_F(render_engine, wall_marks_show_on_the_floor_stop_at_their_limit_and_age_a
     EXPECT_GE(spent, 5.0 / 2.0 / crowding - 0.01);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
+}
+
+// The brightest channel of the combined image ("$tmp0": the colour lit by
+// the ambient and the accumulated light) at the point; -1 off the screen.
+// "$acc" itself holds the motion-blur velocities by the end of the frame.
+int brightness_at(const _vector& point)
+{
+    u8 rgba[4] = {};
+    if (!colour_at(point, rgba, urender::rtx_server_pc::tmp0))
+        return -1;
+    return std::max({int(rgba[0]), int(rgba[1]), int(rgba[2])});
+}
+
+// A lit test's scene: no sector switch, no sun (only the test's lights are
+// accumulated), the camera down the row; all as they were afterwards.
+struct lights_only_scene {
+    lights_only_scene() : sun(r_flags & 0x1), saved(engine.camera())
+    {
+        r_flags = (r_flags | r_flags_no_sector) & ~0x1u;
+        look_down_the_row(engine.camera());
+    }
+    ~lights_only_scene()
+    {
+        engine.camera() = saved;
+        r_flags = (r_flags & ~r_flags_no_sector) | sun;
+    }
+    const u32 sun;
+    const engine_camera saved;
+};
+
+// An enabled light of `type` from the renderer interface.
+gtl::intrusive_ptr<urender::light_proxy> enabled_light(u32 type, const _vec3<float>& at, float range)
+{
+    gtl::intrusive_ptr<urender::light_proxy> light = g_render->create_light();
+    if (!light)
+        return light;
+    light->notify_change(true);
+    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | type | urender::light_flags::enabled;
+    light->data.position = at;
+    light->data.range = range;
+    light->data.color = {1, 1, 1, 1};
+    return light;
+}
+
+TEST_F(render_engine, a_light_from_create_light_brightens_the_floor_under_it_and_not_beside_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    const _vector under = {0, 0, 5, 1};
+    const _vector beside = {2.5f, 0, 5, 1};
+    support::frames(2);
+    const int dark_under = brightness_at(under);
+    const int dark_beside = brightness_at(beside);
+    ASSERT_GE(dark_under, 0) << "the floor under the light is in view";
+    ASSERT_GE(dark_beside, 0);
+
+    gtl::intrusive_ptr<urender::light_proxy> light = enabled_light(urender::light_omni_normal, {0, 1.2f, 5}, 2);
+    ASSERT_TRUE(light);
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(under) > dark_under + 40; }, 20))
+        << "the floor under the light is lit: " << dark_under << " -> " << brightness_at(under);
+    EXPECT_NEAR(brightness_at(beside), dark_beside, 3) << "the floor beyond its range stays as it was";
+    EXPECT_TRUE(rimpl.lights()->unshadowed().empty()) << "the frame's list was drawn and emptied";
+
+    light->notify_change(true);
+    light->data.flags &= ~urender::light_flags::enabled;
+    EXPECT_TRUE(support::frames_until([&] { return std::abs(brightness_at(under) - dark_under) <= 3; }, 20))
+        << "switched off, its light is gone";
+    light.reset();
+    support::frames(1);
+}
+
+TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_the_floor)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    // The crate is a metre wide: a light 1 m above its top shades the floor
+    // in front of it out to `edge` from its centre.
+    const float top = c.y + 0.5f;
+    const float height = top + 1;
+    const float edge = 0.5f * height / (height - top);
+    const _vector shaded = {c.x, 0, c.z - 0.5f * (0.5f + edge), 1};
+    const _vector lit = {c.x, 0, c.z - edge - 0.8f, 1};
+    support::frames(2);
+    const int dark_shaded = brightness_at(shaded);
+    const int dark_lit = brightness_at(lit);
+    ASSERT_GE(dark_shaded, 0);
+    ASSERT_GE(dark_lit, 0);
+
+    gtl::intrusive_ptr<urender::light_proxy> light =
+        enabled_light(urender::light_spot_shadowed, {c.x, height, c.z}, 6);
+    ASSERT_TRUE(light);
+    light->data.direction = {0, -1, 0};
+    light->data.axis = {1, 0, 0};
+    light->data.cone = 2.4f;
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(lit) > dark_lit + 40; }, 20))
+        << "the open floor is lit: " << dark_lit << " -> " << brightness_at(lit);
+    EXPECT_LE(brightness_at(shaded), dark_shaded + 10)
+        << "the crate's shadow: " << dark_shaded << " -> " << brightness_at(shaded);
+    light->notify_change();
+    light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | urender::light_spot_normal;
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(shaded) > dark_shaded + 40; }, 20))
+        << "the same light without shadows reaches the spot";
+    light.reset();
+    support::frames(1);
 }
 
 } // namespace

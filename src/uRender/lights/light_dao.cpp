@@ -1,0 +1,197 @@
+// Dynamic ambient occlusion: the per-draw update of an object's occlusion
+// word (renderable.h holds its fields), the light server's queue of four
+// requests a frame and the ray computation its jobs run.
+
+#include <algorithm>
+#include <cmath>
+
+#include "physics/spatial/ray_front.h"
+#include "uRender/front/renderable.h"
+#include "uRender/lights/light_server.h"
+#include "uRender/lights/lights_local.h"
+#include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace urender {
+
+float r_dao_smooth = 1.0f;
+s32 r_dao_enable = 1;
+
+namespace {
+
+uconsole::cmd_float s_dao_smooth("r_dao_smooth", uconsole::command::flag_enabled, &r_dao_smooth, 0.01f, 10);
+uconsole::cmd_integer s_dao_enable("r_dao_enable", uconsole::command::flag_enabled, &r_dao_enable, 0, 1);
+
+// The upper hemisphere's directions of the computation.
+constexpr float hdir[26][3] = {
+    {0, 1, 0},                   {0.52573f, 0.85065f, 0},      {0.16246f, 0.85065f, 0.5f},
+    {-0.42533f, 0.85065f, 0.30902f}, {-0.42533f, 0.85065f, -0.30902f}, {0.16246f, 0.85065f, -0.5f},
+    {0.89443f, 0.44721f, 0},     {0.27639f, 0.44721f, 0.85065f}, {-0.72361f, 0.44721f, 0.52573f},
+    {-0.72361f, 0.44721f, -0.52573f}, {0.27639f, 0.44721f, -0.85065f}, {0.68819f, 0.52573f, 0.5f},
+    {-0.26287f, 0.52573f, 0.80902f}, {-0.85065f, 0.52573f, 0},  {-0.26287f, 0.52573f, -0.80902f},
+    {0.68819f, 0.52573f, -0.5f}, {0.95106f, 0, 0.30902f},      {0.58779f, 0, 0.80902f},
+    {0, 0, 1},                   {-0.58779f, 0, 0.80902f},     {-0.95106f, 0, 0.30902f},
+    {-0.95106f, 0, -0.30902f},   {-0.58779f, 0, -0.80902f},    {0, 0, -1},
+    {0.58779f, 0, -0.80902f},    {0.95106f, 0, -0.30902f},
+};
+constexpr float ray_length = 100;
+constexpr u32 ray_options = 0x60000;
+constexpr u32 ray_query_flags = 2;
+// pi / 65536: one blink lasts 1,024 ms.
+constexpr float blink_rate = 4.7937632e-5f;
+
+u64 field(u64 word, u64 bits, u32 shift) { return (word & bits) >> shift; }
+u64 with_field(u64 word, u64 bits, u32 shift, u64 value) { return (word & ~bits) | ((value << shift) & bits); }
+
+// A value of 0..1 as 0..65535, truncated and saturated.
+u64 dao_fixed(float value)
+{
+    if (!(value > 0))
+        return 0;
+    return value >= 1 ? 0xFFFF : u64(value * 65535.0f);
+}
+
+// Applies `change` to the word until no other thread wrote it meanwhile;
+// the word `change` was given last.
+template <class Change>
+u64 update_word(std::atomic<u64>& word, Change change)
+{
+    u64 seen = word.load(std::memory_order_acquire);
+    while (!word.compare_exchange_weak(seen, change(seen), std::memory_order_acq_rel))
+        ;
+    return seen;
+}
+
+_vec3<float> position_of(const uobject& object) { return {object.xform.c.x, object.xform.c.y, object.xform.c.z}; }
+
+// Whether the object blinks now: marked, and near enough to the camera.
+bool blinking(u64 word, const uobject* object)
+{
+    if (!(word & renderable::dao_blink) || !object)
+        return false;
+    const _vector& eye = engine.camera().position;
+    const float reach = object->dao_blink_distance();
+    const _vec3<float> d = lights_local::sub(position_of(*object), {eye.x, eye.y, eye.z});
+    return lights_local::dot(d, d) <= reach * reach;
+}
+
+u64 blink_step(u64 word, u32 stamp)
+{
+    const u64 phase = (field(word, renderable::dao_target_bits, renderable::dao_target_shift) +
+                       64 * u64(engine.timing().delta_ms())) & 0xFFFF;
+    const u64 current = u64(std::max(0.0f, std::sin(float(phase) * blink_rate)) * 65535.0f);
+    word = with_field(word, renderable::dao_current_bits, renderable::dao_current_shift, current);
+    word = with_field(word, renderable::dao_target_bits, renderable::dao_target_shift, phase);
+    return (word & ~renderable::dao_stamp_bits) | stamp | renderable::dao_request;
+}
+
+u64 smooth_step(u64 word, u32 stamp)
+{
+    const float k = std::clamp(engine.timing().delta() * r_dao_smooth, 1e-7f, 1.0f);
+    const float target = float(field(word, renderable::dao_target_bits, renderable::dao_target_shift)) / 65535.0f;
+    const float current = float(field(word, renderable::dao_current_bits, renderable::dao_current_shift)) / 65535.0f;
+    u64 value = dao_fixed(target * k + current * (1 - k));
+    if (!(word & renderable::dao_ready)) {
+        value = field(word, renderable::dao_target_bits, renderable::dao_target_shift);
+        word |= renderable::dao_ready;
+    }
+    word = with_field(word, renderable::dao_current_bits, renderable::dao_current_shift, value);
+    return (word & ~renderable::dao_stamp_bits) | stamp;
+}
+
+} // namespace
+
+_vector dao_sample(renderable& owner)
+{
+    if (light_server* server = light_server::instance())
+        server->dao_update(&owner);
+    return owner.ambient_sample();
+}
+
+void light_server::dao_update(renderable* object)
+{
+    const u32 stamp = engine.frame() & 0xFF;
+    if ((object->render_word0.load(std::memory_order_acquire) & renderable::dao_stamp_bits) == stamp)
+        return;
+    uobject* owner = object->dcast_uobject();
+    bool blinked = false;
+    const u64 before = update_word(object->render_word0, [&](u64 word) {
+        blinked = blinking(word, owner);
+        return blinked ? blink_step(word, stamp) : smooth_step(word, stamp);
+    });
+    if (!blinked && (!(before & renderable::dao_ready) || (before & renderable::dao_request)))
+        dao_put(gtl::weak_ptr<uobject>(owner));
+}
+
+void light_server::dao_put(const gtl::weak_ptr<uobject>& object)
+{
+    if (m_dao_count >= dao_slots)
+        return;
+    threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
+    m_dao_queue[m_dao_count++] = object;
+}
+
+void light_server::dao_update_queue()
+{
+    const u32 count = std::min(m_dao_count, dao_jobs);
+    for (u32 i = 0; i < count; ++i) {
+        bool queued = false;
+        {
+            threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
+            queued = m_dao_queue[i].has_part();
+        }
+        if (queued)
+            engine.pool().add(threading::taskpool::job::bind<&dao_job::run>(&m_dao_jobs[i]));
+    }
+}
+
+void light_server::dao_mt(u32 slot)
+{
+    gtl::intrusive_ptr<uobject> held;
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
+        held = gtl::intrusive_ptr<uobject>(m_dao_queue[slot & 3].get());
+    }
+    if (held)
+        dao_calculate(held->dcast_renderable());
+}
+
+void light_server::dao_calculate(renderable* object)
+{
+    if (!object || !r_dao_enable)
+        return;
+    constexpr u64 wanted = renderable::dao_dynamic | renderable::dao_request;
+    bool taken = false;
+    update_word(object->render_word0, [&](u64 word) {
+        taken = (word & wanted) == wanted;
+        return taken ? word & ~renderable::dao_request : word;
+    });
+    const gtl::intrusive_ptr<uobject> owner(taken ? object->dcast_uobject() : nullptr);
+    if (!owner)
+        return;
+    const gtl::weak_ptr<uobject> skip(owner.get());
+    u32 free_rays = 0;
+    for (const float (&d)[3] : hdir) {
+        uspatial::ray_defs ray;
+        ray.origin = position_of(*owner);
+        ray.dir = lights_local::normalized({d[0], d[1], d[2]});
+        ray.range = ray_length;
+        ray.options = ray_options;
+        ray.query_flags = ray_query_flags;
+        uspatial::ray_cache cache;
+        if (!uspatial::ray_test(ray, &cache, skip))
+            ++free_rays;
+    }
+    const u64 target = dao_target_of(free_rays, m_dao_base);
+    update_word(object->render_word0, [&](u64 word) {
+        return with_field(word, renderable::dao_target_bits, renderable::dao_target_shift, target);
+    });
+}
+
+u64 light_server::dao_target_of(u32 free_rays, float base)
+{
+    return dao_fixed((0.5f * base + 0.5f * float(free_rays) / 26) * 1.75f);
+}
+
+} // namespace urender

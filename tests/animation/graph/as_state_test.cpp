@@ -1,0 +1,407 @@
+// The state machine: requests reached by a path of transitions (one step per
+// satisfied condition, an aligned shorter chain firing early), the three
+// callbacks in their order, requests already fulfilled, unknown and
+// unreachable, forced transitions, start-up names, transit requests into a
+// nested state, the path search's costs, and the saved record with its
+// damaged forms.
+//
+// The blocks are beacons (support/anim_standins.h): each update they fire
+// the events the test names, and the transitions' conditions wait for them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anim_graph_writer.h"
+#include "animation/graph/as_state.h"
+#include "animation/graph/as_transition.h"
+#include "animation/graph_runner.h"
+#include "vEdiroz/engine/cengine.h"
+#include "graph_doubles.h"
+#include "graph_fixtures.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using anim_standins::beacon_events;
+using graph_test::in_place;
+using graph_test::load_root;
+
+using recorder = graph_doubles::callback_recorder;
+
+vfx::transition_settings gate(const std::string& event, const std::string& request = "", s32 weight = 1,
+                              float speed = 1001.0f)
+{
+    vfx::transition_settings out;
+    out.condition.request = request;
+    if (!event.empty())
+        out.condition.events = {event};
+    out.weight = weight;
+    out.speed = speed;
+    return out;
+}
+
+void fire(std::initializer_list<const char*> names)
+{
+    beacon_events().clear();
+    for (const char* name : names)
+        (void)beacon_events().push_back(str_shared(name));
+}
+
+// Beacons A, B, C, D, E; "run" is reached from A by t1 (A to B, "go1"), t2
+// (B to C, "go2") and t3 (C to D, "go3"), or by the equally dear shorter
+// chain t4 (A to C, "short", weight 2) and t3; "home" leads from D back to
+// A; "lost" leads into A from E, which nothing reaches.
+struct chain_script {
+    chain_script()
+    {
+        for (s16& block : blocks)
+            block = state.graph.add(vfx::anim_block("test/beacon"));
+        state.parent_link = u32(blocks[0]);
+        t1 = vfx::add_transition(state, gate("go1"), blocks[0], blocks[1]);
+        t2 = vfx::add_transition(state, gate("go2"), blocks[1], blocks[2]);
+        t3 = vfx::add_transition(state, gate("go3", "run"), blocks[2], blocks[3]);
+        t4 = vfx::add_transition(state, gate("short", "", 2), blocks[0], blocks[2]);
+        t5 = vfx::add_transition(state, gate("go_home", "home"), blocks[3], blocks[0]);
+        t6 = vfx::add_transition(state, gate("", "lost"), blocks[4], blocks[0]);
+    }
+    vfx::bytes bytes()
+    {
+        vfx::derive_transition_lists(state);
+        return vfx::anim_script(state);
+    }
+
+    vfx::anim_state state;
+    s16 blocks[5];
+    s16 t1, t2, t3, t4, t5, t6;
+};
+
+class as_state_run : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        graph_test::ensure_registry();
+        fire({});
+    }
+    void TearDown() override { fire({}); }
+
+    void load(const vfx::bytes& script)
+    {
+        root = load_root(script);
+        ASSERT_NE(root, nullptr);
+        runner = std::make_unique<graph_runner>(root.get(), nullptr, nullptr);
+        // Saves keep moments as ages before the engine time, which stands
+        // still here: the runner's time stays below it.
+        now = engine.timing().engine_time() - 10000;
+        runner->set_time(now);
+        runner->start();
+        ASSERT_NE(runner->root_data(), nullptr);
+    }
+    as::state_runtime_data& record() { return as::state::own(runner->root_data()); }
+    // The index of the current block among the root's children.
+    u32 current() { return root->block_idx(record().process); }
+    bool request(const char* name, bool end_for_looped = false)
+    {
+        return runner->request(str_shared(name), 0.0f, calls.on_begin0(), calls.on_begin1(), calls.on_end(),
+                               end_for_looped, false);
+    }
+    // One step of 40 ms with the events given.
+    void step(std::initializer_list<const char*> names)
+    {
+        fire(names);
+        now += 40;
+        (void)runner->step(now);
+    }
+    // The path node of the transition block `block`.
+    const as::state_runtime_data::path_node& node_of(s16 block)
+    {
+        const u32 at = transition_position(block);
+        EXPECT_LT(at, record().request.path.size());
+        return record().request.path[at];
+    }
+    u32 transition_position(s16 block)
+    {
+        const as::block_data* item = root->block_by_idx(u32(block));
+        for (u32 i = 0; i < root->transitions().size(); ++i)
+            if (root->transitions()[i] == item)
+                return i;
+        return as::block_data::no_index;
+    }
+    bool transition_runs(s16 block) { return record().process == root->block_by_idx(u32(block)); }
+
+    // Callbacks outlive the runner, which may call them as it stops.
+    recorder calls;
+    chain_script chain;
+    std::unique_ptr<as::state> root;
+    std::unique_ptr<graph_runner> runner;
+    u32 now = 0;
+};
+
+TEST_F(as_state_run, a_three_step_path_fires_one_transition_per_satisfied_condition)
+{
+    load(chain.bytes());
+    ASSERT_EQ(current(), u32(chain.blocks[0]));
+    ASSERT_TRUE(request("run"));
+    EXPECT_EQ(record().request.level, 3) << "the long chain is as cheap as the short one, and aligned with it";
+    EXPECT_EQ(node_of(chain.t1).level, 3);
+    EXPECT_EQ(node_of(chain.t4).level, 3);
+    EXPECT_EQ(node_of(chain.t4).level_hop, 2);
+    EXPECT_EQ(node_of(chain.t3).level, 1);
+
+    step({});
+    EXPECT_EQ(current(), u32(chain.blocks[0])) << "no condition holds";
+    step({"go2", "go3"});
+    EXPECT_EQ(current(), u32(chain.blocks[0])) << "later steps wait for the block they leave";
+    step({"go1"});
+    EXPECT_TRUE(transition_runs(chain.t1));
+    EXPECT_EQ(record().request.level, 2);
+    step({});
+    EXPECT_EQ(current(), u32(chain.blocks[1])) << "the transition completes at once and leaves its target";
+    step({"go2"});
+    EXPECT_TRUE(transition_runs(chain.t2));
+    step({});
+    EXPECT_EQ(current(), u32(chain.blocks[2]));
+    EXPECT_TRUE(calls.calls.empty());
+    step({"go3"});
+    EXPECT_TRUE(transition_runs(chain.t3));
+    EXPECT_EQ(record().request.level, 0);
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0"})) << "when the last transition starts";
+    step({});
+    EXPECT_EQ(current(), u32(chain.blocks[3]));
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1"})) << "when it has finished";
+    EXPECT_EQ(record().request.request, str_shared()) << "the request is complete";
+    step({"end"});
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1", "end"})) << "when the target ends";
+}
+
+TEST_F(as_state_run, an_aligned_shorter_chain_fires_early_and_skips_its_levels)
+{
+    load(chain.bytes());
+    ASSERT_TRUE(request("run"));
+    step({"short"});
+    EXPECT_TRUE(transition_runs(chain.t4));
+    EXPECT_EQ(record().request.level, 1) << "its hop of two levels";
+    step({"go3"});
+    EXPECT_TRUE(transition_runs(chain.t3)) << "the running transition finished first, then the last step fired";
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0"}));
+    step({});
+    EXPECT_EQ(current(), u32(chain.blocks[3]));
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1"}));
+}
+
+TEST_F(as_state_run, a_request_already_fulfilled_completes_in_the_next_update)
+{
+    load(chain.bytes());
+    static_cast<anim_standins::leaf_record*>(record().process_data)->value = 0;
+    ASSERT_TRUE(request("home")) << "its transition leads into the current block";
+    EXPECT_EQ(record().request.level, as::state_runtime_data::request_data::already_there);
+    EXPECT_EQ(record().request.path.size(), 1u);
+    step({});
+    EXPECT_EQ(current(), u32(chain.blocks[0]));
+    EXPECT_EQ(static_cast<anim_standins::leaf_record*>(record().process_data)->value, 7u) << "restarted";
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1"}));
+}
+
+TEST_F(as_state_run, requests_nobody_takes_fail_and_unreachable_ones_change_nothing)
+{
+    load(chain.bytes());
+    EXPECT_FALSE(request("nobody"));
+    EXPECT_EQ(record().request.level, 0);
+    ASSERT_TRUE(request("run"));
+    step({"go1"});
+    step({});
+    ASSERT_EQ(current(), u32(chain.blocks[1]));
+    const u16 level = record().request.level;
+    EXPECT_TRUE(request("lost")) << "its transition exists but nothing leads to E";
+    EXPECT_EQ(record().request.level, level);
+    EXPECT_EQ(record().request.request, str_shared("run")) << "the pending request stays";
+    EXPECT_TRUE(root->can_request(nullptr, str_shared("lost"), 0));
+    EXPECT_FALSE(root->can_request(nullptr, str_shared("nobody"), 0));
+}
+
+TEST_F(as_state_run, a_request_naming_the_running_transition_rides_it)
+{
+    load(chain.bytes());
+    ASSERT_TRUE(request("run"));
+    step({"short"});
+    step({"go3"});
+    ASSERT_TRUE(transition_runs(chain.t3));
+    calls.calls.clear();
+    ASSERT_TRUE(request("run"));
+    EXPECT_EQ(record().request.level, 0);
+    EXPECT_TRUE(record().request.path.empty());
+    step({});
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin1"})) << "begin-0 is never called for it";
+}
+
+TEST_F(as_state_run, stopping_with_a_path_pending_calls_begin0_and_queues_the_armed_end)
+{
+    load(chain.bytes());
+    ASSERT_TRUE(request("run"));
+    step({"go1"});
+    runner->stop();
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0"}));
+}
+
+TEST_F(as_state_run, forced_transitions_fire_on_their_own_while_no_request_is_pending)
+{
+    vfx::transition_settings forced = gate("auto");
+    forced.force = true;
+    chain.t6 = vfx::add_transition(chain.state, forced, chain.blocks[0], chain.blocks[4]);
+    load(chain.bytes());
+    EXPECT_EQ(record().request.level, 1) << "armed at the start";
+    step({"auto"});
+    step({});
+    EXPECT_EQ(current(), u32(chain.blocks[4]));
+    EXPECT_TRUE(calls.calls.empty());
+}
+
+TEST_F(as_state_run, a_start_up_name_starts_the_named_target_directly)
+{
+    load(chain.bytes());
+    runner->stop();
+    as::runtime_data* rd = nullptr;
+    as::arena_state arena;
+    as::update_context fresh(arena);
+    root->start(rd, 0, fresh, str_shared("run"));
+    ASSERT_NE(rd, nullptr);
+    EXPECT_EQ(root->block_idx(as::state::own(rd).process), u32(chain.blocks[3]));
+    EXPECT_EQ(as::state::own(rd).request.level, 0) << "no forced transitions are armed";
+    root->stop(rd, 0, fresh, 0);
+    as::runtime_data* again = nullptr;
+    root->start(again, 0, fresh, str_shared("home"));
+    EXPECT_EQ(root->block_idx(as::state::own(again).process), u32(chain.blocks[0])) << "home leads into the start";
+    root->stop(again, 0, fresh, 0);
+    EXPECT_EQ(arena.runtime_total, 0u);
+}
+
+// A nested state S takes "inner" itself; the root reaches it by t (A to S).
+TEST_F(as_state_run, a_transit_request_is_handed_to_the_child_that_takes_it)
+{
+    vfx::anim_state inner;
+    const s16 i0 = inner.graph.add(vfx::anim_block("test/beacon"));
+    const s16 i1 = inner.graph.add(vfx::anim_block("test/beacon"));
+    inner.parent_link = u32(i0);
+    (void)vfx::add_transition(inner, gate("go_in", "inner"), i0, i1);
+    vfx::derive_transition_lists(inner);
+    vfx::anim_state outer;
+    const s16 a = outer.graph.add(vfx::anim_block("test/beacon"));
+    const s16 s = outer.graph.add(vfx::anim_state_block(inner));
+    outer.parent_link = u32(a);
+    (void)vfx::add_transition(outer, gate("go_s"), a, s);
+    vfx::derive_transition_lists(outer);
+    load(vfx::anim_script(outer));
+
+    ASSERT_TRUE(request("inner"));
+    EXPECT_EQ(record().request.transit, 1u);
+    step({"go_s"});
+    EXPECT_EQ(record().request.request, str_shared()) << "handed on when the path's last transition started";
+    step({});
+    ASSERT_EQ(current(), u32(s));
+    const as::state& nested = *static_cast<as::state*>(root->block_by_idx(u32(s)));
+    // Records move at each packing: looked up afresh.
+    auto child = [&]() -> const as::state_runtime_data& { return as::state::own(record().process_data); };
+    EXPECT_EQ(child().request.request, str_shared("inner"));
+    step({"go_in"});
+    step({});
+    EXPECT_EQ(nested.block_idx(child().process), u32(i1));
+    EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1"}));
+}
+
+// Costs add without wrapping: two steps of 100 stay dearer than one of 120.
+TEST_F(as_state_run, path_costs_saturate_rather_than_wrap)
+{
+    const struct {
+        s32 step_weight;
+        u16 level;
+    } cases[] = {{100, 1}, {10, 2}};
+    for (const auto& c : cases) {
+        vfx::anim_state script;
+        const s16 a = script.graph.add(vfx::anim_block("test/beacon"));
+        const s16 m = script.graph.add(vfx::anim_block("test/beacon"));
+        const s16 d = script.graph.add(vfx::anim_block("test/beacon"));
+        script.parent_link = u32(a);
+        const s16 direct = vfx::add_transition(script, gate("x", "to_d", 120), a, d);
+        const s16 last = vfx::add_transition(script, gate("x", "to_d", c.step_weight), m, d);
+        const s16 first = vfx::add_transition(script, gate("x", "", c.step_weight), a, m);
+        vfx::derive_transition_lists(script);
+        load(vfx::anim_script(script));
+        ASSERT_TRUE(request("to_d"));
+        EXPECT_EQ(record().request.level, c.level) << c.step_weight;
+        EXPECT_EQ(node_of(direct).level != 0, c.level == 1) << c.step_weight;
+        EXPECT_EQ(node_of(last).level != 0, c.level == 2) << c.step_weight;
+        EXPECT_EQ(node_of(first).level, 2) << c.step_weight;
+        runner.reset();
+    }
+}
+
+// ---- saved state -------------------------------------------------------------------
+
+vfx::bytes saved_of(graph_runner& runner)
+{
+    return vfx::archive_bytes(in_place, [&](u_archive& out) { runner.save_active(out); });
+}
+
+// Plain callbacks are not saved: the request is made without them.
+TEST_F(as_state_run, a_path_saved_mid_transition_loads_and_goes_on_alike)
+{
+    load(chain.bytes());
+    ASSERT_TRUE(runner->request(str_shared("run"), 0.0f, {}, {}, {}, false, false));
+    step({"go1"});
+    ASSERT_TRUE(transition_runs(chain.t1));
+    const vfx::bytes saved = saved_of(*runner);
+
+    graph_runner fresh(root.get(), nullptr, nullptr);
+    u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+    fresh.load_active(*in, 0);
+    ASSERT_FALSE(in->failed());
+    ASSERT_NE(fresh.root_data(), nullptr);
+    EXPECT_EQ(saved_of(fresh), saved);
+    auto loaded = [&]() -> const as::state_runtime_data& { return as::state::own(fresh.root_data()); };
+    EXPECT_EQ(loaded().request.level, 2);
+    EXPECT_EQ(loaded().request.path.size(), root->transitions().size());
+
+    // Both go on alike.
+    int round = 0;
+    for (auto events : {std::initializer_list<const char*>{}, {"go2"}, {}, {"go3"}, {}, {"end"}}) {
+        fire(events);
+        now += 40;
+        (void)runner->step(now);
+        (void)fresh.step(now);
+        EXPECT_EQ(saved_of(fresh), saved_of(*runner)) << "step " << round;
+        ++round;
+    }
+    EXPECT_EQ(root->block_idx(loaded().process), u32(chain.blocks[3]));
+}
+
+TEST_F(as_state_run, damaged_saved_paths_and_targets_fail_the_archive)
+{
+    load(chain.bytes());
+    ASSERT_TRUE(request("run"));
+    step({"go1"});
+    const vfx::bytes saved = saved_of(*runner);
+
+    support::log_capture log;
+    // Fewer transitions: the saved path does not fit the list.
+    chain_script shorter;
+    shorter.state.edges.pop_back();
+    auto other = load_root(shorter.bytes());
+    ASSERT_NE(other, nullptr);
+    // Fewer blocks: the saved current block is no child.
+    vfx::anim_state tiny;
+    tiny.parent_link = u32(tiny.graph.add(vfx::anim_block("test/beacon")));
+    auto smaller = load_root(vfx::anim_script(tiny));
+    ASSERT_NE(smaller, nullptr);
+    for (as::state* target : {other.get(), smaller.get()}) {
+        graph_runner victim(target, nullptr, nullptr);
+        u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+        victim.load_active(*in, 0);
+        EXPECT_TRUE(in->failed());
+        EXPECT_EQ(victim.root_data(), nullptr);
+        EXPECT_EQ(victim.arena().runtime_total, 0u);
+    }
+    EXPECT_TRUE(log.has("animation state: a saved path of"));
+}
+
+} // namespace

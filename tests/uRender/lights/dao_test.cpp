@@ -1,0 +1,115 @@
+// Dynamic ambient occlusion: the occlusion word's update when an object is
+// drawn, the queue of four requests a frame and the ray computation.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "physics/spatial/spatial_db.h"
+#include "uRender/lights/light_server.h"
+#include "vEdiroz/objects/uobject.h"
+
+namespace {
+
+using urender::light_server;
+
+constexpr u64 current_of(u64 word) { return (word & renderable::dao_current_bits) >> renderable::dao_current_shift; }
+constexpr u64 target_of(u64 word) { return (word & renderable::dao_target_bits) >> renderable::dao_target_shift; }
+
+// A drawn object whose stored value is `target`, dynamic or not, asking
+// for its computation as a level load leaves it.
+gtl::intrusive_ptr<uobject> object_with(u64 target, bool dynamic)
+{
+    gtl::intrusive_ptr<uobject> object(new uobject);
+    u64 word = (object->render_word0 & ~(renderable::dao_target_bits | renderable::dao_dynamic | renderable::dao_ready |
+                                         renderable::dao_stamp_bits)) |
+               (target << renderable::dao_target_shift) | renderable::dao_request | 0xFF;
+    if (dynamic)
+        word |= renderable::dao_dynamic;
+    object->render_word0 = word;
+    return object;
+}
+
+struct dao_test : ::testing::Test {
+    void SetUp() override
+    {
+        saved_space = g_spatial_space;
+        g_spatial_space = &space;
+    }
+    void TearDown() override { g_spatial_space = saved_space; }
+
+    uSpatialDB space;
+    uSpatialDB* saved_space = nullptr;
+    light_server lights;
+};
+
+TEST(dao_values, the_target_runs_from_all_rays_blocked_to_all_free_and_saturates)
+{
+    EXPECT_EQ(light_server::dao_target_of(26, 0.5f), 0xFFFFu) << "1.3125, saturated";
+    EXPECT_EQ(light_server::dao_target_of(0, 0.5f), 28671u) << "0.4375";
+    EXPECT_EQ(light_server::dao_target_of(0, 0), 0u);
+    EXPECT_EQ(light_server::dao_target_of(0, -4), 0u) << "below 0 saturates too";
+}
+
+TEST_F(dao_test, the_first_draw_takes_the_stored_value_and_queues_the_computation_once_a_frame)
+{
+    gtl::intrusive_ptr<uobject> object = object_with(0x4000, true);
+    lights.dao_update(object.get());
+    const u64 word = object->render_word0;
+    EXPECT_EQ(current_of(word), 0x4000u) << "the value in use starts at the stored one";
+    EXPECT_TRUE(word & renderable::dao_ready);
+    EXPECT_EQ(lights.dao_count(), 1u);
+    lights.dao_update(object.get());
+    EXPECT_EQ(lights.dao_count(), 1u) << "drawn twice in a frame, updated once";
+    EXPECT_EQ(object->render_word0, word);
+}
+
+TEST_F(dao_test, four_requests_are_queued_a_frame_and_the_update_empties_the_queue)
+{
+    std::vector<gtl::intrusive_ptr<uobject>> objects;
+    for (int i = 0; i < 5; ++i) {
+        objects.push_back(object_with(0, true));
+        lights.dao_update(objects.back().get());
+    }
+    EXPECT_EQ(lights.dao_count(), light_server::dao_slots) << "the fifth asks again when next drawn";
+    EXPECT_TRUE(objects[4]->render_word0 & renderable::dao_request);
+    lights.update();
+    EXPECT_EQ(lights.dao_count(), 0u);
+}
+
+TEST_F(dao_test, the_computation_with_every_ray_free_stores_the_full_value_and_clears_the_request)
+{
+    gtl::intrusive_ptr<uobject> object = object_with(0x1000, true);
+    lights.dao_calculate(object.get());
+    EXPECT_EQ(target_of(object->render_word0), 0xFFFFu) << "nothing around it: all 26 rays escape";
+    EXPECT_FALSE(object->render_word0 & renderable::dao_request);
+    lights.dao_calculate(object.get());
+    EXPECT_EQ(target_of(object->render_word0), 0xFFFFu) << "without a new request nothing is cast";
+}
+
+TEST_F(dao_test, objects_not_marked_dynamic_or_with_the_computation_off_keep_their_stored_value)
+{
+    gtl::intrusive_ptr<uobject> fixed = object_with(0x1000, false);
+    lights.dao_calculate(fixed.get());
+    EXPECT_EQ(target_of(fixed->render_word0), 0x1000u);
+    EXPECT_TRUE(fixed->render_word0 & renderable::dao_request);
+
+    gtl::intrusive_ptr<uobject> dynamic = object_with(0x1000, true);
+    urender::r_dao_enable = 0;
+    lights.dao_calculate(dynamic.get());
+    urender::r_dao_enable = 1;
+    EXPECT_EQ(target_of(dynamic->render_word0), 0x1000u);
+    lights.dao_calculate(nullptr);
+}
+
+TEST_F(dao_test, a_queued_object_that_died_is_skipped_by_its_job)
+{
+    gtl::intrusive_ptr<uobject> object = object_with(0, true);
+    lights.dao_update(object.get());
+    ASSERT_EQ(lights.dao_count(), 1u);
+    object.reset();
+    lights.dao_mt(0);
+    lights.dao_mt(1);
+}
+
+} // namespace
