@@ -20,6 +20,7 @@
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_locator_keys.h"
+#include "animation/graph/as_multi_source.h"
 #include "core/containers/u_hvector.h"
 
 namespace as::blend_pair {
@@ -151,6 +152,42 @@ private:
     bool m_ok;
     int m_spare = 0;
 };
+
+// ---- the step of a multi-source blender ----
+
+// The synchronisation a blender of `type` does before its sources'
+// pre-update, through its own queries (total time or next event handed to
+// every source) unless the parent did it already (`sync_flags`); the flags
+// passed on to the sources.
+u32 synchronise(const block_data& block, runtime_data* rd, esynch_type type, const event_names& events,
+                u32 sync_flags, update_context& context);
+
+// A copy of the context for the sources outside the blend: no time passes
+// for them and they fire nothing.
+update_context held_context(const update_context& context);
+
+// Every linked source with a record pre-updated with the same flags, each
+// into its own ended flag.
+template <u32 N>
+void pre_update_sources(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 from, u32& to,
+                        u32 flags, ended_table<N>& ends, pre_update_context& context)
+{
+    for (u32 i = 0; i < pins.size() && i < list.count; ++i)
+        if (pins[i] && list.entries[i])
+            (void)pins[i]->pre_update(list.entries[i], from, to, flags, ends.at(i), context);
+}
+
+// Every linked source with a record updated: those `active(i)` names with
+// the caller's context, the others held still.
+template <u32 N, class Active>
+void update_sources(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 from, u32 to,
+                    update_context& context, ended_table<N>& ends, Active active)
+{
+    update_context held = held_context(context);
+    for (u32 i = 0; i < pins.size() && i < list.count; ++i)
+        if (pins[i] && list.entries[i])
+            (void)pins[i]->update(list.entries[i], from, to, active(i) ? context : held, ends.at(i));
+}
 
 // ---- the pose ----
 

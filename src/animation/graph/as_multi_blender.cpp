@@ -516,26 +516,9 @@ bool multi_blender::pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_fl
     runtime_data::put_runtime_data<record_type>(rd, context);
     if (!rd)
         return false;
-    u32 flags = sync_flags;
-    float time = 0;
-    str_shared name;
-    if (synch_type == esynch_type::total_time && !(sync_flags & 1)) {
-        const calc_context calc = calc_of(context);
-        if (total_time_f(rd, calc, time)) {
-            (void)set_total_time_f(rd, calc, time);
-            flags = 1;
-        }
-    } else if (synch_type == esynch_type::events && !(sync_flags & 2)) {
-        if (next_event(rd, events, context, time, name)) {
-            (void)next_event(rd, context, time, name);
-            flags = 2;
-        }
-    }
-    multi_runtime_data& list = record(rd).sources;
+    const u32 flags = blend_pair::synchronise(*this, rd, synch_type, events, sync_flags, context);
     blend_pair::ended_table<inline_sources> ends(sources.size());
-    for (u32 i = 0; i < sources.size() && i < list.count; ++i)
-        if (sources[i] && list.entries[i])
-            (void)sources[i]->pre_update(list.entries[i], from, to, flags, ends.at(i), context);
+    blend_pair::pre_update_sources(sources, record(rd).sources, from, to, flags, ends, context);
     if (!update_data(rd, context, 0))
         return false;
     mb_report_end(record(rd), ends, ended);
@@ -547,19 +530,9 @@ bool multi_blender::update(runtime_data*& rd, u32 from, u32 to, update_context& 
     if (!rd || !record(rd).valid)
         return false;
     record_type& own = record(rd);
-    update_context held(context);
-    held.events = nullptr;
-    held.callbacks = nullptr;
-    held.timed_signals = nullptr;
-    held.signals = nullptr;
-    held.delta_time = 0;
     blend_pair::ended_table<inline_sources> ends(sources.size());
-    for (u32 i = 0; i < sources.size() && i < own.sources.count; ++i) {
-        if (!sources[i] || !own.sources.entries[i])
-            continue;
-        (void)sources[i]->update(own.sources.entries[i], from, to, mb_is_active(own, i) ? context : held,
-                                 ends.at(i));
-    }
+    blend_pair::update_sources(sources, own.sources, from, to, context, ends,
+                               [&](u32 i) { return mb_is_active(own, i); });
     update_p2p(rd, context);
     mb_report_end(own, ends, ended);
     return true;
