@@ -2,8 +2,9 @@
 // speed and yaw), the point a group's corners and weights (bilinear in a
 // quadrilateral, barycentric in a triangle, the nearest group outside all),
 // every source stepped (held still outside the blend, however many), the
-// weighted corners' answers combined heaviest first, and its script and
-// save records with damaged counts.
+// weighted corners' answers combined heaviest first, its script and save
+// records with damaged counts, and a walk space of demo-body motions run by
+// the graph runner.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_kinds.h"
+#include "animation/graph_runner.h"
 #include "animation/ik_context.h"
 #include "core/math/quat_math.h"
 #include "graph_doubles.h"
@@ -604,6 +606,84 @@ TEST_F(as_multi_blender_script, damaged_counts_stay_in_step_or_fail)
     huge.params = {"move_speed"};
     huge.blend_count = 1000000;
     EXPECT_EQ(load_one(vfx::multi_blender_block(huge)), nullptr) << "more points than bytes";
+}
+
+// ---- end to end: a walk space in the runner ----
+
+// A blend space of idle at the centre and eight strides at speed 1 every
+// 45 degrees, over "move_speed" and "move_yaw_deg", loaded from its script
+// against the demo body with its motions and run by the graph runner.
+TEST(as_multi_blender_runner, half_speed_ahead_weights_idle_and_the_forward_stride_and_halves_its_movement)
+{
+    graph_test::ensure_registry();
+    pose_test::posed_skeleton pose;
+    pose.skeleton->params[0].name = str_shared("move_speed");
+    pose.skeleton->params[1].name = str_shared("move_yaw_deg");
+    vfx::multi_blender_settings walk;
+    walk.params = {"move_speed", "move_yaw_deg"};
+    walk.points = {{0, 0}};
+    for (u32 i = 0; i < 8; ++i) {
+        walk.points.push_back({1.0f, -180.0f + 45.0f * float(i)});
+        walk.groups.push_back({0, u8(1 + i), u8(1 + (i + 1) % 8), 255});
+    }
+    vfx::anim_state script;
+    const s16 space = script.graph.add(vfx::multi_blender_block(walk));
+    script.graph.link(space, 0, script.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04})), 0);
+    for (u32 i = 0; i < 8; ++i)
+        script.graph.link(space, s16(1 + i), script.graph.add(vfx::static_motion_block({"stride", 0, -1, 0, 0, 1.0f, 0x10})),
+                          0);
+    script.parent_link = u32(space);
+    auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+    ASSERT_NE(root, nullptr);
+
+    vfx::anim_state alone;
+    alone.parent_link = u32(alone.graph.add(vfx::static_motion_block({"stride", 0, -1, 0, 0, 1.0f, 0x10})));
+    auto stride_root = graph_test::load_root(vfx::anim_script(alone), as::ls_context{pose.skeleton, nullptr});
+    ASSERT_NE(stride_root, nullptr);
+
+    scripted_control::params values;
+    ASSERT_TRUE(values.resize(2));
+    values[0] = uskeleton::variant::number(0.5f);
+    values[1] = uskeleton::variant::number(0.0f);
+    graph_runner runner(root->start_block(), pose.skeleton, nullptr);
+    runner.init_params(&values);
+    runner.start();
+    ASSERT_TRUE(runner.step(100));
+    const auto& own = as::multi_blender::record(runner.root_data());
+    ASSERT_TRUE(own.valid);
+    float idle = 0, ahead = 0;
+    for (u32 k = 0; k < 4; ++k) {
+        if (own.active_index[k] == 0)
+            idle = own.weight[k];
+        if (own.active_index[k] == 5)
+            ahead = own.weight[k];
+    }
+    EXPECT_NEAR(idle, 0.5f, 1e-5);
+    EXPECT_NEAR(ahead, 0.5f, 1e-5);
+
+    // The root movement over the whole motion: the forward stride's halved
+    // (idle moves nothing).
+    graph_runner stride(stride_root->start_block(), pose.skeleton, nullptr);
+    stride.start();
+    ASSERT_TRUE(stride.step(100));
+    graph_doubles::graph_context env;
+    env.context.skeleton_data = pose.skeleton.get();
+    env.context.params = &values;
+    uskeleton::motion_key blended, whole;
+    ASSERT_TRUE(root->start_block()->movement(runner.root_data(), env.context, blended, 1.0f));
+    ASSERT_TRUE(stride_root->start_block()->movement(stride.root_data(), env.context, whole, 1.0f));
+    ASSERT_GT(std::fabs(whole.position.x) + std::fabs(whole.position.z), 1e-4f) << "the stride moves";
+    EXPECT_NEAR(blended.position.x, 0.5f * whole.position.x, 1e-5);
+    EXPECT_NEAR(blended.position.z, 0.5f * whole.position.z, 1e-5);
+    uskeleton::motion_key instant;
+    ASSERT_TRUE(root->start_block()->movement_nodata(env.context, instant, 1.0f));
+    EXPECT_NEAR(instant.position.z, blended.position.z, 1e-5) << "the same corners without a record";
+
+    uskeleton::motion_key keys[128];
+    u32 count = 0;
+    as::bone_mask mask;
+    EXPECT_TRUE(runner.evaluate(keys, count, mask));
+    EXPECT_EQ(count, pose.skeleton->bones.size());
 }
 
 } // namespace multi_blender_test
