@@ -8,8 +8,9 @@
 // record), the load must go through, and every object of the level is
 // compared with its state when the save was built: the same objects (id,
 // class, name, parent), each with the same spawn record and the same active
-// data. Any of these failing gives a non-zero exit status; two runs in one
-// user data folder both write and load.
+// data (a body the physics drives: its pose within 1 mm). Any of these
+// failing gives a non-zero exit status; two runs in one user data folder
+// both write and load.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
@@ -19,6 +20,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,8 +30,10 @@
 #include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "core/math/constants.h"
 #include "core/u_core.h"
 #include "demo_frames.h"
+#include "physics/physics_shell.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -41,13 +45,41 @@
 
 namespace {
 
+// A body the physics drives comes back near its pose, not at it: its
+// owner's matrix is computed anew from the restored body, and the bone
+// transforms saved for the body trail its last settling by a little. Its
+// spawn record is taken with the pose set aside, and the pose compared
+// within 1 mm.
+constexpr float pose_tolerance = 1e-3f;
+
 struct object_state {
     u32 class_id = 0;
     std::string name;
     u16 parent = 0xFFFF;
     std::vector<u8> spawn;
     std::vector<u8> active;
-    bool operator==(const object_state&) const = default;
+    bool physics_pose = false;
+    _matrix pose = m4f_identity;
+
+    bool poses_match(const object_state& other) const
+    {
+        if (physics_pose != other.physics_pose)
+            return false;
+        if (!physics_pose)
+            return true;
+        return near(pose.i, other.pose.i) && near(pose.j, other.pose.j) && near(pose.k, other.pose.k) &&
+               near(pose.c, other.pose.c);
+    }
+    static bool near(const _vector& a, const _vector& b)
+    {
+        return std::fabs(a.x - b.x) <= pose_tolerance && std::fabs(a.y - b.y) <= pose_tolerance &&
+               std::fabs(a.z - b.z) <= pose_tolerance && std::fabs(a.w - b.w) <= pose_tolerance;
+    }
+    bool operator==(const object_state& other) const
+    {
+        return class_id == other.class_id && name == other.name && parent == other.parent && spawn == other.spawn &&
+               active == other.active && poses_match(other);
+    }
 };
 
 using level_snapshot = std::map<u16, object_state>;
@@ -82,7 +114,14 @@ level_snapshot snapshot()
         state.class_id = object->params ? object->params->info.class_id : 0;
         state.name = object->name().c_str();
         state.parent = object->parent.get() ? object->parent.get()->id : 0xFFFF;
+        if (object->slow_physics_shell()) {
+            state.physics_pose = true;
+            state.pose = object->xform;
+            object->xform = m4f_identity;
+        }
         state.spawn = image([&](u_archive& out) { g_entities->e_save(*object, out); });
+        if (state.physics_pose)
+            object->xform = state.pose;
         if (object->has_active_state())
             state.active = image([&](u_archive& out) { object->save_active(out); });
     }
@@ -101,6 +140,17 @@ bool motions_at_rest()
         return rest;
     });
     return rest;
+}
+
+bool bodies_at_rest()
+{
+    bool resting = true;
+    g_entities->e_walk(0, [&](uobject* object) {
+        const cphysics_shell* shell = object ? object->slow_physics_shell() : nullptr;
+        resting = !shell || shell->awake_count == 0;
+        return resting;
+    });
+    return resting;
 }
 
 bool level_running(int frames)
@@ -198,7 +248,9 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
             ++differences;
         } else if (!(found->second == state)) {
             std::printf("demo_save: object %u '%s' differs after the load (%s)\n", id, state.name.c_str(),
-                        found->second.spawn != state.spawn ? "spawn record" : "class, name, parent or active data");
+                        found->second.spawn != state.spawn     ? "spawn record"
+                        : !found->second.poses_match(state) ? "pose of its body"
+                                                             : "class, name, parent or active data");
             ++differences;
         }
     }
@@ -223,6 +275,9 @@ int run()
     // the comparison after the load would find changed: the level's timers
     // are let run out first, as far as they do.
     vfx::demo_frames_until([] { return engine.timing().queue().size() == 0; }, 5000);
+    // A body still moving is saved with its velocity, which the frames after
+    // the load change: the level's bodies are let come to rest first.
+    vfx::demo_frames_until(bodies_at_rest, 5000);
     // A motion still playing would be saved mid-way and have moved on by
     // the comparison: the level's start-up motions are let end first.
     vfx::demo_frames_until(motions_at_rest, 10000);

@@ -4,7 +4,10 @@
 // game moves the camera yet), a few bullet marks left on the floor ahead
 // (nothing in the game shoots yet), frames until the props have been
 // drawn, then the scene's colour target "$clr" is read back and written
-// out.
+// out. A lightning stroke and a lens flare (nothing in the game strikes or
+// reads flare descriptions yet) are added beside the row, and the program
+// says whether they showed (the forward pass and the flares draw after
+// "$clr").
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -17,11 +20,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "demo_effects.h"
 #include "demo_frames.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/flares.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/models/instancer.h"
@@ -29,6 +34,8 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
+#include "vEdiroz/game/env_lightning.h"
+#include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -47,7 +54,8 @@ void look_down_the_row()
     engine_camera& camera = engine.camera();
     camera.position = {0, 1, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
-    camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
+    camera.fov = 60;
+    camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
 }
 
@@ -61,6 +69,21 @@ void leave_marks()
     for (u32 i = 0; i < 4; ++i)
         g_render->add_bulletmark(cells[i], {spots[i][0], 0, spots[i][1], 1}, {0, 1, 0, 0}, 0.35f, true, floor, 0xFFFF,
                                  0.26f, {0, 0, 0, 0});
+}
+
+// A lightning stroke and a lens flare to the right of the row; answers the
+// flare, which shows once it has faded in.
+flares::instance_ptr add_effects()
+{
+    if (!vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2500))
+        std::printf("frame_capture: no lightning stroke\n");
+    flares::manager* manager = g_game->flares;
+    if (!manager || !manager->add_def(vfx::demo_flare_def("demo_flare")))
+        return nullptr;
+    flares::instance_ptr flare = manager->create(str_shared("demo_flare"));
+    if (flare)
+        flare->position = {4.5f, 2, 10, 1};
+    return flare;
 }
 
 // The colours of the texture, rows from the top (its alpha is not a
@@ -113,6 +136,7 @@ int run()
     r_flags |= r_flags_no_sector;
     look_down_the_row();
     leave_marks();
+    flares::instance_ptr flare = add_effects();
     const u32 draws = rimpl.instancing().draws();
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
     urender::ogl_tex* clr = rimpl.targets()->get(urender::rtx_server_pc::clr)->render_target();
@@ -122,6 +146,12 @@ int run()
         std::printf("frame_capture: the demo props were not drawn\n");
     else if (written)
         std::printf("frame_capture: wrote the %ux%u frame to '%s'\n", clr->width(), clr->height(), s_output);
+    cenv_effect_lightning* lightning = g_environment ? g_environment->lightning_effect() : nullptr;
+    const u32 strokes = lightning ? lightning->stroke_count() : 0;
+    const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
+    std::printf("frame_capture: %u lightning stroke(s) held; the lens flare %s\n", strokes,
+                shown ? "faded in" : "did not show");
+    flare = nullptr;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return written ? 0 : 1;

@@ -1621,6 +1621,7 @@ void render_seeds(seed_folder& seeds)
     hierarchy.lod1 = vfx::render_model_bytes(vfx::box_model(1.0f));
     hierarchy.lod2 = vfx::render_model_bytes(vfx::box_model(0.5f));
     seeds.add("render_model", vfx::render_model_bytes(hierarchy));
+    seeds.add("render_model", vfx::render_model_bytes(vfx::demo_stroke_render_model()));
     vfx::model_file skeletal = vfx::demo_ragdoll_skeletal_model();
     skeletal.lod_meshes.reset();
     skeletal.nested_meshes.emplace_back();

@@ -103,10 +103,10 @@ u16 geom2gmtrl(const gtl::weak_ptr<cnx_geom>& piece)
     uobject* owner = geom ? geom->owner_object().get() : nullptr;
     if (!owner || !owner->model)
         return 0xFFFF;
-    uskeleton::skeleton* control = owner->model->control();
-    if (!control || !control->model || !control->model->skeleton)
-        return 0xFFFF;
-    return control->model->skeleton->materials.find(geom->material_id, control->material_set);
+    // The model's per-bone table, as the skeleton form reads it (the
+    // skeleton definition's own table is filled by nothing).
+    const uskeleton::skeleton* control = owner->model->control();
+    return control ? control->bone_material(geom->material_id) : u16(0xFFFF);
 }
 
 // ---- mapping functions ----

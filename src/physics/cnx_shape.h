@@ -109,8 +109,9 @@ private:
     gtl::weak_ptr<uobject> m_owner;
 };
 
-// The game material of a piece: through its owner's model, skeleton and
-// material table; 0xFFFF when any of them is missing.
+// The game material of a piece: its bone's in the per-bone table of its
+// owner's model (in the skeleton instance's material set first); 0xFFFF
+// when any of them is missing.
 u16 geom2gmtrl(const gtl::weak_ptr<cnx_geom>& piece);
 
 // ---- mapping functions ----

@@ -6,7 +6,7 @@
 // carrying those shapes), which fly off with the hit's push, play the break
 // particles, or vanish with the death particles. Explosions break every
 // element they reach. The saved record restores which pieces exist and
-// where they lie.
+// where they lie; pieces gone before the save stay gone.
 //
 // Made by cphysics_shell::create_mt_safe for the types st_breakable_blocked
 // and st_breakable; the owner sets the threshold and the particle names
@@ -62,6 +62,10 @@ public:
     str_shared particles_death;
 
 private:
+    // Pieces gone when the shell was saved (under the level, or vanished
+    // with the death particles) are taken out again: the shapes of bones
+    // no saved piece lists leave quietly. Under the write lock.
+    void remove_unsaved_bones(const deffered_loading_data& data);
     bool is_fixed_bone(u16 bone) const;
     void push_piece(cnxph_element& piece, const _vec3<float>& dir, float power);
     void play_break(cnxph_element& piece);

@@ -15,6 +15,7 @@
 #include "physics/nx_world.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/objects/engine_material_factory.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -49,13 +50,16 @@ float mass_of(uph_shape_base* shape)
 }
 
 // The game material of a shape: a body geometry's through its owner's
-// material table, a terrain piece's ground material, none otherwise.
+// material table, a terrain piece's from the engine's record of its
+// surface (the piece holds the engine material id), none otherwise.
 u16 material_of(uph_shape_base* shape)
 {
     if (cnx_geom* geom = shape->is_bone_geom())
         return geom2gmtrl(gtl::weak_ptr<cnx_geom>(geom));
-    if (const cnx_terrain* terrain = shape->is_terrain())
-        return terrain->material();
+    if (const cnx_terrain* terrain = shape->is_terrain()) {
+        const u16 surface = terrain->material();
+        return surface < engine.materials().size() ? engine.materials()[surface].game_material : u16(0xFFFF);
+    }
     return 0xFFFF;
 }
 

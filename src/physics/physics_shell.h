@@ -411,6 +411,9 @@ public:
     // Without `force` an element still carrying other bones' shapes stays.
     // No lock: the caller serialises changes of the shell.
     void kill_element(u16 root_bone, bool force, bool);
+    // Takes the element out of the shell quietly: its joints go and its
+    // root bone is hidden, without particles or sound. No lock, as above.
+    void _remove_element(cnxph_element* element);
     // Whether the element carries shapes of bones other than its root.
     bool element_canbesplited(cnxph_element* element) const;
     // No lock: every joint of the bone is released and forgotten.

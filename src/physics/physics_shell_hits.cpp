@@ -114,6 +114,13 @@ void cphysics_shell::kill_element(u16 root_bone, bool force, bool)
         g_level->play_particles(urender::to_43T(element->world_xform), {0, -1, 0}, death, {}, {}, 0xFFFFFFFF);
     if (holder)
         holder->play_break_sound();
+    _remove_element(element);
+}
+
+void cphysics_shell::_remove_element(cnxph_element* element)
+{
+    const u16 root_bone = element->root_bid();
+    uobject* holder = owner_get();
     for (u32 i = elements.size(); i-- > 0;)
         if (elements[i] == element)
             elements.erase(i);

@@ -173,7 +173,41 @@ bool bones_known(const cphysics_shell& shell, const std::vector<u16>& bones)
     return true;
 }
 
+// Every bone the saved pieces list; empty when a saved piece lists none
+// (a record without its shape lists tells nothing of the pieces gone).
+std::vector<u16> saved_bones(const cphysics_shell::deffered_loading_data& data)
+{
+    std::vector<u16> bones;
+    for (const auto& each : data.elements) {
+        if (each.bones.empty())
+            return {};
+        bones.insert(bones.end(), each.bones.begin(), each.bones.end());
+    }
+    std::sort(bones.begin(), bones.end());
+    return bones;
+}
+
 } // namespace
+
+void cnxph_shell_breakable::remove_unsaved_bones(const deffered_loading_data& data)
+{
+    const std::vector<u16> kept = saved_bones(data);
+    if (kept.empty())
+        return;
+    const std::vector<cnxph_element*> built(elements.begin(), elements.end());
+    for (cnxph_element* element : built) {
+        std::vector<u16> gone;
+        const std::vector<u16> bones = element->shape_bones();
+        for (u16 bone : bones)
+            if (!std::binary_search(kept.begin(), kept.end(), bone))
+                gone.push_back(bone);
+        if (gone.empty())
+            continue;
+        cnxph_element* piece = gone.size() == bones.size() ? element : _split_element(element, gone);
+        if (piece)
+            _remove_element(piece);
+    }
+}
 
 void cnxph_shell_breakable::load_dynamic_ex(deffered_loading_data*& data)
 {
@@ -192,6 +226,7 @@ void cnxph_shell_breakable::load_dynamic_ex(deffered_loading_data*& data)
             if (cnxph_element* holder = element_by_any_bone(saved.root_bid))
                 split = _split_element(holder, saved.bones) != nullptr || split;
         }
+        remove_unsaved_bones(*data);
         const bool own_group = read_flag(phf_own_inclusion_group) != 0;
         for (cnxph_element* element : elements) {
             const auto* saved = saved_of(*data, element->root_bid());
@@ -202,13 +237,18 @@ void cnxph_shell_breakable::load_dynamic_ex(deffered_loading_data*& data)
             element->reset_break_impulse();
             element->add_break_impulse(saved->accumulated_impulse);
             const _vec3<float>& v = saved->velocity;
-            if (!element->read_flag(phf_bone_driven) || v.x * v.x + v.y * v.y + v.z * v.z <= 1e-7f)
-                continue;
-            element->raise_flag(phf_saved_velocity);
-            if (own_group || saved->nx_awake) {
+            const bool moving = element->read_flag(phf_bone_driven) && v.x * v.x + v.y * v.y + v.z * v.z > 1e-7f;
+            if (moving)
+                element->raise_flag(phf_saved_velocity);
+            if (moving && (own_group || saved->nx_awake)) {
                 element->lin_vel(v);
                 element->raise_flag(phf_wake_after_load);
                 woken = true;
+            } else if (!saved->nx_awake) {
+                // Saved asleep, it lies where it lay until something wakes
+                // it, rather than settling anew through its new body's
+                // first moments awake.
+                element->put_to_sleep();
             }
         }
     }

@@ -192,7 +192,8 @@ TEST(cnx_geom_pool, the_513th_piece_takes_a_second_chunk_and_released_pieces_com
         cnx_geom::release(p);
 }
 
-// A render model with a skeleton whose material table the piece reads.
+// A render model with a skeleton whose model's material table the piece
+// reads.
 class skinned_model : public urender::model {
 public:
     const str_shared& name() const override { return model_name; }
@@ -203,16 +204,15 @@ public:
 
 TEST(cnx_geom_materials, a_piece_takes_its_material_from_the_owners_set_then_the_global_list)
 {
-    gtl::intrusive_ptr<uskeleton::skeleton_value> bones = new uskeleton::skeleton_value;
+    gtl::intrusive_ptr<uskeleton::model_value> description = new uskeleton::model_value;
+    description->skeleton = new uskeleton::skeleton_value;
     using entry = uskeleton::mtls<u16>::entry;
     for (entry e : {entry{1, 100}, entry{3, 300}, entry{5, 500}, entry{7, 700}})
-        ASSERT_TRUE(bones->materials.global.push_back(e));
+        ASSERT_TRUE(description->materials.global.push_back(e));
     uskeleton::mtls<u16>::list set;
     for (entry e : {entry{3, 333}, entry{5, 0xFFFF}})
         ASSERT_TRUE(set.push_back(e));
-    ASSERT_TRUE(bones->materials.sets.push_back(std::move(set)));
-    gtl::intrusive_ptr<uskeleton::model_value> description = new uskeleton::model_value;
-    description->skeleton = bones;
+    ASSERT_TRUE(description->materials.sets.push_back(std::move(set)));
     gtl::intrusive_ptr<skinned_model> model = new skinned_model;
     model->skeleton.model = description;
     gtl::intrusive_ptr<uobject> owner = new uobject;

@@ -31,15 +31,6 @@ inline std::string pbi_path(const std::string& name)
     return "content\\meshes\\" + name + ".pbi33x";
 }
 
-// The ragdoll without joints: its actors group into one element of 15
-// bones, which breaks along the skeleton.
-inline vfx::physics_model jointless_ragdoll()
-{
-    vfx::physics_model model = vfx::demo_ragdoll_physics();
-    model.models[0].joints.clear();
-    return model;
-}
-
 inline vfx::physics_model nameless_ragdoll()
 {
     vfx::physics_model model = vfx::demo_ragdoll_physics();
@@ -69,7 +60,7 @@ protected:
             {pbi_path(vfx::demo_ragdoll_model), ragdoll},
             {pbi_path("packed_ragdoll"), ragdoll, true},
             {pbi_path("nameless"), vfx::physics_model_file(nameless_ragdoll())},
-            {pbi_path("breakable_ragdoll"), vfx::physics_model_file(jointless_ragdoll())},
+            {pbi_path("breakable_ragdoll"), vfx::physics_model_file(vfx::demo_statue_physics())},
             {pbi_path("garbage"), vfx::bytes(40, 0xEE)},
         };
         ASSERT_TRUE(writer.write_base({{"content0", {}, files}})) << writer.error();

@@ -325,6 +325,29 @@ TEST_F(shell_breaking, a_broken_shell_saved_and_loaded_has_the_same_pieces)
     EXPECT_EQ(again->r_u32(0, "after"), 0xC0FFEEu);
 }
 
+TEST_F(shell_breaking, a_piece_gone_before_the_save_stays_gone_and_pieces_saved_asleep_sleep_after_the_load)
+{
+    cphysics_shell* shell = breakable();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(shell->hit(wound_hit(2, 50)));
+    // The neck and head fell under the level, say.
+    shell->kill_element(3, true, false);
+    ASSERT_EQ(shell->element_by_any_bone(4), nullptr);
+    const float kept_mass = shell->mass();
+    const vfx::bytes bytes = saved([&](u_archive& out) { shell->save_dynamic(out); });
+
+    u_archive_ptr in = reading(bytes);
+    cphysics_shell* loaded = breakable(cphysics_shell::st_breakable, in.get(), 30);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(roots_of(*loaded), (std::vector<u16>{0, 2, 5, 7}));
+    EXPECT_EQ(loaded->element_by_any_bone(3), nullptr);
+    EXPECT_EQ(loaded->element_by_any_bone(4), nullptr);
+    EXPECT_EQ(bones_of(*loaded->element_by_root_bone(0)), (std::vector<u16>{0, 1, 9, 10, 11, 12, 13, 14}));
+    EXPECT_NEAR(loaded->mass(), kept_mass, kept_mass * 1e-3f);
+    for (const cnxph_element* element : loaded->elements)
+        EXPECT_FALSE(element->is_nx_awake()) << "saved asleep, piece " << element->root_bid();
+}
+
 TEST_F(shell_breaking, a_kinematic_element_is_saved_asleep_and_an_empty_shell_saves_no_elements)
 {
     cphysics_shell* shell = breakable();

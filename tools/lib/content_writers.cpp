@@ -174,11 +174,14 @@ bytes text_like_bytes(size_t size)
 
 namespace {
 
-// The demo ragdoll's skeletal model and its three mesh files.
+// The demo ragdoll's skeletal model and its three mesh files, and the
+// breakable statue's model and physics model beside them.
 bool write_demo_ragdoll(const std::filesystem::path& root)
 {
     const std::filesystem::path meshes = root / "content" / "meshes";
-    if (!write_file(meshes / (std::string(demo_ragdoll_model) + ".model"), model_bytes(demo_ragdoll_skeletal_model())))
+    if (!write_file(meshes / (std::string(demo_ragdoll_model) + ".model"), model_bytes(demo_ragdoll_skeletal_model())) ||
+        !write_file(meshes / (std::string(demo_statue_model) + ".model"), model_bytes(demo_statue_skeletal_model())) ||
+        !write_file(meshes / (std::string(demo_statue_model) + ".pbi33x"), physics_model_file(demo_statue_physics())))
         return false;
     for (const auto& [name, data] : demo_ragdoll_meshes())
         if (!write_file(meshes / (name + ".mesh"), data))
@@ -245,6 +248,8 @@ bool write_demo_content(const std::string& folder)
                       soft_model_bytes(soft_sheet(8, 8, 2, 2))) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.model", render_model_bytes(demo_crate_render_model())) &&
            write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
+           write_file(root / "content" / "meshes" / "demo" / "stroke.model",
+                      render_model_bytes(demo_stroke_render_model())) &&
            write_demo_ragdoll(root) && write_demo_body_meshes(root);
 }
 

@@ -323,14 +323,20 @@ entity_fields interest_entity(u16 id, const std::string& name, const float (&pos
     return fields;
 }
 
-entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
-                             const float (&position)[3], const entity_spawn_fields& entity)
+entity_fields gameplay_entity(u16 id, const std::string& name, const std::string& visual,
+                              const float (&position)[3], const entity_spawn_fields& entity, const char* class_name)
 {
-    entity_fields fields = placed_entity("RAGDOLL", id, name, position);
+    entity_fields fields = placed_entity(class_name, id, name, position);
     fields.object.visual = visual;
     fields.is_entity = true;
     fields.entity = entity;
     return fields;
+}
+
+entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
+                             const float (&position)[3], const entity_spawn_fields& entity)
+{
+    return gameplay_entity(id, name, visual, position, entity, "RAGDOLL");
 }
 
 void write_anim_script(u_archive& out, const anim_script_fields& fields)

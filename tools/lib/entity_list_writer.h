@@ -320,8 +320,12 @@ entity_fields interest_entity(u16 id, const std::string& name, const float (&pos
 entity_fields proxy_entity(u16 id, const std::string& name, const float (&position)[3],
                            const std::vector<u16>& members);
 void write_proxy_members(u_archive& out, const std::vector<u16>& members);
-// A ragdoll body ("RAGDOLL") of the model `visual`: a gameplay entity's
-// record and nothing of its own.
+// A gameplay entity ("O_ENTITY", or the kind `class_name`) of the model
+// `visual`: a gameplay entity's record and nothing of its own.
+entity_fields gameplay_entity(u16 id, const std::string& name, const std::string& visual,
+                              const float (&position)[3], const entity_spawn_fields& entity,
+                              const char* class_name = "O_ENTITY");
+// A ragdoll body ("RAGDOLL") of the model `visual`.
 entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string& visual,
                              const float (&position)[3], const entity_spawn_fields& entity);
 

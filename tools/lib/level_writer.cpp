@@ -85,7 +85,7 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), static_data_record({.caption = kind}));
     }
-    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL"}) {
+    for (const char* kind : {"ANIMSCRIPT", "RAGDOLL", "O_ENTITY"}) {
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
@@ -256,6 +256,14 @@ entity_fields demo_ragdoll_entity()
     return body;
 }
 
+entity_fields demo_statue_entity()
+{
+    entity_fields statue = gameplay_entity(demo_statue_id, "demo_statue", demo_statue_model, demo_statue_position,
+                                           {.physics_flags = 0x01, .break_impulse_threshold = demo_statue_threshold});
+    statue.object.oflags |= oflag::fixed_sector;
+    return statue;
+}
+
 std::vector<entity_fields> demo_level_entities()
 {
     entity_fields effect;
@@ -292,6 +300,7 @@ std::vector<entity_fields> demo_level_entities()
         row_prop(0), row_prop(1), row_prop(2), row_prop(3),
         with_graph(demo_vortex(), demo_vortex_graph),
         demo_ragdoll_entity(),
+        demo_statue_entity(),
     };
 }
 

@@ -73,9 +73,9 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // The demo's level "Oska\\000" (the menu level the program starts on): a
 // static prop, a typed zone, an effect object showing the demo body that
 // walks one step cycle from the start, an active animated-script entity,
-// which the level hands the player's control to, and the demo ragdoll. Its
-// kinds' static data and the shared script "demo_door" go into the
-// configuration file.
+// which the level hands the player's control to, the demo ragdoll and a
+// breakable statue. Its kinds' static data and the shared script
+// "demo_door" go into the configuration file.
 // Script graphs of reference blocks: "demo_logic" carries the level's own
 // graph, "demo_lamp" (attached to it) another, "demo_door" instances the
 // shared script, and the proxy "demo_group", which lists the door, carries
@@ -105,6 +105,15 @@ inline constexpr float demo_row_spacing = 2;
 inline constexpr u16 demo_ragdoll_id = 130;
 inline constexpr float demo_ragdoll_position[3] = {0, 0, 12};
 entity_fields demo_ragdoll_entity();
+// The breakable statue "demo_statue" ("O_ENTITY", id 140) showing the
+// skeletal model of that name at demo_statue_position: a physics entity
+// whose shell, one element of the ragdoll's 15 bones, breaks along the
+// skeleton once the wound impulse gathered on it passes
+// demo_statue_threshold.
+inline constexpr u16 demo_statue_id = 140;
+inline constexpr float demo_statue_position[3] = {8, 0, 12};
+inline constexpr float demo_statue_threshold = 40;
+entity_fields demo_statue_entity();
 void add_demo_level_static_data(chunk_file& config);
 script_graph demo_logic_graph();
 script_graph demo_lamp_graph();

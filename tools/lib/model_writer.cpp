@@ -333,6 +333,30 @@ render_model_file demo_cloth_render_model()
     return cloth;
 }
 
+render_model_file demo_stroke_render_model()
+{
+    render_model_file bolt = box_model(1.0f);
+    for (render_vertex& v : bolt.vertices) {
+        v.x *= 0.1f;
+        v.z *= 0.1f;
+        v.y -= 0.5f;
+    }
+    bolt.box_min[0] = bolt.box_min[2] = -0.05f, bolt.box_max[0] = bolt.box_max[2] = 0.05f;
+    bolt.box_min[1] = -1, bolt.box_max[1] = 0;
+    bolt.sphere[1] = -0.5f, bolt.sphere[3] = 0.51f;
+    bolt.shader = "effects\\lightning";
+    bolt.texture.clear();
+    render_model_file stroke;
+    stroke.kind = 1;
+    stroke.write_material = false;
+    stroke.write_geometry = false;
+    std::copy(bolt.box_min, bolt.box_min + 3, stroke.box_min);
+    std::copy(bolt.box_max, bolt.box_max + 3, stroke.box_max);
+    std::copy(bolt.sphere, bolt.sphere + 4, stroke.sphere);
+    stroke.children.push_back(render_model_bytes(bolt));
+    return stroke;
+}
+
 render_model_file demo_crate_render_model()
 {
     render_model_file crate = box_model(1.0f);
@@ -453,6 +477,16 @@ model_file demo_ragdoll_skeletal_model()
     file.lod_meshes = std::vector<std::string>{"demo_ragdoll_lod0", "demo_ragdoll_lod1", "demo_ragdoll_lod2"};
     file.materials.entries = {{0, "flesh"}};
     file.physics_models = {demo_ragdoll_model};
+    return file;
+}
+
+model_file demo_statue_skeletal_model()
+{
+    model_file file = demo_ragdoll_skeletal_model();
+    file.physics_models = {demo_statue_model};
+    file.materials.entries.clear();
+    for (u16 bone = 0; bone < 15; ++bone)
+        file.materials.entries.push_back({bone, demo_statue_material});
     return file;
 }
 

@@ -166,6 +166,11 @@ render_model_file demo_crate_render_model();
 // (kind 8, header and material only) whose cloth shells take their sheet
 // from "content\meshes\demo\cloth.sftmdl331".
 render_model_file demo_cloth_render_model();
+// The demo's lightning stroke, "content\meshes\demo\stroke.model": a
+// hierarchy (kind 1) whose one child is the bolt, a thin static mesh with
+// the shader "effects\lightning", one unit long from its top at the origin
+// down -y.
+render_model_file demo_stroke_render_model();
 
 // A skin (kind 5) of a box `size` on each side around `centre`, its 8
 // corners split between `bones` (corner c follows bones[c % n] alone), each
@@ -187,5 +192,10 @@ std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes();
 // (demo_body_model): a torso skin on pelvis, spine and head and a legs skin
 // on the thighs and calves; the lower levels one skin each.
 std::vector<std::pair<std::string, bytes>> demo_body_meshes();
+// The demo's breakable statue "demo_statue": the ragdoll's skeleton and
+// meshes, its physics model the statue's (physics_model_writer.h), every
+// bone of the game material demo_statue_material.
+inline constexpr const char* demo_statue_material = "stone";
+model_file demo_statue_skeletal_model();
 
 } // namespace vfx

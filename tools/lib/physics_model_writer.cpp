@@ -425,4 +425,29 @@ physics_model demo_ragdoll_physics()
     return m;
 }
 
+physics_model demo_statue_physics()
+{
+    // Bottom row first, three blocks a row: the bones that stay with the
+    // pelvis form the base, those the spine's break takes off the top.
+    static const u32 slot_of_bone[15] = {0, 1, 8, 9, 10, 11, 12, 13, 14, 2, 3, 4, 5, 6, 7};
+    const std::vector<pm_bone> bones = demo_ragdoll_bones();
+    physics_model model = demo_ragdoll_physics();
+    model.models[0].joints.clear();
+    // Stone blocks a hundred times as heavy as the ragdoll's flesh, so that
+    // the pieces a hit breaks off are nudged rather than thrown, laid as a
+    // wall that stands on its own; a little apart, so that broken pieces do
+    // not start inside one another.
+    for (u32 i = 0; i < 15; ++i) {
+        pm_actor& actor = model.models[0].actors[i];
+        actor.mass *= 100;
+        pm_shape& block = actor.shapes[0];
+        block.type = 2;
+        block.half_extents = {0.145f, 0.058f, 0.15f};
+        const u32 slot = slot_of_bone[i];
+        const px::vec3 at{0.3f * float(slot % 3) - 0.3f, 0.06f + 0.12f * float(slot / 3), 0};
+        block.position = {at.x - bones[i].position.x, at.y - bones[i].position.y, at.z - bones[i].position.z};
+    }
+    return model;
+}
+
 } // namespace vfx

@@ -139,5 +139,11 @@ bool demo_ragdoll_skeleton(uskeleton::skeleton_value& out);
 physics_model demo_crate_physics();
 physics_model demo_ragdoll_physics();
 inline constexpr const char* demo_ragdoll_model = "demo_ragdoll";
+// The demo's breakable statue: the ragdoll's actors without joints, which
+// group into one element of 15 bones that breaks along the skeleton; their
+// shapes stone blocks laid as a wall five rows high whose base lies at
+// the model's origin.
+physics_model demo_statue_physics();
+inline constexpr const char* demo_statue_model = "demo_statue";
 
 } // namespace vfx

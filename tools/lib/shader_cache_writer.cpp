@@ -421,6 +421,19 @@ void add_effect_quads(shader_cache_def& cache, u32 quality)
     cache.effects.push_back({"effects\\flare_fade", {sun}});
 }
 
+// The lightning bolts' "effects\\lightning": a stroke's mesh in its colour
+// and phase (the scene constant entity_instance), added to the scene,
+// depth-tested but not written.
+void add_bolt_effect(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex = add_shader(cache, glsl_source("bolt.vert", quality), false);
+    const u16 fragment = add_shader(cache, glsl_source("bolt.frag", quality), true);
+    cache_technique_def bolt = textured_technique("normal", vertex, fragment, {});
+    bolt.blend = blend_additive;
+    bolt.depth_stencil = ds_depth_less_nowrite;
+    cache.effects.push_back({"effects\\lightning", {bolt}});
+}
+
 // The wall marks: the atlas over the scene's colour, alpha-blended,
 // depth-tested but not written ("wstatic" the static marks' level quads,
 // "wdynamic" the dynamic marks' decal quads).
@@ -511,6 +524,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     portal.shaders[1] = add_shader(cache, glsl_source("portal.frag", quality), true);
     cache.effects.push_back({"portal", {portal}});
     add_effect_quads(cache, quality);
+    add_bolt_effect(cache, quality);
     add_wallmark_effect(cache, quality);
     add_deferred_effects(cache, quality);
     add_light_effects(cache, quality);
@@ -706,7 +720,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
-                                        "effects\\sun", "effects\\flare", "effects\\flare_fade",
+                                        "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
                                         "effects\\wallmark"};
         const std::vector<std::string> lights = light_effect_names();
         effects.insert(effects.end(), lights.begin(), lights.end());

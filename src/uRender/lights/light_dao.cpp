@@ -141,9 +141,21 @@ void light_server::dao_update_queue()
             threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
             queued = m_dao_queue[i].has_part();
         }
-        if (queued)
+        if (queued) {
+            m_dao_pending.fetch_add(1, std::memory_order_relaxed);
             engine.pool().add(threading::taskpool::job::bind<&dao_job::run>(&m_dao_jobs[i]));
+        }
     }
+}
+
+void light_server::dao_cancel()
+{
+    threading::taskpool& pool = engine.pool();
+    for (dao_job& job : m_dao_jobs)
+        m_dao_pending.fetch_sub(pool.blank(threading::taskpool::job::bind<&dao_job::run>(&job)),
+                                std::memory_order_relaxed);
+    while (m_dao_pending.load(std::memory_order_acquire) != 0)
+        pool.help();
 }
 
 void light_server::dao_mt(u32 slot)

@@ -33,6 +33,7 @@ light_server::light_server() : m_sun(new rlight)
 
 light_server::~light_server()
 {
+    dao_cancel();
     // Proxies released from now on drop their rlight themselves.
     if (s_instance == this)
         s_instance = nullptr;

@@ -202,6 +202,10 @@ public:
     // The ray computation of one object marked dynamic and wanting it;
     // any thread.
     void dao_calculate(renderable* object);
+    // Takes back the jobs still queued (they never run) and waits for the
+    // running ones, helping the task pool meanwhile; the destructor calls
+    // it, so no job outlives the server. Main thread.
+    void dao_cancel();
     // The target value for `free_rays` of the 26 rays escaping, with base
     // value `base`: (base / 2 + free / 52) x 1.75 as 0..65535, saturated.
     static u64 dao_target_of(u32 free_rays, float base);
@@ -223,11 +227,16 @@ private:
     // Makes the volume meshes' buffers at the first light drawn.
     bool volume_buffers();
 
-    // A job of the ambient-occlusion queue: its slot.
+    // A job of the ambient-occlusion queue: its slot. The server is not
+    // touched once the job has counted itself out.
     struct dao_job {
         light_server* server;
         u32 slot;
-        void run() { server->dao_mt(slot); }
+        void run()
+        {
+            server->dao_mt(slot);
+            server->m_dao_pending.fetch_sub(1, std::memory_order_release);
+        }
     };
 
     gtl::intrusive_ptr<rlight> m_sun;
@@ -237,6 +246,8 @@ private:
     gtl::weak_ptr<uobject> m_dao_queue[dao_slots];
     u32 m_dao_count = 0;
     dao_job m_dao_jobs[dao_jobs] = {{this, 0}, {this, 1}, {this, 2}};
+    // Jobs queued and not yet finished.
+    std::atomic<u32> m_dao_pending{0};
     // Read before a gather is made, so concurrent exporters may pass the
     // limit by one each.
     std::atomic<u32> m_gather_count{0};

@@ -16,6 +16,8 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/rtexture.h"
 #include "uRender/front/crender.h"
+#include "uRender/gather/gather_context.h"
+#include "uRender/lights/rlight.h"
 #include "uRender/sectors/sectors_local.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/variables.h"
@@ -267,6 +269,28 @@ void visibility_fetch_sw()
 }
 
 void visibility_sync_sw(u32 frame) { (void)frame; }
+
+void visibility_fetch_lights(u_vector<urender::rlight*>& lights)
+{
+    visibility_context context;
+    context.fetch();
+    visibility_fetch_lights(context, lights);
+}
+
+void visibility_fetch_lights(const visibility_context& context, u_vector<urender::rlight*>& lights)
+{
+    u32 kept = 0;
+    for (urender::rlight* light : lights) {
+        const _vec3<float>& c = light->center;
+        const float r = light->radius;
+        const _aabb3 bounds = {{c.x - r, c.y - r, c.z - r, 1}, {c.x + r, c.y + r, c.z + r, 1}};
+        if (context.visible(bounds, context.view_projection()))
+            lights[kept++] = light;
+        else
+            light->gather.reset();
+    }
+    lights.truncate(kept);
+}
 
 u32 depth_debug_pixel(float depth)
 {

@@ -22,9 +22,14 @@
 // mapped, backend_lock.
 
 #include "core/containers/u_svector.h"
+#include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/types.h"
+
+namespace urender {
+class rlight;
+}
 
 class visibility_context {
 public:
@@ -92,6 +97,13 @@ void visibility_fetch_sw();
 void copy_rows_reversed(float* image, u32 width, u32 height, const u8* rows, u32 rows_width, u32 rows_height,
                         u32 pitch);
 void visibility_sync_sw(u32 frame);
+// The culling pass over a light list: each light whose bounding sphere's
+// box is hidden in this frame's depth image (the context made with the
+// matrix "r_zbuffer4x" chooses, fetched) loses its shadow-caster gather
+// and leaves the list, the rest keeping their order. Main thread. The
+// second form tests against the caller's context.
+void visibility_fetch_lights(u_vector<urender::rlight*>& lights);
+void visibility_fetch_lights(const visibility_context& context, u_vector<urender::rlight*>& lights);
 
 // The debug view of the depth image: the copy as BGRA pixels in "$ssao",
 // from the middle of the render size on, while "r_zbuffer4x" is not 0.

@@ -342,7 +342,11 @@ void uobject_effect::update_use_flags()
     render_word0 &= ~use_blink;
     const auto refresh_blink = [this] {
         const bool blink = (render_word0 & (use_blink | script_blink)) && !(render_word0 & blink_off);
-        render_word0 = blink ? render_word0 | dao_blink : render_word0 & ~dao_blink;
+        // One atomic change: the light server's jobs write the word too.
+        if (blink)
+            render_word0 |= dao_blink;
+        else
+            render_word0 &= ~dao_blink;
     };
     refresh_blink();
     if (!g_level)

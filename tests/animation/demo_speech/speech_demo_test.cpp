@@ -73,12 +73,11 @@ TEST_F(speech_demo, a_speaker_moves_its_face_and_ends_once_on_the_game_thread)
     speaker->on_create_model();
     auto* instance = static_cast<cskeleton*>(speaker->skeleton());
     ASSERT_NE(instance, nullptr);
-    ASSERT_NE(instance->is_animated(), nullptr);
+    // An animated-script entity runs the model's graph, which starts idling:
+    // faces are added to the keys of the playing motions.
+    ASSERT_NE(instance->is_scripted(), nullptr);
     ASSERT_TRUE(speaker->try_create_fx()) << "the demo actor of the demo language";
     fx_control& fx = *instance->fx_player();
-    // Faces are added to the keys of playing motions: the speaker idles.
-    const uskeleton::motion_id idle = instance->model->skeleton->motions->find(str_shared("idle"));
-    ASSERT_NE(speaker->play_motion_ex(idle, 0xFFFF, 0, 0, vs::looped_as_motion, {}, 0), nullptr);
     speaker->apply_update_type();
 
     // Near the camera: the speaker is brought to it.

@@ -2,16 +2,19 @@
 // The real engine of the physics demo tests, started once for every test
 // of a binary on the packed demo content, and the box bodies the tests
 // drop into its running level. The tests of forces (the command queue's
-// pulls and pushes, force fields, particle effects), of contacts and of
-// shells (falling, ragdoll and cloth shells) are binaries of their own,
-// demo_forces/, demo_contacts/ and demo_shells/, so that no binary takes a
-// minute on a small machine.
+// pulls and pushes, force fields, particle effects), of contacts and the
+// demo statue's breaking, and of shells (falling, ragdoll and cloth shells)
+// are binaries of their own, demo_forces/, demo_contacts/ and
+// demo_shells/, so that no binary takes a minute on a small machine.
 
 #include "level_writer.h"
 #include "physics/level_doubles.h"
 #include "physics/physics_shell.h"
 #include "support/demo_engine.h"
+#include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
 
 // The demo content; its level holds the demo ragdoll.
@@ -27,6 +30,25 @@ auto between_steps(World& world, Read read)
     auto value = read();
     world.unlock_simulation();
     return value;
+}
+
+// Lets the start-up profile load end, then runs the demo level; false when
+// either never happens.
+inline bool run_demo_level()
+{
+    if (!support::end_start_up_profile_load())
+        return false;
+    if (support::level_running())
+        return true;
+    console()->execute_deferred("map 000");
+    return support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000);
+}
+
+// Every element of the shell sleeps.
+template <class World, class Shell>
+bool shell_asleep(World& world, const Shell& shell)
+{
+    return between_steps(world, [&] { return shell.awake_count == 0; });
 }
 
 } // namespace physics_test

@@ -20,6 +20,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/objects/coloranim.h"
+#include "vEdiroz/objects/uobject.h"
 
 namespace {
 
@@ -281,3 +282,35 @@ TEST_F(lightning_test, every_bolt_takes_the_first_bolts_shader_and_an_unowned_st
 }
 
 } // namespace
+
+TEST_F(lightning_test, an_owned_strokes_glows_fade_behind_the_scene_while_the_owner_lives_and_are_plain_after)
+{
+    test_backend::recorder_on_double recorder;
+    urender::cenv_effect_lightning_r effect;
+    lightning_params params;
+    params.top_texture = str_shared("demo\\top");
+    params.center_texture = str_shared("demo\\mid");
+    effect.load_params(params);
+    for (const urender::shader_ptr& made : m_server.made) {
+        str_shared effect_name, textures;
+        made->get_creation_params(effect_name, textures);
+        recorder.device.names.push_back({made.get(), effect_name.c_str()});
+    }
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    owner->xform.c = {0, 100, 10, 1};
+    lightning_desc d = desc(stroke_model(urender::shader_ptr(new rshader(str_shared("bolt")))));
+    d.owner = owner.get();
+    ASSERT_TRUE(effect.append_lightning(d, 0));
+    auto glows = [&] {
+        std::vector<std::string> effects;
+        for (const std::string& call : recorded(effect, recorder))
+            if (call.rfind("set_effect effects", 0) == 0)
+                effects.push_back(call.substr(0, call.find('|')));
+        return effects;
+    };
+    const std::vector<std::string> fading = {"set_effect effects\\flare_fade", "set_effect effects\\flare_fade"};
+    const std::vector<std::string> plain = {"set_effect effects\\flare", "set_effect effects\\flare"};
+    EXPECT_EQ(glows(), fading) << "top and centre glows of a living owner";
+    owner = nullptr;
+    EXPECT_EQ(glows(), plain) << "the owner is gone";
+}

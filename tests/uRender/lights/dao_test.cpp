@@ -7,6 +7,7 @@
 
 #include "physics/spatial/spatial_db.h"
 #include "uRender/lights/light_server.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace {
@@ -110,6 +111,35 @@ TEST_F(dao_test, a_queued_object_that_died_is_skipped_by_its_job)
     object.reset();
     lights.dao_mt(0);
     lights.dao_mt(1);
+}
+
+TEST_F(dao_test, a_server_destroyed_with_jobs_queued_takes_them_back_so_none_runs_after_it)
+{
+    gtl::intrusive_ptr<uobject> object = object_with(0, true);
+    {
+        light_server doomed;
+        doomed.dao_update(object.get());
+        doomed.dao_update_queue();
+    }
+    while (engine.pool().help()) {
+    }
+    EXPECT_TRUE(object->render_word0 & renderable::dao_request) << "never computed";
+}
+
+TEST_F(dao_test, a_cancelled_job_never_runs_and_one_left_queued_runs_on_the_pool)
+{
+    gtl::intrusive_ptr<uobject> taken_back = object_with(0, true), computed = object_with(0, true);
+    lights.dao_update(taken_back.get());
+    lights.dao_update_queue();
+    lights.dao_cancel();
+    EXPECT_TRUE(taken_back->render_word0 & renderable::dao_request) << "taken back before it ran";
+    lights.update();
+    lights.dao_update(computed.get());
+    lights.dao_update_queue();
+    while (engine.pool().help()) {
+    }
+    EXPECT_FALSE(computed->render_word0 & renderable::dao_request);
+    EXPECT_EQ(target_of(computed->render_word0), 0xFFFFu) << "every ray free";
 }
 
 } // namespace

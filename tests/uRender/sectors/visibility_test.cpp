@@ -11,6 +11,7 @@
 
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
+#include "uRender/lights/rlight.h"
 #include "uRender/sectors/visibility_context.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -168,6 +169,35 @@ TEST(visibility, r_zbuffer4x_1_tests_with_the_current_camera_and_0_or_2_with_the
         const _matrix m = visibility_context().view_projection();
         EXPECT_EQ(0, std::memcmp(&m, &c.expected, sizeof m)) << c.setting;
     }
+}
+
+} // namespace
+
+namespace {
+
+gtl::intrusive_ptr<urender::rlight> light_at(float x, float y, float z, float radius)
+{
+    gtl::intrusive_ptr<urender::rlight> light(new urender::rlight);
+    light->center = {x, y, z};
+    light->radius = radius;
+    return light;
+}
+
+TEST(visibility, lights_hidden_behind_a_wall_leave_the_list_and_the_rest_keep_their_order)
+{
+    image depth;
+    depth.wall(5);
+    depth.at(8, 8) = 1.0f;
+    const gtl::intrusive_ptr<urender::rlight> front = light_at(0, 0, 3, 1), hidden = light_at(-8, -8, 10, 1),
+                                              through_hole = light_at(0, 0, 10, 1), around_eye = light_at(0, 0, 0, 2);
+    u_vector<urender::rlight*> lights;
+    for (urender::rlight* l : {hidden.get(), front.get(), through_hole.get(), hidden.get(), around_eye.get()})
+        ASSERT_TRUE(lights.push_back(l));
+    visibility_fetch_lights(depth.context(), lights);
+    ASSERT_EQ(lights.size(), 3u);
+    EXPECT_EQ(lights[0], front.get());
+    EXPECT_EQ(lights[1], through_hole.get());
+    EXPECT_EQ(lights[2], around_eye.get()) << "a sphere across the near plane is visible";
 }
 
 } // namespace

@@ -73,7 +73,10 @@ TEST_F(screen_passes, a_scene_binds_the_targets_in_the_frames_order)
     std::vector<std::string> expected = {"$clr,-,-|depth", "$clr,$nrm,-|depth"};
     if (rimpl.options().quality_level >= 2)
         expected.push_back("$ssao,-,-|-");
+    // The lights' accumulation (with no shadowed light, one pass for the
+    // unshadowed ones), then the sun's, into "$acc".
     const std::vector<std::string> rest = {
+        "$acc,-,-|depth", "$acc,-,-|depth",
         "$tmp0,-,-|-",  "$tmp0,-,-|depth", "$nrm,-,-|depth", "$blm1,$blm2,$blm3|-", "$blmt,-,-|-",
         "$blm1,-,-|-",  "$blmt,-,-|-",     "$blm2,-,-|-",    "$blmt,-,-|-",         "$blm3,-,-|-",
         "$bx2t,-,-|-",  "$bx2,-,-|-",      "$bx4t,-,-|-",    "$bx4,-,-|-",          "$bx8t,-,-|-",

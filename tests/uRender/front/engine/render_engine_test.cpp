@@ -3,9 +3,10 @@
 // loads and game frames once it runs, the deferred shader reloads done once
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
-// stand, a cloth drawn once its cloth shell feeds it, the sun sprite
-// drawn by the forward pass, wall marks drawn, limited and aged, and dynamic
-// lights in the combined image.
+// stand, a cloth drawn once its cloth shell feeds it, the sun sprite and
+// a lightning stroke drawn by the forward pass, wall marks drawn, limited
+// and aged, dynamic lights in the combined image, and a lens flare that
+// shows in view and fades out behind a crate.
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,14 @@
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
+#include "uRender/effects/flares_renderer.h"
+#include "uRender/effects/lightning.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -40,12 +44,14 @@
 #include "uRender/models/model_base.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/objects/uobject.h"
 #include "shader_cache_writer.h"
 #include "level_writer.h"
 #include "texture_writers.h"
 #include "entity_list_writer.h"
+#include "demo_effects.h"
 
 namespace {
 
@@ -230,7 +236,8 @@ void look_down_the_row(engine_camera& camera)
 {
     camera.position = {0, 1, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
-    camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
+    camera.fov = 60;
+    camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
 }
 
@@ -248,6 +255,40 @@ void shift_bones(cskeleton& skeleton, float dx)
     for (u32 b = 0; b < skeleton.bone_count(); ++b)
         skeleton.bones()[b].model.m[0][3] += dx;
     skeleton.commit_renderstate();
+}
+
+// The target a computation with `free` of the 26 rays free stores.
+u32 dao_target(u32 free)
+{
+    return u32(urender::light_server::dao_target_of(free, rimpl.lights()->dao_base()));
+}
+
+TEST_F(render_engine, a_drawn_crate_gets_its_ambient_occlusion_from_rays_and_its_value_in_use_follows)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const auto field = [crate](u64 bits, u32 shift) { return u32((crate->render_word0.load() & bits) >> shift); };
+    ASSERT_TRUE(crate->render_word0.load() & renderable::dao_dynamic) << "the demo's props are marked dynamic";
+    // Dark and asked again, as a script would set it, so that the test sees
+    // one computation whatever the frames before it did.
+    crate->render_word0.fetch_and(~(renderable::dao_current_bits | renderable::dao_target_bits));
+    crate->render_word0.fetch_or(renderable::dao_request);
+    ASSERT_TRUE(support::frames_until([crate] { return !(crate->render_word0.load() & renderable::dao_request); }, 60))
+        << "drawn, queued and computed by a job";
+    const u32 target = field(renderable::dao_target_bits, renderable::dao_target_shift);
+    EXPECT_GT(target, dao_target(0)) << "the sky above the hall is open";
+    EXPECT_LT(target, dao_target(26)) << "the floor, the walls and the row stop the low rays";
+    const u32 before = field(renderable::dao_current_bits, renderable::dao_current_shift);
+    ASSERT_TRUE(support::frames_until(
+        [&field, before] { return field(renderable::dao_current_bits, renderable::dao_current_shift) > before; }, 60))
+        << "the value in use rises toward the computed one";
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
 }
 
 TEST_F(render_engine, the_demo_ragdoll_shows_its_skins_and_a_moved_bone_moves_its_pixels_and_box)
@@ -542,6 +583,114 @@ TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_t
         << "the same light without shadows reaches the spot";
     light.reset();
     support::frames(1);
+}
+
+bool brighter_by(const u8 (&now)[4], const u8 (&before)[4], int margin)
+{
+    for (int c = 0; c < 3; ++c)
+        if (now[c] < std::min(255, before[c] + margin))
+            return false;
+    return true;
+}
+
+TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when_its_life_is_over)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    cenv_effect_lightning* lightning = g_environment->lightning_effect();
+    ASSERT_NE(lightning, nullptr) << "made at the environment's load";
+    gtl::intrusive_ptr<urender::model> stroke_model = g_render->model_create(str_shared("demo\\stroke"), nullptr, 1);
+    ASSERT_NE(stroke_model, nullptr);
+    ASSERT_NE(urender::tbolt_model(stroke_model.get()), nullptr) << "the demo stroke is a hierarchy with its bolt";
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+
+    // A stroke from 4 m down to the floor, right of the row of crates; the
+    // pixel a metre below its top is the bolt's alone, clear of the glows.
+    // It lives longer than the ten frames waited for it can take in engine
+    // time (the timing clamps a frame to 200 ms).
+    const _vector top = {5, 4, 10, 1}, lower = {5, 0, 10, 1}, on_bolt = {5, 3, 10, 1};
+    support::frames(2);
+    u8 before[4] = {};
+    ASSERT_TRUE(colour_at(on_bolt, before, urender::rtx_server_pc::tmp0)) << "the spot stands in view";
+    ASSERT_TRUE(vfx::strike_demo_lightning(top, lower, 2500));
+    u8 lit[4] = {};
+    EXPECT_TRUE(support::frames_until([&] {
+        return colour_at(on_bolt, lit, urender::rtx_server_pc::tmp0) && brighter_by(lit, before, 120);
+    }, 10)) << "the white bolt is added over " << int(before[0]) << " " << int(before[1]) << " " << int(before[2])
+            << ", read " << int(lit[0]) << " " << int(lit[1]) << " " << int(lit[2]);
+    EXPECT_TRUE(g_environment->scene.lightning) << "the stroke lights the scene";
+
+    ASSERT_TRUE(support::frames_until([lightning] { return lightning->stroke_count() == 0; }, 5000))
+        << "the stroke ages out in engine time";
+    support::frames(2);
+    u8 after[4] = {};
+    ASSERT_TRUE(colour_at(on_bolt, after, urender::rtx_server_pc::tmp0));
+    EXPECT_NEAR(after[0], before[0], 3) << "the bolt is gone";
+    EXPECT_NEAR(after[1], before[1], 3);
+    EXPECT_NEAR(after[2], before[2], 3);
+    EXPECT_FALSE(g_environment->scene.lightning);
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+TEST_F(render_engine, a_flare_shows_in_view_and_fades_to_nothing_within_its_fade_time_behind_a_crate)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    flares::manager* manager = g_game->flares;
+    ASSERT_NE(manager, nullptr) << "made by the game at start-up";
+    if (!manager->find_def(str_shared("test_flare")))
+        ASSERT_TRUE(manager->add_def(vfx::demo_flare_def("test_flare")));
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    flares::instance_ptr flare = manager->create(str_shared("test_flare"));
+    ASSERT_NE(flare, nullptr);
+
+    // In the open, right of the row: it fades in fully, its disc added to
+    // the quarter-size target the flares draw into.
+    const _vector open = {4.5f, 2, 10, 1};
+    auto flare_pixel = [&open](u8 (&rgba)[4]) { return colour_at(open, rgba, urender::rtx_server_pc::blm3); };
+    u8 before[4] = {};
+    support::frames(2);
+    ASSERT_TRUE(flare_pixel(before));
+    flare->position = open;
+    EXPECT_TRUE(support::frames_until([&flare] { return flare->fade > 0.99f; }, 200))
+        << "fade " << flare->fade << ", visibility " << flare->visibility;
+    support::frames(1);
+    u8 shown[4] = {};
+    ASSERT_TRUE(flare_pixel(shown));
+    EXPECT_TRUE(brighter_by(shown, before, 150)) << int(before[0]) << " -> " << int(shown[0]) << " " << int(shown[1])
+                                                 << " " << int(shown[2]);
+
+    // Straight behind a crate of the row, seen from the eye: the software
+    // visibility finds it hidden and it fades to 0 within its fade time.
+    const uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center(), eye = camera.position;
+    const _vector hidden = {eye.x + (c.x - eye.x) * 1.5f, eye.y + (c.y - eye.y) * 1.5f, eye.z + (c.z - eye.z) * 1.5f, 1};
+    u8 crate_before[4] = {};
+    ASSERT_TRUE(colour_at(hidden, crate_before, urender::rtx_server_pc::blm3));
+    flare->position = hidden;
+    const double start = engine.timing().game_seconds();
+    ASSERT_TRUE(support::frames_until([&flare] { return flare->fade == 0; }, 200))
+        << "fade " << flare->fade << ", visibility " << flare->visibility;
+    // A frame or two pass before the depth image of the new view is read.
+    const double spent = engine.timing().game_seconds() - start;
+    EXPECT_LE(spent, flare->desc->fade_in_time + 0.5);
+    EXPECT_EQ(flare->visibility, 0.0f);
+    support::frames(1);
+    u8 crate_after[4] = {};
+    ASSERT_TRUE(colour_at(hidden, crate_after, urender::rtx_server_pc::blm3));
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(crate_after[ch], crate_before[ch], 3) << "nothing is added over the crate";
+
+    flare = nullptr;
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
 }
 
 } // namespace
