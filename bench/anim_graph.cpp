@@ -17,6 +17,11 @@
 //                     (do_process_param) over 16 keys of a periodic
 //                     parameter, against the same wrap, std::lower_bound
 //                     and interpolation written out; aim 1.2 or less
+//   anim_blend_space  the multi blender's weights (process_data) over 24
+//                     triangles of a 5 by 4 grid of blend points, for
+//                     points inside and around it, against a plain loop of
+//                     the same barycentric and edge arithmetic over the
+//                     corners laid out beforehand; aim 1.2 or less
 //   anim_path_search  a state's path search from the first of 33 blocks to
 //                     a named transition into the last, over 64
 //                     transitions (steps of one and of two blocks), against
@@ -43,6 +48,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_chooser.h"
 #include "animation/graph/as_condition.h"
+#include "animation/graph/as_multi_blender.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph_runner.h"
 #include "animation/motions_value.h"
@@ -291,6 +297,105 @@ void anim_param_blend(benchmark::State& state)
 }
 
 BENCHMARK(anim_param_blend)->Unit(benchmark::kMicrosecond);
+
+// The squared distance from p to the segment s..e in x and z.
+float segment_distance(float px, float pz, float sx, float sz, float ex, float ez)
+{
+    const float ax = ex - sx, az = ez - sz;
+    const float length = std::sqrt(ax * ax + az * az);
+    const float tau = ((px - sx) * ax + (pz - sz) * az) / length;
+    float cx = sx, cz = sz;
+    if (length <= tau) {
+        cx = ex;
+        cz = ez;
+    } else if (tau > 0.0f) {
+        cx = sx + ax / length * tau;
+        cz = sz + az / length * tau;
+    }
+    return (px - cx) * (px - cx) + (pz - cz) * (pz - cz);
+}
+
+void anim_blend_space(benchmark::State& state)
+{
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    (void)skeleton->params.resize(2);
+    skeleton->params[0] = {str_shared("side"), -2.0f, 2.0f, 0.0f};
+    skeleton->params[1] = {str_shared("ahead"), -2.0f, 2.0f, 0.0f};
+    as::multi_blender space;
+    (void)space.param_ids.push_back(0);
+    (void)space.param_ids.push_back(1);
+    (void)space.sources.resize(20);
+    (void)space.blends.resize(20);
+    for (u32 i = 0; i < 20; ++i) {
+        (void)space.blends[i].push_back(float(i % 5) - 2.0f);
+        (void)space.blends[i].push_back(float(i / 5) - 1.5f);
+    }
+    for (u32 row = 0; row < 3; ++row)
+        for (u32 column = 0; column < 4; ++column) {
+            const u8 a = u8(row * 5 + column), b = u8(a + 1), c = u8(a + 5), d = u8(a + 6);
+            (void)space.groups.push_back({{a, b, d, 255}});
+            (void)space.groups.push_back({{a, d, c, 255}});
+        }
+    // The peer's corners: three (x, z) pairs per triangle.
+    std::vector<float> corners;
+    for (const as::multi_blender::group& g : space.groups)
+        for (u32 k = 0; k < 3; ++k) {
+            corners.push_back(space.blends[g.ind[k]][0]);
+            corners.push_back(space.blends[g.ind[k]][1]);
+        }
+    const u32 triangles = space.groups.size();
+    std::vector<_vector> points(param_values_per_round);
+    for (u32 k = 0; k < param_values_per_round; ++k)
+        points[k] = {-3.0f + 6.0f * float((k * 7919u) % 1000) / 1000.0f, 0.0f,
+                     -2.5f + 5.0f * float((k * 104729u) % 997) / 997.0f, 0.0f};
+    bench::paired_times times;
+    float sink = 0;
+    for (auto _ : state) {
+        const double work = bench::thread_time([&] {
+            for (const _vector& p : points) {
+                as::corner_weights out;
+                space.process_data(skeleton.get(), p, out);
+                sink += out.weight[1] + float(out.index[0]);
+            }
+        });
+        const double reference = bench::thread_time([&] {
+            for (const _vector& p : points) {
+                float best = 1.7014117e38f, w1 = 0;
+                s32 first = -1;
+                for (u32 t = 0; t < triangles; ++t) {
+                    const float* c = &corners[6 * t];
+                    const float e1x = c[2] - c[0], e1z = c[3] - c[1], e2x = c[4] - c[0], e2z = c[5] - c[1];
+                    const float dx = p.x - c[0], dz = p.z - c[1];
+                    const float T = e1x * e2z - e1z * e2x;
+                    float b1 = (e2z * dx - e2x * dz) / T, b2 = (dz * e1x - dx * e1z) / T;
+                    const bool inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
+                    float distance = 0;
+                    if (!inside) {
+                        distance = std::fmin(segment_distance(p.x, p.z, c[4], c[5], c[0], c[1]),
+                                             std::fmin(segment_distance(p.x, p.z, c[0], c[1], c[2], c[3]),
+                                                       segment_distance(p.x, p.z, c[2], c[3], c[4], c[5])));
+                        b1 = b1 < 0.0f ? 0.0f : (b1 <= 1.0f ? b1 : 1.0f);
+                        b2 = b2 < 0.0f ? 0.0f : (b2 <= 1.0f - b1 ? b2 : 1.0f - b1);
+                    }
+                    if (distance < best) {
+                        best = distance;
+                        first = s32(space.groups[t].ind[0]);
+                        w1 = b1;
+                    }
+                    if (inside)
+                        break;
+                }
+                sink += w1 + float(first);
+                benchmark::ClobberMemory();
+            }
+        });
+        times.add(work, reference);
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ratio"] = times.ratio();
+}
+
+BENCHMARK(anim_blend_space)->Unit(benchmark::kMicrosecond);
 
 constexpr s16 path_blocks = 33;
 constexpr u32 searches_per_round = 200;

@@ -1988,6 +1988,46 @@ void anim_forwarding_seeds(seed_folder& seeds)
     seeds.add("anim_script", vfx::anim_script(constrained));
 }
 
+// Multi blenders: four parameters (one dropped), 40 sources fanned around
+// one by triangles and quadrilaterals, corners past the points, a
+// collinear triangle, a damaged point count.
+template <class Motion>
+void anim_multi_blender_seeds(seed_folder& seeds, Motion motion)
+{
+    vfx::multi_blender_settings wide;
+    wide.synch_type = 1;
+    wide.params = {"speed", "direction", "speed", "direction"};
+    wide.points.push_back({0, 0, 0, 0});
+    for (u32 i = 1; i < 40; ++i)
+        wide.points.push_back({float(i % 3), float(i) * 9.0f, 1.0f});
+    for (u32 i = 1; i + 1 < 40; i += 2)
+        wide.groups.push_back({0, u8(i), u8(i + 1), u8(i % 4 ? 255 : i + 2)});
+    wide.groups.push_back({0, 1, 200, 255});
+    wide.groups.push_back({1, 2, 3, 250});
+    vfx::anim_state script;
+    const s16 space = script.graph.add(vfx::multi_blender_block(wide));
+    for (u32 i = 0; i < 40; ++i)
+        if (i != 7)
+            script.graph.link(space, s16(i), motion(script, i % 2 ? "walk" : "idle"), 0);
+    script.parent_link = u32(space);
+    seeds.add("anim_script", vfx::anim_script(script));
+
+    vfx::multi_blender_settings flat;
+    flat.params = {"speed"};
+    flat.points = {{0}, {1}, {2}};
+    flat.groups = {{0, 1, 2, 255}, {0, 1, 2, 3}};
+    flat.fix_param = true;
+    for (s64 count : {s64(-1), s64(0xFFFFFFFF)}) {
+        flat.blend_count = count;
+        vfx::anim_state line;
+        const s16 block = line.graph.add(vfx::multi_blender_block(flat));
+        line.graph.link(block, 0, motion(line, "idle"), 0);
+        line.graph.link(block, 1, motion(line, "walk"), 0);
+        line.parent_link = u32(block);
+        seeds.add("anim_script", vfx::anim_script(line));
+    }
+}
+
 // Blenders over the fuzz skeleton's motions: a parameter blender of one
 // source, of eleven and with unlinked pins, with damaged key counts; the
 // two-input blenders in every weight mode, in add mode and half linked; an
@@ -2050,6 +2090,7 @@ void anim_blender_seeds(seed_folder& seeds)
         script.parent_link = u32(split);
         seeds.add("anim_script", vfx::anim_script(script));
     }
+    anim_multi_blender_seeds(seeds, motion);
 }
 
 // Facial actors, good and damaged, and saved speech of every kind.

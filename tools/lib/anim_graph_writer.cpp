@@ -281,6 +281,36 @@ script_block ik_blender_block(const double_blender_settings& settings, const std
             }};
 }
 
+script_block multi_blender_block(const multi_blender_settings& settings)
+{
+    return {"process/multi_blender", [settings](u_archive& out) {
+                write_caption(out);
+                write_blender_fields(out, settings.synch_type, settings.events);
+                const u32 n = u32(settings.params.size());
+                const u32 m = settings.blend_count < 0 ? u32(settings.points.size()) : u32(settings.blend_count);
+                const u32 g = u32(settings.groups.size());
+                out.w_u32(0, "param_cnt_pre", "u32", n);
+                for (u32 i = 0; i < n; ++i)
+                    out.w_str(0, ("param" + std::to_string(i)).c_str(), "param_id", str_shared(settings.params[i].c_str()));
+                out.w_u32(0, "blend_cnt_pre", "u32", m);
+                for (u32 j = 0; j < settings.points.size(); ++j)
+                    for (u32 k = 0; k < n; ++k) {
+                        const std::vector<float>& point = settings.points[j];
+                        const std::string key = "param_key_" + std::to_string(j) + "_" + std::to_string(k);
+                        out.w_fp32(0, key.c_str(), "fp32", k < point.size() ? point[k] : 0.0f);
+                    }
+                out.w_u32(0, "group_cnt_pre", "u32", g);
+                for (u32 j = 0; j < g; ++j)
+                    for (u32 c = 0; c < 4; ++c)
+                        out.w_u8(0, ("group_ind_" + std::to_string(j) + "_" + std::to_string(c)).c_str(), "u8",
+                                 settings.groups[j][c]);
+                out.w_u32(0, "param_cnt", "u32", n);
+                out.w_u32(0, "blend_cnt", "u32", m);
+                out.w_u32(0, "group_cnt", "u32", g);
+                out.w_bool(0, "fix_param", "bool", settings.fix_param);
+            }};
+}
+
 script_block bone_filter_block(const bone_filter_settings& settings)
 {
     return {"filter/bone_filter", [settings](u_archive& out) {
@@ -336,6 +366,12 @@ anim_state every_kind_script(const std::vector<std::string>& motions)
             bone_filter_settings upper;
             upper.bones = {"spine", "head"};
             index = root.graph.add(bone_filter_block(upper));
+        } else if (kind == "process/multi_blender") {
+            multi_blender_settings space;
+            space.params = {"speed", "direction"};
+            space.points = {{0, 0}, {1, -90}, {1, 90}};
+            space.groups = {{0, 1, 2, 255}};
+            index = root.graph.add(multi_blender_block(space));
         } else if (kind.rfind("procedural/", 0) == 0) {
             index = root.graph.add(constrained_bone_block(
                 {constrained_record("spine", {{0.5f, "pelvis"}, {0.5f, "head"}}, {{0.3f, "l_thigh"}}),

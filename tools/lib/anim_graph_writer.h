@@ -14,6 +14,7 @@
 // Damaged forms come from the same records: raw ids, counts and indexes are
 // written as given.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -233,6 +234,23 @@ struct bone_filter_settings {
     std::vector<u32> locs_ids = std::vector<u32>(4, 0);
 };
 script_block bone_filter_block(const bone_filter_settings& settings);
+
+// The multi blender's record ("process/multi_blender"): the blender fields,
+// "param_cnt_pre" and one parameter reference per name, "blend_cnt_pre"
+// and per blend point one "param_key_<j>_<k>" per parameter (a missing
+// coordinate written 0), "group_cnt_pre" and four "group_ind_<j>_<c>" u8
+// per group, the three counts again, "fix_param". The blend count is the
+// points' unless given (the points are written either way).
+struct multi_blender_settings {
+    u32 synch_type = 0;
+    std::vector<std::string> events;
+    std::vector<std::string> params;
+    std::vector<std::vector<float>> points = {{}, {}};
+    std::vector<std::array<u8, 4>> groups;
+    bool fix_param = false;
+    s64 blend_count = -1;
+};
+script_block multi_blender_block(const multi_blender_settings& settings);
 
 // A root state with one block of every kind in registration order (the
 // three states nested, with children and transitions of their own, the

@@ -61,6 +61,37 @@ void zero_points(_vector* points)
 
 } // namespace
 
+u32 synchronise(const block_data& block, runtime_data* rd, esynch_type type, const event_names& events,
+                u32 sync_flags, update_context& context)
+{
+    float time = 0;
+    if (type == esynch_type::events && !(sync_flags & 2)) {
+        str_shared name;
+        if (block.next_event(rd, events, context, time, name)) {
+            (void)block.next_event(rd, context, time, name);
+            return 2;
+        }
+    } else if (type == esynch_type::total_time && !(sync_flags & 1)) {
+        const calc_context calc = calc_of(context);
+        if (block.total_time_f(rd, calc, time)) {
+            (void)block.set_total_time_f(rd, calc, time);
+            return 1;
+        }
+    }
+    return sync_flags;
+}
+
+update_context held_context(const update_context& context)
+{
+    update_context held(context);
+    held.events = nullptr;
+    held.callbacks = nullptr;
+    held.timed_signals = nullptr;
+    held.signals = nullptr;
+    held.delta_time = 0;
+    return held;
+}
+
 void into_owner_frame(uskeleton::motion_key& key, const calc_context& context)
 {
     const uobject* object = context.skeleton ? context.skeleton->owner.get() : nullptr;

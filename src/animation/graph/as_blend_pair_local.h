@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the blenders of this folder only (as_blender.cpp,
-// as_double_blender.cpp, as_bone_filter.cpp; the transitions take its
+// as_double_blender.cpp, as_bone_filter.cpp; the multi blender takes the
+// ended flags, parameter values and locator adoption; the transitions take its
 // owner-frame conversion): the two inputs a blender
 // plays at a time (sources A and B of the parameter blender, the first and
 // second input of the two-input blenders) and how their answers combine.
@@ -19,6 +20,8 @@
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_locator_keys.h"
+#include "animation/graph/as_multi_source.h"
+#include "core/containers/u_hvector.h"
 
 namespace as::blend_pair {
 
@@ -120,6 +123,70 @@ bool heavier_first(const pair& two, Ask ask)
 inline bool ended_of(const pair& two, int ended_a, int ended_b)
 {
     return (two.a.active && ended_a) || (two.b.active && ended_b);
+}
+
+// The value of graph parameter `index`; the none variant when there is
+// none.
+inline const uskeleton::variant& param_value(const param_values* values, u16 index)
+{
+    static const uskeleton::variant none;
+    return values && index < values->size() ? (*values)[index] : none;
+}
+
+// The ended flag of each source of a multi-source block over one step:
+// inline up to N sources, one per source beyond; a table the heap refuses
+// counts no end.
+template <u32 N>
+class ended_table {
+public:
+    explicit ended_table(u32 count) : m_ok(m_flags.resize(count))
+    {
+        for (u32 i = 0; m_ok && i < count; ++i)
+            m_flags[i] = 0;
+    }
+    int* at(u32 index) { return m_ok && index < m_flags.size() ? &m_flags[index] : &m_spare; }
+    int of(u32 index) const { return m_ok && index < m_flags.size() ? m_flags[index] : 0; }
+
+private:
+    u_hvector<int, N> m_flags;
+    bool m_ok;
+    int m_spare = 0;
+};
+
+// ---- the step of a multi-source blender ----
+
+// The synchronisation a blender of `type` does before its sources'
+// pre-update, through its own queries (total time or next event handed to
+// every source) unless the parent did it already (`sync_flags`); the flags
+// passed on to the sources.
+u32 synchronise(const block_data& block, runtime_data* rd, esynch_type type, const event_names& events,
+                u32 sync_flags, update_context& context);
+
+// A copy of the context for the sources outside the blend: no time passes
+// for them and they fire nothing.
+update_context held_context(const update_context& context);
+
+// Every linked source with a record pre-updated with the same flags, each
+// into its own ended flag.
+template <u32 N>
+void pre_update_sources(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 from, u32& to,
+                        u32 flags, ended_table<N>& ends, pre_update_context& context)
+{
+    for (u32 i = 0; i < pins.size() && i < list.count; ++i)
+        if (pins[i] && list.entries[i])
+            (void)pins[i]->pre_update(list.entries[i], from, to, flags, ends.at(i), context);
+}
+
+// Every linked source with a record updated: those `active(i)` names with
+// the caller's context, the others held still.
+template <u32 N, class Active>
+void update_sources(const multi_source_data::source_pins& pins, multi_runtime_data& list, u32 from, u32 to,
+                    update_context& context, ended_table<N>& ends, Active active)
+{
+    update_context held = held_context(context);
+    for (u32 i = 0; i < pins.size() && i < list.count; ++i)
+        if (pins[i] && list.entries[i])
+            (void)pins[i]->update(list.entries[i], from, to, active(i) ? context : held, ends.at(i));
 }
 
 // ---- the pose ----

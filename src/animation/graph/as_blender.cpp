@@ -13,35 +13,6 @@ namespace as {
 
 struct blender_block::blend_pair_view : blend_pair::pair {};
 
-namespace {
-
-
-const uskeleton::variant& blender_param_value(const param_values* values, u16 index)
-{
-    static const uskeleton::variant none;
-    return values && index < values->size() ? (*values)[index] : none;
-}
-
-// The ended flag of each source over one step: inline for the usual few
-// sources; a table the heap refuses counts no end.
-class ended_table {
-public:
-    explicit ended_table(u32 count) : m_ok(m_flags.resize(count))
-    {
-        for (u32 i = 0; m_ok && i < count; ++i)
-            m_flags[i] = 0;
-    }
-    int* at(u32 index) { return m_ok && index < m_flags.size() ? &m_flags[index] : &m_spare; }
-    int of(u32 index) const { return m_ok && index < m_flags.size() ? m_flags[index] : 0; }
-
-private:
-    u_hvector<int, blender_block::inline_sources> m_flags;
-    bool m_ok;
-    int m_spare = 0;
-};
-
-} // namespace
-
 blender_block_data::blender_block_data()
 {
     (void)sources.resize(2);
@@ -106,7 +77,7 @@ bool blender_block::update_data(runtime_data* rd, update_context& context, int r
         if (!context.params)
             return false;
         if (!fix_param || !own.param_updated) {
-            own.param_value = blender_param_value(context.params, param_id).fp32();
+            own.param_value = blend_pair::param_value(context.params, param_id).fp32();
             own.param_updated = 1;
         }
     }
@@ -159,7 +130,7 @@ bool blender_block::nodata_pair_of(update_context& context, blend_pair_view& out
     if (param_id == no_param || !context.params)
         return false;
     param_pair p;
-    if (!do_process_param(calc_of(context), blender_param_value(context.params, param_id).fp32(), p))
+    if (!do_process_param(calc_of(context), blend_pair::param_value(context.params, param_id).fp32(), p))
         return false;
     auto fill = [&](blend_pair::side& s, u32 index, float weight) {
         s.block = sources[index].block;
@@ -209,26 +180,9 @@ bool blender_block::pre_update(runtime_data*& rd, u32 from, u32& to, u32 sync_fl
     runtime_data::put_runtime_data<record_type>(rd, context);
     if (!rd)
         return false;
-    u32 flags = sync_flags;
-    const calc_context calc = calc_of(context);
-    float time = 0;
-    str_shared name;
-    if (synch_type == esynch_type::events && !(sync_flags & 2)) {
-        if (next_event(rd, events, context, time, name)) {
-            (void)next_event(rd, context, time, name);
-            flags = 2;
-        }
-    } else if (synch_type == esynch_type::total_time && !(sync_flags & 1)) {
-        if (total_time_f(rd, calc, time)) {
-            (void)set_total_time_f(rd, calc, time);
-            flags = 1;
-        }
-    }
-    multi_runtime_data& list = record(rd).sources;
-    ended_table ends(sources.size());
-    for (u32 i = 0; i < sources.size() && i < list.count; ++i)
-        if (sources[i] && list.entries[i])
-            (void)sources[i]->pre_update(list.entries[i], from, to, flags, ends.at(i), context);
+    const u32 flags = blend_pair::synchronise(*this, rd, synch_type, events, sync_flags, context);
+    blend_pair::ended_table<inline_sources> ends(sources.size());
+    blend_pair::pre_update_sources(sources, record(rd).sources, from, to, flags, ends, context);
     if (!update_data(rd, context, 0))
         return false;
     const record_type& own = record(rd);
@@ -242,21 +196,11 @@ bool blender_block::update(runtime_data*& rd, u32 from, u32 to, update_context& 
     if (!rd || !record(rd).valid)
         return false;
     record_type& own = record(rd);
-    // Sources outside the blend hold still: no time passes for them and
-    // they fire nothing.
-    update_context held(context);
-    held.events = nullptr;
-    held.callbacks = nullptr;
-    held.timed_signals = nullptr;
-    held.signals = nullptr;
-    held.delta_time = 0;
-    ended_table ends(sources.size());
-    for (u32 i = 0; i < sources.size() && i < own.sources.count; ++i) {
-        if (!sources[i] || !own.sources.entries[i])
-            continue;
-        const bool active = (i == own.index_a && own.active_a) || (i == own.index_b && own.active_b);
-        (void)sources[i]->update(own.sources.entries[i], from, to, active ? context : held, ends.at(i));
-    }
+    // Sources outside the blend hold still.
+    blend_pair::ended_table<inline_sources> ends(sources.size());
+    blend_pair::update_sources(sources, own.sources, from, to, context, ends, [&](u32 i) {
+        return (i == own.index_a && own.active_a) || (i == own.index_b && own.active_b);
+    });
     update_p2p(rd, context);
     if (ended)
         *ended |= (own.active_a && ends.of(own.index_a)) || (own.active_b && ends.of(own.index_b));

@@ -9,6 +9,7 @@
 #include "animation/graph/as_bone_filter.h"
 #include "animation/graph/as_constrained_bone_motion.h"
 #include "animation/graph/as_ik_blender.h"
+#include "animation/graph/as_multi_blender.h"
 #include "animation/graph/as_redirector.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph/as_transition.h"
@@ -24,7 +25,5 @@ class subst_motion : public empty {};
 class param_motion : public empty {};
 class gesture_motion : public empty {};
 class cover_motion : public empty {};
-
-class multi_blender : public empty {};
 
 } // namespace as
