@@ -10,7 +10,10 @@
 // And a ragdoll's mixer plays the demo body's sequences on two
 // channels through the sequence player, after the level's prefetch left no
 // motion in flight; a save taken mid-fade loads into another ragdoll and
-// saves the same bytes again.
+// saves the same bytes again. The level's animated-script puppet shows
+// the demo body and runs its graph: it idles, a request reaches walk with
+// its callbacks in order, and the runner's saved state loads back
+// mid-transition and saves the same bytes.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
+#include "animation/graph_runner.h"
 #include "animation/motions_value.h"
 #include "animation/skeleton_manager_impl.h"
 #include "animation/skeleton_sequence.h"
@@ -335,6 +339,79 @@ TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loa
         },
         2000));
     EXPECT_EQ(motions.motion_count(), 1u);
+}
+
+// The callbacks of a request, in the order they came.
+struct request_calls {
+    void begin0() { calls.emplace_back("begin0"); }
+    void begin1() { calls.emplace_back("begin1"); }
+    void end() { calls.emplace_back("end"); }
+    std::vector<std::string> calls;
+};
+
+std::vector<u8> runner_bytes(graph_runner& runner)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        runner.save_active(*out);
+    }
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves_mid_transition)
+{
+    start_demo_level();
+    uobject* puppet = g_entities->e_find(str_shared("demo_puppet")).get();
+    ASSERT_NE(puppet, nullptr);
+    ASSERT_NE(puppet->model, nullptr) << "the puppet shows the demo body";
+    cskeleton* instance = puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->is_scripted(), nullptr) << "an animated-script entity runs the model's graph";
+    // create_scripted makes the graph runner.
+    graph_runner& runner = *static_cast<graph_runner*>(instance->is_scripted());
+    ASSERT_TRUE(runner.is_active()) << "the level started the graph";
+
+    // The level steps it: its time follows the engine's and the bones of
+    // the idle pose are computed.
+    const u32 before = runner.time();
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return runner.time() > before + 100 && instance->time() != cskeleton::no_stamp;
+        },
+        20000))
+        << "the graph did not run with the level";
+
+    request_calls calls;
+    const serializable_callback begin0 = serializable_callback::bind<&request_calls::begin0>(&calls, 0);
+    const serializable_callback begin1 = serializable_callback::bind<&request_calls::begin1>(&calls, 0);
+    const serializable_callback end = serializable_callback::bind<&request_calls::end>(&calls, 0);
+    g_entities->wait_for_ser();
+    ASSERT_TRUE(runner.request(str_shared("walk"), 0.0f, begin0, begin1, end, true, false)) << "idle reaches walk";
+
+    // Mid-transition (idle to walk at 2 per second), the runner's state
+    // loads back onto it and saves the same bytes again.
+    support::frames(3);
+    g_entities->wait_for_ser();
+    const std::vector<u8> saved = runner_bytes(runner);
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        runner.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
+    EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
+
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return calls.calls.size() >= 3;
+        },
+        20000))
+        << "the transition to walk did not end";
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
 }
 
 } // namespace
