@@ -175,7 +175,7 @@ const str_shared& hold_reason()
 // false when the pause never took effect.
 bool hold_the_game()
 {
-    const level_snapshot restored = snapshot();
+    engine.push_pause(hold_reason());
     return vfx::demo_frames_until([] { return engine.timing().paused(); }, 2000);
 }
 

@@ -10,8 +10,8 @@
 // And a ragdoll's mixer plays the demo body's sequences on two
 // channels through the sequence player, after the level's prefetch left no
 // motion in flight; a save taken mid-fade loads into another ragdoll and
-// saves the same bytes again. The level's animated-script puppet shows
-// the demo body and runs its graph: it idles, a request reaches walk with
+// saves the same bytes again. The level's animated-script puppet, given
+// the demo body, runs its graph with the level: it idles, a request reaches walk with
 // its callbacks in order, and the runner's saved state loads back
 // mid-transition and saves the same bytes.
 
@@ -38,6 +38,7 @@
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
@@ -364,21 +365,23 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     start_demo_level();
     uobject* puppet = g_entities->e_find(str_shared("demo_puppet")).get();
     ASSERT_NE(puppet, nullptr);
-    ASSERT_NE(puppet->model, nullptr) << "the puppet shows the demo body";
+    // The level's puppet has no visual of its own: it takes the demo body.
+    puppet->model = new animation_test::demo_body_model;
+    puppet->on_create_model();
+    puppet->apply_update_type();
     cskeleton* instance = puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
     ASSERT_NE(instance, nullptr);
     ASSERT_NE(instance->is_scripted(), nullptr) << "an animated-script entity runs the model's graph";
     // create_scripted makes the graph runner.
     graph_runner& runner = *static_cast<graph_runner*>(instance->is_scripted());
-    ASSERT_TRUE(runner.is_active()) << "the level started the graph";
 
-    // The level steps it: its time follows the engine's and the bones of
-    // the idle pose are computed.
-    const u32 before = runner.time();
+    // The level steps it (starting its root): it runs, its time follows the
+    // engine's and the bones of the idle pose are computed.
+    const u32 before = engine.timing().engine_time();
     ASSERT_TRUE(support::frames_until(
         [&] {
             g_entities->wait_for_ser();
-            return runner.time() > before + 100 && instance->time() != cskeleton::no_stamp;
+            return runner.is_active() && runner.time() > before + 100 && instance->time() != cskeleton::no_stamp;
         },
         20000))
         << "the graph did not run with the level";
@@ -412,6 +415,10 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
         20000))
         << "the transition to walk did not end";
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
+    puppet->on_delete_model();
+    puppet->model = nullptr;
+    puppet->apply_update_type();
+    support::frames(2);
 }
 
 } // namespace
