@@ -1,6 +1,7 @@
 #include "anim_graph_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
@@ -594,6 +595,50 @@ void write_state_active(u_archive& out, const state_active& record)
     }
     write_empty_callback(out);
     out.w_str(0, "param", "stringz", str_shared(record.param.c_str()));
+}
+
+namespace {
+
+void write_blender_sources(u_archive& out, const blender_active& record)
+{
+    write_no_p2p(out);
+    write_sources_count(out, u32(record.sources.size()));
+    for (const record_writer& source : record.sources) {
+        write_source_valid(out, bool(source));
+        if (source)
+            source(out);
+    }
+    out.w_bool(0, "valid", "bool", record.valid);
+}
+
+} // namespace
+
+void write_blender_active(u_archive& out, const blender_active& record)
+{
+    write_blender_sources(out, record);
+    out.w_fp32(0, "param_value", "fp32", record.values.empty() ? 0.0f : record.values[0]);
+    out.w_bool(0, "param_updated", "bool", record.updated);
+}
+
+void write_multi_blender_active(u_archive& out, const blender_active& record)
+{
+    write_blender_sources(out, record);
+    const u32 count = u32(record.values.size());
+    out.w_u32(0, "params_count", "u32", record.values_count < 0 ? count : u32(record.values_count));
+    for (u32 i = 0; i < count; ++i)
+        out.w_fp32(0, ("param_value" + std::to_string(i)).c_str(), "fp32", record.values[i]);
+    out.w_bool(0, "param_updated", "bool", record.updated);
+}
+
+void write_double_blender_active(u_archive& out, const record_writer& first, const record_writer& second)
+{
+    write_no_p2p(out);
+    const std::pair<const char*, const record_writer*> inputs[2] = {{"valid0", &first}, {"valid1", &second}};
+    for (const auto& [key, input] : inputs) {
+        out.w_bool(0, key, "bool", bool(*input));
+        if (*input)
+            (*input)(out);
+    }
 }
 
 } // namespace vfx

@@ -353,4 +353,23 @@ struct state_active {
 };
 void write_state_active(u_archive& out, const state_active& record);
 
+// The parameter and multi blenders' records: no move, "sources" (the
+// count of `sources`) and per source "valid" and its record (a null
+// writer: false); "valid"; the parameter blender's "param_value", or the
+// multi blender's "params_count" (the values' count unless given) and one
+// "param_value<i>" per value; "param_updated".
+struct blender_active {
+    std::vector<record_writer> sources;
+    bool valid = true;
+    std::vector<float> values = {0.0f};
+    s64 values_count = -1;
+    bool updated = true;
+};
+void write_blender_active(u_archive& out, const blender_active& record);
+void write_multi_blender_active(u_archive& out, const blender_active& record);
+// The two-input blenders' record (the IK blender's and the bone filter's
+// too): no move, "valid0" and the first input's record, "valid1" and the
+// second's (a null writer: the flag false).
+void write_double_blender_active(u_archive& out, const record_writer& first, const record_writer& second);
+
 } // namespace vfx
