@@ -1,32 +1,43 @@
 #include "uRender/lights/sun_clipper.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 
 namespace urender {
 
 namespace {
 
+// The bounds being extended, four lanes (x, y, z, w) at a time.
+struct clip_bounds {
+    __m128 least;
+    __m128 greatest;
+
+    explicit clip_bounds(const _aabb3& b) : least(_mm_load_ps(&b.min.x)), greatest(_mm_load_ps(&b.max.x)) {}
+    void store(_aabb3& b) const
+    {
+        _mm_store_ps(&b.min.x, least);
+        _mm_store_ps(&b.max.x, greatest);
+    }
+    // Extends by h divided by its w.
+    void add(__m128 h)
+    {
+        const __m128 p = _mm_div_ps(h, _mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 3, 3, 3)));
+        least = _mm_min_ps(least, p);
+        greatest = _mm_max_ps(greatest, p);
+    }
+};
+
 // p (w = 1) times m, before the division by w.
-_vector clip_homogeneous(const _vector& p, const _matrix& m)
+__m128 clip_homogeneous(const _vector& p, const _matrix& m)
 {
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + m.c.w};
+    const __m128 x = _mm_mul_ps(_mm_set1_ps(p.x), _mm_load_ps(&m.i.x));
+    const __m128 y = _mm_mul_ps(_mm_set1_ps(p.y), _mm_load_ps(&m.j.x));
+    const __m128 z = _mm_mul_ps(_mm_set1_ps(p.z), _mm_load_ps(&m.k.x));
+    return _mm_add_ps(_mm_add_ps(x, y), _mm_add_ps(z, _mm_load_ps(&m.c.x)));
 }
 
-void extend_divided(_aabb3& bounds, const _vector& h)
-{
-    const float inv = 1 / h.w;
-    const _vector p = {h.x * inv, h.y * inv, h.z * inv, h.w * inv};
-    bounds.min = {std::min(bounds.min.x, p.x), std::min(bounds.min.y, p.y), std::min(bounds.min.z, p.z),
-                  std::min(bounds.min.w, p.w)};
-    bounds.max = {std::max(bounds.max.x, p.x), std::max(bounds.max.y, p.y), std::max(bounds.max.z, p.z),
-                  std::max(bounds.max.w, p.w)};
-}
-
-_vector lerp(const _vector& a, const _vector& b, float t)
-{
-    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z), a.w + t * (b.w - a.w)};
-}
+__m128 lerp(__m128 a, __m128 b, float t) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(t))); }
 
 // Corner i takes the maximum along x for bit 0, y for bit 1, z for bit 2.
 void box_corners(const _aabb3& box, _vector (&out)[8])
@@ -66,8 +77,8 @@ void sun_clipper::clipped_aabb(_aabb3& bounds, const _aabb3& box, const _matrix&
     _vector corners[8];
     box_corners(box, corners);
     for (_vector& p : corners) {
-        const _vector h = clip_homogeneous(p, to_world);
-        p = {h.x, h.y, h.z, 1};
+        _mm_store_ps(&p.x, clip_homogeneous(p, to_world));
+        p.w = 1;
     }
     // The world box around the corners is inside exactly when they all
     // are; when it only crosses a plane the segment clipping below still
@@ -84,33 +95,55 @@ void sun_clipper::clipped_aabb(_aabb3& bounds, const _aabb3& box, const _matrix&
 
 void sun_clipper::add_inside(_aabb3& bounds, const _vector (&corners)[8], const _matrix& m) const
 {
+    clip_bounds out(bounds);
     for (const _vector& p : corners)
-        extend_divided(bounds, clip_homogeneous(p, m));
+        out.add(clip_homogeneous(p, m));
+    out.store(bounds);
 }
 
 // Every segment between two corners is clipped by the planes in turn: both
 // ends outside one plane drops it, one end outside moves onto the plane.
 // The distance to a plane and the projection are both linear along the
-// segment, so an end is kept as a parameter t and the moved point is the
-// blend of the ends' distances and projections: no point is transformed
-// twice. A segment and its reverse clip to the same two points, so each of
-// the 28 pairs is clipped once for the 56 ordered segments.
+// segment, so an end is kept as a parameter t and a moved end is the blend
+// of the corners' projections. The same points come out of shorter work:
+// - a segment and its reverse clip to the same two points, so each of the
+//   28 pairs of corners is clipped once for the 56 ordered segments;
+// - an end that never moves is a corner inside every plane, which is added
+//   once by itself, so only moved ends are added;
+// - a plane both ends are inside never moves either end (the distance is
+//   linear), so only planes with an end outside are visited.
 void sun_clipper::add_clipped(_aabb3& bounds, const _vector (&corners)[8], const _matrix& m) const
 {
     float distance_to[8][max_planes];
-    _vector projected[8];
+    u32 outside_of[max_planes];
+    u32 outside_any = 0;
+    for (u32 k = 0; k < count; ++k) {
+        u32 outside = 0;
+        for (u32 c = 0; c < 8; ++c) {
+            distance_to[c][k] = distance(planes[k].plane, {corners[c].x, corners[c].y, corners[c].z});
+            outside |= u32(distance_to[c][k] > 0) << c;
+        }
+        outside_of[k] = outside;
+        outside_any |= outside;
+    }
+    clip_bounds out(bounds);
+    __m128 projected[8];
     for (u32 c = 0; c < 8; ++c) {
-        const _vec3<float> p = {corners[c].x, corners[c].y, corners[c].z};
-        for (u32 k = 0; k < count; ++k)
-            distance_to[c][k] = distance(planes[k].plane, p);
         projected[c] = clip_homogeneous(corners[c], m);
+        if (!(outside_any & (1u << c)))
+            out.add(projected[c]);
     }
     for (u32 a = 0; a < 8; ++a) {
         for (u32 b = a + 1; b < 8; ++b) {
+            const u32 pair = (1u << a) | (1u << b);
+            if (!(outside_any & pair))
+                continue;
             float t0 = 0;
             float t1 = 1;
             bool kept = true;
             for (u32 k = 0; k < count && kept; ++k) {
+                if (!(outside_of[k] & pair))
+                    continue;
                 const float da = distance_to[a][k];
                 const float step = distance_to[b][k] - da;
                 const bool start_out = da + t0 * step > 0;
@@ -124,10 +157,13 @@ void sun_clipper::add_clipped(_aabb3& bounds, const _vector (&corners)[8], const
             }
             if (!kept)
                 continue;
-            extend_divided(bounds, lerp(projected[a], projected[b], t0));
-            extend_divided(bounds, lerp(projected[a], projected[b], t1));
+            if (t0 > 0)
+                out.add(lerp(projected[a], projected[b], t0));
+            if (t1 < 1)
+                out.add(lerp(projected[a], projected[b], t1));
         }
     }
+    out.store(bounds);
 }
 
 } // namespace urender

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "uRender/backend/matrix4.h"
 #include "uRender/lights/sun_caster_volume.h"
@@ -189,6 +191,74 @@ TEST(sun_clipper, model_space_boxes_are_clipped_where_they_stand_in_the_world)
     const _matrix turned = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0.5f, 1}};
     clipper.clipped_aabb(bounds, model_box, turned, urender::identity());
     expect_box(bounds, {-1, 0, 0.5f}, {0, 1, 1});
+}
+
+// The clipping as first described, point by point: each of the 56 ordered
+// segments clipped by moving its ends onto the planes, the survivors'
+// ends projected.
+_aabb3 clipped_by_segments(const urender::sun_clipper& clipper, const _aabb3& box, const _matrix& m)
+{
+    _aabb3 bounds = empty_bounds();
+    _vec3<float> corner[8];
+    for (u32 i = 0; i < 8; ++i)
+        corner[i] = {(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z};
+    for (u32 a = 0; a < 8; ++a) {
+        for (u32 b = 0; b < 8; ++b) {
+            if (a == b)
+                continue;
+            _vec3<float> p = corner[a], q = corner[b];
+            bool kept = true;
+            for (u32 k = 0; k < clipper.count && kept; ++k) {
+                const float dp = side_of(clipper.planes[k].plane, p), dq = side_of(clipper.planes[k].plane, q);
+                if (dp > 0 && dq > 0)
+                    kept = false;
+                else if (dp > 0 || dq > 0) {
+                    const float t = dp / (dp - dq);
+                    const _vec3<float> on = {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)};
+                    (dp > 0 ? p : q) = on;
+                }
+            }
+            if (!kept)
+                continue;
+            for (const _vec3<float>& v : {p, q}) {
+                const float w = v.x * m.i.w + v.y * m.j.w + v.z * m.k.w + m.c.w;
+                const float x = (v.x * m.i.x + v.y * m.j.x + v.z * m.k.x + m.c.x) / w;
+                const float y = (v.x * m.i.y + v.y * m.j.y + v.z * m.k.y + m.c.y) / w;
+                const float z = (v.x * m.i.z + v.y * m.j.z + v.z * m.k.z + m.c.z) / w;
+                bounds.min = {std::min(bounds.min.x, x), std::min(bounds.min.y, y), std::min(bounds.min.z, z), 1};
+                bounds.max = {std::max(bounds.max.x, x), std::max(bounds.max.y, y), std::max(bounds.max.z, z), 1};
+            }
+        }
+    }
+    return bounds;
+}
+
+// Boxes anywhere around a clipper with a slanted plane: the same bounds as
+// the segments clipped one by one.
+TEST(sun_clipper, bounds_match_the_56_segments_clipped_one_by_one)
+{
+    urender::sun_clipper clipper = unit_clipper();
+    clipper._add(_plane{{0.6f, 0.8f, 0}, -0.5f});
+    clipper._finalize();
+    const _matrix m = {{2, 0.5f, 0, 0}, {0, 1, 0.25f, 0}, {0.1f, 0, 0.5f, 0.1f}, {0.3f, 0, 0, 1.5f}};
+    std::mt19937 random(61);
+    std::uniform_real_distribution<float> place(-2.5f, 2.5f), size(0.1f, 2.5f);
+    int checked = 0;
+    for (int i = 0; i < 400; ++i) {
+        const _vec3<float> lo = {place(random), place(random), place(random)};
+        const _aabb3 box = {{lo.x, lo.y, lo.z, 0}, {lo.x + size(random), lo.y + size(random), lo.z + size(random), 0}};
+        _aabb3 bounds = empty_bounds();
+        clipper.clipped_aabb(bounds, box, m);
+        const _aabb3 expected = clipped_by_segments(clipper, box, m);
+        if (expected.min.x > expected.max.x) {
+            EXPECT_EQ(bounds.min.x, 1e30f) << i;
+            continue;
+        }
+        ++checked;
+        expect_box(bounds, {expected.min.x, expected.min.y, expected.min.z},
+                   {expected.max.x, expected.max.y, expected.max.z});
+    }
+    EXPECT_GT(checked, 40);
 }
 
 } // namespace
