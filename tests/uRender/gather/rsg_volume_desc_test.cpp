@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/box_expect.h"
 #include "uRender/front/crender.h"
 #include "uRender/models/model_base.h"
 
@@ -14,16 +15,6 @@ public:
     block() { bounding_box = {{0, 0, 0, 0}, {2, 1, 1, 0}}; }
     void mem_deallocate() override { delete this; }
 };
-
-void expect_box(const _aabb3& b, _vec3<float> lo, _vec3<float> hi)
-{
-    EXPECT_NEAR(b.min.x, lo.x, 1e-5f);
-    EXPECT_NEAR(b.min.y, lo.y, 1e-5f);
-    EXPECT_NEAR(b.min.z, lo.z, 1e-5f);
-    EXPECT_NEAR(b.max.x, hi.x, 1e-5f);
-    EXPECT_NEAR(b.max.y, hi.y, 1e-5f);
-    EXPECT_NEAR(b.max.z, hi.z, 1e-5f);
-}
 
 TEST(rsg_gen_volume_desc, boxes_of_unprocessed_items_in_the_world)
 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "support/box_expect.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/lights/sun_caster_volume.h"
 #include "uRender/lights/sun_clipper.h"
@@ -131,16 +132,6 @@ _aabb3 empty_bounds() { return {{1e30f, 1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -
 
 // x doubled, y kept, z halved: an affine map into the bounds' space.
 _matrix scale_map() { return {{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.5f, 0}, {0, 0, 0, 1}}; }
-
-void expect_box(const _aabb3& b, _vec3<float> lo, _vec3<float> hi)
-{
-    EXPECT_NEAR(b.min.x, lo.x, 1e-5f);
-    EXPECT_NEAR(b.min.y, lo.y, 1e-5f);
-    EXPECT_NEAR(b.min.z, lo.z, 1e-5f);
-    EXPECT_NEAR(b.max.x, hi.x, 1e-5f);
-    EXPECT_NEAR(b.max.y, hi.y, 1e-5f);
-    EXPECT_NEAR(b.max.z, hi.z, 1e-5f);
-}
 
 TEST(sun_clipper, box_inside_adds_its_projected_corners)
 {
