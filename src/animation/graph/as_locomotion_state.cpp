@@ -58,6 +58,14 @@ void fill_item(uskeleton::loco::item& item, const block_data& block, const uskel
         (void)item.points.push_back(point);
 }
 
+// The motion a block plays, loaded when it is not resident; null when it
+// names none or cannot be had.
+const uskeleton::motion* motion_of(const motion_info& info, update_context& context)
+{
+    const uskeleton::motion_id id = info.e_animation();
+    return id != 0xFFFF && context.skeleton_data ? resident_motion(*context.skeleton_data, id) : nullptr;
+}
+
 // Appends an item per motion whose data is there; `item_at` gets, per
 // motion, the item's position or no_item.
 void make_items(const child_list& motions, update_context& context, loco_items& items, u_hvector<u32, 32>& item_at)
@@ -65,15 +73,13 @@ void make_items(const child_list& motions, update_context& context, loco_items& 
     (void)items.reserve(items.size() + motions.size());
     for (const block_data* block : motions) {
         const motion_info& info = *block->dcast_motion_info();
-        const uskeleton::motion_id id = info.e_animation();
-        const uskeleton::motion* m =
-            id != 0xFFFF && context.skeleton_data ? resident_motion(*context.skeleton_data, id) : nullptr;
+        const uskeleton::motion* m = motion_of(info, context);
         uskeleton::loco::item* item = m ? items.emplace_back() : nullptr;
-        if (m && !grown(item != nullptr, "locomotion items"))
-            m = nullptr;
-        (void)grown(item_at.push_back(m ? items.size() - 1 : no_item), "locomotion items");
-        if (m)
+        if (item)
             fill_item(*item, *info.motion_block(), *m, context);
+        else if (m)
+            (void)grown(false, "locomotion items");
+        (void)grown(item_at.push_back(item ? items.size() - 1 : no_item), "locomotion items");
     }
 }
 
@@ -86,7 +92,8 @@ bool item_of(const block_data* source, const child_list& motions, const u_hvecto
                                                    std::less<const block_data*>());
     if (at == motions.end() || *at != source)
         return false;
-    const u32 position = item_at[u32(at - motions.begin())];
+    const u32 rank = u32(at - motions.begin());
+    const u32 position = rank < item_at.size() ? item_at[rank] : no_item;
     out = position == no_item ? nullptr : &items[position];
     return true;
 }
