@@ -162,6 +162,29 @@ TEST_F(as_locomotion_state, other_names_and_a_motion_entry_answer_as_the_rules_s
     EXPECT_EQ(blends.size(), 2u);
 }
 
+TEST_F(as_locomotion_state, its_record_saves_again_and_copies_link_their_own_entry)
+{
+    support::log_capture log;
+    const walk_set set;
+    ASSERT_FALSE(ask(set, "nobody"));
+    const as::ls_context context{pose.skeleton, nullptr};
+    const vfx::bytes saved = graph_test::save_root(*root, graph_test::in_place, context);
+    auto again = graph_test::load_root(saved, context);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(graph_test::save_root(*again, graph_test::in_place, context), saved);
+
+    const as::locomotion_state copy(*loco);
+    EXPECT_EQ(copy.loco_block(), copy.block_by_idx(u32(set.speed)));
+    EXPECT_NE(copy.loco_block(), loco->loco_block());
+    EXPECT_EQ(copy.loco_group_id(), str_shared("walkers"));
+    EXPECT_FALSE(log.has("!"));
+
+    const walk_set past(40);
+    ASSERT_FALSE(ask(past, "walkers")) << "without an entry the set answers as a plain state";
+    EXPECT_TRUE(log.has("! animation script")) << "the entry past the blocks is dropped";
+    EXPECT_EQ(loco->loco_block(), nullptr);
+}
+
 // ---- the detached state ----
 
 vfx::transition_settings on_event(const std::string& event, const std::string& request = "")
