@@ -2033,6 +2033,48 @@ void anim_multi_blender_seeds(seed_folder& seeds, Motion motion)
 // two-input blenders in every weight mode, in add mode and half linked; an
 // IK blender of 300 locks with unknown chains and a damaged count; bone
 // filters with unknown names, names past the masks and damaged id arrays.
+// Locomotion and detached states over the fuzz skeleton's motions: a
+// locomotion set "walkers" of two motions, one the skeleton lacks, and two
+// blenders that feed each other (its entry a blender, a motion, a block
+// past the list), and a detached state that the root can leave by a
+// transition carrying the name it takes itself.
+void anim_state_kind_seeds(seed_folder& seeds)
+{
+    for (u32 entry : {3u, 0u, 40u}) {
+        vfx::anim_state set;
+        const s16 idle = set.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+        const s16 walk = set.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x10}));
+        const s16 lost = set.graph.add(vfx::static_motion_block({"lost"}));
+        const s16 speed = set.graph.add(vfx::blender_block({0, {}, "speed", {0.0f, 1.0f, 2.0f}}));
+        const s16 turn = set.graph.add(vfx::blender_block({0, {}, "direction", {0.0f, 1.0f}}));
+        set.graph.link(speed, 0, idle, 0);
+        set.graph.link(speed, 1, turn, 0);
+        set.graph.link(speed, 2, lost, 0);
+        set.graph.link(turn, 0, walk, 0);
+        set.parent_link = u32(speed);
+        set.loco_link = entry;
+        set.loco_group_id = "walkers";
+        vfx::anim_state root;
+        root.parent_link = u32(root.graph.add(vfx::anim_state_block(set, "state/locomotion state")));
+        seeds.add("anim_script", vfx::anim_script(root));
+    }
+    vfx::anim_state detached;
+    const s16 d0 = detached.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 d1 = detached.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
+    detached.parent_link = u32(d0);
+    vfx::transition_settings to_walk;
+    to_walk.condition.request = "walk";
+    (void)vfx::add_transition(detached, to_walk, d0, d1);
+    vfx::derive_transition_lists(detached);
+    vfx::anim_state root;
+    const s16 d = root.graph.add(vfx::anim_state_block(detached, "state/detached state"));
+    const s16 idle = root.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    root.parent_link = u32(d);
+    (void)vfx::add_transition(root, to_walk, d, idle);
+    vfx::derive_transition_lists(root);
+    seeds.add("anim_script", vfx::anim_script(root));
+}
+
 void anim_blender_seeds(seed_folder& seeds)
 {
     auto motion = [](vfx::anim_state& script, const char* name, u8 flags = 0x04) {
@@ -2509,6 +2551,7 @@ int main(int argc, char** argv)
     anim_script_seeds(seeds);
     anim_forwarding_seeds(seeds);
     anim_blender_seeds(seeds);
+    anim_state_kind_seeds(seeds);
     face_seeds(seeds);
     anim_state_seeds(seeds);
     blender_state_seeds(seeds);

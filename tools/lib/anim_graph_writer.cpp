@@ -437,6 +437,7 @@ anim_state demo_body_script()
     add_demo_blenders(root);
     const s16 demo = root.graph.add(anim_state_block(demo_body_state()));
     root.parent_link = u32(demo);
+    (void)root.graph.add(anim_state_block(demo_walk_set(), "state/locomotion state"));
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
 }
@@ -470,6 +471,32 @@ anim_state demo_body_state()
     add_transition(state, back, turn, idle);
     derive_transition_lists(state);
     return state;
+}
+
+anim_state demo_walk_set()
+{
+    anim_state set;
+    auto looped = [&](const char* motion) {
+        return set.graph.add(static_motion_block({motion, 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    };
+    multi_blender_settings walk;
+    walk.params = {"speed", "direction"};
+    walk.points = {{0, 0}};
+    for (u32 i = 0; i < 8; ++i) {
+        walk.points.push_back({1.0f, -180.0f + 45.0f * float(i)});
+        walk.groups.push_back({0, u8(1 + i), u8(1 + (i + 1) % 8), 255});
+    }
+    const s16 space = set.graph.add(multi_blender_block(walk));
+    set.graph.link(space, 0, looped("idle"), 0);
+    for (s16 i = 1; i <= 8; ++i)
+        set.graph.link(space, i, looped("walk"), 0);
+    const s16 speeds = set.graph.add(blender_block({0, {}, "speed", {0.0f, 1.0f}}));
+    set.graph.link(speeds, 0, looped("idle"), 0);
+    set.graph.link(speeds, 1, looped("walk"), 0);
+    set.parent_link = u32(space);
+    set.loco_link = u32(speeds);
+    set.loco_group_id = "demo_walkers";
+    return set;
 }
 
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)

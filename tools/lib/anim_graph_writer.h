@@ -292,6 +292,13 @@ inline constexpr u32 demo_state_block = 46;
 // to idle at 4 per second once turn is 90% done. "stride" from turn is a
 // path of three steps.
 anim_state demo_body_state();
+// After it the demo's locomotion set (block 47), group "demo_walkers": its
+// start block a blend space over "speed" and "direction" of "idle" at the
+// centre and eight "walk"s at speed 1 every 45 degrees (block 0, motions 1
+// to 9), and its entry a parameter blender of "idle" and "walk" by "speed"
+// (block 10, motions 11 and 12).
+inline constexpr u32 demo_walk_set_block = 47;
+anim_state demo_walk_set();
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
