@@ -192,6 +192,33 @@ void write_transition_fields(u_archive& out, const std::string& kind, const tran
         out.w_str(0, "param", "param_id", str_shared(settings.param.c_str()));
     else if (kind == "state/random_transition")
         write_chooser_fields(out, settings.chooser);
+    else if (kind == "state/dg_transition")
+        write_dg_fields(out, settings.chooser, settings.dg);
+}
+
+void write_dg_fields(u_archive& out, const chooser_settings& chooser, const dg_settings& settings)
+{
+    out.w_u32(0, "source_cnt", "u32", chooser.sources);
+    out.w_bool8_bits(0, "flags0", "bool8", u8((chooser.use_movement ? 1 : 0) | (chooser.move_shape ? 2 : 0)));
+    {
+        auto rows = out.w_array(0, "source_transes", "rec_%04d", u32(settings.points.size()));
+        for (const std::vector<dg_point_setting>& target : settings.points) {
+            auto points = (**rows->next()).w_array(0, "transes", "rec_%04d", u32(target.size()));
+            for (const dg_point_setting& point : target) {
+                u_archive& record = **points->next();
+                record.w_fp32(0, "distance", "fp32", point.distance);
+                record.w_u16(0, "from_frame", "u16", point.from_frame);
+                record.w_u16(0, "to_frame", "u16", point.to_frame);
+            }
+        }
+    }
+    out.w_fp32(0, "max_weight", "fp32", settings.max_weight);
+    out.w_fp32(0, "plan_blend_time", "fp32", settings.plan_blend_time);
+    out.w_fp32(0, "actual_blend_time", "fp32", settings.actual_blend_time);
+    out.w_fp32(0, "time_mul", "fp32", settings.time_mul);
+    out.w_fp32(0, "pos_mul", "fp32", settings.pos_mul);
+    out.w_fp32(0, "rot_mul", "fp32", settings.rot_mul);
+    out.w_str(0, "max_distance", "param_id", str_shared(settings.max_distance.c_str()));
 }
 
 script_block transition_block(const transition_settings& settings, const std::string& kind)
