@@ -6,6 +6,7 @@
 #include "animation/graph/as_motion_info.h"
 #include "animation/graph/as_multi_source.h"
 #include "core/archive/u_archive.h"
+#include "core/math/quat_math.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace as {
@@ -380,11 +381,10 @@ float dg_transition::heading(const _matrix& m)
 
 _matrix dg_transition::key_matrix(const uskeleton::motion_key& key)
 {
-    const float x = key.rotation.x, y = key.rotation.y, z = key.rotation.z, w = key.rotation.w;
-    return {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 0},
-            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 0},
-            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), 0},
-            {key.position.x, key.position.y, key.position.z, 1}};
+    _matrix out;
+    rotation_rows(key.rotation, out.i, out.j, out.k);
+    out.c = {key.position.x, key.position.y, key.position.z, 1};
+    return out;
 }
 
 } // namespace as

@@ -103,6 +103,10 @@ public:
                            const _matrix& object_xform, const motion_info& source, const runtime_data* source_rd,
                            const motion_info* target, const trans& point, float source_time, float travel,
                            const uobject* object) const;
+    // Recomputes every target's points from the motions of the "from"
+    // block and the targets (as_dg.h); an authoring step. Without a
+    // skeleton, its partition "dg" or a source motion nothing changes.
+    void update_transes(update_context& context);
     // How far the source may still carry the root: the float parameter
     // `max_distance` names plus half a metre, else without limit.
     float max_travel(const update_context& context) const;
