@@ -25,6 +25,9 @@
 #include "script_writer.h"
 
 class u_archive;
+namespace uskeleton {
+class skeleton_value;
+}
 
 namespace vfx {
 
@@ -174,6 +177,14 @@ struct dg_settings {
     std::string max_distance;
 };
 void write_dg_fields(u_archive& out, const chooser_settings& chooser, const dg_settings& settings);
+// The points of a distance-grid transition from the motion `from` to each
+// motion of `targets` (blocks played with `motion_flags`), as the engine
+// computes them (as::dg_transition::update_transes) over the skeleton, which
+// carries the partition "dg" and its motions; empty lists where it finds
+// none.
+std::vector<std::vector<dg_point_setting>> dg_points(uskeleton::skeleton_value& skeleton, const std::string& from,
+                                                     const std::vector<std::string>& targets,
+                                                     const dg_settings& settings, u8 motion_flags = 0x04);
 struct transition_settings {
     u32 synch_type = 0;
     std::vector<std::string> events;

@@ -11,7 +11,6 @@
 
 #include "animation/graph/as_dg.h"
 #include "anim_graph_writer.h"
-#include "animation/graph/as_state.h"
 #include "graph_fixtures.h"
 #include "graph_doubles.h"
 #include "pose_fixtures.h"
@@ -172,39 +171,20 @@ TEST_F(as_dg_motions, a_motion_that_does_not_loop_holds_its_last_frame)
 TEST_F(as_dg_motions, a_walk_into_itself_matches_on_the_diagonal)
 {
     graph_test::ensure_registry();
-    vfx::anim_state script;
-    vfx::transition_settings settings;
-    settings.dg.points = {{}, {{1.0f, 0, 0}}};
-    const s16 transition = script.graph.add(vfx::transition_block(settings, "state/dg_transition"));
-    const s16 walk = script.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
-    const s16 frameless = script.graph.add(vfx::static_motion_block({"frameless", 0, -1, 0, 0, 1.0f, 0}));
-    script.graph.link(transition, 0, walk, 0);
-    script.graph.link(transition, 1, walk, 0);
-    script.graph.link(transition, 2, frameless, 0);
-    as::ls_context load;
-    load.skeleton_data = pose.skeleton;
-    const std::unique_ptr<as::state> root = graph_test::load_root(vfx::anim_script(script), load);
-    ASSERT_NE(root, nullptr);
-    as::transition* found = root->block_by_idx(u32(transition))->dcast_transition();
-    ASSERT_NE(found, nullptr);
-    ASSERT_NE(found->dcast_base_chooser(), nullptr);
-    auto& dg = static_cast<as::dg_transition&>(*found);
-
-    graph_doubles::graph_context env;
-    env.context.skeleton_data = pose.skeleton.get();
-    dg.update_transes(env.context);
-
-    const auto& points = dg.transes[0].transes;
-    ASSERT_GT(points.size(), 0u);
-    EXPECT_EQ(points[0].from_frame, 0u);
-    EXPECT_EQ(points[0].to_frame, 0u);
-    EXPECT_FLOAT_EQ(points[0].distance, 0.0f);
-    for (u32 i = 0; i < points.size(); ++i) {
-        EXPECT_LT(points[i].distance, 40.0f);
+    const auto points = vfx::dg_points(*pose.skeleton, "walk", {"walk", "frameless", "missing"}, {});
+    ASSERT_EQ(points.size(), 3u);
+    const auto& walk = points[0];
+    ASSERT_GT(walk.size(), 0u);
+    EXPECT_EQ(walk[0].from_frame, 0u);
+    EXPECT_EQ(walk[0].to_frame, 0u);
+    EXPECT_FLOAT_EQ(walk[0].distance, 0.0f);
+    for (u32 i = 0; i < walk.size(); ++i) {
+        EXPECT_LT(walk[i].distance, 40.0f);
         if (i > 0)
-            EXPECT_LE(points[i - 1].from_frame, points[i].from_frame);
+            EXPECT_LE(walk[i - 1].from_frame, walk[i].from_frame);
     }
-    EXPECT_EQ(dg.transes[1].transes.size(), 0u) << "a motion without frames gives no points";
+    EXPECT_EQ(points[1].size(), 0u) << "a motion without frames gives no points";
+    EXPECT_EQ(points[2].size(), 0u) << "no such motion";
 }
 
 } // namespace
