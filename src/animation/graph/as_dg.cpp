@@ -107,7 +107,10 @@ u32 prepare_bones_list(const uskeleton::skeleton_value& skeleton, const uskeleto
     out.clear();
     if (!partition)
         return 0;
+    // Motions animate the first 128 bones: the others are left out.
     const auto add = [&](const uskeleton::bone_def& bone) {
+        if (bone.id >= 128)
+            return true;
         const float weight = bone.id < partition->infl.size() ? float(partition->infl[bone.id]) / 255.0f : 0.0f;
         return out.push_back({bone.name.c_str(), &bone, weight});
     };
@@ -170,7 +173,7 @@ bool prepare_point_clouds(cloud_list& out, const uskeleton::motion& m, float sta
             calc_motion(keys, start + float(f) * frame + float(l) * (plan_blend_time / 4.0f), m, looped, inverted,
                         bones);
             for (const bone_descr& bone : bones)
-                if (!cloud.points.push_back(keys[bone.bone->id & 127].t) || !cloud.weights.push_back(bone.weight))
+                if (!cloud.points.push_back(keys[bone.bone->id].t) || !cloud.weights.push_back(bone.weight))
                     return false;
         }
     }
@@ -195,8 +198,8 @@ u32 prepare_point_clouds2(u_vector<point_cloud2>& out, const uskeleton::motion& 
         calc_motion(keys_b, start_b + float(i) * step, b, looped_b, inverted_b, bones);
         const float share = float(i) / float(count);
         for (const bone_descr& bone : bones) {
-            const _vector& pa = keys_a[bone.bone->id & 127].t;
-            const _vector& pb = keys_b[bone.bone->id & 127].t;
+            const _vector& pa = keys_a[bone.bone->id].t;
+            const _vector& pb = keys_b[bone.bone->id].t;
             const _vector p = {pa.x + (pb.x - pa.x) * share, pa.y + (pb.y - pa.y) * share,
                                pa.z + (pb.z - pa.z) * share, 0};
             if (!out[i].points.push_back(p) || !out[i].weights.push_back(bone.weight)) {

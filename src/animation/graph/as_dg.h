@@ -66,7 +66,8 @@ using trans_list = u_vector<trans>;
 
 // The skeleton's partition "dg", or null.
 const uskeleton::part_def* part(const uskeleton::skeleton_value& skeleton);
-// The root bone, then breadth-first every child in its bone's order, each
+// The root bone, then breadth-first every child in its bone's order (bones
+// past the 128 that motions animate left out), each
 // with its weight in the partition; the list's length (0 without one).
 u32 prepare_bones_list(const uskeleton::skeleton_value& skeleton, const uskeleton::part_def* partition,
                        bone_list& out);
