@@ -2239,6 +2239,16 @@ void anim_script_seeds(seed_folder& seeds)
     transitions.trans_graph.assign(transitions.graph.blocks.size(), {});
     transitions.trans_graph[u32(to)] = {0, 1, 2, 3, 4};
     seeds.add("anim_script", vfx::anim_script(transitions));
+    // A distance-grid transition with more point lists than targets, frames
+    // at the 16-bit limit and a travel limit by parameter.
+    vfx::anim_state matching;
+    vfx::transition_settings match;
+    match.dg.points = {{{12.5f, 3, 65535}, {0.0f, 0, 0}}, {}, {{39.0f, 65535, 1}}};
+    match.dg.max_distance = "speed";
+    const s16 matcher = matching.graph.add(vfx::transition_block(match, "state/dg_transition"));
+    matching.graph.link(matcher, 0, matching.graph.add(vfx::static_motion_block({"idle"})), 0);
+    matching.graph.link(matcher, 1, matching.graph.add(vfx::static_motion_block({"walk"})), 0);
+    seeds.add("anim_script", vfx::anim_script(matching));
     // States whose requests take paths: the demo state (a path of three
     // steps), one whose chain costs would wrap a byte, and one whose
     // transition graph names sources and transitions past its lists.

@@ -25,6 +25,9 @@
 #include "script_writer.h"
 
 class u_archive;
+namespace uskeleton {
+class skeleton_value;
+}
 
 namespace vfx {
 
@@ -155,8 +158,33 @@ void write_condition(u_archive& out, const condition_settings& settings);
 // "state/dg_transition"): the base transition's fields, the condition, the
 // signals, the speed per second as the file holds it, "force_transition",
 // "weight" as s32; then "param" (a parameter name) for the parameter
-// transition, the chooser's fields for the random one (the distance-grid
-// transition writes the transition's fields alone until its grid arrives).
+// transition, the chooser's fields for the random one; the distance-grid
+// transition writes its chooser's "source_cnt" and "flags0", its points per
+// target ("source_transes"), the six floats and "max_distance".
+struct dg_point_setting {
+    float distance = 0;
+    u16 from_frame = 0;
+    u16 to_frame = 0;
+};
+struct dg_settings {
+    std::vector<std::vector<dg_point_setting>> points;
+    float max_weight = 5.0f;
+    float plan_blend_time = 0.1f;
+    float actual_blend_time = 0.1f;
+    float time_mul = 2.0f;
+    float pos_mul = 5.0f;
+    float rot_mul = 5.0f;
+    std::string max_distance;
+};
+void write_dg_fields(u_archive& out, const chooser_settings& chooser, const dg_settings& settings);
+// The points of a distance-grid transition from the motion `from` to each
+// motion of `targets` (blocks played with `motion_flags`), as the engine
+// computes them (as::dg_transition::update_transes) over the skeleton, which
+// carries the partition "dg" and its motions; empty lists where it finds
+// none.
+std::vector<std::vector<dg_point_setting>> dg_points(uskeleton::skeleton_value& skeleton, const std::string& from,
+                                                     const std::vector<std::string>& targets,
+                                                     const dg_settings& settings, u8 motion_flags = 0x04);
 struct transition_settings {
     u32 synch_type = 0;
     std::vector<std::string> events;
@@ -169,6 +197,7 @@ struct transition_settings {
     s32 weight = 1;
     std::string param;
     chooser_settings chooser;
+    dg_settings dg;
 };
 void write_transition_fields(u_archive& out, const std::string& kind, const transition_settings& settings);
 script_block transition_block(const transition_settings& settings, const std::string& kind = "state/transition");

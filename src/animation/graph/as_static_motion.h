@@ -88,7 +88,15 @@ public:
 
     motion_info* dcast_motion_info() override { return this; }
     const motion_info* dcast_motion_info() const override { return this; }
+    // As a motion block: its motion, the root movement between two times
+    // (from its movement keys), no movement points yet, its looped and
+    // backwards settings (the record's when there is one).
     uskeleton::motion_id e_animation() const override { return m_motion; }
+    bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,
+                    float to) const override;
+    u32 e_movement_points(const runtime_data*, update_context&, _vector*, float) const override { return 0; }
+    bool looped(const runtime_data* rd, update_context& context, int& out) const override;
+    bool inverted(const runtime_data* rd, update_context& context, int& out) const override;
     const block_data* motion_block() const override { return this; }
 
     uskeleton::motion_id motion() const { return m_motion; }
