@@ -639,6 +639,51 @@ TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_t
     support::frames(1);
 }
 
+// Each variant a light's shader name can carry is in the demo's shader
+// caches: a spot pointing down with three colours, a projected texture,
+// ambient occlusion or all of them lights the floor under it.
+TEST_F(render_engine, every_light_shader_variant_lights_the_floor)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    const _vector under = {0, 0, 5, 1};
+    support::frames(2);
+    const int dark = brightness_at(under);
+    ASSERT_GE(dark, 0);
+    struct variant {
+        u32 flags;
+        const char* texture;
+        const char* name;
+    };
+    const variant variants[] = {
+        {urender::light_flags::tric, "", "accum_local/spot_normal=1/tric=1"},
+        {0, "demo\\crate", "accum_local/spot_normal=1/enable_lmap=1"},
+        {urender::light_flags::mul_by_ao, "", "accum_local/spot_normal=1/mul_by_ao=1"},
+        {urender::light_flags::tric | urender::light_flags::mul_by_ao, "demo\\crate",
+         "accum_local/spot_normal=1/tric=1/enable_lmap=1/mul_by_ao=1"},
+    };
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        gtl::intrusive_ptr<urender::light_proxy> light = enabled_light(urender::light_spot_normal, {0, 1.2f, 5}, 3);
+        ASSERT_TRUE(light);
+        light->data.flags |= v.flags;
+        light->data.texture = str_shared(v.texture);
+        light->data.direction = {0, -1, 0};
+        light->data.axis = {1, 0, 0};
+        light->data.cone = 2.4f;
+        light->data.color_middle = {1, 1, 1};
+        light->data.color_back = {1, 1, 1};
+        char name[256], textures[256];
+        urender::rlight::shader_names(light->data, urender::light_spot_normal, name, sizeof name, textures,
+                                      sizeof textures);
+        EXPECT_STREQ(name, v.name);
+        EXPECT_TRUE(support::frames_until([&] { return brightness_at(under) > dark + 20; }, 20))
+            << "lit: " << dark << " -> " << brightness_at(under);
+        light.reset();
+        EXPECT_TRUE(support::frames_until([&] { return std::abs(brightness_at(under) - dark) <= 3; }, 20));
+    }
+}
+
 bool brighter_by(const u8 (&now)[4], const u8 (&before)[4], int margin)
 {
     for (int c = 0; c < 3; ++c)
