@@ -13,7 +13,9 @@
 //
 // Threads: commit_state and shader_compile on the main thread; the level of
 // detail on the gathering threads and as a task (it writes only lod_frame
-// and lod); everything else reads.
+// and lod, and after a move the light's sector with its stale bit; the
+// light server's add_light lets one thread a frame take a light); everything
+// else reads.
 
 #include <atomic>
 #include <memory>
