@@ -1,6 +1,7 @@
 #include "anim_graph_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
@@ -436,6 +437,7 @@ anim_state demo_body_script()
     add_demo_blenders(root);
     const s16 demo = root.graph.add(anim_state_block(demo_body_state()));
     root.parent_link = u32(demo);
+    (void)root.graph.add(anim_state_block(demo_walk_set(), "state/locomotion state"));
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
 }
@@ -469,6 +471,32 @@ anim_state demo_body_state()
     add_transition(state, back, turn, idle);
     derive_transition_lists(state);
     return state;
+}
+
+anim_state demo_walk_set()
+{
+    anim_state set;
+    auto looped = [&](const char* motion) {
+        return set.graph.add(static_motion_block({motion, 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    };
+    multi_blender_settings walk;
+    walk.params = {"speed", "direction"};
+    walk.points = {{0, 0}};
+    for (u32 i = 0; i < 8; ++i) {
+        walk.points.push_back({1.0f, -180.0f + 45.0f * float(i)});
+        walk.groups.push_back({0, u8(1 + i), u8(1 + (i + 1) % 8), 255});
+    }
+    const s16 space = set.graph.add(multi_blender_block(walk));
+    set.graph.link(space, 0, looped("idle"), 0);
+    for (s16 i = 1; i <= 8; ++i)
+        set.graph.link(space, i, looped("walk"), 0);
+    const s16 speeds = set.graph.add(blender_block({0, {}, "speed", {0.0f, 1.0f}}));
+    set.graph.link(speeds, 0, looped("idle"), 0);
+    set.graph.link(speeds, 1, looped("walk"), 0);
+    set.parent_link = u32(space);
+    set.loco_link = u32(speeds);
+    set.loco_group_id = "demo_walkers";
+    return set;
 }
 
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)
@@ -594,6 +622,50 @@ void write_state_active(u_archive& out, const state_active& record)
     }
     write_empty_callback(out);
     out.w_str(0, "param", "stringz", str_shared(record.param.c_str()));
+}
+
+namespace {
+
+void write_blender_sources(u_archive& out, const blender_active& record)
+{
+    write_no_p2p(out);
+    write_sources_count(out, u32(record.sources.size()));
+    for (const record_writer& source : record.sources) {
+        write_source_valid(out, bool(source));
+        if (source)
+            source(out);
+    }
+    out.w_bool(0, "valid", "bool", record.valid);
+}
+
+} // namespace
+
+void write_blender_active(u_archive& out, const blender_active& record)
+{
+    write_blender_sources(out, record);
+    out.w_fp32(0, "param_value", "fp32", record.values.empty() ? 0.0f : record.values[0]);
+    out.w_bool(0, "param_updated", "bool", record.updated);
+}
+
+void write_multi_blender_active(u_archive& out, const blender_active& record)
+{
+    write_blender_sources(out, record);
+    const u32 count = u32(record.values.size());
+    out.w_u32(0, "params_count", "u32", record.values_count < 0 ? count : u32(record.values_count));
+    for (u32 i = 0; i < count; ++i)
+        out.w_fp32(0, ("param_value" + std::to_string(i)).c_str(), "fp32", record.values[i]);
+    out.w_bool(0, "param_updated", "bool", record.updated);
+}
+
+void write_double_blender_active(u_archive& out, const record_writer& first, const record_writer& second)
+{
+    write_no_p2p(out);
+    const std::pair<const char*, const record_writer*> inputs[2] = {{"valid0", &first}, {"valid1", &second}};
+    for (const auto& [key, input] : inputs) {
+        out.w_bool(0, key, "bool", bool(*input));
+        if (*input)
+            (*input)(out);
+    }
 }
 
 } // namespace vfx

@@ -292,6 +292,13 @@ inline constexpr u32 demo_state_block = 46;
 // to idle at 4 per second once turn is 90% done. "stride" from turn is a
 // path of three steps.
 anim_state demo_body_state();
+// After it the demo's locomotion set (block 47), group "demo_walkers": its
+// start block a blend space over "speed" and "direction" of "idle" at the
+// centre and eight "walk"s at speed 1 every 45 degrees (block 0, motions 1
+// to 9), and its entry a parameter blender of "idle" and "walk" by "speed"
+// (block 10, motions 11 and 12).
+inline constexpr u32 demo_walk_set_block = 47;
+anim_state demo_walk_set();
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
@@ -352,5 +359,24 @@ struct state_active {
     std::string param;
 };
 void write_state_active(u_archive& out, const state_active& record);
+
+// The parameter and multi blenders' records: no move, "sources" (the
+// count of `sources`) and per source "valid" and its record (a null
+// writer: false); "valid"; the parameter blender's "param_value", or the
+// multi blender's "params_count" (the values' count unless given) and one
+// "param_value<i>" per value; "param_updated".
+struct blender_active {
+    std::vector<record_writer> sources;
+    bool valid = true;
+    std::vector<float> values = {0.0f};
+    s64 values_count = -1;
+    bool updated = true;
+};
+void write_blender_active(u_archive& out, const blender_active& record);
+void write_multi_blender_active(u_archive& out, const blender_active& record);
+// The two-input blenders' record (the IK blender's and the bone filter's
+// too): no move, "valid0" and the first input's record, "valid1" and the
+// second's (a null writer: the flag false).
+void write_double_blender_active(u_archive& out, const record_writer& first, const record_writer& second);
 
 } // namespace vfx
