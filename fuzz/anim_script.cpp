@@ -8,7 +8,7 @@
 // evaluated with its parameters set, so damaged scripts reach the
 // evaluator: a pose, when there is one, holds only numbers; then the root
 // state runs a few requests, so damaged transition lists and graphs reach
-// the path search.
+// the path search; last, the root is asked for its locomotion tables.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "../tests/support/anim_standins.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph_runner.h"
+#include "animation/loco.h"
 #include "animation/motion.h"
 #include "animation/motions_value.h"
 #include "motion_writer.h"
@@ -92,6 +93,25 @@ void run_requests(as::state& root)
     }
 }
 
+// The locomotion tables of the seeds' group: every pointer in them lies
+// inside the tables.
+void ask_loco_params(as::state& root)
+{
+    graph_runner runner(&root, posed_skeleton(), nullptr);
+    as::loco_items items;
+    as::loco_blends blends;
+    u32 index = 0xFFFFFFFFu;
+    if (!runner.loco_params(str_shared("walkers"), items, blends, index))
+        return;
+    check(index == 0xFFFFFFFFu || index < blends.size());
+    for (const uskeleton::loco::blend& blend : blends) {
+        for (const uskeleton::loco::item* item : blend.items)
+            check(!item || (item >= items.begin() && item < items.end()));
+        for (const uskeleton::loco::blend* other : blend.blends)
+            check(!other || (other >= blends.begin() && other < blends.end()));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -115,5 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(saved(*reloaded, options, context) == first);
     evaluate_pose(*root);
     run_requests(*root);
+    ask_loco_params(*root);
     return 0;
 }

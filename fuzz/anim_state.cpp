@@ -1,15 +1,22 @@
 // A save game holds a skeleton control's graph state: the input is the
 // runner's active data ("_update_tracks_last_time", "has_data", the root's
 // record; an archive, its options byte first) loaded into a fresh runner
-// over a fixed graph: a holder of six sources, two leaves, a state (leaves
-// 0 to 2, transitions "go" from 0 to 1 and "far" from 1 to 2, so a request
-// for "far" from 0 is a path of two steps), a static motion, a redirector
-// of a leaf and a chooser of two leaves (a runner's root belongs to no
-// state, so their saved targets are none). Whatever loads steps twice,
-// packing every record into the arena, then once more, long enough for a
-// loaded path to fire and finish its transitions, saves, and loads into
-// another runner to the same bytes; what fails leaves the runner stopped
-// with every record freed.
+// over a fixed graph: a holder of fourteen sources, two leaves, a state
+// (leaves 0 to 2, transitions "go" from 0 to 1 and "far" from 1 to 2, so a
+// request for "far" from 0 is a path of two steps), a static motion, a
+// redirector of a leaf and a chooser of two leaves (a runner's root belongs
+// to no state, so their saved targets are none), then one of each blender
+// (blender_pins): a parameter blender of three leaves over "speed", a
+// phased one whose middle pin is unlinked, one of a single leaf (it weighs
+// nothing), an additive two-input blender, a replacing one whose second
+// input is unlinked, an IK blender, a bone filter (one name the skeleton
+// lacks) and a multi blender of four leaves over "speed" and "direction".
+// The script binds its parameters to the demo skeleton's; the runner runs
+// with set values but no skeleton. Whatever loads steps twice, packing
+// every record into the arena, then once more, long enough for a loaded
+// path to fire and finish its transitions, saves, and loads into another
+// runner to the same bytes; what fails leaves the runner stopped with every
+// record freed.
 #include <cstdint>
 #include <memory>
 
@@ -18,9 +25,14 @@
 #include "animation/graph/as_state.h"
 #include "animation/graph_runner.h"
 #include "core/fs/reader.h"
+#include "demo_skeleton.h"
 #include "fuzz_check.h"
 
 namespace {
+
+// The holder's pins; tools/fuzz_seeds writes records for the same layout.
+constexpr u32 first_blender_pin = 6;
+constexpr u32 holder_pins = 14;
 
 vfx::anim_state path_state()
 {
@@ -38,12 +50,45 @@ vfx::anim_state path_state()
     return state;
 }
 
+// A blender block on the holder's pin, its inputs leaves on the pins
+// listed (the others left unlinked).
+void add_blender(vfx::anim_state& script, s16 top, u32 pin, const vfx::script_block& block,
+                 std::initializer_list<u32> linked)
+{
+    const s16 index = script.graph.add(block);
+    script.graph.link(top, pin, index, 0);
+    for (u32 input : linked)
+        script.graph.link(index, input, script.graph.add(anim_standins::leaf_block()), 0);
+}
+
+void add_blenders(vfx::anim_state& script, s16 top)
+{
+    u32 pin = first_blender_pin;
+    add_blender(script, top, pin++, vfx::blender_block({0, {}, "speed", {0.0f, 1.0f, 2.0f}}), {0, 1, 2});
+    add_blender(script, top, pin++, vfx::blender_block({1, {}, "speed", {0.0f, 1.0f, 2.0f}}, "process/blender_phased"),
+                {0, 2});
+    add_blender(script, top, pin++, vfx::blender_block({0, {}, "speed", {1.0f}}), {0});
+    add_blender(script, top, pin++, vfx::double_blender_block({0, {}, true, 0}), {0, 1});
+    add_blender(script, top, pin++, vfx::double_blender_block({0, {}, false, 1}, "process/replace"), {0});
+    add_blender(script, top, pin++,
+                vfx::ik_blender_block({0, {}, false, 2}, {{1, 1, 0, "l_leg"}, {0.5f, 1, 1, "r_leg"}}), {0, 1});
+    vfx::bone_filter_settings upper;
+    upper.bones = {"spine", "head", "no_such_bone"};
+    add_blender(script, top, pin++, vfx::bone_filter_block(upper), {0, 1});
+    vfx::multi_blender_settings space;
+    space.params = {"speed", "direction"};
+    space.points = {{0, 0}, {1, -90}, {1, 90}, {2, 0}};
+    space.groups = {{0, 1, 2, 255}, {1, 2, 3, 255}};
+    add_blender(script, top, pin++, vfx::multi_blender_block(space), {0, 1, 2, 3});
+    check(pin == holder_pins);
+}
+
 as::state& graph()
 {
     static std::unique_ptr<as::state> root = [] {
         anim_standins::ensure_registry();
         vfx::anim_state script;
-        const s16 top = script.graph.add(anim_standins::holder_block(6));
+        const s16 top = script.graph.add(anim_standins::holder_block(holder_pins));
         script.graph.link(top, 0, script.graph.add(anim_standins::leaf_block()), 0);
         script.graph.link(top, 1, script.graph.add(anim_standins::leaf_block()), 0);
         script.graph.link(top, 2, script.graph.add(vfx::anim_state_block(path_state())), 0);
@@ -56,10 +101,11 @@ as::state& graph()
         script.graph.link(top, 5, choice, 0);
         script.graph.link(choice, 0, script.graph.add(anim_standins::leaf_block()), 0);
         script.graph.link(choice, 1, script.graph.add(anim_standins::leaf_block()), 0);
+        add_blenders(script, top);
         script.parent_link = u32(top);
         const vfx::bytes chunk = vfx::anim_script(script);
         gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(chunk.data(), s32(chunk.size())));
-        std::unique_ptr<as::state> made(as::load_script_chunk(reader, {}, "fuzz"));
+        std::unique_ptr<as::state> made(as::load_script_chunk(reader, {demo_skeleton(), nullptr}, "fuzz"));
         check(made != nullptr);
         return made;
     }();
@@ -82,7 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     u_archive_ptr in = create_u_archive_stream(reader);
     if (!in)
         return 0;
+    // "speed" between the first blender's keys 1 and 2, "direction" ahead.
+    scripted_control::params values;
+    check(values.resize(2));
+    values[0] = uskeleton::variant::number(1.5f);
+    values[1] = uskeleton::variant::number(10.0f);
     graph_runner runner(root, nullptr, nullptr);
+    runner.init_params(&values);
     runner.load_active(*in, 0);
     if (in->failed()) {
         check(runner.root_data() == nullptr && runner.arena().runtime_total == 0);
@@ -99,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gtl::intrusive_ptr<vfs::ireader> again(new vfs::ireader(first.data(), s32(first.size())));
     u_archive_ptr second_in = create_u_archive_stream(again);
     graph_runner second(root, nullptr, nullptr);
+    second.init_params(&values);
     second.load_active(*second_in, 0);
     check(!second_in->failed());
     check(saved(second) == first);

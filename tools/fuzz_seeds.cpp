@@ -2033,6 +2033,48 @@ void anim_multi_blender_seeds(seed_folder& seeds, Motion motion)
 // two-input blenders in every weight mode, in add mode and half linked; an
 // IK blender of 300 locks with unknown chains and a damaged count; bone
 // filters with unknown names, names past the masks and damaged id arrays.
+// Locomotion and detached states over the fuzz skeleton's motions: a
+// locomotion set "walkers" of two motions, one the skeleton lacks, and two
+// blenders that feed each other (its entry a blender, a motion, a block
+// past the list), and a detached state that the root can leave by a
+// transition carrying the name it takes itself.
+void anim_state_kind_seeds(seed_folder& seeds)
+{
+    for (u32 entry : {3u, 0u, 40u}) {
+        vfx::anim_state set;
+        const s16 idle = set.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+        const s16 walk = set.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x10}));
+        const s16 lost = set.graph.add(vfx::static_motion_block({"lost"}));
+        const s16 speed = set.graph.add(vfx::blender_block({0, {}, "speed", {0.0f, 1.0f, 2.0f}}));
+        const s16 turn = set.graph.add(vfx::blender_block({0, {}, "direction", {0.0f, 1.0f}}));
+        set.graph.link(speed, 0, idle, 0);
+        set.graph.link(speed, 1, turn, 0);
+        set.graph.link(speed, 2, lost, 0);
+        set.graph.link(turn, 0, walk, 0);
+        set.parent_link = u32(speed);
+        set.loco_link = entry;
+        set.loco_group_id = "walkers";
+        vfx::anim_state root;
+        root.parent_link = u32(root.graph.add(vfx::anim_state_block(set, "state/locomotion state")));
+        seeds.add("anim_script", vfx::anim_script(root));
+    }
+    vfx::anim_state detached;
+    const s16 d0 = detached.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 d1 = detached.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
+    detached.parent_link = u32(d0);
+    vfx::transition_settings to_walk;
+    to_walk.condition.request = "walk";
+    (void)vfx::add_transition(detached, to_walk, d0, d1);
+    vfx::derive_transition_lists(detached);
+    vfx::anim_state root;
+    const s16 d = root.graph.add(vfx::anim_state_block(detached, "state/detached state"));
+    const s16 idle = root.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    root.parent_link = u32(d);
+    (void)vfx::add_transition(root, to_walk, d, idle);
+    vfx::derive_transition_lists(root);
+    seeds.add("anim_script", vfx::anim_script(root));
+}
+
 void anim_blender_seeds(seed_folder& seeds)
 {
     auto motion = [](vfx::anim_state& script, const char* name, u8 flags = 0x04) {
@@ -2197,6 +2239,16 @@ void anim_script_seeds(seed_folder& seeds)
     transitions.trans_graph.assign(transitions.graph.blocks.size(), {});
     transitions.trans_graph[u32(to)] = {0, 1, 2, 3, 4};
     seeds.add("anim_script", vfx::anim_script(transitions));
+    // A distance-grid transition with more point lists than targets, frames
+    // at the 16-bit limit and a travel limit by parameter.
+    vfx::anim_state matching;
+    vfx::transition_settings match;
+    match.dg.points = {{{12.5f, 3, 65535}, {0.0f, 0, 0}}, {}, {{39.0f, 65535, 1}}};
+    match.dg.max_distance = "speed";
+    const s16 matcher = matching.graph.add(vfx::transition_block(match, "state/dg_transition"));
+    matching.graph.link(matcher, 0, matching.graph.add(vfx::static_motion_block({"idle"})), 0);
+    matching.graph.link(matcher, 1, matching.graph.add(vfx::static_motion_block({"walk"})), 0);
+    seeds.add("anim_script", vfx::anim_script(matching));
     // States whose requests take paths: the demo state (a path of three
     // steps), one whose chain costs would wrap a byte, and one whose
     // transition graph names sources and transitions past its lists.
@@ -2225,22 +2277,68 @@ void anim_script_seeds(seed_folder& seeds)
     seeds.add("anim_script", cut);
 }
 
-// A runner's active data over the fuzz target's graph: a holder of six
-// sources (leaves on pins 0 and 1, a state of three leaves and two
+// A runner's active data over the fuzz target's graph: a holder of
+// fourteen sources (leaves on pins 0 and 1, a state of three leaves and two
 // transitions on pin 2, a static motion on pin 3, a redirector of a leaf on
-// pin 4, a chooser of two leaves on pin 5); valid, with move ideals, with a
+// pin 4, a chooser of two leaves on pin 5, then the blenders of
+// blender_state_seeds on pins 6 to 13); valid, with move ideals, with a
 // source count that differs, with a leaf's record where the state's
 // belongs, and with forwarding records whose saved target is no block of a
 // state (the runner's root has none). The state's records: idle, on a path
 // of two steps, mid-blend with a transition's record in a path node, and
 // damaged (a path of another length than the transitions, a current block
 // that is no child).
+constexpr u32 anim_state_pins = 14;
+
+vfx::record_writer leaf_record(u32 value)
+{
+    return [value](u_archive& out) {
+        vfx::write_no_p2p(out);
+        out.w_u32(0, "value", "u32", value);
+    };
+}
+
+// The holder's record: pins 0 to 5 as anim_state_seeds says, then the
+// blenders' records (those not given saved as not running).
+bytes holder_state(u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2, bool moves, u32 target,
+                   const std::vector<vfx::record_writer>& blenders = {})
+{
+    return archive_bytes(0x10, [=](u_archive& out) {
+        vfx::write_runner_head(out, 0xFFFFFFFEu, true);
+        vfx::write_p2p(out, moves, 0.5f);
+        vfx::write_sources_count(out, sources);
+        for (u32 i = 0; i < sources; ++i) {
+            const vfx::record_writer* blender = i >= 6 && i - 6 < blenders.size() ? &blenders[i - 6] : nullptr;
+            const bool valid = i < 6 ? i != 2 || pin2 || leaf_on_pin2 : blender && *blender;
+            vfx::write_source_valid(out, valid);
+            if (!valid)
+                continue;
+            if (blender) {
+                (*blender)(out);
+            } else if (i == 2 && pin2) {
+                vfx::write_state_active(out, *pin2);
+            } else if (i == 3) {
+                vfx::write_no_p2p(out);
+                vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.0f, 0x03);
+            } else if (i >= 4) {
+                vfx::write_p2p(out, moves && i == 5);
+                out.w_u32(0, "process", "u32", target);
+                if (target == 0xFFFFFFFFu)
+                    continue;
+                out.w_bool(0, "has_data", "bool", true);
+                vfx::write_no_p2p(out);
+                out.w_u32(0, "value", "u32", 3);
+            } else {
+                vfx::write_p2p(out, moves && i == 0);
+                out.w_u32(0, "value", "u32", 7 + i);
+            }
+        }
+    });
+}
+
 void anim_state_seeds(seed_folder& seeds)
 {
-    const vfx::record_writer leaf = [](u_archive& out) {
-        vfx::write_no_p2p(out);
-        out.w_u32(0, "value", "u32", 7);
-    };
+    const vfx::record_writer leaf = leaf_record(7);
     const vfx::record_writer blend = [leaf](u_archive& out) { vfx::write_transition_active(out, leaf, leaf, 30, 0.5f); };
     const auto path_of = [](u32 count, u16 level) {
         std::vector<vfx::state_path_node> path(count);
@@ -2266,45 +2364,99 @@ void anim_state_seeds(seed_folder& seeds)
     long_path.path = path_of(3, 2);
     vfx::state_active stranger = idle;
     stranger.process = 9;
-    auto state = [=](u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2, bool moves, u32 target) {
-        return archive_bytes(0x10, [=](u_archive& out) {
-            vfx::write_runner_head(out, 0xFFFFFFFEu, true);
-            vfx::write_p2p(out, moves, 0.5f);
-            vfx::write_sources_count(out, sources);
-            for (u32 i = 0; i < sources; ++i) {
-                const bool valid = i != 2 || pin2 || leaf_on_pin2;
-                vfx::write_source_valid(out, valid);
-                if (!valid)
-                    continue;
-                if (i == 2 && pin2) {
-                    vfx::write_state_active(out, *pin2);
-                    continue;
-                }
-                vfx::write_p2p(out, moves && (i == 0 || i == 5));
-                if (i == 3) {
-                    vfx::write_static_motion_state(out, 40, 0.25f, 1.0f, 1.0f, 0x03);
-                } else if (i >= 4) {
-                    out.w_u32(0, "process", "u32", target);
-                    if (target == 0xFFFFFFFFu)
-                        continue;
-                    out.w_bool(0, "has_data", "bool", true);
-                    vfx::write_no_p2p(out);
-                    out.w_u32(0, "value", "u32", 3);
-                } else {
-                    out.w_u32(0, "value", "u32", 7 + i);
-                }
-            }
-        });
-    };
+    const u32 pins = anim_state_pins;
     const u32 none = 0xFFFFFFFFu;
-    seeds.add("anim_state", state(6, nullptr, false, false, none));
-    seeds.add("anim_state", state(6, nullptr, false, true, none));
-    seeds.add("anim_state", state(5, nullptr, false, false, none));
-    seeds.add("anim_state", state(6, nullptr, true, false, none));
-    seeds.add("anim_state", state(6, nullptr, false, true, 1));
+    seeds.add("anim_state", holder_state(pins, nullptr, false, false, none));
+    seeds.add("anim_state", holder_state(pins, nullptr, false, true, none));
+    seeds.add("anim_state", holder_state(pins - 1, nullptr, false, false, none));
+    seeds.add("anim_state", holder_state(pins, nullptr, true, false, none));
+    seeds.add("anim_state", holder_state(pins, nullptr, false, true, 1));
     for (const vfx::state_active* pin2 : {&idle, &on_path, &mid_blend, &long_path, &stranger})
-        seeds.add("anim_state", state(6, pin2, false, false, none));
+        seeds.add("anim_state", holder_state(pins, pin2, false, false, none));
     seeds.add("anim_state", archive_bytes(0x10, [](u_archive& out) { vfx::write_runner_head(out, 0xFFFFFFFFu, false); }));
+}
+
+// The blenders of the fuzz target's graph, on the holder's pins 6 to 13: a
+// parameter blender of three leaves, a phased one whose middle pin is
+// unlinked, one of a single leaf, an additive two-input blender, a
+// replacing one whose second input is unlinked, an IK blender, a bone
+// filter, a multi blender of four leaves. Sound records (running, fresh,
+// fixed parameters), then damaged ones: source counts other than the pins,
+// a count past the data, records for unlinked inputs, four parameter values
+// and a value count past the data, and the whole cut short.
+void blender_state_seeds(seed_folder& seeds)
+{
+    const auto leaves = [](u32 count) {
+        std::vector<vfx::record_writer> out;
+        for (u32 i = 0; i < count; ++i)
+            out.push_back(leaf_record(20 + i));
+        return out;
+    };
+    const auto param_blender = [](const vfx::blender_active& record) {
+        return [record](u_archive& out) { vfx::write_blender_active(out, record); };
+    };
+    const auto multi_blender = [](const vfx::blender_active& record) {
+        return [record](u_archive& out) { vfx::write_multi_blender_active(out, record); };
+    };
+    const auto two_input = [](const vfx::record_writer& first, const vfx::record_writer& second) {
+        return [first, second](u_archive& out) { vfx::write_double_blender_active(out, first, second); };
+    };
+    const vfx::record_writer leaf = leaf_record(9);
+    vfx::blender_active three{leaves(3), true, {1.5f}};
+    vfx::blender_active gapped{leaves(3), true, {0.5f}};
+    gapped.sources[1] = nullptr;
+    vfx::blender_active single{leaves(1), false, {1.0f}};
+    vfx::blender_active space{leaves(4), true, {1.5f, 10.0f}};
+    const std::vector<vfx::record_writer> sound = {
+        param_blender(three), param_blender(gapped), param_blender(single), two_input(leaf, leaf),
+        two_input(leaf, nullptr), two_input(leaf, leaf), two_input(nullptr, leaf), multi_blender(space)};
+    const u32 pins = anim_state_pins;
+    const u32 none = 0xFFFFFFFFu;
+    const auto add = [&](const std::vector<vfx::record_writer>& blenders) {
+        seeds.add("anim_state", holder_state(pins, nullptr, false, false, none, blenders));
+    };
+    add(sound);
+    // Fresh: every blender started, nothing weighed yet; then the values
+    // kept ("fix_param" off, so the runner's values replace them).
+    std::vector<vfx::record_writer> fresh = sound;
+    for (vfx::blender_active* record : {&three, &gapped, &single, &space}) {
+        record->valid = false;
+        record->updated = false;
+    }
+    fresh[0] = param_blender(three);
+    fresh[1] = param_blender(gapped);
+    fresh[2] = param_blender(single);
+    fresh[7] = multi_blender(space);
+    add(fresh);
+    // Damaged: each blender alone, so one fault stops the load.
+    vfx::blender_active eleven{leaves(11), true, {1.0f}};
+    vfx::blender_active linked_gap{leaves(3), true, {1.0f}};
+    vfx::blender_active many_values{leaves(4), true, {1.0f, 2.0f, 3.0f, 4.0f}};
+    vfx::blender_active values_past{leaves(4), true, {1.0f}};
+    values_past.values_count = 0x40000000;
+    const std::pair<u32, vfx::record_writer> damaged[] = {
+        {0, param_blender(eleven)},
+        {1, param_blender(linked_gap)},
+        {4, two_input(leaf, leaf)},
+        {7, multi_blender(many_values)},
+        {7, multi_blender(values_past)},
+        {7, multi_blender(vfx::blender_active{leaves(1), true, {}})},
+    };
+    for (const auto& [pin, record] : damaged) {
+        std::vector<vfx::record_writer> alone(8);
+        alone[pin] = record;
+        add(alone);
+    }
+    // A bone filter with neither input running; a source count past the
+    // data.
+    add({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, two_input(nullptr, nullptr)});
+    add({[](u_archive& out) {
+        vfx::write_no_p2p(out);
+        vfx::write_sources_count(out, 0xFFFFFFF0u);
+    }});
+    bytes cut = holder_state(pins, nullptr, false, false, none, sound);
+    cut.resize(cut.size() * 3 / 4);
+    seeds.add("anim_state", cut);
 }
 
 void countdown_seeds(seed_folder& seeds)
@@ -2409,8 +2561,10 @@ int main(int argc, char** argv)
     anim_script_seeds(seeds);
     anim_forwarding_seeds(seeds);
     anim_blender_seeds(seeds);
+    anim_state_kind_seeds(seeds);
     face_seeds(seeds);
     anim_state_seeds(seeds);
+    blender_state_seeds(seeds);
     variant_seeds(seeds);
     sequence_file_seeds(seeds);
     physics_seeds(seeds);

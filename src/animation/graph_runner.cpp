@@ -151,6 +151,14 @@ bool graph_runner::request(const str_shared& name, float blend_time, const seria
     return m_root->request(m_root_data, ctx, name, blend_time, begin0, begin1, end, flag0, flag1);
 }
 
+bool graph_runner::loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index)
+{
+    if (!m_root)
+        return false;
+    as::update_context ctx = context();
+    return m_root->loco_params(name, ctx, items, blends, index);
+}
+
 bool graph_runner::movement(uskeleton::motion_key& key, uskeleton::move_ideal& ideal, int& absolute) const
 {
     if (!m_moving)

@@ -17,6 +17,7 @@
 // for nothing else (a null free does not take it). Blocks are aligned to at
 // least 16 bytes, more for elements that need it.
 
+#include "core/containers/u_vector.h"
 #include "core/memory/tlsf.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
@@ -45,3 +46,8 @@ struct rmem_alloc {
     static void* allocate(u32 count, const char* = nullptr) { return rmem_allocate(size_t(count) * Size, alignment); }
     static void deallocate(void* block, u32, const char* = nullptr) { rmem_free(block); }
 };
+
+// An array on the renderer pool, for lists that live with a frame or a
+// model.
+template <class T>
+using r_vector = u_vector<T, rmem_alloc>;

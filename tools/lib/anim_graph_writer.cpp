@@ -1,8 +1,13 @@
 #include "anim_graph_writer.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "animation/graph/as_state.h"
+#include "animation/graph/as_transition_dg.h"
+#include "animation/skeleton_value.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
 #include "core/strings/str_shared.h"
 
 namespace vfx {
@@ -192,6 +197,67 @@ void write_transition_fields(u_archive& out, const std::string& kind, const tran
         out.w_str(0, "param", "param_id", str_shared(settings.param.c_str()));
     else if (kind == "state/random_transition")
         write_chooser_fields(out, settings.chooser);
+    else if (kind == "state/dg_transition")
+        write_dg_fields(out, settings.chooser, settings.dg);
+}
+
+void write_dg_fields(u_archive& out, const chooser_settings& chooser, const dg_settings& settings)
+{
+    out.w_u32(0, "source_cnt", "u32", chooser.sources);
+    out.w_bool8_bits(0, "flags0", "bool8", u8((chooser.use_movement ? 1 : 0) | (chooser.move_shape ? 2 : 0)));
+    {
+        auto rows = out.w_array(0, "source_transes", "rec_%04d", u32(settings.points.size()));
+        for (const std::vector<dg_point_setting>& target : settings.points) {
+            auto points = (**rows->next()).w_array(0, "transes", "rec_%04d", u32(target.size()));
+            for (const dg_point_setting& point : target) {
+                u_archive& record = **points->next();
+                record.w_fp32(0, "distance", "fp32", point.distance);
+                record.w_u16(0, "from_frame", "u16", point.from_frame);
+                record.w_u16(0, "to_frame", "u16", point.to_frame);
+            }
+        }
+    }
+    out.w_fp32(0, "max_weight", "fp32", settings.max_weight);
+    out.w_fp32(0, "plan_blend_time", "fp32", settings.plan_blend_time);
+    out.w_fp32(0, "actual_blend_time", "fp32", settings.actual_blend_time);
+    out.w_fp32(0, "time_mul", "fp32", settings.time_mul);
+    out.w_fp32(0, "pos_mul", "fp32", settings.pos_mul);
+    out.w_fp32(0, "rot_mul", "fp32", settings.rot_mul);
+    out.w_str(0, "max_distance", "param_id", str_shared(settings.max_distance.c_str()));
+}
+
+std::vector<std::vector<dg_point_setting>> dg_points(uskeleton::skeleton_value& skeleton, const std::string& from,
+                                                     const std::vector<std::string>& targets,
+                                                     const dg_settings& settings, u8 motion_flags)
+{
+    anim_state script;
+    transition_settings transition;
+    transition.chooser.sources = u32(targets.size());
+    transition.dg = settings;
+    transition.dg.points.assign(targets.size(), {});
+    const s16 index = script.graph.add(transition_block(transition, "state/dg_transition"));
+    script.graph.link(index, 0, script.graph.add(static_motion_block({from, 0, -1.0f, 0, 0, 1.0f, motion_flags})), 0);
+    for (u32 i = 0; i < targets.size(); ++i)
+        script.graph.link(index, s16(i + 1),
+                          script.graph.add(static_motion_block({targets[i], 0, -1.0f, 0, 0, 1.0f, motion_flags})), 0);
+    const bytes data = anim_script(script);
+    as::ls_context load;
+    load.skeleton_data = gtl::intrusive_ptr<uskeleton::skeleton_value>(&skeleton);
+    const std::unique_ptr<as::state> root(as::load_script_chunk(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))), load, "dg_points"));
+    as::transition* found = root ? root->block_by_idx(u32(index))->dcast_transition() : nullptr;
+    std::vector<std::vector<dg_point_setting>> out(targets.size());
+    if (!found || !found->dcast_base_chooser())
+        return out;
+    auto& dg = static_cast<as::dg_transition&>(*found);
+    as::arena_state arena;
+    as::update_context context{arena};
+    context.skeleton_data = &skeleton;
+    dg.update_transes(context);
+    for (u32 i = 0; i < targets.size() && i < dg.transes.size(); ++i)
+        for (const as::dg_transition::trans& point : dg.transes[i].transes)
+            out[i].push_back({point.distance, point.from_frame, point.to_frame});
+    return out;
 }
 
 script_block transition_block(const transition_settings& settings, const std::string& kind)
@@ -436,6 +502,7 @@ anim_state demo_body_script()
     add_demo_blenders(root);
     const s16 demo = root.graph.add(anim_state_block(demo_body_state()));
     root.parent_link = u32(demo);
+    (void)root.graph.add(anim_state_block(demo_walk_set(), "state/locomotion state"));
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
 }
@@ -469,6 +536,32 @@ anim_state demo_body_state()
     add_transition(state, back, turn, idle);
     derive_transition_lists(state);
     return state;
+}
+
+anim_state demo_walk_set()
+{
+    anim_state set;
+    auto looped = [&](const char* motion) {
+        return set.graph.add(static_motion_block({motion, 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    };
+    multi_blender_settings walk;
+    walk.params = {"speed", "direction"};
+    walk.points = {{0, 0}};
+    for (u32 i = 0; i < 8; ++i) {
+        walk.points.push_back({1.0f, -180.0f + 45.0f * float(i)});
+        walk.groups.push_back({0, u8(1 + i), u8(1 + (i + 1) % 8), 255});
+    }
+    const s16 space = set.graph.add(multi_blender_block(walk));
+    set.graph.link(space, 0, looped("idle"), 0);
+    for (s16 i = 1; i <= 8; ++i)
+        set.graph.link(space, i, looped("walk"), 0);
+    const s16 speeds = set.graph.add(blender_block({0, {}, "speed", {0.0f, 1.0f}}));
+    set.graph.link(speeds, 0, looped("idle"), 0);
+    set.graph.link(speeds, 1, looped("walk"), 0);
+    set.parent_link = u32(space);
+    set.loco_link = u32(speeds);
+    set.loco_group_id = "demo_walkers";
+    return set;
 }
 
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)
@@ -594,6 +687,50 @@ void write_state_active(u_archive& out, const state_active& record)
     }
     write_empty_callback(out);
     out.w_str(0, "param", "stringz", str_shared(record.param.c_str()));
+}
+
+namespace {
+
+void write_blender_sources(u_archive& out, const blender_active& record)
+{
+    write_no_p2p(out);
+    write_sources_count(out, u32(record.sources.size()));
+    for (const record_writer& source : record.sources) {
+        write_source_valid(out, bool(source));
+        if (source)
+            source(out);
+    }
+    out.w_bool(0, "valid", "bool", record.valid);
+}
+
+} // namespace
+
+void write_blender_active(u_archive& out, const blender_active& record)
+{
+    write_blender_sources(out, record);
+    out.w_fp32(0, "param_value", "fp32", record.values.empty() ? 0.0f : record.values[0]);
+    out.w_bool(0, "param_updated", "bool", record.updated);
+}
+
+void write_multi_blender_active(u_archive& out, const blender_active& record)
+{
+    write_blender_sources(out, record);
+    const u32 count = u32(record.values.size());
+    out.w_u32(0, "params_count", "u32", record.values_count < 0 ? count : u32(record.values_count));
+    for (u32 i = 0; i < count; ++i)
+        out.w_fp32(0, ("param_value" + std::to_string(i)).c_str(), "fp32", record.values[i]);
+    out.w_bool(0, "param_updated", "bool", record.updated);
+}
+
+void write_double_blender_active(u_archive& out, const record_writer& first, const record_writer& second)
+{
+    write_no_p2p(out);
+    const std::pair<const char*, const record_writer*> inputs[2] = {{"valid0", &first}, {"valid1", &second}};
+    for (const auto& [key, input] : inputs) {
+        out.w_bool(0, key, "bool", bool(*input));
+        if (*input)
+            (*input)(out);
+    }
 }
 
 } // namespace vfx

@@ -25,6 +25,9 @@
 #include "script_writer.h"
 
 class u_archive;
+namespace uskeleton {
+class skeleton_value;
+}
 
 namespace vfx {
 
@@ -155,8 +158,33 @@ void write_condition(u_archive& out, const condition_settings& settings);
 // "state/dg_transition"): the base transition's fields, the condition, the
 // signals, the speed per second as the file holds it, "force_transition",
 // "weight" as s32; then "param" (a parameter name) for the parameter
-// transition, the chooser's fields for the random one (the distance-grid
-// transition writes the transition's fields alone until its grid arrives).
+// transition, the chooser's fields for the random one; the distance-grid
+// transition writes its chooser's "source_cnt" and "flags0", its points per
+// target ("source_transes"), the six floats and "max_distance".
+struct dg_point_setting {
+    float distance = 0;
+    u16 from_frame = 0;
+    u16 to_frame = 0;
+};
+struct dg_settings {
+    std::vector<std::vector<dg_point_setting>> points;
+    float max_weight = 5.0f;
+    float plan_blend_time = 0.1f;
+    float actual_blend_time = 0.1f;
+    float time_mul = 2.0f;
+    float pos_mul = 5.0f;
+    float rot_mul = 5.0f;
+    std::string max_distance;
+};
+void write_dg_fields(u_archive& out, const chooser_settings& chooser, const dg_settings& settings);
+// The points of a distance-grid transition from the motion `from` to each
+// motion of `targets` (blocks played with `motion_flags`), as the engine
+// computes them (as::dg_transition::update_transes) over the skeleton, which
+// carries the partition "dg" and its motions; empty lists where it finds
+// none.
+std::vector<std::vector<dg_point_setting>> dg_points(uskeleton::skeleton_value& skeleton, const std::string& from,
+                                                     const std::vector<std::string>& targets,
+                                                     const dg_settings& settings, u8 motion_flags = 0x04);
 struct transition_settings {
     u32 synch_type = 0;
     std::vector<std::string> events;
@@ -169,6 +197,7 @@ struct transition_settings {
     s32 weight = 1;
     std::string param;
     chooser_settings chooser;
+    dg_settings dg;
 };
 void write_transition_fields(u_archive& out, const std::string& kind, const transition_settings& settings);
 script_block transition_block(const transition_settings& settings, const std::string& kind = "state/transition");
@@ -292,6 +321,13 @@ inline constexpr u32 demo_state_block = 46;
 // to idle at 4 per second once turn is 90% done. "stride" from turn is a
 // path of three steps.
 anim_state demo_body_state();
+// After it the demo's locomotion set (block 47), group "demo_walkers": its
+// start block a blend space over "speed" and "direction" of "idle" at the
+// centre and eight "walk"s at speed 1 every 45 degrees (block 0, motions 1
+// to 9), and its entry a parameter blender of "idle" and "walk" by "speed"
+// (block 10, motions 11 and 12).
+inline constexpr u32 demo_walk_set_block = 47;
+anim_state demo_walk_set();
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
@@ -352,5 +388,24 @@ struct state_active {
     std::string param;
 };
 void write_state_active(u_archive& out, const state_active& record);
+
+// The parameter and multi blenders' records: no move, "sources" (the
+// count of `sources`) and per source "valid" and its record (a null
+// writer: false); "valid"; the parameter blender's "param_value", or the
+// multi blender's "params_count" (the values' count unless given) and one
+// "param_value<i>" per value; "param_updated".
+struct blender_active {
+    std::vector<record_writer> sources;
+    bool valid = true;
+    std::vector<float> values = {0.0f};
+    s64 values_count = -1;
+    bool updated = true;
+};
+void write_blender_active(u_archive& out, const blender_active& record);
+void write_multi_blender_active(u_archive& out, const blender_active& record);
+// The two-input blenders' record (the IK blender's and the bone filter's
+// too): no move, "valid0" and the first input's record, "valid1" and the
+// second's (a null writer: the flag false).
+void write_double_blender_active(u_archive& out, const record_writer& first, const record_writer& second);
 
 } // namespace vfx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <map>
 
 #include "content_writers.h"
 #include "shader_texts.h"
@@ -462,37 +463,82 @@ void add_wallmark_effect(shader_cache_def& cache, u32 quality)
     cache.effects.push_back({"effects\\wallmark", {techniques[0], techniques[1]}});
 }
 
-// The dynamic lights' "accum_local/<type>=1", one per light type, with the
-// stencil mask, the accumulation and overdraw (the "_bf" forms, for a
-// camera inside the volume, are the same: the mask counts faces behind the
-// scene, which the near plane never cuts) and the volumetric "forward".
+// The defines a light's shader name may carry after its type, in the
+// renderer's order: three colours, a projected texture, and (for the
+// "normal" types only) ambient occlusion.
+struct light_variant {
+    bool tric = false, lmap = false, ao = false;
+    u32 key() const { return u32(tric) | u32(lmap) << 1 | u32(ao) << 2; }
+};
+
+std::vector<light_variant> light_variants(u32 type)
+{
+    std::vector<light_variant> variants;
+    const u32 ao_choices = urender::light_type_normal(type) ? 2 : 1;
+    for (u32 ao = 0; ao < ao_choices; ++ao)
+        for (u32 lmap = 0; lmap < 2; ++lmap)
+            for (u32 tric = 0; tric < 2; ++tric)
+                variants.push_back({tric != 0, lmap != 0, ao != 0});
+    return variants;
+}
+
+std::string light_effect_name(u32 type, const light_variant& v)
+{
+    return "accum_local/" + std::string(urender::light_type_name(type)) + "=1" + (v.tric ? "/tric=1" : "") +
+           (v.lmap ? "/enable_lmap=1" : "") + (v.ao ? "/mul_by_ao=1" : "");
+}
+
+// The dynamic lights' "accum_local/<type>=1" with every variant its type
+// allows, with the stencil mask, the accumulation and overdraw (the "_bf"
+// forms, for a camera inside the volume, are the same: the mask counts
+// faces behind the scene, which the near plane never cuts) and the
+// volumetric "forward". The light body differs only by shadowing and the
+// variant's defines, so the types share at most twelve fragment shaders.
 void add_light_effects(shader_cache_def& cache, u32 quality)
 {
     const u16 vertex = add_shader(cache, glsl_source("position.vert", quality), false);
-    const u16 overdraw =
-        add_shader(cache, glsl_source("accum_local.frag", quality, "#define OVERDRAW 1\n#define SHADOWED 0\n"), true);
-    for (const std::string& type : light_type_names()) {
-        const bool shadowed = type.ends_with("_shadowed");
-        const std::string defines = "#define " + type + " 1\n#define OVERDRAW 0\n#define SHADOWED " +
-                                    (shadowed ? "1" : "0") + "\n";
-        const u16 lit = add_shader(cache, glsl_source("accum_local.frag", quality, defines), true);
-        std::vector<std::pair<std::string, u8>> samplers = {{"t_position", sampler_point_clamp}};
-        if (shadowed)
-            samplers.emplace_back("t_smap", sampler_point_clamp);
-        auto technique = [&](const char* name, u16 fragment, u16 blend, u16 depth_stencil) {
-            cache_technique_def t = textured_technique(name, vertex, fragment, samplers);
-            t.blend = blend;
-            t.depth_stencil = depth_stencil;
-            return t;
-        };
-        cache.effects.push_back({"accum_local/" + type + "=1",
-                                 {technique("mask_cw", lit, blend_none, ds_light_mask),
-                                  technique("mask_ccw", lit, blend_none, ds_light_mask),
-                                  technique("accum", lit, blend_additive, ds_light_accum),
-                                  technique("accum_bf", lit, blend_additive, ds_light_accum),
-                                  technique("overdraw", overdraw, blend_additive, ds_light_accum),
-                                  technique("overdraw_bf", overdraw, blend_additive, ds_light_accum),
-                                  technique("forward", lit, blend_additive, ds_depth_less_nowrite)}});
+    const u16 overdraw = add_shader(
+        cache, glsl_source("accum_local.frag", quality, "#define OVERDRAW 1\n#define SHADOWED 0\n#define TRIC 0\n"
+                                                        "#define ENABLE_LMAP 0\n#define MUL_BY_AO 0\n"),
+        true);
+    std::map<u32, u16> bodies;
+    auto body = [&](bool shadowed, const light_variant& v) {
+        const u32 key = v.key() | u32(shadowed) << 3;
+        if (auto found = bodies.find(key); found != bodies.end())
+            return found->second;
+        const std::string defines = std::string("#define OVERDRAW 0\n#define SHADOWED ") + (shadowed ? "1" : "0") +
+                                    "\n#define TRIC " + (v.tric ? "1" : "0") + "\n#define ENABLE_LMAP " +
+                                    (v.lmap ? "1" : "0") + "\n#define MUL_BY_AO " + (v.ao ? "1" : "0") + "\n";
+        const u16 index = add_shader(cache, glsl_source("accum_local.frag", quality, defines), true);
+        bodies.emplace(key, index);
+        return index;
+    };
+    for (u32 type = 1; type < 16; ++type) {
+        const bool shadowed = urender::light_type_shadowed(type);
+        for (const light_variant& v : light_variants(type)) {
+            const u16 lit = body(shadowed, v);
+            std::vector<std::pair<std::string, u8>> samplers = {{"t_position", sampler_point_clamp}};
+            if (shadowed)
+                samplers.emplace_back("t_smap", sampler_point_clamp);
+            if (v.lmap)
+                samplers.emplace_back("t_lmap", sampler_linear_wrap);
+            if (v.ao)
+                samplers.emplace_back("t_ssao", sampler_point_clamp);
+            auto technique = [&](const char* name, u16 fragment, u16 blend, u16 depth_stencil) {
+                cache_technique_def t = textured_technique(name, vertex, fragment, samplers);
+                t.blend = blend;
+                t.depth_stencil = depth_stencil;
+                return t;
+            };
+            cache.effects.push_back({light_effect_name(type, v),
+                                     {technique("mask_cw", lit, blend_none, ds_light_mask),
+                                      technique("mask_ccw", lit, blend_none, ds_light_mask),
+                                      technique("accum", lit, blend_additive, ds_light_accum),
+                                      technique("accum_bf", lit, blend_additive, ds_light_accum),
+                                      technique("overdraw", overdraw, blend_additive, ds_light_accum),
+                                      technique("overdraw_bf", overdraw, blend_additive, ds_light_accum),
+                                      technique("forward", lit, blend_additive, ds_depth_less_nowrite)}});
+        }
     }
 }
 
@@ -704,19 +750,12 @@ std::string glsl_source(const std::string& name, u32 quality, const std::string&
            blocks_used_by(body) + body;
 }
 
-std::vector<std::string> light_type_names()
-{
-    std::vector<std::string> names;
-    for (u32 type = 1; type < 16; ++type)
-        names.push_back(urender::light_type_name(type));
-    return names;
-}
-
 std::vector<std::string> light_effect_names()
 {
     std::vector<std::string> names;
-    for (const std::string& type : light_type_names())
-        names.push_back("accum_local/" + type + "=1");
+    for (u32 type = 1; type < 16; ++type)
+        for (const light_variant& v : light_variants(type))
+            names.push_back(light_effect_name(type, v));
     return names;
 }
 

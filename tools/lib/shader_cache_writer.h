@@ -112,9 +112,9 @@ std::string glsl_source(const std::string& name, u32 quality, const std::string&
 // The combiner's variants as the renderer names them: "combine", the gas
 // mask's "/use_gasmask=1" or not, and each presentation mode's defines.
 std::vector<std::string> combiner_names();
-// The dynamic lights' type words ("omni_normal" ... for types 1 to 15) and
-// their accumulation effects ("accum_local/omni_normal=1" ...).
-std::vector<std::string> light_type_names();
+// The dynamic lights' accumulation effects: "accum_local/<type>=1" for
+// types 1 to 15, each with "/tric=1" and "/enable_lmap=1" or not and, for
+// the "normal" types, "/mul_by_ao=1" or not (in the renderer's order).
 std::vector<std::string> light_effect_names();
 // The text of tools/shaders/blocks.glsl.
 std::string glsl_blocks();

@@ -4,13 +4,39 @@
 // 1 / range^2); shadowed types (SHADOWED) test the point against their
 // square of the shadow-map atlas through m_shadow. The geometry buffer's
 // normals are not lit against yet: the surfaces it holds face the viewer.
+// The variants of the light's shader name:
+//   TRIC         three colours (Ldynamic_triC: front, middle, back) chosen by
+//                how squarely the light meets the surface facing the viewer;
+//   ENABLE_LMAP  the light's texture "t_lmap" projected through m_shadow
+//                (for shadowed types m_lmap takes the atlas square back to
+//                the whole texture);
+//   MUL_BY_AO    the light times the screen's ambient occlusion "$ssao".
 // OVERDRAW counts the lights over each pixel instead.
 uniform sampler2D t_position;
 #if SHADOWED
 uniform sampler2D t_smap;
 #endif
+#if ENABLE_LMAP
+uniform sampler2D t_lmap;
+#endif
+#if MUL_BY_AO
+uniform sampler2D t_ssao;
+#endif
 
 out vec4 colour;
+
+#if !OVERDRAW
+vec3 light_colour(vec3 point, vec3 to_light)
+{
+#if TRIC
+    float facing = dot(normalize(-point), normalize(to_light));
+    return facing >= 0.0 ? mix(Ldynamic_triC[1].rgb, Ldynamic_triC[0].rgb, facing)
+                         : mix(Ldynamic_triC[1].rgb, Ldynamic_triC[2].rgb, -facing);
+#else
+    return Ldynamic_color.rgb;
+#endif
+}
+#endif
 
 void main()
 {
@@ -23,13 +49,27 @@ void main()
     vec3 point = view.xyz / view.w;
     vec3 to_light = Ldynamic_pos.xyz - point;
     float lit = clamp(1.0 - dot(to_light, to_light) * Ldynamic_pos.w, 0.0, 1.0);
+#if SHADOWED || ENABLE_LMAP
+    vec4 at = vec4(point, 1.0) * m_shadow;
+#endif
 #if SHADOWED
     // The map holds window depths of the light's z / w (0 at its near
     // plane): back to z / w before the comparison.
-    vec4 at = vec4(point, 1.0) * m_shadow;
     float stored = 2.0 * texture(t_smap, at.xy / at.w).r - 1.0;
     lit *= at.z / at.w <= stored + 0.002 ? 1.0 : 0.0;
 #endif
-    colour = vec4(Ldynamic_color.rgb * lit, 0.0);
+    vec3 tint = light_colour(point, to_light);
+#if ENABLE_LMAP
+    vec2 lmap_uv = at.xy / at.w;
+#if SHADOWED
+    lmap_uv = lmap_uv * m_lmap.xy + m_lmap.zw;
+#endif
+    // Nothing is projected behind the light.
+    tint *= at.w > 0.0 ? texture(t_lmap, lmap_uv).rgb : vec3(0.0);
+#endif
+#if MUL_BY_AO
+    lit *= texture(t_ssao, uv).r;
+#endif
+    colour = vec4(tint * lit, 0.0);
 #endif
 }

@@ -8,17 +8,16 @@
 #include "animation/graph/as_blender.h"
 #include "animation/graph/as_bone_filter.h"
 #include "animation/graph/as_constrained_bone_motion.h"
+#include "animation/graph/as_detached_state.h"
 #include "animation/graph/as_ik_blender.h"
+#include "animation/graph/as_locomotion_state.h"
 #include "animation/graph/as_multi_blender.h"
 #include "animation/graph/as_redirector.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph/as_transition.h"
+#include "animation/graph/as_transition_dg.h"
 
 namespace as {
-
-// Plays as a multi transition without a target until its distance grid
-// arrives.
-class dg_transition : public multi_transition {};
 
 class signal_motion : public empty {};
 class subst_motion : public empty {};

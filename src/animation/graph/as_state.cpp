@@ -449,47 +449,6 @@ void state::stats(const ls_context& context, u32& total) const
         item->stats(context, total);
 }
 
-// ---- the locomotion state --------------------------------------------------------
-
-locomotion_state::locomotion_state(const locomotion_state& other)
-    : state(other), m_loco_group_id(other.m_loco_group_id)
-{
-    const u32 at = other.block_idx(other.m_loco_process.block);
-    m_loco_process.block = block_by_idx(at);
-}
-
-void locomotion_state::enumerate_output_pins(output_enumerator each)
-{
-    each(m_process, "process");
-    each(m_loco_process, "loco_process");
-}
-
-void locomotion_state::unload_dynamic()
-{
-    m_loco_process.block = nullptr;
-    state::unload_dynamic();
-}
-
-void locomotion_state::load_dynamic(state* owner, u_archive& in, const ls_context& context)
-{
-    state::load_dynamic(owner, in, context);
-    if (in.failed())
-        return;
-    const u32 loco = in.r_u32(0, "loco_link");
-    if (pin_input* pin = pin_by_idx(loco))
-        m_loco_process.link(*pin);
-    else if (loco != none)
-        rlog("! animation script %s: locomotion block %u of %u blocks dropped", dbg_name(), loco, blocks().size());
-    m_loco_group_id = in.r_str(0, "loco_group_id");
-}
-
-void locomotion_state::save_dynamic(const state* owner, u_archive& out, const ls_context& context) const
-{
-    state::save_dynamic(owner, out, context);
-    out.w_u32(0, "loco_link", "u32", block_idx(m_loco_process.block));
-    out.w_str(0, "loco_group_id", "stringz", m_loco_group_id);
-}
-
 } // namespace as
 
 namespace visual {

@@ -277,29 +277,6 @@ private:
     u_vector<trans_graph> m_trans_graph;
 };
 
-// A state that runs requests beside its parent's.
-class detached_state : public state {};
-
-// A state that describes its locomotion set to movement planning: its
-// "loco_process" pin and group name follow the state's record.
-class locomotion_state : public state {
-public:
-    locomotion_state() = default;
-    locomotion_state(const locomotion_state& other);
-
-    void enumerate_output_pins(output_enumerator each) override;
-    void unload_dynamic() override;
-    void load_dynamic(state* owner, u_archive& in, const ls_context& context) override;
-    void save_dynamic(const state* owner, u_archive& out, const ls_context& context) const override;
-
-    block_data* loco_block() const { return m_loco_process.block; }
-    const str_shared& loco_group_id() const { return m_loco_group_id; }
-
-private:
-    pin_output m_loco_process;
-    str_shared m_loco_group_id;
-};
-
 // The root state of an animation script's chunk: the archive's section
 // "skeleton" loaded with load_script. Null without the archive or the
 // section, or when the script is refused. The caller owns the state.

@@ -9,6 +9,7 @@
 #include "animation/skeleton_manager.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "core/math/quat_math.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace as {
@@ -292,6 +293,40 @@ bool static_motion::movement(const runtime_data* rd, update_context& context, us
 bool static_motion::movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const
 {
     return movement(nullptr, context, key, progress);
+}
+
+bool static_motion::e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out,
+                               float from, float to) const
+{
+    if (!context.skeleton_data || m_motion == 0xFFFF)
+        return false;
+    const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    int backwards = 0;
+    (void)inverted(rd, context, backwards);
+    uskeleton::motion_key start, end;
+    movement_blend(start, from > 0.0f ? from : 0.0f, *m, backwards);
+    const float until = to < 0.0f ? motion_length(context.skeleton_data) : to;
+    movement_blend(end, until > 0.0f ? until : 0.0f, *m, backwards);
+    // The part after `from`: end = part then start, with row vectors.
+    const _quat back = quat_conj(start.rotation);
+    out.rotation = quat_normalised(quat_mul(end.rotation, back));
+    const _vector moved = {end.position.x - start.position.x, end.position.y - start.position.y,
+                           end.position.z - start.position.z, 0};
+    out.position = turned_by(moved, back);
+    return true;
+}
+
+bool static_motion::looped(const runtime_data* rd, update_context& context, int& out) const
+{
+    return looped(rd, calc_of(context), out);
+}
+
+bool static_motion::inverted(const runtime_data* rd, update_context&, int& out) const
+{
+    out = rd ? (motion_record(rd)->flags & motion_runtime_data::backwards) != 0 : (m_flags & flag_backwards) != 0;
+    return true;
 }
 
 bool static_motion::weight(const runtime_data*, const calc_context&, float& out) const

@@ -18,6 +18,7 @@
 // "total_time_f", "speed" fp32 and "flags" u8 of the record.
 
 #include "animation/graph/as_block.h"
+#include "animation/graph/as_motion_info.h"
 
 namespace as {
 
@@ -39,7 +40,7 @@ struct motion_runtime_data : runtime_data {
     float local_time() const;
 };
 
-class static_motion : public block_t<block_data> {
+class static_motion : public block_t<block_data>, public motion_info {
 public:
     static constexpr u16 flag_backwards = 0x0001;
     static constexpr u16 flag_cover = 0x0002;
@@ -84,6 +85,19 @@ public:
                   float progress) const override;
     bool movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const override;
     bool weight(const runtime_data* rd, const calc_context& context, float& out) const override;
+
+    motion_info* dcast_motion_info() override { return this; }
+    const motion_info* dcast_motion_info() const override { return this; }
+    // As a motion block: its motion, the root movement between two times
+    // (from its movement keys), no movement points yet, its looped and
+    // backwards settings (the record's when there is one).
+    uskeleton::motion_id e_animation() const override { return m_motion; }
+    bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,
+                    float to) const override;
+    u32 e_movement_points(const runtime_data*, update_context&, _vector*, float) const override { return 0; }
+    bool looped(const runtime_data* rd, update_context& context, int& out) const override;
+    bool inverted(const runtime_data* rd, update_context& context, int& out) const override;
+    const block_data* motion_block() const override { return this; }
 
     uskeleton::motion_id motion() const { return m_motion; }
     u16 flags() const { return m_flags; }

@@ -75,6 +75,19 @@ public:
     }
 
     s32 ref_count() const { return m_count.load(std::memory_order_relaxed); }
+    // Takes a reference for a thread that reached the object through a weak
+    // pointer, only while the count is above zero: never on a count at zero
+    // (its last holder is letting go) or marked dying (it is being
+    // destroyed, and a reference would use it, then destroy it again). True
+    // when taken.
+    bool try_add_ref()
+    {
+        s32 count = m_count.load(std::memory_order_relaxed);
+        while (count > 0)
+            if (m_count.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
 
     // The object's shared part, made on first use. The caller holds a strong
     // reference or otherwise knows the object is not dying.
@@ -303,6 +316,13 @@ public:
 
     void reset() { *this = nullptr; }
     void swap(intrusive_ptr& other) { std::swap(m_object, other.m_object); }
+    // Takes over a reference the caller already counted.
+    static intrusive_ptr adopt(T* object)
+    {
+        intrusive_ptr taken;
+        taken.m_object = object;
+        return taken;
+    }
 
     T* get() const { return m_object; }
     T* operator->() const { return m_object; }
@@ -386,6 +406,20 @@ public:
             return nullptr;
         intrusive_base* object = m_part->object.load(std::memory_order_acquire);
         return object ? Functionality::template object<T>(object) : nullptr;
+    }
+    // A counted pointer to the object, or null when it is dead or dying:
+    // the form for a thread that does not otherwise keep the object alive.
+    // The object's memory must outlive the call (freed objects are not
+    // detected, only dying ones).
+    template <class IncDec = thread_safe_inc_dec<Base>>
+    intrusive_ptr<T, Base, Functionality, IncDec> lock() const
+    {
+        if (!m_part)
+            return {};
+        intrusive_base* object = m_part->object.load(std::memory_order_acquire);
+        if (!object || !object->try_add_ref())
+            return {};
+        return intrusive_ptr<T, Base, Functionality, IncDec>::adopt(Functionality::template object<T>(object));
     }
     // True when the pointer refers to a shared part, even a dead object's.
     bool has_part() const { return m_part != nullptr; }

@@ -23,6 +23,7 @@ constexpr global_pair global_pairs[] = {
     {"t_zbuffer", "$base_dsv"}, {"t_position", "$pos"},   {"t_normal", "$nrm"},       {"t_diffuse", "$clr"},
     {"t_accum", "$acc"},        {"t_smap", "$smd"},       {"t_bloom", "$blm1"},      {"t_pl_light", "$pl_light"},
     {"t_rgbnoise", "noise"},    {"t_fractal", "fractal"}, {"t_noise3", "$rnd3"},
+    {"t_ssao", "$ssao"},
 };
 
 struct texture_pair {

@@ -176,6 +176,12 @@ public:
     void _5D_process_matching_materials_and_compact(r_item_std* items, u32& count, const item_operation& each);
     // Moves the items not yet processed to the front, in order; the new end.
     static r_item_std* _5D_clean(r_item_std* items, u32 count);
+    // One world box per item not yet processed, appended to `out`
+    // (gather/rsg_volume_desc.cpp): the model's box, for an item with a
+    // transform turned by its rotation (scale left out) and moved. Unless
+    // `no_reserve`, room for every item is made first. A list that cannot
+    // grow keeps the boxes it holds.
+    static void rsg_gen_volume_desc(u_vector<_aabb3>& out, const r_item_list& items, bool no_reserve);
     void commit_level(r_item_std& item);
     void commit_dynamic_simple(r_item_std& item);
     void commit_dynamic_primary(r_item_std& item);

@@ -78,10 +78,9 @@ void renderable::aux_values(const _vec3<float>& values)
 
 void renderable::inherit_dao(const renderable& parent)
 {
-    if (render_word0 & dao_blink)
-        return;
     const u64 taken = dao_current_bits | dao_target_bits;
-    render_word0 = ((render_word0 & ~taken) | (parent.render_word0 & taken)) & ~dao_request;
+    const u64 from_parent = parent.render_word0.load(std::memory_order_acquire) & taken;
+    change_word0([&](u64 word) { return (word & dao_blink) ? word : ((word & ~taken) | from_parent) & ~dao_request; });
 }
 
 _vector renderable::ambient_sample() const

@@ -141,6 +141,18 @@ public:
     // updates compare and exchange it).
     std::atomic<u64> render_word0{initial_word0};
     u64 render_word1 = 0;
+    // Rewrites word 0 as `change` of it in one compare-and-exchange, retried
+    // while another thread wrote the word meanwhile (so `change` may run
+    // more than once and must only compute): a job's update made in between
+    // is never lost. Returns the word `change` was given last.
+    template <class Change>
+    u64 change_word0(Change change)
+    {
+        u64 seen = render_word0.load(std::memory_order_acquire);
+        while (!render_word0.compare_exchange_weak(seen, change(seen), std::memory_order_acq_rel))
+            ;
+        return seen;
+    }
 
 private:
     renderstate* m_state = nullptr;

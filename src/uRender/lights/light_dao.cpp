@@ -52,15 +52,16 @@ u64 dao_fixed(float value)
     return value >= 1 ? 0xFFFF : u64(value * 65535.0f);
 }
 
-// Applies `change` to the word until no other thread wrote it meanwhile;
-// the word `change` was given last.
-template <class Change>
-u64 update_word(std::atomic<u64>& word, Change change)
+// The next value in use on the way from `current` to `target` (both
+// 0..65535) for the blend `value` (0..1). Truncated, a rising value would
+// stop short of its target as soon as a step falls under one unit; rounded
+// toward the target every step moves, and none passes it.
+u64 dao_approach(u64 target, u64 current, float value)
 {
-    u64 seen = word.load(std::memory_order_acquire);
-    while (!word.compare_exchange_weak(seen, change(seen), std::memory_order_acq_rel))
-        ;
-    return seen;
+    const float scaled = (value > 0 ? std::fmin(value, 1.0f) : 0.0f) * 65535.0f;
+    if (target > current)
+        return std::min(u64(std::ceil(scaled)), target);
+    return std::max(u64(scaled), target);
 }
 
 _vec3<float> position_of(const uobject& object) { return {object.xform.c.x, object.xform.c.y, object.xform.c.z}; }
@@ -89,11 +90,11 @@ u64 blink_step(u64 word, u32 stamp)
 u64 smooth_step(u64 word, u32 stamp)
 {
     const float k = std::clamp(engine.timing().delta() * r_dao_smooth, 1e-7f, 1.0f);
-    const float target = float(field(word, renderable::dao_target_bits, renderable::dao_target_shift)) / 65535.0f;
-    const float current = float(field(word, renderable::dao_current_bits, renderable::dao_current_shift)) / 65535.0f;
-    u64 value = dao_fixed(target * k + current * (1 - k));
+    const u64 target = field(word, renderable::dao_target_bits, renderable::dao_target_shift);
+    const u64 current = field(word, renderable::dao_current_bits, renderable::dao_current_shift);
+    u64 value = dao_approach(target, current, (float(target) * k + float(current) * (1 - k)) / 65535.0f);
     if (!(word & renderable::dao_ready)) {
-        value = field(word, renderable::dao_target_bits, renderable::dao_target_shift);
+        value = target;
         word |= renderable::dao_ready;
     }
     word = with_field(word, renderable::dao_current_bits, renderable::dao_current_shift, value);
@@ -116,7 +117,7 @@ void light_server::dao_update(renderable* object)
         return;
     uobject* owner = object->dcast_uobject();
     bool blinked = false;
-    const u64 before = update_word(object->render_word0, [&](u64 word) {
+    const u64 before = object->change_word0([&](u64 word) {
         blinked = blinking(word, owner);
         return blinked ? blink_step(word, stamp) : smooth_step(word, stamp);
     });
@@ -160,10 +161,12 @@ void light_server::dao_cancel()
 
 void light_server::dao_mt(u32 slot)
 {
+    // Only a live object: one whose last reference went while the request
+    // waited may be in its destructor on another thread.
     gtl::intrusive_ptr<uobject> held;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_dao_lock);
-        held = gtl::intrusive_ptr<uobject>(m_dao_queue[slot & 3].get());
+        held = m_dao_queue[slot & 3].lock();
     }
     if (held)
         dao_calculate(held->dcast_renderable());
@@ -175,7 +178,7 @@ void light_server::dao_calculate(renderable* object)
         return;
     constexpr u64 wanted = renderable::dao_dynamic | renderable::dao_request;
     bool taken = false;
-    update_word(object->render_word0, [&](u64 word) {
+    object->change_word0([&](u64 word) {
         taken = (word & wanted) == wanted;
         return taken ? word & ~renderable::dao_request : word;
     });
@@ -196,7 +199,7 @@ void light_server::dao_calculate(renderable* object)
             ++free_rays;
     }
     const u64 target = dao_target_of(free_rays, m_dao_base);
-    update_word(object->render_word0, [&](u64 word) {
+    object->change_word0([&](u64 word) {
         return with_field(word, renderable::dao_target_bits, renderable::dao_target_shift, target);
     });
 }

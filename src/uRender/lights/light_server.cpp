@@ -150,6 +150,8 @@ void light_server::add_light(rlight* light)
     light_lod_view view;
     view.camera = {camera.x, camera.y, camera.z};
     view.frame = frame;
+    view.sectors = &rimpl.sectors();
+    view.camera_sector = rimpl.sectors().current_sector();
     const u32 type = light->data.type();
     if (light_type_shadowed(type) && !seen(light, visible_shape_of(type), frame))
         return;

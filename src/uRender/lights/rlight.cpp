@@ -6,12 +6,14 @@
 #include <numbers>
 
 #include "core/math/urandom.h"
+#include "sound/sound_manager.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"
+#include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/objects/uobject.h"
@@ -263,7 +265,24 @@ float rlight::compute_lod_internal(const light_lod_view& view)
     const bool shadowed = light_type_shadowed(data.type());
     const float limit = shadowed ? rt_light_dist_shd : rt_light_dist_uns;
     const float inverse = shadowed ? rt_light_dist_shd_inv : rt_light_dist_uns_inv;
-    return light_lod_value(d, data.range, limit, inverse, view.path_distance);
+    if (std::isnan(d) || gap > limit)
+        return 0;
+    return light_lod_value(d, data.range, limit, inverse, path_distance(view, data.range + limit));
+}
+
+float rlight::path_distance(const light_lod_view& view, float reach)
+{
+    if (!view.sectors || view.sectors->count() == 0)
+        return -1;
+    if (type_flags.load(std::memory_order_relaxed) & sector_dirty) {
+        // A collider of our own: gatherers on several threads ask at once.
+        uspatial::collider collider;
+        const r_sector* found = view.sectors->detect(collider, data.position);
+        sector = found ? found->id : no_sector;
+        type_flags.fetch_and(u16(~sector_dirty), std::memory_order_relaxed);
+    }
+    return g_sound->virtual_distance_precise(view.camera_sector, sector, view.camera, data.position, reach, 0.01f,
+                                             false);
 }
 
 void rlight::compute_rparams(const _vec3<float>& camera)

@@ -13,7 +13,9 @@
 //
 // Threads: commit_state and shader_compile on the main thread; the level of
 // detail on the gathering threads and as a task (it writes only lod_frame
-// and lod); everything else reads.
+// and lod, and after a move the light's sector with its stale bit; the
+// light server's add_light lets one thread a frame take a light); everything
+// else reads.
 
 #include <atomic>
 #include <memory>
@@ -29,14 +31,17 @@ class gather_context;
 
 namespace urender {
 
+class sector_server;
+
 // What the level of detail of a light depends on besides the light.
 struct light_lod_view {
     _vec3<float> camera = {0, 0, 0};
     u32 frame = 0;
-    // The path distance through the portals from the camera to the light
-    // (the sound manager's virtual distance); negative in a level without
-    // sectors.
-    float path_distance = -1;
+    // The level's sectors (null, or none loaded: the straight distance is
+    // used) and the camera's sector among them; with sectors the distance
+    // runs through the portals (the sound manager's virtual distance).
+    const sector_server* sectors = nullptr;
+    u16 camera_sector = 0xFFFF;
 };
 
 // Where the camera is and how its near plane lies, for contact_nearplane.
@@ -92,6 +97,10 @@ public:
     // The level of detail (0..1), recomputed when its frame stamp is reached.
     float compute_lod(const light_lod_view& view);
     float compute_lod_internal(const light_lod_view& view);
+    // The distance from the camera to the light through the portals, up to
+    // `reach`; the light's sector is looked up first when stale. Negative
+    // in a level without sectors.
+    float path_distance(const light_lod_view& view, float reach);
     // Shadow-map size and view-projection, seen from `camera`.
     void compute_rparams(const _vec3<float>& camera);
     // The colour used for drawing: animation, game scale, environment tint.

@@ -178,8 +178,10 @@ void load_dao(renderable& object, u16 percent)
     float q = float(percent) / 100.0f * 65535.0f;
     q = q < 0.0f ? 0.0f : (q > 65535.0f ? 65535.0f : q);
     const u64 value = u64(u32(q));
-    object.render_word0 = (object.render_word0 & ~(renderable::dao_current_bits | renderable::dao_target_bits)) |
-                          (value << renderable::dao_current_shift) | (value << renderable::dao_target_shift);
+    object.change_word0([value](u64 word) {
+        return (word & ~(renderable::dao_current_bits | renderable::dao_target_bits)) |
+               (value << renderable::dao_current_shift) | (value << renderable::dao_target_shift);
+    });
 }
 
 // A saved root mover: made (with its saved mode, local mode off) when the
@@ -248,7 +250,7 @@ void uobject::load_dynamic(u_archive& in, u16 version)
     object_flags &= ~object_flag::visible;
     on_create_model();
     const u64 dynamic = (oflags & oflag_dao) ? dao_dynamic : 0;
-    render_word0 = (render_word0 & ~(dao_dynamic | dao_request)) | dao_request | dynamic;
+    change_word0([dynamic](u64 word) { return (word & ~(dao_dynamic | dao_request)) | dao_request | dynamic; });
 
     load_dao(*this, in.r_u16(0, "dao_val"));
     const _vec4<float> aux = in.r_color_vec4f(0, "render_aux_val");

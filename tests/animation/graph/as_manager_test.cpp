@@ -18,6 +18,7 @@
 #include "animation/graph/as_static_motion.h"
 #include "animation/graph/as_transition.h"
 #include "animation/graph_runner.h"
+#include "animation/loco.h"
 #include "core/math/urandom.h"
 #include "graph_doubles.h"
 #include "animation/skeleton.h"
@@ -42,7 +43,8 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     as::state* root = skeletons().create_script_def(skeleton, model, false);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(skeletons().create_script_def(skeleton, model, false), root);
-    ASSERT_EQ(root->blocks().size(), 47u) << "every kind, a chooser of three motions, three blenders, the demo state";
+    ASSERT_EQ(root->blocks().size(), 48u)
+        << "every kind, a chooser of three motions, three blenders, the demo state, the walk set";
     for (u32 i = 0; i < 32; ++i)
         EXPECT_EQ(root->blocks()[i]->block_clsid(), vfx::block_type_id(vfx::anim_block_kinds()[i]));
     as::state* nested = root->start_block()->dcast_state();
@@ -154,6 +156,45 @@ protected:
     std::unique_ptr<cskeleton> bones;
     std::unique_ptr<graph_runner> runner;
 };
+
+// The demo's locomotion set, asked through the whole script: eleven items
+// of resident motions and the entry blend of "idle" and "walk" by "speed";
+// its blend space of walk directions plays at half speed straight ahead.
+TEST_F(demo_instance, the_walk_set_describes_its_motions_and_its_space_plays)
+{
+    runner = make_runner(root.get());
+    as::loco_items items;
+    as::loco_blends blends;
+    u32 index = 0;
+    EXPECT_FALSE(runner->loco_params(str_shared("strangers"), items, blends, index));
+    ASSERT_TRUE(runner->loco_params(str_shared("demo_walkers"), items, blends, index));
+    EXPECT_EQ(items.size(), 11u);
+    ASSERT_EQ(blends.size(), 1u);
+    EXPECT_EQ(index, 0u);
+    ASSERT_EQ(blends[0].items.size(), 2u);
+    ASSERT_NE(blends[0].items[0], nullptr);
+    ASSERT_NE(blends[0].items[1], nullptr);
+    EXPECT_NE(blends[0].items[0], blends[0].items[1]);
+    EXPECT_GT(blends[0].items[1]->length, 0.0f);
+
+    as::state* set = root->blocks()[vfx::demo_walk_set_block]->dcast_state();
+    ASSERT_NE(set, nullptr);
+    scripted_control::params values;
+    ASSERT_TRUE(values.resize(2));
+    values[0] = uskeleton::variant::number(0.5f);
+    values[1] = uskeleton::variant::number(0.0f);
+    runner = make_runner(set);
+    runner->init_params(&values);
+    runner->start();
+    ASSERT_TRUE(runner->step(100));
+    const auto& space = as::multi_blender::record(as::state::own(runner->root_data()).process_data);
+    EXPECT_TRUE(space.valid) << "the space weights its corners";
+    uskeleton::motion_key keys[128];
+    u32 count = 0;
+    as::bone_mask mask;
+    EXPECT_TRUE(runner->evaluate(keys, count, mask));
+    EXPECT_EQ(count, model->skeleton->bones.size());
+}
 
 // The demo script's chooser of three motions run by itself.
 class demo_chooser : public demo_instance {

@@ -242,6 +242,53 @@ TEST(weak_ptr, dying_part_carries_the_mark_until_reused)
     EXPECT_EQ(part->count.load(), gtl::dying_mark);
 }
 
+// Reads its own weak pointer while it is destroyed, as a job holding only a
+// weak pointer might at that moment.
+struct locked_while_dying : tracked {
+    locked_while_dying(ledger* book, tracked_weak* self, bool* seen, bool* locked)
+        : tracked(book), self(self), seen(seen), locked(locked)
+    {
+    }
+    ~locked_while_dying() override
+    {
+        *seen = self->get() != nullptr;
+        *locked = bool(self->lock());
+    }
+    tracked_weak* self;
+    bool* seen;
+    bool* locked;
+};
+
+TEST(weak_ptr, lock_counts_a_live_object_and_refuses_one_at_zero_or_dying)
+{
+    ledger book;
+    tracked_ptr strong(new tracked(&book));
+    tracked_weak weak(strong);
+    {
+        const tracked_ptr locked = weak.lock();
+        EXPECT_EQ(locked.get(), strong.get());
+        EXPECT_EQ(strong->ref_count(), 2);
+    }
+    EXPECT_EQ(strong->ref_count(), 1);
+
+    tracked* unreferenced = new tracked(&book);
+    tracked_weak at_zero(unreferenced);
+    EXPECT_FALSE(at_zero.lock()) << "its last holder may be letting go";
+    EXPECT_EQ(unreferenced->ref_count(), 0);
+    at_zero.reset();
+    delete unreferenced;
+
+    bool seen = false, locked = true;
+    tracked_weak self;
+    tracked_ptr dying(new locked_while_dying(&book, &self, &seen, &locked));
+    self = dying.get();
+    dying.reset();
+    EXPECT_TRUE(seen) << "the part still names the object while it is destroyed";
+    EXPECT_FALSE(locked) << "a dying count is not raised again";
+    EXPECT_EQ(book.destroyed.load(), 2);
+    EXPECT_FALSE(self.lock());
+}
+
 TEST(weak_ptr, reassignment_moves_between_parts)
 {
     ledger book;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "physics/spatial/spatial_db.h"
@@ -111,6 +115,98 @@ TEST_F(dao_test, a_queued_object_that_died_is_skipped_by_its_job)
     object.reset();
     lights.dao_mt(0);
     lights.dao_mt(1);
+}
+
+// The engine time, moved by hand.
+class hand_clock final : public timing_host {
+public:
+    u64 counter() override { return ticks; }
+    u64 frequency() override { return 1000; }
+    u64 ticks = 0;
+};
+
+// Draws the object once in each of `frames` frames of 16 ms: the word's
+// frame stamp is moved off the engine's so that each draw updates it.
+void draw_frames(light_server& lights, hand_clock& clock, uobject& object, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        clock.ticks += 16;
+        engine.timing().update();
+        const u64 other_stamp = (engine.frame() + 1) & 0xFF;
+        object.render_word0 = (object.render_word0 & ~renderable::dao_stamp_bits) | other_stamp;
+        lights.dao_update(&object);
+    }
+}
+
+TEST_F(dao_test, the_value_in_use_reaches_its_target_exactly_from_below_and_from_above)
+{
+    hand_clock clock;
+    engine.timing().set_host(&clock);
+    engine.timing().initialize();
+    engine.timing().update();
+    for (const auto& [start, target] : {std::pair<u64, u64>{0x1000, 0x9000}, {0x9000, 0x1000}}) {
+        gtl::intrusive_ptr<uobject> object = object_with(start, false);
+        draw_frames(lights, clock, *object, 1);
+        ASSERT_EQ(current_of(object->render_word0), start);
+        object->render_word0 = (object->render_word0 & ~renderable::dao_target_bits) |
+                               (target << renderable::dao_target_shift);
+        draw_frames(lights, clock, *object, 5);
+        const u64 early = current_of(object->render_word0);
+        EXPECT_TRUE(early > std::min(start, target) && early < std::max(start, target))
+            << "on its way after five frames: " << early;
+        draw_frames(lights, clock, *object, 2000);
+        EXPECT_EQ(current_of(object->render_word0), target) << start << " -> " << target;
+        lights.update();
+    }
+    engine.timing().set_host(nullptr);
+}
+
+// A child taking its parent's value while a job writes the child's target
+// and request: every job write survives (each update is one exchange).
+TEST_F(dao_test, a_child_taking_its_parents_value_never_loses_a_jobs_write)
+{
+    gtl::intrusive_ptr<uobject> parent = object_with(0x2000, false), child = object_with(0, false);
+    constexpr u64 job_bit = u64(1) << 44; // a bit no dao update touches
+    std::atomic<bool> stop{false};
+    u64 flips = 0;
+    std::thread job([&] {
+        while (!stop.load()) {
+            child->change_word0([&](u64 word) { return word ^ job_bit; });
+            ++flips;
+        }
+    });
+    for (int i = 0; i < 200000; ++i)
+        child->inherit_dao(*parent);
+    stop = true;
+    job.join();
+    EXPECT_EQ((child->render_word0 & job_bit) != 0, (flips & 1) != 0) << flips << " flips";
+    EXPECT_EQ(target_of(child->render_word0), 0x2000u);
+}
+
+// An object whose computation job runs while it is destroyed, as a pool
+// thread's may once the last reference went after the request was queued.
+struct computed_while_dying : uobject {
+    ~computed_while_dying() override
+    {
+        lights->dao_mt(0);
+        *untouched = (render_word0 & renderable::dao_request) && target_of(render_word0) == 0;
+    }
+    light_server* lights = nullptr;
+    bool* untouched = nullptr;
+};
+
+TEST_F(dao_test, a_queued_object_in_its_destructor_is_skipped_by_its_job)
+{
+    bool untouched = false;
+    computed_while_dying* dying = new computed_while_dying;
+    dying->lights = &lights;
+    dying->untouched = &untouched;
+    gtl::intrusive_ptr<uobject> object(dying);
+    object->render_word0 = object_with(0, true)->render_word0.load();
+    lights.dao_update(object.get());
+    ASSERT_EQ(lights.dao_count(), 1u);
+    object.reset();
+    EXPECT_TRUE(untouched) << "no rays cast for a dying object, no reference raised on it";
 }
 
 TEST_F(dao_test, a_server_destroyed_with_jobs_queued_takes_them_back_so_none_runs_after_it)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -635,6 +636,132 @@ TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_t
     light->data.flags = (light->data.flags & ~urender::light_flags::type_mask) | urender::light_spot_normal;
     EXPECT_TRUE(support::frames_until([&] { return brightness_at(shaded) > dark_shaded + 40; }, 20))
         << "the same light without shadows reaches the spot";
+    light.reset();
+    support::frames(1);
+}
+
+// Each variant a light's shader name can carry is in the demo's shader
+// caches: a spot pointing down with three colours, a projected texture,
+// ambient occlusion or all of them lights the floor under it.
+TEST_F(render_engine, every_light_shader_variant_lights_the_floor)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    const _vector under = {0, 0, 5, 1};
+    support::frames(2);
+    const int dark = brightness_at(under);
+    ASSERT_GE(dark, 0);
+    struct variant {
+        u32 flags;
+        const char* texture;
+        const char* name;
+    };
+    const variant variants[] = {
+        {urender::light_flags::tric, "", "accum_local/spot_normal=1/tric=1"},
+        {0, "demo\\crate", "accum_local/spot_normal=1/enable_lmap=1"},
+        {urender::light_flags::mul_by_ao, "", "accum_local/spot_normal=1/mul_by_ao=1"},
+        {urender::light_flags::tric | urender::light_flags::mul_by_ao, "demo\\crate",
+         "accum_local/spot_normal=1/tric=1/enable_lmap=1/mul_by_ao=1"},
+    };
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        gtl::intrusive_ptr<urender::light_proxy> light = enabled_light(urender::light_spot_normal, {0, 1.2f, 5}, 3);
+        ASSERT_TRUE(light);
+        light->data.flags |= v.flags;
+        light->data.texture = str_shared(v.texture);
+        light->data.direction = {0, -1, 0};
+        light->data.axis = {1, 0, 0};
+        light->data.cone = 2.4f;
+        light->data.color_middle = {1, 1, 1};
+        light->data.color_back = {1, 1, 1};
+        char name[256], textures[256];
+        urender::rlight::shader_names(light->data, urender::light_spot_normal, name, sizeof name, textures,
+                                      sizeof textures);
+        EXPECT_STREQ(name, v.name);
+        EXPECT_TRUE(support::frames_until([&] { return brightness_at(under) > dark + 20; }, 20))
+            << "lit: " << dark << " -> " << brightness_at(under);
+        light.reset();
+        EXPECT_TRUE(support::frames_until([&] { return std::abs(brightness_at(under) - dark) <= 3; }, 20));
+    }
+}
+
+// Ten shadowed spots whose maps all take the largest size: nine fill the
+// first 2048-texel atlas page three by three, the tenth starts the second.
+TEST_F(render_engine, ten_lights_of_the_largest_shadow_map_fill_the_first_atlas_page_and_start_the_second)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    const float saved_quality = urender::r_lod_shadow_quality;
+    urender::r_lod_shadow_quality = 2;
+    std::vector<gtl::intrusive_ptr<urender::light_proxy>> lights;
+    for (int i = 0; i < 10; ++i) {
+        lights.push_back(enabled_light(urender::light_spot_shadowed, {-4 + 2.0f * float(i % 5), 3, 4 + 2.0f * float(i / 5)}, 12));
+        ASSERT_TRUE(lights.back());
+        lights.back()->data.direction = {0, -1, 0};
+        lights.back()->data.axis = {1, 0, 0};
+        lights.back()->data.cone = 3;
+    }
+    // All ten taken in one frame, at their places of that frame.
+    const auto placed_together = [&] {
+        std::set<std::pair<int, int>> first_page;
+        std::set<u32> frames;
+        int second_page = 0;
+        for (const auto& light : lights) {
+            const urender::rlight* r = light->render_light.get();
+            if (!r || r->smap_size != 682)
+                return false;
+            frames.insert(r->added_frame.load());
+            if (r->smap_page == 0)
+                first_page.insert({r->smap_x, r->smap_y});
+            else if (r->smap_page == 1 && r->smap_x == 0 && r->smap_y == 0)
+                ++second_page;
+        }
+        return frames.size() == 1 && first_page.size() == 9 && second_page == 1;
+    };
+    EXPECT_TRUE(support::frames_until(placed_together, 20));
+    std::set<std::pair<int, int>> expected;
+    for (int x : {0, 682, 1364})
+        for (int y : {0, 682, 1364})
+            expected.insert({x, y});
+    std::set<std::pair<int, int>> first_page;
+    for (const auto& light : lights)
+        if (light->render_light->smap_page == 0)
+            first_page.insert({light->render_light->smap_x, light->render_light->smap_y});
+    EXPECT_EQ(first_page, expected);
+    lights.clear();
+    urender::r_lod_shadow_quality = saved_quality;
+    support::frames(1);
+}
+
+// A shadowed spot looking down the row of crates from its end: the first
+// crate hides the others from the light. Probing one caster a frame, the
+// light finds the hidden crates drew nothing into its map and drops them
+// from its casters; the crate in front stays.
+TEST_F(render_engine, a_caster_hidden_behind_another_leaves_the_lights_casters_after_its_probe_reads_nothing)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    const auto model_of = [](const char* name) {
+        uobject* crate = g_entities->e_find(str_shared(name)).get();
+        return crate ? static_cast<urender::model_base*>(crate->model.get()) : nullptr;
+    };
+    const urender::model_base* front = model_of("demo_row_0");
+    const urender::model_base* hidden = model_of("demo_row_1");
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    const float y = vfx::demo_row_position[1] + 0.5f, z = vfx::demo_row_position[2];
+    gtl::intrusive_ptr<urender::light_proxy> light =
+        enabled_light(urender::light_spot_shadowed, {vfx::demo_row_position[0] - 3, y, z}, 12);
+    ASSERT_TRUE(light);
+    light->data.direction = {1, 0, 0};
+    light->data.axis = {0, 1, 0};
+    light->data.cone = 1;
+    const auto probes = [&] { return light->render_light ? &light->render_light->vis : nullptr; };
+    EXPECT_TRUE(support::frames_until([&] { return probes() && probes()->occluded(hidden); }, 60))
+        << "occluded casters: " << (probes() ? probes()->occluded_count() : 0);
+    support::frames(8);
+    EXPECT_TRUE(probes()->occluded(hidden)) << "it stays out while no probe finds it";
+    EXPECT_FALSE(probes()->occluded(front)) << "the crate in front is seen by the light";
     light.reset();
     support::frames(1);
 }
