@@ -83,9 +83,9 @@ std::vector<damaged_file> damaged_face_actors(const face_actor_file& good);
 struct saved_speech {
     u8 flags = 0;
     u32 start_time = 0;
-    std::string group, anim;
+    std::string group = {}, anim = {};
     float time = 0;
-    std::string sound_name;
+    std::string sound_name = {};
     float volume = 1, audio_time = 0;
     u8 filter = 0, bus = 0;
     std::array<float, 3> position = {0, 0, 0};
