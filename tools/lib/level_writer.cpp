@@ -264,6 +264,12 @@ entity_fields demo_statue_entity()
     return statue;
 }
 
+entity_fields demo_proc_body_entity()
+{
+    return anim_script_entity(demo_proc_body_id, "demo_proc_body", "proc_body", demo_proc_body_position,
+                              {.active = true});
+}
+
 entity_fields demo_pool_entity()
 {
     restrictor_fields box;
@@ -301,6 +307,7 @@ std::vector<entity_fields> demo_level_entities()
         prop,
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
         effect,
+        demo_proc_body_entity(),
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
         lamp,

@@ -103,6 +103,15 @@ inline constexpr u16 demo_pool_id = 11;
 inline constexpr float demo_pool_position[3] = {15, -0.49f, 12};
 inline constexpr float demo_pool_half_size[3] = {4, 0.5f, 2};
 entity_fields demo_pool_entity();
+// The procedural body "demo_proc_body" ("ANIMSCRIPT", id 0) showing the
+// model "proc_body" (skeleton_writer.h: proc_body_demo_files) across the
+// level's 0.2 m step (physics_writers.h: demo_step_centre), active: its
+// graph moves it and ground IK keeps it on the floor. Its id comes before
+// the puppet's, which loads after it, from the level and from saves, and
+// so takes the player's control.
+inline constexpr u16 demo_proc_body_id = 0;
+inline constexpr float demo_proc_body_position[3] = {6, 0, 6};
+entity_fields demo_proc_body_entity();
 // The row of four crates "demo_row_0" to "demo_row_3" (ids 120 to 123), from
 // demo_row_position along x.
 inline constexpr u16 demo_row_first_id = 120;
