@@ -266,8 +266,9 @@ entity_fields demo_statue_entity()
 
 entity_fields demo_proc_body_entity()
 {
-    return anim_script_entity(demo_proc_body_id, "demo_proc_body", "proc_body", demo_proc_body_position,
-                              {.active = true});
+    anim_script_fields fields;
+    fields.active = true;
+    return anim_script_entity(demo_proc_body_id, "demo_proc_body", "proc_body", demo_proc_body_position, fields);
 }
 
 entity_fields demo_pool_entity()
