@@ -64,6 +64,15 @@ public:
     {
         return !should_update_ik() || ik::disable_ik_height_correction();
     }
+    // The goal of an attachment rule of the limb IK: the locator
+    // "loc_ik_attach_left" or "loc_ik_attach_right" of the weapon it holds
+    // ("weapon_left", "weapon_right") or of the object it is attached to
+    // ("drezina_left", "drezina_right"; "drezina_left2" and "drezina_right2"
+    // the locators ending in "_2"), in the world. False for another
+    // request, without that object, its skeleton or the locator, or while
+    // another thread holds its skeleton. The thread that computes the
+    // body's bones.
+    bool get_ik_attachment(_quat& rotation, _vector& position, const str_shared& request) const override;
 
     // The two factors of a hit's push (static parameters of the kinds).
     float push_factors[2] = {0, 0};

@@ -1,0 +1,117 @@
+// The NPC body's IK attachments: a hand rule's goal is a locator of the
+// object the body rides (the handcar's "loc_ik_attach_left" ...), in the
+// world; requests the body does not know, a missing object or locator give
+// no goal.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "animation/animation_fixtures.h"
+#include "animation/skeleton.h"
+#include "game/npc/base_npc.h"
+#include "model_writer.h"
+#include "skeleton_writer.h"
+#include "support/test_clock.h"
+
+namespace {
+
+// A render model around one instance of the handcar skeleton.
+class handcar_model final : public urender::model {
+public:
+    handcar_model()
+    {
+        urender::load_params params;
+        params.flags = 1;
+        m_control = skeletons().create_control(m_name, {}, &params);
+    }
+    ~handcar_model() override { skeletons().destroy_control(m_control); }
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return m_control; }
+
+private:
+    str_shared m_name = str_shared("ik_handcar");
+    uskeleton::skeleton* m_control = nullptr;
+};
+
+// A handcar of one bone with the four attachment locators, its left one
+// turned a quarter about y.
+std::vector<vfx::content_file> handcar_files()
+{
+    vfx::skeleton_file skeleton;
+    skeleton.crc = 0x1CA7u;
+    skeleton.bones = vfx::bone_chain(1);
+    const float s = std::sqrt(0.5f);
+    skeleton.locators = {{"loc_ik_attach_left", "b0", {0, s, 0, s}, {0.5f, 1, 0}, 0, 0},
+                         {"loc_ik_attach_right", "b0", {0, 0, 0, 1}, {-0.5f, 1, 0}, 0, 0},
+                         {"loc_ik_attach_left_2", "b0", {0, 0, 0, 1}, {0.5f, 1, 1}, 0, 0},
+                         {"loc_ik_attach_right_2", "b0", {0, 0, 0, 1}, {-0.5f, 1, 1}, 0, 0}};
+    vfx::model_file model;
+    model.skeleton_name = "ik_handcar.skeleton";
+    model.hit_preset.clear();
+    return {{"content\\meshes\\ik_handcar.skeleton.bin", vfx::skeleton_bytes(skeleton)},
+            {"content\\meshes\\ik_handcar.model", vfx::model_bytes(model)}};
+}
+
+class base_npc_ik : public animation_test::packed_content {
+protected:
+    base_npc_ik()
+    {
+        pack(handcar_files());
+        skeletons().clean(true);
+        handcar->model = new handcar_model;
+        handcar->xform.c = {10, 0, 5, 1};
+        npc->parent = handcar.get();
+        // The handcar's bones of a first update.
+        clock.advance(10);
+        if (uskeleton::skeleton* bones = handcar->skeleton())
+            bones->serial_update("test: the handcar's bones");
+    }
+    ~base_npc_ik() override
+    {
+        npc->parent = nullptr;
+        handcar->model = nullptr;
+        skeletons().clean(true);
+    }
+
+    level_test::manual_clock clock;
+    gtl::intrusive_ptr<uobject> handcar{new uobject};
+    gtl::intrusive_ptr<base_npc> npc{new base_npc};
+};
+
+TEST_F(base_npc_ik, a_handcar_request_takes_its_locator_in_the_world)
+{
+    ASSERT_NE(handcar->skeleton(), nullptr);
+    const struct {
+        const char* request;
+        float x, y, z;
+    } cases[] = {{"drezina_left", 10.5f, 1, 5},
+                 {"drezina_right", 9.5f, 1, 5},
+                 {"drezina_left2", 10.5f, 1, 6},
+                 {"drezina_right2", 9.5f, 1, 6}};
+    for (const auto& each : cases) {
+        _quat q = {1, 2, 3, 4};
+        _vector p = {0, 0, 0, 0};
+        ASSERT_TRUE(npc->get_ik_attachment(q, p, str_shared(each.request))) << each.request;
+        EXPECT_NEAR(p.x, each.x, 1e-5f) << each.request;
+        EXPECT_NEAR(p.y, each.y, 1e-5f) << each.request;
+        EXPECT_NEAR(p.z, each.z, 1e-5f) << each.request;
+        const bool turned = std::string(each.request) == "drezina_left";
+        EXPECT_NEAR(std::fabs(q.y), turned ? std::sqrt(0.5f) : 0.0f, 1e-4f) << each.request;
+        EXPECT_NEAR(std::fabs(q.w), turned ? std::sqrt(0.5f) : 1.0f, 1e-4f) << each.request;
+    }
+}
+
+TEST_F(base_npc_ik, unknown_requests_and_missing_holders_give_no_goal)
+{
+    _quat q = {0, 0, 0, 1};
+    _vector p = {0, 0, 0, 0};
+    EXPECT_FALSE(npc->get_ik_attachment(q, p, str_shared("hand_left"))) << "a request the body does not know";
+    EXPECT_FALSE(npc->get_ik_attachment(q, p, str_shared("weapon_left"))) << "the body holds no weapon";
+    handcar->model = nullptr;
+    EXPECT_FALSE(npc->get_ik_attachment(q, p, str_shared("drezina_left"))) << "a holder without a skeleton";
+    npc->parent = nullptr;
+    EXPECT_FALSE(npc->get_ik_attachment(q, p, str_shared("drezina_left"))) << "no parent";
+}
+
+} // namespace
