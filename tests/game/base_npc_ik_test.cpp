@@ -1,7 +1,9 @@
-// The NPC body's IK attachments: a hand rule's goal is a locator of the
-// object the body rides (the handcar's "loc_ik_attach_left" ...), in the
-// world; requests the body does not know, a missing object or locator give
-// no goal.
+// The NPC body's IK: a hand rule's goal is a locator of the object the
+// body rides (the handcar's "loc_ik_attach_left" ...), in the world;
+// requests the body does not know, a missing object or locator give no
+// goal. The body's transform step moves it toward the floor its feet
+// reported, within the clamp, once the level runs and while its limbs may
+// follow the ground.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,9 @@
 
 #include "animation/animation_fixtures.h"
 #include "animation/skeleton.h"
+#include "game/hud/dialog_mode.h"
 #include "game/npc/base_npc.h"
+#include "vEdiroz/level/igame_level.h"
 #include "model_writer.h"
 #include "skeleton_writer.h"
 #include "support/test_clock.h"
@@ -112,6 +116,65 @@ TEST_F(base_npc_ik, unknown_requests_and_missing_holders_give_no_goal)
     EXPECT_FALSE(npc->get_ik_attachment(q, p, str_shared("drezina_left"))) << "a holder without a skeleton";
     npc->parent = nullptr;
     EXPECT_FALSE(npc->get_ik_attachment(q, p, str_shared("drezina_left"))) << "no parent";
+}
+
+// A level that only counts its frames.
+class counting_level final : public igame_level {
+public:
+    class no_dialog final : public dialog_mode {
+    public:
+        void activate(const str_shared&, bool, const locale&, const locale&, bool, bool) override {}
+        void deactivate() override {}
+    };
+    const str_shared& name() const override { return level_name; }
+    dialog_mode& dialog() override { return no_dialog_part; }
+    str_shared level_name{"l_ik"};
+    no_dialog no_dialog_part;
+};
+
+class base_npc_height : public base_npc_ik {
+protected:
+    base_npc_height()
+    {
+        previous = g_level;
+        g_level = &level;
+        level.frames = 5;
+        npc->model = new handcar_model;
+        npc->health = 100;
+        npc->npc_flags |= base_npc_flag::update_ik;
+        npc->reset_ik_info();
+        // The feet stand on ground 0.2 m up; the limbs reach it.
+        clock.advance(150);
+        clock.advance(150);
+        npc->ik_ground_contact_info(0.2f, 0.2f);
+        npc->ik_ground_result_info(0, 1);
+    }
+    ~base_npc_height() override
+    {
+        npc->model = nullptr;
+        g_level = previous;
+    }
+    // The height after one transform step of `dt` ms.
+    float stepped(u32 dt)
+    {
+        _matrix xform = npc->xform;
+        npc->update_xform(dt, xform);
+        return xform.c.y;
+    }
+
+    counting_level level;
+    igame_level* previous = nullptr;
+};
+
+TEST_F(base_npc_height, the_body_climbs_toward_its_floor_within_the_clamp_once_the_level_runs)
+{
+    EXPECT_FLOAT_EQ(stepped(16), ik::g_settings.clamp_height) << "up, by the clamp";
+    EXPECT_FLOAT_EQ(stepped(0), 0.0f) << "no time, no AI step";
+    level.frames = 4;
+    EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "the level has not started running";
+    level.frames = 5;
+    npc->npc_flags &= ~base_npc_flag::update_ik;
+    EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "limbs that do not follow the ground";
 }
 
 } // namespace

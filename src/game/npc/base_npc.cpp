@@ -8,6 +8,7 @@
 #include "animation/skeleton_value.h"
 #include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
 namespace {
@@ -72,6 +73,29 @@ void base_npc::force_transform(const _matrix& m, int flag)
         m_body->force_position({m.c.x, m.c.y, m.c.z});
     // A teleported body's floor starts where it stands.
     reset_ik_info();
+}
+
+void base_npc::update_xform(u32 dt, _matrix& xform)
+{
+    centity::update_xform(dt, xform);
+    if (dt == 0)
+        return;
+    ai_update(dt, xform);
+}
+
+void base_npc::ai_update(u32 dt, _matrix& xform)
+{
+    const uskeleton::skeleton* bones = skeleton();
+    if (!bones)
+        return;
+    const _matrix before = xform;
+    float height = xform.c.y;
+    if (alive_parent_attached() || root_mover || !g_level || g_level->frames < 5)
+        return;
+    if (correct_hill_orientation())
+        update_body_angles(before, xform, {scale.x, scale.y, scale.z, 0});
+    if (update_height(float(dt) / 1000.0f, height))
+        xform.c.y = height;
 }
 
 void base_npc::on_platform_reattach()

@@ -35,6 +35,15 @@ public:
     mov_control* slow_mov_control() const override;
     // A teleport or a parent's move: the physics body is placed there too.
     void force_transform(const _matrix& m, int flag) override;
+    // The entity's step, then (with time passed) the AI's step.
+    void update_xform(u32 dt, _matrix& xform) override;
+    // The AI's transform step of `dt` ms: the body's ground IK moves it
+    // toward the floor under its feet (and tilts it to the slope where its
+    // class corrects hill orientation) once the level runs, unless it rides
+    // an attach point or a root mover moves it. The brain's frame (and the
+    // smoothing of the height it moves) will run here first once bodies
+    // have brains.
+    virtual void ai_update(u32 dt, _matrix& xform);
     // Leaving an attach point (a lift it rode) gives the body no shell of
     // its own: it is its capsule until its death makes the ragdoll.
     void on_detach_physics(const object_ref&, const parent_context&) override {}
