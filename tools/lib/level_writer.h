@@ -73,8 +73,9 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // The demo's level "Oska\\000" (the menu level the program starts on): a
 // static prop, a typed zone, an effect object showing the demo body that
 // walks one step cycle from the start, an active animated-script entity,
-// which the level hands the player's control to, the demo ragdoll and a
-// breakable statue. Its kinds' static data and the shared script
+// which the level hands the player's control to, the demo ragdoll, a
+// breakable statue and the procedural body on its step (before the puppet
+// in the list). Its kinds' static data and the shared script
 // "demo_door" go into the configuration file.
 // Script graphs of reference blocks: "demo_logic" carries the level's own
 // graph, "demo_lamp" (attached to it) another, "demo_door" instances the
