@@ -13,11 +13,7 @@
 // saves the same bytes again. The level's animated-script puppet, given
 // the demo body, runs its graph with the level: it idles, a request reaches walk with
 // its callbacks in order, and the runner's saved state loads back
-// mid-transition and saves the same bytes. The level's procedural body
-// stands across the step with both legs locked where the ground rays found
-// the step and the floor, its ground IK lifts it toward that floor within
-// the clamp an update, its twist bone follows its twister and its dynamic
-// tail lags behind a turn and settles.
+// mid-transition and saves the same bytes.
 
 #include <gtest/gtest.h>
 
@@ -354,85 +350,6 @@ TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loa
     EXPECT_EQ(motions.motion_count(), 1u);
 }
 
-// The callbacks of a request, in the order they came.
-struct request_calls {
-    void begin0() { calls.emplace_back("begin0"); }
-    void begin1() { calls.emplace_back("begin1"); }
-    void end() { calls.emplace_back("end"); }
-    std::vector<std::string> calls;
-};
-
-std::vector<u8> runner_bytes(graph_runner& runner)
-{
-    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
-    {
-        u_archive_ptr out = create_u_archive_stream(storage, 0);
-        runner.save_active(*out);
-    }
-    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
-}
-
-TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves_mid_transition)
-{
-    start_demo_level();
-    uobject* puppet = g_entities->e_find(str_shared("demo_puppet")).get();
-    ASSERT_NE(puppet, nullptr);
-    // The level's puppet has no visual of its own: it takes the demo body.
-    puppet->model = new animation_test::demo_body_model;
-    puppet->on_create_model();
-    puppet->apply_update_type();
-    cskeleton* instance = puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
-    ASSERT_NE(instance, nullptr);
-    ASSERT_NE(instance->is_scripted(), nullptr) << "an animated-script entity runs the model's graph";
-    // create_scripted makes the graph runner.
-    graph_runner& runner = *static_cast<graph_runner*>(instance->is_scripted());
-
-    // The level steps it (starting its root): it runs, its time follows the
-    // engine's and the bones of the idle pose are computed.
-    const u32 before = engine.timing().engine_time();
-    ASSERT_TRUE(support::frames_until(
-        [&] {
-            g_entities->wait_for_ser();
-            return runner.is_active() && runner.time() > before + 100 && instance->time() != cskeleton::no_stamp;
-        },
-        20000))
-        << "the graph did not run with the level";
-
-    request_calls calls;
-    const serializable_callback begin0 = serializable_callback::bind<&request_calls::begin0>(&calls, 0);
-    const serializable_callback begin1 = serializable_callback::bind<&request_calls::begin1>(&calls, 0);
-    const serializable_callback end = serializable_callback::bind<&request_calls::end>(&calls, 0);
-    g_entities->wait_for_ser();
-    ASSERT_TRUE(runner.request(str_shared("walk"), 0.0f, begin0, begin1, end, true, false)) << "idle reaches walk";
-
-    // Mid-transition (idle to walk at 2 per second), the runner's state
-    // loads back onto it and saves the same bytes again.
-    support::frames(3);
-    g_entities->wait_for_ser();
-    const std::vector<u8> saved = runner_bytes(runner);
-    {
-        u_archive_ptr in = create_u_archive_stream(
-            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
-        runner.load_active(*in, 30);
-        EXPECT_FALSE(in->failed());
-    }
-    EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
-    EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
-
-    ASSERT_TRUE(support::frames_until(
-        [&] {
-            g_entities->wait_for_ser();
-            return calls.calls.size() >= 3;
-        },
-        20000))
-        << "the transition to walk did not end";
-    EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
-    puppet->on_delete_model();
-    puppet->model = nullptr;
-    puppet->apply_update_type();
-    support::frames(2);
-}
-
 // ---- the procedural body across the step ----
 
 constexpr u16 proc_root = 0, proc_upper_arm = 1, proc_forearm = 2, proc_twist = 3, proc_tail = 6, proc_foot = 10,
@@ -577,6 +494,85 @@ TEST_F(skeleton_demo, the_procedural_body_locks_its_legs_across_the_step_and_its
         },
         20000))
         << "the tail lagged at most " << most << " degrees, and lags " << tail_lag(*instance) << " now";
+}
+
+// The callbacks of a request, in the order they came.
+struct request_calls {
+    void begin0() { calls.emplace_back("begin0"); }
+    void begin1() { calls.emplace_back("begin1"); }
+    void end() { calls.emplace_back("end"); }
+    std::vector<std::string> calls;
+};
+
+std::vector<u8> runner_bytes(graph_runner& runner)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        runner.save_active(*out);
+    }
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves_mid_transition)
+{
+    start_demo_level();
+    uobject* puppet = g_entities->e_find(str_shared("demo_puppet")).get();
+    ASSERT_NE(puppet, nullptr);
+    // The level's puppet has no visual of its own: it takes the demo body.
+    puppet->model = new animation_test::demo_body_model;
+    puppet->on_create_model();
+    puppet->apply_update_type();
+    cskeleton* instance = puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->is_scripted(), nullptr) << "an animated-script entity runs the model's graph";
+    // create_scripted makes the graph runner.
+    graph_runner& runner = *static_cast<graph_runner*>(instance->is_scripted());
+
+    // The level steps it (starting its root): it runs, its time follows the
+    // engine's and the bones of the idle pose are computed.
+    const u32 before = engine.timing().engine_time();
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return runner.is_active() && runner.time() > before + 100 && instance->time() != cskeleton::no_stamp;
+        },
+        20000))
+        << "the graph did not run with the level";
+
+    request_calls calls;
+    const serializable_callback begin0 = serializable_callback::bind<&request_calls::begin0>(&calls, 0);
+    const serializable_callback begin1 = serializable_callback::bind<&request_calls::begin1>(&calls, 0);
+    const serializable_callback end = serializable_callback::bind<&request_calls::end>(&calls, 0);
+    g_entities->wait_for_ser();
+    ASSERT_TRUE(runner.request(str_shared("walk"), 0.0f, begin0, begin1, end, true, false)) << "idle reaches walk";
+
+    // Mid-transition (idle to walk at 2 per second), the runner's state
+    // loads back onto it and saves the same bytes again.
+    support::frames(3);
+    g_entities->wait_for_ser();
+    const std::vector<u8> saved = runner_bytes(runner);
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        runner.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
+    EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
+
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return calls.calls.size() >= 3;
+        },
+        20000))
+        << "the transition to walk did not end";
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
+    puppet->on_delete_model();
+    puppet->model = nullptr;
+    puppet->apply_update_type();
+    support::frames(2);
 }
 
 } // namespace
