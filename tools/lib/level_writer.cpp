@@ -306,9 +306,9 @@ std::vector<entity_fields> demo_level_entities()
     lamp.spawn.parent_id = demo_logic_id;
     return {
         prop,
+        demo_proc_body_entity(),
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
         effect,
-        demo_proc_body_entity(),
         anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
         lamp,
