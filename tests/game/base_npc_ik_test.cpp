@@ -20,24 +20,6 @@
 
 namespace {
 
-// A render model around one instance of the handcar skeleton.
-class handcar_model final : public urender::model {
-public:
-    handcar_model()
-    {
-        urender::load_params params;
-        params.flags = 1;
-        m_control = skeletons().create_control(m_name, {}, &params);
-    }
-    ~handcar_model() override { skeletons().destroy_control(m_control); }
-    const str_shared& name() const override { return m_name; }
-    uskeleton::skeleton* control() override { return m_control; }
-
-private:
-    str_shared m_name = str_shared("ik_handcar");
-    uskeleton::skeleton* m_control = nullptr;
-};
-
 // A handcar of one bone with the four attachment locators, its left one
 // turned a quarter about y.
 std::vector<vfx::content_file> handcar_files()
@@ -63,7 +45,7 @@ protected:
     {
         pack(handcar_files());
         skeletons().clean(true);
-        handcar->model = new handcar_model;
+        handcar->model = new animation_test::control_model("ik_handcar");
         handcar->xform.c = {10, 0, 5, 1};
         npc->parent = handcar.get();
         // The handcar's bones of a first update.
@@ -139,7 +121,7 @@ protected:
         previous = g_level;
         g_level = &level;
         level.frames = 5;
-        npc->model = new handcar_model;
+        npc->model = new animation_test::control_model("ik_handcar");
         npc->health = 100;
         npc->npc_flags |= base_npc_flag::update_ik;
         npc->reset_ik_info();
