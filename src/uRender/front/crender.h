@@ -25,6 +25,11 @@
 // results (textures, packed saves, written files) reach the main thread
 // whatever is drawn.
 //
+// The main view's passes (crender_passes.cpp) queue the frame's analysis
+// (render_analysis.h) on the task pool after the depth pre-pass and wait
+// for it before the lights: it reports drawn objects to the engine, bounds
+// the far sun cascade's receivers and picks the motion-blur items.
+//
 // While a video plays the video thread owns the recorder: the frame only
 // lets the texture server work. Video playback (crender_video.cpp) plays
 // the playlist on the "video" thread.
