@@ -70,7 +70,10 @@ void report(const r_item_std& item, rendered_objects* to)
 }
 
 // The item's object, followed up its attachments to the root, is in the
-// entity scheduler.
+// entity scheduler. The game half may re-parent objects meanwhile: each
+// link is read once through its weak pointer (whose shared part outlives a
+// re-parenting), and a chain seen half-changed only decides one frame's
+// blur.
 bool root_scheduled(const r_item_std& item)
 {
     uobject* object = item.owner ? item.owner->dcast_uobject() : nullptr;
