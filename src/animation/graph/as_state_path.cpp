@@ -343,12 +343,14 @@ void state::choose_cheapest(path_search& search, u16 at) const
     const u32 begin = search.begin_of(at), end = search.end_of(at);
     const u32 deeper_begin = search.begin_of(at + 1), deeper_end = search.end_of(at + 1);
     u_vector<s8>& best = search.best;
+    int cheapest = 1000;
     for (u32 i = end; i-- > begin;) {
         const u16 p = search.open[i];
         if (search.path[p].level != at)
             continue;
         if (search.reached(p)) {
             best[p] = search.path[p].weight;
+            cheapest = best[p] < cheapest ? best[p] : cheapest;
             continue;
         }
         const block_data* from = search.facts[p].from;
@@ -366,11 +368,8 @@ void state::choose_cheapest(path_search& search, u16 at) const
         }
         search.parent[p] = chosen;
         best[p] = best[chosen];
+        cheapest = best[p] < cheapest ? best[p] : cheapest;
     }
-    int cheapest = 1000;
-    for (u32 i = begin; i < end; ++i)
-        if (search.path[search.open[i]].level == at && best[search.open[i]] < cheapest)
-            cheapest = best[search.open[i]];
     for (u32 i = begin; i < end; ++i)
         if (search.path[search.open[i]].level == at && best[search.open[i]] > cheapest)
             search.remove(search.open[i]);
