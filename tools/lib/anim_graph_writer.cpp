@@ -545,7 +545,7 @@ anim_state demo_walk_set()
         return set.graph.add(static_motion_block({motion, 0, -1.0f, 0, 0, 1.0f, 0x04}));
     };
     multi_blender_settings walk;
-    walk.params = {"speed", "direction"};
+    walk.params = {"move_speed", "move_yaw_deg"};
     walk.points = {{0, 0}};
     for (u32 i = 0; i < 8; ++i) {
         walk.points.push_back({1.0f, -180.0f + 45.0f * float(i)});

@@ -322,9 +322,10 @@ inline constexpr u32 demo_state_block = 46;
 // path of three steps.
 anim_state demo_body_state();
 // After it the demo's locomotion set (block 47), group "demo_walkers": its
-// start block a blend space over "speed" and "direction" of "idle" at the
-// centre and eight "walk"s at speed 1 every 45 degrees (block 0, motions 1
-// to 9), and its entry a parameter blender of "idle" and "walk" by "speed"
+// start block a blend space over "move_speed" and "move_yaw_deg" (polar) of
+// "idle" at the centre and eight "walk"s at speed 1 every 45 degrees from
+// -180 (blend points 1 to 8; triangles of the centre and two neighbours;
+// block 0, motions 1 to 9), and its entry a parameter blender of "idle" and "walk" by "speed"
 // (block 10, motions 11 and 12).
 inline constexpr u32 demo_walk_set_block = 47;
 anim_state demo_walk_set();

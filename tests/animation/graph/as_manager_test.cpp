@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,9 @@ protected:
 
 // The demo's locomotion set, asked through the whole script: eleven items
 // of resident motions and the entry blend of "idle" and "walk" by "speed";
-// its blend space of walk directions plays at half speed straight ahead.
+// its blend space of walk directions, laid out in polar form by
+// "move_speed" and "move_yaw_deg" (skeleton parameters 2 and 3), weights
+// the centre's idle and the stride of the direction asked.
 TEST_F(demo_instance, the_walk_set_describes_its_motions_and_its_space_plays)
 {
     runner = make_runner(root.get());
@@ -179,21 +182,45 @@ TEST_F(demo_instance, the_walk_set_describes_its_motions_and_its_space_plays)
 
     as::state* set = root->blocks()[vfx::demo_walk_set_block]->dcast_state();
     ASSERT_NE(set, nullptr);
-    scripted_control::params values;
-    ASSERT_TRUE(values.resize(2));
-    values[0] = uskeleton::variant::number(0.5f);
-    values[1] = uskeleton::variant::number(0.0f);
-    runner = make_runner(set);
-    runner->init_params(&values);
-    runner->start();
-    ASSERT_TRUE(runner->step(100));
-    const auto& space = as::multi_blender::record(as::state::own(runner->root_data()).process_data);
-    EXPECT_TRUE(space.valid) << "the space weights its corners";
-    uskeleton::motion_key keys[128];
-    u32 count = 0;
-    as::bone_mask mask;
-    EXPECT_TRUE(runner->evaluate(keys, count, mask));
-    EXPECT_EQ(count, model->skeleton->bones.size());
+    ASSERT_EQ(model->skeleton->params[2].name, str_shared("move_speed"));
+    ASSERT_EQ(model->skeleton->params[3].name, str_shared("move_yaw_deg"));
+    // Blend point 1 + k is the stride at -180 + 45k degrees.
+    const struct {
+        float speed, yaw_deg;
+        std::map<s32, float> corners;
+    } cases[] = {
+        {0.5f, 0.0f, {{0, 0.5f}, {5, 0.5f}}},
+        {0.5f, 90.0f, {{0, 0.5f}, {7, 0.5f}}},
+        {1.0f, -90.0f, {{3, 1.0f}}},
+        {0.5f, 180.0f, {{0, 0.5f}, {1, 0.5f}}},
+        {0.0f, 45.0f, {{0, 1.0f}}},
+    };
+    for (const auto& c : cases) {
+        scripted_control::params values;
+        ASSERT_TRUE(values.resize(4));
+        values[2] = uskeleton::variant::number(c.speed);
+        values[3] = uskeleton::variant::number(c.yaw_deg);
+        runner = make_runner(set);
+        runner->init_params(&values);
+        runner->start();
+        ASSERT_TRUE(runner->step(100));
+        const auto& space = as::multi_blender::record(as::state::own(runner->root_data()).process_data);
+        EXPECT_TRUE(space.valid) << "the space weights its corners";
+        std::map<s32, float> active;
+        for (u32 k = 0; k < 4; ++k)
+            if (space.active_index[k] >= 0)
+                active[space.active_index[k]] = space.weight[k];
+        ASSERT_EQ(active.size(), c.corners.size()) << "speed " << c.speed << " yaw " << c.yaw_deg;
+        for (const auto& [corner, weight] : c.corners) {
+            ASSERT_EQ(active.count(corner), 1u) << "corner " << corner << " at yaw " << c.yaw_deg;
+            EXPECT_NEAR(active[corner], weight, 1e-4f) << "corner " << corner << " at yaw " << c.yaw_deg;
+        }
+        uskeleton::motion_key keys[128];
+        u32 count = 0;
+        as::bone_mask mask;
+        EXPECT_TRUE(runner->evaluate(keys, count, mask));
+        EXPECT_EQ(count, model->skeleton->bones.size());
+    }
 }
 
 // The demo script's chooser of three motions run by itself.
