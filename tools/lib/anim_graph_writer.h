@@ -21,6 +21,7 @@
 
 #include "animation/procedural/constrained_bone.h"
 #include "content_writers.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 #include "script_writer.h"
 
@@ -329,6 +330,15 @@ anim_state demo_body_state();
 // (block 10, motions 11 and 12).
 inline constexpr u32 demo_walk_set_block = 47;
 anim_state demo_walk_set();
+// Last the demo's pose match (block 48): "walk" (looped, its start block)
+// and "idle" (looped), and a distance-grid transition from walk to idle on
+// the request "match" at 4 per second, its points computed over the demo
+// body (demo_body_posed) with the default settings.
+inline constexpr u32 demo_match_block = 48;
+anim_state demo_match_state();
+// The demo skeleton with its motions "idle" (0) and "walk" (1) resident, as
+// the engine loads them; null when they do not load.
+gtl::intrusive_ptr<uskeleton::skeleton_value> demo_body_posed();
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
