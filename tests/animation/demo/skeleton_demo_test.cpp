@@ -10,10 +10,11 @@
 // And a ragdoll's mixer plays the demo body's sequences on two
 // channels through the sequence player, after the level's prefetch left no
 // motion in flight; a save taken mid-fade loads into another ragdoll and
-// saves the same bytes again. The level's animated-script puppet, given
-// the demo body, runs its graph with the level: it idles, a request reaches walk with
-// its callbacks in order, and the runner's saved state loads back
-// mid-transition and saves the same bytes.
+// saves the same bytes again. The level's animated-script puppet shows the
+// demo body and runs its graph with the level: it idles, a request reaches
+// walk with its callbacks in order, and the runner's saved state loads back
+// mid-transition and saves the same bytes; so does the puppet's whole record
+// taken while its graph lags the clock by a paused step.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
@@ -360,23 +362,61 @@ std::vector<u8> runner_bytes(graph_runner& runner)
     return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
 }
 
+// The object's whole active record, as a game save writes it.
+std::vector<u8> object_bytes(uobject& object)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    engine.serialization = 2;
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        object.save_active(*out);
+    }
+    engine.serialization = 0;
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+// A save is built at the start of a game frame, after the clock moved and
+// before the objects take the move: a paused frame's step (the platform
+// state asks for one at start-up) leaves the graph behind the clock. Its
+// record keeps the lag (times are saved as ages), loads back onto the
+// object with the same lag and saves the same bytes.
+void expect_whole_record_loads_back_behind_the_clock(uobject& puppet, const graph_runner& runner)
+{
+    const str_shared hold("skeleton_demo");
+    engine.push_pause(hold);
+    g_entities->wait_for_ser();
+    g_engine_step = 7;
+    engine.timing().update();  // between game halves, as the frame does
+    const u32 lag = engine.timing().engine_time() - runner.time();
+    EXPECT_GE(lag, 7u) << "the graph has not taken the step";
+    const std::vector<u8> saved = object_bytes(puppet);
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        engine.serialization = 2;
+        puppet.load_active(*in, entities_core::list_version);
+        engine.serialization = 0;
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_EQ(engine.timing().engine_time() - runner.time(), lag) << "loaded with the same lag";
+    EXPECT_EQ(object_bytes(puppet), saved) << "the same record again";
+    engine.pop_pause(hold);
+}
+
 TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves_mid_transition)
 {
     start_demo_level();
     uobject* puppet = g_entities->e_find(str_shared("demo_puppet")).get();
     ASSERT_NE(puppet, nullptr);
-    // The level's puppet has no visual of its own: it takes the demo body.
-    puppet->model = new animation_test::demo_body_model;
-    puppet->on_create_model();
-    puppet->apply_update_type();
+    ASSERT_NE(puppet->model, nullptr) << "the puppet shows the demo body";
     cskeleton* instance = puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
     ASSERT_NE(instance, nullptr);
     ASSERT_NE(instance->is_scripted(), nullptr) << "an animated-script entity runs the model's graph";
     // create_scripted makes the graph runner.
     graph_runner& runner = *static_cast<graph_runner*>(instance->is_scripted());
 
-    // The level steps it (starting its root): it runs, its time follows the
-    // engine's and the bones of the idle pose are computed.
+    // The level steps it: it runs, its time follows the engine's and the
+    // bones of the idle pose are computed.
     const u32 before = engine.timing().engine_time();
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -406,6 +446,7 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     }
     EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
     EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
+    expect_whole_record_loads_back_behind_the_clock(*puppet, runner);
 
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -415,10 +456,6 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
         20000))
         << "the transition to walk did not end";
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
-    puppet->on_delete_model();
-    puppet->model = nullptr;
-    puppet->apply_update_type();
-    support::frames(2);
 }
 
 } // namespace
