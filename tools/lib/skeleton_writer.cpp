@@ -135,11 +135,19 @@ skeleton_file demo_body_skeleton()
     file.aux_bones = {{"aux_eyes", "loc_speech", {0, 0, 0, 1}, {0, 0.02f, 0}, 0, 0}};
     // "default", the whole body, is the part that objects play their
     // motions on unless they name another.
+    // "dg" weighs the bones whose poses pose-matching transitions compare:
+    // the legs most, the head least.
     file.partitions = {{"upper", {0, 255, 255, 0, 0, 0, 0, 0, 0}},
-                       {"default", {255, 255, 255, 255, 255, 255, 255, 255, 255}}};
+                       {"default", {255, 255, 255, 255, 255, 255, 255, 255, 255}},
+                       {"dg", {255, 128, 64, 255, 255, 255, 255, 255, 255}}};
     file.ik_chains = {{"l_leg", 3, 4, 5, {0, 0, 1}, 0.1f}, {"r_leg", 6, 7, 8, {0, 0, 1}, 0.1f}};
     file.fixed_bones = {0};
-    file.params = {{"speed", 0, 5, 0}, {"direction", -180, 180, 360}};
+    // "move_speed" and "move_yaw_deg" lay the locomotion blend space out in
+    // polar form.
+    file.params = {{"speed", 0, 5, 0},
+                   {"direction", -180, 180, 360},
+                   {"move_speed", 0, 5, 0},
+                   {"move_yaw_deg", -180, 180, 360}};
     file.collections = {{"stand", "demo", {{"idle", 1.0f}, {"walk", 1.0f}}}};
     return file;
 }

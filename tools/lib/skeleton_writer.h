@@ -82,7 +82,7 @@ bytes skeleton_bytes(const skeleton_file& file, u8 options = 0);
 std::vector<skeleton_point> bone_chain(u32 count);
 
 // The demo skeleton: a body with legs, locators with "loc_speech", an aux
-// bone, a partition, two leg IK chains, parameters and a collection over
+// bone, partitions ("upper", "default" and "dg"), two leg IK chains, parameters and a collection over
 // its motion folder "demo" (idle, walk).
 skeleton_file demo_body_skeleton();
 
