@@ -304,8 +304,9 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 }
 
 // The deferred models: "deffer" (level geometry) and "deffer_model"
-// (props) with "zpass", "normal", "simple" and "shadow" (depth only, into
-// the shadow maps); their "/instanced=1"
+// (props) with "zpass", "normal", "simple", "shadow" (depth only, into
+// the shadow maps) and "shadow_rsm" (the sun's reflective map: flux and
+// normal beside the depth); their "/instanced=1"
 // variation, whose "normal" and "simple" are instanced (vertex declaration
 // 7); the skins' "deffer_imodel" (one bone folded into the transform) and
 // "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
@@ -328,11 +329,17 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
                                false);
         return u16(index);
     };
-    const u16 fs = add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 0\n"), true);
-    const u16 fs_forward =
-        add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 1\n#define DISTORT 0\n"), true);
-    const u16 fs_distort =
-        add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 1\n"), true);
+    auto fragment_shader = [&](int forward, int distort, int rsm) {
+        return add_shader(cache,
+                          glsl_source("deffer.frag", quality,
+                                      "#define FORWARD " + std::to_string(forward) + "\n#define DISTORT " +
+                                          std::to_string(distort) + "\n#define RSM " + std::to_string(rsm) + "\n"),
+                          true);
+    };
+    const u16 fs = fragment_shader(0, 0, 0);
+    const u16 fs_forward = fragment_shader(1, 0, 0);
+    const u16 fs_distort = fragment_shader(0, 1, 0);
+    const u16 fs_rsm = fragment_shader(0, 0, 1);
     struct family {
         const char* name;
         int skin;
@@ -354,6 +361,7 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
                 model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
                 model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
                 model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false),
+                model_technique("shadow_rsm", vs, fs_rsm, blend_opaque, ds_depth_lequal, false),
                 reflected,
             };
             cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
@@ -577,6 +585,30 @@ void add_water_effects(shader_cache_def& cache, u32 quality)
     }
 }
 
+// The global-illumination volumes: "gi_construct/variation=0" to "=3"
+// (the reflective map's bounce into a ring volume) and "gi_merge" (the ring
+// merged), each with one technique "construct" drawing a quad instanced
+// over the slices of layered volume targets; the vertex shader picks the
+// slice (gl_Layer, from ARB_shader_viewport_layer_array).
+void add_gi_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex =
+        add_shader(cache, glsl_source("gi.vert", quality, "#extension GL_ARB_shader_viewport_layer_array : require\n"), false);
+    for (u32 variation = 0; variation < 4; ++variation) {
+        const std::string number = std::to_string(variation);
+        const u16 fragment = add_shader(cache, glsl_source("gi_construct.frag", quality, "#define VARIATION " + number + "\n"), true);
+        cache.effects.push_back({"gi_construct/variation=" + number,
+                                 {screen_technique("construct", vertex, fragment, blend_opaque,
+                                                   {"t_rsm_normals", "t_rsm_depth", "t_rsm_flux"})}});
+    }
+    std::vector<std::string> volumes;
+    for (const char* suffix : {"", "0", "1", "2"})
+        for (const char* colour : {"t_shr", "t_shg", "t_shb"})
+            volumes.push_back(colour + std::string(suffix));
+    const u16 merge = add_shader(cache, glsl_source("gi_merge.frag", quality), true);
+    cache.effects.push_back({"gi_merge", {screen_technique("construct", vertex, merge, blend_opaque, volumes)}});
+}
+
 void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
@@ -622,6 +654,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_water_effects(cache, quality);
     add_deferred_effects(cache, quality);
     add_light_effects(cache, quality);
+    add_gi_effects(cache, quality);
 }
 
 // Drops the shaders no effect uses and renumbers the techniques' indices:

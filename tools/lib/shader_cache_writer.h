@@ -169,7 +169,8 @@ shader_cache_def engine_shader_cache(u32 quality);
 // "wdynamic": the dynamic marks' decal quads of declaration XFT8; the atlas
 // "t_base" alpha-blended), "water" and "water/use_sun=1" ("mask", "zfill",
 // "forward", "distort", "unmask": the water patches of vertex declaration
-// XYZT).
+// XYZT), "gi_construct/variation=0" to "=3" and "gi_merge" ("construct":
+// the global-illumination volumes, layered targets drawn slice by slice).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on
