@@ -841,7 +841,12 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
-                                        "effects\\wallmark", "water", "water/use_sun=1"};
+                                        "effects\\wallmark", "water", "water/use_sun=1",
+                                        // Global illumination ("r_gi" 1): the combiners that use it and
+                                        // the volumes' passes.
+                                        "combine/pm_final=1", "combine/use_gasmask=1/pm_final=1",
+                                        "gi_construct/variation=0", "gi_construct/variation=1",
+                                        "gi_construct/variation=2", "gi_construct/variation=3", "gi_merge"};
         const std::vector<std::string> lights = light_effect_names();
         effects.insert(effects.end(), lights.begin(), lights.end());
         if (!write_file(folder / name, shader_cache_file(shader_cache_with(quality, effects))))

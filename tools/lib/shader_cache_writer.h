@@ -18,8 +18,10 @@
 //   write_demo_shaders  the four cache files of the demo content, with the
 //                       program's effects only ("_default", "video", the
 //                       screen passes' effects, the fonts' and the
-//                       loading screen's, and the combiners of the
-//                       final image with and without the gas mask)
+//                       loading screen's, the combiners of the
+//                       final image with and without the gas mask and
+//                       global illumination, and the global-illumination
+//                       volumes' passes)
 //
 // Layout of a cache (little-endian, strings zero-terminated): the six u16
 // counts, then the shaders (u16 length, text, u8 stage), samplers (name,

@@ -40,6 +40,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/types.h"
+#include "uRender/backend/ogl_buffer.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/backend/rtexture.h"
 
@@ -142,7 +143,7 @@ private:
     bool m_built[ring_size] = {};
     // The quad's four corners (declaration XYZ), made on the device at the
     // first pass.
-    urender::buffer_ref m_quad;
+    buffer_ref m_quad;
 };
 
 // The sun renderer's replay-time step after cascade 1: the render-target

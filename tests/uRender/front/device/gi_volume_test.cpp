@@ -13,6 +13,7 @@
 
 #include "renderer_device.h"
 #include "uRender/backend/backend_OGL.h"
+#include "uRender/backend/backend_layer.h"
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/matrix4.h"
