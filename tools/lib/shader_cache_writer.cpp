@@ -244,11 +244,17 @@ void add_combiners(shader_cache_def& cache, u32 quality, u16 vs_screen)
     const u16 vels = add_shader(cache, glsl_source("mblur_vels.frag", quality), true);
     for (const std::string& name : combiner_names()) {
         const std::string defines = defines_of(name);
+        // The variants that read the global-illumination volume.
+        const bool gi = (name.find("/pm_final=1") != std::string::npos && name.find("/nogi=1") == std::string::npos) ||
+                        name.find("/pm_acc_gi=1") != std::string::npos;
+        std::vector<std::string> combine_samplers = {"t_diffuse", "t_accum", "t_normal", "t_ssao"};
+        if (gi)
+            combine_samplers.insert(combine_samplers.end(), {"t_position", "t_shr", "t_shg", "t_shb"});
         const u16 combine = add_shader(cache, glsl_source("combine.frag", quality, defines), true);
         const u16 post = add_shader(cache, glsl_source("combine_post.frag", quality, defines), true);
         cache.effects.push_back(
             {name,
-             {screen_technique("combine", vs_screen, combine, blend_opaque, {"t_diffuse", "t_accum", "t_normal", "t_ssao"}),
+             {screen_technique("combine", vs_screen, combine, blend_opaque, combine_samplers),
               screen_technique("combine_post", vs_screen, post, blend_opaque, {"t_image_nomsaa_srcdof", "t_bloom"}),
               screen_technique("resolve_fxaa", vs_screen, fxaa, blend_opaque, {"t_fxaa_image"}),
               screen_technique("resolve_ssaa", vs_screen, ssaa, blend_opaque, {"t_fxaa_image"}),

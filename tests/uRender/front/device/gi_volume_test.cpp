@@ -6,6 +6,8 @@
 // initialises its solver only while "r_gi" is on. A deferred model's
 // "shadow_rsm" technique writes the reflective map: its colour times the
 // sun's into "$rsmf" and its normal, turned toward the sun, into "$rsmn".
+// The combiners that use global illumination add the merged volume's light
+// inside its box and nothing outside.
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,66 @@ TEST_F(gi_volume, a_model_drawn_with_shadow_rsm_writes_its_flux_and_its_normal_t
         EXPECT_NEAR(normal[1], 0.0f, 1e-3f) << sun_z;
         EXPECT_NEAR(normal[2], sun_z < 0 ? -1.0f : 1.0f, 1e-3f) << sun_z;
     }
+}
+
+TEST_F(gi_volume, the_gi_combiners_add_the_merged_volumes_light_inside_its_box_only)
+{
+    shader_test::cache_folder combiners;
+    ASSERT_TRUE(combiners.load(urender::g_shader_cache,
+                               vfx::shader_cache_with(0, {"combine/pm_final=1", "combine/pm_acc_gi=1"})));
+    gi_solver solver;
+    solver.initialize();
+    // Green's first coefficient 1 everywhere: irradiance 0.886 around any
+    // normal; red and blue nothing.
+    const std::vector<float> zero(32 * 16 * 32 * 4, 0.0f);
+    std::vector<float> green(32 * 16 * 32 * 4, 0.0f);
+    for (size_t i = 0; i < green.size(); i += 4)
+        green[i] = 1.0f;
+    auto fill = [](const rtexture_ref& texture, const std::vector<float>& texels) {
+        glBindTexture(GL_TEXTURE_3D, texture->render_target()->name());
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA16F, 32, 16, 32, 0, GL_RGBA, GL_FLOAT, texels.data());
+    };
+    fill(solver.merged().r, zero);
+    fill(solver.merged().g, green);
+    fill(solver.merged().b, zero);
+    backend_OGL.raise_dirty(urender::cbackend_OGL::dirty_textures);
+
+    urender::rtx_server_pc& targets = *rimpl.targets();
+    auto clear = [&](urender::rtx_server_pc::target which, const _vector& value) {
+        backend_mt.set_rtargets(targets.get(which)->render_target(), nullptr, nullptr, nullptr);
+        backend_mt.clear_color(value);
+    };
+    clear(urender::rtx_server_pc::pos, {0.5f, 0, 0, 0});  // every pixel at depth 0.5
+    clear(urender::rtx_server_pc::clr, {1, 1, 1, 1});
+    clear(urender::rtx_server_pc::acc, {0, 0, 0, 0});
+    clear(urender::rtx_server_pc::tmp0, {0, 0, 0, 0});
+    backend_mt.set_w(urender::identity());
+    backend_mt.set_v(urender::identity());
+    backend_mt.set_p(urender::identity());
+    backend_mt.cvar_set_vector(9, {0, 0, 0, 0});  // no ambient
+    // The box covers the left half of the view (x from -1 to 0).
+    const _vector box[2] = {{-1, -1, -1, 0}, {0, 1, 1, 0}};
+    backend_mt.cvar_set_array(urender::gi_solver::gi_bbox_constant, box, 2);
+    static const str_shared technique("combine");
+    for (const char* name : {"combine/pm_final=1", "combine/pm_acc_gi=1"}) {
+        const rshader_ref combiner = urender::screen_shader(name, "t_shr=$gi_ra/t_shg=$gi_ga/t_shb=$gi_ba");
+        ASSERT_NE(combiner, nullptr) << name;
+        backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::tmp0)->render_target(), nullptr, nullptr,
+                                nullptr);
+        backend_mt.set_shader(combiner.get(), &technique);
+        backend_mt.draw_squad(0);
+        backend_mt.kickoff(false);
+        float inside[4] = {}, outside[4] = {};
+        const s32 width = s32(targets.get(urender::rtx_server_pc::tmp0)->render_target()->width());
+        const s32 height = s32(targets.get(urender::rtx_server_pc::tmp0)->render_target()->height());
+        glReadPixels(width / 4, height / 2, 1, 1, GL_RGBA, GL_FLOAT, inside);
+        glReadPixels(3 * width / 4, height / 2, 1, 1, GL_RGBA, GL_FLOAT, outside);
+        EXPECT_NEAR(inside[0], 0.0f, 0.01f) << name;
+        EXPECT_NEAR(inside[1], 0.886f, 0.01f) << name;
+        EXPECT_NEAR(outside[1], 0.0f, 0.01f) << name;
+    }
+    backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
+    backend_mt.kickoff(false);
 }
 
 } // namespace
