@@ -192,7 +192,12 @@ void gi_run(const _matrix& sun_matrix)
     cbackend_base* device = backend_mt.device();
     if (!targets || !device)
         return;
+    // Resources are made on the main thread by the combiner (this frame's
+    // post-process, while "r_gi" is on), not here under the backend lock:
+    // a frame that turned "r_gi" on skips its gather.
     gi_solver& solver = targets->combiner().gi();
+    if (!solver.initialized())
+        return;
     solver.begin(rimpl.frame_camera(), engine.frame());
     solver.RH_gather(*device, sun_matrix);
 }

@@ -149,7 +149,9 @@ private:
 // The sun renderer's replay-time step after cascade 1: the render-target
 // server's solver placed for the frame camera and engine frame, then its
 // gather from `sun_matrix`, on the recorder's device. Nothing when the
-// renderer has no render-target server.
+// renderer has no render-target server or the combiner has not initialised
+// the solver yet (the frame "r_gi" turned on: its resources are not made
+// under the backend lock). The sun renderer's GI hook.
 void gi_run(const _matrix& sun_matrix);
 
 } // namespace urender

@@ -7,7 +7,8 @@
 // "shadow_rsm" technique writes the reflective map: its colour times the
 // sun's into "$rsmf" and its normal, turned toward the sun, into "$rsmn".
 // The combiners that use global illumination add the merged volume's light
-// inside its box and nothing outside.
+// inside its box and nothing outside. The sun renderer's hook gathers only
+// once the combiner has initialised the solver.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "uRender/backend/texture_server.h"
 #include "uRender/lights/gi_solver.h"
 #include "uRender/targets/rtx_server_pc.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_camera.h"
 
 namespace {
@@ -284,6 +286,31 @@ TEST_F(gi_volume, the_gi_combiners_add_the_merged_volumes_light_inside_its_box_o
     }
     backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
     backend_mt.kickoff(false);
+}
+
+// Counts the instanced draws the hook makes.
+class draw_counter final : public urender::cbackend_base {
+public:
+    int draws = 0;
+    void draw_instanced(u32, u32, u32, u32, u32, u32, u32, u32, bool) override { ++draws; }
+};
+
+TEST_F(gi_volume, the_sun_renderers_hook_gathers_only_once_the_combiner_has_initialised_the_solver)
+{
+    gi_solver& solver = rimpl.targets()->combiner().gi();
+    ASSERT_FALSE(solver.initialized()) << "r_gi is 0 in this binary";
+    draw_counter counter;
+    urender::cbackend_base* device = backend_mt.device();
+    backend_mt.kickoff(false);
+    backend_mt.set_device(&counter);
+    urender::gi_run(sun_matrix());
+    EXPECT_EQ(counter.draws, 0);
+    EXPECT_FALSE(solver.initialized()) << "nothing is made under the backend lock";
+    solver.initialize();
+    urender::gi_run(sun_matrix());
+    backend_mt.set_device(device);
+    EXPECT_EQ(counter.draws, 2) << "the construct pass and the merge";
+    EXPECT_EQ(solver.ring_slot(), engine.frame() % gi_solver::ring_size);
 }
 
 } // namespace
