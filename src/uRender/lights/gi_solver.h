@@ -15,17 +15,20 @@
 // "gi_merge" then averages the newest with the three older ones, each read
 // at the offset the box has moved since (whole cells, so the volumes stay
 // aligned), into the merged volume "$gi_xa", "$gi_ra", "$gi_ga", "$gi_ba"
-// that the combiner samples. Each pass draws one quad instanced over the 32
-// depth slices of its layered targets (the vertex shader picks the slice);
-// a frame's bounce thus reaches the image at once, smoothed over four
-// frames.
+// that the combiner samples (its "pm_final" variant without "nogi" adds
+// the bounce at each pixel's scene point). Each pass draws one quad
+// instanced over the 32 depth slices of its layered targets (the vertex
+// shader picks the slice through ARB_shader_viewport_layer_array; a device
+// without it cannot compile the passes, which then draw nothing, with a
+// line in the log when the shader cache loads); a frame's bounce thus
+// reaches the image at once, smoothed over four frames.
 //
 // Scene constant "gi_bbox" (slot 32): during the construct pass the
 // volume's min and max corners; during the merge the three older volumes'
 // offsets in texture units (newest-but-one first; a volume never built yet
-// gets an offset outside the volume, gi_unbuilt_offset); after the merge min and
-// max of the merged volume again (the third row keeps the oldest offset),
-// which is what the combiner reads.
+// gets gi_unbuilt_offset, outside the volume); after the merge min and max
+// of the merged volume again (the third row keeps the oldest offset), which
+// is what the combiner reads.
 //
 // Who calls: the combiner server (crt_server.h) owns the solver and calls
 // initialize when it picks its combiner while "r_gi" is on; the sun
