@@ -564,6 +564,23 @@ anim_state demo_walk_set()
     return set;
 }
 
+anim_state proc_body_script()
+{
+    anim_state stand;
+    const s16 ahead = stand.graph.add(static_motion_block({"stand", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 turned = stand.graph.add(static_motion_block({"stand_turned", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    stand.parent_link = u32(ahead);
+    transition_settings turn;
+    turn.speed = proc_turn_speed;
+    turn.condition.request = "turn";
+    add_transition(stand, turn, ahead, turned);
+    derive_transition_lists(stand);
+    anim_state root;
+    root.parent_link = u32(root.graph.add(anim_state_block(stand)));
+    root.trans_graph.resize(root.graph.blocks.size());
+    return root;
+}
+
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)
 {
     out.w_u32(0, "synch_type", "u32", synch_type);

@@ -329,6 +329,13 @@ anim_state demo_body_state();
 inline constexpr u32 demo_walk_set_block = 47;
 anim_state demo_walk_set();
 
+// The script of the demo's procedural body (skeleton_writer.h:
+// proc_body_demo_files): a root whose start block is a state of "stand"
+// (looped, its start block) and "stand_turned" (looped), the request
+// "turn" from the first to the second at proc_turn_speed per second.
+inline constexpr float proc_turn_speed = 2.0f;
+anim_state proc_body_script();
+
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);
 
