@@ -141,9 +141,11 @@ public:
     // The window of 2d knots k - d .. k + d - 1, the end knots repeated where
     // it passes the curve's ends; values at stride 4. True when padded.
     bool construct_buffers(s32 knot, float* times, float* values) const;
-    // The spline through the window of `knot` at `time`: three components,
-    // or a normalised quaternion for rotation curves (its controls kept in
-    // one hemisphere).
+    // The spline of the window of `knot` at `time`: three components, or a
+    // normalised quaternion for rotation curves (its controls kept in one
+    // hemisphere). The keys are its control points: it meets the first and
+    // the last key at their times and blends the others, so evenly spaced
+    // keys are read half a key late.
     void evaluate_at_knot(s32 knot, float time, float* out) const;
     // The value at `time`: the constant, the default for the identity (and
     // for encodings that are not decoded), else the spline.

@@ -279,6 +279,87 @@ TEST(curves, blend_interior_keys_as_a_quadratic_b_spline)
     EXPECT_EQ(uskeleton::curve(vfx::curve_bytes(identity(false)).data()).find_knot(1.0f), -1);
 }
 
+// A key is a control point of the spline, not a value it passes through:
+// read back at their own times, interior keys come out blended with the key
+// before them (weighted by the gaps on either side), and a steady motion
+// reaches each interior key half a key after its time. Only the first and
+// last keys are met at their times. Stored motions rely on this meaning.
+TEST(curves, read_back_interior_keys_half_a_key_late)
+{
+    struct reading {
+        float time;
+        float value;  // the x of a vector, degrees about y of a rotation
+    };
+    const std::vector<float> ramp_times = {0, 1.0f / 30, 2.0f / 30, 3.0f / 30, 4.0f / 30};
+    const std::vector<reading> ramp_readings = {
+        {0, 0},
+        {1.0f / 30, 5},
+        {2.0f / 30, 15},
+        {3.0f / 30, 25},
+        {4.0f / 30, 40},
+        {1.5f / 30, 10},
+        {2.5f / 30, 20},
+    };
+    const std::vector<float> twist_degrees = {0, 30, 60, 90, 120};
+    const std::vector<reading> twist_readings = {
+        {0, 0},
+        {1.0f / 30, 15},
+        {2.0f / 30, 45},
+        {3.0f / 30, 75},
+        {4.0f / 30, 120},
+        {1.5f / 30, 30},
+        {2.5f / 30, 60},
+    };
+    const struct {
+        const char* what;
+        u32 encoding;
+        bool rotation;
+        std::vector<float> times;
+        std::vector<float> keys;  // x of a vector (y = -x, z = 1), or degrees about y
+        std::vector<reading> readings;
+        float tolerance;
+    } cases[] = {
+        {"evenly spaced floats", uskeleton::curve_floats, false, ramp_times, {0, 10, 20, 30, 40}, ramp_readings, 1e-4f},
+        {"evenly spaced 16-bit vectors", uskeleton::curve_v3u16, false, ramp_times, {0, 10, 20, 30, 40}, ramp_readings,
+         2e-3f},
+        {"unevenly spaced floats",
+         uskeleton::curve_floats,
+         false,
+         {0, 1, 3, 4},
+         {0, 10, 30, 40},
+         {{0, 0}, {1, 10.0f / 3}, {3, 70.0f / 3}, {4, 40}},
+         1e-4f},
+        {"a twister in floats", uskeleton::curve_floats, true, ramp_times, twist_degrees, twist_readings, 1e-3f},
+        {"a twister in packed quaternions", uskeleton::curve_quat48, true, ramp_times, twist_degrees, twist_readings,
+         1e-2f},
+    };
+    const float radians_per_degree = 3.14159265f / 180;
+    for (const auto& c : cases) {
+        std::vector<float> values;
+        for (float key : c.keys) {
+            const float half = key * radians_per_degree / 2;
+            if (c.rotation)
+                values.insert(values.end(), {0, std::sin(half), 0, std::cos(half)});
+            else
+                values.insert(values.end(), {key, -key, 1});
+        }
+        const vfx::bytes bytes = vfx::curve_bytes(keyed(c.encoding, c.times, values, c.rotation ? 4 : 3));
+        ASSERT_TRUE(uskeleton::curve_data::decodable(uskeleton::curve(bytes.data()).header())) << c.what;
+        for (const reading& r : c.readings) {
+            const std::vector<float> out = sample(bytes, r.time);
+            if (c.rotation) {
+                EXPECT_NEAR(2 * std::atan2(out[1], out[3]) / radians_per_degree, r.value, c.tolerance)
+                    << c.what << " at " << r.time * 30 << " frames";
+                EXPECT_NEAR(std::fabs(out[0]) + std::fabs(out[2]), 0.0f, 1e-4f) << c.what << " turns about y only";
+            } else {
+                EXPECT_NEAR(out[0], r.value, c.tolerance) << c.what << " at " << r.time;
+                EXPECT_NEAR(out[1], -r.value, c.tolerance) << c.what << " at " << r.time;
+                EXPECT_NEAR(out[2], 1.0f, c.tolerance) << c.what << " at " << r.time;
+            }
+        }
+    }
+}
+
 TEST(curves, extract_16_bit_vectors_at_the_component_stride)
 {
     const motion_curve curve = keyed(uskeleton::curve_v3u16, {0, 0.1f, 0.2f}, {0, 10, -1, 1, 20, -2, 2, 30, -3});

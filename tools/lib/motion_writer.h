@@ -11,6 +11,21 @@
 // three 16-bit words (its largest component left out), the tick
 // encodings store times at the curve's time scale.
 //
+// The keys are stored as given, and what motion files mean by them is the
+// control points of the quadratic B-spline the engine evaluates
+// (uskeleton::curve), its knots at the key times. The curve starts at the
+// first key and ends at the last, and in between it approximates: at an
+// interior key's time it is a blend of that key and the one before (their
+// mean when the keys are evenly spaced), so a steady motion reads half a key
+// late; away from the ends a ramp meets its keys half a key after their
+// times. A twister keyed every frame from 0 to 90 degrees over 31 frames (3
+// degrees a key) reads 1.5 degrees below the straight line of its keys.
+// Whoever needs the value the engine plays evaluates the curve, not the
+// keys. Control points chosen to pass through the keys at their times would
+// zigzag (a spline of even degree made to meet its own knots: a ramp of 0,
+// 10, 20, 30 ... needs 0, 20, 20, 40 ... and climbs in steps between its
+// keys), and stored motions keep this meaning, so the writer does not refit.
+//
 // Also the demo motions "idle" and "walk" of the demo skeleton.
 //
 // Tools code: plain values in, bytes out; single-threaded.
@@ -102,7 +117,8 @@ motion_file keyed_motion(u32 crc, u32 bones, u32 knots, u32 seed, float step, u1
 
 // A twister: the one bone `bone` (of `bones`) turns about its local y
 // from 0 to `angle` radians over `frames` frames (not cyclic), keeping the
-// position `t`; a key every frame.
+// position `t`; a key every frame, so it plays half a frame late between
+// its first and last frames (above).
 motion_file twist_motion(u32 crc, u32 bones, u32 bone, const float* t, float angle, u32 frames);
 
 // The demo skeleton's bone count and crc, which its motions carry.

@@ -472,6 +472,8 @@ TEST_F(skeleton_demo, the_procedural_body_locks_its_legs_across_the_step_and_its
         uskeleton::calc_motion(keys, forearm / 90 * 30 / 30, *twister);
         const _quat& key = keys[proc_twist].q;
         EXPECT_NEAR(twist, degrees_of(2 * std::atan2(key.y, key.w)), 0.2f) << "the twist follows its twister";
+        // Its keys climb 3 degrees a frame and play half a frame late, so
+        // the twist stays about 1.5 degrees below the bend.
         EXPECT_NEAR(twist, forearm, 2.0f) << "a quarter turn over 90 degrees";
     }
 
