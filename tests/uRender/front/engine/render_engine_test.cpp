@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -44,6 +46,7 @@
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/model_base.h"
+#include "uRender/targets/crt_server.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/env_lightning.h"
@@ -763,6 +766,102 @@ TEST_F(render_engine, a_caster_hidden_behind_another_leaves_the_lights_casters_a
     EXPECT_TRUE(probes()->occluded(hidden)) << "it stays out while no probe finds it";
     EXPECT_FALSE(probes()->occluded(front)) << "the crate in front is seen by the light";
     light.reset();
+    support::frames(1);
+}
+
+// The scene inputs with a sun of the test's, bright, 45 degrees up, behind
+// the camera down the row and to its left; the environment's own
+// afterwards, with the flags and the camera as they were.
+struct test_sun_scene {
+    test_sun_scene() : flags(r_flags), saved(engine.camera())
+    {
+        r_flags |= r_flags_no_sector;
+        state = g_environment->scene;
+        const float toward[3] = {-0.5f, 0.5f, -0.70710678f};
+        std::copy(toward, toward + 3, state.sun_dir);
+        const float colour[4] = {2, 2, 2, 1};
+        std::copy(colour, colour + 4, state.sun_color);
+        state.override_active = false;
+        state.valid = true;
+        urender::set_scene_environment(&state);
+    }
+    ~test_sun_scene()
+    {
+        urender::set_scene_environment(&g_environment->scene);
+        engine.camera() = saved;
+        r_flags = flags;
+    }
+    urender::environment_state state;
+    const u32 flags;
+    const engine_camera saved;
+};
+
+// The sun throws a crate's shadow on the floor behind it and to its right:
+// there the floor stays as dark as without the sun, a metre and a half in
+// front of the crate it brightens. Each cascade was drawn and released.
+TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_shadow_and_not_beside_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    test_sun_scene scene;
+    look_down_the_row(engine.camera());
+    // The ray from here toward the sun enters the crate 0.3 m up (its top
+    // is 0.5 m above the floor), 0.2 m inside its +x face; the camera sees
+    // the spot past the crate's front corner.
+    const _vector shaded = {c.x + 0.6f, 0, c.z + 0.3f, 1};
+    const _vector beside = {c.x, 0, c.z - 1.5f, 1};
+    r_flags &= ~0x1u;
+    support::frames(2);
+    const int dark_shaded = brightness_at(shaded);
+    const int dark_beside = brightness_at(beside);
+    ASSERT_GE(dark_shaded, 0) << "the floor in the shadow is in view";
+    ASSERT_GE(dark_beside, 0);
+
+    r_flags |= 0x1u;
+    ASSERT_TRUE(rimpl.lights()->need_sun()) << "a sun bright enough to draw";
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(beside) > dark_beside + 40; }, 20))
+        << "the open floor is lit: " << dark_beside << " -> " << brightness_at(beside);
+    EXPECT_LE(brightness_at(shaded), dark_shaded + 10)
+        << "the crate's shadow: " << dark_shaded << " -> " << brightness_at(shaded);
+    for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
+        EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
+}
+
+// With "r_gi" on, the mid cascade is drawn as a reflective map and the
+// global-illumination hook runs at replay with its matrix, once a frame;
+// with it off the hook is not called.
+std::atomic<int> s_gi_calls{0};
+_matrix s_gi_matrix{};
+
+void count_gi(const _matrix& cascade)
+{
+    s_gi_matrix = cascade;
+    s_gi_calls.fetch_add(1);
+}
+
+TEST_F(render_engine, the_mid_cascade_runs_the_gi_hook_at_replay_only_while_r_gi_is_on)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    test_sun_scene scene;
+    look_down_the_row(engine.camera());
+    r_flags |= 0x1u;
+    const s32 saved_gi = urender::r_gi;
+    urender::g_sun_gi = &count_gi;
+    s_gi_calls = 0;
+    urender::r_gi = 0;
+    support::frames(2);
+    EXPECT_EQ(s_gi_calls.load(), 0) << "a plain mid cascade";
+    urender::r_gi = 1;
+    support::frames(2);
+    EXPECT_EQ(s_gi_calls.load(), 2) << "once a frame";
+    const _matrix& mid = rimpl.sun().matrix(1);
+    EXPECT_EQ(std::memcmp(&s_gi_matrix, &mid, sizeof mid), 0) << "the mid cascade's matrix";
+    urender::r_gi = saved_gi;
+    urender::g_sun_gi = nullptr;
     support::frames(1);
 }
 
