@@ -20,8 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +29,8 @@
 #include <vector>
 
 #include "content_writers.h"
-#include "core/fs/os_file.h"
 #include "shader_cache_writer.h"
+#include "renderer_bench.h"
 #include "thread_clock.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
@@ -53,8 +51,6 @@
 #include "uRender/models/model_std.h"
 #include "uRender/targets/crt_server.h"
 #include "uRender/targets/rtx_server_pc.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/window/window.h"
 
 using namespace gl;
 
@@ -218,14 +214,6 @@ struct caster_scene {
 };
 caster_scene* g_casters = nullptr;
 
-GLuint compile(GLenum stage, const char* text)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // 2,000 cubes spread over 60 m around the camera's view, on the ground
 // and up to 4 m above it.
 caster_scene* build_casters()
@@ -254,11 +242,8 @@ caster_scene* build_casters()
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     scene->program = glCreateProgram();
-    glAttachShader(scene->program, compile(GL_VERTEX_SHADER, "#version 400 core\nlayout(location = 0) in vec3 p;\n"
-                                                              "uniform vec4 wvp[4];\n"
-                                                              "void main() { gl_Position = vec4(p, 1.0) * "
-                                                              "transpose(mat4(wvp[0], wvp[1], wvp[2], wvp[3])); }\n"));
-    glAttachShader(scene->program, compile(GL_FRAGMENT_SHADER, "#version 400 core\nvoid main() {}\n"));
+    glAttachShader(scene->program, bench::compile_shader(GL_VERTEX_SHADER, bench::wvp_vertex_source));
+    glAttachShader(scene->program, bench::compile_shader(GL_FRAGMENT_SHADER, "#version 400 core\nvoid main() {}\n"));
     glLinkProgram(scene->program);
     scene->wvp = glGetUniformLocation(scene->program, "wvp");
     return scene;
@@ -371,16 +356,7 @@ BENCHMARK(cascades_vs_raw)->Unit(benchmark::kMillisecond)->UseManualTime();
 // 50 degrees up, then the benchmarks.
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char pattern[] = "/tmp/vediroz_bench_XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern) ? pattern : "/tmp";
-    vfs::set_bundle_folder((folder.string() + "/").c_str());
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    engine.window().initialize(256, 144, true, nullptr, nullptr);
-    const bool started = write_caches(folder) && rimpl.create();
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    const bool started = bench::start_renderer(write_caches);
     if (started) {
         urender::rlight& sun = *rimpl.lights()->sun();
         sun.data.direction = {0.3f, -0.77f, 0.5f};
@@ -393,8 +369,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete g_casters;
-    // The window stays open: the driver's libraries stay loaded until the
-    // process ends, so their blocks are told apart from leaks by name.
     if (started)
         rimpl.destroy();
     return 0;
