@@ -40,6 +40,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
+#include "uRender/backend/backend_layer.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/frame_math.h"
@@ -828,6 +829,36 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
         << "the crate's shadow: " << dark_shaded << " -> " << brightness_at(shaded);
     for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
+}
+
+// The demo crates lie wholly inside the mid cascade's volume and in the far
+// cascade's gathering: with r_sun_intracull on they are drawn into the mid
+// cascade only, so each frame makes fewer draws than any with it off.
+TEST_F(render_engine, casters_inside_the_mid_cascade_are_left_out_of_the_far_one_while_intracull_is_on)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    test_sun_scene scene;
+    look_down_the_row(engine.camera());
+    r_flags |= 0x1u;
+    const s32 saved = urender::r_sun_intracull;
+    // Every frame with it on against every frame with it off.
+    auto draws_per_frame = [](u32 (*pick)(u32, u32), u32 start) {
+        support::frames(1);
+        u32 picked = start;
+        for (int frame = 0; frame < 3; ++frame) {
+            const u32 before = backend_mt.r_dips();
+            support::frames(1);
+            picked = pick(picked, backend_mt.r_dips() - before);
+        }
+        return picked;
+    };
+    urender::r_sun_intracull = 0;
+    const u32 all = draws_per_frame([](u32 a, u32 b) { return std::min(a, b); }, ~0u);
+    urender::r_sun_intracull = 1;
+    const u32 culled = draws_per_frame([](u32 a, u32 b) { return std::max(a, b); }, 0);
+    urender::r_sun_intracull = saved;
+    EXPECT_LT(culled, all);
 }
 
 // With "r_gi" on, the mid cascade is drawn as a reflective map and the
