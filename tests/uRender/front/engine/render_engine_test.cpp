@@ -864,12 +864,13 @@ TEST_F(render_engine, a_caster_hidden_behind_another_leaves_the_lights_casters_a
 }
 
 // The scene inputs with a sun of the test's, bright, 45 degrees up, behind
-// the camera down the row and to its left; the environment's own
-// afterwards, with the flags and the camera as they were.
+// the camera down the row and to its left, the sun switched on; the
+// environment's own afterwards, with the flags and the camera as they were.
 struct test_sun_scene {
     test_sun_scene() : flags(r_flags), saved(engine.camera())
     {
-        r_flags |= r_flags_no_sector;
+        r_flags |= r_flags_no_sector | 0x1u;
+        look_down_the_row(engine.camera());
         state = g_environment->scene;
         const float toward[3] = {-0.5f, 0.5f, -0.70710678f};
         std::copy(toward, toward + 3, state.sun_dir);
@@ -901,7 +902,6 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
     ASSERT_NE(crate, nullptr);
     const _vector c = crate->center();
     test_sun_scene scene;
-    look_down_the_row(engine.camera());
     // The ray from here toward the sun enters the crate 0.3 m up (its top
     // is 0.5 m above the floor), 0.2 m inside its +x face; the camera sees
     // the spot past the crate's front corner.
@@ -932,8 +932,6 @@ TEST_F(render_engine, casters_inside_the_mid_cascade_are_left_out_of_the_far_one
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     ASSERT_NE(g_environment, nullptr);
     test_sun_scene scene;
-    look_down_the_row(engine.camera());
-    r_flags |= 0x1u;
     const s32 saved = urender::r_sun_intracull;
     // Every frame with it on against every frame with it off.
     auto draws_per_frame = [](u32 (*pick)(u32, u32), u32 start) {
@@ -971,8 +969,6 @@ TEST_F(render_engine, the_mid_cascade_runs_the_gi_hook_at_replay_only_while_r_gi
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     ASSERT_NE(g_environment, nullptr);
     test_sun_scene scene;
-    look_down_the_row(engine.camera());
-    r_flags |= 0x1u;
     const s32 saved_gi = urender::r_gi;
     urender::g_sun_gi = &count_gi;
     s_gi_calls = 0;
