@@ -129,11 +129,11 @@ raw_frame* build_raw(std::vector<bind_step> steps)
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     glBindVertexArray(0);
     raw->program = glCreateProgram();
-    glAttachShader(raw->program, bench::compile_shader(GL_VERTEX_SHADER, "#version 400 core\n"
-                                                                         "layout(location = 0) in vec3 p;\n"
-                                                                         "void main() { gl_Position = vec4(p, 1.0); }\n"));
-    glAttachShader(raw->program, bench::compile_shader(GL_FRAGMENT_SHADER, "#version 400 core\nout vec4 c;\n"
-                                                                           "void main() { c = vec4(0.5); }\n"));
+    const char* vertex = "#version 400 core\nlayout(location = 0) in vec3 p;\n"
+                         "void main() { gl_Position = vec4(p, 1.0); }\n";
+    const char* fragment = "#version 400 core\nout vec4 c;\nvoid main() { c = vec4(0.5); }\n";
+    glAttachShader(raw->program, bench::compile_shader(GL_VERTEX_SHADER, vertex));
+    glAttachShader(raw->program, bench::compile_shader(GL_FRAGMENT_SHADER, fragment));
     glLinkProgram(raw->program);
     return raw;
 }

@@ -74,7 +74,8 @@ _matrix ortho_box(const _vec3<float>& c, float half, float near_depth, float far
 // The box [lo, hi] to x and y in [-1, 1] and depth in [0, 1].
 _matrix ortho_bounds(const _vec3<float>& lo, const _vec3<float>& hi)
 {
-    const _vec3<float> size = {std::max(hi.x - lo.x, 1e-3f), std::max(hi.y - lo.y, 1e-3f), std::max(hi.z - lo.z, 1e-3f)};
+    const _vec3<float> size = {std::max(hi.x - lo.x, 1e-3f), std::max(hi.y - lo.y, 1e-3f),
+                               std::max(hi.z - lo.z, 1e-3f)};
     return {{2 / size.x, 0, 0, 0}, {0, 2 / size.y, 0, 0}, {0, 0, 1 / size.z, 0},
             {-(lo.x + hi.x) / size.x, -(lo.y + hi.y) / size.y, -lo.z / size.z, 1}};
 }
@@ -282,12 +283,7 @@ void sun_renderer::draw(int index)
 
     backend_mt.set_w(identity());
     backend_mt.set_v(identity());
-    _matrix mirrored = m_matrix[index];
-    mirrored.i.y = -mirrored.i.y;
-    mirrored.j.y = -mirrored.j.y;
-    mirrored.k.y = -mirrored.k.y;
-    mirrored.c.y = -mirrored.c.y;
-    backend_mt.set_p(mirrored);
+    backend_mt.set_p(y_mirrored(m_matrix[index]));
     if (reflective) {
         const light_server* lights = rimpl.lights();
         const rlight* sun = lights ? lights->sun() : nullptr;
