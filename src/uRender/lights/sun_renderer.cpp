@@ -9,6 +9,7 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
+#include "uRender/lights/gi_solver.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"
 #include "uRender/lights/rlight.h"
@@ -122,7 +123,7 @@ _vec3<float> vec3_of(const _vector& v) { return {v.x, v.y, v.z}; }
 
 } // namespace
 
-sun_gi_function g_sun_gi = nullptr;
+sun_gi_function g_sun_gi = &gi_run;
 
 sun_view_input frame_sun_input(const rlight& sun)
 {

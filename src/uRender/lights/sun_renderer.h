@@ -141,9 +141,9 @@ private:
 };
 
 // The global-illumination gather of cascade 1's reflective map: run at
-// replay right after the cascade is drawn with "r_gi" on. The solver's
-// owner installs g_sun_gi (null: nothing runs); it receives cascade 1's
-// matrix and reads "$rsmf", "$rsmn" and "$smd".
+// replay right after the cascade is drawn with "r_gi" on. g_sun_gi is the
+// solver's gi_run (gi_solver.h) unless replaced (null: nothing runs); it
+// receives cascade 1's matrix and reads "$rsmf", "$rsmn" and "$smd".
 using sun_gi_function = void (*)(const _matrix& cascade_matrix);
 extern sun_gi_function g_sun_gi;
 void GI();

@@ -970,6 +970,7 @@ TEST_F(render_engine, the_mid_cascade_runs_the_gi_hook_at_replay_only_while_r_gi
     ASSERT_NE(g_environment, nullptr);
     test_sun_scene scene;
     const s32 saved_gi = urender::r_gi;
+    const urender::sun_gi_function saved_hook = urender::g_sun_gi;
     urender::g_sun_gi = &count_gi;
     s_gi_calls = 0;
     urender::r_gi = 0;
@@ -981,7 +982,7 @@ TEST_F(render_engine, the_mid_cascade_runs_the_gi_hook_at_replay_only_while_r_gi
     const _matrix& mid = rimpl.sun().matrix(1);
     EXPECT_EQ(std::memcmp(&s_gi_matrix, &mid, sizeof mid), 0) << "the mid cascade's matrix";
     urender::r_gi = saved_gi;
-    urender::g_sun_gi = nullptr;
+    urender::g_sun_gi = saved_hook;
     support::frames(1);
 }
 
