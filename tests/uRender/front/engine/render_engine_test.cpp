@@ -34,7 +34,10 @@
 #include "uRender/effects/r_water.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
+#include "uRender/backend/backend_OGL.h"
 #include "uRender/front/render_analysis.h"
+#include "uRender/front/scene_inputs.h"
+#include "uRender/lights/gi_solver.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
@@ -503,6 +506,59 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     EXPECT_NEAR(after[2], sky[2], 3);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
+}
+
+// With "r_gi" on, cascade 1 of a sun high over the demo floor is drawn as
+// a reflective map and the solver's passes run after it at replay: the
+// merged volume fills with the floor's bounce, and the cells under the
+// floor stay dark.
+TEST_F(render_engine, with_r_gi_the_sunlit_floor_fills_the_merged_volume_above_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    const u32 saved_flags = r_flags;
+    const s32 saved_gi = urender::r_gi;
+    look_down_the_row(camera);
+    urender::environment_state state = g_environment->scene;
+    const float toward[3] = {0.3f, 0.9f, 0.3f};
+    std::copy(toward, toward + 3, state.sun_dir);
+    const float colour[4] = {2, 2, 2, 1};
+    std::copy(colour, colour + 4, state.sun_color);
+    state.override_active = false;
+    state.valid = true;
+    urender::set_scene_environment(&state);
+    r_flags |= 0x1u;
+    urender::r_gi = 1;
+    urender::gi_solver& solver = rimpl.targets()->combiner().gi();
+    // The texels of the merged green volume: 32 x 16 x 32, x fastest.
+    std::vector<float> green(32 * 16 * 32 * 4);
+    auto read_green = [&] {
+        using namespace gl;
+        glBindTexture(GL_TEXTURE_3D, solver.merged().g->render_target()->name());
+        glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_FLOAT, green.data());
+        backend_OGL.raise_dirty(urender::cbackend_OGL::dirty_textures);
+        return *std::max_element(green.begin(), green.end()) > 0.0f;
+    };
+    const bool filled = support::frames_until([&] { return solver.initialized() && read_green(); }, 20);
+    urender::r_gi = saved_gi;
+    r_flags = saved_flags;
+    urender::set_scene_environment(&g_environment->scene);
+    camera = saved;
+    ASSERT_TRUE(filled) << "the bounce reaches the merged volume";
+    // The floor (y = 0) lies at cell row (0 - min.y) / cell; rows below it
+    // face its back.
+    const int floor_row = int((0 - solver.merged().min.y) / solver.cell().y);
+    float above = 0, below = 0;
+    for (int z = 0; z < 32; ++z)
+        for (int x = 0; x < 32; ++x) {
+            above = std::max(above, green[((z * 16 + floor_row + 1) * 32 + x) * 4]);
+            if (floor_row >= 2)
+                below = std::max(below, green[((z * 16 + floor_row - 2) * 32 + x) * 4]);
+        }
+    EXPECT_GT(above, 0.0f) << "above the lit floor";
+    EXPECT_GT(above, 4 * below) << "under the floor only the crates' sides reach: " << above << " " << below;
 }
 
 TEST_F(render_engine, the_demo_pool_masks_its_surface_and_shows_the_prop_mirrored_in_it)
