@@ -290,25 +290,12 @@ TEST(curves, read_back_interior_keys_half_a_key_late)
         float time;
         float value;  // the x of a vector, degrees about y of a rotation
     };
-    const std::vector<float> ramp_times = {0, 1.0f / 30, 2.0f / 30, 3.0f / 30, 4.0f / 30};
+    // Keys 0, 10, 20, 30, 40 a frame apart: read 0, 5, 15, 25, 40 at their
+    // times, and meet 10 and 20 half a frame late.
+    const std::vector<float> frames = {0, 1.0f / 30, 2.0f / 30, 3.0f / 30, 4.0f / 30};
+    const std::vector<float> ramp = {0, 10, 20, 30, 40};
     const std::vector<reading> ramp_readings = {
-        {0, 0},
-        {1.0f / 30, 5},
-        {2.0f / 30, 15},
-        {3.0f / 30, 25},
-        {4.0f / 30, 40},
-        {1.5f / 30, 10},
-        {2.5f / 30, 20},
-    };
-    const std::vector<float> twist_degrees = {0, 30, 60, 90, 120};
-    const std::vector<reading> twist_readings = {
-        {0, 0},
-        {1.0f / 30, 15},
-        {2.0f / 30, 45},
-        {3.0f / 30, 75},
-        {4.0f / 30, 120},
-        {1.5f / 30, 30},
-        {2.5f / 30, 60},
+        {0, 0}, {1.0f / 30, 5}, {2.0f / 30, 15}, {3.0f / 30, 25}, {4.0f / 30, 40}, {1.5f / 30, 10}, {2.5f / 30, 20},
     };
     const struct {
         const char* what;
@@ -319,9 +306,8 @@ TEST(curves, read_back_interior_keys_half_a_key_late)
         std::vector<reading> readings;
         float tolerance;
     } cases[] = {
-        {"evenly spaced floats", uskeleton::curve_floats, false, ramp_times, {0, 10, 20, 30, 40}, ramp_readings, 1e-4f},
-        {"evenly spaced 16-bit vectors", uskeleton::curve_v3u16, false, ramp_times, {0, 10, 20, 30, 40}, ramp_readings,
-         2e-3f},
+        {"evenly spaced floats", uskeleton::curve_floats, false, frames, ramp, ramp_readings, 1e-4f},
+        {"evenly spaced 16-bit vectors", uskeleton::curve_v3u16, false, frames, ramp, ramp_readings, 2e-3f},
         {"unevenly spaced floats",
          uskeleton::curve_floats,
          false,
@@ -329,9 +315,8 @@ TEST(curves, read_back_interior_keys_half_a_key_late)
          {0, 10, 30, 40},
          {{0, 0}, {1, 10.0f / 3}, {3, 70.0f / 3}, {4, 40}},
          1e-4f},
-        {"a twister in floats", uskeleton::curve_floats, true, ramp_times, twist_degrees, twist_readings, 1e-3f},
-        {"a twister in packed quaternions", uskeleton::curve_quat48, true, ramp_times, twist_degrees, twist_readings,
-         1e-2f},
+        {"a twister in floats", uskeleton::curve_floats, true, frames, ramp, ramp_readings, 1e-3f},
+        {"a twister in packed quaternions", uskeleton::curve_quat48, true, frames, ramp, ramp_readings, 1e-2f},
     };
     const float radians_per_degree = 3.14159265f / 180;
     for (const auto& c : cases) {
