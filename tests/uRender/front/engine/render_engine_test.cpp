@@ -976,6 +976,9 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
         << "the open floor is lit: " << dark_beside << " -> " << brightness_at(beside);
     EXPECT_LE(brightness_at(shaded), dark_shaded + 10)
         << "the crate's shadow: " << dark_shaded << " -> " << brightness_at(shaded);
+    const int lit_beside = brightness_at(beside);
+    support::frames(3);
+    EXPECT_NEAR(brightness_at(beside), lit_beside, 3) << "the sun's light is not added up over frames";
     for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
 }
