@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -637,11 +638,14 @@ protected:
         delete server;
     }
     // Waits until `count` files have arrived; the streaming threads run
-    // on their own, so this waits on the state, not on time.
+    // on their own, so this waits on the state. The minute is only there
+    // to fail rather than hang: a loaded machine can starve the streaming
+    // thread for far longer than any count of yields lasts.
     void wait_downloaded(u32 count)
     {
-        for (u32 i = 0; i < 200000 && world->ph_models().downloaded_count() < count; ++i)
-            std::this_thread::yield();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (world->ph_models().downloaded_count() < count && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(world->ph_models().downloaded_count(), count);
     }
 

@@ -29,11 +29,6 @@ using physics_test::add_box;
 
 using physics_test::between_steps;
 
-u32 now()
-{
-    return engine.timing().engine_time();
-}
-
 // Whether a box at `p` overlaps anything of the main scene.
 bool something_at(cnxph_world& world, const px::vec3& p)
 {
@@ -60,18 +55,21 @@ TEST_F(physics_demo, the_level_steps_its_scene_through_a_load_and_a_disconnect)
     ASSERT_NE(world->static_callback(), nullptr) << "the level's contact callback";
     const u32 materials = world->sdk()->material_count();
 
-    // A box 1.8 m above another falls for about 0.6 s of game time (never
-    // faster; a loaded machine may lag it) and comes to rest asleep.
+    // A box 1.8 m above another falls for about 0.6 s of simulated time
+    // and comes to rest asleep. Simulated, not game time: the stepper
+    // carries time a loaded frame could not simulate over to later frames,
+    // so the fall may end sooner after the drop in game time.
     px::rigid_actor* ground = between_steps(
         *world, [&] { return add_box(*world, NX_ACTOR_DESC::type_static, {site, -0.5f, site}, {2, 0.5f, 2}); });
     px::rigid_actor* body = between_steps(*world, [&] {
         return add_box(*world, NX_ACTOR_DESC::type_dynamic, {site, 1.8f + 0.25f, site}, {0.25f, 0.25f, 0.25f});
     });
     ASSERT_TRUE(ground && body);
-    const u32 dropped = now();
+    const auto substeps_now = [&] { return between_steps(*world, [&] { return world->substep_total(); }); };
+    const u64 dropped = substeps_now();
     auto height = [&] { return between_steps(*world, [&] { return body->global_pose().p.y; }); };
     ASSERT_TRUE(support::frames_until([&] { return height() < 0.3f; }, 20000)) << "it never landed";
-    EXPECT_GE(now() - dropped, 550u);
+    EXPECT_GE(float(substeps_now() - dropped) * world->step_length(), 0.55f);
     ASSERT_TRUE(support::frames_until(
         [&] { return between_steps(*world, [&] { return body->is_rigid_dynamic()->is_sleeping(); }); }, 20000))
         << "it never slept";
