@@ -309,6 +309,9 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 // variation, whose "normal" and "simple" are instanced (vertex declaration
 // 7); the skins' "deffer_imodel" (one bone folded into the transform) and
 // "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
+// the props' and skins' "lmblur", their screen movement since the previous
+// frame (previous transform, previous palette) for the per-object motion
+// blur, kept among the first six techniques as the renderer requires;
 // "deffer_softbody", the soft bodies' ("deffer_%s" specialised), the same
 // techniques over world-space vertices of declaration 17, whose position is
 // the static formats' first attribute too; "deffer_fwd" ("forward",
@@ -333,15 +336,28 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
         add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 1\n#define DISTORT 0\n"), true);
     const u16 fs_distort =
         add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 1\n"), true);
+    const u16 fs_lmblur = add_shader(cache, glsl_source("lmblur.frag", quality), true);
+    auto lmblur_vertex_shader = [&](int skin) {
+        return u16(add_shader(cache,
+                              glsl_source("deffer.vert", quality,
+                                          "#define INSTANCED 0\n#define SKIN " + std::to_string(skin) +
+                                              "\n#define LMBLUR 1\n"),
+                              false));
+    };
     struct family {
         const char* name;
         int skin;
         bool instanced;  // with an "/instanced=1" variation
+        bool blurred;    // with "lmblur"
     };
-    const family families[] = {{"deffer", 0, true},         {"deffer_model", 0, true}, {"deffer_softbody", 0, false},
-                               {"deffer_imodel", 1, true}, {"deffer_xmodel", 2, true}};
-    for (const auto& [name, skin, has_instanced] : families) {
+    const family families[] = {{"deffer", 0, true, false},
+                               {"deffer_model", 0, true, true},
+                               {"deffer_softbody", 0, false, false},
+                               {"deffer_imodel", 1, true, true},
+                               {"deffer_xmodel", 2, true, true}};
+    for (const auto& [name, skin, has_instanced, blurred] : families) {
         const u16 vs = vertex_shader(0, skin);
+        const int vs_lmblur = blurred ? lmblur_vertex_shader(skin) : -1;
         for (const bool instanced : {false, true}) {
             if (instanced && !has_instanced)
                 continue;
@@ -349,13 +365,16 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
             cache_technique_def reflected =
                 model_technique("reflected", vs, fs, blend_opaque, ds_depth_lequal_stenciled, false);
             reflected.stencil_ref = 1;
-            const std::vector<cache_technique_def> techniques = {
+            std::vector<cache_technique_def> techniques = {
                 model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
                 model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
                 model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
-                model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false),
-                reflected,
             };
+            if (vs_lmblur >= 0)
+                techniques.push_back(
+                    model_technique("lmblur", u16(vs_lmblur), fs_lmblur, blend_opaque, ds_depth_lequal, false));
+            techniques.push_back(model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false));
+            techniques.push_back(reflected);
             cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
         }
     }

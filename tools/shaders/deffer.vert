@@ -14,6 +14,16 @@
 // the influences come in the byte order 2, 1, 0, 3 by decreasing weight and
 // a zero weight ends them. Instanced, each instance's palette follows the
 // one before by sbones_istep rows.
+//
+// LMBLUR ("lmblur", never instanced) also places the vertex where it stood
+// in the previous frame, for the per-object motion blur: through the
+// previous palette sbones_array_prev (SKIN 2), then the previous object
+// transform prev_xform (for SKIN 1 the renderer folded the bone's previous
+// transform into it), then the previous camera's mblur_previous.
+#ifndef LMBLUR
+#define LMBLUR 0
+#endif
+
 #if SKIN
 layout(location = 0) in ivec4 skin_position;
 layout(location = 4) in uvec4 skin_bones;
@@ -35,6 +45,10 @@ layout(location = 8) in vec4 instance_sample;
 #endif
 
 out vec4 sample_of_object;
+#if LMBLUR
+out vec4 clip_now;
+out vec4 clip_before;
+#endif
 // The water's reflection clips at the water plane (enabled only then).
 out float gl_ClipDistance[1];
 
@@ -60,20 +74,52 @@ vec4 skinned(vec4 p)
     }
     return vec4(sum, 1.0);
 }
+
+#if LMBLUR
+vec4 skinned_before(vec4 p)
+{
+    const int order[4] = int[4](2, 1, 0, 3);
+    vec3 sum = vec3(0.0);
+    for (int k = 0; k < 4; ++k) {
+        float weight = skin_weights[order[k]];
+        if (weight == 0.0)
+            break;
+        uint row = skin_bones[order[k]];
+        sum += weight * (p * mat3x4(sbones_array_prev[row], sbones_array_prev[row + 1u], sbones_array_prev[row + 2u]));
+    }
+    return vec4(sum, 1.0);
+}
+#endif
 #endif
 
-vec4 model_position()
+vec4 unskinned_position()
 {
 #if SKIN
-    vec4 p = vec4(vec3(skin_position.xyz) * (12.0 / 32768.0), 1.0);
-#if SKIN == 2
-    p = skinned(p);
-#endif
-    return p;
+    return vec4(vec3(skin_position.xyz) * (12.0 / 32768.0), 1.0);
 #else
     return vec4(position, 1.0);
 #endif
 }
+
+vec4 model_position()
+{
+#if SKIN == 2
+    return skinned(unskinned_position());
+#else
+    return unskinned_position();
+#endif
+}
+
+#if LMBLUR
+vec4 model_position_before()
+{
+#if SKIN == 2
+    return skinned_before(unskinned_position());
+#else
+    return unskinned_position();
+#endif
+}
+#endif
 
 void main()
 {
@@ -86,5 +132,9 @@ void main()
     gl_Position = p * m_WVP;
     sample_of_object = entity_instance;
     gl_ClipDistance[0] = dot(vec4(vec4(p * m_W, 1.0) * m_V, 1.0), clipplanes[0]);
+#endif
+#if LMBLUR
+    clip_now = gl_Position;
+    clip_before = vec4(model_position_before() * prev_xform, 1.0) * mblur_previous;
 #endif
 }

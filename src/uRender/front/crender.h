@@ -25,6 +25,11 @@
 // results (textures, packed saves, written files) reach the main thread
 // whatever is drawn.
 //
+// The main view's passes (crender_passes.cpp) queue the frame's analysis
+// (render_analysis.h) on the task pool after the depth pre-pass and wait
+// for it before the lights: it reports drawn objects to the engine, bounds
+// the far sun cascade's receivers and picks the motion-blur items.
+//
 // While a video plays the video thread owns the recorder: the frame only
 // lets the texture server work. Video playback (crender_video.cpp) plays
 // the playlist on the "video" thread.
@@ -37,6 +42,7 @@
 // never concurrently; update_sync on the game's thread; resources on any
 // thread (the servers they call lock).
 
+#include <atomic>
 #include <memory>
 
 #include "core/math/frustum.h"
@@ -45,6 +51,7 @@
 #include "core/threading/fastdelegate.h"
 #include "uRender/backend/rtexture.h"
 #include "uRender/fonts/font_library.h"
+#include "uRender/front/render_analysis.h"
 #include "uRender/front/render_options.h"
 #include "uRender/sectors/sector_server.h"
 #include "uRender/front/server.h"
@@ -276,7 +283,10 @@ public:
     void rpass_zpass(gather_context& context);
     void rpass_forward(gather_context& context);
     void rpass_distort(gather_context& context);
-    void rpass_lmblur();
+    // The per-object motion blur: the items sorted by weight, heaviest
+    // first, drawn with their "lmblur" technique into "$acc" over the
+    // camera's velocities. Empties and frees the list.
+    void rpass_lmblur(r_item_list& items);
     void rpass_bloom();
     void rpass_postprocess();
     void rpass_gameui();
@@ -287,8 +297,24 @@ public:
     void rpass_console();
     void rpass_system_ui();
 
+    // ---- the main view's analysis (render_analysis.h) ----
+    // The job: the frame's copy of the main view's normal items through
+    // the analyzer of this frame's sun and motion blur, its forward items
+    // through the plain one, then the pending count down. Task pool.
+    void r_analyze_primary();
     // Set while the frame's primary analysis job runs.
-    bool analysis_pending() const { return m_analysis_pending != 0; }
+    bool analysis_pending() const { return m_analysis_pending.load(std::memory_order_acquire) != 0; }
+    // Returns once the frame's analysis has ended, running queued jobs of
+    // the engine's task pool meanwhile. Main thread.
+    void wait_analysis();
+    // The analysis' findings: read them after wait_analysis. The far
+    // cascade crops to analysis().sun_receiver_bounds (valid when
+    // receivers_valid()), in the space of the far cascade fit set below
+    // before the job was queued.
+    const analysis_result& analysis() const { return m_analysis; }
+    // World to the far cascade's orthographic fit, which the next analysis
+    // clips receivers into (identity until the far cascade sets it).
+    void far_cascade_fit(const _matrix& fit) { m_analysis_frame.far_cascade = fit; }
     sun_renderer& sun() { return m_sun; }
     // Null before create and after destroy.
     r_water* water() const { return m_water.get(); }
@@ -338,12 +364,19 @@ private:
     u32 m_phase = 0;
     // 0 no level, 1 loaded, 2 its first frame logged ("first-frame").
     u8 m_level_loaded = 0;
-    int m_analysis_pending = 0;
+    // Queues the analysis over copies of the context's normal and forward
+    // items.
+    void start_analysis(gather_context& context, bool sun);
+    // 1 from the analysis' queuing to the end of its job.
+    std::atomic<u32> m_analysis_pending{0};
+    bool m_analysis_sun = false;
     // The main view's items_normal and items_forward, copied for the
-    // frame's analysis, and the items of the per-object motion blur.
+    // frame's analysis.
     r_item_list frame_items;
     r_item_list frame_forward_items;
-    r_item_list lmblur_items;
+    analysis_frame m_analysis_frame;
+    // The receiver bounds and the items of the per-object motion blur.
+    analysis_result m_analysis;
     // Kept by the motion-blur set-up.
     _vec4<float> m_rotation[2] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
     sector_server m_sectors;

@@ -35,6 +35,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/objects/rendered_objects.h"
 #include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/window/window.h"
@@ -230,6 +231,7 @@ void crender::render_scene(gather_context& context)
     backend_mt.kickoff(false);
     // The skeletal models that asked for their boxes this frame.
     m_meshes.start_visibility_jobs();
+    start_analysis(context, sun);
 
     targets.gbuffer_begin();
     combiner.u_tsample_mode(true, 0);
@@ -249,6 +251,9 @@ void crender::render_scene(gather_context& context)
     rpass_combine_setup();
     if (sun)
         rpass_accum_sun();
+    // The sun's far cascade waits for the analysis itself; whatever it did,
+    // the frame goes on only once the job has ended.
+    wait_analysis();
     m_lights->dao_update_queue();
     m_lights->render();
     backend_mt.kickoff(false);
@@ -267,7 +272,7 @@ void crender::render_scene(gather_context& context)
 
     if (backend_mt.device()->lmblur_support() && m_options.quality_level == 3) {
         targets.lmblur_begin();
-        rpass_lmblur();
+        rpass_lmblur(m_analysis.lmblur_items);
         targets.lmblur_end();
     }
     rpass_bloom();
@@ -386,13 +391,84 @@ void crender::rpass_distort(gather_context& context)
     m_water->render_distort();
 }
 
-void crender::rpass_lmblur()
+namespace {
+
+// The items reordered by sort_by_weight over their weights' bits. A list
+// that cannot be copied stays in its order.
+void sort_items_by_weight(r_item_list& items)
+{
+    const u32 count = items.size();
+    if (count < 2)
+        return;
+    u_vector<u32> weights, order;
+    r_item_list sorted;
+    if (!grown(weights.resize(count) && order.resize(count) && sorted.reserve(count), "motion blur sort"))
+        return;
+    for (u32 i = 0; i < count; ++i) {
+        std::memcpy(&weights[i], &items[i].weight, sizeof(u32));
+        order[i] = i;
+    }
+    sort_by_weight(weights.data(), order.data(), count);
+    for (u32 i = 0; i < count; ++i)
+        (void)sorted.push_back(items[order[i]]);
+    items = std::move(sorted);
+}
+
+} // namespace
+
+void crender::rpass_lmblur(r_item_list& items)
 {
     crt_server& combiner = m_targets->combiner();
     combiner.u_setup_mblur();
     combiner.recompile_combiner(false);
     screen_quad(combiner.combiner(), t_mblur_vels);
     backend_mt.cvar_set_matrix(c_mblur_previous, m_camera_prev.view_projection);
+    sort_items_by_weight(items);
+    rsg_render_normal(items);
+}
+
+// ---- the analysis ----------------------------------------------------------------
+
+void crender::start_analysis(gather_context& context, bool sun)
+{
+    m_analysis.lmblur_items.clear(true);
+    grown(frame_items.assign(context.items_normal.begin(), context.items_normal.end()), "frame items");
+    grown(frame_forward_items.assign(context.items_forward.begin(), context.items_forward.end()),
+          "frame forward items");
+    analysis_frame& frame = m_analysis_frame;
+    frame.view = m_camera.view_matrix;
+    frame.camera_position = m_camera.position;
+    frame.fov_degrees = m_camera.fov;
+    frame.aspect = m_camera.aspect;
+    frame.sun_near = r_sun_mid_range;
+    frame.sun_far = std::max(m_camera.far_distance, r_sun_mid_range + 1);
+    frame.time_step = engine.timing().delta();
+    frame.report_to = &engine.rendered();
+    frame.report_to->clear();
+    m_analysis_sun = sun;
+    m_analysis_pending.store(1, std::memory_order_release);
+    engine.pool().add(threading::taskpool::job::bind<&crender::r_analyze_primary>(this),
+                      threading::taskpool::urgent | threading::taskpool::at_head);
+}
+
+void crender::r_analyze_primary()
+{
+    const bool motion = backend_mt.device() && backend_mt.device()->lmblur_support() && m_options.quality_level == 3;
+    if (m_analysis_sun)
+        (motion ? analyzer<true, true>::analyze : analyzer<true, false>::analyze)(frame_items, m_analysis_frame,
+                                                                                  m_analysis);
+    else
+        (motion ? analyzer<false, true>::analyze : analyzer<false, false>::analyze)(frame_items, m_analysis_frame,
+                                                                                    m_analysis);
+    analyzer<false, false>::analyze(frame_forward_items, m_analysis_frame, m_analysis);
+    // Release: the main thread that sees 0 sees the results.
+    m_analysis_pending.fetch_sub(1, std::memory_order_release);
+}
+
+void crender::wait_analysis()
+{
+    while (analysis_pending())
+        engine.pool().help();
 }
 
 void crender::rpass_bloom()

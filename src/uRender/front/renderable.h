@@ -131,6 +131,11 @@ public:
     // Runs render_job, then tells the water surfaces it has run, whatever
     // it did (pool thread).
     void run_render_job();
+    // Non-zero: the object is reported each frame it is drawn in the main
+    // view (cengine's rendered-object list), as it is when it has a
+    // render_job.
+    u8 report_drawn = 0;
+    bool asks_report() const { return report_drawn != 0 || bool(render_job); }
     // Bit 1: direct parts: drawn with the main projection in the near depth
     // range, the attachment chain not followed (first-person items).
     static constexpr u8 flag_direct_parts = 0x2;

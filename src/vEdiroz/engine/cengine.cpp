@@ -30,6 +30,7 @@
 #include "vEdiroz/game/ui_item.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/objects/engine_material_factory.h"
+#include "vEdiroz/objects/rendered_objects.h"
 #include "vEdiroz/services/stable.h"
 #include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/types/record_defaults.h"
@@ -157,7 +158,8 @@ public:
 cengine::cengine()
     : m_window(std::make_unique<cwindow>()),
       m_scheduler(std::make_unique<centityscheduler>()),
-      m_materials(std::make_unique<engine_material_factory>())
+      m_materials(std::make_unique<engine_material_factory>()),
+      m_rendered(std::make_unique<rendered_objects>())
 {
     m_timing.set_host(&hosts::instance());
 }

@@ -43,6 +43,7 @@ class cwindow;
 class engine_material_factory;
 class iconstructable;
 class iwaiter;
+class rendered_objects;
 class ui_item;
 struct save_data;
 union SDL_Event;
@@ -252,6 +253,9 @@ public:
     engine_camera& camera() { return m_camera; }
     engine_material_factory& materials() { return *m_materials; }
     threading::taskpool& pool() { return m_pool; }
+    // The objects drawn this frame that asked to be reported
+    // (vEdiroz/objects/rendered_objects.h); any thread.
+    rendered_objects& rendered() { return *m_rendered; }
     threading::semaphore& to_secondary() { return m_to_secondary; }
     threading::semaphore& to_main() { return m_to_main; }
 
@@ -299,6 +303,7 @@ private:
     engine_timing m_timing;
     engine_camera m_camera;
     std::unique_ptr<engine_material_factory> m_materials;
+    std::unique_ptr<rendered_objects> m_rendered;
     message_state m_message;
     popup_state m_popup;
     storage_icon_state m_icon;

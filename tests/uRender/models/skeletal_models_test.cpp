@@ -18,7 +18,9 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/device_double.h"
+#include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/render_analysis.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/mesh_server.h"
@@ -26,6 +28,7 @@
 #include "uRender/models/model_skeleton.h"
 #include "uRender/models/model_skin.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/spawning/uobject_t.h"
 
 namespace skeletal_models_test {
 
@@ -513,6 +516,59 @@ TEST_F(skeletal_models, a_one_bone_skin_in_the_depth_pass_streams_its_bone_in_wo
     EXPECT_FLOAT_EQ(record.rows[0][3], 1.0f);
     EXPECT_FLOAT_EQ(record.rows[2][3], 3.0f);
     EXPECT_FLOAT_EQ(record.rows[3][3], 0.0f);
+}
+
+// A copy of a loaded skin (bones, mesh, boxes) under a shader of the
+// test's, with the same skeleton model.
+class skin_with_shader final : public urender::model_skin {
+public:
+    skin_with_shader(const urender::model_skin& source, const gtl::intrusive_ptr<rshader>& shader)
+        : model_skin(source)
+    {
+        m_shader = shader;
+        parent(source.parent());
+        set_kind(urender::model_kind::skin);
+    }
+    void mem_deallocate() override {}
+};
+
+TEST_F(skeletal_models, motion_blur_takes_a_far_one_bone_part_by_its_bones_movement_and_leaves_a_far_palette_skin)
+{
+    const model_ptr made = load_ragdoll();
+    ASSERT_TRUE(made);
+    urender::model_skeleton& s = *as_skeleton(made);
+    cskeleton* skeleton = s.control()->is_cskeleton();
+    gtl::intrusive_ptr<rshader> shader(new rshader(str_shared("deffer_xmodel")));
+    ASSERT_TRUE(shader->techniques.push_back(utechnique{}));
+    shader->technique_index[rshader::lmblur] = 0;
+    skin_with_shader three(*static_cast<urender::model_skin*>(s.child(0)), shader);
+    skin_with_shader one(*static_cast<urender::model_skin*>(s.child(1)), shader);
+    ASSERT_EQ(one.bones().size(), 1u);
+    ASSERT_GT(three.bones().size(), 1u);
+    // Every bone still but the one-bone part's, 0.5 m along x since the
+    // previous commit; the object itself stands still 30 m ahead.
+    for (u32 b = 0; b < skeleton->bone_count(); ++b)
+        skeleton->bones()[b].previous = skeleton->bones()[b].render;
+    skeleton->bones()[one.bones()[0]].render.m[0][3] += 0.5f;
+    gtl::intrusive_ptr<uobject_t<uobject, 1, 25>> owner(new uobject_t<uobject, 1, 25>);
+    owner->sched_registered = true;
+    matrix_43T at[2] = {m43f_identity, m43f_identity};
+    at[0].m[2][3] = at[1].m[2][3] = 30;
+    r_item_list items;
+    for (urender::model_skin* skin : {static_cast<urender::model_skin*>(&three), static_cast<urender::model_skin*>(&one)}) {
+        r_item_std item;
+        item.model = skin;
+        item.owner = owner.get();
+        item.xform = at;
+        item.kind = urender::model_kind::skin;
+        ASSERT_TRUE(items.push_back(item));
+    }
+    urender::analysis_frame frame;
+    frame.time_step = 0.1f;
+    urender::analysis_result result;
+    urender::analyzer<false, true>::analyze(items, frame, result);
+    ASSERT_EQ(result.lmblur_items.size(), 1u);
+    EXPECT_EQ(result.lmblur_items[0].model, &one) << "the part bound to one bone moved; the palette skin is too far";
 }
 
 struct forwarded {

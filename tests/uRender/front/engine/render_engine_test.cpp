@@ -6,7 +6,8 @@
 // stand, a cloth drawn once its cloth shell feeds it, the sun sprite and
 // a lightning stroke drawn by the forward pass, the pool mirroring the
 // prop, wall marks drawn, limited and aged, dynamic lights in the combined
-// image, and a lens flare that shows in view and fades out behind a crate.
+// image, a lens flare that shows in view and fades out behind a crate, the
+// analysis' list of drawn objects and the moving ragdoll's motion blur.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "uRender/effects/r_water.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/render_analysis.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
@@ -48,6 +50,7 @@
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/game/environment.h"
+#include "vEdiroz/objects/rendered_objects.h"
 #include "vEdiroz/objects/uobject.h"
 #include "shader_cache_writer.h"
 #include "level_writer.h"
@@ -171,11 +174,10 @@ TEST_F(render_engine, each_game_frame_ends_with_all_four_reports_the_renderers_a
     EXPECT_TRUE(support::level_running());
 }
 
-// The colour the last frame wrote into the target ("$clr" unless named)
-// at the point's place on screen; false for a point behind the camera or
-// off the screen.
-bool colour_at(const _vector& point, u8 (&rgba)[4],
-               urender::rtx_server_pc::target target = urender::rtx_server_pc::clr)
+// The pixel the last frame wrote into the target at the point's place on
+// screen, read as `type` (GL_UNSIGNED_BYTE or GL_FLOAT RGBA); false for a
+// point behind the camera or off the screen.
+bool read_pixel_at(const _vector& point, urender::rtx_server_pc::target target, GLenum type, void* rgba)
 {
     const _matrix& m = rimpl.frame_camera().view_projection;
     auto column = [&point, &m](float _vector::*axis) {
@@ -194,10 +196,17 @@ bool colour_at(const _vector& point, u8 (&rgba)[4],
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, clr->name(), 0);
-    glReadPixels(GLint(x), GLint(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glReadPixels(GLint(x), GLint(y), 1, 1, GL_RGBA, type, rgba);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     return true;
+}
+
+// The colour the last frame wrote into the target ("$clr" unless named).
+bool colour_at(const _vector& point, u8 (&rgba)[4],
+               urender::rtx_server_pc::target target = urender::rtx_server_pc::clr)
+{
+    return read_pixel_at(point, target, GL_UNSIGNED_BYTE, rgba);
 }
 
 TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their_colour_where_they_stand)
@@ -320,6 +329,90 @@ TEST_F(render_engine, the_demo_ragdoll_shows_its_skins_and_a_moved_bone_moves_it
     EXPECT_TRUE(support::frames_until([&] { return body->model->bounding_box.min.x > 0.5f; }, 20))
         << "the box, rebuilt from the bones by the mesh server's jobs after the object's update, moved with them";
     shift_bones(*skeleton, -1.0f);
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+// Whether the engine's rendered-object list holds the object now.
+bool listed_as_rendered(const uobject* object)
+{
+    u_vector<uobject*> drawn;
+    engine.rendered().copy(drawn);
+    return std::find(drawn.begin(), drawn.end(), object) != drawn.end();
+}
+
+TEST_F(render_engine, the_analysis_lists_a_drawn_prop_that_asks_to_be_reported_and_only_while_it_asks)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    support::frame();
+    EXPECT_FALSE(listed_as_rendered(crate)) << "a prop that does not ask is not listed";
+    crate->report_drawn = 1;
+    EXPECT_TRUE(support::frames_until([crate] { return listed_as_rendered(crate); }, 20));
+    crate->report_drawn = 0;
+    EXPECT_TRUE(support::frames_until([crate] { return !listed_as_rendered(crate); }, 20))
+        << "the list is the frame's";
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+// The motion-blur velocity (x, y) the last frame left in "$acc" at the point.
+bool velocity_at(const _vector& point, float (&velocity)[2])
+{
+    float rgba[4] = {};
+    if (!read_pixel_at(point, urender::rtx_server_pc::acc, GL_FLOAT, rgba))
+        return false;
+    velocity[0] = rgba[0];
+    velocity[1] = rgba[1];
+    return true;
+}
+
+TEST_F(render_engine, the_moving_ragdolls_skins_write_their_screen_movement_into_the_motion_blur_target)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_EQ(rimpl.options().quality_level, 3u) << "the per-object motion blur runs at quality 3";
+    ASSERT_NE(rimpl.options().blur_level, 0u);
+    r_flags |= r_flags_no_sector;
+    uobject* body = g_entities->e_find(str_shared("demo_ragdoll")).get();
+    ASSERT_NE(body, nullptr);
+    // Only scheduled objects are blurred: the demo's ragdoll lies still and
+    // unscheduled, and is marked as a moving one would be (its own updates
+    // would pose the bones the test moves).
+    const bool was_registered = body->sched_registered.exchange(true);
+    cskeleton* skeleton = body->model->control()->is_cskeleton();
+    ASSERT_NE(skeleton, nullptr);
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+    // Every skin within 25 m, moving or not; the palette moves them.
+    const float saved_threshold = urender::r_lmb_treshold;
+    urender::r_lmb_treshold = 0;
+    const float* at = vfx::demo_ragdoll_position;
+    float shifted = 0;
+    float still[2] = {1, 1};
+    ASSERT_TRUE(support::frames_until([&] { return velocity_at({at[0], at[1] + 0.8f, at[2], 1}, still); }, 20));
+    EXPECT_NEAR(still[0], 0, 1e-3f) << "a still skin under a still camera moves nowhere";
+    float moving[2] = {0, 0};
+    // 0.1 m a frame to the right: about 0.01 of the screen's half width at
+    // 12 m, halved by the blur scale.
+    EXPECT_TRUE(support::frames_until(
+        [&] {
+            const bool read = velocity_at({at[0] + shifted, at[1] + 0.8f, at[2], 1}, moving);
+            shift_bones(*skeleton, 0.1f);
+            shifted += 0.1f;
+            return read && moving[0] > 0.002f;
+        },
+        12))
+        << "the skin's pixels carry its movement to the right";
+    EXPECT_NEAR(moving[1], 0, 1e-3f);
+    shift_bones(*skeleton, -shifted);
+    body->sched_registered = was_registered;
+    urender::r_lmb_treshold = saved_threshold;
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
