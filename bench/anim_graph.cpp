@@ -348,6 +348,33 @@ void anim_blend_space(benchmark::State& state)
     for (u32 k = 0; k < param_values_per_round; ++k)
         points[k] = {-3.0f + 6.0f * float((k * 7919u) % 1000) / 1000.0f, 0.0f,
                      -2.5f + 5.0f * float((k * 104729u) % 997) / 997.0f, 0.0f};
+    // The first corner of the winning triangle and its weight b1.
+    const auto peer_corner = [&](const _vector& p, s32& first) {
+        float best = 1.7014117e38f, w1 = 0;
+        for (u32 t = 0; t < triangles; ++t) {
+            const float* c = &corners[6 * t];
+            const float e1x = c[2] - c[0], e1z = c[3] - c[1], e2x = c[4] - c[0], e2z = c[5] - c[1];
+            const float dx = p.x - c[0], dz = p.z - c[1];
+            const float T = e1x * e2z - e1z * e2x;
+            float b1 = (e2z * dx - e2x * dz) / T, b2 = (dz * e1x - dx * e1z) / T;
+            const bool inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
+            float distance = 0;
+            if (!inside) {
+                distance = std::fmin(segment_distance(p.x, p.z, c[4], c[5], c[0], c[1]),
+                                     std::fmin(segment_distance(p.x, p.z, c[0], c[1], c[2], c[3]),
+                                               segment_distance(p.x, p.z, c[2], c[3], c[4], c[5])));
+                b1 = b1 < 0.0f ? 0.0f : (b1 <= 1.0f ? b1 : 1.0f);
+            }
+            if (distance < best) {
+                best = distance;
+                first = s32(space.groups[t].ind[0]);
+                w1 = b1;
+            }
+            if (inside)
+                break;
+        }
+        return w1;
+    };
     bench::paired_times times;
     float sink = 0;
     for (auto _ : state) {
@@ -360,36 +387,23 @@ void anim_blend_space(benchmark::State& state)
         });
         const double reference = bench::thread_time([&] {
             for (const _vector& p : points) {
-                float best = 1.7014117e38f, w1 = 0;
                 s32 first = -1;
-                for (u32 t = 0; t < triangles; ++t) {
-                    const float* c = &corners[6 * t];
-                    const float e1x = c[2] - c[0], e1z = c[3] - c[1], e2x = c[4] - c[0], e2z = c[5] - c[1];
-                    const float dx = p.x - c[0], dz = p.z - c[1];
-                    const float T = e1x * e2z - e1z * e2x;
-                    float b1 = (e2z * dx - e2x * dz) / T, b2 = (dz * e1x - dx * e1z) / T;
-                    const bool inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
-                    float distance = 0;
-                    if (!inside) {
-                        distance = std::fmin(segment_distance(p.x, p.z, c[4], c[5], c[0], c[1]),
-                                             std::fmin(segment_distance(p.x, p.z, c[0], c[1], c[2], c[3]),
-                                                       segment_distance(p.x, p.z, c[2], c[3], c[4], c[5])));
-                        b1 = b1 < 0.0f ? 0.0f : (b1 <= 1.0f ? b1 : 1.0f);
-                        b2 = b2 < 0.0f ? 0.0f : (b2 <= 1.0f - b1 ? b2 : 1.0f - b1);
-                    }
-                    if (distance < best) {
-                        best = distance;
-                        first = s32(space.groups[t].ind[0]);
-                        w1 = b1;
-                    }
-                    if (inside)
-                        break;
-                }
+                const float w1 = peer_corner(p, first);
                 sink += w1 + float(first);
                 benchmark::ClobberMemory();
             }
         });
         times.add(work, reference);
+    }
+    for (const _vector& p : points) {
+        as::corner_weights out;
+        space.process_data(skeleton.get(), p, out);
+        s32 first = -1;
+        const float w1 = peer_corner(p, first);
+        if (out.index[0] != first || out.weight[1] != w1) {
+            state.SkipWithError("the blend space and its peer differ");
+            return;
+        }
     }
     benchmark::DoNotOptimize(sink);
     state.counters["ratio"] = times.ratio();

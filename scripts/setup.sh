@@ -10,7 +10,7 @@ packages=(
   libvorbis-dev libogg-dev libtheora-dev libsquish-dev libexpat1-dev
   libbullet-dev librecast-dev
   libgl-dev libegl-dev libgl1-mesa-dri
-  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
   zlib1g-dev libpng-dev
 )
 

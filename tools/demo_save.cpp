@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "animation/direct_player.h"
+#include "animation/graph_runner.h"
 #include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
@@ -171,12 +172,33 @@ const str_shared& hold_reason()
     return reason;
 }
 
-// Holds the game still (no game time, no object updates) until released;
-// false when the pause never took effect.
+// Every object that runs a graph has stepped it to the game time.
+bool graphs_at_game_time()
+{
+    const u32 now = engine.timing().engine_time();
+    bool current = true;
+    g_entities->e_walk(0, [&](uobject* object) {
+        uskeleton::skeleton* bones = object ? object->skeleton() : nullptr;
+        const graph_runner* runner = bones ? static_cast<graph_runner*>(bones->is_scripted()) : nullptr;
+        current = !runner || runner->time() == now;
+        return current;
+    });
+    return current;
+}
+
+// Holds the game still (no game time) until released; false when the pause
+// never took effect. A paused frame still takes a pending "engine_step" (the
+// platform state asks for one at start-up, and the hold's first frame takes
+// it): the save would be built at the start of that frame, with a graph a
+// step behind the moved clock (saved so, as its age), and the frame would
+// then bring the graph up to the clock, so the state taken after the save
+// would not be the saved one. The hold lasts until no step is pending and
+// every graph has taken the held time.
 bool hold_the_game()
 {
     engine.push_pause(hold_reason());
-    return vfx::demo_frames_until([] { return engine.timing().paused(); }, 2000);
+    return vfx::demo_frames_until(
+        [] { return engine.timing().paused() && g_engine_step == 0 && graphs_at_game_time(); }, 2000);
 }
 
 void release_the_game()

@@ -1861,6 +1861,7 @@ void animation_seeds(seed_folder& seeds)
         seeds.add("skeleton_file", vfx::skeleton_bytes(vfx::proc_body_skeleton(), options));
     for (bool walk : {false, true})
         seeds.add("motion_file", vfx::motion_file_bytes(vfx::demo_motion(walk)));
+    seeds.add("motion_file", vfx::motion_file_bytes(vfx::proc_stand_motion(true)));
     model_seeds(seeds);
     render_seeds(seeds);
     vfx::motion_file file = vfx::demo_motion(true);
@@ -1940,6 +1941,7 @@ void anim_forwarding_seeds(seed_folder& seeds)
     forwarding.graph.link(lock, 0, walk, 0);
     forwarding.parent_link = u32(redir);
     seeds.add("anim_script", vfx::anim_script(forwarding));
+    seeds.add("anim_script", vfx::anim_script(vfx::proc_body_script()));
     for (u32 count : {0u, 1u, 40u}) {
         vfx::anim_state choosing;
         vfx::chooser_settings settings;

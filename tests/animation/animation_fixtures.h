@@ -139,30 +139,32 @@ private:
     static inline std::string* s_saved_bundle = nullptr;
 };
 
-// A render model around one instance of the demo model, destroyed through
-// the manager as the renderer's skeletal models do.
-class demo_body_model final : public urender::model {
+// A render model around one instance of the skeletal model `name`,
+// destroyed through the manager as the renderer's skeletal models do.
+class control_model : public urender::model {
 public:
-    demo_body_model()
+    explicit control_model(const char* name) : m_name(name)
     {
         urender::load_params params;
         params.flags = 1;
         m_skeleton = skeletons().create_control(m_name, {}, &params);
-        ++live;
     }
-    ~demo_body_model() override
-    {
-        skeletons().destroy_control(m_skeleton);
-        --live;
-    }
-    // How many exist.
-    static inline std::atomic<int> live{0};
+    ~control_model() override { skeletons().destroy_control(m_skeleton); }
     const str_shared& name() const override { return m_name; }
     uskeleton::skeleton* control() override { return m_skeleton; }
 
 private:
-    str_shared m_name = str_shared("demo_body");
+    str_shared m_name;
     uskeleton::skeleton* m_skeleton = nullptr;
+};
+
+// One of the demo model, counted.
+class demo_body_model final : public control_model {
+public:
+    demo_body_model() : control_model("demo_body") { ++live; }
+    ~demo_body_model() override { --live; }
+    // How many exist.
+    static inline std::atomic<int> live{0};
 };
 
 } // namespace animation_test

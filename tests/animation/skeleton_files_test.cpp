@@ -267,8 +267,9 @@ TEST_F(demo_content, holds_a_body_skeleton_whose_motions_load)
     ASSERT_TRUE(s->load(*in));
     EXPECT_NE(s->attp_id(str_shared("loc_speech")), uskeleton::no_id);
     EXPECT_EQ(s->aux_bones.size(), 1u);
-    ASSERT_EQ(s->partitions.size(), 2u);
+    ASSERT_EQ(s->partitions.size(), 3u);
     EXPECT_EQ(s->partition_id(str_shared("default")), 1u) << "the whole body";
+    EXPECT_EQ(s->partition_id(str_shared("dg")), 2u) << "the bones pose matching compares";
     EXPECT_EQ(s->ik_chains.size(), 2u);
     EXPECT_EQ(s->collections.size(), 1u);
     ASSERT_NE(s->motions, nullptr);

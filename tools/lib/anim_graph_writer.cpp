@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "animation/graph/as_register.h"
 #include "animation/graph/as_state.h"
 #include "animation/graph/as_transition_dg.h"
+#include "animation/motion.h"
+#include "animation/motions_value.h"
 #include "animation/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/strings/str_shared.h"
+#include "motion_writer.h"
+#include "skeleton_writer.h"
 
 namespace vfx {
 
@@ -243,21 +248,61 @@ std::vector<std::vector<dg_point_setting>> dg_points(uskeleton::skeleton_value& 
     const bytes data = anim_script(script);
     as::ls_context load;
     load.skeleton_data = gtl::intrusive_ptr<uskeleton::skeleton_value>(&skeleton);
-    const std::unique_ptr<as::state> root(as::load_script_chunk(
+    // A writer running before the engine fills the block registry for this
+    // computation alone (the skeleton manager fills it when it starts).
+    const bool registered = as_object_factory().size() != 0;
+    if (!registered)
+        as_register();
+    std::unique_ptr<as::state> root(as::load_script_chunk(
         gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))), load, "dg_points"));
     as::transition* found = root ? root->block_by_idx(u32(index))->dcast_transition() : nullptr;
     std::vector<std::vector<dg_point_setting>> out(targets.size());
-    if (!found || !found->dcast_base_chooser())
-        return out;
-    auto& dg = static_cast<as::dg_transition&>(*found);
-    as::arena_state arena;
-    as::update_context context{arena};
-    context.skeleton_data = &skeleton;
-    dg.update_transes(context);
-    for (u32 i = 0; i < targets.size() && i < dg.transes.size(); ++i)
-        for (const as::dg_transition::trans& point : dg.transes[i].transes)
-            out[i].push_back({point.distance, point.from_frame, point.to_frame});
+    if (found && found->dcast_base_chooser()) {
+        auto& dg = static_cast<as::dg_transition&>(*found);
+        as::arena_state arena;
+        as::update_context context{arena};
+        context.skeleton_data = &skeleton;
+        dg.update_transes(context);
+        for (u32 i = 0; i < targets.size() && i < dg.transes.size(); ++i)
+            for (const as::dg_transition::trans& point : dg.transes[i].transes)
+                out[i].push_back({point.distance, point.from_frame, point.to_frame});
+    }
+    root.reset();
+    if (!registered)
+        as_unregister();
     return out;
+}
+
+gtl::intrusive_ptr<uskeleton::skeleton_value> demo_body_posed()
+{
+    // Without its motion folder, collections and facial actor, so that the
+    // load reads no content (the writer runs before the packages exist);
+    // the motions are made resident from their writers instead.
+    skeleton_file file = demo_body_skeleton();
+    file.motions.clear();
+    file.collections.clear();
+    file.facefx.clear();
+    const bytes data = skeleton_bytes(file);
+    archive_ptr in = create_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+    gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
+    skeleton->name = "demo_body";
+    if (!in || !skeleton->load(*in))
+        return nullptr;
+    skeleton->motions = std::make_unique<uskeleton::motions_value>();
+    const char* names[2] = {"idle", "walk"};
+    for (u16 id = 0; id < 2; ++id) {
+        const bytes motion = motion_file_bytes(demo_motion(id == 1));
+        vfs::reader_base motion_in(motion.data(), s32(motion.size()));
+        uskeleton::motion* m = uskeleton::motion::create(motion_in, names[id], nullptr, false);
+        if (!m)
+            return nullptr;
+        if (!skeleton->motions->motions.push_back({m, str_shared(names[id])})) {
+            uskeleton::motion::destroy(m);
+            return nullptr;
+        }
+        skeleton->motions->names.get(str_shared(names[id])) = id;
+    }
+    return skeleton;
 }
 
 script_block transition_block(const transition_settings& settings, const std::string& kind)
@@ -503,6 +548,7 @@ anim_state demo_body_script()
     const s16 demo = root.graph.add(anim_state_block(demo_body_state()));
     root.parent_link = u32(demo);
     (void)root.graph.add(anim_state_block(demo_walk_set(), "state/locomotion state"));
+    (void)root.graph.add(anim_state_block(demo_match_state()));
     root.trans_graph.resize(root.graph.blocks.size());
     return root;
 }
@@ -538,6 +584,25 @@ anim_state demo_body_state()
     return state;
 }
 
+anim_state demo_match_state()
+{
+    anim_state state;
+    const s16 walk = state.graph.add(static_motion_block({"walk", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 idle = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    state.parent_link = u32(walk);
+    transition_settings match;
+    match.speed = 4.0f;
+    match.condition.request = "match";
+    match.chooser.sources = 1;
+    const gtl::intrusive_ptr<uskeleton::skeleton_value> body = demo_body_posed();
+    if (body)
+        match.dg.points = dg_points(*body, "walk", {"idle"}, match.dg);
+    match.dg.points.resize(1);
+    add_transition(state, match, walk, idle, "state/dg_transition");
+    derive_transition_lists(state);
+    return state;
+}
+
 anim_state demo_walk_set()
 {
     anim_state set;
@@ -545,7 +610,7 @@ anim_state demo_walk_set()
         return set.graph.add(static_motion_block({motion, 0, -1.0f, 0, 0, 1.0f, 0x04}));
     };
     multi_blender_settings walk;
-    walk.params = {"speed", "direction"};
+    walk.params = {"move_speed", "move_yaw_deg"};
     walk.points = {{0, 0}};
     for (u32 i = 0; i < 8; ++i) {
         walk.points.push_back({1.0f, -180.0f + 45.0f * float(i)});
@@ -562,6 +627,23 @@ anim_state demo_walk_set()
     set.loco_link = u32(speeds);
     set.loco_group_id = "demo_walkers";
     return set;
+}
+
+anim_state proc_body_script()
+{
+    anim_state stand;
+    const s16 ahead = stand.graph.add(static_motion_block({"stand", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 turned = stand.graph.add(static_motion_block({"stand_turned", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    stand.parent_link = u32(ahead);
+    transition_settings turn;
+    turn.speed = proc_turn_speed;
+    turn.condition.request = "turn";
+    add_transition(stand, turn, ahead, turned);
+    derive_transition_lists(stand);
+    anim_state root;
+    root.parent_link = u32(root.graph.add(anim_state_block(stand)));
+    root.trans_graph.resize(root.graph.blocks.size());
+    return root;
 }
 
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events)

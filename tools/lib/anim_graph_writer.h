@@ -21,6 +21,7 @@
 
 #include "animation/procedural/constrained_bone.h"
 #include "content_writers.h"
+#include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 #include "script_writer.h"
 
@@ -322,12 +323,29 @@ inline constexpr u32 demo_state_block = 46;
 // path of three steps.
 anim_state demo_body_state();
 // After it the demo's locomotion set (block 47), group "demo_walkers": its
-// start block a blend space over "speed" and "direction" of "idle" at the
-// centre and eight "walk"s at speed 1 every 45 degrees (block 0, motions 1
-// to 9), and its entry a parameter blender of "idle" and "walk" by "speed"
+// start block a blend space over "move_speed" and "move_yaw_deg" (polar) of
+// "idle" at the centre and eight "walk"s at speed 1 every 45 degrees from
+// -180 (blend points 1 to 8; triangles of the centre and two neighbours;
+// block 0, motions 1 to 9), and its entry a parameter blender of "idle" and "walk" by "speed"
 // (block 10, motions 11 and 12).
 inline constexpr u32 demo_walk_set_block = 47;
 anim_state demo_walk_set();
+// Last the demo's pose match (block 48): "walk" (looped, its start block)
+// and "idle" (looped), and a distance-grid transition from walk to idle on
+// the request "match" at 4 per second, its points computed over the demo
+// body (demo_body_posed) with the default settings.
+inline constexpr u32 demo_match_block = 48;
+anim_state demo_match_state();
+// The demo skeleton with its motions "idle" (0) and "walk" (1) resident, as
+// the engine loads them; null when they do not load.
+gtl::intrusive_ptr<uskeleton::skeleton_value> demo_body_posed();
+
+// The script of the demo's procedural body (skeleton_writer.h:
+// proc_body_demo_files): a root whose start block is a state of "stand"
+// (looped, its start block) and "stand_turned" (looped), the request
+// "turn" from the first to the second at proc_turn_speed per second.
+inline constexpr float proc_turn_speed = 2.0f;
+anim_state proc_body_script();
 
 // A blender's source fields after the editor data: "synch_type", "events".
 void write_blender_fields(u_archive& out, u32 synch_type, const std::vector<std::string>& events);

@@ -220,6 +220,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
     config.chunk(script_chunk_id("demo_body"), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
+    config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"$return_to_main_menu_corrupted_save_message", "The save is damaged."},
         {"$overwrite_corrupt_message", "Overwrite the damaged data?"},
@@ -250,7 +251,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
            write_file(root / "content" / "meshes" / "demo" / "stroke.model",
                       render_model_bytes(demo_stroke_render_model())) &&
-           write_demo_ragdoll(root) && write_demo_body_meshes(root);
+           write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root);
 }
 
 } // namespace vfx

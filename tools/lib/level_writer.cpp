@@ -264,6 +264,13 @@ entity_fields demo_statue_entity()
     return statue;
 }
 
+entity_fields demo_proc_body_entity()
+{
+    anim_script_fields fields;
+    fields.active = true;
+    return anim_script_entity(demo_proc_body_id, "demo_proc_body", "proc_body", demo_proc_body_position, fields);
+}
+
 entity_fields demo_pool_entity()
 {
     restrictor_fields box;
@@ -285,6 +292,9 @@ std::vector<entity_fields> demo_level_entities()
     // and loads back as it was (the demo run compares the two).
     effect.effect.startup_animation = "walk";
     effect.effect.force_looped = 2;
+    // The puppet shows the demo body, so the running level steps the body's
+    // animation graph (its demo state) and saves and loads it. It stands
+    // aside, out of the ragdoll's view.
     anim_script_fields puppet;
     puppet.active = true;
     // The crate prop, twice its model's size, answers rays with its own
@@ -299,9 +309,10 @@ std::vector<entity_fields> demo_level_entities()
     lamp.spawn.parent_id = demo_logic_id;
     return {
         prop,
+        demo_proc_body_entity(),
         zone_entity(demo_zone_id, "demo_zone", {4, 0, 0}, demo_zone_fields(), 1),
         effect,
-        anim_script_entity(4, "demo_puppet", "", {0, 0, 4}, puppet),
+        anim_script_entity(4, "demo_puppet", "demo_body", {-4, 0, -2}, puppet),
         with_graph(script_holder_entity(demo_logic_id, "demo_logic", {0, 0, 0}), demo_logic_graph),
         lamp,
         script_reference_entity(demo_door_id, "demo_door", {2, 0, 0}, "demo_door"),

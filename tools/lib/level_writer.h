@@ -73,8 +73,9 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
 // The demo's level "Oska\\000" (the menu level the program starts on): a
 // static prop, a typed zone, an effect object showing the demo body that
 // walks one step cycle from the start, an active animated-script entity,
-// which the level hands the player's control to, the demo ragdoll and a
-// breakable statue. Its kinds' static data and the shared script
+// which the level hands the player's control to, the demo ragdoll, a
+// breakable statue and the procedural body on its step (before the puppet
+// in the list). Its kinds' static data and the shared script
 // "demo_door" go into the configuration file.
 // Script graphs of reference blocks: "demo_logic" carries the level's own
 // graph, "demo_lamp" (attached to it) another, "demo_door" instances the
@@ -103,6 +104,15 @@ inline constexpr u16 demo_pool_id = 11;
 inline constexpr float demo_pool_position[3] = {15, -0.49f, 12};
 inline constexpr float demo_pool_half_size[3] = {4, 0.5f, 2};
 entity_fields demo_pool_entity();
+// The procedural body "demo_proc_body" ("ANIMSCRIPT", id 0) showing the
+// model "proc_body" (skeleton_writer.h: proc_body_demo_files) across the
+// level's 0.2 m step (physics_writers.h: demo_step_centre), active: its
+// graph moves it and ground IK keeps it on the floor. Its id comes before
+// the puppet's, which loads after it, from the level and from saves, and
+// so takes the player's control.
+inline constexpr u16 demo_proc_body_id = 0;
+inline constexpr float demo_proc_body_position[3] = {6, 0, 6};
+entity_fields demo_proc_body_entity();
 // The row of four crates "demo_row_0" to "demo_row_3" (ids 120 to 123), from
 // demo_row_position along x.
 inline constexpr u16 demo_row_first_id = 120;

@@ -520,4 +520,12 @@ std::vector<std::pair<std::string, bytes>> demo_body_meshes()
             {"demo_body_lod2", render_model_bytes(skin_mesh_file({lod2}, demo_body_crc))}};
 }
 
+bytes proc_body_mesh()
+{
+    const float body[3] = {0, 0.6f, 0};
+    render_model_file skin = skin_box_model({0, 8, 9, 11, 12, 6}, 0.4f, body);
+    boxes_in_bone_space({&skin}, bind_positions(proc_body_skeleton()));
+    return render_model_bytes(skin_mesh_file({skin}, proc_body_crc));
+}
+
 } // namespace vfx

@@ -192,6 +192,9 @@ std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes();
 // (demo_body_model): a torso skin on pelvis, spine and head and a legs skin
 // on the thighs and calves; the lower levels one skin each.
 std::vector<std::pair<std::string, bytes>> demo_body_meshes();
+// The mesh file of the demo's procedural body (skeleton_writer.h:
+// proc_body_demo_files): one skin on its root, legs and tail.
+bytes proc_body_mesh();
 // The demo's breakable statue "demo_statue": the ragdoll's skeleton and
 // meshes, its physics model the statue's (physics_model_writer.h), every
 // bone of the game material demo_statue_material.

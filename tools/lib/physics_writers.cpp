@@ -285,6 +285,11 @@ collision_mesh_file demo_level_collision()
     const float(&h)[3] = demo_platform_half;
     platform.cooked = cooked_box({c[0], c[1], c[2]}, {h[0], h[1], h[2]}, true);
     file.meshes.push_back(platform);
+    collision_mesh_record step = walls;
+    const float(&sc)[3] = demo_step_centre;
+    const float(&sh)[3] = demo_step_half;
+    step.cooked = cooked_box({sc[0], sc[1], sc[2]}, {sh[0], sh[1], sh[2]}, true);
+    file.meshes.push_back(step);
     return file;
 }
 

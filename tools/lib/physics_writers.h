@@ -96,8 +96,8 @@ inline constexpr const char* demo_cloth_model = "demo\\cloth";
 collision_mesh_file character_scene_collision(const character_scene& scene);
 
 // The demo's files: the level's floor and walls (two materials), with a
-// 0.4 m step, a 40-degree ramp and a wall near the start (the origin) and
-// a raised platform, and a crate prop's mesh.
+// 0.4 m step, a 40-degree ramp and a wall near the start (the origin), a
+// raised platform and a 0.2 m step, and a crate prop's mesh.
 collision_mesh_file demo_level_collision();
 collision_mesh_file demo_crate_collision();
 // The crate prop: its render model and its collision meshes lie in the
@@ -109,5 +109,10 @@ inline constexpr float demo_prop_scale = 2;
 // The raised platform of the demo level: its centre and half extents.
 inline constexpr float demo_platform_centre[3] = {12, 0.5f, -12};
 inline constexpr float demo_platform_half[3] = {2, 0.5f, 2};
+// The 0.2 m step of the demo level that the procedural body
+// (level_writer.h: demo_proc_body_position) stands across: its left foot
+// on it, its right on the floor. Its centre and half extents.
+inline constexpr float demo_step_centre[3] = {6.55f, 0.1f, 6};
+inline constexpr float demo_step_half[3] = {0.5f, 0.1f, 1};
 
 } // namespace vfx

@@ -244,11 +244,17 @@ void add_combiners(shader_cache_def& cache, u32 quality, u16 vs_screen)
     const u16 vels = add_shader(cache, glsl_source("mblur_vels.frag", quality), true);
     for (const std::string& name : combiner_names()) {
         const std::string defines = defines_of(name);
+        // The variants that read the global-illumination volume.
+        const bool gi = (name.find("/pm_final=1") != std::string::npos && name.find("/nogi=1") == std::string::npos) ||
+                        name.find("/pm_acc_gi=1") != std::string::npos;
+        std::vector<std::string> combine_samplers = {"t_diffuse", "t_accum", "t_normal", "t_ssao"};
+        if (gi)
+            combine_samplers.insert(combine_samplers.end(), {"t_position", "t_shr", "t_shg", "t_shb"});
         const u16 combine = add_shader(cache, glsl_source("combine.frag", quality, defines), true);
         const u16 post = add_shader(cache, glsl_source("combine_post.frag", quality, defines), true);
         cache.effects.push_back(
             {name,
-             {screen_technique("combine", vs_screen, combine, blend_opaque, {"t_diffuse", "t_accum", "t_normal", "t_ssao"}),
+             {screen_technique("combine", vs_screen, combine, blend_opaque, combine_samplers),
               screen_technique("combine_post", vs_screen, post, blend_opaque, {"t_image_nomsaa_srcdof", "t_bloom"}),
               screen_technique("resolve_fxaa", vs_screen, fxaa, blend_opaque, {"t_fxaa_image"}),
               screen_technique("resolve_ssaa", vs_screen, ssaa, blend_opaque, {"t_fxaa_image"}),
@@ -304,8 +310,9 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 }
 
 // The deferred models: "deffer" (level geometry) and "deffer_model"
-// (props) with "zpass", "normal", "simple" and "shadow" (depth only, into
-// the shadow maps); their "/instanced=1"
+// (props) with "zpass", "normal", "simple", "shadow" (depth only, into
+// the shadow maps) and "shadow_rsm" (the sun's reflective map: flux and
+// normal beside the depth); their "/instanced=1"
 // variation, whose "normal" and "simple" are instanced (vertex declaration
 // 7); the skins' "deffer_imodel" (one bone folded into the transform) and
 // "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
@@ -331,11 +338,17 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
                                false);
         return u16(index);
     };
-    const u16 fs = add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 0\n"), true);
-    const u16 fs_forward =
-        add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 1\n#define DISTORT 0\n"), true);
-    const u16 fs_distort =
-        add_shader(cache, glsl_source("deffer.frag", quality, "#define FORWARD 0\n#define DISTORT 1\n"), true);
+    auto fragment_shader = [&](int forward, int distort, int rsm) {
+        return add_shader(cache,
+                          glsl_source("deffer.frag", quality,
+                                      "#define FORWARD " + std::to_string(forward) + "\n#define DISTORT " +
+                                          std::to_string(distort) + "\n#define RSM " + std::to_string(rsm) + "\n"),
+                          true);
+    };
+    const u16 fs = fragment_shader(0, 0, 0);
+    const u16 fs_forward = fragment_shader(1, 0, 0);
+    const u16 fs_distort = fragment_shader(0, 1, 0);
+    const u16 fs_rsm = fragment_shader(0, 0, 1);
     const u16 fs_lmblur = add_shader(cache, glsl_source("lmblur.frag", quality), true);
     auto lmblur_vertex_shader = [&](int skin) {
         return u16(add_shader(cache,
@@ -374,6 +387,7 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
                 techniques.push_back(
                     model_technique("lmblur", u16(vs_lmblur), fs_lmblur, blend_opaque, ds_depth_lequal, false));
             techniques.push_back(model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false));
+            techniques.push_back(model_technique("shadow_rsm", vs, fs_rsm, blend_opaque, ds_depth_lequal, false));
             techniques.push_back(reflected);
             cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
         }
@@ -596,6 +610,30 @@ void add_water_effects(shader_cache_def& cache, u32 quality)
     }
 }
 
+// The global-illumination volumes: "gi_construct/variation=0" to "=3"
+// (the reflective map's bounce into a ring volume) and "gi_merge" (the ring
+// merged), each with one technique "construct" drawing a quad instanced
+// over the slices of layered volume targets; the vertex shader picks the
+// slice (gl_Layer, from ARB_shader_viewport_layer_array).
+void add_gi_effects(shader_cache_def& cache, u32 quality)
+{
+    const u16 vertex =
+        add_shader(cache, glsl_source("gi.vert", quality, "#extension GL_ARB_shader_viewport_layer_array : require\n"), false);
+    for (u32 variation = 0; variation < 4; ++variation) {
+        const std::string number = std::to_string(variation);
+        const u16 fragment = add_shader(cache, glsl_source("gi_construct.frag", quality, "#define VARIATION " + number + "\n"), true);
+        cache.effects.push_back({"gi_construct/variation=" + number,
+                                 {screen_technique("construct", vertex, fragment, blend_opaque,
+                                                   {"t_rsm_normals", "t_rsm_depth", "t_rsm_flux"})}});
+    }
+    std::vector<std::string> volumes;
+    for (const char* suffix : {"", "0", "1", "2"})
+        for (const char* colour : {"t_shr", "t_shg", "t_shb"})
+            volumes.push_back(colour + std::string(suffix));
+    const u16 merge = add_shader(cache, glsl_source("gi_merge.frag", quality), true);
+    cache.effects.push_back({"gi_merge", {screen_technique("construct", vertex, merge, blend_opaque, volumes)}});
+}
+
 void add_screen_effects(shader_cache_def& cache, u32 quality)
 {
     add_font_effects(cache, quality);
@@ -641,6 +679,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     add_water_effects(cache, quality);
     add_deferred_effects(cache, quality);
     add_light_effects(cache, quality);
+    add_gi_effects(cache, quality);
 }
 
 // Drops the shaders no effect uses and renumbers the techniques' indices:
@@ -827,7 +866,12 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
                                         "deffer_fwd", "deffer_distort", "deffer_softbody",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
-                                        "effects\\wallmark", "water", "water/use_sun=1"};
+                                        "effects\\wallmark", "water", "water/use_sun=1",
+                                        // Global illumination ("r_gi" 1): the combiners that use it and
+                                        // the volumes' passes.
+                                        "combine/pm_final=1", "combine/use_gasmask=1/pm_final=1",
+                                        "gi_construct/variation=0", "gi_construct/variation=1",
+                                        "gi_construct/variation=2", "gi_construct/variation=3", "gi_merge"};
         const std::vector<std::string> lights = light_effect_names();
         effects.insert(effects.end(), lights.begin(), lights.end());
         if (!write_file(folder / name, shader_cache_file(shader_cache_with(quality, effects))))

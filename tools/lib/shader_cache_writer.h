@@ -18,8 +18,10 @@
 //   write_demo_shaders  the four cache files of the demo content, with the
 //                       program's effects only ("_default", "video", the
 //                       screen passes' effects, the fonts' and the
-//                       loading screen's, and the combiners of the
-//                       final image with and without the gas mask)
+//                       loading screen's, the combiners of the
+//                       final image with and without the gas mask and
+//                       global illumination, and the global-illumination
+//                       volumes' passes)
 //
 // Layout of a cache (little-endian, strings zero-terminated): the six u16
 // counts, then the shaders (u16 length, text, u8 stage), samplers (name,
@@ -169,7 +171,8 @@ shader_cache_def engine_shader_cache(u32 quality);
 // "wdynamic": the dynamic marks' decal quads of declaration XFT8; the atlas
 // "t_base" alpha-blended), "water" and "water/use_sun=1" ("mask", "zfill",
 // "forward", "distort", "unmask": the water patches of vertex declaration
-// XYZT).
+// XYZT), "gi_construct/variation=0" to "=3" and "gi_merge" ("construct":
+// the global-illumination volumes, layered targets drawn slice by slice).
 shader_cache_def shader_cache_with(u32 quality, const std::vector<std::string>& effects);
 
 // "shaders_0.ogl" to "shaders_3.ogl" in `folder`. False, with a line on

@@ -1,7 +1,11 @@
 #include "skeleton_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 
+#include "animation/motion_data.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
 #include "model_writer.h"
@@ -131,11 +135,19 @@ skeleton_file demo_body_skeleton()
     file.aux_bones = {{"aux_eyes", "loc_speech", {0, 0, 0, 1}, {0, 0.02f, 0}, 0, 0}};
     // "default", the whole body, is the part that objects play their
     // motions on unless they name another.
+    // "dg" weighs the bones whose poses pose-matching transitions compare:
+    // the legs most, the head least.
     file.partitions = {{"upper", {0, 255, 255, 0, 0, 0, 0, 0, 0}},
-                       {"default", {255, 255, 255, 255, 255, 255, 255, 255, 255}}};
+                       {"default", {255, 255, 255, 255, 255, 255, 255, 255, 255}},
+                       {"dg", {255, 128, 64, 255, 255, 255, 255, 255, 255}}};
     file.ik_chains = {{"l_leg", 3, 4, 5, {0, 0, 1}, 0.1f}, {"r_leg", 6, 7, 8, {0, 0, 1}, 0.1f}};
     file.fixed_bones = {0};
-    file.params = {{"speed", 0, 5, 0}, {"direction", -180, 180, 360}};
+    // "move_speed" and "move_yaw_deg" lay the locomotion blend space out in
+    // polar form.
+    file.params = {{"speed", 0, 5, 0},
+                   {"direction", -180, 180, 360},
+                   {"move_speed", 0, 5, 0},
+                   {"move_yaw_deg", -180, 180, 360}};
     file.collections = {{"stand", "demo", {{"idle", 1.0f}, {"walk", 1.0f}}}};
     return file;
 }
@@ -155,8 +167,11 @@ skeleton_file proc_body_skeleton()
                   {"tail_tip", "tail", {0, 0, 0, 1}, {0, 0, -0.2f}},
                   {"thigh", "root", {0, 0, 0, 1}, {0.1f, 0, 0}},
                   {"calf", "thigh", {0, 0, 0, 1}, {0, -0.45f, 0.02f}},
-                  {"foot", "calf", {0, 0, 0, 1}, {0, -0.45f, -0.02f}}};
-    file.ik_chains = {{"leg", 8, 9, 10, {0, 0, 1}, 0.1f}};
+                  {"foot", "calf", {0, 0, 0, 1}, {0, -0.45f, -0.02f}},
+                  {"r_thigh", "root", {0, 0, 0, 1}, {-0.1f, 0, 0}},
+                  {"r_calf", "r_thigh", {0, 0, 0, 1}, {0, -0.45f, 0.02f}},
+                  {"r_foot", "r_calf", {0, 0, 0, 1}, {0, -0.45f, -0.02f}}};
+    file.ik_chains = {{"leg", 8, 9, 10, {0, 0, 1}, 0.1f}, {"r_leg", 11, 12, 13, {0, 0, 1}, 0.1f}};
     file.locators = {{"loc_hand", "forearm", {0, 0, 0, 1}, {0.2f, 0, 0}, 0, 0}};
     procedural::driven_bone twist;
     twist.e_init(str_shared("forearm_twist"));
@@ -185,6 +200,100 @@ std::vector<std::pair<std::string, bytes>> proc_body_files()
     return {{"content\\meshes\\proc_body.skeleton.bin", skeleton_bytes(skeleton)},
             {"content\\meshes\\proc_body.model", model_bytes(model)},
             {"content\\motions\\proc\\twist.m2", motion_file_bytes(twister)}};
+}
+
+namespace {
+
+// A turn of `radians` about the axis (x, y, z) as a quaternion.
+std::array<float, 4> turn(float x, float y, float z, float radians)
+{
+    const float s = std::sin(radians / 2);
+    return {x * s, y * s, z * s, std::cos(radians / 2)};
+}
+
+// The key curve of a bone held at one rotation and position.
+std::pair<motion_curve, motion_curve> held_pose(const std::array<float, 4>& q, const float (&t)[3])
+{
+    motion_curve rotation;
+    rotation.encoding = uskeleton::curve_floats;
+    rotation.components = 4;
+    rotation.rotation = true;
+    rotation.times = {0, float(proc_stand_frames) / 30};
+    motion_curve position;
+    position.encoding = uskeleton::curve_floats;
+    position.times = rotation.times;
+    for (int key = 0; key < 2; ++key) {
+        rotation.values.insert(rotation.values.end(), q.begin(), q.end());
+        position.values.insert(position.values.end(), {t[0], t[1], t[2]});
+    }
+    return {rotation, position};
+}
+
+} // namespace
+
+motion_file proc_stand_motion(bool turned)
+{
+    const skeleton_file skeleton = proc_body_skeleton();
+    motion_file file;
+    file.crc = proc_body_crc;
+    file.bone_count = u16(skeleton.bones.size());
+    file.flags = 0x0002;
+    file.frames = proc_stand_frames;
+    for (u32 bone = 0; bone < skeleton.bones.size(); ++bone)
+        file.bone_mask[0] |= 1u << bone;
+    // Root (0) and forearm (2), in bone order.
+    file.track_mask[0] = 1u | 1u << 2;
+    motion_curve identity_scale;
+    identity_scale.encoding = uskeleton::curve_identity;
+    const float pelvis[3] = {0, proc_stand_height, 0};
+    const auto [root_q, root_t] = held_pose(turn(0, 1, 0, turned ? 1.5707964f : 0.0f), pelvis);
+    motion_curve forearm_q;
+    forearm_q.encoding = uskeleton::curve_floats;
+    forearm_q.components = 4;
+    forearm_q.rotation = true;
+    // The forearm's Euler x rises from 0 to the swing and back (a turn
+    // about -x), a key every second frame.
+    for (u32 frame = 0; frame <= proc_stand_frames; frame += 2) {
+        const float phase = float(frame) / float(proc_stand_frames);
+        const float degrees = proc_forearm_swing * 0.5f * (1 - std::cos(phase * 6.2831853f));
+        forearm_q.times.push_back(float(frame) / 30);
+        const std::array<float, 4> q = turn(1, 0, 0, -degrees * 3.1415927f / 180);
+        forearm_q.values.insert(forearm_q.values.end(), q.begin(), q.end());
+    }
+    const auto [unused, forearm_t] = held_pose({0, 0, 0, 1}, skeleton.bones[2].t);
+    file.curves = {root_q, root_t, identity_scale, forearm_q, forearm_t, identity_scale};
+    // Both legs locked on the ground through the whole cycle.
+    file.ik_rules = std::vector<motion_ik_rule_record>{
+        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "leg", 3, 0, "", ""},
+        {{0, 0, 0, 1}, {0, 0, 0}, 0.0f, 0.0f, 1.0f, 1.0f, {0, 0, 0}, "r_leg", 3, 0, "", ""},
+    };
+    return file;
+}
+
+std::vector<std::pair<std::string, bytes>> proc_body_demo_files()
+{
+    std::vector<std::pair<std::string, bytes>> files = proc_body_files();
+    model_file model;
+    model.skeleton_name = "proc_body.skeleton";
+    model.lod_meshes = std::vector<std::string>{"proc_body_lod0"};
+    model.hit_preset.clear();
+    for (auto& [path, data] : files)
+        if (path == "content\\meshes\\proc_body.model")
+            data = model_bytes(model);
+    files.push_back({"content\\meshes\\proc_body_lod0.mesh", proc_body_mesh()});
+    files.push_back({"content\\motions\\proc\\stand.m2", motion_file_bytes(proc_stand_motion(false))});
+    files.push_back({"content\\motions\\proc\\stand_turned.m2", motion_file_bytes(proc_stand_motion(true))});
+    return files;
+}
+
+bool write_demo_proc_body(const std::filesystem::path& tree)
+{
+    for (auto [path, data] : proc_body_demo_files()) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (!write_file(tree / path, data))
+            return false;
+    }
+    return true;
 }
 
 bytes constrained_bones_bytes(const std::vector<procedural::constrained_bone>& bones, u8 options)

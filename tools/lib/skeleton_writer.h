@@ -19,6 +19,7 @@
 #include "animation/procedural/procedural_bones.h"
 #include "content_writers.h"
 #include "core/types.h"
+#include "motion_writer.h"
 
 namespace vfx {
 
@@ -81,20 +82,39 @@ bytes skeleton_bytes(const skeleton_file& file, u8 options = 0);
 std::vector<skeleton_point> bone_chain(u32 count);
 
 // The demo skeleton: a body with legs, locators with "loc_speech", an aux
-// bone, a partition, two leg IK chains, parameters and a collection over
+// bone, partitions ("upper", "default" and "dg"), two leg IK chains, parameters and a collection over
 // its motion folder "demo" (idle, walk).
 skeleton_file demo_body_skeleton();
 
 // A small body with procedural bones ("proc_body", motion folder "proc"):
 // root, upper_arm, forearm, a driven forearm_twist (its twister "twist"
 // measures forearm's angle X against upper_arm over 0 to 90 degrees) with
-// twist_tip and twist_end below it, a dynamic tail with tail_tip, and a
-// leg (thigh, calf, foot) that is its IK chain "leg".
+// twist_tip and twist_end below it, a dynamic tail with tail_tip, a leg
+// (thigh, calf, foot) that is its IK chain "leg", and a right leg (r_thigh,
+// r_calf, r_foot: bones 11 to 13) that is the chain "r_leg".
 inline constexpr u32 proc_body_crc = 0x9C0B0D1Eu;
 skeleton_file proc_body_skeleton();
 // Its files by content path (with '\\'): the skeleton, its model
 // "content\\meshes\\proc_body.model" and the twister's motion file.
 std::vector<std::pair<std::string, bytes>> proc_body_files();
+
+// The demo's motions of the procedural body, "stand" and "stand_turned":
+// the root held at proc_stand_height (turned a quarter about y in the
+// second), the forearm's Euler x swinging from 0 to proc_forearm_swing
+// degrees and back, over proc_stand_frames frames, cyclic; both leg chains
+// locked on the ground (IK rules of kind 3) through the whole cycle.
+inline constexpr u32 proc_stand_frames = 60;
+inline constexpr float proc_stand_height = 0.75f;
+inline constexpr float proc_forearm_swing = 60.0f;
+motion_file proc_stand_motion(bool turned);
+// The demo model of the procedural body: proc_body_files with the model
+// showing "content\meshes\proc_body_lod0.mesh" (proc_body_mesh), that
+// mesh, and the motions "stand" and "stand_turned". Its animation script
+// is proc_body_script (anim_graph_writer.h).
+std::vector<std::pair<std::string, bytes>> proc_body_demo_files();
+// Writes them below the tree; false, with a line on standard error, when a
+// file cannot be written.
+bool write_demo_proc_body(const std::filesystem::path& tree);
 
 // Constrained-bone records as an animation graph's constrained-bone block
 // stores them: "bones_cnt_pre", a section "bone<i>" per record (written by

@@ -9,6 +9,34 @@ uniform sampler2D t_ssao;
 in vec2 texcoord;
 out vec4 colour;
 
+// The final image with global illumination ("pm_final" without "nogi") and
+// the view of the bounce alone ("pm_acc_gi") add the sunlight bounced off
+// the scene, read from the merged radiance-hint volume (corners gi_bbox[0]
+// and gi_bbox[1], two bands of spherical harmonics per colour) at the
+// pixel's scene point, as irradiance around a normal facing the viewer
+// (the geometry buffer's normals are placeholders). Outside the volume:
+// nothing.
+#if (defined(pm_final) && !defined(nogi)) || defined(pm_acc_gi)
+uniform sampler2D t_position;
+uniform sampler3D t_shr;
+uniform sampler3D t_shg;
+uniform sampler3D t_shb;
+
+vec3 bounced_light()
+{
+    vec4 view = vec4(texcoord * 2.0 - 1.0, texture(t_position, texcoord).r, 1.0) * m_iP;
+    vec3 point = view.xyz / view.w;
+    vec3 world = vec4(point, 1.0) * m_iV;
+    vec3 at = (world - gi_bbox[0].xyz) / (gi_bbox[1].xyz - gi_bbox[0].xyz);
+    if (any(lessThan(at, vec3(0.0))) || any(greaterThan(at, vec3(1.0))))
+        return vec3(0.0);
+    vec3 facing = normalize(vec4(-point, 0.0) * m_iV);
+    vec4 lobe = vec4(0.886227, 1.023328 * facing.y, 1.023328 * facing.z, 1.023328 * facing.x);
+    return max(vec3(dot(texture(t_shr, at), lobe), dot(texture(t_shg, at), lobe), dot(texture(t_shb, at), lobe)),
+               vec3(0.0));
+}
+#endif
+
 void main()
 {
     vec4 albedo = texture(t_diffuse, texcoord);
@@ -20,10 +48,14 @@ void main()
     colour = albedo;
 #elif defined(pm_diffuse_ao)
     colour = vec4(albedo.rgb * occlusion, albedo.a);
-#elif defined(pm_accumulator) || defined(pm_acc_diffuse) || defined(pm_acc_gi) || defined(pm_acc_specular)
+#elif defined(pm_acc_gi)
+    colour = vec4(bounced_light(), 1.0);
+#elif defined(pm_accumulator) || defined(pm_acc_diffuse) || defined(pm_acc_specular)
     colour = vec4(light.rgb, 1.0);
 #elif defined(pm_ao_full) || defined(pm_ao_static) || defined(pm_ao_ssao)
     colour = vec4(vec3(occlusion), 1.0);
+#elif defined(pm_final) && !defined(nogi)
+    colour = vec4(albedo.rgb * (ambient.rgb + light.rgb + bounced_light()), albedo.a);
 #elif defined(pm_final)
     colour = vec4(albedo.rgb * (ambient.rgb + light.rgb), albedo.a);
 #else

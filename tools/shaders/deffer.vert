@@ -45,6 +45,8 @@ layout(location = 8) in vec4 instance_sample;
 #endif
 
 out vec4 sample_of_object;
+// World space outside instancing (the reflective shadow map's normals).
+out vec3 world_point;
 #if LMBLUR
 out vec4 clip_now;
 out vec4 clip_before;
@@ -128,9 +130,11 @@ void main()
     vec3 in_view = p * mat3x4(instance_row0, instance_row1, instance_row2);
     gl_Position = vec4(in_view, 1.0) * m_P;
     sample_of_object = instance_sample;
+    world_point = in_view;
 #else
     gl_Position = p * m_WVP;
     sample_of_object = entity_instance;
+    world_point = p * m_W;
     gl_ClipDistance[0] = dot(vec4(vec4(p * m_W, 1.0) * m_V, 1.0), clipplanes[0]);
 #endif
 #if LMBLUR

@@ -226,30 +226,63 @@ bool distance_grid::init(u32 row_count, u32 col_count)
     return true;
 }
 
+namespace {
+
+// A source cloud's points that carry weight (at least min_weight), in
+// order, with the running sums of their weights: the part of a cell's sums
+// that every target of the row shares.
+struct weighed_points {
+    u_svector<u16, 512> index;
+    u_svector<double, 512> weights_to;
+
+    explicit weighed_points(const point_cloud& p)
+    {
+        double weights = 0;
+        for (u32 k = 0; k < p.points.size() && k < p.weights.size(); ++k)
+            if (p.weights[k] >= min_weight) {
+                weights += double(p.weights[k]);
+                (void)index.push_back(u16(k));
+                (void)weights_to.push_back(weights);
+            }
+    }
+};
+
+// Sum of w * |p - q|^2 over the weighed points below `limit`, in order, in
+// double precision (each product in single precision); `used` counts them.
+double weighed_distance(const point_cloud& p, const weighed_points& kept, const point_cloud& q, u32 limit, u32& used)
+{
+    double sum = 0;
+    u32 n = 0;
+    for (; n < kept.index.size() && kept.index[n] < limit; ++n) {
+        const u32 k = kept.index[n];
+        const float dx = p.points[k].x - q.points[k].x, dy = p.points[k].y - q.points[k].y,
+                    dz = p.points[k].z - q.points[k].z;
+        sum += double(p.weights[k] * (dx * dx + dy * dy + dz * dz));
+    }
+    used = n;
+    return sum;
+}
+
+} // namespace
+
 bool create_dg(distance_grid& grid, const cloud_list& sources, const cloud_list& targets)
 {
     if (!grid.init(sources.size(), targets.size()))
         return false;
     for (u32 i = 0; i < grid.rows; ++i) {
         const point_cloud& p = sources[i];
+        const weighed_points kept(p);
         for (u32 j = 0; j < grid.cols; ++j) {
             const point_cloud& q = targets[j];
-            double sum = 0, weights = 0;
-            for (u32 k = 0; k < p.points.size() && k < q.points.size(); ++k) {
-                const float w = p.weights[k];
-                if (!(w >= min_weight))
-                    continue;
-                const float dx = p.points[k].x - q.points[k].x, dy = p.points[k].y - q.points[k].y,
-                            dz = p.points[k].z - q.points[k].z;
-                sum += double(w * (dx * dx + dy * dy + dz * dz));
-                weights += double(w);
-            }
+            const u32 limit = p.points.size() < q.points.size() ? p.points.size() : q.points.size();
+            u32 used = 0;
+            const double sum = weighed_distance(p, kept, q, limit, used);
             // No weighed bone: nothing to compare, so no points at all.
-            if (weights == 0.0) {
+            if (used == 0) {
                 (void)grid.init(0, 0);
                 return false;
             }
-            const float value = float(sum / weights) * 0.25f;
+            const float value = float(sum / kept.weights_to[used - 1]) * 0.25f;
             grid.total += double(value);
             grid.values[i * grid.cols + j] = value;
         }

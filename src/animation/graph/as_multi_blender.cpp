@@ -29,41 +29,49 @@ _vector mb_sub(const _vector& a, const _vector& b)
     return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
 }
 
-float mb_dot(const _vector& a, const _vector& b)
+// The squared distance from p to the segment S..E, all three points on the
+// plane (no height: the y terms are zeros and left out).
+inline float mb_edge_distance(const _vector& p, const _vector& s, const _vector& e)
 {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
+    const float ax = e.x - s.x, az = e.z - s.z;
+    const float length = std::sqrt(ax * ax + az * az);
+    const float tau = ((p.x - s.x) * ax + (p.z - s.z) * az) / length;
+    float cx = s.x, cz = s.z;
+    if (length <= tau) {
+        cx = e.x;
+        cz = e.z;
+    } else if (!(tau <= 0.0f)) {
+        cx = s.x + ax / length * tau;
+        cz = s.z + az / length * tau;
+    }
+    return (p.x - cx) * (p.x - cx) + (p.z - cz) * (p.z - cz);
 }
 
-// The squared distance from p to the segment S..E.
-float mb_edge_distance(const _vector& p, const _vector& s, const _vector& e)
+// std::fmin without the library call: the number when the other is not
+// one. Distances are never -0, so the order of equal values does not show.
+float mb_min(float a, float b)
 {
-    const _vector along = mb_sub(e, s);
-    const float length = std::sqrt(mb_dot(along, along));
-    const float tau = mb_dot(mb_sub(p, s), along) / length;
-    _vector closest;
-    if (length <= tau)
-        closest = e;
-    else if (tau <= 0.0f)
-        closest = s;
-    else
-        closest = {s.x + along.x / length * tau, s.y + along.y / length * tau, s.z + along.z / length * tau, 0.0f};
-    const _vector d = mb_sub(p, closest);
-    return mb_dot(d, d);
+    return (b < a || a != a) ? b : a;
 }
 
 float mb_ring_distance(const _vector& p, const _vector* corners, u32 n)
 {
     float best = mb_edge_distance(p, corners[n - 1], corners[0]);
     for (u32 i = 0; i + 1 < n; ++i)
-        best = std::fmin(best, mb_edge_distance(p, corners[i], corners[i + 1]));
+        best = mb_min(best, mb_edge_distance(p, corners[i], corners[i + 1]));
     return best;
 }
 
-// One group's candidate result.
+// One group's candidate result: its distance and the coordinates its
+// weights come from (clamped when outside), the weights themselves made
+// only for the group that wins (mb_weights).
 struct mb_candidate {
     float distance = 0;
     bool inside = false;
-    float weight[4] = {};
+    bool quad = false;
+    // Quadrilateral: s and t on the unit square; triangle: b1 and b2.
+    float s = 0;
+    float t = 0;
 };
 
 // Bilinear weights over the perspective map of the quadrilateral P0..P3
@@ -84,22 +92,20 @@ mb_candidate mb_quad(const _vector& p, const _vector (&c)[4])
     const float A = (g - 1.0f) / h, B = (h - 1.0f) / g;
     const float u = u_of(p), v = v_of(p);
     const float r = 1.0f / (A * v + B * u + 1.0f);
-    float s = v * r * (A + 1.0f), t = u * r * (B + 1.0f);
     mb_candidate out;
-    out.inside = s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f;
+    out.quad = true;
+    out.s = v * r * (A + 1.0f);
+    out.t = u * r * (B + 1.0f);
+    out.inside = out.s >= 0.0f && out.s <= 1.0f && out.t >= 0.0f && out.t <= 1.0f;
     if (!out.inside) {
         out.distance = mb_ring_distance(p, c, 4);
-        s = mb_clamp01(s);
-        t = mb_clamp01(t);
+        out.s = mb_clamp01(out.s);
+        out.t = mb_clamp01(out.t);
     }
-    out.weight[0] = mb_clamp01((1.0f - s) * (1.0f - t));
-    out.weight[1] = mb_clamp01((1.0f - s) * t);
-    out.weight[2] = mb_clamp01(s * t);
-    out.weight[3] = mb_clamp01((1.0f - t) * s);
     return out;
 }
 
-// Barycentric weights of p projected along the up axis; false for
+// Barycentric coordinates of p projected along the up axis; false for
 // collinear corners, which weight nothing.
 bool mb_triangle(const _vector& p, const _vector (&c)[4], mb_candidate& out)
 {
@@ -116,11 +122,25 @@ bool mb_triangle(const _vector& p, const _vector (&c)[4], mb_candidate& out)
         b1 = mb_clamp01(b1);
         b2 = b2 < 0.0f ? 0.0f : (b2 <= 1.0f - b1 ? b2 : 1.0f - b1);
     }
-    out.weight[0] = mb_clamp01(1.0f - b1 - b2);
-    out.weight[1] = b1;
-    out.weight[2] = b2;
-    out.weight[3] = 0.0f;
+    out.s = b1;
+    out.t = b2;
     return true;
+}
+
+// The four corner weights of a candidate.
+void mb_weights(const mb_candidate& c, float (&weight)[4])
+{
+    if (c.quad) {
+        weight[0] = mb_clamp01((1.0f - c.s) * (1.0f - c.t));
+        weight[1] = mb_clamp01((1.0f - c.s) * c.t);
+        weight[2] = mb_clamp01(c.s * c.t);
+        weight[3] = mb_clamp01((1.0f - c.t) * c.s);
+        return;
+    }
+    weight[0] = mb_clamp01(1.0f - c.s - c.t);
+    weight[1] = c.s;
+    weight[2] = c.t;
+    weight[3] = 0.0f;
 }
 
 // ---- combining up to four answers ----
@@ -272,6 +292,31 @@ _vector mb_place(const mb_layout& layout, const multi_blender::params& values)
     return {layout.convert(0, values[0]), 0.0f, count >= 2 ? layout.convert(1, values[1]) : 0.0f, 0.0f};
 }
 
+// The blend points on the plane, placed once per search rather than once
+// per group that shares them (groups name the first 256 at most; spaces
+// hold a few dozen), kept as x and z: the plane's points have no height.
+class mb_plane {
+public:
+    mb_plane(const mb_layout& layout, const u_hvector<multi_blender::blend, 6>& blends)
+    {
+        const u32 count = blends.size() < 256 ? blends.size() : 256;
+        for (u32 i = 0; i < count; ++i) {
+            const _vector placed = mb_place(layout, blends[i]);
+            m_points[i] = {placed.x, placed.z};
+        }
+    }
+
+    // Point `index`, one of the placed ones.
+    _vector at(u8 index) const { return {m_points[index].x, 0.0f, m_points[index].z, 0.0f}; }
+
+private:
+    struct flat {
+        float x, z;
+    };
+
+    flat m_points[256];
+};
+
 // ---- the inputs a query asks ----
 
 struct mb_input {
@@ -408,16 +453,17 @@ void multi_blender::process_data(const uskeleton::skeleton_value* skeleton, cons
     out = corner_weights();
     const u32 count = blends.size();
     float best = mb_far;
-    // The parameters' meaning is looked up once; the corners are placed on
-    // every visit.
+    // The parameters' meaning is looked up once, each blend point placed
+    // once, however many groups share it.
     const mb_layout layout = mb_layout_of(param_ids, skeleton);
+    const mb_plane plane(layout, blends);
     for (const group& g : groups) {
         if (g.ind[0] >= count || g.ind[1] >= count || g.ind[2] >= count)
             continue;
         const bool quad = g.ind[3] < count;
         _vector corners[4];
         for (u32 c = 0; c < (quad ? 4u : 3u); ++c)
-            corners[c] = mb_place(layout, blends[g.ind[c]]);
+            corners[c] = plane.at(g.ind[c]);
         mb_candidate candidate;
         if (quad)
             candidate = mb_quad(point, corners);
@@ -425,10 +471,9 @@ void multi_blender::process_data(const uskeleton::skeleton_value* skeleton, cons
             continue;
         if (candidate.distance < best) {
             best = candidate.distance;
-            for (u32 c = 0; c < 4; ++c) {
+            for (u32 c = 0; c < 4; ++c)
                 out.index[c] = c < 3 || quad ? s32(g.ind[c]) : -1;
-                out.weight[c] = candidate.weight[c];
-            }
+            mb_weights(candidate, out.weight);
         }
         if (candidate.inside)
             break;

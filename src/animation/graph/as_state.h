@@ -257,12 +257,11 @@ private:
     void init_path(path_search& search) const;
     void seed(path_search& search, u32 index) const;
     search_result run_search(path_search& search, u16& level) const;
-    s8 expand_level(path_search& search, u16 new_level, u_vector16<u16>& next) const;
+    s8 expand_level(path_search& search, u16 new_level) const;
     void prune_last_level(path_search& search, u16 deepest, s8 cheapest) const;
-    void choose_cheapest(path_search& search, u16 at, u_vector<u16>& parent, u_vector<s8>& best) const;
-    bool align_chains(path_search& search, u16 deepest, const u_vector<u16>& parent, const u_vector<s8>& best,
-                      u16& level) const;
-    void align_to(path_search& search, u16 first_level, const u_vector<u16>& parent) const;
+    void choose_cheapest(path_search& search, u16 at) const;
+    bool align_chains(path_search& search, u16 deepest, u16& level) const;
+    void align_to(path_search& search, u16 first_level) const;
 
     void load_transitions(u_archive& in);
     void load_trans_graph(u_archive& in, const u_vector<u32>& kept_position);

@@ -257,6 +257,53 @@ bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, 
     return true;
 }
 
+bool static_motion::set_current_time_f(runtime_data* rd, update_context&, float time) const
+{
+    if (!rd || m_motion == 0xFFFF)
+        return false;
+    motion_runtime_data& record = *motion_record(rd);
+    record.cur_time_f += time - record.local_time();
+    record.flags |= motion_runtime_data::playing;
+    return std::fabs(record.cur_time_f - time) < 1e-5f;
+}
+
+bool static_motion::check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context&,
+                                         u32& out) const
+{
+    if (!rd) {
+        out = stamp;
+        return true;
+    }
+    const motion_runtime_data& record = *motion_record(rd);
+    const float length = record.total_time_f;
+    const float now = record.local_time();
+    float behind = now - time;
+    if ((record.flags & motion_runtime_data::looped) && length > 0.0f) {
+        if (behind > 0.5f * length)
+            behind -= length;
+        else if (behind < -0.5f * length)
+            behind += length;
+    }
+    if (std::fabs(behind) < 0.001f) {
+        out = stamp;
+        return true;
+    }
+    if (!(record.speed > 0.0f))
+        return false;
+    float wait = (time - now) / record.speed;
+    // Past the time wanted: once round the motion.
+    if (wait < 0.0f && length > 0.0f)
+        wait = std::fmod(wait, length / record.speed) + length / record.speed;
+    // A time it never reaches (behind a motion of no length, not a number,
+    // or beyond what a moment can hold).
+    if (!(wait >= 0.0f && 1000.0f * wait < 4294967040.0f))
+        return false;
+    const u32 delay = u32(std::floor(1000.0f * wait));
+    const u32 limit = out;
+    out = stamp + delay;
+    return delay == 0 || out <= limit;
+}
+
 bool static_motion::looped(const runtime_data*, const calc_context&, int& out) const
 {
     out = (m_flags & flag_looped) ? 1 : 0;

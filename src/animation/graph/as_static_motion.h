@@ -3,7 +3,8 @@
 // skeleton, chosen in the script, by time. This is the least of it the
 // graph needs now: the script record, a run-time record that advances the
 // motion's time (looping or ending), and the length, progress, time,
-// looped, additive and weight queries, the motion command of calculate,
+// looped, additive and weight queries, moving to a time and when a time is
+// reached, the motion command of calculate,
 // and the root movement of motions that carry it (motion flag 0x0100) up to
 // a progress. Events, locators and movement points arrive with the motion
 // player's work.
@@ -76,6 +77,16 @@ public:
     bool total_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
     bool progress(const runtime_data* rd, const calc_context& context, float& out) const override;
     bool current_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
+    // Moves the record to `time` seconds into the motion (playing again);
+    // whether its time is now that time.
+    bool set_current_time_f(runtime_data* rd, update_context& context, float time) const override;
+    // The moment (`out`) the record reaches `time` seconds into the motion
+    // from the moment `stamp`: at once within 1 ms of motion time, else
+    // after the motion time between at the record's speed (once round the
+    // length when it is behind); whether that is not later than the `out`
+    // passed in. Without a record: at once.
+    bool check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context& context,
+                              u32& out) const override;
     bool looped(const runtime_data* rd, const calc_context& context, int& out) const override;
     bool additive(const runtime_data* rd, const calc_context& context, int& out) const override;
     bool additive_nodata(update_context& context, int& out) const override;

@@ -155,18 +155,13 @@ void transition::on_eval(u32 time, update_context& context) const
 
 bool transition::check_from(const block_data* block) const
 {
+    return check_from(block, block ? const_cast<block_data*>(block)->dcast_redirector() : nullptr);
+}
+
+bool transition::check_from(const block_data* block, const redirector* block_as_redirector) const
+{
     const block_data* pin = from_pin.block;
-    if (!pin || pin == block)
-        return true;
-    redirector* redir = block ? const_cast<block_data*>(block)->dcast_redirector() : nullptr;
-    if (!redir)
-        return false;
-    u_vector16<const block_data*> targets;
-    redir->enum_targets(targets);
-    for (const block_data* each : targets)
-        if (each == pin)
-            return true;
-    return false;
+    return !pin || pin == block || (block_as_redirector && block_as_redirector->is_target(pin));
 }
 
 bool transition::is_from_data(const runtime_data* rd, const block_data* block, const runtime_data* record) const

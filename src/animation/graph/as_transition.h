@@ -99,6 +99,9 @@ public:
     // Whether the transition may leave `block`: an unlinked "from", that
     // block, or a redirector leading to the "from" block.
     bool check_from(const block_data* block) const;
+    // The same, for a caller that asks of many transitions: `block_as_redirector`
+    // is the block's dcast_redirector().
+    bool check_from(const block_data* block, const redirector* block_as_redirector) const;
     bool is_from_data(const runtime_data* rd, const block_data* block, const runtime_data* record) const;
     static void set_outer_from(runtime_data* rd, block_data* block) { own(rd).outer_from = block; }
 

@@ -4,7 +4,9 @@
 
 #include "animation/graph/as_blend_pair_local.h"
 #include "animation/graph/as_motion_info.h"
+#include "animation/graph/as_move_ideal.h"
 #include "animation/graph/as_multi_source.h"
+#include "animation/ideal_move_processor.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/objects/uobject.h"
@@ -41,6 +43,33 @@ bool near_point(const _vector& a, const _vector& b)
 }
 
 const _matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+// An ideal-move block's target parameters as the processor reads them: the
+// graph's values; no progress, movement or jump (only the goal is asked).
+class goal_source final : public ideal_move::source {
+public:
+    goal_source(const move_ideal& settings, const param_values* values) : m_settings(settings), m_values(values) {}
+
+    bool progress(float&) const override { return false; }
+    bool movement(uskeleton::motion_key&, float) const override { return false; }
+    bool jump_land_frames(float&, float&) const override { return false; }
+    const uskeleton::variant& pos_target() const override
+    {
+        return blend_pair::param_value(m_values, m_settings.pos_target);
+    }
+    const uskeleton::variant& rot_target() const override
+    {
+        return blend_pair::param_value(m_values, m_settings.rot_target);
+    }
+    const uskeleton::variant& attp_offset() const override
+    {
+        return blend_pair::param_value(m_values, m_settings.attp_offset);
+    }
+
+private:
+    const move_ideal& m_settings;
+    const param_values* m_values;
+};
 
 } // namespace
 
@@ -290,13 +319,29 @@ void dg_transition::find_trans(s32& target_index, s32& point_index, const block_
     }
 }
 
+dg_transition::goal dg_transition::goal_of(block_data* target, update_context& context)
+{
+    goal aim;
+    const move_ideal* settings = target ? target->dcast_move_ideal() : nullptr;
+    if (!settings || !settings->aims() || !owner_object(context))
+        return aim;
+    _matrix destination;
+    int position = 0, rotation = 0;
+    if (!ideal_move::processor::update_posrot_targets(destination, position, rotation, 0,
+                                                      goal_source(*settings, context.params)))
+        return aim;
+    aim.position = position != 0;
+    aim.rotation = rotation != 0;
+    if (aim.position)
+        aim.transform = multiply(key_matrix({settings->dest_offset_q, settings->dest_offset_t}), destination);
+    return aim;
+}
+
 s32 dg_transition::find_trans(float& best, const runtime_data* source_rd, const motion_info& source,
-                              const source_transes& points, const block_data* target, float source_time,
+                              const source_transes& points, block_data* target, float source_time,
                               float travel, update_context& context) const
 {
-    // Only an ideal-move target aims at a goal; no block kind of the graph
-    // moves toward one yet, so every target is weighed without a goal.
-    const goal aim;
+    const goal aim = goal_of(target, context);
     const motion_info* target_info = target ? target->dcast_motion_info() : nullptr;
     const uobject* object = owner_object(context);
     const _matrix& object_xform = object ? object->xform : identity;

@@ -7,7 +7,9 @@
 // distance grid and stored in the script. When the state asks whether it may
 // fire, the transition picks over every target and point the one of lowest
 // weight: the pose distance, `time_mul` per second into the target, and for
-// a target that moves toward a goal the predicted error of where it ends. It
+// a target that moves toward a goal (an ideal-move block whose target
+// parameters name a live destination, as_move_ideal.h) the predicted error
+// of where it ends. It
 // then fires when the source reaches the point's source frame and starts the
 // target at the point's target frame. Frames are 1/30 s.
 //
@@ -89,10 +91,15 @@ public:
                   const event_names& names, update_context& context) const override;
 
     // The best point of one target whose weight is below `best` (which it
-    // lowers), or -1.
+    // lowers), or -1; weighed against the target's goal (goal_of).
     s32 find_trans(float& best, const runtime_data* source_rd, const motion_info& source,
-                   const source_transes& points, const block_data* target, float source_time, float travel,
+                   const source_transes& points, block_data* target, float source_time, float travel,
                    update_context& context) const;
+    // Where an ideal-move target (dcast_move_ideal) aims while the graph's
+    // object is alive: the destination its target parameters give through
+    // the ideal-move processor, taken at the block's offset, with a flag for
+    // a position and for a rotation goal. No goal for any other target.
+    static goal goal_of(block_data* target, update_context& context);
     // The search over every target: both outputs -1 when nothing matches.
     void find_trans(s32& target_index, s32& point_index, const block_data* source, const runtime_data* source_rd,
                     float source_time, float travel, update_context& context) const;

@@ -1,6 +1,14 @@
 #include "game/npc/base_npc.h"
 
+#include <cmath>
+
+#include "animation/bone_math.h"
+#include "animation/cskeleton.h"
+#include "animation/model_value.h"
+#include "animation/skeleton_value.h"
+#include "vEdiroz/objects/object_math.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/serializable_callback.h"
 
 namespace {
@@ -8,6 +16,32 @@ namespace {
 const bool s_call_targets_registered = serializable_calltarget_registry_instance().append(
     "base_npc:on_platform_reattach", serializable_callback::function_of<&base_npc::on_platform_reattach>(),
     serializable_callback::kind_object);
+
+// The holder and locator of an IK attachment request; false for a request
+// that names none.
+bool attachment_of(const base_npc& npc, const str_shared& request, const uobject*& holder, str_shared& locator)
+{
+    struct entry {
+        str_shared request;
+        bool on_weapon;
+        str_shared locator;
+    };
+    static const entry entries[] = {
+        {str_shared("weapon_left"), true, str_shared("loc_ik_attach_left")},
+        {str_shared("weapon_right"), true, str_shared("loc_ik_attach_right")},
+        {str_shared("drezina_left"), false, str_shared("loc_ik_attach_left")},
+        {str_shared("drezina_right"), false, str_shared("loc_ik_attach_right")},
+        {str_shared("drezina_left2"), false, str_shared("loc_ik_attach_left_2")},
+        {str_shared("drezina_right2"), false, str_shared("loc_ik_attach_right_2")},
+    };
+    for (const entry& each : entries)
+        if (each.request == request) {
+            holder = each.on_weapon ? npc.active_child(0) : npc.parent.get();
+            locator = each.locator;
+            return true;
+        }
+    return false;
+}
 
 } // namespace
 
@@ -41,6 +75,29 @@ void base_npc::force_transform(const _matrix& m, int flag)
     reset_ik_info();
 }
 
+void base_npc::update_xform(u32 dt, _matrix& xform)
+{
+    centity::update_xform(dt, xform);
+    if (dt == 0)
+        return;
+    ai_update(dt, xform);
+}
+
+void base_npc::ai_update(u32 dt, _matrix& xform)
+{
+    const uskeleton::skeleton* bones = skeleton();
+    if (!bones)
+        return;
+    const _matrix before = xform;
+    float height = xform.c.y;
+    if (alive_parent_attached() || root_mover || !g_level || g_level->frames < 5)
+        return;
+    if (correct_hill_orientation())
+        update_body_angles(before, xform, {scale.x, scale.y, scale.z, 0});
+    if (update_height(float(dt) / 1000.0f, height))
+        xform.c.y = height;
+}
+
 void base_npc::on_platform_reattach()
 {
     if (m_body)
@@ -52,4 +109,30 @@ void base_npc::queue_platform_reattach()
     if (g_game)
         g_game->frame_callbacks.add(
             serializable_callback::bind<&base_npc::on_platform_reattach>(this, serializable_callback::mark_object));
+}
+
+bool base_npc::get_ik_attachment(_quat& rotation, _vector& position, const str_shared& request) const
+{
+    const uobject* holder = nullptr;
+    str_shared locator;
+    if (!attachment_of(*this, request, holder, locator) || !holder || locator.size() == 0)
+        return false;
+    uskeleton::skeleton* bones = holder->skeleton();
+    cskeleton* instance = bones ? bones->is_cskeleton() : nullptr;
+    if (!instance || !instance->model || !instance->model->skeleton)
+        return false;
+    const u16 id = instance->model->skeleton->attp_id(locator);
+    if (id == uskeleton::no_id)
+        return false;
+    // This thread holds the body's skeleton: the holder's is only tried.
+    instance->calculate_locator(id, 1, 1);
+    matrix_43T local;
+    if (!instance->attp_transform_nocalc(id, local))
+        return false;
+    const _matrix world = object_math::product(uskeleton::matrix_of_43T(local), holder->xform);
+    position = {world.c.x, world.c.y, world.c.z, 0};
+    _quat q = quat_identity;
+    _quat::build_exp(q, world, 0.1, std::cbrt(double(object_math::determinant3(world))));
+    rotation = q;
+    return true;
 }

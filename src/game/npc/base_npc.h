@@ -35,6 +35,15 @@ public:
     mov_control* slow_mov_control() const override;
     // A teleport or a parent's move: the physics body is placed there too.
     void force_transform(const _matrix& m, int flag) override;
+    // The entity's step, then (with time passed) the AI's step.
+    void update_xform(u32 dt, _matrix& xform) override;
+    // The AI's transform step of `dt` ms: the body's ground IK moves it
+    // toward the floor under its feet (and tilts it to the slope where its
+    // class corrects hill orientation) once the level runs, unless it rides
+    // an attach point or a root mover moves it. The brain's frame (and the
+    // smoothing of the height it moves) will run here first once bodies
+    // have brains.
+    virtual void ai_update(u32 dt, _matrix& xform);
     // Leaving an attach point (a lift it rode) gives the body no shell of
     // its own: it is its capsule until its death makes the ragdoll.
     void on_detach_physics(const object_ref&, const parent_context&) override {}
@@ -64,6 +73,15 @@ public:
     {
         return !should_update_ik() || ik::disable_ik_height_correction();
     }
+    // The goal of an attachment rule of the limb IK: the locator
+    // "loc_ik_attach_left" or "loc_ik_attach_right" of the weapon it holds
+    // ("weapon_left", "weapon_right") or of the object it is attached to
+    // ("drezina_left", "drezina_right"; "drezina_left2" and "drezina_right2"
+    // the locators ending in "_2"), in the world. False for another
+    // request, without that object, its skeleton or the locator, or while
+    // another thread holds its skeleton. The thread that computes the
+    // body's bones.
+    bool get_ik_attachment(_quat& rotation, _vector& position, const str_shared& request) const override;
 
     // The two factors of a hit's push (static parameters of the kinds).
     float push_factors[2] = {0, 0};

@@ -256,7 +256,8 @@ texture_ref cbackend_OGL::create_mutable_texture(u32 format, const texture_dims&
 render_target_pair cbackend_OGL::create_renderable_tex(u32 format, const texture_dims& dims)
 {
     threading::scoped_lock<threading::mutex> hold(backend_lock);
-    texture_ref texture = ogl_tex::create_render_target(format, dims.width, dims.height);
+    const u32 depth = dims.depth_or_kind > 1 ? u32(dims.depth_or_kind) : 1;
+    texture_ref texture = ogl_tex::create_render_target(format, dims.width, dims.height, depth);
     return {texture, texture};
 }
 

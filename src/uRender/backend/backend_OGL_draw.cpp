@@ -188,8 +188,12 @@ void cbackend_OGL::set_rtargets(ogl_tex* colour0, ogl_tex* colour1, ogl_tex* col
     ogl_tex* colours[3] = {colour0, colour1, colour2};
     u32 count = 0;
     for (u32 i = 0; i < 3; ++i) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
-                               colours[i] ? colours[i]->name() : 0, 0);
+        // A volume is attached whole (layered): the draw picks the slice.
+        if (colours[i] && colours[i]->target() == GL_TEXTURE_3D)
+            glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, colours[i]->name(), 0);
+        else
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                                   colours[i] ? colours[i]->name() : 0, 0);
         count += colours[i] ? 1 : 0;
     }
     attach_depth(depth);

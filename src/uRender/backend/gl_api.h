@@ -79,6 +79,7 @@
     X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                     \
     X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                           \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                 \
+    X(PFNGLFRAMEBUFFERTEXTUREPROC, glFramebufferTexture)                     \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)             \
     X(PFNGLCREATESHADERPROC, glCreateShader)                                 \
     X(PFNGLSHADERSOURCEPROC, glShaderSource)                                 \

@@ -206,11 +206,13 @@ texture_ref ogl_tex::create_3d(u32 format, u32 width, u32 height, u32 depth)
     return make(GL_TEXTURE_3D, format, at_least(width, 1), at_least(height, 1), at_least(depth, 1), true);
 }
 
-texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height)
+texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height, u32 depth)
 {
     width = at_least(width, 1);
     height = at_least(height, 1);
-    texture_ref texture = make(GL_TEXTURE_2D, format, width, height, 1, false);
+    depth = at_least(depth, 1);
+    const u32 target = depth > 1 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+    texture_ref texture = make(target, format, width, height, depth > 1 ? depth : 1, false);
     if (!texture || !backend_OGL.owns_context())
         return texture;
     if (format == pformat::readback_r32f) {
@@ -221,14 +223,18 @@ texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height)
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
     glGenTextures(1, &texture->m_name);
-    glBindTexture(GL_TEXTURE_2D, texture->m_name);
+    glBindTexture(target, texture->m_name);
     const target_storage storage = render_target_storage(format, width, height);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(storage.internal_format), GLsizei(width), GLsizei(height), 0,
-                 storage.pixel_format, storage.pixel_type, nullptr);
-    set_filters(GL_TEXTURE_2D, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    set_wrap(GL_TEXTURE_2D, GL_CLAMP_TO_EDGE, false);
+    if (target == GL_TEXTURE_3D)
+        glTexImage3D(target, 0, GLint(storage.internal_format), GLsizei(width), GLsizei(height), GLsizei(depth), 0,
+                     storage.pixel_format, storage.pixel_type, nullptr);
+    else
+        glTexImage2D(target, 0, GLint(storage.internal_format), GLsizei(width), GLsizei(height), 0,
+                     storage.pixel_format, storage.pixel_type, nullptr);
+    set_filters(target, GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    set_wrap(target, GL_CLAMP_TO_EDGE, target == GL_TEXTURE_3D);
     if (format == pformat::depth24_stencil8 && width == height) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);

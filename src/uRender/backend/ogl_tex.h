@@ -51,7 +51,9 @@ public:
     static texture_ref create_2d(u32 format, u32 width, u32 height, u32 levels);
     static texture_ref create_cube(u32 format, u32 size, u32 levels);
     static texture_ref create_3d(u32 format, u32 width, u32 height, u32 depth);
-    static texture_ref create_render_target(u32 format, u32 width, u32 height);
+    // A render target; with depth above 1 a 3D texture, bound as a layered
+    // target (a draw chooses the slice in its vertex shader).
+    static texture_ref create_render_target(u32 format, u32 width, u32 height, u32 depth = 1);
 
     ~ogl_tex() override;
 

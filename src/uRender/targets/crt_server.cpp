@@ -182,6 +182,8 @@ void crt_server::recompile_combiner(bool)
 
 void crt_server::recompile_combiner_internal(bool, bool gas_mask, bool)
 {
+    if (r_gi != 0)
+        m_gi.initialize();
     const bool gi = r_gi != 0 && rimpl.lights() && rimpl.lights()->need_sun();
     char name[combiner_name_size];
     combiner_name(name, g_presentation_mode, gas_mask, gi);

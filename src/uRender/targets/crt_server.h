@@ -14,7 +14,9 @@
 // again). It also owns the bloom, occlusion-query, sun-accumulation and
 // ambient-occlusion shaders, the 2048 x 2048 shadow and reflective-shadow
 // targets, and two textures of random values ("$rnd3", "$aovec"), and it
-// records the texture-sampling mode of material passes.
+// records the texture-sampling mode of material passes. It owns the
+// global-illumination solver (gi_solver.h), initialised when the combiner
+// is picked while "r_gi" is on and destroyed last.
 //
 // Threads: main thread ("vEdiroz :: Primary") only: construction inside
 // the renderer's start-up, everything else while the frame records.
@@ -25,6 +27,7 @@
 #include "core/types.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/backend/rtexture.h"
+#include "uRender/lights/gi_solver.h"
 
 namespace urender {
 
@@ -94,6 +97,7 @@ public:
     rtexture* rsmn() const { return m_rsmn.get(); }
     rtexture* rnd3() const { return m_rnd3.get(); }
     rtexture* aovec() const { return m_aovec.get(); }
+    gi_solver& gi() { return m_gi; }
 
     // The engine frame of the last clear of "$acc".
     u32 frame_stamp = 0;
@@ -106,6 +110,8 @@ private:
 
     void create_random_textures();
 
+    // First, so that it is destroyed after everything else.
+    gi_solver m_gi;
     rshader_ref m_bloom;
     rshader_ref m_occq;
     rshader_ref m_combiner;

@@ -10,13 +10,16 @@
 // And a ragdoll's mixer plays the demo body's sequences on two
 // channels through the sequence player, after the level's prefetch left no
 // motion in flight; a save taken mid-fade loads into another ragdoll and
-// saves the same bytes again. The level's animated-script puppet, given
-// the demo body, runs its graph with the level: it idles, a request reaches walk with
-// its callbacks in order, and the runner's saved state loads back
-// mid-transition and saves the same bytes.
+// saves the same bytes again. The level's animated-script puppet shows the
+// demo body and runs its graph with the level: it idles, a request reaches
+// walk with its callbacks in order, and the runner's saved state loads back
+// mid-transition and saves the same bytes; so does the puppet's whole record
+// taken while its graph lags the clock by a paused step.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,6 +28,8 @@
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
 #include "animation/graph_runner.h"
+#include "animation/ik.h"
+#include "animation/ik_solver.h"
 #include "animation/motions_value.h"
 #include "animation/skeleton_manager_impl.h"
 #include "animation/skeleton_sequence.h"
@@ -32,16 +37,21 @@
 #include "core/fs/storage.h"
 #include "core/fs/streaming.h"
 #include "../animation_fixtures.h"
+#include "core/math/quat_math.h"
+#include "level_writer.h"
 #include "physics_model_writer.h"
+#include "physics_writers.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/object_kinds/entity_as.h"
 #include "vEdiroz/object_kinds/ragdoll.h"
 #include "vEdiroz/objects/play_motion.h"
 #include "vEdiroz/spawning/clsid.h"
@@ -342,6 +352,152 @@ TEST_F(skeleton_demo, a_ragdoll_plays_sequences_on_two_channels_and_its_save_loa
     EXPECT_EQ(motions.motion_count(), 1u);
 }
 
+// ---- the procedural body across the step ----
+
+constexpr u16 proc_root = 0, proc_upper_arm = 1, proc_forearm = 2, proc_twist = 3, proc_tail = 6, proc_foot = 10,
+              proc_r_foot = 13;
+
+float degrees_of(float radians)
+{
+    return radians * 180.0f / 3.1415927f;
+}
+
+_quat rotation_of_bone(const matrix_43T& m)
+{
+    return quat_normalised(ik_impl::rotation_of(uskeleton::matrix_of_43T(m)));
+}
+
+// The rotation of `bone` in its parent's frame, from their model transforms.
+_quat local_rotation(const cskeleton& instance, u16 bone, u16 parent)
+{
+    return rotation_of_bone(uskeleton::mul_43T(instance.bones()[bone].model,
+                                               uskeleton::inverse_43T(instance.bones()[parent].model)));
+}
+
+// The angle between the tail and the root it hangs from (its bind rotation
+// is the identity): what the dynamic tail lags behind its animated pose.
+float tail_lag(const cskeleton& instance)
+{
+    const float d = std::fabs(quat_dot(rotation_of_bone(instance.bones()[proc_tail].model),
+                                       rotation_of_bone(instance.bones()[proc_root].model)));
+    return degrees_of(2 * std::acos(std::min(d, 1.0f)));
+}
+
+_vector world_of(const uobject& object, const matrix_43T& bone)
+{
+    const _vector p = uskeleton::translation_43T(bone);
+    const _matrix& m = object.xform;
+    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
+            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 0};
+}
+
+// The level's procedural body stands across the step: the ground rays
+// find the step under its left foot and the floor under its right, both
+// chains lock there; pushed down, the body climbs back toward the floor
+// its feet report, never more than "ikt_clamp_height" an update; the
+// forearm's twist bone turns as far about its length as the forearm bends
+// (its twister maps 0 to 90 degrees onto a quarter turn); and a turn of the
+// body leaves the dynamic tail behind until it settles again.
+TEST_F(skeleton_demo, the_procedural_body_locks_its_legs_across_the_step_and_its_bones_follow_their_rules)
+{
+    start_demo_level();
+    uobject* object = g_entities->e_find(str_shared("demo_proc_body")).get();
+    ASSERT_NE(object, nullptr);
+    entity_as* body = object->dcast_entity_as();
+    ASSERT_NE(body, nullptr);
+    cskeleton* instance = object->skeleton() ? object->skeleton()->is_cskeleton() : nullptr;
+    ASSERT_NE(instance, nullptr) << "the level's body shows the procedural model";
+    ASSERT_NE(instance->is_scripted(), nullptr);
+    graph_runner& runner = *static_cast<graph_runner*>(instance->is_scripted());
+    EXPECT_NE(g_level->controlled_entity(), object) << "the puppet, loaded after it, has the player's control";
+
+    // Both legs locked on the ground the rays found: the left foot on the
+    // step's top, the right on the floor.
+    const float step_top = vfx::demo_step_centre[1] + vfx::demo_step_half[1];
+    auto locked = [&] {
+        g_entities->wait_for_ser();
+        const ik_targets& goals = runner.ik_goals;
+        return goals.size() == 2 && goals[0].captured && goals[1].captured &&
+               std::fabs(goals[0].world_position.y - step_top) < 0.002f &&
+               std::fabs(goals[1].world_position.y) < 0.002f;
+    };
+    ASSERT_TRUE(support::frames_until(locked, 20000)) << "the legs did not lock on the step and the floor";
+    EXPECT_TRUE(body->has_active_ik());
+    const _vector left = world_of(*object, instance->bones()[proc_foot].model);
+    const _vector right = world_of(*object, instance->bones()[proc_r_foot].model);
+    EXPECT_NEAR(left.y, step_top, 0.012f) << "the left foot stands on the step";
+    EXPECT_NEAR(right.y, 0.0f, 0.012f) << "the right foot stands on the floor";
+    EXPECT_GT(left.x, vfx::demo_step_centre[0] - vfx::demo_step_half[0]);
+    EXPECT_LT(right.x, vfx::demo_step_centre[0] - vfx::demo_step_half[0]);
+
+    // The floor is the middle of what the feet found; pushed down, the
+    // body climbs back to it, an update at a time.
+    ASSERT_TRUE(support::frames_until([&] { return std::fabs(body->floor() - step_top / 2) < 0.001f; }, 20000))
+        << "the floor is " << body->floor();
+    object->xform.c.y = 0;
+    const float clamp = ik::g_settings.clamp_height;
+    float last = 0;
+    int rises = 0;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            const float y = object->xform.c.y;
+            EXPECT_LE(std::fabs(y - last), clamp + 1e-6f) << "one update moves the body at most ikt_clamp_height";
+            EXPECT_LE(y, body->floor() + 1e-4f) << "toward the floor, not past it";
+            rises += y > last ? 1 : 0;
+            last = y;
+            return std::fabs(body->floor() - y) < 0.001f;
+        },
+        20000))
+        << "the body did not reach the floor";
+    EXPECT_GE(rises, int(step_top / 2 / clamp) - 1) << "it climbed in steps of the clamp";
+
+    // The twist bone takes the key of its twister at the forearm's bend:
+    // 0 to 90 degrees across the twister's 30 frames.
+    uskeleton::skeleton_value& definition = *instance->model->skeleton;
+    const uskeleton::motion* twister = resident_motion(definition, definition.motions->find(str_shared("twist")));
+    ASSERT_NE(twister, nullptr);
+    for (const float from : {10.0f, 35.0f}) {
+        float forearm = 0, twist = 0;
+        ASSERT_TRUE(support::frames_until(
+            [&] {
+                g_entities->wait_for_ser();
+                const _quat f = local_rotation(*instance, proc_forearm, proc_upper_arm);
+                const _quat t = local_rotation(*instance, proc_twist, proc_forearm);
+                forearm = degrees_of(-2 * std::atan2(f.x, f.w));
+                twist = degrees_of(2 * std::atan2(t.y, t.w));
+                return forearm > from && forearm < from + 15;
+            },
+            20000));
+        uskeleton::bone_key keys[128];
+        uskeleton::calc_motion(keys, forearm / 90 * 30 / 30, *twister);
+        const _quat& key = keys[proc_twist].q;
+        EXPECT_NEAR(twist, degrees_of(2 * std::atan2(key.y, key.w)), 0.2f) << "the twist follows its twister";
+        EXPECT_NEAR(twist, forearm, 2.0f) << "a quarter turn over 90 degrees";
+    }
+
+    // A quarter turn: the tail, settled before it, lags behind and then
+    // settles again.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return tail_lag(*instance) < 0.5f;
+        },
+        20000));
+    g_entities->wait_for_ser();
+    ASSERT_TRUE(runner.request(str_shared("turn"), 0.0f, {}, {}, {}, true, false)) << "the body turns";
+    float most = 0;
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            most = std::max(most, tail_lag(*instance));
+            const _quat root = rotation_of_bone(instance->bones()[proc_root].model);
+            const bool turned = degrees_of(2 * std::atan2(std::fabs(root.y), std::fabs(root.w))) > 89.5f;
+            return turned && most > 5.0f && tail_lag(*instance) < 0.5f;
+        },
+        20000))
+        << "the tail lagged at most " << most << " degrees, and lags " << tail_lag(*instance) << " now";
+}
+
 // The callbacks of a request, in the order they came.
 struct request_calls {
     void begin0() { calls.emplace_back("begin0"); }
@@ -360,23 +516,61 @@ std::vector<u8> runner_bytes(graph_runner& runner)
     return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
 }
 
+// The object's whole active record, as a game save writes it.
+std::vector<u8> object_bytes(uobject& object)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    engine.serialization = 2;
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        object.save_active(*out);
+    }
+    engine.serialization = 0;
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+// A save is built at the start of a game frame, after the clock moved and
+// before the objects take the move: a paused frame's step (the platform
+// state asks for one at start-up) leaves the graph behind the clock. Its
+// record keeps the lag (times are saved as ages), loads back onto the
+// object with the same lag and saves the same bytes.
+void expect_whole_record_loads_back_behind_the_clock(uobject& puppet, const graph_runner& runner)
+{
+    const str_shared hold("skeleton_demo");
+    engine.push_pause(hold);
+    g_entities->wait_for_ser();
+    g_engine_step = 7;
+    engine.timing().update();  // between game halves, as the frame does
+    const u32 lag = engine.timing().engine_time() - runner.time();
+    EXPECT_GE(lag, 7u) << "the graph has not taken the step";
+    const std::vector<u8> saved = object_bytes(puppet);
+    {
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(saved.data(), s32(saved.size()))));
+        engine.serialization = 2;
+        puppet.load_active(*in, entities_core::list_version);
+        engine.serialization = 0;
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_EQ(engine.timing().engine_time() - runner.time(), lag) << "loaded with the same lag";
+    EXPECT_EQ(object_bytes(puppet), saved) << "the same record again";
+    engine.pop_pause(hold);
+}
+
 TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves_mid_transition)
 {
     start_demo_level();
     uobject* puppet = g_entities->e_find(str_shared("demo_puppet")).get();
     ASSERT_NE(puppet, nullptr);
-    // The level's puppet has no visual of its own: it takes the demo body.
-    puppet->model = new animation_test::demo_body_model;
-    puppet->on_create_model();
-    puppet->apply_update_type();
+    ASSERT_NE(puppet->model, nullptr) << "the puppet shows the demo body";
     cskeleton* instance = puppet->skeleton() ? puppet->skeleton()->is_cskeleton() : nullptr;
     ASSERT_NE(instance, nullptr);
     ASSERT_NE(instance->is_scripted(), nullptr) << "an animated-script entity runs the model's graph";
     // create_scripted makes the graph runner.
     graph_runner& runner = *static_cast<graph_runner*>(instance->is_scripted());
 
-    // The level steps it (starting its root): it runs, its time follows the
-    // engine's and the bones of the idle pose are computed.
+    // The level steps it: it runs, its time follows the engine's and the
+    // bones of the idle pose are computed.
     const u32 before = engine.timing().engine_time();
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -406,6 +600,7 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     }
     EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
     EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
+    expect_whole_record_loads_back_behind_the_clock(*puppet, runner);
 
     ASSERT_TRUE(support::frames_until(
         [&] {
@@ -415,10 +610,6 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
         20000))
         << "the transition to walk did not end";
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
-    puppet->on_delete_model();
-    puppet->model = nullptr;
-    puppet->apply_update_type();
-    support::frames(2);
 }
 
 } // namespace

@@ -112,12 +112,13 @@ class as_dg_motions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        uskeleton::part_def partition;
-        partition.name = str_shared("dg");
+        // The demo body's partition "dg", weighed anew.
+        const u16 index = pose.skeleton->partition_id(str_shared("dg"));
+        ASSERT_LT(index, pose.skeleton->partitions.size());
+        uskeleton::part_def& partition = pose.skeleton->partitions[index];
         ASSERT_TRUE(partition.infl.resize(pose.skeleton->bones.size()));
         for (u32 b = 0; b < partition.infl.size(); ++b)
             partition.infl[b] = u8(b % 2 ? 255 : 51);
-        ASSERT_TRUE(pose.skeleton->partitions.push_back(partition));
         ASSERT_GT(dg::prepare_bones_list(*pose.skeleton, dg::part(*pose.skeleton), bones), 0u);
     }
 

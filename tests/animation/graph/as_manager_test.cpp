@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "animation/graph/as_redirector.h"
 #include "animation/graph/as_static_motion.h"
 #include "animation/graph/as_transition.h"
+#include "animation/graph/as_transition_dg.h"
 #include "animation/graph_runner.h"
 #include "animation/loco.h"
 #include "core/math/urandom.h"
@@ -43,8 +46,8 @@ TEST_F(demo_script, loads_through_the_skeleton_manager_and_saves_again_byte_for_
     as::state* root = skeletons().create_script_def(skeleton, model, false);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(skeletons().create_script_def(skeleton, model, false), root);
-    ASSERT_EQ(root->blocks().size(), 48u)
-        << "every kind, a chooser of three motions, three blenders, the demo state, the walk set";
+    ASSERT_EQ(root->blocks().size(), 49u)
+        << "every kind, a chooser of three motions, three blenders, the demo state, the walk set, the pose match";
     for (u32 i = 0; i < 32; ++i)
         EXPECT_EQ(root->blocks()[i]->block_clsid(), vfx::block_type_id(vfx::anim_block_kinds()[i]));
     as::state* nested = root->start_block()->dcast_state();
@@ -159,7 +162,9 @@ protected:
 
 // The demo's locomotion set, asked through the whole script: eleven items
 // of resident motions and the entry blend of "idle" and "walk" by "speed";
-// its blend space of walk directions plays at half speed straight ahead.
+// its blend space of walk directions, laid out in polar form by
+// "move_speed" and "move_yaw_deg" (skeleton parameters 2 and 3), weights
+// the centre's idle and the stride of the direction asked.
 TEST_F(demo_instance, the_walk_set_describes_its_motions_and_its_space_plays)
 {
     runner = make_runner(root.get());
@@ -179,21 +184,45 @@ TEST_F(demo_instance, the_walk_set_describes_its_motions_and_its_space_plays)
 
     as::state* set = root->blocks()[vfx::demo_walk_set_block]->dcast_state();
     ASSERT_NE(set, nullptr);
-    scripted_control::params values;
-    ASSERT_TRUE(values.resize(2));
-    values[0] = uskeleton::variant::number(0.5f);
-    values[1] = uskeleton::variant::number(0.0f);
-    runner = make_runner(set);
-    runner->init_params(&values);
-    runner->start();
-    ASSERT_TRUE(runner->step(100));
-    const auto& space = as::multi_blender::record(as::state::own(runner->root_data()).process_data);
-    EXPECT_TRUE(space.valid) << "the space weights its corners";
-    uskeleton::motion_key keys[128];
-    u32 count = 0;
-    as::bone_mask mask;
-    EXPECT_TRUE(runner->evaluate(keys, count, mask));
-    EXPECT_EQ(count, model->skeleton->bones.size());
+    ASSERT_EQ(model->skeleton->params[2].name, str_shared("move_speed"));
+    ASSERT_EQ(model->skeleton->params[3].name, str_shared("move_yaw_deg"));
+    // Blend point 1 + k is the stride at -180 + 45k degrees.
+    const struct {
+        float speed, yaw_deg;
+        std::map<s32, float> corners;
+    } cases[] = {
+        {0.5f, 0.0f, {{0, 0.5f}, {5, 0.5f}}},
+        {0.5f, 90.0f, {{0, 0.5f}, {7, 0.5f}}},
+        {1.0f, -90.0f, {{3, 1.0f}}},
+        {0.5f, 180.0f, {{0, 0.5f}, {1, 0.5f}}},
+        {0.0f, 45.0f, {{0, 1.0f}}},
+    };
+    for (const auto& c : cases) {
+        scripted_control::params values;
+        ASSERT_TRUE(values.resize(4));
+        values[2] = uskeleton::variant::number(c.speed);
+        values[3] = uskeleton::variant::number(c.yaw_deg);
+        runner = make_runner(set);
+        runner->init_params(&values);
+        runner->start();
+        ASSERT_TRUE(runner->step(100));
+        const auto& space = as::multi_blender::record(as::state::own(runner->root_data()).process_data);
+        EXPECT_TRUE(space.valid) << "the space weights its corners";
+        std::map<s32, float> active;
+        for (u32 k = 0; k < 4; ++k)
+            if (space.active_index[k] >= 0)
+                active[space.active_index[k]] = space.weight[k];
+        ASSERT_EQ(active.size(), c.corners.size()) << "speed " << c.speed << " yaw " << c.yaw_deg;
+        for (const auto& [corner, weight] : c.corners) {
+            ASSERT_EQ(active.count(corner), 1u) << "corner " << corner << " at yaw " << c.yaw_deg;
+            EXPECT_NEAR(active[corner], weight, 1e-4f) << "corner " << corner << " at yaw " << c.yaw_deg;
+        }
+        uskeleton::motion_key keys[128];
+        u32 count = 0;
+        as::bone_mask mask;
+        EXPECT_TRUE(runner->evaluate(keys, count, mask));
+        EXPECT_EQ(count, model->skeleton->bones.size());
+    }
 }
 
 // The demo script's chooser of three motions run by itself.
@@ -304,6 +333,59 @@ TEST_F(demo_chooser, a_saved_chooser_loads_with_its_target_and_its_record)
 }
 
 // ---- the demo state, run whole ----------------------------------------------------
+
+// The demo's pose match: the writer computed its transition's points from
+// walk into idle over the demo body's partition "dg". A request "match"
+// picks the point of least weight (distance + 2 x seconds into idle), the
+// step is cut at the moment walk reaches that point's frame, the transition
+// fires there and idle starts at the point's own frame.
+TEST_F(demo_instance, the_pose_match_fires_at_its_stored_point_and_starts_idle_at_its_frame)
+{
+    as::state* match = root->blocks()[vfx::demo_match_block]->dcast_state();
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(match->blocks().size(), 3u) << "walk, idle, the transition";
+    auto* dg = static_cast<as::dg_transition*>(match->blocks()[2]);
+    ASSERT_NE(dg->dcast_base_chooser(), nullptr);
+    ASSERT_EQ(dg->transes.size(), 1u);
+    const auto& points = dg->transes[0].transes;
+    ASSERT_GT(points.size(), 0u) << "walk and idle meet somewhere";
+    u32 best = 0;
+    for (u32 k = 0; k < points.size(); ++k) {
+        EXPECT_LT(points[k].distance, 40.0f);
+        if (points[k].distance + 2.0f * points[k].to_frame / 30.0f <
+            points[best].distance + 2.0f * points[best].to_frame / 30.0f)
+            best = k;
+    }
+    const float from_time = float(points[best].from_frame) * as::dg_transition::frame;
+    const float to_time = float(points[best].to_frame) * as::dg_transition::frame;
+
+    runner = make_runner(match);
+    runner->set_time(1000);
+    runner->start();
+    ASSERT_TRUE(runner->step(1010));
+    ASSERT_TRUE(runner->request(str_shared("match"), 0.0f, {}, {}, {}, true, false));
+    // Each step packs the records anew: the state's is looked up each time.
+    const auto own = [&]() -> const as::state_runtime_data& { return as::state::own(runner->root_data()); };
+    // Steps of 40 ms: the one that passes the point's frame is cut there.
+    for (int guard = 0; !own().process->dcast_transition() && guard < 200; ++guard)
+        ASSERT_TRUE(runner->step(runner->time() + 40));
+    ASSERT_NE(own().process->dcast_transition(), nullptr) << "the transition fired";
+    const auto& fired = *static_cast<const as::dg_transition_runtime_data*>(own().process_data);
+    EXPECT_EQ(fired.source_idx, 0u);
+    EXPECT_EQ(fired.trans_idx, best);
+    // Walk (one second, looped) played from 1000 ms at its own speed: the
+    // transition started when its time reached the point's frame.
+    const float phase = std::fmod(float(runner->time() - 1000) * 0.001f - from_time + 0.5f, 1.0f) - 0.5f;
+    EXPECT_NEAR(phase, 0.0f, 0.0015f) << "fired at " << runner->time();
+    EXPECT_NE((runner->time() - 1010) % 40, 0u) << "a step cut short";
+    float idle_time = -1;
+    ASSERT_NE(fired.to_data, nullptr);
+    ASSERT_TRUE(match->blocks()[1]->current_time_f(fired.to_data, {}, idle_time));
+    EXPECT_NEAR(idle_time, to_time, 1e-5f) << "idle starts at the point's frame";
+    for (int guard = 0; own().process != match->blocks()[1] && guard < 100; ++guard)
+        ASSERT_TRUE(runner->step(runner->time() + 33));
+    EXPECT_EQ(own().process, match->blocks()[1]) << "idle plays once the blend completes";
+}
 
 // The demo state, the script's start block, run by a runner of the root on
 // an owned instance of the demo body.

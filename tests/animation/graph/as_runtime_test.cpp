@@ -1,7 +1,7 @@
 // Run-time records: creation, packing into the runner's arena in visiting
 // order, deletion inside and outside the arena; point-to-point move ideals
 // and their archive record; the multi-source mixin; the runner's step and
-// its save-game record; the static motion's time.
+// its save-game record; the static motion's time and when it reaches one.
 
 #include <gtest/gtest.h>
 
@@ -334,6 +334,45 @@ TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
         ASSERT_TRUE(motion.additive(runner.root_data(), calc, flag));
         EXPECT_EQ(flag, looped ? 0 : 1);
     }
+}
+
+// When a static motion reaches a time, from the moment 1000 with a limit:
+// at once within 1 ms of motion time (a looped motion measured the short
+// way round the seam), else after the motion time between at its speed,
+// once round the length when the time is behind it.
+TEST_F(as_runtime, a_static_motion_tells_when_it_reaches_a_time)
+{
+    const struct {
+        bool looped;
+        float local, speed, wanted;
+        u32 limit;
+        bool reached;
+        u32 at;
+    } cases[] = {
+        {true, 0.75f, 1.0f, 0.25f, 2000, true, 1500},   // round the seam
+        {true, 0.75f, 1.0f, 0.25f, 1200, false, 1500},  // later than the limit
+        {true, 0.5f, 1.0f, 0.5005f, 1000, true, 1000},  // within 1 ms
+        {true, 0.9995f, 1.0f, 0.0f, 1000, true, 1000},  // across the seam
+        {false, 0.25f, 2.0f, 0.75f, 2000, true, 1250},  // at twice the speed
+        {false, 0.75f, 1.0f, 0.25f, 2000, true, 1500},  // behind: once round
+        {false, 0.25f, 0.0f, 0.75f, 2000, false, 2000}, // held still: never
+    };
+    as::static_motion motion;
+    const as::calc_context calc;
+    for (const auto& c : cases) {
+        as::motion_runtime_data record;
+        record.total_time_f = 1.0f;
+        record.cur_time_f = c.local + (c.looped ? 3.0f : 0.0f);
+        record.speed = c.speed;
+        record.flags = as::motion_runtime_data::playing | (c.looped ? as::motion_runtime_data::looped : 0);
+        u32 out = c.limit;
+        EXPECT_EQ(motion.check_current_time_f(&record, c.wanted, 1000, calc, out), c.reached)
+            << c.local << " to " << c.wanted;
+        EXPECT_EQ(out, c.at) << c.local << " to " << c.wanted;
+    }
+    u32 out = 7;
+    EXPECT_TRUE(motion.check_current_time_f(nullptr, 0.5f, 1000, calc, out)) << "without a record: at once";
+    EXPECT_EQ(out, 1000u);
 }
 
 // ---- requests ----------------------------------------------------------------------

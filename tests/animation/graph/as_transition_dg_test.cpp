@@ -1,6 +1,7 @@
 // The pose-matching transition: the weight of a point (pose distance, time
 // into the target, predicted position and unwrapped heading errors, the
-// source's travel limit), the choice over targets, the firing test with its
+// source's travel limit), the goal of an ideal-move target, the choice over
+// targets, the firing test with its
 // stored match, the target's start frame, the script record and the saved
 // match with its damaged forms.
 
@@ -10,6 +11,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_motion_info.h"
+#include "animation/graph/as_move_ideal.h"
 #include "animation/graph/as_transition_dg.h"
 #include "core/archive/u_archive.h"
 #include "graph_doubles.h"
@@ -50,6 +52,7 @@ public:
         return true;
     }
     const as::block_data* motion_block() const override { return this; }
+    as::move_ideal* dcast_move_ideal() override { return offers_goal ? &ideal : nullptr; }
     bool set_current_time_f(as::runtime_data*, as::update_context&, float time) const override
     {
         set_time = time;
@@ -59,6 +62,8 @@ public:
     float travel = 0;
     float turn = 0;
     mutable float set_time = -1;
+    bool offers_goal = false;
+    as::move_ideal ideal;
 };
 
 using dg_point_list = std::vector<as::dg_transition::trans>;
@@ -198,6 +203,53 @@ TEST_F(as_dg_transition, a_later_target_wins_only_with_a_strictly_lower_weight)
     dg.find_trans(target, point, &first, nullptr, 0.0f, as::dg_transition::no_limit, env.context);
     EXPECT_EQ(target, -1) << "a source without its record";
     EXPECT_EQ(point, -1);
+}
+
+// The first target moves 1 m along x to its end, toward the object that
+// graph parameter 0 names, at x = 3 (taken at the block's offset); the
+// second has no goal. A goal's position error outweighs the first's lighter
+// point unless the offset brings the destination to where it ends.
+TEST_F(as_dg_transition, an_ideal_move_target_is_weighed_against_the_destination_its_parameter_names)
+{
+    gtl::intrusive_ptr<uobject> destination(new uobject);
+    destination->xform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, 0, 0, 1}};
+    scripted_control::params values;
+    ASSERT_TRUE(values.resize(1));
+    values[0].assign(gtl::weak_ptr<uobject>(destination));
+    env.context.params = &values;
+    first.travel = 1.0f;
+    first.ideal.pos_target = 0;
+    set_dg_points(dg, {{{1.0f, 0, 0}}, {{2.0f, 0, 0}}});
+    const struct {
+        bool offers;
+        float offset_x;
+        u16 parameter;
+        s32 target;
+        const char* why;
+    } cases[] = {
+        {false, 0.0f, 0, 0, "no goal: the lighter point"},
+        {true, 0.0f, 0, 1, "2 m short of the goal: 1 + 5 x 2"},
+        {true, -2.0f, 0, 0, "the offset puts the goal where it ends"},
+        {true, 0.0f, 1, 0, "a parameter that names nothing gives no goal"},
+    };
+    for (const auto& c : cases) {
+        first.offers_goal = c.offers;
+        first.ideal.dest_offset_t = {c.offset_x, 0, 0, 0};
+        first.ideal.pos_target = c.parameter;
+        const as::dg_transition::goal aim = as::dg_transition::goal_of(&first, env.context);
+        EXPECT_EQ(aim.position, c.offers && c.parameter == 0) << c.why;
+        EXPECT_FALSE(aim.rotation) << c.why;
+        s32 target = -1, point = -1;
+        dg.find_trans(target, point, &source, source_rd, 0.0f, as::dg_transition::no_limit, env.context);
+        EXPECT_EQ(target, c.target) << c.why;
+    }
+    EXPECT_FALSE(as::dg_transition::goal_of(&second, env.context).position) << "no ideal move";
+    destination.reset();
+    first.offers_goal = true;
+    first.ideal.dest_offset_t = {0, 0, 0, 0};
+    first.ideal.pos_target = 0;
+    EXPECT_FALSE(as::dg_transition::goal_of(&first, env.context).position) << "a destination no longer alive";
+    env.context.params = nullptr;
 }
 
 TEST_F(as_dg_transition, the_match_is_searched_once_and_fires_when_the_source_reaches_its_frame)
