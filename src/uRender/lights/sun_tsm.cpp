@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "uRender/backend/matrix4.h"
+#include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
+#include "uRender/front/render_settings.h"
+#include "uRender/gather/gather_context.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"
+#include "uRender/lights/rlight.h"
 #include "uRender/lights/sun_caster_volume.h"
 #include "uRender/lights/sun_renderer.h"
 
@@ -119,12 +124,6 @@ frustum caster_volume(const _vec3<float> (&corners)[8], const _vec3<float>& ligh
         out._add(p);
     out._finalize();
     return out;
-}
-
-_vec3<float> camera_position(const _matrix& view)
-{
-    const _matrix world = inverse(view);
-    return {world.c.x, world.c.y, world.c.z};
 }
 
 // The direction toward the sun in view space, unit length.
@@ -350,8 +349,6 @@ tsm_fit tsm_orthographic_fit(const tsm_view& in)
     b.lo = {b.lo.x - margin, b.lo.y - margin, b.lo.z - margin - r_sun_ortho_initial_offs};
     b.hi = {b.hi.x + margin, b.hi.y + margin, b.hi.z + margin};
     out.matrix = mul(light_view, ortho_fit(b.lo, b.hi));
-    const _vec3<float> eye = sub(camera_position(in.view), scaled(light, r_sun_cop_initial_offs));
-    out.viewpoint = {eye.x, eye.y, eye.z, 1};
     return out;
 }
 
@@ -442,6 +439,56 @@ u_vector<_aabb3>& s_casters()
 {
     static u_vector<_aabb3> boxes;
     return boxes;
+}
+
+// ---- the far cascade of a frame ------------------------------------------------
+
+namespace {
+
+tsm_view frame_tsm_view(const sun_view_input& in)
+{
+    const engine_camera& camera = rimpl.frame_camera();
+    return {camera.view_matrix, in.fov_degrees, in.aspect, r_sun_mid_range, camera.far_distance,
+            in.direction, in.position};
+}
+
+} // namespace
+
+void sun_renderer::spawn_tsm()
+{
+    const light_server* lights = rimpl.lights();
+    if (!lights || !lights->sun())
+        return;
+    const sun_view_input in = frame_sun_input(*lights->sun());
+    const tsm_fit fit = tsm_orthographic_fit(frame_tsm_view(in));
+    // The frame's analysis bounds the receivers in this space.
+    rimpl.far_cascade_fit(fit.matrix);
+    start_gathering(2, {fit.matrix, fit.caster_volume}, gather_context::kind_smap, sun_caster_viewpoint(in));
+}
+
+// The casters' boxes are only needed for the trapezoid's depth range, the
+// analysis only for the crop: each is waited for only when it is used.
+void sun_renderer::fetch_tsm()
+{
+    const light_server* lights = rimpl.lights();
+    if (!m_context[2] || !lights || !lights->sun())
+        return;
+    const tsm_view in = frame_tsm_view(frame_sun_input(*lights->sun()));
+    const tsm_options options = {(r_flags & r_flags_sun_tsm) != 0, (r_flags & r_flags_sun_focus) != 0,
+                                 r_sun_tsm_projection};
+    u_vector<_aabb3>& casters = s_casters();
+    if (options.trapezoid && tsm_sun_off_view_axis(in)) {
+        m_context[2]->fetch();
+        crender::rsg_gen_volume_desc(casters, m_context[2]->items_normal, false);
+    }
+    _aabb3 receivers = {{1, 1, 1, 0}, {-1, -1, -1, 0}};
+    if (options.focus) {
+        rimpl.wait_analysis();
+        if (rimpl.analysis().receivers_valid())
+            receivers = rimpl.analysis().sun_receiver_bounds;
+    }
+    m_matrix[2] = tsm_finish(in, m_matrix[2], {casters.data(), casters.size()}, receivers, options);
+    casters.release();
 }
 
 } // namespace urender

@@ -81,9 +81,6 @@ struct tsm_fit {
     // The caster volume's planes: the slice's faces turned away from the
     // sun and one plane through each silhouette edge, open toward the sun.
     frustum caster_volume;
-    // The viewpoint of the casters' gathering: the camera moved
-    // r_sun_cop_initial_offs toward the sun.
-    _vector viewpoint;
 };
 
 // The least and greatest depth of a set of points.

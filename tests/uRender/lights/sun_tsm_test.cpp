@@ -158,10 +158,8 @@ TEST(tsm_orthographic_fit, holds_the_slice_and_its_casters_toward_the_sun)
         mask = ~0u;
         const _vec3<float> beyond = along(in_view(v, 0, 0, 1000), toward_sun, -600);
         EXPECT_EQ(fit.caster_volume.test_overlap_sphere({beyond, 0.5f}, mask), overlap_outside) << s.name;
-        const _vec3<float> eye = along(s.eye, toward_sun, urender::r_sun_cop_initial_offs);
-        EXPECT_NEAR(fit.viewpoint.x, eye.x, 1e-2f);
-        EXPECT_NEAR(fit.viewpoint.y, eye.y, 1e-2f);
-        EXPECT_NEAR(fit.viewpoint.z, eye.z, 1e-2f);
+        // The depth range ends r_sun_ortho_initial_offs past the slice.
+        EXPECT_LT(projected(fit.matrix, along(middle, toward_sun, 2000)).z, 0) << s.name;
     }
 }
 
