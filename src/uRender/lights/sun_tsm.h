@@ -18,8 +18,12 @@
 // A sun within about 8 degrees of the view axis sees the slice as a square
 // rather than a trapezoid: such frames keep the orthographic fit.
 //
-// The functions here are pure and run on any thread; the sun renderer
-// calls them on the main thread with the frame's camera and sun.
+// sun_renderer::spawn_tsm (with the other cascades' spawns) and
+// sun_renderer::fetch_tsm (when cascade 2 is drawn) call them on the main
+// thread with the frame camera and the light server's sun; fetch_tsm fills
+// s_casters() from the cascade's gathering only when the trapezoid is
+// built, and waits for the frame's analysis only when it crops. The
+// functions declared here are pure and run on any thread.
 
 #include <span>
 
