@@ -1,7 +1,7 @@
 #pragma once
 // The definitions of visual::core (visual_core.h), for the files that
 // instantiate it for a block type: vs::block (visual_core.cpp) and the
-// animation graph's as::block_data (animation/graph/as_state.cpp). Include
+// animation graph's as::block_data (animation/graph/states/as_state.cpp). Include
 // it nowhere else.
 //
 // The container reaches the pins of its blocks through two functions that

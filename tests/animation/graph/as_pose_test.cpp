@@ -12,8 +12,8 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_blender_math.h"
-#include "animation/graph/as_redirector.h"
-#include "animation/graph/as_static_motion.h"
+#include "animation/graph/motions/as_static_motion.h"
+#include "animation/graph/redirectors/as_redirector.h"
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
 #include "animation/graph_runner.h"

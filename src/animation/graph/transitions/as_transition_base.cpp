@@ -1,4 +1,4 @@
-#include "animation/graph/as_transition_base.h"
+#include "animation/graph/transitions/as_transition_base.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_key_math_local.h"
 #include "animation/graph/as_locator_keys.h"
-#include "animation/graph/as_redirector.h"
+#include "animation/graph/redirectors/as_redirector.h"
 #include "animation/ik_context.h"
 #include "animation/ik_solver.h"
 #include "animation/skeleton_fields.h"

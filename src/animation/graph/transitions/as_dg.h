@@ -17,7 +17,7 @@
 //
 // Threads: any; everything lives for one call. Nothing at run time calls it.
 
-#include "animation/graph/as_transition_dg.h"
+#include "animation/graph/transitions/as_transition_dg.h"
 #include "animation/motion.h"
 #include "core/containers/u_svector.h"
 

@@ -1,4 +1,4 @@
-#include "animation/graph/as_double_blender.h"
+#include "animation/graph/blenders/as_double_blender.h"
 
 #include <cmath>
 

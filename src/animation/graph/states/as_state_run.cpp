@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "animation/graph/as_events.h"
-#include "animation/graph/as_state.h"
-#include "animation/graph/as_transition.h"
+#include "animation/graph/states/as_state.h"
+#include "animation/graph/transitions/as_transition.h"
 #include "core/archive/u_archive.h"
 
 namespace as {

@@ -20,7 +20,7 @@
 //
 // Threads: as every block (as_block.h).
 
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 
 namespace as {
 

@@ -1,4 +1,4 @@
-#include "animation/graph/as_redirector.h"
+#include "animation/graph/redirectors/as_redirector.h"
 
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/as_multi_source.h"

@@ -23,7 +23,7 @@
 // the skeleton, so a script stays valid when ids change; a name that is no
 // bone or locator, or whose id lies beyond the masks, is dropped with "!".
 
-#include "animation/graph/as_double_blender.h"
+#include "animation/graph/blenders/as_double_blender.h"
 
 namespace as {
 

@@ -1,4 +1,4 @@
-#include "animation/graph/as_transition_dg.h"
+#include "animation/graph/transitions/as_transition_dg.h"
 
 #include <cmath>
 

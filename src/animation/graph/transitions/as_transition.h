@@ -29,9 +29,9 @@
 //
 // Threads: as every block.
 
-#include "animation/graph/as_chooser.h"
-#include "animation/graph/as_condition.h"
-#include "animation/graph/as_transition_base.h"
+#include "animation/graph/redirectors/as_chooser.h"
+#include "animation/graph/transitions/as_condition.h"
+#include "animation/graph/transitions/as_transition_base.h"
 
 namespace as {
 

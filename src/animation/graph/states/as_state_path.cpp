@@ -25,8 +25,8 @@
 // that a search allocates nothing once they have grown to the largest state
 // searched.
 
-#include "animation/graph/as_state.h"
-#include "animation/graph/as_transition.h"
+#include "animation/graph/states/as_state.h"
+#include "animation/graph/transitions/as_transition.h"
 
 namespace as {
 

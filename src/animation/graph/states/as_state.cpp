@@ -1,4 +1,4 @@
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 
 #include "animation/graph/as_register.h"
 #include "core/archive/u_archive.h"

@@ -17,7 +17,7 @@
 // Threads: the records are read-only while graphs run; calculate copies
 // them into the calc result of the thread that evaluates the skeleton.
 
-#include "animation/graph/as_redirector.h"
+#include "animation/graph/redirectors/as_redirector.h"
 #include "animation/procedural/constrained_bone.h"
 
 namespace as {

@@ -1,4 +1,4 @@
-#include "animation/graph/as_condition.h"
+#include "animation/graph/transitions/as_condition.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "animation/graph/as_detached_state.h"
+#include "animation/graph/states/as_detached_state.h"
 
 namespace as {
 

@@ -26,7 +26,7 @@
 // state is in the records.
 
 #include "animation/graph/as_block.h"
-#include "animation/graph/as_chooser.h"
+#include "animation/graph/redirectors/as_chooser.h"
 
 namespace as {
 

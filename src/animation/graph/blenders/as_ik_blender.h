@@ -18,7 +18,7 @@
 // u16, "chain_name" stringz. With a skeleton the chain index is found again
 // from the name (0xFFFF when no chain has it: the evaluator skips it).
 
-#include "animation/graph/as_double_blender.h"
+#include "animation/graph/blenders/as_double_blender.h"
 #include "animation/ik_solver.h"
 
 namespace as {

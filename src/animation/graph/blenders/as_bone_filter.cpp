@@ -1,4 +1,4 @@
-#include "animation/graph/as_bone_filter.h"
+#include "animation/graph/blenders/as_bone_filter.h"
 
 #include "animation/graph/as_blend_pair_local.h"
 #include "animation/graph/as_cmds.h"

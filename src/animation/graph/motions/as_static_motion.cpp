@@ -1,4 +1,4 @@
-#include "animation/graph/as_static_motion.h"
+#include "animation/graph/motions/as_static_motion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "animation/graph/as_transition.h"
+#include "animation/graph/transitions/as_transition.h"
 
 #include <cmath>
 #include <utility>
 
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_multi_source.h"
-#include "animation/graph/as_redirector.h"
+#include "animation/graph/redirectors/as_redirector.h"
 #include "animation/motion.h"
 #include "animation/skeleton_fields.h"
 #include "animation/skeleton_manager.h"

@@ -21,7 +21,7 @@
 //
 // Threads: as every block; the match lives in the graph instance's record.
 
-#include "animation/graph/as_transition.h"
+#include "animation/graph/transitions/as_transition.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 

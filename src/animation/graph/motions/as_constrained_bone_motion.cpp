@@ -1,4 +1,4 @@
-#include "animation/graph/as_constrained_bone_motion.h"
+#include "animation/graph/motions/as_constrained_bone_motion.h"
 
 #include <cstdio>
 

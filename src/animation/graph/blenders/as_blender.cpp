@@ -1,4 +1,4 @@
-#include "animation/graph/as_blender.h"
+#include "animation/graph/blenders/as_blender.h"
 
 #include <algorithm>
 #include <cmath>

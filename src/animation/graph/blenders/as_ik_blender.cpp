@@ -1,4 +1,4 @@
-#include "animation/graph/as_ik_blender.h"
+#include "animation/graph/blenders/as_ik_blender.h"
 
 #include "animation/graph/as_cmds.h"
 #include "core/archive/u_archive.h"

@@ -7,7 +7,7 @@
 // parent's transit search (which asks with flag 0) never routes a request
 // into it. In every other respect it is a plain state (as_state.h).
 
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 
 namespace as {
 

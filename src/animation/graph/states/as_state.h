@@ -55,7 +55,7 @@
 // archive.
 
 #include "animation/graph/as_block.h"
-#include "animation/graph/as_redirector.h"
+#include "animation/graph/redirectors/as_redirector.h"
 #include "core/containers/sbitarray.h"
 #include "core/fs/reader.h"
 #include "vEdiroz/vs/visual_core.h"

@@ -1,4 +1,4 @@
-#include "animation/graph/as_multi_blender.h"
+#include "animation/graph/blenders/as_multi_blender.h"
 
 #include <cmath>
 #include <cstdio>

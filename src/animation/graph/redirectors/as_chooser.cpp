@@ -1,4 +1,4 @@
-#include "animation/graph/as_chooser.h"
+#include "animation/graph/redirectors/as_chooser.h"
 
 #include <atomic>
 #include <cmath>

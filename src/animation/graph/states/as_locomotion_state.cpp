@@ -1,10 +1,10 @@
-#include "animation/graph/as_locomotion_state.h"
+#include "animation/graph/states/as_locomotion_state.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "animation/graph/as_blender.h"
 #include "animation/graph/as_motion_info.h"
+#include "animation/graph/blenders/as_blender.h"
 #include "animation/loco.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_manager.h"

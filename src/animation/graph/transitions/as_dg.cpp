@@ -1,4 +1,4 @@
-#include "animation/graph/as_dg.h"
+#include "animation/graph/transitions/as_dg.h"
 
 #include <cmath>
 
