@@ -33,7 +33,7 @@
 #include "animation/graph/as_pose_kernels.h"
 #include "animation/graph/blenders/as_bone_filter.h"
 #include "animation/graph/blenders/as_ik_blender.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/motion.h"
 #include "animation/motions_value.h"
 #include "core/archive/archive_stream.h"

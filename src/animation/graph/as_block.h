@@ -25,7 +25,7 @@
 // Poses: calculate does not compute keys. Each block appends commands to
 // the frame's command list (as_cmds.h); the evaluator linearises the list,
 // simplifies it and runs it with the pose kernels (as_pose_kernels.h) and
-// the two-bone IK of animation/ik_solver.h. Two-input blocks combine poses,
+// the two-bone IK of animation/ik/ik_solver.h. Two-input blocks combine poses,
 // root movement and ideal moves only through the blender math
 // (as_blender_math.h).
 //

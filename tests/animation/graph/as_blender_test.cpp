@@ -13,7 +13,7 @@
 #include "anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/blenders/as_blender.h"
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"

@@ -18,7 +18,7 @@
 #include "animation/cskeleton.h"
 #include "animation/graph_runner.h"
 #include "animation/model_value.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"
 #include "support/log_capture.h"

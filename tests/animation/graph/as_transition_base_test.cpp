@@ -7,7 +7,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 #include "animation/graph/transitions/as_transition_base.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

@@ -19,7 +19,7 @@
 // from the name (0xFFFF when no chain has it: the evaluator skips it).
 
 #include "animation/graph/blenders/as_double_blender.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 
 namespace as {
 

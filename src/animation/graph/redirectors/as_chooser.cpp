@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "animation/cskeleton.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "core/archive/u_archive.h"
 #include "core/containers/shell_sort.h"
 #include "core/math/quat_math.h"

@@ -1,11 +1,11 @@
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "animation/animated_control.h"
 #include "animation/bone_math.h"
-#include "animation/ik_math_local.h"
+#include "animation/ik/ik_math_local.h"
 #include "animation/skeleton_value.h"
 #include "core/math/quat_math.h"
 #include "physics/cform.h"

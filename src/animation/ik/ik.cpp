@@ -1,4 +1,4 @@
-#include "animation/ik.h"
+#include "animation/ik/ik.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "animation/ik_math_local.h"
+#include "animation/ik/ik_math_local.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/objects/object_math.h"
 

@@ -35,7 +35,7 @@
 // beyond 255 does nothing; a chain that cannot be solved (straight without
 // a knee direction, a goal the solver declines) keeps its animated keys.
 
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/motion.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
