@@ -26,6 +26,11 @@
 // "ikt_clamp_height", "ikt_slope_comp"; "ikt_dis", "ikt_smooth",
 // "ikt_show_dbg" and "ikt_contact_time" are registered and not read (the
 // contact window is a fixed 200 ms).
+//
+// This folder holds the IK of animation: this ground IK of bodies, the limb
+// IK of one skeleton update (ik_context.h), the two-bone solver it and the
+// pose evaluator use (ik_solver.h), and the vector steps the two share
+// (ik_math_local.h).
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
