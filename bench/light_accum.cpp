@@ -14,11 +14,9 @@
 #include <filesystem>
 #include <vector>
 
-#include <SDL2/SDL.h>
-
 #include "content_writers.h"
-#include "core/fs/os_file.h"
 #include "shader_cache_writer.h"
+#include "renderer_bench.h"
 #include "thread_clock.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
@@ -30,8 +28,6 @@
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/light_volumes.h"
 #include "uRender/targets/rtx_server_pc.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/window/window.h"
 
 using namespace gl;
 
@@ -79,14 +75,6 @@ struct raw_scene {
 };
 raw_scene* g_raw = nullptr;
 
-GLuint compile(GLenum stage, const char* text)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 raw_scene* build_raw()
 {
     raw_scene* raw = new raw_scene;
@@ -122,12 +110,10 @@ raw_scene* build_raw()
     raw->index_count = GLsizei(sphere.triangle_count * 3);
 
     raw->program = glCreateProgram();
-    glAttachShader(raw->program, compile(GL_VERTEX_SHADER, "#version 400 core\nlayout(location = 0) in vec3 p;\n"
-                                                            "uniform vec4 wvp[4];\n"
-                                                            "void main() { gl_Position = vec4(p, 1.0) * "
-                                                            "transpose(mat4(wvp[0], wvp[1], wvp[2], wvp[3])); }\n"));
-    glAttachShader(raw->program, compile(GL_FRAGMENT_SHADER, "#version 400 core\nuniform vec4 colour;\nout vec4 c;\n"
-                                                              "void main() { c = colour; }\n"));
+    glAttachShader(raw->program, bench::compile_shader(GL_VERTEX_SHADER, bench::wvp_vertex_source));
+    glAttachShader(raw->program, bench::compile_shader(GL_FRAGMENT_SHADER, "#version 400 core\nuniform vec4 colour;\n"
+                                                                           "out vec4 c;\n"
+                                                                           "void main() { c = colour; }\n"));
     glLinkProgram(raw->program);
     raw->wvp = glGetUniformLocation(raw->program, "wvp");
     raw->colour = glGetUniformLocation(raw->program, "colour");
@@ -207,16 +193,7 @@ bool write_caches(const std::filesystem::path& folder)
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char pattern[] = "/tmp/vediroz_bench_XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern) ? pattern : "/tmp";
-    vfs::set_bundle_folder((folder.string() + "/").c_str());
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    engine.window().initialize(256, 144, true, nullptr, nullptr);
-    const bool started = write_caches(folder) && rimpl.create();
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    const bool started = bench::start_renderer(write_caches);
     if (!started) {
         std::fprintf(stderr, "bench_light_accum: no OpenGL device or shader cache\n");
         return 1;

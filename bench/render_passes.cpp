@@ -15,13 +15,11 @@
 #include <filesystem>
 #include <vector>
 
-#include <SDL2/SDL.h>
-
 #include "content_writers.h"
-#include "core/fs/os_file.h"
 #include "core/math/frustum.h"
 #include "shader_cache_writer.h"
 #include "../tests/support/gl_leaks.h"
+#include "renderer_bench.h"
 #include "thread_clock.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_base.h"
@@ -32,8 +30,6 @@
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
-#include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/window/window.h"
 
 using namespace gl;
 
@@ -118,14 +114,6 @@ GLuint framebuffer_of(const bind_step& step)
 }
 raw_frame* g_raw = nullptr;
 
-GLuint compile(GLenum stage, const char* text)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 raw_frame* build_raw(std::vector<bind_step> steps)
 {
     raw_frame* raw = new raw_frame{std::move(steps), {}, 0, 0, 0};
@@ -141,10 +129,11 @@ raw_frame* build_raw(std::vector<bind_step> steps)
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     glBindVertexArray(0);
     raw->program = glCreateProgram();
-    glAttachShader(raw->program, compile(GL_VERTEX_SHADER, "#version 400 core\nlayout(location = 0) in vec3 p;\n"
-                                                            "void main() { gl_Position = vec4(p, 1.0); }\n"));
-    glAttachShader(raw->program, compile(GL_FRAGMENT_SHADER, "#version 400 core\nout vec4 c;\n"
-                                                              "void main() { c = vec4(0.5); }\n"));
+    const char* vertex = "#version 400 core\nlayout(location = 0) in vec3 p;\n"
+                         "void main() { gl_Position = vec4(p, 1.0); }\n";
+    const char* fragment = "#version 400 core\nout vec4 c;\nvoid main() { c = vec4(0.5); }\n";
+    glAttachShader(raw->program, bench::compile_shader(GL_VERTEX_SHADER, vertex));
+    glAttachShader(raw->program, bench::compile_shader(GL_FRAGMENT_SHADER, fragment));
     glLinkProgram(raw->program);
     return raw;
 }
@@ -202,16 +191,7 @@ bool write_caches(const std::filesystem::path& folder)
 
 int main(int argc, char** argv)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char pattern[] = "/tmp/vediroz_bench_XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern) ? pattern : "/tmp";
-    vfs::set_bundle_folder((folder.string() + "/").c_str());
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    engine.window().initialize(256, 144, true, nullptr, nullptr);
-    const bool started = write_caches(folder) && rimpl.create();
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    const bool started = bench::start_renderer(write_caches);
     if (!started) {
         std::fprintf(stderr, "bench_render_passes: no OpenGL device or shader cache\n");
         return 1;

@@ -1,6 +1,6 @@
 // Saves the demo level and loads the save back in place, driving the real
 // engine in this process by console lines, as a player at the console
-// would: "map 000" (the start), frames until the level's start-up motions
+// would: the start ("-map 000" by default), frames until the level's start-up motions
 // rest, "gamesave demo" until the save file
 // "<edition>_demo" is written anew (a file older than the request does not
 // count), "gameload demo", frames, "quit". The file must hold the game's
@@ -313,8 +313,8 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
 
 int run()
 {
+    // The start-up loads the level the command line names.
     vediroz_initialize();
-    console()->execute_deferred("map 000");
     if (!vfx::demo_frames_until([] { return level_running(30); }, 20000)) {
         std::printf("demo_save: the demo level did not start\n");
         return 1;

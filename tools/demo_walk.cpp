@@ -1,5 +1,5 @@
 // Walks a character over the demo level's step, ramp and wall in the real
-// engine, in this process: "map 000", frames until the level runs, then the
+// engine, in this process: the start ("-map 000" by default), frames until the level runs, then the
 // level's animated-script entity ("demo_puppet") gets a player movement
 // control and walks (tools/lib/demo_walk.h); a line a leg says where it
 // stopped and whether that is where it should, "quit". The exit status is 0
@@ -41,8 +41,8 @@ uobject* find_walker()
 
 int run()
 {
+    // The start-up loads the level the command line names.
     vediroz_initialize();
-    console()->execute_deferred("map 000");
     if (!vfx::demo_frames_until(level_running, 20000)) {
         std::printf("demo_walk: the demo level did not start\n");
         return 1;

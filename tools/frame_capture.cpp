@@ -1,5 +1,5 @@
 // Draws the demo level headless in the real engine, in this process, and
-// writes the frame as a PNG: "map 000", frames until the level runs, the
+// writes the frame as a PNG: the start ("-map 000" by default), frames until the level runs, the
 // camera put at eye height looking down the row of crates (nothing in the
 // game moves the camera yet), a few bullet marks left on the floor ahead
 // (nothing in the game shoots yet), frames until the props have been
@@ -126,8 +126,8 @@ bool write_png(const char* path, u32 width, u32 height, const std::vector<u8>& r
 
 int run()
 {
+    // The start-up loads the level the command line names.
     vediroz_initialize();
-    console()->execute_deferred("map 000");
     if (!vfx::demo_frames_until(level_running, 20000)) {
         std::printf("frame_capture: the demo level did not start\n");
         return 1;

@@ -311,7 +311,7 @@ cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, 
 
 // The deferred models: "deffer" (level geometry) and "deffer_model"
 // (props) with "zpass", "normal", "simple", "shadow" (depth only, into
-// the shadow maps) and "shadow_rsm" (the sun's reflective map: flux and
+// the shadow maps, sampling nothing) and "shadow_rsm" (the sun's reflective map: flux and
 // normal beside the depth); their "/instanced=1"
 // variation, whose "normal" and "simple" are instanced (vertex declaration
 // 7); the skins' "deffer_imodel" (one bone folded into the transform) and
@@ -350,6 +350,7 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
     const u16 fs_distort = fragment_shader(0, 1, 0);
     const u16 fs_rsm = fragment_shader(0, 0, 1);
     const u16 fs_lmblur = add_shader(cache, glsl_source("lmblur.frag", quality), true);
+    const u16 fs_shadow = add_shader(cache, glsl_source("shadow.frag", quality), true);
     auto lmblur_vertex_shader = [&](int skin) {
         return u16(add_shader(cache,
                               glsl_source("deffer.vert", quality,
@@ -386,7 +387,10 @@ void add_deferred_effects(shader_cache_def& cache, u32 quality)
             if (vs_lmblur >= 0)
                 techniques.push_back(
                     model_technique("lmblur", u16(vs_lmblur), fs_lmblur, blend_opaque, ds_depth_lequal, false));
-            techniques.push_back(model_technique("shadow", vs, fs, blend_red_only, ds_depth_lequal, false));
+            cache_technique_def shadow = textured_technique("shadow", vs, fs_shadow, {});
+            shadow.blend = blend_red_only;
+            shadow.depth_stencil = ds_depth_lequal;
+            techniques.push_back(shadow);
             techniques.push_back(model_technique("shadow_rsm", vs, fs_rsm, blend_opaque, ds_depth_lequal, false));
             techniques.push_back(reflected);
             cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
@@ -651,7 +655,7 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
                               screen_technique("downsample_zbuffer", vs_screen, reduce4, blend_opaque, {"t_position"}),
                               screen_technique("downsample_zbuffer2", vs_screen, reduce16, blend_opaque, {"t_zbuffer4x"})}});
     const u16 sun = add_shader(cache, glsl_source("sun_accum.frag", quality), true);
-    cache.effects.push_back({"sun_accum", {screen_technique("sun_accum", vs_screen, sun, blend_additive, {"t_normal", "t_clouds"})}});
+    cache.effects.push_back({"sun_accum", {screen_technique("sun_accum", vs_screen, sun, blend_additive, {"t_normal", "t_clouds", "t_position", "t_smap"})}});
     const u16 hq = add_shader(cache, glsl_source("hq_screen.frag", quality), true);
     cache.effects.push_back({"hq_screen", {screen_technique("normal", vs_screen, hq, blend_opaque, {"t_hq_frame0", "t_hq_frame1", "t_hq_source"})}});
     const u16 vs_sky = add_shader(cache, glsl_source("sky.vert", quality, "#define CLOUDS 0\n"), false);

@@ -275,7 +275,13 @@ public:
     // recorded between the frame's scene begin and end, for the main view's
     // gathering.
     void render_scene(gather_context& context);
+    // The sun's cascades: their gatherings started (2, 1, 0) and later
+    // drawn (2, 1, 0), leaving the frame camera's transforms set.
+    void render_smap_sun_spawn();
+    void render_smap_sun();
     void rpass_combine_setup();
+    // Matrix constants 29 to 31: the cascades seen from the view.
+    void set_sun_shadow_constants();
     void rpass_accum_sun();
     void rpass_combine_main();
     // The main view's opaque level geometry into depth first (gather/

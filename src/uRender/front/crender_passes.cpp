@@ -80,6 +80,8 @@ constexpr u32 c_mblur_previous = 24;
 constexpr u32 c_sun_position = 26;
 constexpr u32 c_sun_direction = 27;
 constexpr u32 c_sun_color = 28;
+// 29, 30, 31: the near, mid and far cascades.
+constexpr u32 c_sun_shadow_near = 29;
 constexpr u32 c_ldynamic_params = 35;
 constexpr u32 c_m_shadow = 37;
 
@@ -226,6 +228,8 @@ void crender::render_scene(gather_context& context)
 
     targets.zpass_begin();
     context.fetch();
+    if (sun)
+        render_smap_sun_spawn();
     rpass_zpass(context);
     targets.zpass_end();
     backend_mt.kickoff(false);
@@ -248,6 +252,8 @@ void crender::render_scene(gather_context& context)
     targets.gbuffer_end();
     targets.render_ssao();
 
+    if (sun)
+        render_smap_sun();
     rpass_combine_setup();
     if (sun)
         rpass_accum_sun();
@@ -288,6 +294,23 @@ void crender::render_scene(gather_context& context)
     rpass_gameui();
 }
 
+void crender::render_smap_sun_spawn()
+{
+    m_sun.spawn(2);
+    m_sun.spawn(1);
+    m_sun.spawn(0);
+}
+
+void crender::render_smap_sun()
+{
+    m_sun.draw(2);
+    m_sun.draw(1);
+    m_sun.draw(0);
+    backend_mt.set_w(identity());
+    backend_mt.set_v(m_camera.view_matrix);
+    backend_mt.set_p(m_camera.projection);
+}
+
 // The sun's and the cloud shadows' constants of the combine shader.
 void crender::rpass_combine_setup()
 {
@@ -310,12 +333,29 @@ void crender::rpass_combine_setup()
     backend_mt.cvar_set_vector(c_sun_direction, in_view);
     backend_mt.cvar_set_vector(c_sun_color, {env.sun_color[0], env.sun_color[1], env.sun_color[2],
                                              r_sun_specular * env.sun_color[3]});
+    set_sun_shadow_constants();
     const float range = env.sun_shadowrange != 0 ? env.sun_shadowrange : 1.0f;
     backend_mt.cvar_set_vector(c_ldynamic_params, {1.0f / range, 24, 24, env.sun_scurve});
     const float scroll = advance_cloud_scroll(incremental_time, engine.timing().delta(), env.clouds_speed);
     const float* V = env.lightning ? env.lightning_dir : env.sun_dir;
     const _matrix shadow = cloud_shadow_projection(V, env.wind_direction, env.clouds_scale, scroll);
     backend_mt.cvar_set_matrix(c_m_shadow, mul(inverse(m_camera.view_matrix), shadow));
+}
+
+// A view-space point to each cascade's texture coordinates in its own
+// square (v down the atlas as drawn) and depth scaled and biased.
+void crender::set_sun_shadow_constants()
+{
+    const _matrix to_world = inverse(m_camera.view_matrix);
+    const float u = 0.5f + backend_mt.pixel_offset() / 2048;
+    const float scale_bias[3][2] = {{r_sun_depth_near_scale, r_sun_depth_near_bias},
+                                    {r_sun_depth_far_scale, r_sun_depth_far_bias},
+                                    {r_sun_depth_far_scale, r_sun_tsm_bias}};
+    for (int index = 0; index < sun_renderer::cascade_count; ++index) {
+        const auto [s, b] = scale_bias[index];
+        const _matrix bias = {{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, s, 0}, {u, u, b, 1}};
+        backend_mt.cvar_set_matrix(c_sun_shadow_near + u32(index), mul(mul(to_world, m_sun.matrix(index)), bias));
+    }
 }
 
 void crender::rpass_accum_sun()

@@ -12,6 +12,7 @@
 #include "uRender/front/scene_inputs.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/lights/light_server.h"
+#include "uRender/lights/lights_local.h"
 #include "uRender/lights/rlight.h"
 #include "uRender/targets/rtx_server_pc.h"
 
@@ -157,12 +158,7 @@ void light_server::render_shadow_map(rlight* light)
 {
     if (light->gather && !light->gather->items_normal.empty()) {
         backend_mt.set_v(identity());
-        _matrix mirrored = light->view_proj;
-        mirrored.i.y = -mirrored.i.y;
-        mirrored.j.y = -mirrored.j.y;
-        mirrored.k.y = -mirrored.k.y;
-        mirrored.c.y = -mirrored.c.y;
-        backend_mt.set_p(mirrored);
+        backend_mt.set_p(lights_local::y_mirrored(light->view_proj));
         rimpl.rsg_render_normal(light->gather->items_normal);
         backend_mt.kickoff(false);
     }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/math/matrix.h"
 #include "core/math/vector.h"
 
 namespace urender::lights_local {
@@ -24,6 +25,17 @@ inline float distance(const _vec3<float>& a, const _vec3<float>& b)
 {
     const _vec3<float> d = sub(a, b);
     return std::sqrt(dot(d, d));
+}
+
+// The projection with its y output negated: shadow maps are drawn upside
+// down, so that their rows run the way the light shaders read them.
+inline _matrix y_mirrored(_matrix m)
+{
+    m.i.y = -m.i.y;
+    m.j.y = -m.j.y;
+    m.k.y = -m.k.y;
+    m.c.y = -m.c.y;
+    return m;
 }
 
 } // namespace urender::lights_local

@@ -6,23 +6,38 @@
 // radius; cascade 2 (far) covers the rest of the view (the trapezoidal far
 // cascade). All three share the sun depth atlas "$smd", 1024 texels each.
 //
-// What is here so far is the placement of cascades 0 and 1
-// (sun_cascade_view): the light view, a size that depends only on the range
-// and the field of view (rounded up to 1/32 m, so it does not change when
-// the camera turns), the centre ahead of the camera, and the snapping of
-// the world origin to a texel corner, so shadows do not shimmer as the
-// camera moves. The far cascade's caster volume is dumb_convex_volume
-// (sun_caster_volume.h) and the receivers' clipping sun_clipper
-// (sun_clipper.h). Spawning the cascades' gathering and drawing them come
-// with the sun shadow pass.
+// The placement of cascades 0 and 1 is sun_cascade_view: the light view, a
+// size that depends only on the range and the field of view (rounded up to
+// 1/32 m, so it does not change when the camera turns), the centre ahead of
+// the camera, and the snapping of the world origin to a texel corner, so
+// shadows do not shimmer as the camera moves. The far cascade's caster
+// volume is dumb_convex_volume (sun_caster_volume.h) and the receivers'
+// clipping sun_clipper (sun_clipper.h).
+//
+// The frame (crender::render_scene) spawns the cascades 2, 1, 0 right after
+// the main view's gathering is fetched: each spawn starts a gathering of
+// the cascade's casters on the task pool. Later, in the sun shadow pass,
+// it draws them 2, 1, 0: cascade 2's draw clears the whole atlas, each
+// draw waits for its gathering, draws the casters into its square (the
+// atlas upside down, as the light shaders read it) and frees the
+// gathering. With "r_gi" on, cascade 1 is drawn as a reflective shadow map
+// into "$rsmf" and "$rsmn" as well, and GI() runs at replay right after
+// it. The matrices stay after drawing: the combine set-up hands them to
+// the lighting shaders, and the next frame's analysis reads cascade 2's.
 //
 // Threads: main thread. The placement functions are pure and run anywhere.
+
+#include <memory>
 
 #include "core/math/frustum.h"
 #include "core/math/matrix.h"
 #include "core/types.h"
 
+class gather_context;
+
 namespace urender {
+
+class rlight;
 
 // Console variables of the sun shadows ("r_gi", which also makes cascade 1
 // a reflective map, is the render targets', crt_server.h).
@@ -43,6 +58,8 @@ struct sun_view_input {
     // Vertical, in degrees.
     float fov_degrees;
     float aspect;
+    // Only the far cascade reads it: the roll of the view's slice.
+    _vec3<float> camera_up = {0, 1, 0};
 };
 
 struct sun_cascade {
@@ -65,6 +82,70 @@ float sun_cascade_size(float fov_degrees, float aspect, float range);
 // Cascade 0 or 1 of radius `range`.
 sun_cascade sun_cascade_view(const sun_view_input& in, float range);
 
-class sun_renderer {};
+// The far cascade's plain fit: the view's slice from `near_distance` to
+// `far_distance` (the camera's frustum between them) seen from the sun, in
+// the light view of sun_light_view, its depth range extended toward the
+// sun by r_sun_ortho_initial_offs; five clip planes as above.
+sun_cascade sun_far_cascade_view(const sun_view_input& in, float near_distance, float far_distance);
+
+// The frame's placement input: the sun light's direction and position and
+// the frame camera (main thread).
+sun_view_input frame_sun_input(const rlight& sun);
+// Where a cascade's casters are gathered from: the camera moved
+// r_sun_cop_initial_offs toward the sun.
+_vector sun_caster_viewpoint(const sun_view_input& in);
+
+class sun_renderer {
+public:
+    static constexpr int cascade_count = 3;
+    // Each cascade's square of "$smd", in texels.
+    static constexpr s32 cascade_texels = 1024;
+
+    sun_renderer();
+    ~sun_renderer();
+    sun_renderer(const sun_renderer&) = delete;
+    sun_renderer& operator=(const sun_renderer&) = delete;
+
+    // Places cascade `index` (0 near, 1 mid, 2 far through spawn_tsm) from
+    // the light server's sun and the frame camera and starts its casters'
+    // gathering. Main thread, with the renderer created and a sun light.
+    void spawn(int index);
+    // Draws a spawned cascade into its square of "$smd" and frees its
+    // gathering; nothing for a cascade not spawned. Leaves the world,
+    // view and projection to the caller.
+    void draw(int index);
+    // The far cascade: its placement and gathering, and the last touches
+    // of its matrix once the frame's analysis is known (before it draws).
+    void spawn_tsm();
+    void fetch_tsm();
+
+    // World to the cascade's clip space (x and y in [-1, 1], depth in
+    // [0, 1]), kept after drawing.
+    const _matrix& matrix(int index) const { return m_matrix[index]; }
+    // The cascade's gathering, null when it is not spawned.
+    gather_context* context(int index) const { return m_context[index].get(); }
+
+private:
+    // Starts the gathering of a placed cascade into slot `index`.
+    void start_gathering(int index, const sun_cascade& cascade, u32 kind, const _vector& viewpoint);
+    // Leaves out of cascade 2 the casters that lie wholly inside cascade
+    // 1's volume (they are drawn there).
+    void cull_inside_mid_cascade();
+
+    std::unique_ptr<gather_context> m_context[cascade_count];
+    _matrix m_matrix[cascade_count] = {};
+    // The clip planes each cascade gathered with.
+    frustum m_frustum[cascade_count];
+    // Each gathering's item count, to pre-size the next frame's.
+    u16 m_hint[cascade_count] = {};
+};
+
+// The global-illumination gather of cascade 1's reflective map: run at
+// replay right after the cascade is drawn with "r_gi" on. g_sun_gi is the
+// solver's gi_run (gi_solver.h) unless replaced (null: nothing runs); it
+// receives cascade 1's matrix and reads "$rsmf", "$rsmn" and "$smd".
+using sun_gi_function = void (*)(const _matrix& cascade_matrix);
+extern sun_gi_function g_sun_gi;
+void GI();
 
 } // namespace urender

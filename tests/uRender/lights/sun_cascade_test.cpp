@@ -1,6 +1,7 @@
 // The placement of the near and mid sun cascades: the light view of any
 // sun, the size rounded to 1/32 m, the centre ahead of the camera by the
-// zoom, the world origin on a texel corner, the five clip planes.
+// zoom, the world origin on a texel corner, the five clip planes; the far
+// cascade's plain fit of the view's far slice.
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,52 @@ TEST(sun_cascade_view, has_five_planes_and_keeps_casters_toward_the_sun)
     EXPECT_NE(c.planes.test_overlap_sphere({{-600, 1600, -1000}, 1}, mask), overlap_outside);
     mask = ~0u;
     EXPECT_EQ(c.planes.test_overlap_sphere({{0, 1.7f, 500}, 1}, mask), overlap_outside);
+}
+
+// The far slice falls inside the fit, within the clip square and depth
+// range, for suns and cameras of every kind (a vertical
+// sun, a camera looking straight up with its up along its forward); the
+// depth range reaches r_sun_ortho_initial_offs toward the sun past the
+// slice and no further.
+TEST(sun_far_cascade_view, holds_the_far_slice_and_its_casters_toward_the_sun)
+{
+    struct row {
+        _vec3<float> sun, forward, up;
+    };
+    const row rows[] = {{{0.3f, -0.8f, 0.5f}, {0, 0, 1}, {0, 1, 0}},
+                        {{0, -1, 0}, {0.6f, 0, 0.8f}, {0, 1, 0}},
+                        {{1, -0.1f, 0}, {0, 0.2f, -1}, {0, 1, 0}},
+                        {{0.3f, -0.8f, 0.5f}, {0, 1, 0}, {0, 1, 0}}};
+    const float near_distance = urender::r_sun_mid_range, far_distance = 120;
+    for (const row& r : rows) {
+        sun_view_input in = camera_at({4, 1.7f, -3}, r.forward, r.sun);
+        in.camera_up = r.up;
+        const urender::sun_cascade c = urender::sun_far_cascade_view(in, near_distance, far_distance);
+        ASSERT_TRUE(finite(c.matrix));
+        EXPECT_EQ(c.planes.count, 5);
+        const _vec3<float> f = r.forward;
+        const float length = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+        // The slice's middle at both ends is inside.
+        for (const float distance : {near_distance, far_distance}) {
+            const _vec3<float> at = {4 + f.x / length * distance, 1.7f + f.y / length * distance,
+                                     -3 + f.z / length * distance};
+            const _vector p = through(c.matrix, at);
+            EXPECT_LE(std::fabs(p.x), 1.0001f);
+            EXPECT_LE(std::fabs(p.y), 1.0001f);
+            EXPECT_GE(p.z, 0);
+            EXPECT_LE(p.z, 1.0001f);
+        }
+        // Casters up the sun's way: 700 m from the slice's middle is inside,
+        // 2 km is not.
+        const float s = std::sqrt(r.sun.x * r.sun.x + r.sun.y * r.sun.y + r.sun.z * r.sun.z);
+        const _vec3<float> mid = {4 + f.x / length * 60, 1.7f + f.y / length * 60, -3 + f.z / length * 60};
+        auto up_the_sun = [&](float metres) {
+            return _vec3<float>{mid.x - r.sun.x / s * metres, mid.y - r.sun.y / s * metres,
+                                mid.z - r.sun.z / s * metres};
+        };
+        EXPECT_GE(through(c.matrix, up_the_sun(700)).z, 0);
+        EXPECT_LT(through(c.matrix, up_the_sun(2000)).z, 0);
+    }
 }
 
 } // namespace

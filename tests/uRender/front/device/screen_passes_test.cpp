@@ -16,6 +16,7 @@
 #include "uRender/backend/matrix4.h"
 #include "renderer_device.h"
 #include "uRender/front/crender.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
@@ -73,6 +74,9 @@ TEST_F(screen_passes, a_scene_binds_the_targets_in_the_frames_order)
     std::vector<std::string> expected = {"$clr,-,-|depth", "$clr,$nrm,-|depth"};
     if (rimpl.options().quality_level >= 2)
         expected.push_back("$ssao,-,-|-");
+    // The sun's three cascades into the depth atlas "$smd".
+    if (rimpl.lights()->need_sun())
+        expected.insert(expected.end(), 3, "-,-,-|depth");
     // The lights' accumulation (with no shadowed light, one pass for the
     // unshadowed ones), then the sun's, into "$acc".
     const std::vector<std::string> rest = {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -32,7 +34,10 @@
 #include "uRender/effects/r_water.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/crender.h"
+#include "uRender/backend/backend_OGL.h"
 #include "uRender/front/render_analysis.h"
+#include "uRender/front/scene_inputs.h"
+#include "uRender/lights/gi_solver.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
@@ -40,12 +45,14 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
+#include "uRender/backend/backend_layer.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/model_base.h"
+#include "uRender/targets/crt_server.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/env_lightning.h"
@@ -501,6 +508,59 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     r_flags &= ~r_flags_no_sector;
 }
 
+// With "r_gi" on, cascade 1 of a sun high over the demo floor is drawn as
+// a reflective map and the solver's passes run after it at replay: the
+// merged volume fills with the floor's bounce, and the cells under the
+// floor stay dark.
+TEST_F(render_engine, with_r_gi_the_sunlit_floor_fills_the_merged_volume_above_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    const u32 saved_flags = r_flags;
+    const s32 saved_gi = urender::r_gi;
+    look_down_the_row(camera);
+    urender::environment_state state = g_environment->scene;
+    const float toward[3] = {0.3f, 0.9f, 0.3f};
+    std::copy(toward, toward + 3, state.sun_dir);
+    const float colour[4] = {2, 2, 2, 1};
+    std::copy(colour, colour + 4, state.sun_color);
+    state.override_active = false;
+    state.valid = true;
+    urender::set_scene_environment(&state);
+    r_flags |= 0x1u;
+    urender::r_gi = 1;
+    urender::gi_solver& solver = rimpl.targets()->combiner().gi();
+    // The texels of the merged green volume: 32 x 16 x 32, x fastest.
+    std::vector<float> green(32 * 16 * 32 * 4);
+    auto read_green = [&] {
+        using namespace gl;
+        glBindTexture(GL_TEXTURE_3D, solver.merged().g->render_target()->name());
+        glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_FLOAT, green.data());
+        backend_OGL.raise_dirty(urender::cbackend_OGL::dirty_textures);
+        return *std::max_element(green.begin(), green.end()) > 0.0f;
+    };
+    const bool filled = support::frames_until([&] { return solver.initialized() && read_green(); }, 20);
+    urender::r_gi = saved_gi;
+    r_flags = saved_flags;
+    urender::set_scene_environment(&g_environment->scene);
+    camera = saved;
+    ASSERT_TRUE(filled) << "the bounce reaches the merged volume";
+    // The floor (y = 0) lies at cell row (0 - min.y) / cell; rows below it
+    // face its back.
+    const int floor_row = int((0 - solver.merged().min.y) / solver.cell().y);
+    float above = 0, below = 0;
+    for (int z = 0; z < 32; ++z)
+        for (int x = 0; x < 32; ++x) {
+            above = std::max(above, green[((z * 16 + floor_row + 1) * 32 + x) * 4]);
+            if (floor_row >= 2)
+                below = std::max(below, green[((z * 16 + floor_row - 2) * 32 + x) * 4]);
+        }
+    EXPECT_GT(above, 0.0f) << "above the lit floor";
+    EXPECT_GT(above, 4 * below) << "under the floor only the crates' sides reach: " << above << " " << below;
+}
+
 TEST_F(render_engine, the_demo_pool_masks_its_surface_and_shows_the_prop_mirrored_in_it)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
@@ -856,6 +916,129 @@ TEST_F(render_engine, a_caster_hidden_behind_another_leaves_the_lights_casters_a
     EXPECT_TRUE(probes()->occluded(hidden)) << "it stays out while no probe finds it";
     EXPECT_FALSE(probes()->occluded(front)) << "the crate in front is seen by the light";
     light.reset();
+    support::frames(1);
+}
+
+// The scene inputs with a sun of the test's, bright, 45 degrees up, behind
+// the camera down the row and to its left, the sun switched on; the
+// environment's own afterwards, with the flags and the camera as they were.
+struct test_sun_scene {
+    test_sun_scene() : flags(r_flags), saved(engine.camera())
+    {
+        r_flags |= r_flags_no_sector | 0x1u;
+        look_down_the_row(engine.camera());
+        state = g_environment->scene;
+        const float toward[3] = {-0.5f, 0.5f, -0.70710678f};
+        std::copy(toward, toward + 3, state.sun_dir);
+        const float colour[4] = {2, 2, 2, 1};
+        std::copy(colour, colour + 4, state.sun_color);
+        state.override_active = false;
+        state.valid = true;
+        urender::set_scene_environment(&state);
+    }
+    ~test_sun_scene()
+    {
+        urender::set_scene_environment(&g_environment->scene);
+        engine.camera() = saved;
+        r_flags = flags;
+    }
+    urender::environment_state state;
+    const u32 flags;
+    const engine_camera saved;
+};
+
+// The sun throws a crate's shadow on the floor behind it and to its right:
+// there the floor stays as dark as without the sun, a metre and a half in
+// front of the crate it brightens. Each cascade was drawn and released.
+TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_shadow_and_not_beside_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    test_sun_scene scene;
+    // The ray from here toward the sun enters the crate 0.3 m up (its top
+    // is 0.5 m above the floor), 0.2 m inside its +x face; the camera sees
+    // the spot past the crate's front corner.
+    const _vector shaded = {c.x + 0.6f, 0, c.z + 0.3f, 1};
+    const _vector beside = {c.x, 0, c.z - 1.5f, 1};
+    r_flags &= ~0x1u;
+    support::frames(2);
+    const int dark_shaded = brightness_at(shaded);
+    const int dark_beside = brightness_at(beside);
+    ASSERT_GE(dark_shaded, 0) << "the floor in the shadow is in view";
+    ASSERT_GE(dark_beside, 0);
+
+    r_flags |= 0x1u;
+    ASSERT_TRUE(rimpl.lights()->need_sun()) << "a sun bright enough to draw";
+    EXPECT_TRUE(support::frames_until([&] { return brightness_at(beside) > dark_beside + 40; }, 20))
+        << "the open floor is lit: " << dark_beside << " -> " << brightness_at(beside);
+    EXPECT_LE(brightness_at(shaded), dark_shaded + 10)
+        << "the crate's shadow: " << dark_shaded << " -> " << brightness_at(shaded);
+    for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
+        EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
+}
+
+// The demo crates lie wholly inside the mid cascade's volume and in the far
+// cascade's gathering: with r_sun_intracull on they are drawn into the mid
+// cascade only, so each frame makes fewer draws than any with it off.
+TEST_F(render_engine, casters_inside_the_mid_cascade_are_left_out_of_the_far_one_while_intracull_is_on)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    test_sun_scene scene;
+    const s32 saved = urender::r_sun_intracull;
+    // Every frame with it on against every frame with it off.
+    auto draws_per_frame = [](u32 (*pick)(u32, u32), u32 start) {
+        support::frames(1);
+        u32 picked = start;
+        for (int frame = 0; frame < 3; ++frame) {
+            const u32 before = backend_mt.r_dips();
+            support::frames(1);
+            picked = pick(picked, backend_mt.r_dips() - before);
+        }
+        return picked;
+    };
+    urender::r_sun_intracull = 0;
+    const u32 all = draws_per_frame([](u32 a, u32 b) { return std::min(a, b); }, ~0u);
+    urender::r_sun_intracull = 1;
+    const u32 culled = draws_per_frame([](u32 a, u32 b) { return std::max(a, b); }, 0);
+    urender::r_sun_intracull = saved;
+    EXPECT_LT(culled, all);
+}
+
+// With "r_gi" on, the mid cascade is drawn as a reflective map and the
+// global-illumination hook runs at replay with its matrix, once a frame;
+// with it off the hook is not called.
+std::atomic<int> s_gi_calls{0};
+_matrix s_gi_matrix{};
+
+void count_gi(const _matrix& cascade)
+{
+    s_gi_matrix = cascade;
+    s_gi_calls.fetch_add(1);
+}
+
+TEST_F(render_engine, the_mid_cascade_runs_the_gi_hook_at_replay_only_while_r_gi_is_on)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    test_sun_scene scene;
+    const s32 saved_gi = urender::r_gi;
+    const urender::sun_gi_function saved_hook = urender::g_sun_gi;
+    urender::g_sun_gi = &count_gi;
+    s_gi_calls = 0;
+    urender::r_gi = 0;
+    support::frames(2);
+    EXPECT_EQ(s_gi_calls.load(), 0) << "a plain mid cascade";
+    urender::r_gi = 1;
+    support::frames(2);
+    EXPECT_EQ(s_gi_calls.load(), 2) << "once a frame";
+    const _matrix& mid = rimpl.sun().matrix(1);
+    EXPECT_EQ(std::memcmp(&s_gi_matrix, &mid, sizeof mid), 0) << "the mid cascade's matrix";
+    urender::r_gi = saved_gi;
+    urender::g_sun_gi = saved_hook;
     support::frames(1);
 }
 
