@@ -655,7 +655,10 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
                               screen_technique("downsample_zbuffer", vs_screen, reduce4, blend_opaque, {"t_position"}),
                               screen_technique("downsample_zbuffer2", vs_screen, reduce16, blend_opaque, {"t_zbuffer4x"})}});
     const u16 sun = add_shader(cache, glsl_source("sun_accum.frag", quality), true);
-    cache.effects.push_back({"sun_accum", {screen_technique("sun_accum", vs_screen, sun, blend_additive, {"t_normal", "t_clouds", "t_position", "t_smap"})}});
+    // The sun's quad is the frame's first write into "$acc" (the frame stamp
+    // keeps the lights from clearing it): it replaces what an earlier frame
+    // left there (its light, or the motion-blur velocities) rather than add.
+    cache.effects.push_back({"sun_accum", {screen_technique("sun_accum", vs_screen, sun, blend_opaque, {"t_normal", "t_clouds", "t_position", "t_smap"})}});
     const u16 hq = add_shader(cache, glsl_source("hq_screen.frag", quality), true);
     cache.effects.push_back({"hq_screen", {screen_technique("normal", vs_screen, hq, blend_opaque, {"t_hq_frame0", "t_hq_frame1", "t_hq_source"})}});
     const u16 vs_sky = add_shader(cache, glsl_source("sky.vert", quality, "#define CLOUDS 0\n"), false);

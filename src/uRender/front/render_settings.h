@@ -45,6 +45,8 @@ extern float r_view_distance_speed;
 extern u32 r_flags;
 inline constexpr u32 r_flags_no_sector = 0x80;
 inline constexpr u32 r_flags_props = 0x20;
+inline constexpr u32 r_flags_sun_focus = 0x2;
+inline constexpr u32 r_flags_sun_tsm = 0x4;
 
 // The renderer's tuning variables ("r_texmipbias", the sun's shadow and
 // depth terms, "r_lumscale_sun", the shadow-map depth terms).

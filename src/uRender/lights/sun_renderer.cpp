@@ -72,15 +72,6 @@ _matrix ortho_box(const _vec3<float>& c, float half, float near_depth, float far
             {-c.x / half, -c.y / half, -near_depth / depth, 1}};
 }
 
-// The box [lo, hi] to x and y in [-1, 1] and depth in [0, 1].
-_matrix ortho_bounds(const _vec3<float>& lo, const _vec3<float>& hi)
-{
-    const _vec3<float> size = {std::max(hi.x - lo.x, 1e-3f), std::max(hi.y - lo.y, 1e-3f),
-                               std::max(hi.z - lo.z, 1e-3f)};
-    return {{2 / size.x, 0, 0, 0}, {0, 2 / size.y, 0, 0}, {0, 0, 1 / size.z, 0},
-            {-(lo.x + hi.x) / size.x, -(lo.y + hi.y) / size.y, -lo.z / size.z, 1}};
-}
-
 // Moves the map so the world origin falls on a texel corner.
 void snap_to_texels(_matrix& m)
 {
@@ -133,7 +124,6 @@ sun_view_input frame_sun_input(const rlight& sun)
     in.position = sun.data.position;
     in.camera_position = vec3_of(camera.position);
     in.camera_forward = vec3_of(camera.direction);
-    in.camera_up = vec3_of(camera.up);
     in.fov_degrees = camera.fov;
     in.aspect = camera.aspect;
     return in;
@@ -189,43 +179,6 @@ sun_cascade sun_cascade_view(const sun_view_input& in, float range)
     sun_cascade out;
     out.matrix = mul(view, ortho_box(c, size, c.z - size - r_sun_ortho_initial_offs, c.z + size));
     snap_to_texels(out.matrix);
-    finish_planes(out);
-    return out;
-}
-
-sun_cascade sun_far_cascade_view(const sun_view_input& in, float near_distance, float far_distance)
-{
-    const _matrix view = sun_light_view(in.direction, in.position);
-    const _vec3<float> forward = normalized(in.camera_forward);
-    // The camera's up made orthogonal to its forward; any perpendicular
-    // when the two are parallel (the slice's corners are the same set for
-    // either sign of the axes).
-    _vec3<float> up = sub(in.camera_up, scaled(forward, dot(in.camera_up, forward)));
-    if (dot(up, up) < 1e-8f) {
-        const _vec3<float> other = std::fabs(forward.y) > 0.99f ? _vec3<float>{0, 0, 1} : _vec3<float>{0, 1, 0};
-        up = sub(other, scaled(forward, dot(other, forward)));
-    }
-    up = normalized(up);
-    const _vec3<float> side = cross(up, forward);
-    const float tan_half = std::tan(in.fov_degrees * std::numbers::pi_v<float> / 360);
-    _vec3<float> lo = {FLT_MAX, FLT_MAX, FLT_MAX};
-    _vec3<float> hi = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (const float distance : {near_distance, far_distance}) {
-        const float half_h = distance * tan_half, half_w = half_h * in.aspect;
-        for (const float sx : {-1.0f, 1.0f})
-            for (const float sy : {-1.0f, 1.0f}) {
-                const _vec3<float> corner = {
-                    in.camera_position.x + forward.x * distance + side.x * sx * half_w + up.x * sy * half_h,
-                    in.camera_position.y + forward.y * distance + side.y * sx * half_w + up.y * sy * half_h,
-                    in.camera_position.z + forward.z * distance + side.z * sx * half_w + up.z * sy * half_h};
-                const _vec3<float> t = transformed(corner, view);
-                lo = {std::min(lo.x, t.x), std::min(lo.y, t.y), std::min(lo.z, t.z)};
-                hi = {std::max(hi.x, t.x), std::max(hi.y, t.y), std::max(hi.z, t.z)};
-            }
-    }
-    lo.z -= r_sun_ortho_initial_offs;
-    sun_cascade out;
-    out.matrix = mul(view, ortho_bounds(lo, hi));
     finish_planes(out);
     return out;
 }

@@ -10,9 +10,11 @@
 // size that depends only on the range and the field of view (rounded up to
 // 1/32 m, so it does not change when the camera turns), the centre ahead of
 // the camera, and the snapping of the world origin to a texel corner, so
-// shadows do not shimmer as the camera moves. The far cascade's caster
-// volume is dumb_convex_volume (sun_caster_volume.h) and the receivers'
-// clipping sun_clipper (sun_clipper.h).
+// shadows do not shimmer as the camera moves. The far cascade, an
+// orthographic fit of the view's far slice that the trapezoidal warp may
+// replace once its casters are known, is sun_tsm.h; its caster volume is
+// dumb_convex_volume (sun_caster_volume.h) and the receivers' clipping
+// sun_clipper (sun_clipper.h).
 //
 // The frame (crender::render_scene) spawns the cascades 2, 1, 0 right after
 // the main view's gathering is fetched: each spawn starts a gathering of
@@ -58,8 +60,6 @@ struct sun_view_input {
     // Vertical, in degrees.
     float fov_degrees;
     float aspect;
-    // Only the far cascade reads it: the roll of the view's slice.
-    _vec3<float> camera_up = {0, 1, 0};
 };
 
 struct sun_cascade {
@@ -81,12 +81,6 @@ _matrix sun_light_view(const _vec3<float>& direction, const _vec3<float>& positi
 float sun_cascade_size(float fov_degrees, float aspect, float range);
 // Cascade 0 or 1 of radius `range`.
 sun_cascade sun_cascade_view(const sun_view_input& in, float range);
-
-// The far cascade's plain fit: the view's slice from `near_distance` to
-// `far_distance` (the camera's frustum between them) seen from the sun, in
-// the light view of sun_light_view, its depth range extended toward the
-// sun by r_sun_ortho_initial_offs; five clip planes as above.
-sun_cascade sun_far_cascade_view(const sun_view_input& in, float near_distance, float far_distance);
 
 // The frame's placement input: the sun light's direction and position and
 // the frame camera (main thread).

@@ -11,15 +11,15 @@
 #include "uRender/backend/matrix4.h"
 #include "uRender/lights/sun_caster_volume.h"
 #include "uRender/lights/sun_clipper.h"
+#include "uRender/lights/sun_tsm.h"
 
 namespace {
 
 using urender::dumb_convex_volume;
 
 // The far cascade's clip cube (depth 0 to 1) and its six faces.
-constexpr _vector cube_corners[8] = {{-1, -1, 0, 1}, {-1, -1, 1, 1}, {-1, 1, 1, 1}, {-1, 1, 0, 1},
-                                     {1, 1, 1, 1},   {1, 1, 0, 1},   {1, -1, 1, 1},  {1, -1, 0, 1}};
-constexpr u32 cube_faces[6][4] = {{0, 3, 5, 7}, {1, 2, 3, 0}, {6, 7, 5, 4}, {4, 2, 1, 6}, {3, 2, 4, 5}, {1, 0, 7, 6}};
+const auto& cube_corners = urender::sun_clip_corners;
+const auto& cube_faces = urender::sun_clip_faces;
 
 void fill_cube(dumb_convex_volume& volume, bool reversed = false)
 {

@@ -976,6 +976,9 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
         << "the open floor is lit: " << dark_beside << " -> " << brightness_at(beside);
     EXPECT_LE(brightness_at(shaded), dark_shaded + 10)
         << "the crate's shadow: " << dark_shaded << " -> " << brightness_at(shaded);
+    const int lit_beside = brightness_at(beside);
+    support::frames(3);
+    EXPECT_NEAR(brightness_at(beside), lit_beside, 3) << "the sun's light is not added up over frames";
     for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
 }
@@ -1006,6 +1009,45 @@ TEST_F(render_engine, casters_inside_the_mid_cascade_are_left_out_of_the_far_one
     const u32 culled = draws_per_frame([](u32 a, u32 b) { return std::max(a, b); }, 0);
     urender::r_sun_intracull = saved;
     EXPECT_LT(culled, all);
+}
+
+// With "r_sun_tsm" on, the far cascade's orthographic fit gives way to the
+// trapezoid, and the props its gathering holds (the caster volume reaches
+// back over them toward the sun) land on its map; a sun along the view
+// keeps the fit. The crop is off, so the fit is the whole matrix.
+TEST_F(render_engine, the_far_cascade_warps_with_r_sun_tsm_unless_the_sun_lies_along_the_view)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    test_sun_scene scene;
+    r_flags &= ~r_flags_sun_focus;
+    auto far_cascade = [](u32 tsm) {
+        r_flags = (r_flags & ~r_flags_sun_tsm) | tsm;
+        support::frames(1);
+        return rimpl.sun().matrix(2);
+    };
+    const _matrix fit = far_cascade(0);
+    const _matrix warped = far_cascade(r_flags_sun_tsm);
+    EXPECT_NE(std::memcmp(&fit, &warped, sizeof fit), 0) << "the sun shines across the view";
+    for (const char* name : {"demo_prop", "demo_row_0", "demo_row_1", "demo_row_2", "demo_row_3"}) {
+        const _vector c = g_entities->e_find(str_shared(name)).get()->center();
+        const _vector p = {c.x * warped.i.x + c.y * warped.j.x + c.z * warped.k.x + warped.c.x,
+                           c.x * warped.i.y + c.y * warped.j.y + c.z * warped.k.y + warped.c.y,
+                           c.x * warped.i.z + c.y * warped.j.z + c.z * warped.k.z + warped.c.z,
+                           c.x * warped.i.w + c.y * warped.j.w + c.z * warped.k.w + warped.c.w};
+        ASSERT_GT(p.w, 0) << name;
+        EXPECT_LE(std::fabs(p.x / p.w), 1) << name;
+        EXPECT_LE(std::fabs(p.y / p.w), 1) << name;
+        EXPECT_GE(p.z / p.w, 0) << name;
+        EXPECT_LE(p.z / p.w, 1) << name;
+    }
+    // Low behind the camera, 3 degrees off its axis.
+    const float behind[3] = {0, 0.05f, -0.99875f};
+    std::copy(behind, behind + 3, scene.state.sun_dir);
+    const _matrix along_fit = far_cascade(0);
+    const _matrix along_tsm = far_cascade(r_flags_sun_tsm);
+    EXPECT_NE(std::memcmp(&along_fit, &fit, sizeof fit), 0) << "placed for the new sun";
+    EXPECT_EQ(std::memcmp(&along_fit, &along_tsm, sizeof along_fit), 0);
 }
 
 // With "r_gi" on, the mid cascade is drawn as a reflective map and the
