@@ -16,7 +16,7 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/graph/as_dg.h"
+#include "animation/graph/transitions/as_dg.h"
 #include "thread_clock.h"
 
 namespace {

@@ -44,12 +44,12 @@
 #include <algorithm>
 
 #include "../tests/support/anim_standins.h"
-#include "animation/graph/as_blender.h"
 #include "animation/graph/as_blender_math.h"
-#include "animation/graph/as_chooser.h"
-#include "animation/graph/as_condition.h"
-#include "animation/graph/as_multi_blender.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/blenders/as_blender.h"
+#include "animation/graph/blenders/as_multi_blender.h"
+#include "animation/graph/redirectors/as_chooser.h"
+#include "animation/graph/states/as_state.h"
+#include "animation/graph/transitions/as_condition.h"
 #include "animation/graph_runner.h"
 #include "animation/motions_value.h"
 #include "bench_skeleton.h"

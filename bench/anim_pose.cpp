@@ -30,10 +30,10 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "animation/graph/as_blender_math.h"
-#include "animation/graph/as_bone_filter.h"
-#include "animation/graph/as_ik_blender.h"
 #include "animation/graph/as_pose_kernels.h"
-#include "animation/ik_solver.h"
+#include "animation/graph/blenders/as_bone_filter.h"
+#include "animation/graph/blenders/as_ik_blender.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/motion.h"
 #include "animation/motions_value.h"
 #include "core/archive/archive_stream.h"

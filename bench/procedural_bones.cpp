@@ -22,7 +22,7 @@
 
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/procedural/procedural_bones.h"
 #include "bench_skeleton.h"
 #include "core/math/quat_math.h"

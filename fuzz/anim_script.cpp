@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "../tests/support/anim_standins.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/graph_runner.h"
 #include "animation/loco.h"
 #include "animation/motion.h"

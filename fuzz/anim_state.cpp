@@ -22,7 +22,7 @@
 
 #include "../tests/support/anim_standins.h"
 #include "anim_graph_writer.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/graph_runner.h"
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"

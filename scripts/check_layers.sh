@@ -73,10 +73,13 @@ if [[ -n $violations ]]; then
   status=1
 fi
 
-# A header named _local.h is shared inside its folder only.
+# A header named _local.h is shared inside its folder only, the folders
+# below it counted in (a subsystem split into family folders keeps its
+# internals shared among them).
 while IFS=: read -r file line text; do
   header=$(sed -E 's/.*"([^"]+)".*/\1/' <<<"$text")
-  if [[ $(dirname "src/$header") != $(dirname "$file") ]]; then
+  folder=$(dirname "src/$header")
+  if [[ $(dirname "$file") != "$folder" && $(dirname "$file") != "$folder"/* ]]; then
     echo "$file:$line: includes \"$header\", which is local to its folder"
     status=1
   fi

@@ -13,7 +13,7 @@
 // the object's update lock; the players hold no lock of their own.
 
 #include "animation/control.h"
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 #include "animation/motion.h"
 #include "animation/procedural/constrained_bone.h"
 #include "animation/skeleton_adv.h"

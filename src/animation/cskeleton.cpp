@@ -7,7 +7,7 @@
 #include "animation/bone_math.h"
 #include "animation/direct_player.h"
 #include "animation/face/fx_control.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/graph_runner.h"
 #include "animation/skeleton_manager.h"
 #include "core/memory/u_memory.h"

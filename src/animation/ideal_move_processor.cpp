@@ -5,7 +5,7 @@
 #include "ai/cover/ucover.h"
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/skeleton_value.h"
 #include "core/math/constants.h"
 #include "core/math/quat_math.h"

@@ -5,7 +5,7 @@
 
 #include "animation/animated_control.h"
 #include "animation/cskeleton.h"
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 #include "animation/procedural/procedural_bones.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"

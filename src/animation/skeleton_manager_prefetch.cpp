@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "animation/graph/as_context.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/motion.h"
 #include "animation/motions_value.h"
 #include "animation/skeleton_manager_impl.h"

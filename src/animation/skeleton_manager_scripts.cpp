@@ -5,7 +5,7 @@
 
 #include "animation/face/fx_memory.h"
 #include "animation/graph/as_register.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/skeleton.h"
 #include "animation/skeleton_manager_impl.h"
 #include "core/containers/u_map.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "animation/ik.h"
+#include "animation/ik/ik.h"
 #include "support/test_clock.h"
 #include "vEdiroz/objects/uobject.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 #include "animation/skeleton_value.h"
 #include "animation_fixtures.h"
 #include "core/math/quat_math.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/objects/object_math.h"
 

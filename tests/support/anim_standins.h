@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "anim_graph_writer.h"
-#include "animation/graph/as_condition.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_multi_source.h"
 #include "animation/graph/as_register.h"
+#include "animation/graph/transitions/as_condition.h"
 #include "core/archive/u_archive.h"
 
 namespace anim_standins {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "animation/graph/as_register.h"
-#include "animation/graph/as_state.h"
-#include "animation/graph/as_transition_dg.h"
+#include "animation/graph/states/as_state.h"
+#include "animation/graph/transitions/as_transition_dg.h"
 #include "animation/motion.h"
 #include "animation/motions_value.h"
 #include "animation/skeleton_value.h"

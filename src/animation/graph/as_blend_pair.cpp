@@ -3,8 +3,8 @@
 #include "animation/cskeleton.h"
 #include "animation/graph/as_blend_pair_local.h"
 #include "animation/graph/as_key_math_local.h"
-#include "animation/ik_context.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_context.h"
+#include "animation/ik/ik_solver.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/objects/uobject.h"
 

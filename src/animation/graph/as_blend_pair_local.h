@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the blenders of this folder only (as_blender.cpp,
+// Shared by the graph's blenders only (blenders/: as_blender.cpp,
 // as_double_blender.cpp, as_bone_filter.cpp; the multi blender takes the
-// ended flags, parameter values and locator adoption; the transitions take its
+// ended flags, parameter values and locator adoption; transitions/ takes its
 // owner-frame conversion): the two inputs a blender
 // plays at a time (sources A and B of the parameter blender, the first and
 // second input of the two-input blenders) and how their answers combine.

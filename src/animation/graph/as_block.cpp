@@ -1,6 +1,6 @@
 #include "animation/graph/as_block.h"
 
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/move_ideal_pool.h"
 #include "animation/skeleton_fields.h"
 #include "core/archive/archive_fields.h"

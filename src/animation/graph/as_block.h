@@ -25,7 +25,7 @@
 // Poses: calculate does not compute keys. Each block appends commands to
 // the frame's command list (as_cmds.h); the evaluator linearises the list,
 // simplifies it and runs it with the pose kernels (as_pose_kernels.h) and
-// the two-bone IK of animation/ik_solver.h. Two-input blocks combine poses,
+// the two-bone IK of animation/ik/ik_solver.h. Two-input blocks combine poses,
 // root movement and ideal moves only through the blender math
 // (as_blender_math.h).
 //
@@ -37,6 +37,24 @@
 // Threads: loading on the thread that loads skeleton data; a control's step
 // on the thread that updates its skeleton. Blocks are read-only while
 // skeletons run.
+//
+// Folders: this one holds the core every kind builds on (the block
+// interface, contexts and run-time records, events, the command list with
+// its evaluator and pose kernels, the blender math, the blend pair, the
+// multi-source base, locator keys, and the second interfaces a block offers
+// through its casts, as_motion_info.h and as_move_ideal.h) and the registry
+// that names every kind (as_kinds.h, as_register.h). The kinds live below,
+// one folder per family: redirectors/ (redirector, movement lock, chooser
+// and the choosers' picks), transitions/ (the transitions, their
+// conditions, the pose-matching transition and its distance grids),
+// blenders/ (parameter, two-input, IK and multi blenders, bone filter),
+// states/ (the state with its path search and requests, the detached and
+// locomotion states), motions/ (static and constrained-bone motions). A
+// family includes the core and families listed before it, never one after:
+// transitions use the redirectors; states the redirectors, transitions and
+// blenders; motions the redirectors. The core includes no family but in
+// the registry and in as_block.cpp, which reaches the state that owns a
+// block. The _local.h headers here are shared with the family folders only.
 
 #include <cstddef>
 

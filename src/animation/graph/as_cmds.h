@@ -14,7 +14,7 @@
 // The evaluator (as_eval.cpp) linearises the list into one program,
 // simplifies it (weights near 0 and 1 drop whole inputs before any key is
 // computed), and runs it on a stack of key sets with the pose kernels of
-// as_pose_kernels.h and the two-bone IK of animation/ik_solver.h.
+// as_pose_kernels.h and the two-bone IK of animation/ik/ik_solver.h.
 //
 // Room is fixed: 1,024 commands in a list, 640 entries in a program, 12
 // entries on each stack, 12 key buffers. A command past the list's room is

@@ -3,7 +3,7 @@
 #include "animation/graph/as_eval_local.h"
 #include "animation/graph/as_key_math_local.h"
 #include "animation/graph/as_pose_kernels.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/motion_data.h"
 #include "vEdiroz/objects/object_math.h"
 

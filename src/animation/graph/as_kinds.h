@@ -5,17 +5,17 @@
 // editor data only). The casts already answer for the kind.
 
 #include "animation/graph/as_block.h"
-#include "animation/graph/as_blender.h"
-#include "animation/graph/as_bone_filter.h"
-#include "animation/graph/as_constrained_bone_motion.h"
-#include "animation/graph/as_detached_state.h"
-#include "animation/graph/as_ik_blender.h"
-#include "animation/graph/as_locomotion_state.h"
-#include "animation/graph/as_multi_blender.h"
-#include "animation/graph/as_redirector.h"
-#include "animation/graph/as_state.h"
-#include "animation/graph/as_transition.h"
-#include "animation/graph/as_transition_dg.h"
+#include "animation/graph/blenders/as_blender.h"
+#include "animation/graph/blenders/as_bone_filter.h"
+#include "animation/graph/blenders/as_ik_blender.h"
+#include "animation/graph/blenders/as_multi_blender.h"
+#include "animation/graph/motions/as_constrained_bone_motion.h"
+#include "animation/graph/redirectors/as_redirector.h"
+#include "animation/graph/states/as_detached_state.h"
+#include "animation/graph/states/as_locomotion_state.h"
+#include "animation/graph/states/as_state.h"
+#include "animation/graph/transitions/as_transition.h"
+#include "animation/graph/transitions/as_transition_dg.h"
 
 namespace as {
 

@@ -6,7 +6,7 @@
 
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/motion_data.h"
 #include "animation/procedural/procedural_bones.h"
 #include "animation/procedural/procedural_local.h"

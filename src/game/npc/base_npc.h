@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "animation/ik.h"
+#include "animation/ik/ik.h"
 #include "core/math/vector.h"
 #include "u_character/npc_physics.h"
 #include "vEdiroz/object_kinds/centity.h"

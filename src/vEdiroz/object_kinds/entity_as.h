@@ -8,7 +8,7 @@
 // Threads: loaded, updated and fed input on the game thread.
 
 #include "animation/animated_control.h"
-#include "animation/ik.h"
+#include "animation/ik/ik.h"
 #include "network/cnet_input.h"
 #include "vEdiroz/object_kinds/centity.h"
 

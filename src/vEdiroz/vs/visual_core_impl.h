@@ -1,8 +1,8 @@
 #pragma once
 // The definitions of visual::core (visual_core.h), for the files that
 // instantiate it for a block type: vs::block (visual_core.cpp) and the
-// animation graph's as::block_data (animation/graph/as_state.cpp). Include
-// it nowhere else.
+// animation graph's as::block_data (animation/graph/states/as_state.cpp).
+// Include it nowhere else.
 //
 // The container reaches the pins of its blocks through two functions that
 // the block type's namespace supplies, found by argument-dependent lookup:

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
-#include "animation/graph/as_blender.h"
 #include "animation/graph/as_cmds.h"
-#include "animation/ik_context.h"
+#include "animation/graph/blenders/as_blender.h"
+#include "animation/ik/ik_context.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"

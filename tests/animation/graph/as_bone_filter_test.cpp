@@ -12,11 +12,11 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_blender_math.h"
-#include "animation/graph/as_bone_filter.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_locator_keys.h"
+#include "animation/graph/blenders/as_bone_filter.h"
 #include "animation/graph_runner.h"
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"

@@ -11,7 +11,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/cskeleton.h"
-#include "animation/graph/as_redirector.h"
+#include "animation/graph/redirectors/as_redirector.h"
 #include "core/math/urandom.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

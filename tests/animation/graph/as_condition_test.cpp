@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
-#include "animation/graph/as_condition.h"
 #include "animation/graph/as_events.h"
+#include "animation/graph/transitions/as_condition.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "support/log_capture.h"

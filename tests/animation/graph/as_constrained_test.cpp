@@ -9,7 +9,7 @@
 #include "anim_graph_writer.h"
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
-#include "animation/graph/as_constrained_bone_motion.h"
+#include "animation/graph/motions/as_constrained_bone_motion.h"
 #include "animation/graph_runner.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "animation/graph/as_dg.h"
+#include "animation/graph/transitions/as_dg.h"
 #include "anim_graph_writer.h"
 #include "graph_fixtures.h"
 #include "graph_doubles.h"

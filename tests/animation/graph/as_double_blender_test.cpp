@@ -9,10 +9,10 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
-#include "animation/graph/as_double_blender.h"
-#include "animation/graph/as_ik_blender.h"
 #include "animation/graph/as_locator_keys.h"
-#include "animation/ik_context.h"
+#include "animation/graph/blenders/as_double_blender.h"
+#include "animation/graph/blenders/as_ik_blender.h"
+#include "animation/ik/ik_context.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"

@@ -15,7 +15,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
-#include "animation/graph/as_static_motion.h"
+#include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph_runner.h"
 #include "animation/loco.h"
 #include "graph_doubles.h"

@@ -10,7 +10,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/cskeleton.h"
-#include "animation/graph/as_redirector.h"
+#include "animation/graph/redirectors/as_redirector.h"
 #include "animation/move_ideal_pool.h"
 #include "core/math/quat_math.h"
 #include "core/math/urandom.h"

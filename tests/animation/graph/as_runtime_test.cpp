@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "anim_graph_writer.h"
-#include "animation/graph/as_static_motion.h"
+#include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph_runner.h"
 #include "animation/move_ideal_pool.h"
 #include "graph_doubles.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
-#include "animation/graph/as_state.h"
-#include "animation/graph/as_transition.h"
+#include "animation/graph/states/as_state.h"
+#include "animation/graph/transitions/as_transition.h"
 #include "animation/graph_runner.h"
 #include "vEdiroz/engine/cengine.h"
 #include "graph_doubles.h"

@@ -7,8 +7,8 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
-#include "animation/ik_context.h"
-#include "animation/graph/as_transition_base.h"
+#include "animation/ik/ik_context.h"
+#include "animation/graph/transitions/as_transition_base.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "support/log_capture.h"

@@ -12,7 +12,7 @@
 #include "anim_graph_writer.h"
 #include "animation/graph/as_motion_info.h"
 #include "animation/graph/as_move_ideal.h"
-#include "animation/graph/as_transition_dg.h"
+#include "animation/graph/transitions/as_transition_dg.h"
 #include "core/archive/u_archive.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

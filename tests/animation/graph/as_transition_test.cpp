@@ -10,7 +10,7 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_events.h"
-#include "animation/graph/as_transition.h"
+#include "animation/graph/transitions/as_transition.h"
 #include "core/archive/u_archive.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

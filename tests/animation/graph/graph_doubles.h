@@ -16,9 +16,9 @@
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
-#include "animation/ik_context.h"
+#include "animation/ik/ik_context.h"
 #include "animation/graph/as_locator_keys.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "vEdiroz/objects/uobject.h"
 
 namespace graph_doubles {

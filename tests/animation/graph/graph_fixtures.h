@@ -9,7 +9,7 @@
 #include <string>
 
 #include "anim_graph_writer.h"
-#include "animation/graph/as_state.h"
+#include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "support/anim_standins.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "animation/procedural/constrained_bone.h"
 #include "core/archive/u_archive.h"
 #include "proc_body_fixture.h"

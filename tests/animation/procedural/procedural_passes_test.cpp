@@ -3,7 +3,7 @@
 // children placed at rest, skipped records; the dynamic spring's reset,
 // lag and settling, the frame-step limits and the axis constraints.
 
-#include "animation/ik_solver.h"
+#include "animation/ik/ik_solver.h"
 #include "proc_body_fixture.h"
 
 namespace {

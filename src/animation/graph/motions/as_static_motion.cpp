@@ -1,0 +1,385 @@
+#include "animation/graph/motions/as_static_motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "animation/graph/as_blender_math.h"
+#include "animation/graph/as_cmds.h"
+#include "animation/ik/ik_context.h"
+#include "animation/skeleton_manager.h"
+#include "core/archive/archive_fields.h"
+#include "core/archive/u_archive.h"
+#include "core/math/quat_math.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace as {
+
+namespace {
+
+// The order of the script's "flags" bits: bit i stands for block flag
+// static_motion_flag_bits[i]; bit 7 is not used.
+constexpr u16 static_motion_flag_bits[7] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100};
+
+motion_runtime_data* motion_record(runtime_data* rd)
+{
+    return static_cast<motion_runtime_data*>(rd);
+}
+
+const motion_runtime_data* motion_record(const runtime_data* rd)
+{
+    return static_cast<const motion_runtime_data*>(rd);
+}
+
+} // namespace
+
+float motion_runtime_data::local_time() const
+{
+    if (!(flags & looped) || total_time_f <= 0.0f)
+        return cur_time_f;
+    return cur_time_f - std::floor(cur_time_f / total_time_f) * total_time_f;
+}
+
+// ---- the script ------------------------------------------------------------------
+
+void static_motion::load_dynamic(state* owner, u_archive& in, const ls_context& context)
+{
+    block_data::load_dynamic(owner, in, context);
+    m_motion_name = archive_fields::r_reference(in, 0, "animation", "animation_str");
+    const uskeleton::skeleton_value* skeleton = context.skeleton_data.get();
+    m_motion = skeleton && m_motion_name.size() != 0 ? skeleton->find_motion(m_motion_name) : 0xFFFF;
+    update_after_load(context, 0);
+    const u8 force_looped = in.r_u8(0, "force_looped");
+    m_force_speed = in.r_fp32(0, "force_speed");
+    m_force_first_frame = in.r_u8(0, "force_first_frame");
+    m_force_last_frame = in.r_u8(0, "force_last_frame");
+    m_cached_speed = in.r_fp32(0, "cached_speed");
+    const u8 bits = in.r_bool8(0, "flags");
+    m_flags = u16((force_looped & 3u) << 2);
+    for (u32 i = 0; i < 7; ++i)
+        if (bits & (1u << i))
+            m_flags |= static_motion_flag_bits[i];
+}
+
+void static_motion::save_dynamic(const state* owner, u_archive& out, const ls_context& context) const
+{
+    block_data::save_dynamic(owner, out, context);
+    out.w_str(0, "animation", "animation_str", m_motion_name);
+    out.w_u8(0, "force_looped", "u8", u8((m_flags & flag_force_looped) >> 2));
+    out.w_fp32(0, "force_speed", "fp32", m_force_speed);
+    out.w_u8(0, "force_first_frame", "u8", m_force_first_frame);
+    out.w_u8(0, "force_last_frame", "u8", m_force_last_frame);
+    out.w_fp32(0, "cached_speed", "fp32", m_cached_speed);
+    u8 bits = 0;
+    for (u32 i = 0; i < 7; ++i)
+        if (m_flags & static_motion_flag_bits[i])
+            bits |= u8(1u << i);
+    out.w_bool8_bits(0, "flags", "bool8", bits);
+}
+
+// ---- the record ------------------------------------------------------------------
+
+float static_motion::motion_length(uskeleton::skeleton_value* skeleton) const
+{
+    if (!skeleton || m_motion == 0xFFFF)
+        return 0.0f;
+    const uskeleton::motion* m = resident_motion(*skeleton, m_motion);
+    if (!m)
+        return 0.0f;
+    const u32 frames = (m->flags & uskeleton::motion::flag_looped) ? m->frames : (m->frames > 1 ? m->frames - 1 : 1);
+    return float(frames) / uskeleton::motion::frames_per_second;
+}
+
+float static_motion::play_speed(float time_scale) const
+{
+    return (m_cached_speed > 0.0f ? m_cached_speed : 1.0f) * time_scale;
+}
+
+void static_motion::create_runtime_data(runtime_data*& rd, update_context& context) const
+{
+    (void)runtime_data::create<motion_runtime_data>(rd, context);
+}
+
+void static_motion::destroy_runtime_data(runtime_data*& rd, update_context& context) const
+{
+    runtime_data::delete_runtime_data<motion_runtime_data>(rd, context);
+}
+
+bool static_motion::start_ex(runtime_data* rd, u32 time, update_context& context, const str_shared&) const
+{
+    motion_runtime_data& record = *motion_record(rd);
+    record.cur_time = time;
+    record.cur_time_f = 0.0f;
+    record.total_time_f = motion_length(context.skeleton_data);
+    record.speed = play_speed(context.time_scale);
+    record.flags = motion_runtime_data::playing;
+    if (m_flags & flag_looped)
+        record.flags |= motion_runtime_data::looped;
+    if (m_flags & flag_backwards)
+        record.flags |= motion_runtime_data::backwards;
+    return true;
+}
+
+void static_motion::load_active(runtime_data*& rd, state*, u_archive& in, u16, update_context& context)
+{
+    if (!rd)
+        create_runtime_data(rd, context);
+    defaults::load_p2p(rd, in);
+    motion_runtime_data scratch;
+    motion_runtime_data& record = rd ? *motion_record(rd) : scratch;
+    const u32 now = engine.timing().engine_time();
+    record.cur_time = load_time(in, "cur_time", now);
+    record.cur_time_f = in.r_fp32(0, "cur_time_f");
+    record.total_time_f = in.r_fp32(0, "total_time_f");
+    record.speed = in.r_fp32(0, "speed");
+    record.flags = in.r_u8(0, "flags");
+}
+
+void static_motion::save_active(const runtime_data* rd, const state*, u_archive& out, const ls_context&) const
+{
+    defaults::save_p2p(rd, out);
+    const motion_runtime_data empty_record;
+    const motion_runtime_data& record = rd ? *motion_record(rd) : empty_record;
+    save_time(out, "cur_time", record.cur_time, engine.timing().engine_time());
+    out.w_fp32(0, "cur_time_f", "fp32", record.cur_time_f);
+    out.w_fp32(0, "total_time_f", "fp32", record.total_time_f);
+    out.w_fp32(0, "speed", "fp32", record.speed);
+    out.w_u8(0, "flags", "u8", record.flags);
+}
+
+// ---- the step --------------------------------------------------------------------
+
+bool static_motion::pre_update(runtime_data*& rd, u32, u32& to, u32, int*, pre_update_context& context)
+{
+    runtime_data::put_runtime_data<motion_runtime_data>(rd, context);
+    if (rd && motion_record(rd)->cur_time > to)
+        to = motion_record(rd)->cur_time;
+    return true;
+}
+
+bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& context, int* ended)
+{
+    if (!rd)
+        return false;
+    motion_runtime_data& record = *motion_record(rd);
+    const float step = float(to - record.cur_time) * 0.001f * record.speed;
+    record.cur_time = to;
+    const float before = record.cur_time_f;
+    record.cur_time_f += step > 0.0f ? step : 0.0f;
+    bool reached_end = false;
+    if (record.flags & motion_runtime_data::looped) {
+        const float length = record.total_time_f;
+        reached_end = length > 0.0f && std::floor(record.cur_time_f / length) > std::floor(before / length);
+    } else if (record.cur_time_f >= record.total_time_f) {
+        record.cur_time_f = record.total_time_f;
+        reached_end = true;
+    }
+    if (reached_end && ended)
+        *ended = 1;
+    update_p2p(rd, context);
+    return true;
+}
+
+// ---- queries ---------------------------------------------------------------------
+
+bool static_motion::calculate(const runtime_data* rd, const bone_mask& mask, const calc_context& context,
+                              calc_result& result) const
+{
+    if (!rd || !result.cmds || !context.skeleton_data || m_motion == 0xFFFF)
+        return false;
+    const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
+    if (!m)
+        return false;
+    const motion_runtime_data& record = *motion_record(rd);
+    const bool looped = (record.flags & motion_runtime_data::looped) || record.cur_time_f <= record.total_time_f;
+    const bool additive = (m->flags & uskeleton::motion::flag_additive) != 0;
+    const bool reversed = (record.flags & motion_runtime_data::backwards) != 0;
+    if (result.ik_rules)
+        add_ik_rules(*m, record, *context.skeleton_data, *result.ik_rules);
+    return create_motion(*result.cmds, mask, m, m_motion, record.local_time(), looped, additive, reversed);
+}
+
+// The motion's IK rules at its current phase.
+void static_motion::add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
+                                 const uskeleton::skeleton_value& skeleton, ik_rule_list& out)
+{
+    const float length = record.total_time_f;
+    const float phase = length > 0 ? std::clamp(record.local_time() / length, 0.0f, 1.0f) : 0.0f;
+    for (const uskeleton::motion_ik_rule& from : m.ik_rules) {
+        uskeleton::ik_rule rule;
+        if (uskeleton::ik_rule_of(from, phase, skeleton, rule))
+            (void)out.push_back(rule);
+    }
+}
+
+
+bool static_motion::length(const runtime_data* rd, const calc_context&, float& out) const
+{
+    if (!rd || motion_record(rd)->speed <= 0.0f)
+        return false;
+    out = motion_record(rd)->total_time_f / motion_record(rd)->speed;
+    return true;
+}
+
+bool static_motion::length_nodata(const calc_context& context, float& out) const
+{
+    const float speed = play_speed(context.time_scale);
+    if (m_motion == 0xFFFF || speed <= 0.0f)
+        return false;
+    out = motion_length(context.skeleton_data) / speed;
+    return true;
+}
+
+bool static_motion::total_time_f(const runtime_data* rd, const calc_context& context, float& out) const
+{
+    const float speed = play_speed(context.time_scale);
+    if (rd)
+        out = motion_record(rd)->total_time_f / speed;
+    else
+        out = motion_length(context.skeleton_data);
+    return true;
+}
+
+bool static_motion::progress(const runtime_data* rd, const calc_context&, float& out) const
+{
+    if (!rd)
+        return false;
+    const motion_runtime_data& record = *motion_record(rd);
+    const float p = record.total_time_f > 0.0f ? record.local_time() / record.total_time_f : 1.0f;
+    out = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
+    return true;
+}
+
+bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, float& out) const
+{
+    if (!rd)
+        return false;
+    out = motion_record(rd)->local_time();
+    return true;
+}
+
+bool static_motion::set_current_time_f(runtime_data* rd, update_context&, float time) const
+{
+    if (!rd || m_motion == 0xFFFF)
+        return false;
+    motion_runtime_data& record = *motion_record(rd);
+    record.cur_time_f += time - record.local_time();
+    record.flags |= motion_runtime_data::playing;
+    return std::fabs(record.cur_time_f - time) < 1e-5f;
+}
+
+bool static_motion::check_current_time_f(const runtime_data* rd, float time, u32 stamp, const calc_context&,
+                                         u32& out) const
+{
+    if (!rd) {
+        out = stamp;
+        return true;
+    }
+    const motion_runtime_data& record = *motion_record(rd);
+    const float length = record.total_time_f;
+    const float now = record.local_time();
+    float behind = now - time;
+    if ((record.flags & motion_runtime_data::looped) && length > 0.0f) {
+        if (behind > 0.5f * length)
+            behind -= length;
+        else if (behind < -0.5f * length)
+            behind += length;
+    }
+    if (std::fabs(behind) < 0.001f) {
+        out = stamp;
+        return true;
+    }
+    if (!(record.speed > 0.0f))
+        return false;
+    float wait = (time - now) / record.speed;
+    // Past the time wanted: once round the motion.
+    if (wait < 0.0f && length > 0.0f)
+        wait = std::fmod(wait, length / record.speed) + length / record.speed;
+    // A time it never reaches (behind a motion of no length, not a number,
+    // or beyond what a moment can hold).
+    if (!(wait >= 0.0f && 1000.0f * wait < 4294967040.0f))
+        return false;
+    const u32 delay = u32(std::floor(1000.0f * wait));
+    const u32 limit = out;
+    out = stamp + delay;
+    return delay == 0 || out <= limit;
+}
+
+bool static_motion::looped(const runtime_data*, const calc_context&, int& out) const
+{
+    out = (m_flags & flag_looped) ? 1 : 0;
+    return true;
+}
+
+bool static_motion::additive(const runtime_data*, const calc_context&, int& out) const
+{
+    out = (m_flags & flag_additive) ? 1 : 0;
+    return true;
+}
+
+bool static_motion::additive_nodata(update_context&, int& out) const
+{
+    out = (m_flags & flag_additive) ? 1 : 0;
+    return true;
+}
+
+bool static_motion::movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& key,
+                             float progress) const
+{
+    if (!context.skeleton_data || m_motion == 0xFFFF)
+        return false;
+    const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    const bool backwards =
+        rd ? (motion_record(rd)->flags & motion_runtime_data::backwards) != 0 : (m_flags & flag_backwards) != 0;
+    const float t = progress * motion_length(context.skeleton_data);
+    movement_blend(key, t > 0.0f ? t : 0.0f, *m, backwards ? 1 : 0);
+    return true;
+}
+
+bool static_motion::movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const
+{
+    return movement(nullptr, context, key, progress);
+}
+
+bool static_motion::e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out,
+                               float from, float to) const
+{
+    if (!context.skeleton_data || m_motion == 0xFFFF)
+        return false;
+    const uskeleton::motion* m = resident_motion(*context.skeleton_data, m_motion);
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    int backwards = 0;
+    (void)inverted(rd, context, backwards);
+    uskeleton::motion_key start, end;
+    movement_blend(start, from > 0.0f ? from : 0.0f, *m, backwards);
+    const float until = to < 0.0f ? motion_length(context.skeleton_data) : to;
+    movement_blend(end, until > 0.0f ? until : 0.0f, *m, backwards);
+    // The part after `from`: end = part then start, with row vectors.
+    const _quat back = quat_conj(start.rotation);
+    out.rotation = quat_normalised(quat_mul(end.rotation, back));
+    const _vector moved = {end.position.x - start.position.x, end.position.y - start.position.y,
+                           end.position.z - start.position.z, 0};
+    out.position = turned_by(moved, back);
+    return true;
+}
+
+bool static_motion::looped(const runtime_data* rd, update_context& context, int& out) const
+{
+    return looped(rd, calc_of(context), out);
+}
+
+bool static_motion::inverted(const runtime_data* rd, update_context&, int& out) const
+{
+    out = rd ? (motion_record(rd)->flags & motion_runtime_data::backwards) != 0 : (m_flags & flag_backwards) != 0;
+    return true;
+}
+
+bool static_motion::weight(const runtime_data*, const calc_context&, float& out) const
+{
+    out = 1.0f;
+    return true;
+}
+
+} // namespace as

@@ -1,0 +1,445 @@
+// The path search of as::state: when a request names transitions that
+// cannot start from the current block, a chain of the state's transitions
+// that leads there.
+//
+// The search runs backwards, level by level, from the named transitions
+// (level 1) toward transitions that can start from the current block,
+// through the transition graph the script stores with the state: the
+// transitions that can run just before transition t are those leading into
+// the block t starts from ("pure_from" of t, then "trans_graph" of that
+// block). Each transition costs its weight; the cheapest chains are kept,
+// ties to the first found, and chains of equal cost but different lengths
+// are aligned so that either may fire first. The result is one path node
+// per transition: the level at which it fires, the levels firing it
+// advances, its cost and, for first steps, the block it starts from.
+//
+// Costs are signed bytes. Their sums saturate at 126 and -128 (127 stays
+// "no cost known"): an expensive chain never wraps round to a cheap one.
+// Every transition index taken from "pure_from" and "trans_graph" is
+// bounded by the lists here, beside the checks made at load.
+//
+// A search runs on the thread that steps its runner, for every request that
+// needs a path: what it reads of each transition (pins, casts, weight,
+// whether it starts from the current block) is taken once at its start, and
+// its working lists are kept by the thread from one search to the next, so
+// that a search allocates nothing once they have grown to the largest state
+// searched.
+
+#include "animation/graph/states/as_state.h"
+#include "animation/graph/transitions/as_transition.h"
+
+namespace as {
+
+namespace {
+
+constexpr u16 no_parent = 0xFFFF;
+constexpr s8 no_cost = 127;
+
+s8 add_costs(s8 a, s8 b)
+{
+    const int sum = int(a) + int(b);
+    return s8(sum > 126 ? 126 : (sum < -128 ? -128 : sum));
+}
+
+} // namespace
+
+// What the search reads of one transition.
+struct trans_facts {
+    const block_data* from = nullptr;
+    const block_data* target = nullptr;
+    // The target when it is a plain redirector (one that is not a state).
+    const redirector* forwarder = nullptr;
+    // The transition itself when it chooses its target.
+    const base_chooser* chooser = nullptr;
+    s8 weight = 0;
+    bool starts_here = false;
+
+    // Whether the transition leads into block b: its target is b, or a
+    // plain redirector standing for b, or it chooses b.
+    bool leads_into(const block_data* b) const
+    {
+        if (chooser)
+            return chooser->block_exists(b);
+        if (!target || !b)
+            return false;
+        return target == b || (forwarder && forwarder->is_target(b));
+    }
+};
+
+// The working lists of a search, kept per thread (no search starts inside
+// another); each is cleared, never freed, at the start of a search.
+struct path_scratch {
+    u_vector<trans_facts> facts;
+    // One per transition: whether it may still be given a level.
+    u_vector<u8> free;
+    // Every transition given a level, in the order given, so by level: the
+    // nodes of level l (from 1) begin at open[level_begin[l - 1]].
+    u_vector16<u16> open;
+    u_vector16<u16> level_begin;
+    u_vector16<u16> frontier;
+    u_vector16<u16> next;
+    // Per transition, the cheapest chain through it: the node one level
+    // deeper it follows, and the chain's cost.
+    u_vector<u16> parent;
+    u_vector<s8> best;
+};
+
+namespace {
+
+thread_local path_scratch t_scratch;
+
+} // namespace
+
+struct path_search {
+    path_search(const block_data* from, state_runtime_data::path_type& nodes)
+        : current(from), path(nodes), facts(t_scratch.facts), free(t_scratch.free), open(t_scratch.open),
+          level_begin(t_scratch.level_begin), frontier(t_scratch.frontier), next(t_scratch.next),
+          parent(t_scratch.parent), best(t_scratch.best)
+    {
+        open.clear();
+        level_begin.clear();
+        frontier.clear();
+        next.clear();
+    }
+
+    const block_data* current;
+    state_runtime_data::path_type& path;
+    u_vector<trans_facts>& facts;
+    u_vector<u8>& free;
+    u_vector16<u16>& open;
+    u_vector16<u16>& level_begin;
+    u_vector16<u16>& frontier;
+    u_vector16<u16>& next;
+    u_vector<u16>& parent;
+    u_vector<s8>& best;
+    bool found = false;
+    s8 cheapest_seed = no_cost;
+    bool seeded = false;
+
+    // The part of the open list given level l when it was given.
+    u32 begin_of(u32 l) const { return l >= 1 && l <= level_begin.size() ? level_begin[l - 1] : open.size(); }
+    u32 end_of(u32 l) const { return l < level_begin.size() ? level_begin[l] : open.size(); }
+    bool reached(u32 index) const { return path[index].reached_from != nullptr; }
+    bool live(u32 index) const { return path[index].level != 0; }
+    void remove(u32 index) { path[index].level = 0; }
+    // Room for every transition in each list, so that no push fails or
+    // grows during the search.
+    bool make_room(u32 count)
+    {
+        return free.resize(count) && facts.resize(count) && open.reserve(count) && level_begin.reserve(count) &&
+               frontier.reserve(count) && next.reserve(count);
+    }
+};
+
+bool state::check_reached(const block_data* current, const state_runtime_data::path_type& path,
+                          const u_vector16<u16>& list, s8 weight)
+{
+    for (u16 index : list)
+        if (index < path.size() && path[index].weight == weight && path[index].reached_from == current)
+            return true;
+    return false;
+}
+
+// Transitions into the current block (or into a block it stands for) are
+// never part of a path.
+void state::init_path(path_search& search) const
+{
+    const u32 count = m_transitions.size();
+    state_runtime_data::request_data::init_path(search.path, count);
+    if (search.path.size() != count || !search.make_room(count)) {
+        search.path.clear();
+        return;
+    }
+    const block_data* current = search.current;
+    const redirector* forwarder = current ? const_cast<block_data*>(current)->dcast_redirector() : nullptr;
+    for (u32 i = 0; i < count; ++i) {
+        transition* item = trans_at(i);
+        block_data* target = item->to_pin.block;
+        const bool into_current =
+            current && ((target && (target == current || (forwarder && forwarder->is_target(target)))) ||
+                        item->check_to(current));
+        search.free[i] = into_current ? 0 : 1;
+        if (into_current)
+            search.path[i].level = state_runtime_data::request_data::already_there;
+        trans_facts& facts = search.facts[i];
+        facts.from = item->from_pin.block;
+        facts.target = target;
+        redirector* plain = target ? target->dcast_redirector() : nullptr;
+        facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
+        facts.chooser = item->dcast_base_chooser();
+        facts.weight = item->weight;
+        facts.starts_here = item->check_from(current, forwarder);
+    }
+}
+
+void state::seed(path_search& search, u32 index) const
+{
+    if (index >= search.free.size() || !search.free[index])
+        return;
+    if (search.level_begin.empty())
+        (void)search.level_begin.push_back(0);
+    path_node& node = search.path[index];
+    const trans_facts& facts = search.facts[index];
+    node.level = 1;
+    node.weight = facts.weight;
+    (void)search.open.push_back(u16(index));
+    (void)search.frontier.push_back(u16(index));
+    search.free[index] = 0;
+    if (facts.starts_here) {
+        node.reached_from = search.current;
+        search.found = true;
+    }
+    if (!search.seeded || facts.weight < search.cheapest_seed)
+        search.cheapest_seed = facts.weight;
+    search.seeded = true;
+}
+
+state::search_result state::find_named_path(const block_data* current, const str_shared& name,
+                                            state_runtime_data::path_type& path, u16& level) const
+{
+    path_search search(current, path);
+    init_path(search);
+    if (path.size() != m_transitions.size())
+        return search_result::no_seed;
+    u32 first, end;
+    named_run(name, first, end);
+    for (u32 i = first; i < end; ++i)
+        seed(search, i);
+    if (search.open.empty())
+        return search_result::no_seed;
+    // The cheapest seed starts here: no chain can be cheaper.
+    if (search.found && check_reached(current, path, search.frontier, search.cheapest_seed)) {
+        for (u16 index : search.open)
+            if (!search.reached(index) || path[index].weight > search.cheapest_seed)
+                search.remove(index);
+        level = 1;
+        return search_result::found;
+    }
+    return run_search(search, level);
+}
+
+state::search_result state::find_transit_path(const block_data* current, const str_shared& name,
+                                              state_runtime_data::path_type& path, u16& level) const
+{
+    if (m_trans_graph.empty() || name.size() == 0)
+        return search_result::no_seed;
+    path_search search(current, path);
+    bool initialised = false;
+    for (u32 b = 0; b < m_blocks.size(); ++b) {
+        const block_data* child = m_blocks[b];
+        if (child == current || !child->can_request(nullptr, name, 0))
+            continue;
+        if (!initialised) {
+            init_path(search);
+            if (path.size() != m_transitions.size())
+                return search_result::no_seed;
+            initialised = true;
+        }
+        if (b < m_trans_graph.size())
+            for (u32 index : m_trans_graph[b].trans_idx)
+                seed(search, index);
+    }
+    if (search.open.empty())
+        return search_result::no_seed;
+    if (search.found) {
+        level = 1;
+        return search_result::found;
+    }
+    return run_search(search, level);
+}
+
+// One level more: the transitions that can run before the unreached ones of
+// the frontier, into search.next. The smallest cost given, no_cost when none.
+s8 state::expand_level(path_search& search, u16 new_level) const
+{
+    s8 cheapest = no_cost;
+    u_vector16<u16>& next = search.next;
+    next.clear();
+    const u32 begin = search.open.size();
+    const u32 count = search.free.size();
+    for (u16 t : search.frontier) {
+        if (search.reached(t))
+            continue;
+        const u32 from = t < m_pure_from.size() ? m_pure_from[t] : block_data::no_index;
+        if (from >= m_trans_graph.size())
+            continue;
+        const s8 after = search.path[t].weight;
+        for (u32 e : m_trans_graph[from].trans_idx) {
+            if (e >= count || !search.free[e])
+                continue;
+            path_node& node = search.path[e];
+            node.level = new_level;
+            (void)search.open.push_back(u16(e));
+            (void)next.push_back(u16(e));
+            search.free[e] = 0;
+            node.weight = add_costs(search.facts[e].weight, after);
+            cheapest = node.weight < cheapest ? node.weight : cheapest;
+            if (search.facts[e].starts_here) {
+                node.reached_from = search.current;
+                search.found = true;
+            }
+        }
+    }
+    if (!next.empty())
+        (void)search.level_begin.push_back(u16(begin));
+    return cheapest;
+}
+
+state::search_result state::run_search(path_search& search, u16& level) const
+{
+    u16 deepest = 1;
+    s8 cheapest = no_cost;
+    bool success = false;
+    while (!search.frontier.empty() && deepest < 0xFFFE) {
+        const u16 new_level = u16(deepest + 1);
+        const s8 level_cost = expand_level(search, new_level);
+        if (search.next.empty())
+            break;
+        deepest = new_level;
+        std::swap(search.frontier, search.next);
+        cheapest = level_cost;
+        for (u16 index : search.frontier)
+            if (search.path[index].weight == cheapest && search.reached(index))
+                success = true;
+        if (success)
+            break;
+    }
+    if (!success)
+        cheapest = no_cost;
+    if (!search.found)
+        return search_result::unreached;
+    prune_last_level(search, deepest, cheapest);
+    const u32 count = search.path.size();
+    if (!search.parent.resize(count) || !search.best.resize(count))
+        return search_result::unreached;
+    for (u32 i = 0; i < count; ++i) {
+        search.parent[i] = no_parent;
+        search.best[i] = no_cost;
+    }
+    for (u16 at = deepest; at >= 1; --at)
+        choose_cheapest(search, at);
+    return align_chains(search, deepest, level) ? search_result::found : search_result::unreached;
+}
+
+void state::prune_last_level(path_search& search, u16 deepest, s8 cheapest) const
+{
+    for (u32 i = search.open.size(); i-- > 0;) {
+        const u16 index = search.open[i];
+        if (search.path[index].level != deepest)
+            break;
+        if (!search.reached(index) || search.path[index].weight > cheapest) {
+            search.remove(index);
+            search.open.erase(i);
+        }
+    }
+}
+
+// Per node of a level, the cheapest chain through it: its own cost when it
+// starts from the current block, else that of the cheapest node one level
+// deeper leading into the block it starts from (ties to the first). Nodes
+// with no such chain, or dearer than the level's cheapest, are removed.
+void state::choose_cheapest(path_search& search, u16 at) const
+{
+    const u32 begin = search.begin_of(at), end = search.end_of(at);
+    const u32 deeper_begin = search.begin_of(at + 1), deeper_end = search.end_of(at + 1);
+    u_vector<s8>& best = search.best;
+    int cheapest = 1000;
+    for (u32 i = end; i-- > begin;) {
+        const u16 p = search.open[i];
+        if (search.path[p].level != at)
+            continue;
+        if (search.reached(p)) {
+            best[p] = search.path[p].weight;
+            cheapest = best[p] < cheapest ? best[p] : cheapest;
+            continue;
+        }
+        const block_data* from = search.facts[p].from;
+        u16 chosen = no_parent;
+        for (u32 j = deeper_begin; j < deeper_end; ++j) {
+            const u16 q = search.open[j];
+            if (search.path[q].level != at + 1 || !search.facts[q].leads_into(from))
+                continue;
+            if (chosen == no_parent || best[q] < best[chosen])
+                chosen = q;
+        }
+        if (chosen == no_parent) {
+            search.remove(p);
+            continue;
+        }
+        search.parent[p] = chosen;
+        best[p] = best[chosen];
+        cheapest = best[p] < cheapest ? best[p] : cheapest;
+    }
+    for (u32 i = begin; i < end; ++i)
+        if (search.path[search.open[i]].level == at && best[search.open[i]] > cheapest)
+            search.remove(search.open[i]);
+}
+
+// The level of the path's first step: the deepest of the cheapest chains
+// that start from the current block; chains of equal cost but other lengths
+// are made to start at that level too.
+bool state::align_chains(path_search& search, u16 deepest, u16& level) const
+{
+    int cheapest = 1000;
+    u16 first_level = 0;
+    bool align = false;
+    for (u16 p : search.open) {
+        if (!search.live(p) || !search.reached(p))
+            continue;
+        if (search.best[p] < cheapest) {
+            cheapest = search.best[p];
+            first_level = search.path[p].level;
+        } else if (search.best[p] == cheapest && search.path[p].level > first_level) {
+            first_level = search.path[p].level;
+            align = true;
+        }
+    }
+    level = 0;
+    if (first_level == 0 || first_level > deepest)
+        return false;
+    if (align)
+        align_to(search, first_level);
+    level = first_level;
+    return true;
+}
+
+void state::align_to(path_search& search, u16 first_level) const
+{
+    bool waiting = true;
+    bool moved = true;
+    while (waiting && moved) {
+        waiting = moved = false;
+        for (u32 i = search.open.size(); i-- > 0;) {
+            const u16 p = search.open[i];
+            path_node& node = search.path[p];
+            if (!search.live(p) || node.level_hop != 0)
+                continue;
+            if (search.reached(p)) {
+                if (node.level > first_level) {
+                    search.remove(p);
+                } else {
+                    node.level_hop = u8(first_level - node.level + 1);
+                    node.level = first_level;
+                }
+                moved = true;
+                continue;
+            }
+            const u16 up = search.parent[p];
+            const path_node* before = up == no_parent ? nullptr : &search.path[up];
+            if (!before || (before->level_hop == 0 && before->level == 0) ||
+                (before->level_hop != 0 && before->level <= before->level_hop)) {
+                search.remove(p);
+                moved = true;
+            } else if (before->level_hop != 0) {
+                const u16 start = u16(before->level - before->level_hop);
+                node.level_hop = u8(start - node.level + 1);
+                node.level = start;
+                moved = true;
+            } else {
+                waiting = true;
+            }
+        }
+    }
+}
+
+} // namespace as
