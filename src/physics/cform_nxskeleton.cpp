@@ -15,17 +15,6 @@ namespace {
 
 constexpr float tiny_length = 1.1754944e-38f;
 
-_vec3<float> transformed(const _vec3<float>& p, const _matrix& m)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z};
-}
-
-_vec3<float> rotated(const _vec3<float>& v, const _matrix& m)
-{
-    return {v.x * m.i.x + v.y * m.j.x + v.z * m.k.x, v.x * m.i.y + v.y * m.j.y + v.z * m.k.y,
-            v.x * m.i.z + v.y * m.j.z + v.z * m.k.z};
-}
 
 float length_of(const _vec3<float>& v)
 {
@@ -55,8 +44,8 @@ struct skeleton_forwarder {
 
     bool within_range(uspatial::rq_result& result)
     {
-        const _vec3<float> hit = transformed(
-            {origin.x + dir.x * result.distance, origin.y + dir.y * result.distance, origin.z + dir.z * result.distance},
+        const _vec3<float> hit = transform_point(
+            _vec3<float>{origin.x + dir.x * result.distance, origin.y + dir.y * result.distance, origin.z + dir.z * result.distance},
             *owner_xform);
         const float distance = length_of(minus(hit, ray->origin));
         if (distance > ray->range)
@@ -69,7 +58,7 @@ struct skeleton_forwarder {
     {
         if (!within_range(result))
             return;
-        const _vec3<float> n = rotated(rotated(result.normal, shape_model), *owner_xform);
+        const _vec3<float> n = transform_direction(transform_direction(result.normal, shape_model), *owner_xform);
         const float l = length_of(n);
         result.normal = l > 0 ? scaled(n, 1 / l) : n;
         (*caller)(result);
@@ -180,17 +169,18 @@ bool cform_nxskeleton::_ray_query(const uspatial::ray_defs& ray, const ray_recei
     const _matrix& xform = holder->xform;
     const _matrix unit = object_math::unit_axes_of(xform);
     const _sphere& sphere = holder->model->bounding_sphere;
-    if (!skeleton_broad_check(transformed(sphere.c, unit), sphere.r, ray))
+    if (!skeleton_broad_check(transform_point(sphere.c, unit), sphere.r, ray))
         return false;
     const _matrix to_model = inverse_xform(xform);
     skeleton_forwarder forward;
     forward.ray = &ray;
     forward.caller = &receiver;
     forward.owner_xform = &xform;
-    const _vec3<float> model_origin = transformed(ray.origin, to_model);
-    _vec3<float> model_dir = minus(transformed({ray.origin.x + ray.dir.x * ray.range, ray.origin.y + ray.dir.y * ray.range,
-                                                ray.origin.z + ray.dir.z * ray.range},
-                                               to_model),
+    const _vec3<float> model_origin = transform_point(ray.origin, to_model);
+    _vec3<float> model_dir = minus(transform_point(_vec3<float>{ray.origin.x + ray.dir.x * ray.range,
+                                                             ray.origin.y + ray.dir.y * ray.range,
+                                                             ray.origin.z + ray.dir.z * ray.range},
+                                                to_model),
                                    model_origin);
     float model_range = length_of(model_dir);
     if (model_range > tiny_length)
@@ -211,8 +201,8 @@ bool cform_nxskeleton::_ray_query(const uspatial::ray_defs& ray, const ray_recei
         forward.shape_model = urender::mul(slot.to_bone, urender::from_43T(control->attp_transform(slot.bone, 0)));
         const _matrix to_shape = inverse_xform(forward.shape_model);
         uspatial::ray_defs local = ray;
-        local.origin = transformed(model_origin, to_shape);
-        local.dir = rotated(model_dir, to_shape);
+        local.origin = transform_point(model_origin, to_shape);
+        local.dir = transform_direction(model_dir, to_shape);
         const float l = length_of(local.dir);
         if (l > tiny_length)
             local.dir = scaled(local.dir, 1 / l);

@@ -30,12 +30,6 @@ _matrix matrix_of_43T(const matrix_43T& t)
             {t.m[0][3], t.m[1][3], t.m[2][3], 1}};
 }
 
-_vector transform_point(const _vec3<float>& p, const _matrix& m)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 1};
-}
-
 _vector rotate_axis(const _vector& a, const _matrix& m)
 {
     _vector r{a.x * m.i.x + a.y * m.j.x + a.z * m.k.x, a.x * m.i.y + a.y * m.j.y + a.z * m.k.y,
@@ -154,7 +148,7 @@ void mov_control_nx::_ffs_update()
         const _matrix bone = matrix_of_43T(skeleton->attp_transform(u16(each.attach), 0));
         const _vec3<float> p{bone.c.x + record.offset.x, bone.c.y + record.offset.y, bone.c.z + record.offset.z};
         const _matrix pose{rotate_axis(bone.i, world), rotate_axis(bone.j, world), rotate_axis(bone.k, world),
-                           transform_point(p, world)};
+                           transform_point(_vector{p.x, p.y, p.z, 1}, world)};
         each.field->update_xform(pose);
         const float k = record.flags & static_params::ff_params::flag_use_mc_vel ? record.vel_coef * speed
                                                                                  : record.vel_coef;

@@ -369,8 +369,7 @@ _vec3<float> fx_control::sound_pos()
     const _matrix& m = owner->xform;
     if (m_speech_locator == uskeleton::no_id)
         return {m.c.x, m.c.y, m.c.z};
-    return {at.x * m.i.x + at.y * m.j.x + at.z * m.k.x + m.c.x, at.x * m.i.y + at.y * m.j.y + at.z * m.k.y + m.c.y,
-            at.x * m.i.z + at.y * m.j.z + at.z * m.k.z + m.c.z};
+    return transform_point(_vec3<float>{at.x, at.y, at.z}, m);
 }
 
 void fx_control::process_sound_pos()

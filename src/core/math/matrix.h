@@ -48,3 +48,37 @@ struct alignas(16) _matrix {
     // component of rows i, j and k becomes 0.
     _matrix& set_angles_xyz_preserve_pos_scale(float x, float y, float z);
 };
+
+// Row vectors times a matrix. A point takes the translation (row c), a
+// direction only the 3 x 3 part; neither reads the fourth column, so the
+// _vector forms give w = 1 for a point and 0 for a direction.
+inline _vec3<float> transform_point(const _vec3<float>& p, const _matrix& m)
+{
+    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
+            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z};
+}
+
+inline _vec3<float> transform_direction(const _vec3<float>& d, const _matrix& m)
+{
+    return {d.x * m.i.x + d.y * m.j.x + d.z * m.k.x, d.x * m.i.y + d.y * m.j.y + d.z * m.k.y,
+            d.x * m.i.z + d.y * m.j.z + d.z * m.k.z};
+}
+
+inline _vector transform_point(const _vector& p, const _matrix& m)
+{
+    const _vec3<float> r = transform_point(_vec3<float>{p.x, p.y, p.z}, m);
+    return {r.x, r.y, r.z, 1};
+}
+
+inline _vector transform_direction(const _vector& d, const _matrix& m)
+{
+    const _vec3<float> r = transform_direction(_vec3<float>{d.x, d.y, d.z}, m);
+    return {r.x, r.y, r.z, 0};
+}
+
+// All four components through the whole matrix, as projections need.
+inline _vector transform4(const _vector& p, const _matrix& m)
+{
+    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + p.w * m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + p.w * m.c.y,
+            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + p.w * m.c.z, p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + p.w * m.c.w};
+}

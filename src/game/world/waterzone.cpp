@@ -6,16 +6,6 @@
 #include "physics/cform.h"
 #include "uRender/front/server.h"
 
-namespace {
-
-_vec3<float> to_world(const _matrix& m, const _vec3<float>& p)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z};
-}
-
-} // namespace
-
 waterzone::waterzone()
 {
     render_job = renderable::job::bind<&waterzone::render_water>(this);
@@ -112,7 +102,7 @@ bool waterzone::surface(_vec3<float> (&corners)[4]) const
         const _vec3<float>& h = shape.center;
         const _vec3<float> local[4] = {{-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}};
         for (u32 i = 0; i < 4; ++i)
-            corners[i] = to_world(xform, to_world(shape.pose, local[i]));
+            corners[i] = transform_point(transform_point(local[i], shape.pose), xform);
         return true;
     }
     return false;

@@ -115,12 +115,6 @@ _matrix culling_projection(const engine_camera& camera, float far_distance)
             row(0, 0, -near_distance * q, 0)};
 }
 
-_vector water_transform_point(const _vector& p, const _matrix& m)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 1};
-}
-
 // The item's box in the world, its transform's axes of unit length, then
 // mirrored, as an axis-aligned box.
 _aabb3 mirrored_box(const r_item_std& item, const _matrix& mirror)
@@ -141,7 +135,7 @@ _aabb3 mirrored_box(const r_item_std& item, const _matrix& mirror)
     for (u32 corner = 0; corner < 8; ++corner) {
         const _vector p = {(corner & 1) ? local.max.x : local.min.x, (corner & 2) ? local.max.y : local.min.y,
                            (corner & 4) ? local.max.z : local.min.z, 1};
-        const _vector w = water_transform_point(p, to_world);
+        const _vector w = transform_point(p, to_world);
         out.min = {std::min(out.min.x, w.x), std::min(out.min.y, w.y), std::min(out.min.z, w.z), 0};
         out.max = {std::max(out.max.x, w.x), std::max(out.max.y, w.y), std::max(out.max.z, w.z), 0};
     }

@@ -83,17 +83,6 @@ _vector normalize(const _vector& a)
 _vector point_of(const _vec3<float>& p) { return {p.x, p.y, p.z, 1}; }
 _vec3<float> vec3_of(const _vector& p) { return {p.x, p.y, p.z}; }
 
-// p × M with the translation, and a direction × the 3 × 3 part.
-_vector transform_point(const _vector& p, const _matrix& m)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 1};
-}
-_vector transform_direction(const _vector& d, const _matrix& m)
-{
-    return {d.x * m.i.x + d.y * m.j.x + d.z * m.k.x, d.x * m.i.y + d.y * m.j.y + d.z * m.k.y,
-            d.x * m.i.z + d.y * m.j.z + d.z * m.k.z, 0};
-}
 
 float component(const _vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 void set_component(_vector& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }

@@ -126,13 +126,6 @@ _vector vector3(const float v[3], float w) { return {v[0], v[1], v[2], w}; }
 
 float dot3(const _vector& a, const float b[3]) { return a.x * b[0] + a.y * b[1] + a.z * b[2]; }
 
-_vector transform(const _vector& p, const _matrix& m)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + p.w * m.c.x,
-            p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + p.w * m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + p.w * m.c.z,
-            p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + p.w * m.c.w};
-}
 
 _vector normalized3(const _vector& v)
 {
@@ -319,7 +312,7 @@ void crender::rpass_combine_setup()
     const float toward = dot3(m_camera.direction, F) > 0 ? 500.0f : -500.0f;
     const _vector point = {m_camera.position.x + toward * F[0], m_camera.position.y + toward * F[1],
                            m_camera.position.z + toward * F[2], 1};
-    _vector projected = transform(point, m_camera.view_projection);
+    _vector projected = transform4(point, m_camera.view_projection);
     const float w = projected.w != 0 ? projected.w : 1.0f;
     projected = {projected.x / w, projected.y / w, projected.z / w, 1};
     const float width = float(engine.window().width() ? engine.window().width() : 1);
@@ -328,7 +321,7 @@ void crender::rpass_combine_setup()
     const float y = clamp(-0.5f * projected.y + 0.5f + 0.5f / height, -0.1f, 1.1f);
     backend_mt.cvar_set_vector(c_sun_position, {x, y, projected.z, 1});
     const _vector toward_sun = vector3(env.sun_dir, 0);
-    _vector in_view = transform(toward_sun, m_camera.view_matrix);
+    _vector in_view = transform4(toward_sun, m_camera.view_matrix);
     in_view = normalized3({-in_view.x, -in_view.y, -in_view.z, 0});
     backend_mt.cvar_set_vector(c_sun_direction, in_view);
     backend_mt.cvar_set_vector(c_sun_color, {env.sun_color[0], env.sun_color[1], env.sun_color[2],
@@ -550,7 +543,7 @@ void crender::rpass_postprocess()
         c = {g.x * 0.9f + 0.1f, g.y * 0.9f + 0.1f, g.z * 0.9f + 0.1f, 0};
         if (mean != 0)
             c = {c.x / mean, c.y / mean, c.z / mean, 0};
-        v = transform(m_camera.gasmask_direction, m_camera.view_matrix);
+        v = transform4(m_camera.gasmask_direction, m_camera.view_matrix);
     }
     backend_mt.cvar_set_vector(c_pp_gasmask, {v.x, v.y, v.z, k});
     const environment_state& env = environment();

@@ -73,12 +73,6 @@ _vector animation_value(const light_data& data)
     return {a.x, a.y, a.z, a.w};
 }
 
-_vector to_view(const _matrix& m, const _vec3<float>& p)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 1};
-}
-
 light_camera camera_of(const engine_camera& camera)
 {
     return {{camera.position.x, camera.position.y, camera.position.z}, camera.fov, camera.aspect, r_near_plane};
@@ -179,7 +173,7 @@ void light_server::shaderparams(rlight* light, bool forward)
         backend_mt.cvar_set_matrix(c_light_xform_inv, m);
         backend_mt.cvar_set_vector(c_eye_pos_lxfi, {m.c.x, m.c.y, m.c.z, data.range});
     }
-    const _vector at = to_view(view, data.position);
+    const _vector at = transform_point(_vector{data.position.x, data.position.y, data.position.z, 1}, view);
     backend_mt.cvar_set_vector(c_ldynamic_pos, {at.x, at.y, at.z, 1 / (reach * reach)});
 
     // The level of detail add_light computed for this frame.

@@ -57,12 +57,6 @@ constexpr u32 cascade_entity_mask = 1;
 // 1024, clip y from 1 to -1 likewise.
 constexpr float half_map_texels = 512;
 
-_vec3<float> transformed(const _vec3<float>& p, const _matrix& m)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z};
-}
-
 // The box [c - half, c + half] in x and y and [near, far] in depth to
 // [-1, 1] and [0, 1].
 _matrix ortho_box(const _vec3<float>& c, float half, float near_depth, float far_depth)
@@ -174,8 +168,8 @@ sun_cascade sun_cascade_view(const sun_view_input& in, float range)
     const float size = sun_cascade_size(in.fov_degrees, in.aspect, range);
     const float zoom = r_base_fov > 0 ? std::max(0.0f, std::min(in.fov_degrees / r_base_fov, 1.0f)) : 1.0f;
     const _vec3<float> ahead = scaled(normalized(in.camera_forward), zoom * r_sun_ortho_offcenter * range);
-    const _vec3<float> c = transformed(
-        {in.camera_position.x + ahead.x, in.camera_position.y + ahead.y, in.camera_position.z + ahead.z}, view);
+    const _vec3<float> c = transform_point(
+        _vec3<float>{in.camera_position.x + ahead.x, in.camera_position.y + ahead.y, in.camera_position.z + ahead.z}, view);
     sun_cascade out;
     out.matrix = mul(view, ortho_box(c, size, c.z - size - r_sun_ortho_initial_offs, c.z + size));
     snap_to_texels(out.matrix);

@@ -47,15 +47,10 @@ struct box2 {
     }
 };
 
-_vector through(const _vector& p, const _matrix& m)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + p.w * m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + p.w * m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + p.w * m.c.z, p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + p.w * m.c.w};
-}
 
 _vec3<float> point_through(const _vec3<float>& p, const _matrix& m)
 {
-    const _vector r = through({p.x, p.y, p.z, 1}, m);
+    const _vector r = transform4({p.x, p.y, p.z, 1}, m);
     return {r.x / r.w, r.y / r.w, r.z / r.w};
 }
 
@@ -129,7 +124,7 @@ frustum caster_volume(const _vec3<float> (&corners)[8], const _vec3<float>& ligh
 // The direction toward the sun in view space, unit length.
 _vec3<float> sun_in_view(const tsm_view& in)
 {
-    const _vector t = through({-in.sun_direction.x, -in.sun_direction.y, -in.sun_direction.z, 0}, in.view);
+    const _vector t = transform4({-in.sun_direction.x, -in.sun_direction.y, -in.sun_direction.z, 0}, in.view);
     return normalized({t.x, t.y, t.z});
 }
 
@@ -272,7 +267,7 @@ _aabb3 carried_box(const _aabb3& box, const _matrix& from, const _matrix& to)
     box2 b;
     for (u32 i = 0; i < 8; ++i) {
         const _vec3<float> c = box_corner(box, i);
-        const _vector p = through({c.x, c.y, c.z, 1}, across);
+        const _vector p = transform4({c.x, c.y, c.z, 1}, across);
         if (!(p.w > 0))
             return {{-1, -1, box.min.z, 0}, {1, 1, box.max.z, 0}};
         b.add({p.x / p.w, p.y / p.w, p.z / p.w});
@@ -410,7 +405,7 @@ _matrix tsm_focus_crop(const tsm_view& in, const _matrix& cascade, const _aabb3&
                                              in.near_distance + focus_near_metres);
     const _matrix clip_to_cascade = mul(inverse(mul(in.view, first_metres)), cascade);
     for (const _vector& c : sun_clip_corners) {
-        const _vector p = through(c, clip_to_cascade);
+        const _vector p = transform4(c, clip_to_cascade);
         b.add({p.x / p.w, p.y / p.w, p.z / p.w});
     }
     constexpr float margin = 1e-5f;

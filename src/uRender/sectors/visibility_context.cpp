@@ -51,14 +51,7 @@ constexpr float parallel = 0.00001f;
 
 _vector project(const _vec3<float>& p, const _matrix& m)
 {
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + m.c.w};
-}
-
-_vec3<float> direction_by(const _vec3<float>& d, const _matrix& m)
-{
-    return {d.x * m.i.x + d.y * m.j.x + d.z * m.k.x, d.x * m.i.y + d.y * m.j.y + d.z * m.k.y,
-            d.x * m.i.z + d.y * m.j.z + d.z * m.k.z};
+    return transform4({p.x, p.y, p.z, 1}, m);
 }
 
 s32 bits_of(float value)
@@ -539,7 +532,7 @@ bool visibility_context::visible_model(const matrix_43T& model, shape kind) cons
             _vec3<float> start, dir;
             rays.ray(row, column, start, dir);
             const _vector s = project(start, to_model);
-            const _vec3<float> d = normalised(direction_by(dir, to_model));
+            const _vec3<float> d = normalised(transform_direction(dir, to_model));
             _vec3<float> point;
             bool found = false;
             switch (kind) {

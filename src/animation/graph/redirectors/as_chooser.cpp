@@ -17,12 +17,6 @@ namespace as {
 
 namespace {
 
-_vector to_world(const _matrix& m, const _vector& p)
-{
-    return {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
-            p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, 0.0f};
-}
-
 float path_length(const movement_points4& points)
 {
     float total = 0;
@@ -90,7 +84,7 @@ ground::pos walk_ground(const uobject& object, const movement_points4& points, i
 {
     ground::pos pos;
     for (const _vector& local : points) {
-        const _vector world = to_world(object.xform, local);
+        const _vector world = transform_point(local, object.xform);
         if (!pos.valid()) {
             if (!object.try_check_direction(world, pos, shape))
                 break;
@@ -230,7 +224,7 @@ bool base_chooser::check_movement(const uobject* object, const block_data* sourc
         points[i] = local[i];
     ground::pos current;
     for (u32 i = 0; i < 4; ++i) {
-        const _vector world = to_world(object->xform, local[i]);
+        const _vector world = transform_point(local[i], object->xform);
         ground::pos next;
         const bool passed = current.valid() ? object->check_direction(current, world, next, shape)
                                             : object->check_direction(world, next, shape);
