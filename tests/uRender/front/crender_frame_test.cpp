@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/backend_base.h"
+#include "uRender/backend/device_double.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/vertex_stream.h"
@@ -284,6 +286,22 @@ TEST_F(renderer_frame, a_captured_context_resets_on_the_next_frame_with_a_level_
     rimpl.render(0);
     EXPECT_EQ(device.captures.size(), 1u) << "once";
     EXPECT_EQ(device.scene_ends, 3);
+}
+
+// The console pass sets the pixel-to-clip matrix ("m_screen", 13) before it
+// draws, so a frame that records it has the console drawn.
+TEST(renderer_frames, a_frame_without_a_level_draws_the_console)
+{
+    test_backend::recorder_on_double recorder;
+    ASSERT_TRUE(rimpl.create());
+    recorder.device.clear();
+    rimpl.render(0);
+    backend_mt.kickoff(false);
+    const std::vector<std::string>& calls = recorder.device.calls;
+    const auto screen = std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string& line) { return line.rfind("cvar_set_matrix 13 ", 0) == 0; });
+    EXPECT_NE(screen, calls.end()) << "the console pass";
+    rimpl.destroy();
 }
 
 TEST_F(renderer_frame, level_frames_count_the_warm_up_down_and_without_a_sector_draw_nothing)
