@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/animation_fixtures.h"
 #include "animation/skeleton_manager.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
@@ -29,6 +30,7 @@
 #include "uRender/front/render_options.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/lights/light_proxy.h"
+#include "model_writer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/env_effect.h"
@@ -245,6 +247,56 @@ TEST(particle_models, the_physics_variant_is_looked_up_once_and_kept_in_the_defi
     EXPECT_EQ(upapi::physics_variant(systems.spark), nullptr);
     EXPECT_EQ(systems.lookups, 1) << "an empty name is not looked up, and the answer is kept";
     g_particles = previous;
+}
+
+// The renderer on the counting device over a content package of its own.
+class renderer_models : public animation_test::packed_content {
+protected:
+    renderer_models() : m_previous(backend_mt.device()) { backend_mt.set_device(&device); }
+    ~renderer_models() override
+    {
+        rimpl.destroy();
+        backend_mt.set_device(m_previous);
+    }
+
+    counting_device device;
+
+private:
+    urender::cbackend_base* m_previous;
+};
+
+// A hierarchy of one box with the preset "red" and the modificators "wet"
+// and "old".
+vfx::bytes preset_box()
+{
+    vfx::render_model_file file = vfx::box_model(1.0f);
+    file.kind = 1;
+    file.children = {vfx::render_model_bytes(vfx::box_model(1.0f))};
+    file.presets = std::vector<vfx::render_preset>{{"red", "", "", 0, {}}, {"wet", "", "", 1, {}}, {"old", "", "", 1, {}}};
+    return vfx::render_model_bytes(file);
+}
+
+TEST_F(renderer_models, a_modifier_the_cached_presets_lack_is_dropped_and_a_file_load_makes_every_variant)
+{
+    pack({{"content\\meshes\\hbox.model", preset_box()}});
+    ASSERT_TRUE(rimpl.create());
+    urender::mesh_server& meshes = rimpl.meshes();
+    const char* const dropped = "!!Can't find model preset modificator [dry] in model [hbox]";
+    support::log_capture log;
+    const u32 at_start = meshes.cached_model_count();
+
+    EXPECT_TRUE(rimpl.model_create(str_shared("hbox@red,dry"), nullptr, 1)) << "presets not cached: as named";
+    EXPECT_EQ(log.count(dropped), 0);
+    EXPECT_EQ(meshes.cached_model_count(), at_start + 3) << "hbox@red,dry and its variants wet and old";
+
+    EXPECT_TRUE(rimpl.model_create(str_shared("hbox@red,dry"), nullptr, 1));
+    EXPECT_EQ(log.count(dropped), 1);
+    EXPECT_EQ(meshes.cached_model_count(), at_start + 4) << "made again as hbox@red; the variants were cached";
+
+    for (const char* variant : {"hbox@red,wet", "hbox@red,old"})
+        EXPECT_TRUE(rimpl.model_create(str_shared(variant), nullptr, 1)) << variant;
+    EXPECT_EQ(meshes.cached_model_count(), at_start + 4) << "the variants come from the cache";
+    EXPECT_EQ(log.count("!G Missing model"), 0);
 }
 
 TEST_F(renderer_frame, frame_rate_is_30_while_every_sample_is_zero_and_an_empty_measurement_is_1000)
