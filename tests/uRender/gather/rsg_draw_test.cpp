@@ -434,6 +434,7 @@ private:
 TEST_F(drawing, the_huds_post_items_are_drawn_after_the_scene_in_the_huds_perspective)
 {
     ASSERT_TRUE(rimpl.create());
+    const u32 width = engine.window().width(), height = engine.window().height();
     engine.window().on_resized(640, 480);
     shader_with_materials s(0x40);
     post_hud hud;
@@ -449,6 +450,7 @@ TEST_F(drawing, the_huds_post_items_are_drawn_after_the_scene_in_the_huds_perspe
     r_flags &= ~r_flags_no_sector;
     g_level = nullptr;
     g_game = nullptr;
+    engine.window().on_resized(width, height);
     const std::vector<std::string> lines = recorded({"set_p", "set_effect shader64", "set_w43", "draw_indexed"});
     rimpl.destroy();
 
