@@ -515,22 +515,61 @@ threading::spin_lock& gather_context::lock_of(const r_item_list& list)
 
 // ---- cleaning --------------------------------------------------------------------
 
-// A Shell sort (gaps 1, 4, 13, 40, ...): in place, no allocation.
-r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
+namespace {
+
+// A Shell sort (gaps 1, 4, 13, 40, ...), largest key first.
+template <class T, class Key>
+void shell_sort_descending(T* first, size_t count, Key key)
 {
-    const size_t count = size_t(last - first);
     size_t gap = 1;
     while (gap < count / 3)
         gap = gap * 3 + 1;
     for (; gap > 0; gap /= 3) {
         for (size_t i = gap; i < count; ++i) {
-            const r_item_std moving = first[i];
-            const u32 bits = weight_bits(moving);
+            const T moving = first[i];
+            const auto bits = key(moving);
             size_t j = i;
-            for (; j >= gap && weight_bits(first[j - gap]) < bits; j -= gap)
+            for (; j >= gap && key(first[j - gap]) < bits; j -= gap)
                 first[j] = first[j - gap];
             first[j] = moving;
         }
+    }
+}
+
+// Ranges up to this size sort 8-byte keys (weight bits, position) on the
+// stack and then move each item once, along the cycles of the order;
+// longer ones sort the items themselves.
+constexpr size_t key_sort_limit = 8192;
+
+} // namespace
+
+// In place, nothing allocated.
+r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
+{
+    const size_t count = size_t(last - first);
+    if (count > key_sort_limit) {
+        shell_sort_descending(first, count, [](const r_item_std& item) { return weight_bits(item); });
+        return last;
+    }
+    u64 keys[key_sort_limit];
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = u64(weight_bits(first[i])) << 32 | i;
+    shell_sort_descending(keys, count, [](u64 key) { return key; });
+    // keys[i] names the item that belongs at i; a placed slot names itself.
+    for (size_t i = 0; i < count; ++i) {
+        size_t from = size_t(u32(keys[i]));
+        if (from == i)
+            continue;
+        const r_item_std held = first[i];
+        size_t at = i;
+        while (from != i) {
+            first[at] = first[from];
+            keys[at] = at;
+            at = from;
+            from = size_t(u32(keys[at]));
+        }
+        first[at] = held;
+        keys[at] = at;
     }
     return last;
 }
