@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/containers/shell_sort.h"
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "uRender/backend/backend_replay.h"
@@ -515,46 +516,25 @@ threading::spin_lock& gather_context::lock_of(const r_item_list& list)
 
 // ---- cleaning --------------------------------------------------------------------
 
-namespace {
-
-// A Shell sort (gaps 1, 4, 13, 40, ...), largest key first.
-template <class T, class Key>
-void shell_sort_descending(T* first, size_t count, Key key)
-{
-    size_t gap = 1;
-    while (gap < count / 3)
-        gap = gap * 3 + 1;
-    for (; gap > 0; gap /= 3) {
-        for (size_t i = gap; i < count; ++i) {
-            const T moving = first[i];
-            const auto bits = key(moving);
-            size_t j = i;
-            for (; j >= gap && key(first[j - gap]) < bits; j -= gap)
-                first[j] = first[j - gap];
-            first[j] = moving;
-        }
-    }
-}
-
 // Ranges up to this size sort 8-byte keys (weight bits, position) on the
 // stack and then move each item once, along the cycles of the order;
 // longer ones sort the items themselves.
 constexpr size_t key_sort_limit = 8192;
 
-} // namespace
-
-// In place, nothing allocated.
+// The engine's Shell sort (gaps 1, 4, 13, 40, ...), in place: nothing is
+// allocated.
 r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
 {
     const size_t count = size_t(last - first);
     if (count > key_sort_limit) {
-        shell_sort_descending(first, count, [](const r_item_std& item) { return weight_bits(item); });
+        _shell_sort(first, u32(count),
+                    [](const r_item_std& a, const r_item_std& b) { return weight_bits(a) > weight_bits(b); });
         return last;
     }
     u64 keys[key_sort_limit];
     for (size_t i = 0; i < count; ++i)
         keys[i] = u64(weight_bits(first[i])) << 32 | i;
-    shell_sort_descending(keys, count, [](u64 key) { return key; });
+    _shell_sort(keys, u32(count), [](u64 a, u64 b) { return a > b; });
     // keys[i] names the item that belongs at i; a placed slot names itself.
     for (size_t i = 0; i < count; ++i) {
         size_t from = size_t(u32(keys[i]));
