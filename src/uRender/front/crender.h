@@ -222,6 +222,8 @@ public:
 
     // ---- models (crender_level.cpp) ----
     // `name` is a base name, optionally '@', a preset and ',' a modifier.
+    // A model read from its file with presets makes the model of each of
+    // its modificators as well (kept by the mesh server's cache).
     gtl::intrusive_ptr<model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                                            u32 flags) override;
     mesh_server& meshes() { return m_meshes; }
@@ -342,6 +344,10 @@ private:
     void render_loader();
     // The level's wall-mark server goes, once no add is in progress.
     void drop_wall_marks();
+    // After a model's file load: the model of each of its modificators,
+    // made with the same reader and load parameters.
+    void make_modificator_variants(const char* base, const char* preset, const gtl::intrusive_ptr<vfs::ireader>& reader,
+                                   load_params& params);
     // Records a quad of four 28-byte vertices from the dynamic stream with
     // the shader (technique by name, or the first for null).
     void record_quad(rshader* shader, const str_shared* technique, const screen_vertex (&vertices)[4]);

@@ -191,9 +191,28 @@ gtl::intrusive_ptr<model> crender::model_create(const str_shared& name, const gt
         }
     }
     gtl::intrusive_ptr<model> made = m_meshes.create_model(full, reader, params);
+    if (made && params.result == 1 && link.presets)
+        make_modificator_variants(base, preset, reader, params);
     if (!made)
         rlog("!G Missing model: %s", full.c_str());
     return made;
+}
+
+// The variants go to the mesh server's cache under "base@preset,variant"
+// (when the load shares), so that objects asking for one later take it
+// from there. They are not the model's children: a hierarchy draws every
+// child, so each variant would be drawn over the model.
+void crender::make_modificator_variants(const char* base, const char* preset,
+                                        const gtl::intrusive_ptr<vfs::ireader>& reader, load_params& params)
+{
+    tpreset_link& link = *params.link;
+    const presets_ptr presets = link.presets;
+    for (const tpreset& variant : presets->modificators) {
+        link.modificator_name = variant.name;
+        link.modificator = &variant;
+        link.owner = nullptr;
+        (void)m_meshes.create_model(sz_build_model_name(base, preset, variant.name.c_str()), reader, params);
+    }
 }
 
 u16 crender::get_sector_at_position(uspatial::collider& collider, const _vector& point)
