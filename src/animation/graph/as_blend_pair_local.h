@@ -3,9 +3,9 @@
 // as_double_blender.cpp, as_bone_filter.cpp; the multi blender takes the
 // ended flags, parameter values, locator adoption and moment arithmetic;
 // transitions/ takes its owner-frame conversion and moment arithmetic): the
-// two inputs a blender
-// plays at a time (sources A and B of the parameter blender, the first and
-// second input of the two-input blenders) and how their answers combine.
+// two inputs a blender plays at a time (sources A and B of the parameter
+// blender, the first and second input of the two-input blenders) and how
+// their answers combine.
 //
 // Each side carries its block (null for an unlinked pin: such a side
 // answers nothing and is never called), its record, its weight, its
