@@ -1,6 +1,7 @@
 // The wall marks: adding the three kinds, ageing, culling and the pass.
 
 #include "uRender/effects/wall_marks.h"
+#include "uRender/effects/wmark_slot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -589,6 +590,44 @@ void wmark_server::render_static(const frustum& sight, const wmark_view& view)
     backend_mt.vs_unlock(4 * count, sizeof(vformat::v_level));
     backend_mt.st_geometry(declaration_level, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
     backend_mt.dp_indexed(primitive_triangle_list, first, 4 * count, 0, 2 * count);
+}
+
+// ---- the renderer's slot -----------------------------------------------------------
+
+wmark_slot::wmark_slot() = default;
+wmark_slot::~wmark_slot() = default;
+
+std::unique_ptr<wmark_server> wmark_slot::exchange(std::unique_ptr<wmark_server> made)
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    std::swap(m_server, made);
+    return made;
+}
+
+void wmark_slot::make() { exchange(std::make_unique<wmark_server>()); }
+
+void wmark_slot::drop() { exchange(nullptr); }
+
+void wmark_slot::add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
+                                const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra)
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_server)
+        m_server->add_bulletmark(frame, point, normal, size, aligned, target, bone, angle, extra);
+}
+
+void wmark_slot::unload_static()
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_server)
+        m_server->unload_static();
+}
+
+void wmark_slot::render(gather_context& context)
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_server)
+        m_server->render(context);
 }
 
 } // namespace urender
