@@ -411,22 +411,23 @@ u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wma
 void wmark_server::fill_four_vertices(vformat::v_level*& out, bmark& mark)
 {
     const _vector b = normalize(cross(mark.tangent, mark.normal));
-    const _vector t = scale(mark.tangent, mark.radius);
-    const _vector r = scale(b, mark.radius);
-    const _vector c = point_of(mark.centre);
+    const float r = mark.radius;
+    const float tx = mark.tangent.x * r, ty = mark.tangent.y * r, tz = mark.tangent.z * r;
+    const float bx = b.x * r, by = b.y * r, bz = b.z * r;
+    const float cx = mark.centre.x, cy = mark.centre.y, cz = mark.centre.z;
     const float s = float(mark.frame & 0xFF) * m_cell_width;
-    const float v = float(mark.frame >> 8) * m_cell_height;
+    const float t = float(mark.frame >> 8) * m_cell_height;
+    const s16 u0 = texcoord_unit(s), u1 = texcoord_unit(s + m_cell_width);
+    const s16 v0 = texcoord_unit(t), v1 = texcoord_unit(t + m_cell_height);
     const u32 normal = colour_byte(0.5f * mark.normal.x + 0.5f) << 16 |
                        colour_byte(0.5f * mark.normal.y + 0.5f) << 8 | colour_byte(0.5f * mark.normal.z + 0.5f) |
                        colour_byte(mark.life / r_wmark_lifetime) << 24;
     const u32 extra = extra_word(mark.extra.x);
-    const _vector corners[4] = {sub(sub(c, t), r), sub(add(c, t), r), add(sub(c, t), r), add(add(c, t), r)};
-    const float texcoords[4][2] = {{s, v + m_cell_height}, {s, v}, {s + m_cell_width, v + m_cell_height},
-                                   {s + m_cell_width, v}};
-    for (u32 i = 0; i < 4; ++i) {
-        out[i] = {corners[i].x, corners[i].y, corners[i].z, normal, extra, 0,
-                  texcoord_unit(texcoords[i][0]), texcoord_unit(texcoords[i][1]), {0, 0}};
-    }
+    vformat::v_level* v = out;
+    v[0] = {cx - tx - bx, cy - ty - by, cz - tz - bz, normal, extra, 0, u0, v1, {0, 0}};
+    v[1] = {cx + tx - bx, cy + ty - by, cz + tz - bz, normal, extra, 0, u0, v0, {0, 0}};
+    v[2] = {cx - tx + bx, cy - ty + by, cz - tz + bz, normal, extra, 0, u1, v1, {0, 0}};
+    v[3] = {cx + tx + bx, cy + ty + by, cz + tz + bz, normal, extra, 0, u1, v0, {0, 0}};
     out += 4;
 }
 
