@@ -573,6 +573,15 @@ void restrictor_seeds(seed_folder& seeds)
                       vfx::entity_list({zone(321, {.layout = layout, .shapes = {shape}, .dynamic_mode = 1})}, layout));
     seeds.add("entity_list", vfx::entity_list({zone(322, {.shapes = {box}, .shape_count = 0x7FFFFFFF}),
                                                zone(323, {.shapes = {}, .step_material = "no_such"})}));
+    // Water zones: a turned box whose top is the surface, and one without a
+    // box whose values the renderer clamps (no transparency depth,
+    // opacities outside 0 .. 1, a far plane behind the eye).
+    seeds.add("entity_list",
+              vfx::entity_list({vfx::water_zone_entity(324, "pool", {0, 0, 0}, {.shapes = {box}},
+                                                       {.texture = "water\\water_waterbase", .mask = "noise"}),
+                                vfx::water_zone_entity(325, "flat", {0, 0, 0}, {.shapes = {sphere}},
+                                                       {.opacity_near = -1, .opacity_far = 2, .farplane = -5,
+                                                        .transparency_depth = 0, .reflectplayer = true})}));
 
     const u8 index = object_active_class(CLSID_CLAYMORE_ZONE);
     for (bool form_state : {false, true})

@@ -50,6 +50,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/fastdelegate.h"
 #include "uRender/backend/rtexture.h"
+#include "uRender/effects/wmark_slot.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_analysis.h"
 #include "uRender/front/render_options.h"
@@ -217,7 +218,7 @@ public:
     void add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
                         const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra) override;
     // The level's wall-mark server (null without a level), for the tests.
-    wmark_server* wall_marks() const { return m_wmarks.get(); }
+    wmark_server* wall_marks() const { return m_wmarks.server(); }
     const str_shared& level_folder() const { return m_level_folder; }
 
     // ---- models (crender_level.cpp) ----
@@ -342,8 +343,6 @@ private:
     u32 draw_instanced_run(r_item_std* items, u32 first, u32 count);
     bool draw_hud_effect(const matrix_43T* transform, model_base* effect);
     void render_loader();
-    // The level's wall-mark server goes, once no add is in progress.
-    void drop_wall_marks();
     // After a model's file load: the model of each of its modificators,
     // made with the same reader and load parameters.
     void make_modificator_variants(const char* base, const char* preset, const gtl::intrusive_ptr<vfs::ireader>& reader,
@@ -395,10 +394,9 @@ private:
     mesh_server m_meshes;
     std::unique_ptr<rtx_server_pc> m_targets;
     std::unique_ptr<r_skybox> m_sky;
-    std::unique_ptr<wmark_server> m_wmarks;
-    // Held while the wall-mark server is made, dropped, emptied, added to
-    // or drawn: adds come from any thread, the unload from the level's.
-    threading::mutex m_wmarks_lock{"render::wmark_server"};
+    // The level's wall-mark server: adds come from any thread, the unload
+    // from the level's.
+    wmark_slot m_wmarks;
     std::unique_ptr<r_water> m_water;
     std::unique_ptr<instancer> m_instancer;
     std::unique_ptr<light_server> m_lights;

@@ -711,6 +711,8 @@ TEST_F(render_engine, wall_marks_show_on_the_floor_stop_at_their_limit_and_age_a
         u8 rgba[4] = {};
         return colour_at(middle, rgba) && dark(rgba);
     }, 20)) << "the mark darkens the floor's colour";
+    EXPECT_FLOAT_EQ(marks->cell_width(), 0.25f) << "a 64-texel cell of the 256-texel atlas, once its size is known";
+    EXPECT_FLOAT_EQ(marks->cell_height(), 0.25f);
 
     // 600 hits over the floor from four threads, as bullet jobs report them.
     std::vector<std::thread> workers;
@@ -738,6 +740,65 @@ TEST_F(render_engine, wall_marks_show_on_the_floor_stop_at_their_limit_and_age_a
     const double spent = engine.timing().game_seconds() - start;
     const double crowding = 1 + 2.0 * double(count) / double(urender::r_wmark_limit);
     EXPECT_GE(spent, 5.0 / 2.0 / crowding - 0.01);
+    EXPECT_LE(spent, 5.0 / 2.0 / crowding + 0.5) << "they age together, at the crowding of the full list";
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+// A bullet mark on the demo ragdoll's chest, held in the space of its spine
+// bone: refused for a bone the skeleton lacks, drawn over the skin as the
+// atlas's first cell, carried along when the bones move, and gone in the
+// pass after the bone is hidden.
+TEST_F(render_engine, a_mark_on_the_ragdoll_follows_its_bone_and_goes_when_the_bone_is_hidden)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    urender::wmark_server* marks = rimpl.wall_marks();
+    ASSERT_NE(marks, nullptr);
+    uobject* body = g_entities->e_find(str_shared("demo_ragdoll")).get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->dcast_uobject_static(), nullptr) << "a dynamic target";
+    ASSERT_TRUE(body->model && body->model->control());
+    cskeleton* skeleton = body->model->control()->is_cskeleton();
+    ASSERT_NE(skeleton, nullptr);
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+
+    // The front of the skin's box, facing the eye.
+    const float* at = vfx::demo_ragdoll_position;
+    const _vector front = {at[0], at[1] + 0.8f, at[2] - 0.3f, 1};
+    const u32 green = vfx::demo_ragdoll_colour;
+    ASSERT_TRUE(support::frames_until([&] { return shows_colour(front, green); }, 20)) << "the chest stands in view";
+    constexpr u16 spine = 1;
+    const _matrix to_bone = urender::inverse(urender::mul(urender::from_43T(skeleton->bones()[spine].model), body->xform));
+    const _vector point = transform_point(front, to_bone);
+    const _vector normal = transform_direction({0, 0, -1, 0}, to_bone);
+    const gtl::weak_ptr<uobject> target(body);
+    const u32 before = marks->dynamic_count(), static_before = marks->static_count();
+    g_render->add_bulletmark(0, point, normal, 0.4f, false, target, u16(skeleton->bone_count()), 0.26f, {0, 0, 0, 0});
+    EXPECT_EQ(marks->dynamic_count(), before) << "a bone past the skeleton is refused";
+    g_render->add_bulletmark(0, point, normal, 0.4f, false, target, spine, 0.26f, {0, 0, 0, 0});
+    ASSERT_EQ(marks->dynamic_count(), before + 1);
+    EXPECT_EQ(marks->static_count(), static_before) << "a live dynamic target takes no static mark";
+    EXPECT_TRUE(support::frames_until([&] {
+        u8 rgba[4] = {};
+        return colour_at(front, rgba) && dark(rgba);
+    }, 20)) << "the mark's hole shows over the chest";
+    shift_bones(*skeleton, 1.0f);
+    // Where the skin moved to: green unless the mark went with it.
+    const _vector moved = {front.x + 1, front.y, front.z, 1};
+    EXPECT_TRUE(support::frames_until([&] {
+        u8 rgba[4] = {};
+        return colour_at(moved, rgba) && dark(rgba);
+    }, 20)) << "the mark moves with its bone";
+    shift_bones(*skeleton, -1.0f);
+
+    skeleton->bone_visible(spine, 0, 0);
+    support::frames(2);
+    EXPECT_EQ(marks->dynamic_count(), before) << "the hidden bone's mark is gone";
+    skeleton->bone_visible(spine, 1, 0);
+    EXPECT_TRUE(support::frames_until([&] { return shows_colour(front, green); }, 20)) << "the chest shows again";
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
