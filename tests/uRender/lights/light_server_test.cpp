@@ -317,9 +317,18 @@ TEST(light_server_sun, the_sun_record_follows_the_environment_and_goes_dark_belo
 
     environment.override_active = true;
     environment.override_sun[0] = 2;
+    environment.override_sun_dir[0] = up;
+    environment.override_sun_dir[1] = up;
+    environment.override_sun_dir[2] = 0;
     lights.update();
     EXPECT_FLOAT_EQ(sun.color.x, 2 * r_lumscale_sun) << "the override's colour while it is active";
+    EXPECT_FLOAT_EQ(sun.direction.x, -up) << "and the override's direction";
+    EXPECT_FLOAT_EQ(sun.direction.z, 0);
+    environment.override_sun_dir[1] = -up;
+    lights.update();
+    EXPECT_EQ(sun.color.x, 0.0f) << "an override sun below the horizon is dark too";
 
+    environment.override_active = false;
     environment.sun_dir[1] = -up;
     lights.update();
     EXPECT_EQ(sun.color.x + sun.color.y + sun.color.z + sun.color.w, 0.0f);
