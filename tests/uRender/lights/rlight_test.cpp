@@ -216,6 +216,46 @@ TEST(rlight_commit, the_box_transform_maps_the_unit_volume_onto_the_light)
     EXPECT_NEAR(l.xform.m[2][3], 3, 1e-6f);
 }
 
+// A commit that changes what the box is built from (even below the move
+// thresholds) leaves the transform a fresh light gets from the same
+// record; the transform is the same after a change of colour alone.
+TEST(rlight_commit, the_box_transform_follows_every_field_it_is_built_from)
+{
+    struct change {
+        const char* what;
+        void (*apply)(light_data&);
+    };
+    const change changes[] = {
+        {"colour", [](light_data& d) { d.color = {0.5f, 0.2f, 0.1f, 1}; }},
+        {"the axis turned", [](light_data& d) { d.axis = {0, 0.6f, 0.8f}; }},
+        {"a position step below a move", [](light_data& d) { d.position.x += 0.0005f; }},
+        {"the cone", [](light_data& d) { d.cone = 1.2f; }},
+        {"the type", [](light_data& d) { d.flags = (d.flags & ~lf::type_mask) | urender::light_quad_normal; }},
+        {"the ellipse", [](light_data& d) {
+             d.flags = (d.flags & ~lf::type_mask) | urender::light_elliptic_normal;
+             d.ellipse_scale = {2, 1, 0.5f};
+         }},
+        {"the quad sizes", [](light_data& d) {
+             d.flags = (d.flags & ~lf::type_mask) | urender::light_directional_normal;
+             d.quad_sizes = {3, 4};
+         }},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        light_data d = placed(urender::light_spot_normal, {1, 2, 3});
+        d.direction = {0, -1, 0};
+        rlight l;
+        l.commit_state(d);
+        c.apply(d);
+        l.commit_state(d);
+        rlight fresh;
+        fresh.commit_state(d);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_FLOAT_EQ(l.xform.m[row][column], fresh.xform.m[row][column]) << row << ", " << column;
+    }
+}
+
 TEST(rlight_shader, names_carry_the_type_word_and_the_three_defines)
 {
     struct row {
