@@ -66,10 +66,11 @@ _matrix view_of(const light_basis& b, const _vec3<float>& origin, const _vec3<fl
             {-dot(origin, x), -dot(origin, y), -dot(origin, z), 1}};
 }
 
-// Depth 0 at `near`, 1 at `far`, over w = z.
+// Depth 0 at `near`, 1 at `far`, over w = z; an angle of pi or more sees
+// (almost) the half-space ahead instead of turning the view over.
 _matrix perspective(float angle, float near, float far)
 {
-    const float s = 1 / std::tan(angle / 2);
+    const float s = 1 / half_tan(angle);
     const float q = far / (far - near);
     return {{s, 0, 0, 0}, {0, s, 0, 0}, {0, 0, q, 1}, {0, 0, -near * q, 0}};
 }

@@ -390,6 +390,31 @@ TEST(rlight_rparams, a_spot_maps_its_near_and_far_planes_to_depth_zero_and_one)
     }
 }
 
+// However wide the cone, a point to the light's right stays on the right
+// of its shadow map: a half-angle at or past pi/2 (the shadowed types add
+// 3.3 degrees) would turn the tangent negative and mirror the map.
+TEST(rlight_rparams, a_cone_of_pi_or_more_never_mirrors_the_light_camera)
+{
+    for (u32 type : {urender::light_spot_normal, urender::light_spot_shadowed})
+        for (float cone : {1.0f, 2.5f, 3.1f, pi, 3.5f}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", cone " << cone);
+            rlight l;
+            light_data d = placed(type, {0, 0, 0});
+            d.direction = {0, 0, 1};
+            d.axis = {1, 0, 0};
+            d.cone = cone;
+            l.commit_state(d);
+            l.compute_rparams({0, 0, -20});
+            const _matrix& m = l.view_proj;
+            // The point (1, 0, 5).
+            const float x = m.i.x + 5 * m.k.x + m.c.x;
+            const float w = m.i.w + 5 * m.k.w + m.c.w;
+            EXPECT_GT(w, 0);
+            EXPECT_GT(x / w, 0);
+            EXPECT_TRUE(std::isfinite(x / w));
+        }
+}
+
 TEST(rlight_depth, a_light_in_front_spans_a_depth_interval_and_one_around_the_camera_starts_at_zero)
 {
     rlight l;
