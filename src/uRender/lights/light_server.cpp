@@ -56,8 +56,10 @@ gtl::intrusive_ptr<light_proxy> light_server::create() { return gtl::intrusive_p
 void light_server::queue_dirty(light_proxy* proxy)
 {
     threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
-    // A proxy that finds no room is taken at its next change.
-    (void)grown(m_dirty_queue.push_back(gtl::intrusive_ptr<light_proxy>(proxy)), "light_server::dirty_queue");
+    // A proxy that finds no room is taken at its next change: its mark goes
+    // (the caller, its owner, set it), else no change would notify again.
+    if (!grown(m_dirty_queue.push_back(gtl::intrusive_ptr<light_proxy>(proxy)), "light_server::dirty_queue"))
+        proxy->data.flags &= ~light_flags::dirty_queued;
 }
 
 void light_server::queue_release(gtl::intrusive_ptr<rlight>&& light)

@@ -104,6 +104,28 @@ TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit_a
     EXPECT_FALSE(seen.get());
 }
 
+// The dirty queue holds 65,535 proxies: one more changed in the same frame
+// is refused, and its next change queues it instead of finding it marked
+// as queued for good.
+TEST_F(light_server_test, a_proxy_the_full_queue_refused_is_taken_at_its_next_change)
+{
+    std::vector<gtl::intrusive_ptr<urender::light_proxy>> proxies(65536);
+    for (auto& proxy : proxies) {
+        proxy = lights.create();
+        proxy->notify_change(true);
+    }
+    urender::light_proxy& refused = *proxies.back();
+    EXPECT_EQ(refused.data.flags & lf::dirty_queued, 0u) << "not left marked";
+    lights.commit();
+    EXPECT_TRUE(proxies.front()->render_light);
+    EXPECT_FALSE(refused.render_light);
+    refused.data.range = 3;
+    refused.notify_change(true);
+    lights.commit();
+    ASSERT_TRUE(refused.render_light);
+    EXPECT_EQ(refused.render_light->data.range, 3.0f);
+}
+
 TEST(light_proxy, without_a_light_server_a_released_proxy_drops_its_light)
 {
     ASSERT_EQ(urender::light_server::instance(), nullptr);
