@@ -106,8 +106,9 @@ TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit_a
 
 // The dirty queue holds 65,535 proxies: one more changed in the same frame
 // is refused, and its next change queues it instead of finding it marked
-// as queued for good.
-TEST_F(light_server_test, a_proxy_the_full_queue_refused_is_taken_at_its_next_change)
+// as queued for good. The release queue has no such cap: every light
+// released in one frame waits for the main thread.
+TEST_F(light_server_test, a_proxy_the_full_queue_refused_is_taken_at_its_next_change_and_no_release_is_refused)
 {
     std::vector<gtl::intrusive_ptr<urender::light_proxy>> proxies(65536);
     for (auto& proxy : proxies) {
@@ -124,6 +125,13 @@ TEST_F(light_server_test, a_proxy_the_full_queue_refused_is_taken_at_its_next_ch
     lights.commit();
     ASSERT_TRUE(refused.render_light);
     EXPECT_EQ(refused.render_light->data.range, 3.0f);
+
+    gtl::weak_ptr<urender::rlight> last(refused.render_light.get());
+    proxies.clear();
+    EXPECT_TRUE(last.get()) << "the 65,536th release waits in the queue too";
+    lights.commit();
+    lights.commit();
+    EXPECT_FALSE(last.get());
 }
 
 TEST(light_proxy, without_a_light_server_a_released_proxy_drops_its_light)
