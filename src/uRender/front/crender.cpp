@@ -111,6 +111,9 @@ void crender::destroy()
     m_targets->_destruct();
     m_targets.reset();
     m_sectors.destroy();
+    // The player light goes while its server lives: the commit below takes
+    // its rlight out of the spatial database on this thread.
+    m_player_light = nullptr;
     m_lights->flush_loccq();
     m_lights->commit();
     m_meshes._destruct();
