@@ -24,7 +24,6 @@
 #include "uRender/effects/r_water.h"
 #include "uRender/front/render_option_lists.h"
 #include "uRender/targets/rtx_server_pc.h"
-#include "uRender/effects/wall_marks.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/model_soft.h"

@@ -43,7 +43,6 @@
 #include "particles/particle_manager.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/system_ui.h"
-#include "uRender/effects/wall_marks.h"
 
 namespace urender {
 
@@ -237,11 +236,7 @@ void crender::render_scene(gather_context& context)
         m_sky->render_sky(false);
     m_water->render_deffer();
     combiner.u_tsample_mode(false, 0);
-    {
-        threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
-        if (m_wmarks)
-            m_wmarks->render(context);
-    }
+    m_wmarks.render(context);
     targets.gbuffer_end();
     targets.render_ssao();
 
