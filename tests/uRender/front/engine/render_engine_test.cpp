@@ -1100,6 +1100,93 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
 }
 
+// Where a world point lands in a cascade's clip space (w divided out).
+_vector in_cascade_clip(const _matrix& m, const _vector& p)
+{
+    const _vector h = {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
+                       p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + m.c.w};
+    return {h.x / h.w, h.y / h.w, h.z / h.w, h.w};
+}
+
+bool on_cascade(const _matrix& m, const _vector& p)
+{
+    const _vector c = in_cascade_clip(m, p);
+    return c.w > 0 && std::fabs(c.x) <= 1 && std::fabs(c.y) <= 1 && c.z >= 0 && c.z <= 1;
+}
+
+// With the near and mid cascades shrunk around the camera, the crate's
+// shadow and the open floor past the crates lie in the far cascade alone,
+// the floor in front of the crate in the mid one. The far cascade throws
+// the shadow as its orthographic fit and as the trapezoid (a perspective
+// map, read through its w), and neither cascade shadows the open floor by
+// itself. The trapezoid's default depth bias is for casters far above
+// their receivers: the crate stands on the floor, so it is made small.
+TEST_F(render_engine, the_far_cascade_throws_the_crates_shadow_from_the_fit_and_from_the_trapezoid)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    test_sun_scene scene;
+    // Put back however the case ends.
+    struct saved_sun {
+        const float near_range = urender::r_sun_near_range, mid_range = urender::r_sun_mid_range;
+        const float offcenter = urender::r_sun_ortho_offcenter, tsm_bias = r_sun_tsm_bias;
+        ~saved_sun()
+        {
+            urender::r_sun_near_range = near_range;
+            urender::r_sun_mid_range = mid_range;
+            urender::r_sun_ortho_offcenter = offcenter;
+            r_sun_tsm_bias = tsm_bias;
+        }
+    } saved;
+    urender::r_sun_near_range = 1;
+    urender::r_sun_mid_range = 2;
+    urender::r_sun_ortho_offcenter = 0;
+    struct spot {
+        const char* name;
+        _vector at;
+        int cascade;
+        bool shadowed;
+    };
+    // Past the crates between two of them, clear of their shadows.
+    const spot spots[] = {{"shaded", {c.x + 0.6f, 0, c.z + 0.3f, 1}, 2, true},
+                          {"in front", {c.x, 0, c.z - 1.5f, 1}, 1, false},
+                          {"past", {c.x + 1, 0, c.z + 2, 1}, 2, false}};
+    r_flags &= ~0x1u;
+    support::frames(2);
+    int dark[3];
+    for (int i = 0; i < 3; ++i) {
+        dark[i] = brightness_at(spots[i].at);
+        ASSERT_GE(dark[i], 0) << spots[i].name;
+    }
+    r_flags |= 0x1u;
+    struct map {
+        const char* name;
+        u32 tsm;
+        float bias;
+    };
+    for (const map& m : {map{"orthographic fit", 0, saved.tsm_bias}, map{"trapezoid", r_flags_sun_tsm, -0.0001f}}) {
+        r_flags = (r_flags & ~r_flags_sun_tsm) | m.tsm;
+        r_sun_tsm_bias = m.bias;
+        support::frames(3);
+        EXPECT_EQ(rimpl.sun().far_warped(), m.tsm != 0) << m.name;
+        for (int i = 0; i < 3; ++i) {
+            const spot& s = spots[i];
+            for (int k = 0; k < 3; ++k)
+                if (k < s.cascade)
+                    EXPECT_FALSE(on_cascade(rimpl.sun().matrix(k), s.at)) << m.name << " " << s.name << " " << k;
+            EXPECT_TRUE(on_cascade(rimpl.sun().matrix(s.cascade), s.at)) << m.name << " " << s.name;
+            const int now = brightness_at(s.at);
+            if (s.shadowed)
+                EXPECT_LE(now, dark[i] + 10) << m.name << " " << s.name << ": " << dark[i] << " -> " << now;
+            else
+                EXPECT_GT(now, dark[i] + 40) << m.name << " " << s.name << ": " << dark[i] << " -> " << now;
+        }
+    }
+}
+
 // The demo crates lie wholly inside the mid cascade's volume and in the far
 // cascade's gathering: with r_sun_intracull on they are drawn into the mid
 // cascade only, so each frame makes fewer draws than any with it off.
