@@ -21,7 +21,8 @@
 // damaged load), and computes the bones from its pose.
 //
 // Active data: "_update_tracks_last_time" (age u32), "has_data" bool and,
-// when true, the root block's active data.
+// when true, the root block's active data. A load ends the run it replaces
+// silently: no request of it completes and none of its callbacks is called.
 //
 // Threads: the thread that updates the owning object, one step at a time.
 
@@ -57,8 +58,9 @@ public:
     // has no record). The queued end callbacks are called after it.
     bool step(u32 to);
     // A named request to the root, started first when it is not running:
-    // the root's answer. Callbacks are called as the blocks that take the
-    // request decide; end callbacks are queued for the next step's end.
+    // the root's answer. Callbacks are called, with the request's name, as
+    // the blocks that take the request decide; end callbacks are queued for
+    // the next step's end.
     bool request(const str_shared& name, float blend_time, const serializable_callback& begin0,
                  const serializable_callback& begin1, const serializable_callback& end, bool flag0, bool flag1);
 
