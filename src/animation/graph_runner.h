@@ -62,12 +62,13 @@ public:
     // the blocks that take the request decide; end callbacks are queued for
     // the next step's end.
     bool request(const str_shared& name, float blend_time, const serializable_callback& begin0,
-                 const serializable_callback& begin1, const serializable_callback& end, bool flag0, bool flag1);
+                 const serializable_callback& begin1, const serializable_callback& end, bool flag0,
+                 bool flag1) override;
 
     // The locomotion tables (animation/loco.h) of the graph's locomotion
     // set named `name`, appended to `items` and `blends`: the root's answer,
     // false when no block of the graph answers. The graph need not run.
-    bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index);
+    bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index) override;
 
     // The root's command list of the current pose, under every bone of the
     // skeleton: false when the root emitted nothing (or has no record).

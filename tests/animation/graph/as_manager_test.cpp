@@ -555,6 +555,9 @@ TEST_F(demo_state, create_scripted_gives_the_instance_a_runner_of_its_script)
     EXPECT_EQ(made->root_data() != nullptr, true) << "started at once";
     EXPECT_EQ(as::state::own(made->root_data()).process, skeletons().load_state(&instance, 0)->start_block());
     EXPECT_TRUE(made->update_tracks());
+    // Requests reach the graph through the control alone.
+    EXPECT_TRUE(control->request(str_shared("walk"), 0.0f, {}, {}, {}, false, false));
+    EXPECT_FALSE(control->request(str_shared("nobody"), 0.0f, {}, {}, {}, false, false));
     instance.create_scripted(state);
     ASSERT_NE(instance.is_scripted(), nullptr) << "a given graph replaces the control";
     EXPECT_NE(instance.is_scripted(), control);
