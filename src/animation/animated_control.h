@@ -28,6 +28,11 @@
 
 class u_archive;
 
+namespace as {
+struct loco_items;
+struct loco_blends;
+} // namespace as
+
 namespace uskeleton {
 
 // One playing motion of the direct player: the handle play_motion and
@@ -164,6 +169,23 @@ public:
     virtual bool movement(uskeleton::motion_key& key, float time) const = 0;
     virtual void load_active(u_archive& in, u16 version) = 0;
     virtual void save_active(u_archive& out) = 0;
+    // A named request to the graph, with its begin-0, begin-1 and end
+    // callbacks (each called with the name) and two flags (the first: an
+    // end callback also for a looped target): whether the graph takes it.
+    // A control without a graph takes none.
+    virtual bool request(const str_shared& name, float blend_time, const serializable_callback& begin0,
+                         const serializable_callback& begin1, const serializable_callback& end, bool flag0, bool flag1)
+    {
+        (void)name, (void)blend_time, (void)begin0, (void)begin1, (void)end, (void)flag0, (void)flag1;
+        return false;
+    }
+    // The locomotion tables (animation/loco.h) of the graph's set `name`;
+    // false when the graph has none.
+    virtual bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index)
+    {
+        (void)name, (void)items, (void)blends, (void)index;
+        return false;
+    }
 
     // After the pose: the limb IK bends the chains in `keys` (one key per
     // bone, in bone order) when the owner wants IK and the animation gave

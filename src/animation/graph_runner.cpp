@@ -137,7 +137,7 @@ void graph_runner::call_queued()
     u_vector<as::request_callbacks::entry> calling(std::move(m_callbacks.queued));
     m_callbacks.queued.clear();
     for (const as::request_callbacks::entry& each : calling)
-        each.callback();
+        each.callback(each.name);
 }
 
 bool graph_runner::request(const str_shared& name, float blend_time, const serializable_callback& begin0,
@@ -181,7 +181,15 @@ void graph_runner::save_active(u_archive& out)
 // A damaged record leaves the runner stopped, with what it made freed.
 void graph_runner::load_active(u_archive& in, u16 version)
 {
-    stop();
+    // The run the load replaces ends silently: its requests are not
+    // completed, and none of their callbacks is called or left queued (the
+    // loaded record brings the callbacks it saved).
+    if (m_root && m_root_data) {
+        as::update_context ctx = context();
+        m_root->stop(m_root_data, m_time, ctx, 1);
+    }
+    free_arena();
+    m_callbacks.queued.clear();
     m_time = load_time(in, "_update_tracks_last_time", engine.timing().engine_time());
     if (!in.r_bool(0, "has_data") || !m_root)
         return;

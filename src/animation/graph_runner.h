@@ -21,7 +21,8 @@
 // damaged load), and computes the bones from its pose.
 //
 // Active data: "_update_tracks_last_time" (age u32), "has_data" bool and,
-// when true, the root block's active data.
+// when true, the root block's active data. A load ends the run it replaces
+// silently: no request of it completes and none of its callbacks is called.
 //
 // Threads: the thread that updates the owning object, one step at a time.
 
@@ -57,15 +58,17 @@ public:
     // has no record). The queued end callbacks are called after it.
     bool step(u32 to);
     // A named request to the root, started first when it is not running:
-    // the root's answer. Callbacks are called as the blocks that take the
-    // request decide; end callbacks are queued for the next step's end.
+    // the root's answer. Callbacks are called, with the request's name, as
+    // the blocks that take the request decide; end callbacks are queued for
+    // the next step's end.
     bool request(const str_shared& name, float blend_time, const serializable_callback& begin0,
-                 const serializable_callback& begin1, const serializable_callback& end, bool flag0, bool flag1);
+                 const serializable_callback& begin1, const serializable_callback& end, bool flag0,
+                 bool flag1) override;
 
     // The locomotion tables (animation/loco.h) of the graph's locomotion
     // set named `name`, appended to `items` and `blends`: the root's answer,
     // false when no block of the graph answers. The graph need not run.
-    bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index);
+    bool loco_params(const str_shared& name, as::loco_items& items, as::loco_blends& blends, u32& index) override;
 
     // The root's command list of the current pose, under every bone of the
     // skeleton: false when the root emitted nothing (or has no record).

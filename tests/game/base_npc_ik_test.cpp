@@ -124,6 +124,7 @@ protected:
         npc->model = new animation_test::control_model("ik_handcar");
         npc->health = 100;
         npc->npc_flags |= base_npc_flag::update_ik;
+        npc->type_flags.fetch_or(query_flag::drawn);
         npc->reset_ik_info();
         // The feet stand on ground 0.2 m up; the limbs reach it.
         clock.advance(150);
@@ -155,6 +156,10 @@ TEST_F(base_npc_height, the_body_climbs_toward_its_floor_within_the_clamp_once_t
     level.frames = 4;
     EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "the level has not started running";
     level.frames = 5;
+    npc->type_flags.fetch_and(u16(~query_flag::drawn));
+    EXPECT_FALSE(npc->should_update_ik());
+    EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "a body not drawn at the last commit";
+    npc->type_flags.fetch_or(query_flag::drawn);
     npc->npc_flags &= ~base_npc_flag::update_ik;
     EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "limbs that do not follow the ground";
 }

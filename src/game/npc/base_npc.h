@@ -68,7 +68,13 @@ public:
     void ik_ground_result_info(float distance, float weight) override { ik::ik_ground_result_info(distance, weight); }
     void has_active_ik(int active) override { ik::has_active_ik(active); }
     bool has_active_ik() const override { return ik::has_active_ik(); }
-    bool should_update_ik() const override { return (npc_flags & base_npc_flag::update_ik) != 0; }
+    // The limbs follow the ground when the flag asks for it and the body was
+    // drawn at the last render commit (no IK for a body nobody sees).
+    bool should_update_ik() const override
+    {
+        return (npc_flags & base_npc_flag::update_ik) != 0 &&
+               (type_flags.load(std::memory_order_relaxed) & query_flag::drawn) != 0;
+    }
     bool disable_ik_height_correction() const override
     {
         return !should_update_ik() || ik::disable_ik_height_correction();

@@ -8,6 +8,39 @@
 
 icallback_targets* g_callback_targets = nullptr;
 
+// ---- named calls ------------------------------------------------------------
+
+namespace implement {
+
+namespace {
+
+const str_shared s_no_name;
+thread_local const str_shared* t_call_name = nullptr;
+
+} // namespace
+
+const str_shared& callback_name()
+{
+    return t_call_name ? *t_call_name : s_no_name;
+}
+
+callback_name_scope::callback_name_scope() : m_outer(t_call_name)
+{
+    t_call_name = nullptr;
+}
+
+callback_name_scope::callback_name_scope(const str_shared& name) : m_outer(t_call_name)
+{
+    t_call_name = &name;
+}
+
+callback_name_scope::~callback_name_scope()
+{
+    t_call_name = m_outer;
+}
+
+} // namespace implement
+
 // ---- registry ---------------------------------------------------------------
 
 bool callback_registry::append(const char* name, serializable_callback::function_type function,

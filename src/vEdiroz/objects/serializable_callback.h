@@ -1,7 +1,8 @@
 #pragma once
 // Saveable callbacks: a call of one method of one object, with no
-// arguments, that can be written into a save game and called again after
-// loading.
+// arguments (or only the name a named call gives it, as the animation
+// graph names the request it reports), that can be written into a save
+// game and called again after loading.
 //
 // Timers of the engine's timer queue, the game's deferred callbacks and the
 // pending completions of scripts, sounds and motions are held as
@@ -45,16 +46,45 @@ class u_archive;
 
 namespace implement {
 
-// The class of a method that takes no arguments.
+// The class of a method that takes no arguments, or only the caller's name.
 template <class M>
 struct callback_method;
 template <class C, class R>
 struct callback_method<R (C::*)()> {
     using object = C;
+    static constexpr bool named = false;
 };
 template <class C, class R>
 struct callback_method<R (C::*)() const> {
     using object = C;
+    static constexpr bool named = false;
+};
+template <class C, class R>
+struct callback_method<R (C::*)(const str_shared&)> {
+    using object = C;
+    static constexpr bool named = true;
+};
+template <class C, class R>
+struct callback_method<R (C::*)(const str_shared&) const> {
+    using object = C;
+    static constexpr bool named = true;
+};
+
+// The name of the call in progress on this thread (empty outside a named
+// call): how a named call hands its name to a method that takes one while
+// every callback keeps one function word of one type.
+const str_shared& callback_name();
+class callback_name_scope {
+public:
+    // A plain call: no name.
+    callback_name_scope();
+    explicit callback_name_scope(const str_shared& name);
+    ~callback_name_scope();
+    callback_name_scope(const callback_name_scope&) = delete;
+    callback_name_scope& operator=(const callback_name_scope&) = delete;
+
+private:
+    const str_shared* m_outer;
 };
 
 } // namespace implement
@@ -93,7 +123,9 @@ public:
     }
 
     // The callback calling `Method` (a method of class C taking no
-    // arguments; its result is dropped) on `target`, seen as a C. A virtual
+    // arguments, or a `const str_shared&` that a named call fills and a
+    // plain call leaves empty; its result is dropped) on `target`, seen as
+    // a C. A virtual
     // method dispatches on the target's own class. The target must be
     // aligned to 4 bytes at least (asserted): the marks use its low bits.
     template <auto Method>
@@ -123,8 +155,15 @@ public:
 
     void operator()() const
     {
-        uassert_msg(m_function, "calling an empty callback");
-        m_function(target());
+        const implement::callback_name_scope scope;
+        call();
+    }
+    // The call with a name, for a method that takes one (the animation
+    // graph names the request a callback answers); other methods ignore it.
+    void operator()(const str_shared& name) const
+    {
+        const implement::callback_name_scope scope(name);
+        call();
     }
 
     // Same target word and same function.
@@ -144,11 +183,21 @@ public:
     static void deserialize(u_archive& archive, const char* name, serializable_callback* callback);
 
 private:
+    void call() const
+    {
+        uassert_msg(m_function, "calling an empty callback");
+        m_function(target());
+    }
+
     template <auto Method>
     static void invoke(void* target)
     {
-        using object = typename implement::callback_method<decltype(Method)>::object;
-        (static_cast<object*>(target)->*Method)();
+        using method = implement::callback_method<decltype(Method)>;
+        using object = typename method::object;
+        if constexpr (method::named)
+            (static_cast<object*>(target)->*Method)(implement::callback_name());
+        else
+            (static_cast<object*>(target)->*Method)();
     }
 
     u64 m_target = 0;

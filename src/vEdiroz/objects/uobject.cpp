@@ -50,6 +50,19 @@ uskeleton::skeleton* skeleton_of(const gtl::intrusive_ptr<urender::model>& model
     return model ? model->control() : nullptr;
 }
 
+// The targets of the animation graph's request callbacks, which saves keep
+// with a request under way.
+const bool s_request_targets_registered = [] {
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    registry.append("uobject:on_request_begin0", serializable_callback::function_of<&uobject::on_request_begin0>(),
+                    serializable_callback::kind_object);
+    registry.append("uobject:on_request_begin1", serializable_callback::function_of<&uobject::on_request_begin1>(),
+                    serializable_callback::kind_object);
+    registry.append("uobject:on_request_end", serializable_callback::function_of<&uobject::on_request_end>(),
+                    serializable_callback::kind_object);
+    return true;
+}();
+
 } // namespace
 
 // ---- static parameters -------------------------------------------------

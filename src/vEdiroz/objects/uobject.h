@@ -654,6 +654,9 @@ public:
     // nothing for an empty target.
     virtual void set_ideal_params(const play_motion_params& params);
     virtual void clear_ideal_params();
+    // The animation graph's request callbacks, each given the request's
+    // name (serializable_callback::bind of these, with mark_object, saves
+    // with the object).
     virtual void on_request_begin0(const str_shared&) {}
     virtual void on_request_begin1(const str_shared&) {}
     virtual void on_request_end(const str_shared&) {}

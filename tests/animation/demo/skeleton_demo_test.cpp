@@ -12,8 +12,8 @@
 // motion in flight; a save taken mid-fade loads into another ragdoll and
 // saves the same bytes again. The level's animated-script puppet shows the
 // demo body and runs its graph with the level: it idles, a request reaches
-// walk with its callbacks in order, and the runner's saved state loads back
-// mid-transition and saves the same bytes; so does the puppet's whole record
+// walk with its callbacks in order, and on the way back to idle the runner's
+// saved state loads back mid-transition and saves the same bytes; so does the puppet's whole record
 // taken while its graph lags the clock by a paused step.
 
 #include <gtest/gtest.h>
@@ -588,9 +588,19 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     const serializable_callback end = serializable_callback::bind<&request_calls::end>(&calls, 0);
     g_entities->wait_for_ser();
     ASSERT_TRUE(runner.request(str_shared("walk"), 0.0f, begin0, begin1, end, true, false)) << "idle reaches walk";
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            g_entities->wait_for_ser();
+            return calls.calls.size() >= 3;
+        },
+        20000))
+        << "the transition to walk did not end";
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
 
-    // Mid-transition (idle to walk at 2 per second), the runner's state
-    // loads back onto it and saves the same bytes again.
+    // Mid-transition (walk back to idle), the runner's state loads back onto
+    // it and saves the same bytes again.
+    g_entities->wait_for_ser();
+    ASSERT_TRUE(runner.request(str_shared("idle"), 0.0f, {}, {}, {}, false, false)) << "walk reaches idle";
     support::frames(3);
     g_entities->wait_for_ser();
     const std::vector<u8> saved = runner_bytes(runner);
@@ -603,15 +613,6 @@ TEST_F(skeleton_demo, the_puppet_runs_its_graph_in_the_level_and_its_state_saves
     EXPECT_TRUE(runner.is_active()) << "a sound record leaves the runner running";
     EXPECT_EQ(runner_bytes(runner), saved) << "the same state again";
     expect_whole_record_loads_back_behind_the_clock(*puppet, runner);
-
-    ASSERT_TRUE(support::frames_until(
-        [&] {
-            g_entities->wait_for_ser();
-            return calls.calls.size() >= 3;
-        },
-        20000))
-        << "the transition to walk did not end";
-    EXPECT_EQ(calls.calls, (std::vector<std::string>{"begin0", "begin1", "end"}));
 }
 
 } // namespace

@@ -451,16 +451,65 @@ TEST_F(demo_state, a_three_step_path_fires_its_steps_and_calls_back_in_order)
     EXPECT_EQ(passed, std::vector<u32>({2, 8, 4, 6, 3})) << "turn, to idle, to walk, to stride, stride";
 }
 
+// A world object that hears the requests it made, by name, as a save keeps
+// it: the only object of a world of saveable call targets, under entity 5.
+class request_listener final : public uobject {
+public:
+    void on_request_begin0(const str_shared& name) override { heard.push_back("begin0 " + std::string(name.c_str())); }
+    void on_request_begin1(const str_shared& name) override { heard.push_back("begin1 " + std::string(name.c_str())); }
+    void on_request_end(const str_shared& name) override { heard.push_back("end " + std::string(name.c_str())); }
+
+    serializable_callback begin0() { return serializable_callback::bind<&uobject::on_request_begin0>(this, mark); }
+    serializable_callback begin1() { return serializable_callback::bind<&uobject::on_request_begin1>(this, mark); }
+    serializable_callback end() { return serializable_callback::bind<&uobject::on_request_end>(this, mark); }
+
+    static constexpr u64 mark = serializable_callback::mark_object;
+    std::vector<std::string> heard;
+};
+
+class listener_world final : public icallback_targets {
+public:
+    explicit listener_world(request_listener* first) : found(first) { g_callback_targets = this; }
+    ~listener_world() { g_callback_targets = nullptr; }
+    listener_world(const listener_world&) = delete;
+    listener_world& operator=(const listener_world&) = delete;
+
+    bool object_identity(const void*, str_shared& name, u16& entity) override
+    {
+        name = str_shared("listener");
+        entity = 5;
+        return true;
+    }
+    void* find_object(u16 entity) override { return entity == 5 ? static_cast<uobject*>(found) : nullptr; }
+    bool block_identity(const void*, block_ref&) override { return false; }
+    void* find_block(const block_ref&) override { return nullptr; }
+
+    // The object entity 5 is found as; a load after a save may find another.
+    request_listener* found;
+};
+
 TEST_F(demo_state, a_save_mid_transition_loads_into_a_fresh_runner_that_goes_on_alike)
 {
-    ASSERT_TRUE(request(*runner, "walk", false));
+    request_listener original, restored;
+    listener_world world(&original);
+    ASSERT_TRUE(runner->request(str_shared("walk"), 0.0f, original.begin0(), original.begin1(), original.end(),
+                                true, false));
     ASSERT_TRUE(runner->step(1000));
     ASSERT_TRUE(runner->step(1200));
     ASSERT_NE(inner(*runner).process->dcast_transition(), nullptr) << "mid-transition";
+    EXPECT_EQ(original.heard, std::vector<std::string>({"begin0 walk"})) << "the last transition started";
     const vfx::bytes saved =
         vfx::archive_bytes(graph_test::in_place, [&](u_archive& out) { runner->save_active(out); });
+    original.heard.clear();
+    // The original takes its own save back: the run it replaces ends
+    // without completing its request, and no callback of it is called.
+    u_archive_ptr again = create_u_archive_stream(graph_test::reader_of(saved));
+    runner->load_active(*again, 0);
+    ASSERT_FALSE(again->failed());
+    EXPECT_EQ(original.heard, std::vector<std::string>()) << "the replaced run calls nothing";
     std::unique_ptr<graph_runner> fresh = make_runner(root.get());
     u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
+    world.found = &restored;
     fresh->load_active(*in, 0);
     ASSERT_FALSE(in->failed());
     ASSERT_EQ(fresh->time(), runner->time());
@@ -483,9 +532,12 @@ TEST_F(demo_state, a_save_mid_transition_loads_into_a_fresh_runner_that_goes_on_
         ASSERT_EQ(runner->movement(first_move, first_ideal, first_absolute),
                   fresh->movement(second_move, second_ideal, second_absolute));
         EXPECT_EQ(std::memcmp(&first_move.position, &second_move.position, sizeof(_vector)), 0) << i;
+        ASSERT_EQ(restored.heard, original.heard) << i << ": the saved callbacks answer alike";
     }
     EXPECT_EQ(current(*fresh), 1u) << "walk";
     EXPECT_EQ(current(*runner), 1u);
+    ASSERT_FALSE(original.heard.empty());
+    EXPECT_EQ(original.heard.front(), "begin1 walk") << "once the transition ends";
 }
 
 // A real instance makes its control from the model's script and runs it as
@@ -503,6 +555,9 @@ TEST_F(demo_state, create_scripted_gives_the_instance_a_runner_of_its_script)
     EXPECT_EQ(made->root_data() != nullptr, true) << "started at once";
     EXPECT_EQ(as::state::own(made->root_data()).process, skeletons().load_state(&instance, 0)->start_block());
     EXPECT_TRUE(made->update_tracks());
+    // Requests reach the graph through the control alone.
+    EXPECT_TRUE(control->request(str_shared("walk"), 0.0f, {}, {}, {}, false, false));
+    EXPECT_FALSE(control->request(str_shared("nobody"), 0.0f, {}, {}, {}, false, false));
     instance.create_scripted(state);
     ASSERT_NE(instance.is_scripted(), nullptr) << "a given graph replaces the control";
     EXPECT_NE(instance.is_scripted(), control);

@@ -2,8 +2,9 @@
 // satisfied condition, an aligned shorter chain firing early), the three
 // callbacks in their order, requests already fulfilled, unknown and
 // unreachable, forced transitions, start-up names, transit requests into a
-// nested state, the path search's costs, and the saved record with its
-// damaged forms.
+// nested state, a fast transition firing over a running one, the path
+// search's costs and edge cases, and the saved record with its damaged
+// forms.
 //
 // The blocks are beacons (support/anim_standins.h): each update they fire
 // the events the test names, and the transitions' conditions wait for them.
@@ -190,6 +191,32 @@ TEST_F(as_state_run, an_aligned_shorter_chain_fires_early_and_skips_its_levels)
     EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1"}));
 }
 
+// While a slow first step (1 per second) still runs, the last one fires
+// from its target only when it is faster than 50 per second; the running
+// one is finished first.
+TEST_F(as_state_run, only_a_fast_transition_fires_while_the_one_before_it_runs)
+{
+    for (const float speed : {1001.0f, 50.0f}) {
+        vfx::anim_state script;
+        const s16 a = script.graph.add(vfx::anim_block("test/beacon"));
+        const s16 c = script.graph.add(vfx::anim_block("test/beacon"));
+        const s16 d = script.graph.add(vfx::anim_block("test/beacon"));
+        script.parent_link = u32(a);
+        const s16 slow = vfx::add_transition(script, gate("first", "", 1, 1.0f), a, c);
+        const s16 last = vfx::add_transition(script, gate("last", "run", 1, speed), c, d);
+        vfx::derive_transition_lists(script);
+        load(vfx::anim_script(script));
+        ASSERT_TRUE(request("run"));
+        step({"first"});
+        ASSERT_TRUE(transition_runs(slow)) << speed;
+        step({"last"});
+        EXPECT_EQ(transition_runs(last), speed > 50) << speed;
+        EXPECT_EQ(transition_runs(slow), speed <= 50) << speed << ": a slow one waits for its source to finish";
+        runner.reset();
+        calls.calls.clear();
+    }
+}
+
 TEST_F(as_state_run, a_request_already_fulfilled_completes_in_the_next_update)
 {
     load(chain.bytes());
@@ -333,6 +360,81 @@ TEST_F(as_state_run, path_costs_saturate_rather_than_wrap)
         EXPECT_EQ(node_of(last).level != 0, c.level == 2) << c.step_weight;
         EXPECT_EQ(node_of(first).level, 2) << c.step_weight;
         runner.reset();
+    }
+}
+
+// The search's edge cases, each a small graph searched from block A for
+// "n": the transitions' expected path levels (0 not on the path, 0xFFFF
+// never usable; a level above the path's is never fired) and the level of
+// the path's first step.
+TEST_F(as_state_run, the_path_search_keeps_to_its_edge_cases)
+{
+    constexpr u16 unusable = as::state_runtime_data::request_data::already_there;
+    struct edge {
+        int from, to;
+        const char* request;
+        s32 weight;
+    };
+    struct search_case {
+        const char* what;
+        std::vector<edge> edges;
+        // Extra "trans_graph" entries: (block, edge) as an editor lists a
+        // transition into a chooser under the chooser's sources.
+        std::vector<std::pair<int, int>> into;
+        bool empty_graph;
+        as::state::search_result result;
+        u16 level;
+        std::vector<u16> levels;
+    };
+    // Blocks: 0 A (current), 1 M, 2 D, 3 X, 4 a chooser of M and X.
+    using sr = as::state::search_result;
+    const search_case cases[] = {
+        {"a named transition from here that is the cheapest seed is taken at once",
+         {{0, 2, "n", 3}, {1, 2, "n", 5}, {0, 1, "", 1}}, {}, false, sr::found, 1, {1, 0, 0}},
+        {"a dearer direct transition stays when no cheaper chain exists",
+         {{0, 2, "n", 10}, {1, 2, "n", 1}, {0, 1, "", 20}}, {}, false, sr::found, 1, {1, 0, 2}},
+        {"a cheaper chain one level deeper beats the dearer direct one",
+         {{0, 2, "n", 10}, {1, 2, "n", 1}, {0, 1, "", 2}}, {}, false, sr::found, 2, {0, 1, 2}},
+        {"a transition into the current block is never on the path",
+         {{2, 0, "n", 1}, {1, 3, "n", 1}, {0, 1, "", 1}}, {}, false, sr::found, 2, {unusable, 1, 2}},
+        {"a chain through a chooser goes on from any of its sources",
+         {{3, 2, "n", 1}, {0, 4, "", 1}}, {{3, 1}}, false, sr::found, 2, {1, 2}},
+        {"without a transition graph only level-1 paths are found",
+         {{1, 2, "n", 1}, {0, 1, "", 1}}, {}, true, sr::unreached, 0, {}},
+    };
+    for (const search_case& c : cases) {
+        vfx::anim_state script;
+        s16 blocks[5];
+        for (int b = 0; b < 4; ++b)
+            blocks[b] = script.graph.add(vfx::anim_block("test/beacon"));
+        vfx::chooser_settings two;
+        blocks[4] = script.graph.add(vfx::chooser_block(two));
+        script.graph.link(blocks[4], 0, blocks[1], 0);
+        script.graph.link(blocks[4], 1, blocks[3], 0);
+        script.parent_link = u32(blocks[0]);
+        std::vector<s16> made;
+        for (const edge& e : c.edges)
+            made.push_back(vfx::add_transition(script, gate("x", e.request, e.weight), blocks[e.from], blocks[e.to]));
+        vfx::derive_transition_lists(script);
+        auto position = [&](s16 block) {
+            for (u32 i = 0; i < script.trans.size(); ++i)
+                if (script.trans[i] == u32(block))
+                    return i;
+            return u32(0xFFFFFFFF);
+        };
+        for (const auto& [block, e] : c.into)
+            script.trans_graph[u32(blocks[block])].push_back(position(made[u32(e)]));
+        if (c.empty_graph)
+            script.trans_graph.clear();
+        const std::unique_ptr<as::state> graph = load_root(vfx::anim_script(script));
+        ASSERT_NE(graph, nullptr) << c.what;
+        as::state_runtime_data::path_type path;
+        u16 level = 0;
+        EXPECT_EQ(graph->find_named_path(graph->block_by_idx(u32(blocks[0])), str_shared("n"), path, level), c.result)
+            << c.what;
+        EXPECT_EQ(level, c.level) << c.what;
+        for (u32 i = 0; i < c.levels.size(); ++i)
+            EXPECT_EQ(path[position(made[i])].level, c.levels[i]) << c.what << ", edge " << i;
     }
 }
 

@@ -86,6 +86,34 @@ TEST(serializable_callback, calls_the_method_on_the_target)
     EXPECT_EQ(calls(), (std::vector<std::string>{"a:on_other", "derived_action:on_end"}));
 }
 
+// A named call hands its name to a method that takes one; a plain call
+// hands it none, also when it runs inside a named one; methods without a
+// name ignore it.
+struct named_action {
+    void on_request(const str_shared& name) { calls().push_back("heard '" + std::string(name.c_str()) + "'"); }
+    void nested_plain()
+    {
+        on_request(implement::callback_name());
+        serializable_callback::bind<&named_action::on_request>(this, 0)();
+    }
+};
+
+TEST(serializable_callback, a_named_call_names_what_it_answers)
+{
+    calls().clear();
+    named_action action;
+    toy object("a", 1);
+    const serializable_callback heard = serializable_callback::bind<&named_action::on_request>(&action, 0);
+    heard(str_shared("walk"));
+    heard();
+    serializable_callback::bind<&named_action::nested_plain>(&action, 0)(str_shared("run"));
+    serializable_callback::bind<&toy::on_other>(&object, 0)(str_shared("idle"));
+    heard(str_shared("stop"));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"heard 'walk'", "heard ''", "heard 'run'", "heard ''", "a:on_other",
+                                                 "heard 'stop'"}));
+    EXPECT_EQ(implement::callback_name().size(), 0u) << "no name outlives its call";
+}
+
 TEST(serializable_callback, equality_needs_target_marks_and_function)
 {
     toy a("a", 1);

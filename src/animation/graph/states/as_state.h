@@ -29,9 +29,10 @@
 // transitions: requests name transitions by their request names; the state
 // finds a chain of its transitions from the current block to one of them
 // (the path search, as_state_path.cpp), fires the chain's transitions as
-// their conditions allow and reports through the request's three callbacks
-// (begin-0 when the last transition starts, begin-1 when it has finished,
-// end when the target reports its end, queued for the control). A request
+// their conditions allow and reports through the request's three callbacks,
+// each called with the request's name (begin-0 when the last transition
+// starts, begin-1 when it has finished, end when the target reports its
+// end, queued for the control). A request
 // no transition carries is handed to the current child, or through a path
 // into a child that accepts it (a transit request). Transitions marked
 // "force_transition" fire on their own while no request is pending.

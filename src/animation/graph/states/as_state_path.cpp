@@ -155,18 +155,23 @@ void state::init_path(path_search& search) const
     for (u32 i = 0; i < count; ++i) {
         transition* item = trans_at(i);
         block_data* target = item->to_pin.block;
+        redirector* plain = target ? target->dcast_redirector() : nullptr;
+        const base_chooser* chooser = item->dcast_base_chooser();
+        // The transition's check_to, from what is read here: a chooser's
+        // sources, else its target or what a redirector target stands for.
+        const bool leads_to_current =
+            chooser ? chooser->block_exists(current)
+                    : target && (target == current || (plain && plain->is_target(current)));
         const bool into_current =
-            current && ((target && (target == current || (forwarder && forwarder->is_target(target)))) ||
-                        item->check_to(current));
+            current && (leads_to_current || (target && forwarder && forwarder->is_target(target)));
         search.free[i] = into_current ? 0 : 1;
         if (into_current)
             search.path[i].level = state_runtime_data::request_data::already_there;
         trans_facts& facts = search.facts[i];
         facts.from = item->from_pin.block;
         facts.target = target;
-        redirector* plain = target ? target->dcast_redirector() : nullptr;
         facts.forwarder = plain && !target->dcast_state() ? plain : nullptr;
-        facts.chooser = item->dcast_base_chooser();
+        facts.chooser = chooser;
         facts.weight = item->weight;
         facts.starts_here = item->check_from(current, forwarder);
     }

@@ -147,9 +147,10 @@ void state::request_began0(runtime_data* rd)
     if (request.request.size() == 0)
         return;
     const serializable_callback begin0 = request.cb_on_begin0;
+    const str_shared name = request.request;
     request.cb_on_begin0 = {};
     if (!begin0.empty())
-        begin0();
+        begin0(name);
 }
 
 // ---- start and stop ----------------------------------------------------------------
@@ -260,7 +261,7 @@ void state::request_completed(runtime_data* rd, update_context& context) const
         }
         process_auto_trans(rd, context);
         if (!begin1.empty())
-            begin1();
+            begin1(name);
         return;
     }
 }
