@@ -127,6 +127,16 @@ void follow(rider& npc, const _vec3<float>& at)
 // One frame: the lift rises and turns, the body moves with it (standing
 // still on it), the rider's transform follows its body, as the NPC's own
 // update would, and the body samples its bones.
+// Holds the world's simulation lock for a scope: an assertion that returns
+// early lets it go.
+struct simulation_hold {
+    explicit simulation_hold(cnxph_world& held) : world(held) { world.lock_simulation(); }
+    ~simulation_hold() { world.unlock_simulation(); }
+    simulation_hold(const simulation_hold&) = delete;
+    simulation_hold& operator=(const simulation_hold&) = delete;
+    cnxph_world& world;
+};
+
 void ride_frame(lift& platform, rider& npc)
 {
     platform.xform.c.y += rise_step;
@@ -274,31 +284,34 @@ TEST_F(npc_demo, an_npc_rides_a_rising_turning_lift_through_a_save_and_dies_into
     hit_info fatal;
     fatal.flags = npc_physics::fatal_as_is;
     fatal.power = 0;
-    loaded.die(fatal);
-    EXPECT_EQ(loaded.controller()->platform_ref().get(), nullptr) << "a ragdoll rides nothing";
-    EXPECT_EQ(second->parent.get(), nullptr);
-    cphysics_shell* ragdoll = second->physics_shell;
-    ASSERT_NE(ragdoll, nullptr);
-    ASSERT_FALSE(ragdoll->read_flag(cphysics_base::phf_from_visual_model)) << "built from the ragdoll's model";
-    ASSERT_EQ(ragdoll->elements.size(), 15u);
-    EXPECT_FALSE(ragdoll->read_flag(cphysics_base::phf_kinematic));
-    world.lock_simulation();
-    for (u32 slot = 0; slot < 15; ++slot) {
-        const u16 bone = second->cform->ii2bone(u8(slot));
-        _vec3<float> want;
-        ASSERT_TRUE(npc_physics::sampled_velocity(loaded.samples()[slot], want)) << slot;
-        EXPECT_GT(want.y, 0) << "bone " << bone << " rose with the lift";
-        const auto element = std::find_if(ragdoll->elements.begin(), ragdoll->elements.end(),
-                                          [bone](cnxph_element* each) { return each->root_bid() == bone; });
-        ASSERT_NE(element, ragdoll->elements.end()) << bone;
-        const px::rigid_dynamic* actor = (*element)->actor->is_rigid_dynamic();
-        ASSERT_NE(actor, nullptr);
-        const px::vec3 got = actor->linear_velocity();
-        EXPECT_NEAR(got.x, want.x, 1e-3f) << "bone " << bone;
-        EXPECT_NEAR(got.y, want.y, 1e-3f) << "bone " << bone;
-        EXPECT_NEAR(got.z, want.z, 1e-3f) << "bone " << bone;
+    // The last frame's simulation may still be running: the body dies and
+    // its velocities are read with no step in between.
+    {
+        const simulation_hold still(world);
+        loaded.die(fatal);
+        EXPECT_EQ(loaded.controller()->platform_ref().get(), nullptr) << "a ragdoll rides nothing";
+        EXPECT_EQ(second->parent.get(), nullptr);
+        cphysics_shell* ragdoll = second->physics_shell;
+        ASSERT_NE(ragdoll, nullptr);
+        ASSERT_FALSE(ragdoll->read_flag(cphysics_base::phf_from_visual_model)) << "built from the ragdoll's model";
+        ASSERT_EQ(ragdoll->elements.size(), 15u);
+        EXPECT_FALSE(ragdoll->read_flag(cphysics_base::phf_kinematic));
+        for (u32 slot = 0; slot < 15; ++slot) {
+            const u16 bone = second->cform->ii2bone(u8(slot));
+            _vec3<float> want;
+            ASSERT_TRUE(npc_physics::sampled_velocity(loaded.samples()[slot], want)) << slot;
+            EXPECT_GT(want.y, 0) << "bone " << bone << " rose with the lift";
+            const auto element = std::find_if(ragdoll->elements.begin(), ragdoll->elements.end(),
+                                              [bone](cnxph_element* each) { return each->root_bid() == bone; });
+            ASSERT_NE(element, ragdoll->elements.end()) << bone;
+            const px::rigid_dynamic* actor = (*element)->actor->is_rigid_dynamic();
+            ASSERT_NE(actor, nullptr);
+            const px::vec3 got = actor->linear_velocity();
+            EXPECT_NEAR(got.x, want.x, 1e-3f) << "bone " << bone;
+            EXPECT_NEAR(got.y, want.y, 1e-3f) << "bone " << bone;
+            EXPECT_NEAR(got.z, want.z, 1e-3f) << "bone " << bone;
+        }
     }
-    world.unlock_simulation();
 
     second->destroy_physics_shell();
     second->cform->destroy(false);
