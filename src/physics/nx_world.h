@@ -342,7 +342,6 @@ public:
     u32 force_field_count();
     // The fields in the list and the active ones among them.
     void ffs_count(u32& whole, u32& active);
-    // The at most 12 fields the last ffs_update simulated.
     static constexpr u32 max_simulated_fields = 12;
 
     // ---- contacts (nx_world_contacts.cpp; see physics/nx_contacts.h) ----

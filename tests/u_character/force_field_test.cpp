@@ -348,6 +348,20 @@ TEST_F(ff_world, an_explosion_field_acts_at_once_and_is_dropped_when_it_expires)
     EXPECT_FALSE(blast->in_volume(near)) << "a destroyed field has the empty box";
 }
 
+// The scene's cleanup ends an explosion long before its time and destroys
+// a field its owner still holds: no field keeps kernels of a gone scene.
+TEST_F(ff_world, scene_cleanup_ends_explosions_and_the_fields_still_held)
+{
+    gtl::intrusive_ptr<uphysics::i_ph_force_field> blast(world->invoke_explosion_field({0, 0, 0}, 4, 10, 5, 1000000));
+    gtl::intrusive_ptr<uphysics::i_ph_force_field> held(world->invoke_mc_field(sphere(1), 1, {1, 0, 0}, 1, 0, 0));
+    ASSERT_TRUE(blast && held);
+    physics_world_cleanup(true);
+    EXPECT_EQ(world->force_field_count(), 0u);
+    EXPECT_FALSE(blast->is_contructed());
+    EXPECT_FALSE(held->is_contructed());
+    physics_world_load_cur_scene();
+}
+
 TEST_F(ff_world, of_fourteen_active_fields_the_twelve_nearest_act)
 {
     std::vector<gtl::intrusive_ptr<uphysics::i_ph_force_field>> fields;
