@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -174,6 +175,60 @@ TEST_F(shell_breaking, explosions_gather_power_over_distance_and_a_blast_of_no_r
     blast.point = {at.x, at.y, at.z};
     EXPECT_TRUE(shell->hit(blast));
     EXPECT_GT(shell->elements.size(), 1u);
+}
+
+// A level that lists the particle effects played and where.
+class particle_level final : public igame_level {
+public:
+    dialog_mode& dialog() override { return m_dialog; }
+    void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
+                        const gtl::weak_ptr<uobject>&, const str_shared&, u32) override
+    {
+        played.push_back(effect.c_str());
+        EXPECT_FLOAT_EQ(velocity.y, -1) << effect.c_str();
+        (void)where;
+    }
+    std::vector<std::string> played;
+
+private:
+    quiet_dialog m_dialog;
+};
+
+// The level of one test.
+struct level_scope {
+    level_scope() { g_level = &level; }
+    ~level_scope() { g_level = nullptr; }
+    particle_level level;
+};
+
+TEST_F(shell_breaking, pieces_broken_off_play_the_break_particles_and_killed_ones_the_death_particles)
+{
+    cphysics_shell* shell = breakable();
+    ASSERT_NE(shell, nullptr);
+    level_scope scope;
+    particle_level& level = scope.level;
+    shell->break_particles_break(str_shared("chips"));
+    shell->break_particles_death(str_shared("dust"));
+    // Spine1 has three children: each subtree flies off with the chips;
+    // the hit bone's own piece is pushed, not killed.
+    EXPECT_TRUE(shell->hit(wound_hit(2, 11)));
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 2, 3, 5, 7}));
+    EXPECT_EQ(level.played, (std::vector<std::string>{"chips", "chips", "chips"}));
+
+    // A burning hit on a piece of one bone kills it with the dust.
+    level.played.clear();
+    hit_info burn = wound_hit(2, 11);
+    burn.type = 5;
+    EXPECT_FALSE(shell->hit(burn));
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 3, 5, 7}));
+    EXPECT_EQ(level.played, (std::vector<std::string>{"dust"}));
+    // The neck's piece still carries the head: only a forced kill takes it.
+    shell->kill_element(3, false, false);
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 3, 5, 7}));
+    shell->kill_element(3, true, false);
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 5, 7}));
+    EXPECT_EQ(level.played, (std::vector<std::string>{"dust", "dust"}));
+    EXPECT_EQ(owners.back()->break_sounds, 2);
 }
 
 // A force-field object whose record asks its field to break what it
