@@ -644,7 +644,7 @@ private:
 
     contact_lists m_contacts;
     // The processing half's scratch, reused between drains: record indices
-    // in group order and the groups by target.
+    // in group order, the groups by target, and one group's sort keys.
     struct contact_group {
         const void* key;
         u32 first;
@@ -653,6 +653,7 @@ private:
     std::vector<u32> m_contact_order;
     std::vector<contact_group> m_contact_groups;
     std::vector<u32> m_contact_slots;
+    std::vector<u64> m_contact_keys;
 
     // The force fields' list and its lock (nx_world_ff.cpp); made on first
     // use.
