@@ -332,9 +332,11 @@ public:
     // scene's: with `update` each field's update and the list dropping the
     // destroyed ones; with `simulate` the (at most 12) active fields
     // nearest the view pushing what they touch; with `report` breakable
-    // pieces they touch are split off.
+    // pieces they touch are split off. The stepper updates and reports on
+    // a frame's first substep only.
     void ffs_update(int update, int simulate, int report);
-    // Makes every self-destruct field expire, then updates.
+    // Makes every self-destruct field expire, then updates (scene
+    // cleanup, before ffs_cleanup).
     void _ffs_force2destruct();
     // Splits the breakable pieces a field with the break flag touched.
     void ffs_split(base_force_field& field);
