@@ -257,13 +257,19 @@ TEST_F(shell_breaking, a_field_with_the_break_flag_splits_the_breakable_pieces_i
     uphysics::i_ph_force_field* field = world->create_force_field(owner.get());
     ASSERT_NE(field, nullptr);
     field->update_xform();
+    // The simulator thread splits while the step runs: read under the
+    // shell's lock.
+    const auto pieces = [](cphysics_shell* of) {
+        ph_read_lock hold(*of);
+        return of->elements.size();
+    };
     level_test::manual_clock clock;
-    for (int i = 0; i < 3 && shell->elements.size() == 1; ++i) {
+    for (int i = 0; i < 3 && pieces(shell) == 1; ++i) {
         clock.advance(20);
         world->frame_step(0.02f);
     }
-    EXPECT_GT(shell->elements.size(), 1u);
-    EXPECT_EQ(blocked->elements.size(), 1u) << "its breaking is blocked";
+    EXPECT_GT(pieces(shell), 1u);
+    EXPECT_EQ(pieces(blocked), 1u) << "its breaking is blocked";
     world->destroy_force_field(field);
 }
 
