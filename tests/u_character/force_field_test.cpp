@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
@@ -381,6 +382,43 @@ TEST_F(ff_world, of_fourteen_active_fields_the_twelve_nearest_act)
     }
     for (auto& field : fields)
         world->destroy_force_field(field.get());
+}
+
+// With the view inside every field's bounding sphere, the fields nearer
+// by their centres win. Thirteen fields, each centred d m from the view in
+// its own direction with a radius of d + 0.5, and a body in each sphere's
+// far side that no other sphere reaches: the field farthest off is the one
+// left out.
+TEST_F(ff_world, with_the_view_inside_every_field_the_nearer_centres_act)
+{
+    const _vector view = engine.camera().position;
+    engine.camera().position = {0, 0, 0, 1};
+    constexpr int count = 13;
+    std::vector<gtl::intrusive_ptr<uphysics::i_ph_force_field>> fields;
+    std::vector<px::rigid_dynamic*> bodies;
+    std::vector<px::vec3> outward;
+    // Listed farthest first: the list's order does not decide.
+    for (int i = count; i-- > 0;) {
+        const float angle = 2 * std::numbers::pi_v<float> * float(i) / count;
+        const px::vec3 u{std::cos(angle), 0, std::sin(angle)};
+        const float d = 20 + 0.1f * float(i);
+        fields.emplace_back(world->invoke_mc_field(sphere(d + 0.5f), 20, {4, 0, 0}, 1, 0, 0));
+        _matrix at = m4f_identity;
+        at.c = {u.x * d, 0, u.z * d, 1};
+        fields.back()->update_xform(at);
+        fields.back()->activate(1);
+        bodies.push_back(body(u * (2 * d)));
+        outward.push_back(u);
+    }
+    step();
+    for (int k = 0; k < count; ++k) {
+        const int i = count - 1 - k;
+        const px::vec3 v = velocity(bodies[k]);
+        EXPECT_EQ(v.x * outward[k].x + v.z * outward[k].z > 0.01f, i < 12) << "field " << i;
+    }
+    for (auto& field : fields)
+        world->destroy_force_field(field.get());
+    engine.camera().position = view;
 }
 
 // A fluid of a few particles that integrates the impulses it receives.
