@@ -331,6 +331,37 @@ TEST_F(ff_world, interactions_follow_the_records_bits)
     EXPECT_EQ(data->params[1], 3.0f);
 }
 
+// The world's three entry points write these records: the type word (the
+// type in the low byte, the flags above; a movement field takes each
+// interaction bit from its argument's lowest bit) and parameters 0 and 1,
+// the others 0.
+TEST_F(ff_world, the_entry_points_write_their_type_words_and_parameters)
+{
+    using ptr = gtl::intrusive_ptr<uphysics::i_ph_force_field>;
+    struct row {
+        const char* what;
+        ptr field;
+        u16 type_word;
+        float p0, p1;
+    } rows[] = {
+        {"explosion", ptr(world->invoke_explosion_field({1, 2, 3}, 4, 10, 5, 1000000)), 0x3401, 10, 5},
+        {"wake-up", ptr(world->invoke_wakeup_field(sphere(1), {})), 0x0C09, 0, 0},
+        {"movement, rigid and fluid", ptr(world->invoke_mc_field(sphere(1), 2, {3, 4, 5}, 1, 0, 1)), 0x280A, 2, 3},
+        {"movement, lowest bits only", ptr(world->invoke_mc_field(sphere(1), 2, {3, 4, 5}, 2, 3, 0)), 0x100A, 2, 3},
+    };
+    for (const row& r : rows) {
+        ASSERT_TRUE(r.field) << r.what;
+        const force_field_data* data = r.field->is_base_force_field()->_data();
+        ASSERT_NE(data, nullptr) << r.what;
+        EXPECT_EQ(data->type_word, r.type_word) << r.what;
+        EXPECT_EQ(data->params[0], r.p0) << r.what;
+        EXPECT_EQ(data->params[1], r.p1) << r.what;
+        for (int i = 2; i < 9; ++i)
+            EXPECT_EQ(data->params[i], 0.0f) << r.what << " parameter " << i;
+        world->destroy_force_field(r.field.get());
+    }
+}
+
 TEST_F(ff_world, an_explosion_field_acts_at_once_and_is_dropped_when_it_expires)
 {
     const u32 before = world->force_field_count();
