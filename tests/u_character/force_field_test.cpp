@@ -356,7 +356,7 @@ TEST_F(ff_world, the_entry_points_write_their_type_words_and_parameters)
         EXPECT_EQ(data->type_word, r.type_word) << r.what;
         EXPECT_EQ(data->params[0], r.p0) << r.what;
         EXPECT_EQ(data->params[1], r.p1) << r.what;
-        for (int i = 2; i < 9; ++i)
+        for (u32 i = 2; i < force_field_data::param_count; ++i)
             EXPECT_EQ(data->params[i], 0.0f) << r.what << " parameter " << i;
         world->destroy_force_field(r.field.get());
     }
