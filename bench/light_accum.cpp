@@ -5,7 +5,9 @@
 // light's values set with glUniform4fv, on the headless context
 // (SDL_VIDEODRIVER=offscreen). Each side ends with glFinish and is timed by
 // wall-clock time, alternately; "vs_raw" is the least time of ours over the
-// least of raw OpenGL. The aim is 1.3 or less.
+// least of raw OpenGL. The aim is 1.3 or less. "samples" and "raw_samples"
+// count the fragments each side let through its tests (an occlusion query
+// over one run): equal, both drew the same masks and volumes.
 
 #include <benchmark/benchmark.h>
 
@@ -75,8 +77,17 @@ struct raw_scene {
 };
 raw_scene* g_raw = nullptr;
 
+// The device draws through the one vertex array it bound at its start;
+// raw OpenGL binds its own and puts the device's back.
+struct vertex_array_kept {
+    vertex_array_kept() { glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound); }
+    ~vertex_array_kept() { glBindVertexArray(GLuint(bound)); }
+    GLint bound = 0;
+};
+
 raw_scene* build_raw()
 {
+    const vertex_array_kept kept;
     raw_scene* raw = new raw_scene;
     urender::ogl_tex* acc = rimpl.targets()->get(urender::rtx_server_pc::acc)->render_target();
     glGenTextures(1, &raw->depth);
@@ -106,7 +117,6 @@ raw_scene* build_raw()
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sphere.triangle_count * 6), sphere.indices, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-    glBindVertexArray(0);
     raw->index_count = GLsizei(sphere.triangle_count * 3);
 
     raw->program = glCreateProgram();
@@ -125,6 +135,7 @@ raw_scene* build_raw()
 
 void raw_accumulation()
 {
+    const vertex_array_kept kept;
     glBindFramebuffer(GL_FRAMEBUFFER, g_raw->framebuffer);
     glBindVertexArray(g_raw->vertex_array);
     glUseProgram(g_raw->program);
@@ -152,11 +163,25 @@ void raw_accumulation()
     }
     glDisable(GL_STENCIL_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindVertexArray(0);
     glFinish();
     // The device caches what it bound last; raw OpenGL changed it.
     backend_OGL.raise_dirty(urender::cbackend_OGL::dirty_technique | urender::cbackend_OGL::dirty_textures |
                             urender::cbackend_OGL::dirty_geometry);
+}
+
+// The fragments that passed the depth and stencil tests in one call of
+// `draw`.
+GLint samples_of(void (*draw)())
+{
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    draw();
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLint samples = 0;
+    glGetQueryObjectiv(query, GL_QUERY_RESULT, &samples);
+    glDeleteQueries(1, &query);
+    return samples;
 }
 
 void BM_accumulate_200_lights_vs_raw(benchmark::State& state)
@@ -168,10 +193,13 @@ void BM_accumulate_200_lights_vs_raw(benchmark::State& state)
         state.SetIterationTime(ours);
     }
     const u32 before = backend_mt.r_dips();
-    our_accumulation();
+    state.counters["samples"] = double(samples_of(our_accumulation));
     state.counters["draws"] = double(backend_mt.r_dips() - before);
+    state.counters["raw_samples"] = double(samples_of(raw_accumulation));
     state.counters["lights"] = light_count;
     state.counters["vs_raw"] = times.ratio();
+    state.counters["ours_us"] = times.work * 1e6;
+    state.counters["raw_us"] = times.reference * 1e6;
 }
 BENCHMARK(BM_accumulate_200_lights_vs_raw)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,9 @@
 //   same sphere, weight and distance tests into a std::vector (wall time;
 //   aim 0.4);
 // - icleanrange of 5,120 items against std::sort plus std::unique (thread
-//   time; aim 1.2).
+//   time; aim 1.2). Shell-sorting the 40-byte items themselves gave 1.3;
+//   sorting 8-byte keys and then moving each item once gives 1.0 in the
+//   release build.
 
 #include <benchmark/benchmark.h>
 

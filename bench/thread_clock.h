@@ -51,8 +51,14 @@ struct paired_times {
     double work = HUGE_VAL;
     double reference = HUGE_VAL;
 
+    // A pair with a reading of zero is dropped: on a loaded machine the
+    // thread clock now and then reports no time for a call of a hundred
+    // microseconds, which as the least time would make the ratio 0 or
+    // infinite.
     void add(double work_seconds, double reference_seconds)
     {
+        if (!(work_seconds > 0) || !(reference_seconds > 0))
+            return;
         work = std::min(work, work_seconds);
         reference = std::min(reference, reference_seconds);
     }

@@ -2,8 +2,8 @@
 // tested against the view frustum, aged and scored, then the four vertices
 // of each listed mark filled (fill_four_vertices), against a plain loop
 // writing the same 2,048 level vertices from the marks' centres, as the
-// ratio of the least thread times (counter "ratio", work / reference;
-// "share" its inverse; aim 1.5).
+// ratio of the least thread times of 16 passes each (counter "ratio",
+// work / reference; "share" its inverse; aim 1.5).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,10 @@
 namespace {
 
 constexpr u32 marks = 512;
+// Passes timed together: one pass takes a few tens of microseconds, too
+// short for the thread clock of a virtual machine, which now and then
+// reads no time at all for it.
+constexpr u32 passes_per_sample = 16;
 
 const _vector eye = {0, 10, -20, 1};
 
@@ -72,13 +76,20 @@ void static_pass_vs_plain_loop(benchmark::State& state)
     u32 drawn = 0;
     for (auto _ : state) {
         const double work = bench::thread_time([&] {
-            drawn = server.cull_static(view, sight, listed.data(), marks);
-            vformat::v_level* out = vertices.data();
-            for (u32 i = 0; i < drawn; ++i)
-                server.fill_four_vertices(out, server.static_mark(listed[i]));
+            for (u32 pass = 0; pass < passes_per_sample; ++pass) {
+                drawn = server.cull_static(view, sight, listed.data(), marks);
+                vformat::v_level* out = vertices.data();
+                for (u32 i = 0; i < drawn; ++i)
+                    server.fill_four_vertices(out, server.static_mark(listed[i]));
+                benchmark::DoNotOptimize(vertices.data());
+            }
         });
-        benchmark::DoNotOptimize(vertices.data());
-        const double reference = bench::thread_time([&] { plain_vertices(centres, vertices.data()); });
+        const double reference = bench::thread_time([&] {
+            for (u32 pass = 0; pass < passes_per_sample; ++pass) {
+                plain_vertices(centres, vertices.data());
+                benchmark::DoNotOptimize(vertices.data());
+            }
+        });
         benchmark::DoNotOptimize(vertices.data());
         times.add(work, reference);
         state.SetIterationTime(work);

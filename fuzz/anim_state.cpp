@@ -10,7 +10,11 @@
 // phased one whose middle pin is unlinked, one of a single leaf (it weighs
 // nothing), an additive two-input blender, a replacing one whose second
 // input is unlinked, an IK blender, a bone filter (one name the skeleton
-// lacks) and a multi blender of four leaves over "speed" and "direction".
+// lacks) and a multi blender of four leaves over "speed" and "direction",
+// then the kinds of state (state_pins): a locomotion set "walkers" (a
+// parameter blender of two leaves over "speed" as its entry), a detached
+// state of two leaves joined by "walk", and a state of two leaves joined
+// by a distance-grid transition "match" with two points.
 // The script binds its parameters to the demo skeleton's; the runner runs
 // with set values but no skeleton. Whatever loads steps twice, packing
 // every record into the arena, then once more, long enough for a loaded
@@ -32,7 +36,8 @@ namespace {
 
 // The holder's pins; tools/fuzz_seeds writes records for the same layout.
 constexpr u32 first_blender_pin = 6;
-constexpr u32 holder_pins = 14;
+constexpr u32 first_state_pin = 14;
+constexpr u32 holder_pins = 17;
 
 vfx::anim_state path_state()
 {
@@ -80,7 +85,43 @@ void add_blenders(vfx::anim_state& script, s16 top)
     space.points = {{0, 0}, {1, -90}, {1, 90}, {2, 0}};
     space.groups = {{0, 1, 2, 255}, {1, 2, 3, 255}};
     add_blender(script, top, pin++, vfx::multi_blender_block(space), {0, 1, 2, 3});
-    check(pin == holder_pins);
+    check(pin == first_state_pin);
+}
+
+// Two leaves, the first where the state starts, joined by a transition of
+// the kind.
+vfx::anim_state two_leaves(const char* request, const std::string& kind, const vfx::transition_settings& base = {})
+{
+    vfx::anim_state state;
+    const s16 first = state.graph.add(anim_standins::leaf_block());
+    const s16 second = state.graph.add(anim_standins::leaf_block());
+    state.parent_link = u32(first);
+    vfx::transition_settings step = base;
+    step.condition.request = request;
+    (void)vfx::add_transition(state, step, first, second, kind);
+    vfx::derive_transition_lists(state);
+    return state;
+}
+
+void add_states(vfx::anim_state& script, s16 top)
+{
+    vfx::anim_state set;
+    const s16 speed = set.graph.add(vfx::blender_block({0, {}, "speed", {0.0f, 1.0f}}));
+    set.graph.link(speed, 0, set.graph.add(anim_standins::leaf_block()), 0);
+    set.graph.link(speed, 1, set.graph.add(anim_standins::leaf_block()), 0);
+    set.parent_link = u32(speed);
+    set.loco_link = u32(speed);
+    set.loco_group_id = "walkers";
+    script.graph.link(top, first_state_pin, script.graph.add(vfx::anim_state_block(set, "state/locomotion state")),
+                      0);
+    script.graph.link(top, first_state_pin + 1,
+                      script.graph.add(vfx::anim_state_block(two_leaves("walk", "state/transition"),
+                                                             "state/detached state")),
+                      0);
+    vfx::transition_settings match;
+    match.dg.points = {{{1.0f, 0, 3}, {0.5f, 2, 4}}};
+    script.graph.link(top, first_state_pin + 2,
+                      script.graph.add(vfx::anim_state_block(two_leaves("match", "state/dg_transition", match))), 0);
 }
 
 as::state& graph()
@@ -102,6 +143,7 @@ as::state& graph()
         script.graph.link(choice, 0, script.graph.add(anim_standins::leaf_block()), 0);
         script.graph.link(choice, 1, script.graph.add(anim_standins::leaf_block()), 0);
         add_blenders(script, top);
+        add_states(script, top);
         script.parent_link = u32(top);
         const vfx::bytes chunk = vfx::anim_script(script);
         gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(chunk.data(), s32(chunk.size())));

@@ -573,6 +573,15 @@ void restrictor_seeds(seed_folder& seeds)
                       vfx::entity_list({zone(321, {.layout = layout, .shapes = {shape}, .dynamic_mode = 1})}, layout));
     seeds.add("entity_list", vfx::entity_list({zone(322, {.shapes = {box}, .shape_count = 0x7FFFFFFF}),
                                                zone(323, {.shapes = {}, .step_material = "no_such"})}));
+    // Water zones: a turned box whose top is the surface, and one without a
+    // box whose values the renderer clamps (no transparency depth,
+    // opacities outside 0 .. 1, a far plane behind the eye).
+    seeds.add("entity_list",
+              vfx::entity_list({vfx::water_zone_entity(324, "pool", {0, 0, 0}, {.shapes = {box}},
+                                                       {.texture = "water\\water_waterbase", .mask = "noise"}),
+                                vfx::water_zone_entity(325, "flat", {0, 0, 0}, {.shapes = {sphere}},
+                                                       {.opacity_near = -1, .opacity_far = 2, .farplane = -5,
+                                                        .transparency_depth = 0, .reflectplayer = true})}));
 
     const u8 index = object_active_class(CLSID_CLAYMORE_ZONE);
     for (bool form_state : {false, true})
@@ -2280,17 +2289,18 @@ void anim_script_seeds(seed_folder& seeds)
 }
 
 // A runner's active data over the fuzz target's graph: a holder of
-// fourteen sources (leaves on pins 0 and 1, a state of three leaves and two
-// transitions on pin 2, a static motion on pin 3, a redirector of a leaf on
-// pin 4, a chooser of two leaves on pin 5, then the blenders of
-// blender_state_seeds on pins 6 to 13); valid, with move ideals, with a
+// seventeen sources (leaves on pins 0 and 1, a state of three leaves and
+// two transitions on pin 2, a static motion on pin 3, a redirector of a
+// leaf on pin 4, a chooser of two leaves on pin 5, then the blenders of
+// blender_state_seeds on pins 6 to 13 and the kinds of state of
+// state_kind_state_seeds on pins 14 to 16); valid, with move ideals, with a
 // source count that differs, with a leaf's record where the state's
 // belongs, and with forwarding records whose saved target is no block of a
 // state (the runner's root has none). The state's records: idle, on a path
 // of two steps, mid-blend with a transition's record in a path node, and
 // damaged (a path of another length than the transitions, a current block
 // that is no child).
-constexpr u32 anim_state_pins = 14;
+constexpr u32 anim_state_pins = 17;
 
 vfx::record_writer leaf_record(u32 value)
 {
@@ -2301,7 +2311,7 @@ vfx::record_writer leaf_record(u32 value)
 }
 
 // The holder's record: pins 0 to 5 as anim_state_seeds says, then the
-// blenders' records (those not given saved as not running).
+// records of pins 6 on (those not given saved as not running).
 bytes holder_state(u32 sources, const vfx::state_active* pin2, bool leaf_on_pin2, bool moves, u32 target,
                    const std::vector<vfx::record_writer>& blenders = {})
 {
@@ -2461,6 +2471,46 @@ void blender_state_seeds(seed_folder& seeds)
     seeds.add("anim_state", cut);
 }
 
+// The kinds of state of the fuzz target's graph, on the holder's pins 14
+// to 16: a locomotion set playing its speed blender; a detached state idle
+// and mid-transition; a state mid-way through its distance-grid
+// transition at a stored point, at none, and at points past its lists.
+void state_kind_state_seeds(seed_folder& seeds)
+{
+    const vfx::record_writer leaf = leaf_record(5);
+    vfx::state_active loco;
+    loco.process = 0;
+    loco.current = [leaf](u_archive& out) { vfx::write_blender_active(out, {{leaf, leaf}, true, {0.5f}}); };
+    vfx::state_active idle;
+    idle.process = 0;
+    idle.current = leaf;
+    vfx::state_active walking;
+    walking.process = 2;
+    walking.current = [leaf](u_archive& out) { vfx::write_transition_active(out, leaf, leaf, 30, 0.5f); };
+    const auto matching = [leaf](u32 source_idx, u32 trans_idx) {
+        vfx::state_active record;
+        record.process = 2;
+        record.current = [=](u_archive& out) {
+            vfx::write_dg_transition_active(out, 1, leaf, leaf, source_idx, trans_idx);
+        };
+        return record;
+    };
+    const auto state = [](const vfx::state_active& record) {
+        return [record](u_archive& out) { vfx::write_state_active(out, record); };
+    };
+    const u32 none = 0xFFFFFFFFu;
+    const auto add = [&](const vfx::record_writer& set, const vfx::record_writer& detached,
+                         const vfx::record_writer& match) {
+        std::vector<vfx::record_writer> records(8);
+        records.insert(records.end(), {set, detached, match});
+        seeds.add("anim_state", holder_state(anim_state_pins, nullptr, false, false, none, records));
+    };
+    add(state(loco), state(idle), state(matching(0, 1)));
+    add(nullptr, state(walking), state(matching(none, none)));
+    for (const auto& [source_idx, trans_idx] : {std::pair{0u, 2u}, {1u, 0u}, {none, 0u}})
+        add(nullptr, nullptr, state(matching(source_idx, trans_idx)));
+}
+
 void countdown_seeds(seed_folder& seeds)
 {
     vfx::delay_hud_settings hud;
@@ -2567,6 +2617,7 @@ int main(int argc, char** argv)
     face_seeds(seeds);
     anim_state_seeds(seeds);
     blender_state_seeds(seeds);
+    state_kind_state_seeds(seeds);
     variant_seeds(seeds);
     sequence_file_seeds(seeds);
     physics_seeds(seeds);

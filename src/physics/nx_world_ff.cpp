@@ -83,15 +83,10 @@ uphysics::i_ph_force_field* cnxph_world::create_force_field(const gtl::weak_ptr<
     return ffs_listed(field);
 }
 
-// The list drops a field once it sees it unconstructed, which can happen on
-// the simulator thread halfway through this destroy; the count held here
-// keeps the field alive until its destroy has returned.
 void cnxph_world::destroy_force_field(uphysics::i_ph_force_field* field)
 {
-    if (!field)
-        return;
-    gtl::intrusive_ptr<uphysics::i_ph_force_field> held(field);
-    held->destroy();
+    if (field)
+        field->destroy();
 }
 
 uphysics::i_ph_force_field* cnxph_world::invoke_explosion_field(const _vec3<float>& center, float radius,

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
@@ -450,6 +452,28 @@ TEST_F(ff_world, with_the_view_inside_every_field_the_nearer_centres_act)
     for (auto& field : fields)
         world->destroy_force_field(field.get());
     engine.camera().position = view;
+}
+
+// The game destroys a field while the physics side updates the fields: the
+// update drops fields that are no longer constructed, and with them what may
+// be the field's last count. Under AddressSanitizer a second teardown beside
+// the game's shows as a use after free.
+TEST_F(ff_world, a_field_destroyed_while_the_fields_update_is_torn_down_once)
+{
+    std::atomic<bool> done = false;
+    std::thread physics_side([&] {
+        while (!done.load())
+            world->ffs_update(1, 1, 0);
+    });
+    for (int i = 0; i < 300; ++i) {
+        uphysics::i_ph_force_field* field = world->invoke_mc_field(sphere(1), 1, {1, 0, 0}, 1, 0, 0);
+        ASSERT_NE(field, nullptr);
+        world->destroy_force_field(field);
+    }
+    done = true;
+    physics_side.join();
+    world->ffs_update(1, 0, 0);
+    EXPECT_EQ(world->force_field_count(), 0u);
 }
 
 // A fluid of a few particles that integrates the impulses it receives.

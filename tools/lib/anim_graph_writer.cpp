@@ -742,6 +742,15 @@ void write_transition_active(u_archive& out, const record_writer& source, const 
     out.w_fp32(0, "amount", "fp32", amount);
 }
 
+void write_dg_transition_active(u_archive& out, u32 outer_to, const record_writer& source,
+                                const record_writer& target, u32 source_idx, u32 trans_idx)
+{
+    out.w_u32(0, "outer_to", "u32", outer_to);
+    write_transition_active(out, source, target, 30, 0.5f);
+    out.w_u32(0, "source_idx", "u32", source_idx);
+    out.w_u32(0, "trans_idx", "u32", trans_idx);
+}
+
 void write_state_active(u_archive& out, const state_active& record)
 {
     write_no_p2p(out);

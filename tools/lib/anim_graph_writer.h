@@ -382,6 +382,12 @@ using record_writer = std::function<void(u_archive&)>;
 // writer: the flag false), "last_update" as stored and "amount".
 void write_transition_active(u_archive& out, const record_writer& source, const record_writer& target,
                              u32 stored_last_update, float amount);
+// A distance-grid transition's record mid-blend: "outer_to" (the target's
+// block index), the transition's record as above, then the match it
+// fired at: "source_idx" (the target's list) and "trans_idx" (the point in
+// it), all ones for none.
+void write_dg_transition_active(u_archive& out, u32 outer_to, const record_writer& source,
+                                const record_writer& target, u32 source_idx, u32 trans_idx);
 // A state's record: no move, "process" (a block index as given), then for
 // a block "has_data" and its record (`current`; null: false); the pending
 // request ("request", three empty callbacks, "cb_on_end_for_looped",

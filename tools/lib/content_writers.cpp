@@ -227,6 +227,7 @@ bool write_demo_content(const std::string& folder)
         {"$overwrite_progress_message", "Overwrite the saved progress?"},
         {"$demo_caption", "Demo"},
         {"$loading", "Loading..."},
+        {"$press_any_key_to_continue", "Press any key to continue"},
         {"demo_hint_1", "Press the use key to open doors."},
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
     };

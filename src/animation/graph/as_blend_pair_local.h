@@ -1,10 +1,11 @@
 #pragma once
 // Shared by the graph's blenders only (blenders/: as_blender.cpp,
 // as_double_blender.cpp, as_bone_filter.cpp; the multi blender takes the
-// ended flags, parameter values and locator adoption; transitions/ takes its
-// owner-frame conversion): the two inputs a blender
-// plays at a time (sources A and B of the parameter blender, the first and
-// second input of the two-input blenders) and how their answers combine.
+// ended flags, parameter values, locator adoption and moment arithmetic;
+// transitions/ takes its owner-frame conversion and moment arithmetic): the
+// two inputs a blender plays at a time (sources A and B of the parameter
+// blender, the first and second input of the two-input blenders) and how
+// their answers combine.
 //
 // Each side carries its block (null for an unlinked pin: such a side
 // answers nothing and is never called), its record, its weight, its
@@ -82,6 +83,18 @@ bool ask_both(const pair& two, Ask ask)
     return has_a || has_b;
 }
 
+// `start` moved on by `ms` milliseconds, floored, modulo 2^32 like every
+// engine time: the sides' moments lie up to 2^32 - 1 ms after their
+// start (all ones is "never"), beyond a signed 32-bit step. A step that is
+// not a number, or beyond any 32-bit time, leaves `start` as it is.
+inline u32 moment_after(u32 start, float ms)
+{
+    const float whole = std::floor(ms);
+    if (!(whole > -4294967296.0f && whole < 4294967296.0f))
+        return start;
+    return start + u32(s64(whole));
+}
+
 // The moment of a progress or a time (check_progress and
 // check_current_time_f): under the selection rule; with both active, the
 // weighted mean of the two sides' moments after `start`, one millisecond
@@ -101,7 +114,7 @@ bool predict(const pair& two, u32 start, u32& time, Ask ask)
     const float da = float(ta - start) / 1000.0f, db = float(tb - start) / 1000.0f;
     const float mean = (da * two.a.weight + db * two.b.weight) / (two.a.weight + two.b.weight) * 1000.0f;
     const u32 limit = time;
-    u32 result = start + u32(s32(std::floor(mean)));
+    u32 result = moment_after(start, mean);
     if (result != limit)
         ++result;
     time = result;

@@ -421,8 +421,13 @@ public:
         } else {
             clear();
         }
-        for (size_t i = 0; i < count; ++i)
-            new (data() + i) T(first[i]);
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            if (count != 0)
+                std::memcpy(static_cast<void*>(data()), first, count * sizeof(T));
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                new (data() + i) T(first[i]);
+        }
         this->m_count = count_type(count);
         return true;
     }

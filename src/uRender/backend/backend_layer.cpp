@@ -297,15 +297,21 @@ void backend_layer::cvar_set_vector(u32 index, const _vector& v)
 
 void backend_layer::cvar_set_array(u32 index, const _vector* rows, u32 count)
 {
+    if (void* at = cvar_array_rows(index, count))
+        std::memcpy(at, rows, count * sizeof(_vector));
+}
+
+void* backend_layer::cvar_array_rows(u32 index, u32 count)
+{
     if (count > max_array_rows) {
         rlog("!P [render] constant array of %u rows for constant %u, at most %u: not recorded", count, index,
              max_array_rows);
-        return;
+        return nullptr;
     }
     u32* at = aligned_command(rcmd::set_constant_array, 3, 4 * count, 3);
     at[1] = index;
     at[2] = count;
-    std::memcpy(at + 3, rows, count * sizeof(_vector));
+    return at + 3;
 }
 
 void backend_layer::cvar_set_int(u32 index, s32 value)

@@ -197,6 +197,10 @@ public:
     void cvar_set_vector(u32 index, const _vector& v);
     // At most max_array_rows rows; more is refused with "!P".
     void cvar_set_array(u32 index, const _vector* rows, u32 count);
+    // The same command with its `count` rows left for the caller to write
+    // (16-byte aligned in the stream, before the next command is recorded),
+    // for callers that gather the rows from elsewhere; null when refused.
+    void* cvar_array_rows(u32 index, u32 count);
     void cvar_set_int(u32 index, s32 value);
     void query_begin(_occlusion_query* query);
     void query_end(_occlusion_query* query);

@@ -72,7 +72,8 @@ void ogl_buffer::s_upload(const void* data, u32, u32 size)
         return;
     }
     const void* source = data ? data : m_copy;
-    const u32 bytes = data ? (size < m_size ? size : m_size) : m_size;
+    const u32 wanted = data || size != 0 ? size : m_size;
+    const u32 bytes = wanted < m_size ? wanted : m_size;
     if (!source || bytes == 0)
         return;
     threading::scoped_lock<threading::mutex> hold(backend_lock);
@@ -80,7 +81,7 @@ void ogl_buffer::s_upload(const void* data, u32, u32 size)
         make_gl_object();
     backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
     glBindBuffer(m_target, m_name);
-    void* mapped = glMapBufferRange(m_target, 0, m_size,
+    void* mapped = glMapBufferRange(m_target, 0, bytes,
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (mapped) {
         std::memcpy(mapped, source, bytes);

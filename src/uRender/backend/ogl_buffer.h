@@ -44,9 +44,10 @@ public:
     // Removes a lock; the outermost unlock uploads the whole copy.
     void unlock();
 
-    // Uploads to OpenGL: `size` bytes of `data` to the buffer's start, or the
-    // whole copy when data is null (offset and size then do not narrow it).
-    // Deferred on a thread that does not own the context.
+    // Uploads to OpenGL: `size` bytes of `data` to the buffer's start, or,
+    // when data is null, the copy's first `size` bytes (the whole copy when
+    // size is 0; the offset does not narrow it). Deferred on a thread that
+    // does not own the context, which sends the whole copy.
     void s_upload(const void* data, u32 offset, u32 size);
 
 private:

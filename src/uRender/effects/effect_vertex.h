@@ -23,8 +23,14 @@ static_assert(sizeof(effect_vertex) == 24, "the XYZCT declaration's stride");
 inline constexpr u32 declaration_effect_xyzct = 11;
 inline constexpr u32 primitive_triangle_list = 4;
 
-// One channel 0..1 as a byte, rounded; out of range saturates.
-inline u32 colour_byte(float value) { return u32(std::clamp(std::floor(255.0f * value + 0.5f), 0.0f, 255.0f)); }
+// One channel 0..1 as a byte, rounded; out of range saturates and NaN
+// gives 0. Above 0 truncation is the floor, and no float floor is called:
+// every vertex of the marks and flares packs four of these.
+inline u32 colour_byte(float value)
+{
+    const float rounded = 255.0f * value + 0.5f;
+    return rounded > 0 ? u32(std::min(rounded, 255.0f)) : 0u;
+}
 
 // ARGB: alpha in bits 24..31, red 16..23, green 8..15, blue 0..7.
 inline u32 pack_argb(const _vec4<float>& c)

@@ -1,6 +1,7 @@
 // The wall marks: adding the three kinds, ageing, culling and the pass.
 
 #include "uRender/effects/wall_marks.h"
+#include "uRender/effects/wmark_slot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -410,22 +411,23 @@ u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wma
 void wmark_server::fill_four_vertices(vformat::v_level*& out, bmark& mark)
 {
     const _vector b = normalize(cross(mark.tangent, mark.normal));
-    const _vector t = scale(mark.tangent, mark.radius);
-    const _vector r = scale(b, mark.radius);
-    const _vector c = point_of(mark.centre);
+    const float r = mark.radius;
+    const float tx = mark.tangent.x * r, ty = mark.tangent.y * r, tz = mark.tangent.z * r;
+    const float bx = b.x * r, by = b.y * r, bz = b.z * r;
+    const float cx = mark.centre.x, cy = mark.centre.y, cz = mark.centre.z;
     const float s = float(mark.frame & 0xFF) * m_cell_width;
-    const float v = float(mark.frame >> 8) * m_cell_height;
+    const float t = float(mark.frame >> 8) * m_cell_height;
+    const s16 u0 = texcoord_unit(s), u1 = texcoord_unit(s + m_cell_width);
+    const s16 v0 = texcoord_unit(t), v1 = texcoord_unit(t + m_cell_height);
     const u32 normal = colour_byte(0.5f * mark.normal.x + 0.5f) << 16 |
                        colour_byte(0.5f * mark.normal.y + 0.5f) << 8 | colour_byte(0.5f * mark.normal.z + 0.5f) |
                        colour_byte(mark.life / r_wmark_lifetime) << 24;
     const u32 extra = extra_word(mark.extra.x);
-    const _vector corners[4] = {sub(sub(c, t), r), sub(add(c, t), r), add(sub(c, t), r), add(add(c, t), r)};
-    const float texcoords[4][2] = {{s, v + m_cell_height}, {s, v}, {s + m_cell_width, v + m_cell_height},
-                                   {s + m_cell_width, v}};
-    for (u32 i = 0; i < 4; ++i) {
-        out[i] = {corners[i].x, corners[i].y, corners[i].z, normal, extra, 0,
-                  texcoord_unit(texcoords[i][0]), texcoord_unit(texcoords[i][1]), {0, 0}};
-    }
+    vformat::v_level* v = out;
+    v[0] = {cx - tx - bx, cy - ty - by, cz - tz - bz, normal, extra, 0, u0, v1, {0, 0}};
+    v[1] = {cx + tx - bx, cy + ty - by, cz + tz - bz, normal, extra, 0, u0, v0, {0, 0}};
+    v[2] = {cx - tx + bx, cy - ty + by, cz - tz + bz, normal, extra, 0, u1, v1, {0, 0}};
+    v[3] = {cx + tx + bx, cy + ty + by, cz + tz + bz, normal, extra, 0, u1, v0, {0, 0}};
     out += 4;
 }
 
@@ -589,6 +591,44 @@ void wmark_server::render_static(const frustum& sight, const wmark_view& view)
     backend_mt.vs_unlock(4 * count, sizeof(vformat::v_level));
     backend_mt.st_geometry(declaration_level, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
     backend_mt.dp_indexed(primitive_triangle_list, first, 4 * count, 0, 2 * count);
+}
+
+// ---- the renderer's slot -----------------------------------------------------------
+
+wmark_slot::wmark_slot() = default;
+wmark_slot::~wmark_slot() = default;
+
+std::unique_ptr<wmark_server> wmark_slot::exchange(std::unique_ptr<wmark_server> made)
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    std::swap(m_server, made);
+    return made;
+}
+
+void wmark_slot::make() { exchange(std::make_unique<wmark_server>()); }
+
+void wmark_slot::drop() { exchange(nullptr); }
+
+void wmark_slot::add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
+                                const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra)
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_server)
+        m_server->add_bulletmark(frame, point, normal, size, aligned, target, bone, angle, extra);
+}
+
+void wmark_slot::unload_static()
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_server)
+        m_server->unload_static();
+}
+
+void wmark_slot::render(gather_context& context)
+{
+    threading::scoped_lock<threading::mutex> hold(m_lock);
+    if (m_server)
+        m_server->render(context);
 }
 
 } // namespace urender

@@ -24,7 +24,6 @@
 #include "uRender/effects/r_water.h"
 #include "uRender/front/render_option_lists.h"
 #include "uRender/targets/rtx_server_pc.h"
-#include "uRender/effects/wall_marks.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/model_soft.h"
@@ -112,6 +111,9 @@ void crender::destroy()
     m_targets->_destruct();
     m_targets.reset();
     m_sectors.destroy();
+    // The player light goes while its server lives: the commit below takes
+    // its rlight out of the spatial database on this thread.
+    m_player_light = nullptr;
     m_lights->flush_loccq();
     m_lights->commit();
     m_meshes._destruct();

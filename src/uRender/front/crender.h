@@ -50,6 +50,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/fastdelegate.h"
 #include "uRender/backend/rtexture.h"
+#include "uRender/effects/wmark_slot.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_analysis.h"
 #include "uRender/front/render_options.h"
@@ -217,11 +218,13 @@ public:
     void add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
                         const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra) override;
     // The level's wall-mark server (null without a level), for the tests.
-    wmark_server* wall_marks() const { return m_wmarks.get(); }
+    wmark_server* wall_marks() const { return m_wmarks.server(); }
     const str_shared& level_folder() const { return m_level_folder; }
 
     // ---- models (crender_level.cpp) ----
     // `name` is a base name, optionally '@', a preset and ',' a modifier.
+    // A model read from its file with presets makes the model of each of
+    // its modificators as well (kept by the mesh server's cache).
     gtl::intrusive_ptr<model> model_create(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
                                            u32 flags) override;
     mesh_server& meshes() { return m_meshes; }
@@ -340,8 +343,10 @@ private:
     u32 draw_instanced_run(r_item_std* items, u32 first, u32 count);
     bool draw_hud_effect(const matrix_43T* transform, model_base* effect);
     void render_loader();
-    // The level's wall-mark server goes, once no add is in progress.
-    void drop_wall_marks();
+    // After a model's file load: the model of each of its modificators,
+    // made with the same reader and load parameters.
+    void make_modificator_variants(const char* base, const char* preset, const gtl::intrusive_ptr<vfs::ireader>& reader,
+                                   load_params& params);
     // Records a quad of four 28-byte vertices from the dynamic stream with
     // the shader (technique by name, or the first for null).
     void record_quad(rshader* shader, const str_shared* technique, const screen_vertex (&vertices)[4]);
@@ -389,10 +394,9 @@ private:
     mesh_server m_meshes;
     std::unique_ptr<rtx_server_pc> m_targets;
     std::unique_ptr<r_skybox> m_sky;
-    std::unique_ptr<wmark_server> m_wmarks;
-    // Held while the wall-mark server is made, dropped, emptied, added to
-    // or drawn: adds come from any thread, the unload from the level's.
-    threading::mutex m_wmarks_lock{"render::wmark_server"};
+    // The level's wall-mark server: adds come from any thread, the unload
+    // from the level's.
+    wmark_slot m_wmarks;
     std::unique_ptr<r_water> m_water;
     std::unique_ptr<instancer> m_instancer;
     std::unique_ptr<light_server> m_lights;

@@ -329,6 +329,7 @@ void crender::render_without_level()
     }
     backend_mt.set_rtargets(nullptr, nullptr, nullptr, nullptr);
     backend_mt.clear_color(clear_colour);
+    rpass_console();
     record_scene_end();
     backend_mt.kickoff(false);
     serialize();
@@ -426,10 +427,15 @@ void crender::render_ui_and_stuff(gather_context& context)
     if (g_game && g_game->hud)
         g_game->hud->render_cursor();
     ui_item::ef3_reduce_width(reduce);
-    // The items render_post adds to items_forward are drawn with the
-    // material-sorted drawing, which draws the other lists too.
-    if (g_game && g_game->hud)
+    // The forward pass emptied items_forward: what it holds now is the
+    // HUD's, drawn in the HUD's perspective.
+    if (g_game && g_game->hud) {
         g_game->hud->render_post(context, m_camera);
+        _matrix saved_hud, saved_camera;
+        _setup_hud_matrices(saved_hud, saved_camera);
+        rsg_render_sorted(context.items_forward);
+        _discard_hud_matrices(saved_hud, saved_camera);
+    }
     rpass_console();
     const s32 state = engine.state();
     const bool menu_loader = state != cengine::state_waiting && state != cengine::state_quick_loading &&

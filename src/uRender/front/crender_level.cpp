@@ -14,7 +14,6 @@
 #include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/decal_attach.h"
-#include "uRender/effects/wall_marks.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/model_hierrarhy.h"
@@ -44,11 +43,7 @@ void crender::level_load(const gtl::intrusive_ptr<vfs::ireader>& level)
     m_level_folder = g_level ? g_level->folder() : str_shared("");
     if (!m_created)
         return;
-    {
-        auto made = std::make_unique<wmark_server>();
-        threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
-        m_wmarks = std::move(made);
-    }
+    m_wmarks.make();
     engine.loader_log("render-wmarks");
     m_meshes.set_level(m_level_name, m_level_folder);
     m_meshes.load_mtlmap(level);
@@ -84,7 +79,7 @@ void crender::level_unload()
     m_lights->commit();
     m_sectors.unload();
     m_meshes.unload();
-    drop_wall_marks();
+    m_wmarks.drop();
     model_soft::cleanup_vbibs();
     m_level_loaded = 0;
     m_player_light = nullptr;
@@ -92,28 +87,12 @@ void crender::level_unload()
 
 // The static wall marks of a level that stays loaded (a quick load) go;
 // the dynamic ones die with their targets.
-void crender::unload_dynamic()
-{
-    threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
-    if (m_wmarks)
-        m_wmarks->unload_static();
-}
-
-void crender::drop_wall_marks()
-{
-    std::unique_ptr<wmark_server> dropped;
-    {
-        threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
-        dropped = std::move(m_wmarks);
-    }
-}
+void crender::unload_dynamic() { m_wmarks.unload_static(); }
 
 void crender::add_bulletmark(u16 frame, const _vector& point, const _vector& normal, float size, bool aligned,
                              const gtl::weak_ptr<uobject>& target, u16 bone, float angle, const _vector& extra)
 {
-    threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
-    if (m_wmarks)
-        m_wmarks->add_bulletmark(frame, point, normal, size, aligned, target, bone, angle, extra);
+    m_wmarks.add_bulletmark(frame, point, normal, size, aligned, target, bone, angle, extra);
 }
 
 namespace {
@@ -191,9 +170,28 @@ gtl::intrusive_ptr<model> crender::model_create(const str_shared& name, const gt
         }
     }
     gtl::intrusive_ptr<model> made = m_meshes.create_model(full, reader, params);
+    if (made && params.result == 1 && link.presets)
+        make_modificator_variants(base, preset, reader, params);
     if (!made)
         rlog("!G Missing model: %s", full.c_str());
     return made;
+}
+
+// The variants go to the mesh server's cache under "base@preset,variant"
+// (when the load shares), so that objects asking for one later take it
+// from there. They are not the model's children: a hierarchy draws every
+// child, so each variant would be drawn over the model.
+void crender::make_modificator_variants(const char* base, const char* preset,
+                                        const gtl::intrusive_ptr<vfs::ireader>& reader, load_params& params)
+{
+    tpreset_link& link = *params.link;
+    const presets_ptr presets = link.presets;
+    for (const tpreset& variant : presets->modificators) {
+        link.modificator_name = variant.name;
+        link.modificator = &variant;
+        link.owner = nullptr;
+        (void)m_meshes.create_model(sz_build_model_name(base, preset, variant.name.c_str()), reader, params);
+    }
 }
 
 u16 crender::get_sector_at_position(uspatial::collider& collider, const _vector& point)

@@ -43,7 +43,6 @@
 #include "particles/particle_manager.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/system_ui.h"
-#include "uRender/effects/wall_marks.h"
 
 namespace urender {
 
@@ -237,11 +236,7 @@ void crender::render_scene(gather_context& context)
         m_sky->render_sky(false);
     m_water->render_deffer();
     combiner.u_tsample_mode(false, 0);
-    {
-        threading::scoped_lock<threading::mutex> hold(m_wmarks_lock);
-        if (m_wmarks)
-            m_wmarks->render(context);
-    }
+    m_wmarks.render(context);
     targets.gbuffer_end();
     targets.render_ssao();
 
@@ -336,14 +331,19 @@ void crender::rpass_combine_setup()
 }
 
 // A view-space point to each cascade's texture coordinates in its own
-// square (v down the atlas as drawn) and depth scaled and biased.
+// square (v down the atlas as drawn) and depth scaled and biased. The far
+// cascade takes r_sun_tsm_bias only as a trapezoid: drawn as its plain
+// orthographic fit, whose depth spans the slice and r_sun_ortho_initial_offs
+// toward the sun, that bias (-0.05, some 40 m) would lift every receiver
+// above the casters near it and lose their shadows; it is then biased as
+// the mid cascade is.
 void crender::set_sun_shadow_constants()
 {
     const _matrix to_world = inverse(m_camera.view_matrix);
     const float u = 0.5f + backend_mt.pixel_offset() / 2048;
     const float scale_bias[3][2] = {{r_sun_depth_near_scale, r_sun_depth_near_bias},
                                     {r_sun_depth_far_scale, r_sun_depth_far_bias},
-                                    {r_sun_depth_far_scale, r_sun_tsm_bias}};
+                                    {r_sun_depth_far_scale, m_sun.far_warped() ? r_sun_tsm_bias : r_sun_depth_far_bias}};
     for (int index = 0; index < sun_renderer::cascade_count; ++index) {
         const auto [s, b] = scale_bias[index];
         const _matrix bias = {{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, s, 0}, {u, u, b, 1}};

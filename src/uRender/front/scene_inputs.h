@@ -35,11 +35,12 @@ struct environment_state {
     float hemi_color[4] = {};
     float hemi_spec = 0;
 
-    // The override of a scripted moment: its colours replace the
-    // environment's while it is active.
+    // The override of a scripted moment: its colours and its unit vector
+    // toward the sun replace the environment's while it is active.
     bool override_active = false;
     float override_sky[3] = {};
     float override_sun[4] = {};
+    float override_sun_dir[3] = {0, 1, 0};
     float override_fog[4] = {};
     float override_hemi[4] = {};
 

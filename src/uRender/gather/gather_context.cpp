@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/containers/shell_sort.h"
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "uRender/backend/backend_replay.h"
@@ -515,22 +516,40 @@ threading::spin_lock& gather_context::lock_of(const r_item_list& list)
 
 // ---- cleaning --------------------------------------------------------------------
 
-// A Shell sort (gaps 1, 4, 13, 40, ...): in place, no allocation.
+// Ranges up to this size sort 8-byte keys (weight bits, position) on the
+// stack and then move each item once, along the cycles of the order;
+// longer ones sort the items themselves.
+constexpr size_t key_sort_limit = 8192;
+
+// The engine's Shell sort (gaps 1, 4, 13, 40, ...), in place: nothing is
+// allocated.
 r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
 {
     const size_t count = size_t(last - first);
-    size_t gap = 1;
-    while (gap < count / 3)
-        gap = gap * 3 + 1;
-    for (; gap > 0; gap /= 3) {
-        for (size_t i = gap; i < count; ++i) {
-            const r_item_std moving = first[i];
-            const u32 bits = weight_bits(moving);
-            size_t j = i;
-            for (; j >= gap && weight_bits(first[j - gap]) < bits; j -= gap)
-                first[j] = first[j - gap];
-            first[j] = moving;
+    if (count > key_sort_limit) {
+        _shell_sort(first, u32(count),
+                    [](const r_item_std& a, const r_item_std& b) { return weight_bits(a) > weight_bits(b); });
+        return last;
+    }
+    u64 keys[key_sort_limit];
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = u64(weight_bits(first[i])) << 32 | i;
+    _shell_sort(keys, u32(count), [](u64 a, u64 b) { return a > b; });
+    // keys[i] names the item that belongs at i; a placed slot names itself.
+    for (size_t i = 0; i < count; ++i) {
+        size_t from = size_t(u32(keys[i]));
+        if (from == i)
+            continue;
+        const r_item_std held = first[i];
+        size_t at = i;
+        while (from != i) {
+            first[at] = first[from];
+            keys[at] = at;
+            at = from;
+            from = size_t(u32(keys[at]));
         }
+        first[at] = held;
+        keys[at] = at;
     }
     return last;
 }

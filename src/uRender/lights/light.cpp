@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "uRender/front/render_settings.h"
+#include "uRender/lights/lights_local.h"
 #include "vEdiroz/console/variables.h"
 
 namespace urender {
@@ -15,6 +16,8 @@ float r_ldesaturate = 0.0f;
 s32 r_lsrgb = 0;
 
 namespace {
+
+using lights_local::half_tan;
 
 constexpr u8 light_variable_flags = uconsole::command::flag_enabled;
 
@@ -47,15 +50,6 @@ constexpr const char* light_type_names[16] = {
 constexpr u32 type_bit(u32 type) { return 1u << type; }
 constexpr u32 shadowed_types = type_bit(2) | type_bit(5) | type_bit(8) | type_bit(13);
 constexpr u32 normal_types = type_bit(1) | type_bit(4) | type_bit(7) | type_bit(10) | type_bit(12) | type_bit(14);
-
-// tan(cone / 2) of a cone or frustum angle. A cone of pi or more is a
-// half-space: its half-angle stops just short of pi/2, where the tangent
-// would turn negative.
-float half_tan(float cone)
-{
-    constexpr float widest = 1.5707963f;
-    return std::tan(std::fmin(cone / 2, widest));
-}
 
 _vec3<float> along(const _vec3<float>& origin, const _vec3<float>& dir, float length)
 {

@@ -56,14 +56,17 @@ gtl::intrusive_ptr<light_proxy> light_server::create() { return gtl::intrusive_p
 void light_server::queue_dirty(light_proxy* proxy)
 {
     threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
-    // A proxy that finds no room is taken at its next change.
-    (void)grown(m_dirty_queue.push_back(gtl::intrusive_ptr<light_proxy>(proxy)), "light_server::dirty_queue");
+    // A proxy that finds no room is taken at its next change: its mark goes
+    // (the caller, its owner, set it), else no change would notify again.
+    if (!grown(m_dirty_queue.push_back(gtl::intrusive_ptr<light_proxy>(proxy)), "light_server::dirty_queue"))
+        proxy->data.flags &= ~light_flags::dirty_queued;
 }
 
 void light_server::queue_release(gtl::intrusive_ptr<rlight>&& light)
 {
     threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
-    // Without room the rlight dies here, on the releasing thread, instead.
+    // Only when memory runs out does the rlight die here, on the releasing
+    // thread, instead.
     (void)grown(m_release_queue.push_back(std::move(light)), "light_server::release_queue");
 }
 
@@ -76,7 +79,7 @@ void light_server::queue_shader(rlight* light)
 void light_server::commit()
 {
     u_vector<gtl::intrusive_ptr<light_proxy>> dirty;
-    u_vector<gtl::intrusive_ptr<rlight>> released;
+    u_vector32<gtl::intrusive_ptr<rlight>> released;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_queue_lock);
         const u32 capacity = m_dirty_queue.size();

@@ -263,9 +263,11 @@ private:
     buffer_ref m_volume_ib[5];
     threading::spin_lock m_queue_lock;
     u_vector<gtl::intrusive_ptr<light_proxy>> m_dirty_queue;
-    u_vector<gtl::intrusive_ptr<rlight>> m_release_queue;
+    // Without the 65,535 cap: an rlight that found no room would die on
+    // the releasing thread while this frame's gathers may list it.
+    u_vector32<gtl::intrusive_ptr<rlight>> m_release_queue;
     // The lights released at the last commit (see commit).
-    u_vector<gtl::intrusive_ptr<rlight>> m_retired;
+    u_vector32<gtl::intrusive_ptr<rlight>> m_retired;
     threading::mutex m_shader_lock{"light_server::shader_queue"};
     u_vector<gtl::intrusive_ptr<rlight>> m_shader_queue;
 };

@@ -43,7 +43,8 @@ void light_server::update()
         const environment_state& e = *environment;
         // The environment keeps the way toward the sun; the light shines
         // the other way.
-        const _vec3<float> d = {-e.sun_dir[0], -e.sun_dir[1], -e.sun_dir[2]};
+        const float* toward = e.override_active ? e.override_sun_dir : e.sun_dir;
+        const _vec3<float> d = {-toward[0], -toward[1], -toward[2]};
         const float* colour = e.override_active ? e.override_sun : e.sun_color;
         const _vector& camera = rimpl.frame_camera().position;
         light_data& sun = m_sun->data;

@@ -27,6 +27,15 @@ inline float distance(const _vec3<float>& a, const _vec3<float>& b)
     return std::sqrt(dot(d, d));
 }
 
+// tan(angle / 2) of a cone or frustum angle. An angle of pi or more is a
+// half-space: its half-angle stops just short of pi/2, where the tangent
+// would turn negative.
+inline float half_tan(float angle)
+{
+    constexpr float widest = 1.5707963f;
+    return std::tan(std::fmin(angle / 2, widest));
+}
+
 // The projection with its y output negated: shadow maps are drawn upside
 // down, so that their rows run the way the light shaders read them.
 inline _matrix y_mirrored(_matrix m)

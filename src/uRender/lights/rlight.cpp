@@ -66,10 +66,11 @@ _matrix view_of(const light_basis& b, const _vec3<float>& origin, const _vec3<fl
             {-dot(origin, x), -dot(origin, y), -dot(origin, z), 1}};
 }
 
-// Depth 0 at `near`, 1 at `far`, over w = z.
+// Depth 0 at `near`, 1 at `far`, over w = z; an angle of pi or more sees
+// (almost) the half-space ahead instead of turning the view over.
 _matrix perspective(float angle, float near, float far)
 {
-    const float s = 1 / std::tan(angle / 2);
+    const float s = 1 / half_tan(angle);
     const float q = far / (far - near);
     return {{s, 0, 0, 0}, {0, s, 0, 0}, {0, 0, q, 1}, {0, 0, -near * q, 0}};
 }
@@ -109,9 +110,25 @@ bool rlight::moved_by(const light_data& next) const
     return !same;
 }
 
+// The box transform is a function of these fields alone. Compared
+// exactly: NaN never equals, so a light never placed is rebuilt each time.
+bool rlight::reshaped_by(const light_data& next) const
+{
+    const auto same = [](const _vec3<float>& a, const _vec3<float>& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
+    return !(data.type() == next.type() && same(data.position, next.position) &&
+             same(data.direction, next.direction) && same(data.axis, next.axis) && data.range == next.range &&
+             data.cone == next.cone && same(data.ellipse_scale, next.ellipse_scale) &&
+             data.quad_sizes.x == next.quad_sizes.x && data.quad_sizes.y == next.quad_sizes.y);
+}
+
 bool rlight::commit_state(light_data& source)
 {
     const bool moved = moved_by(source);
+    // A new rlight's record is the default one, whose position is NaN: its
+    // first commit always builds the transform.
+    const bool reshaped = reshaped_by(source);
     const bool stale = (data.flags & light_flags::shader_stale) || ((data.flags ^ source.flags) & shader_bits) ||
                        !(data.texture == source.texture);
     data = source;
@@ -133,7 +150,8 @@ bool rlight::commit_state(light_data& source)
     else if (!wanted && registered())
         spatial_unregister(0);
 
-    build_xform();
+    if (reshaped)
+        build_xform();
     source.flags &= ~light_flags::dirty_queued;
     return moved;
 }

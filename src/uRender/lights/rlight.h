@@ -137,6 +137,8 @@ public:
 
 private:
     bool moved_by(const light_data& next) const;
+    // Whether `next` changes what the box transform is built from.
+    bool reshaped_by(const light_data& next) const;
     void build_xform();
 
     shader_ptr m_shader;

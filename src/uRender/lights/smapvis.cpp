@@ -53,9 +53,10 @@ bool smapvis::process_sync(gather_context& context, bool keep)
     r_item_list& casters = context.items_normal;
     if (casters.empty())
         return true;
+    // The query's id is written by the main thread under the lock.
+    threading::scoped_lock<threading::spin_lock> hold(m_lock);
     if (m_query.slot != 0)
         return false;
-    threading::scoped_lock<threading::spin_lock> hold(m_lock);
     bool marked = false;
     bool dropped = false;
     if (!m_occluded.empty()) {

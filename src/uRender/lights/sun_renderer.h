@@ -118,6 +118,9 @@ public:
     const _matrix& matrix(int index) const { return m_matrix[index]; }
     // The cascade's gathering, null when it is not spawned.
     gather_context* context(int index) const { return m_context[index].get(); }
+    // The far cascade was last drawn as a trapezoid (a perspective map,
+    // whose depths take their own bias) rather than an orthographic fit.
+    bool far_warped() const { return m_far_warped; }
 
 private:
     // Starts the gathering of a placed cascade into slot `index`.
@@ -132,6 +135,7 @@ private:
     frustum m_frustum[cascade_count];
     // Each gathering's item count, to pre-size the next frame's.
     u16 m_hint[cascade_count] = {};
+    bool m_far_warped = false;
 };
 
 // The global-illumination gather of cascade 1's reflective map: run at

@@ -419,15 +419,17 @@ _matrix tsm_focus_crop(const tsm_view& in, const _matrix& cascade, const _aabb3&
 }
 
 _matrix tsm_finish(const tsm_view& in, const _matrix& fit, std::span<const _aabb3> casters,
-                   const _aabb3& analysis_box, const tsm_options& options)
+                   const _aabb3& analysis_box, const tsm_options& options, bool* warped)
 {
     _matrix out = fit;
-    const bool warped =
+    const bool trapezoid =
         options.trapezoid && tsm_trapezoid(in, tsm_slice_projection(in), casters, options.projection, out);
+    if (warped)
+        *warped = trapezoid;
     if (!options.focus)
         return out;
     // The analysis measured its receivers in the fit's space.
-    return tsm_focus_crop(in, out, warped ? carried_box(analysis_box, fit, out) : analysis_box);
+    return tsm_focus_crop(in, out, trapezoid ? carried_box(analysis_box, fit, out) : analysis_box);
 }
 
 u_vector<_aabb3>& s_casters()
@@ -466,6 +468,7 @@ void sun_renderer::spawn_tsm()
 void sun_renderer::fetch_tsm()
 {
     const light_server* lights = rimpl.lights();
+    m_far_warped = false;
     if (!m_context[2] || !lights || !lights->sun())
         return;
     const tsm_view in = frame_tsm_view(frame_sun_input(*lights->sun()));
@@ -482,7 +485,7 @@ void sun_renderer::fetch_tsm()
         if (rimpl.analysis().receivers_valid())
             receivers = rimpl.analysis().sun_receiver_bounds;
     }
-    m_matrix[2] = tsm_finish(in, m_matrix[2], {casters.data(), casters.size()}, receivers, options);
+    m_matrix[2] = tsm_finish(in, m_matrix[2], {casters.data(), casters.size()}, receivers, options, &m_far_warped);
     casters.release();
 }
 

@@ -134,8 +134,9 @@ _matrix tsm_focus_crop(const tsm_view& in, const _matrix& cascade, const _aabb3&
 // The cascade's final matrix: the fit, the trapezoid when switched on and
 // possible, the crop when switched on. `analysis_box` is the frame
 // analysis's box of the far range's receivers, in the clip space of the fit.
+// `warped`, when given, tells whether the trapezoid was built.
 _matrix tsm_finish(const tsm_view& in, const _matrix& fit, std::span<const _aabb3> casters,
-                   const _aabb3& analysis_box, const tsm_options& options);
+                   const _aabb3& analysis_box, const tsm_options& options, bool* warped = nullptr);
 
 // The frame's world boxes of the far cascade's gathered casters, filled and
 // emptied within one finishing step (general heap; main thread).

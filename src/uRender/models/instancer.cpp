@@ -107,6 +107,7 @@ void instancer::render(group& items)
         backend_mt.draw_instanced(instanced_triangle_list, mesh.first_vertex, mesh.vertex_count, first_index, triangles,
                                   first * record_size, items.size(), record_size, palette);
         ++m_draws;
+        m_instances += items.size();
     }
     items.clear();
 }

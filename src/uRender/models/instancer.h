@@ -62,12 +62,15 @@ public:
     // The group's palettes and row step (skins of several bones).
     static void upload_palettes(const group& items);
 
-    // The draws issued so far (for tests and statistics).
+    // The draws issued so far and the instances they drew (for tests and
+    // statistics).
     u32 draws() const { return m_draws; }
+    u32 instances() const { return m_instances; }
 
 private:
     u_vector<r_item_std*> m_items;
     u32 m_draws = 0;
+    u32 m_instances = 0;
 };
 
 } // namespace urender

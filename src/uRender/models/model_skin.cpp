@@ -1,5 +1,6 @@
 #include "uRender/models/model_skin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,8 +51,9 @@ void merge_oriented(_aabb3& into, const matrix_43T& m)
     float* high = &into.max.x;
     for (u32 c = 0; c < 3; ++c) {
         const float extent = std::fabs(m.m[c][0]) + std::fabs(m.m[c][1]) + std::fabs(m.m[c][2]);
-        low[c] = std::fmin(low[c], m.m[c][3] - extent);
-        high[c] = std::fmax(high[c], m.m[c][3] + extent);
+        // The running bound first: a NaN value (a broken bone) leaves it.
+        low[c] = std::min(low[c], m.m[c][3] - extent);
+        high[c] = std::max(high[c], m.m[c][3] + extent);
     }
 }
 
@@ -203,12 +205,15 @@ void model_skin::draw_setup_streams(int instanced) const
 void model_skin::setup_bones(const bone_list& bones, const uskeleton::bone_inst* bone_inst, bool current)
 {
     const u32 count = bones.size() < max_bones ? bones.size() : max_bones;
-    alignas(16) _vector rows[3 * max_bones];
-    for (u32 b = 0; b < count; ++b) {
-        const uskeleton::bone_inst& bone = bone_inst[bones[b]];
-        std::memcpy(&rows[3 * b], current ? &bone.render : &bone.previous, sizeof(matrix_43T));
-    }
-    backend_mt.cvar_set_array(current ? sbones_array : sbones_array_prev, rows, 3 * count);
+    // The palette goes straight into the command's rows: a palette built
+    // first and copied after costs a second copy of up to 3,840 bytes.
+    u8* rows = static_cast<u8*>(backend_mt.cvar_array_rows(current ? sbones_array : sbones_array_prev, 3 * count));
+    if (!rows)
+        return;
+    const matrix_43T uskeleton::bone_inst::*transform =
+        current ? &uskeleton::bone_inst::render : &uskeleton::bone_inst::previous;
+    for (u32 b = 0; b < count; ++b)
+        std::memcpy(rows + b * sizeof(matrix_43T), &(bone_inst[bones[b]].*transform), sizeof(matrix_43T));
 }
 
 void model_skin::draw(u32 phase, bool motion_blur, const matrix_43T* previous_object) const

@@ -95,6 +95,7 @@ void sector_server::read_portal_file(vfs::ireader& file)
 {
     u32 version = 0;
     u32 id = 0;
+    bool ignoring = false;
     gtl::intrusive_ptr<vfs::ireader> chunk;
     while ((chunk = file.chunk_open_iterator(id, chunk.get()))) {
         if (id == chunk_version) {
@@ -105,8 +106,9 @@ void sector_server::read_portal_file(vfs::ireader& file)
             if (!g_sound->load_occlusion(chunk))
                 rlog("! Invalid version of sound occlusion.");
         } else if (m_portals.size() >= max_portals) {
-            if (m_portals.size() == max_portals)
+            if (!ignoring)
                 rlog("! level.portals: more than %u portals, the rest are ignored", max_portals);
+            ignoring = true;
         } else {
             r_portal* portal = m_portals.emplace_back();
             if (!grown(portal != nullptr, "level portals"))

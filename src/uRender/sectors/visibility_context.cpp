@@ -88,6 +88,37 @@ struct ndc_bounds {
     }
 };
 
+// A box's 8 corners in clip space, one array per coordinate so that the
+// divisions by w run side by side (the box test's main cost); corner k
+// takes the high side of axis a where bit a of k is set.
+struct clip_corners {
+    float x[8], y[8], z[8], w[8];
+
+    ndc_bounds bounds() const
+    {
+        float nx[8], ny[8], nz[8];
+        for (int k = 0; k < 8; ++k)
+            nx[k] = x[k] / w[k], ny[k] = y[k] / w[k], nz[k] = z[k] / w[k];
+        ndc_bounds out;
+        for (int k = 0; k < 8; ++k)
+            out.add(nx[k], ny[k], nz[k]);
+        return out;
+    }
+};
+
+clip_corners corners_of(const _vec3<float>& lo, const _vec3<float>& hi, const _matrix& m)
+{
+    clip_corners c;
+    for (int k = 0; k < 8; ++k) {
+        const float px = k & 1 ? hi.x : lo.x, py = k & 2 ? hi.y : lo.y, pz = k & 4 ? hi.z : lo.z;
+        c.x[k] = px * m.i.x + py * m.j.x + pz * m.k.x + m.c.x;
+        c.y[k] = px * m.i.y + py * m.j.y + pz * m.k.y + m.c.y;
+        c.z[k] = px * m.i.z + py * m.j.z + pz * m.k.z + m.c.z;
+        c.w[k] = px * m.i.w + py * m.j.w + pz * m.k.w + m.c.w;
+    }
+    return c;
+}
+
 // ---- shape points for the model tests (model space, unit direction) ----
 
 bool sphere_point(const _vec3<float>& s, const _vec3<float>& d, _vec3<float>& out)
@@ -411,20 +442,20 @@ bool visibility_context::visible(const _aabb3& box, const _matrix& to_clip) cons
         return true;
     const _vec3<float> lo{box.min.x - box_growth, box.min.y - box_growth, box.min.z - box_growth};
     const _vec3<float> hi{box.max.x + box_growth, box.max.y + box_growth, box.max.z + box_growth};
-    ndc_bounds bounds;
-    for (int corner = 0; corner < 8; ++corner) {
-        const _vector clip = project({corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z},
-                                     to_clip);
-        if (clip.z < near_clip)
-            return true;
-        bounds.add(clip.x / clip.w, clip.y / clip.w, clip.z / clip.w);
-    }
+    const clip_corners clip = corners_of(lo, hi, to_clip);
+    bool crosses_near = false;
+    for (int corner = 0; corner < 8; ++corner)
+        crosses_near |= clip.z[corner] < near_clip;
+    if (crosses_near)
+        return true;
+    const ndc_bounds bounds = clip.bounds();
     const rectangle r = rectangle_of(bounds, m_width, m_height);
+    const float min_z = bounds.min_z;
     if (r.first_row > r.last_row)
         return false;
     for (s32 row = r.first_row; row <= r.last_row; ++row)
         for (s32 column = r.first_column; column <= r.last_column; ++column)
-            if (in_front(bounds.min_z, texel(row, column)))
+            if (in_front(min_z, texel(row, column)))
                 return true;
     return false;
 }

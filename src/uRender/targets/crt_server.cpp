@@ -78,7 +78,8 @@ u32 signed_byte(float v)
 
 // Global illumination: the combiner's sun-lit final variant needs it.
 s32 r_gi = 0;
-uconsole::cmd_integer s_gi("r_gi", uconsole::command::flag_enabled, &r_gi, 0, 1);
+uconsole::cmd_integer s_gi("r_gi", uconsole::command::flag_enabled | uconsole::command::flag_lower_case, &r_gi,
+                           0, 1);
 
 void combiner_name(char (&out)[combiner_name_size], s32 presentation_mode, bool gas_mask, bool gi)
 {

@@ -220,6 +220,11 @@ void base_force_field::_destroy()
 
 void base_force_field::destroy()
 {
+    // The world's field update drops fields that are no longer constructed
+    // on the physics side, perhaps with their last count, as soon as the
+    // teardown below clears the first field: without a count of our own the
+    // destructor's teardown would run there beside this one.
+    gtl::intrusive_ptr<base_force_field> hold(this);
     write_lock();
     _destroy();
     write_unlock();

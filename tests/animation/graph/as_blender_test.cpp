@@ -268,6 +268,14 @@ TEST_F(as_param_blender, queries_combine_the_pair_by_weight)
     moment = 2000;
     EXPECT_TRUE(blend.check_progress(rd, 0.5f, 1000, calc, moment));
     EXPECT_EQ(moment, 2000u);
+    // Moments further off than a signed 32-bit step (a source that says
+    // nothing leaves the caller's "never", all ones): the mean of the two
+    // offsets, taken modulo 2^32 like every engine time.
+    sources[0]->moment_after = 0xF0000000u;
+    sources[1]->moment_after = 0xE0000000u;
+    moment = 0xFFFFFFFFu;
+    EXPECT_TRUE(blend.check_progress(rd, 0.5f, 1000, calc, moment));
+    EXPECT_NEAR(double(moment), 1000.0 + 0xE8000000u, 1024.0);
 }
 
 TEST_F(as_param_blender, only_the_active_source_answers_when_the_other_weighs_nothing)

@@ -177,6 +177,35 @@ TEST_F(as_bone_filter, names_that_are_no_bone_or_locator_leave_the_list_on_load)
     EXPECT_EQ(block->attachments, want) << "the stored ids are dropped";
     EXPECT_TRUE(block->locators.test(0));
     EXPECT_EQ(block->locators.count(), 1u);
+
+    // Locators whose attachment id passes the 256-bit mask or whose index
+    // passes the 128-bit one leave with a line each; one inside stays.
+    const struct {
+        const char* name;
+        u32 id;
+        bool kept;
+    } locators[] = {{"loc_far", 300, false},
+                    {"loc_late", bone_count + 130, false},
+                    {"loc_below", bone_count - 1, false},
+                    {"loc_last", bone_count + 127, true}};
+    as::bone_filter filter;
+    for (const auto& each : locators) {
+        uskeleton::locator_def def;
+        def.name = str_shared(each.name);
+        def.id = u16(each.id);
+        ASSERT_TRUE(posed.skeleton->locators.push_back(def));
+        ASSERT_TRUE(filter.bones.push_back(str_shared(each.name)));
+    }
+    support::log_capture log;
+    filter.rebuild_masks(*posed.skeleton);
+    ASSERT_EQ(filter.bones.size(), 1u);
+    EXPECT_EQ(filter.bones[0], str_shared("loc_last"));
+    EXPECT_TRUE(filter.attachments.test(bone_count + 127));
+    EXPECT_TRUE(filter.locators.test(127));
+    for (const auto& each : locators) {
+        const std::string line = std::string("! animation bone filter: '") + each.name + "' lies beyond";
+        EXPECT_EQ(log.has(line.c_str()), !each.kept) << each.name;
+    }
 }
 
 // ---- end to end under the runner ----

@@ -186,6 +186,12 @@ TEST_F(as_dg_motions, a_walk_into_itself_matches_on_the_diagonal)
     }
     EXPECT_EQ(points[1].size(), 0u) << "a motion without frames gives no points";
     EXPECT_EQ(points[2].size(), 0u) << "no such motion";
+    // Played backwards, a motion without frames would be sampled at a time
+    // raised by twice its length, 0, for ever: it gives no points either.
+    const auto backwards = vfx::dg_points(*pose.skeleton, "frameless", {"frameless", "walk"}, {}, 0x05);
+    ASSERT_EQ(backwards.size(), 2u);
+    EXPECT_EQ(backwards[0].size(), 0u);
+    EXPECT_EQ(backwards[1].size(), 0u) << "nor from a motion without frames";
 }
 
 } // namespace

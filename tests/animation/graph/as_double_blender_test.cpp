@@ -10,6 +10,7 @@
 #include "anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_locator_keys.h"
+#include "animation/graph/blenders/as_bone_filter.h"
 #include "animation/graph/blenders/as_double_blender.h"
 #include "animation/graph/blenders/as_ik_blender.h"
 #include "animation/ik/ik_context.h"
@@ -264,6 +265,124 @@ TEST(as_double_blender, the_active_data_saves_both_inputs_and_loads_them_back)
     lone.load_active(none, nullptr, *again_in, 0, t.env.context);
     EXPECT_TRUE(again_in->failed());
     lone.stop(none, 0, t.env.context, 0);
+}
+
+// Every operation of a member with one input unlinked (or both): the
+// unlinked input is never started nor asked, the linked one answers as it
+// would alone, and with neither the block answers nothing. The bone filter
+// (no filtered bones here) takes its pose, timing and requests from its
+// first input alone (`first_alone`).
+template <class Block>
+void unlinked_inputs_answer_nothing(const char* member, bool first_alone)
+{
+    const struct {
+        bool first_linked;
+        bool second_linked;
+        u8 weight_mode;  // 0 hands the second input everything, 2 nothing
+    } rows[] = {{false, true, 0}, {true, false, 2}, {false, false, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << member << " first " << row.first_linked << " second "
+                                        << row.second_linked);
+        graph_doubles::graph_context env;
+        Block block;
+        block.weight_mode = row.weight_mode;
+        timed_probe first, second;
+        first.total = second.total = 3.0f;
+        first.loops = second.loops = 1;
+        first.jump_frame = second.jump_frame = 0.25f;
+        if (row.first_linked)
+            link_pin(block, 0, first);
+        if (row.second_linked)
+            link_pin(block, 1, second);
+        const bool any = first_alone ? row.first_linked : row.first_linked || row.second_linked;
+        const bool second_asked = row.second_linked && !first_alone;
+        const as::calc_context calc = as::calc_of(env.context);
+        as::runtime_data* rd = nullptr;
+        block.start(rd, 0, env.context, str_shared());
+        ASSERT_NE(rd, nullptr);
+        EXPECT_EQ(first.starts, row.first_linked ? 1u : 0u);
+        EXPECT_EQ(second.starts, row.second_linked ? 1u : 0u);
+        EXPECT_EQ(Block::record(rd).first_data != nullptr, row.first_linked);
+        EXPECT_EQ(Block::record(rd).second_data != nullptr, row.second_linked);
+
+        u8* cursor = nullptr;
+        as::pre_update_context pre(env.context, nullptr, cursor, nullptr);
+        u32 to = 100;
+        int ended = 0;
+        (void)block.pre_update(rd, 0, to, 0, &ended, pre);
+        (void)block.update(rd, 0, to, env.context, &ended);
+        EXPECT_EQ(block.request(rd, env.context, str_shared("go"), 0, {}, {}, {}, false, false), any);
+        EXPECT_EQ(first.requests + second.requests, any ? 1u : 0u);
+        (void)block.detached_request(rd, env.context, str_shared("go"));
+
+        as::cmds_t list;
+        as::ik_rule_list rules;
+        as::calc_result result{&list, &rules, nullptr};
+        EXPECT_EQ(block.calculate(rd, as::bone_mask(), calc, result), any);
+        int moving = 0, absolute = 0, flag = 0;
+        uskeleton::motion_key key, second_key;
+        uskeleton::move_ideal ideal;
+        float value = -1, cycle = 0, jump = -1, land = -1, time = 0;
+        (void)block.calc_move_info(rd, calc, moving, key, ideal, absolute, second_key, cycle);
+        as::locator_keys firsts, seconds;
+        ASSERT_TRUE(firsts.locators.resize(1));
+        ASSERT_TRUE(seconds.locators.resize(1));
+        EXPECT_EQ(block.calculate_locator(rd, calc, as::bone_mask(), {}, firsts, seconds), any);
+
+        EXPECT_EQ(block.total_time_f(rd, calc, value), any);
+        if (any)
+            EXPECT_FLOAT_EQ(value, 3.0f) << "the linked input alone";
+        EXPECT_EQ(block.length(rd, calc, value), any);
+        EXPECT_EQ(block.progress(rd, calc, value), any);
+        EXPECT_EQ(block.looped(rd, calc, flag), any);
+        EXPECT_EQ(block.jump_land_frames(rd, env.context, jump, land), any || !first_alone);
+        (void)block.jump_land_frames_nodata(env.context, jump, land);
+        (void)block.set_total_time_f(rd, calc, 2.0f);
+        EXPECT_EQ(first.total_set, row.first_linked ? 2.0f : -1.0f);
+        EXPECT_EQ(second.total_set, second_asked ? 2.0f : -1.0f);
+        u32 out = 0;
+        (void)block.check_progress(rd, 0.5f, 10, calc, out);
+        (void)block.current_time_f(rd, calc, value);
+        (void)block.set_current_time_f(rd, env.context, 1.0f);
+        (void)block.check_current_time_f(rd, 1.0f, 10, calc, out);
+        str_shared name, after;
+        const as::event_names names;
+        (void)block.cur_event(rd, names, calc, time, name, value, after);
+        (void)block.cur_event(rd, env.context, 0.0f, name, 1.0f, after);
+        (void)block.next_event(rd, names, env.context, time, name);
+        (void)block.next_event_nodata(names, env.context, time, name);
+        (void)block.next_event(rd, env.context, 0.5f, name);
+        (void)block.movement(rd, env.context, key, 0.5f);
+        (void)block.movement_nodata(env.context, key, 0.5f);
+        _vector points[4] = {};
+        (void)block.movement_points(rd, env.context, points);
+        (void)block.movement_points_nodata(env.context, points);
+        (void)block.additive(rd, calc, flag);
+        (void)block.additive_nodata(env.context, flag);
+        EXPECT_FALSE(block.need_start_stop(rd));
+
+        // The save holds no record for the unlinked input and loads back.
+        const vfx::bytes saved = vfx::archive_bytes(graph_test::in_place, [&](u_archive& archive) {
+            block.save_active(rd, nullptr, archive, {});
+        });
+        auto in = create_u_archive_stream(graph_test::reader_of(saved));
+        ASSERT_NE(in, nullptr);
+        as::runtime_data* loaded = nullptr;
+        block.load_active(loaded, nullptr, *in, 0, env.context);
+        EXPECT_FALSE(in->failed());
+        if (loaded)
+            block.stop(loaded, 0, env.context, 0);
+        block.stop(rd, 0, env.context, 0);
+        EXPECT_EQ(first.stops, row.first_linked ? 2u : 0u);
+        EXPECT_EQ(second.stops, row.second_linked ? 2u : 0u);
+    }
+}
+
+TEST(as_double_blender, every_member_with_an_unlinked_input_plays_the_other_and_asks_nothing_of_it)
+{
+    unlinked_inputs_answer_nothing<as::double_blender_block>("double blender", false);
+    unlinked_inputs_answer_nothing<as::IK_blender_block>("IK blender", false);
+    unlinked_inputs_answer_nothing<as::bone_filter>("bone filter", true);
 }
 
 // ---- the IK blender ----

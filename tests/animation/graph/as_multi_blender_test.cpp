@@ -495,6 +495,12 @@ TEST_F(as_multi_blender, jump_windows_events_and_progress_follow_the_heaviest)
     u32 out = 1234;
     EXPECT_TRUE(blend.check_progress(rd, 0.5f, 1000, as::calc_of(env.context), out));
     EXPECT_EQ(out, 1234u);
+    // A moment further off than a signed 32-bit step, the caller's "never"
+    // left in place: the offset is kept modulo 2^32.
+    sources[0]->moment_after = 0xF0000000u;
+    out = 0xFFFFFFFFu;
+    EXPECT_TRUE(blend.check_progress(rd, 0.5f, 1000, as::calc_of(env.context), out));
+    EXPECT_NEAR(double(out), 1000.0 + 0xF0000000u, 1024.0);
 }
 
 TEST_F(as_multi_blender, locator_keys_are_scaled_by_the_corner_and_owned_by_the_blender)

@@ -169,6 +169,27 @@ TEST_F(as_base_transition, blended_queries_weigh_both_sides_or_copy_the_one_that
     float out = 0;
     ASSERT_TRUE(blend.progress(rd, {}, out));
     EXPECT_FLOAT_EQ(out, 0.4f);
+    // Sides that predict "never" (all ones, 2^32 ms after the start in
+    // single precision): modulo 2^32 that is the start again, and the
+    // moment one after it.
+    {
+        fixed_speed far;
+        graph_doubles::timed_probe from, to;
+        from.moment_after = to.moment_after = 0xFFFFFFFFu;
+        link_pin(far, 0, from);
+        link_pin(far, 1, to);
+        as::runtime_data* far_rd = nullptr;
+        far.create_runtime_data(far_rd, env.context);
+        from.start(as::base_transition::record(far_rd).from_data, 0, env.context, str_shared());
+        ASSERT_TRUE(far.start_ex(far_rd, 0, env.context, str_shared()));
+        as::base_transition::record(far_rd).amount = 0.5f;
+        far.update_data(far_rd, {});
+        u32 moment = 0xFFFFFFFFu;
+        EXPECT_TRUE(far.check_progress(far_rd, 0.5f, 0, {}, moment));
+        EXPECT_EQ(moment, 1u);
+        to.stop(as::base_transition::record(far_rd).to_data, 0, env.context, 0);
+        far.stop(far_rd, 0, env.context, 0);
+    }
     ASSERT_TRUE(blend.weight(rd, {}, out));
     EXPECT_FLOAT_EQ(out, 0.5f);
 

@@ -92,6 +92,8 @@ TEST(sun_sprite, colour_packs_as_argb_rounded_and_saturated)
         {{2, -1, 0.25f, 0.5f}, 0x80FF0040u},
         {{0, 0, 0, 0}, 0x00000000u},
         {{1.0f / 255 * 0.49f, 0.002f, 1, 3}, 0xFF0001FFu},
+        // A channel that is no number packs as 0.
+        {{NAN, 1, -INFINITY, INFINITY}, 0xFF00FF00u},
     };
     for (const row& r : rows) {
         sun_sprite sprite;

@@ -1,16 +1,19 @@
 // The wall marks: which marks are refused (overlap, the list's limit, no
 // size, no model), where an aligned mark lands on its grid, the ageing in
 // and out of sight with the crowding factor, the screen-size score, the
-// static vertices, the dynamic decal's matrix, and adds racing a quick
-// load's emptying.
+// static vertices, adds racing a quick load's emptying, and adds racing
+// the level's unload, which destroys the server. The dynamic marks need a
+// skinned body: the renderer's engine tests add them to the demo ragdoll.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #include "uRender/effects/wall_marks.h"
+#include "uRender/effects/wmark_slot.h"
 #include "vEdiroz/game/game_material.h"
 
 namespace {
@@ -254,6 +257,37 @@ TEST(wall_marks, adds_from_many_threads_meet_the_emptying_of_a_quick_load_safely
     EXPECT_LE(server.static_count(), u32(urender::r_wmark_limit) + 1);
     server.unload_static();
     EXPECT_EQ(server.static_count(), 0u);
+}
+
+// Bullet jobs keep adding while levels load and unload: no add reaches a
+// server that is gone (the sanitizers catch one that does), an add without
+// a level adds nothing, and each level starts with no marks.
+TEST(wall_marks, adds_from_many_threads_meet_the_levels_load_and_unload_safely)
+{
+    urender::wmark_slot slot;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (u32 t = 0; t < 4; ++t)
+        threads.emplace_back([&slot, &stop, t] {
+            for (u32 i = 0; !stop.load(); i = (i + 1) % 400)
+                slot.add_bulletmark(0, {float(i % 40), 0, float(t) * 10 + float(i / 40), 1}, {0, 1, 0, 0}, 0.1f, false,
+                                    no_target, 0xFFFF, pi / 12, {0, 0, 0, 0});
+        });
+    for (u32 level = 0; level < 20; ++level) {
+        slot.make();
+        std::this_thread::yield();
+        slot.unload_static();
+        slot.drop();
+    }
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(slot.server(), nullptr);
+    slot.add_bulletmark(0, {0, 0, 0, 1}, {0, 1, 0, 0}, 0.1f, false, no_target, 0xFFFF, 0, {0, 0, 0, 0});
+    EXPECT_EQ(slot.server(), nullptr) << "no level, no marks";
+    slot.make();
+    ASSERT_NE(slot.server(), nullptr);
+    EXPECT_EQ(slot.server()->static_count(), 0u) << "a new level starts with no marks";
 }
 
 } // namespace

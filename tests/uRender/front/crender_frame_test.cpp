@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -13,12 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "animation/animation_fixtures.h"
 #include "animation/skeleton_manager.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/backend_base.h"
+#include "uRender/backend/device_double.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/vertex_stream.h"
@@ -27,6 +30,7 @@
 #include "uRender/front/render_options.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/lights/light_proxy.h"
+#include "model_writer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/env_effect.h"
@@ -245,6 +249,56 @@ TEST(particle_models, the_physics_variant_is_looked_up_once_and_kept_in_the_defi
     g_particles = previous;
 }
 
+// The renderer on the counting device over a content package of its own.
+class renderer_models : public animation_test::packed_content {
+protected:
+    renderer_models() : m_previous(backend_mt.device()) { backend_mt.set_device(&device); }
+    ~renderer_models() override
+    {
+        rimpl.destroy();
+        backend_mt.set_device(m_previous);
+    }
+
+    counting_device device;
+
+private:
+    urender::cbackend_base* m_previous;
+};
+
+// A hierarchy of one box with the preset "red" and the modificators "wet"
+// and "old".
+vfx::bytes preset_box()
+{
+    vfx::render_model_file file = vfx::box_model(1.0f);
+    file.kind = 1;
+    file.children = {vfx::render_model_bytes(vfx::box_model(1.0f))};
+    file.presets = std::vector<vfx::render_preset>{{"red", "", "", 0, {}}, {"wet", "", "", 1, {}}, {"old", "", "", 1, {}}};
+    return vfx::render_model_bytes(file);
+}
+
+TEST_F(renderer_models, a_modifier_the_cached_presets_lack_is_dropped_and_a_file_load_makes_every_variant)
+{
+    pack({{"content\\meshes\\hbox.model", preset_box()}});
+    ASSERT_TRUE(rimpl.create());
+    urender::mesh_server& meshes = rimpl.meshes();
+    const char* const dropped = "!!Can't find model preset modificator [dry] in model [hbox]";
+    support::log_capture log;
+    const u32 at_start = meshes.cached_model_count();
+
+    EXPECT_TRUE(rimpl.model_create(str_shared("hbox@red,dry"), nullptr, 1)) << "presets not cached: as named";
+    EXPECT_EQ(log.count(dropped), 0);
+    EXPECT_EQ(meshes.cached_model_count(), at_start + 3) << "hbox@red,dry and its variants wet and old";
+
+    EXPECT_TRUE(rimpl.model_create(str_shared("hbox@red,dry"), nullptr, 1));
+    EXPECT_EQ(log.count(dropped), 1);
+    EXPECT_EQ(meshes.cached_model_count(), at_start + 4) << "made again as hbox@red; the variants were cached";
+
+    for (const char* variant : {"hbox@red,wet", "hbox@red,old"})
+        EXPECT_TRUE(rimpl.model_create(str_shared(variant), nullptr, 1)) << variant;
+    EXPECT_EQ(meshes.cached_model_count(), at_start + 4) << "the variants come from the cache";
+    EXPECT_EQ(log.count("!G Missing model"), 0);
+}
+
 TEST_F(renderer_frame, frame_rate_is_30_while_every_sample_is_zero_and_an_empty_measurement_is_1000)
 {
     for (int i = 0; i < 16; ++i)
@@ -284,6 +338,22 @@ TEST_F(renderer_frame, a_captured_context_resets_on_the_next_frame_with_a_level_
     rimpl.render(0);
     EXPECT_EQ(device.captures.size(), 1u) << "once";
     EXPECT_EQ(device.scene_ends, 3);
+}
+
+// The console pass sets the pixel-to-clip matrix ("m_screen", 13) before it
+// draws, so a frame that records it has the console drawn.
+TEST(renderer_frames, a_frame_without_a_level_draws_the_console)
+{
+    test_backend::recorder_on_double recorder;
+    ASSERT_TRUE(rimpl.create());
+    recorder.device.clear();
+    rimpl.render(0);
+    backend_mt.kickoff(false);
+    const std::vector<std::string>& calls = recorder.device.calls;
+    const auto screen = std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string& line) { return line.rfind("cvar_set_matrix 13 ", 0) == 0; });
+    EXPECT_NE(screen, calls.end()) << "the console pass";
+    rimpl.destroy();
 }
 
 TEST_F(renderer_frame, level_frames_count_the_warm_up_down_and_without_a_sector_draw_nothing)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "core/threading/taskpool.h"
@@ -190,6 +191,31 @@ TEST(render_items, cleaning_sorts_by_weight_largest_first_and_keeps_one_of_each_
     ASSERT_TRUE(one.push_back(r_item_std{&a}));
     iclean(one);
     EXPECT_EQ(one.size(), 1u);
+}
+
+// Lists up to 8,192 items sort keys and move each item once along the
+// cycles of the order; longer ones sort the items themselves. Either way
+// every item ends in its place with its own fields.
+TEST(render_items, the_weight_sort_keeps_every_item_whole_on_both_sides_of_the_key_limit)
+{
+    std::mt19937 random(5);
+    for (const u32 count : {2u, 3u, 100u, 5120u, 8192u, 8193u, 20000u}) {
+        std::vector<r_item_std> items(count);
+        for (u32 i = 0; i < count; ++i) {
+            items[i].weight = float(random() % 1000) / 8.0f;  // repeated weights too
+            items[i].material_id = i;
+            items[i].batch_key = u32(items[i].weight * 8.0f);
+        }
+        sort_by_weight(items.data(), items.data() + count);
+        std::vector<bool> seen(count);
+        for (u32 i = 0; i < count; ++i) {
+            ASSERT_EQ(items[i].batch_key, u32(items[i].weight * 8.0f)) << count << " item " << i << " is whole";
+            ASSERT_FALSE(seen[items[i].material_id]) << count << " item " << i << " twice";
+            seen[items[i].material_id] = true;
+            if (i)
+                ASSERT_GE(items[i - 1].weight, items[i].weight) << count << " at " << i;
+        }
+    }
 }
 
 TEST(render_items, the_65536th_append_to_a_list_is_skipped)

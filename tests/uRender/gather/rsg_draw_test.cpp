@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +21,15 @@
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_particles.h"
 #include "uRender/models/model_std.h"
+#include "support/plain_game.h"
+#include "support/level_doubles.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/window/window.h"
+#include "uRender/front/render_settings.h"
 
 namespace rsg_draw_test {
 
@@ -359,6 +370,103 @@ TEST_F(drawing, a_hud_particle_system_draws_each_effect_under_the_hud_projection
     EXPECT_TRUE(rimpl.rsg_render_single_system(&at, nullptr));
     urender::meshes().serial_update();  // the models' last releases handed them to the renderer
     EXPECT_TRUE(recorded({"set_effect", "draw"}).empty()) << "a static mesh and an empty system draw nothing";
+}
+
+// A HUD whose post pass adds one item to the context's forward list.
+class post_hud final : public igame_hud {
+public:
+    r_item_std post_item;
+
+    iconstructable* _construct() override { return this; }
+    void reload() override {}
+    void render_cursor() override {}
+    void render_ui() override {}
+    void render_post(gather_context& context, const engine_camera&) override
+    {
+        EXPECT_TRUE(context.items_forward.push_back(post_item));
+    }
+    void render_forward(gather_context&, const engine_camera&) override {}
+    bool is_need_hide_menu() override { return false; }
+    void start_game_news(gtl::weak_ptr<uobject>) override {}
+    void end_game_news() override {}
+    void add_game_news(const str_shared&) override {}
+    int get_popup_key_id(int) override { return -1; }
+    void full_reset() override {}
+    void on_map() override {}
+    void allow_inventory(int, int) override {}
+    void update(bool, human*, const engine_camera&) override {}
+    bool process_mouse_move(int, float, human*) override { return false; }
+    bool on_key_press(int, int, u32, human*) override { return false; }
+    bool on_key_hold(int, int, u32) override { return false; }
+    bool on_key_release(int, int, u32) override { return false; }
+    _vec2<float> get_cursor_pos_i() const override { return {0, 0}; }
+    _vec2<float> get_cursor_pos_p() const override { return {0, 0}; }
+    _vec2<float> get_hotspot_offset() const override { return {0, 0}; }
+    void update_cursor_move() override {}
+    void retranslate() override {}
+    bool is_weapon_active() override { return false; }
+    bool is_weapon_enabled() override { return false; }
+    bool weapon_shown() override { return false; }
+    bool is_trade_show() override { return false; }
+    void force_menu_particles(engine_camera&) override {}
+    void load_active(u_archive&, u16) override {}
+    void save_active(u_archive&) const override {}
+    void play_menu_particles(const str_shared&, const _vector*) override {}
+    void stop_menu_particles(const str_shared&) override {}
+    void stop_all_menu_particles(u8, bool) override {}
+    void wipe_hud_particles() override {}
+    void play_track_particles(const str_shared&, u8, int) override {}
+    void stop_track_particles(const str_shared&, bool) override {}
+    void stop_all_hud_particles(u8, bool) override {}
+};
+
+class hud_level final : public igame_level {
+public:
+    const str_shared& name() const override { return m_name; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+private:
+    str_shared m_name{"l01"};
+    support::quiet_dialog m_dialog;
+};
+
+TEST_F(drawing, the_huds_post_items_are_drawn_after_the_scene_in_the_huds_perspective)
+{
+    ASSERT_TRUE(rimpl.create());
+    const u32 width = engine.window().width(), height = engine.window().height();
+    engine.window().on_resized(640, 480);
+    shader_with_materials s(0x40);
+    post_hud hud;
+    hud.post_item = item(model(s), 1, 4);
+    support::plain_game game;
+    game.hud = &hud;
+    hud_level level;
+    g_game = &game;
+    g_level = &level;
+    r_flags |= r_flags_no_sector;
+    recorder.device.clear();
+    rimpl.render(0);
+    r_flags &= ~r_flags_no_sector;
+    g_level = nullptr;
+    g_game = nullptr;
+    engine.window().on_resized(width, height);
+    const std::vector<std::string> lines = recorded({"set_p", "set_effect shader64", "set_w43", "draw_indexed"});
+    rimpl.destroy();
+
+    const auto drawn = std::find(lines.begin(), lines.end(), "set_effect shader64 0");
+    ASSERT_NE(drawn, lines.end()) << "the post item is drawn";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "set_effect shader64 0"), 1);
+    ASSERT_GT(drawn - lines.begin(), 0);
+    ASSERT_GE(lines.end() - drawn, 4);
+    char hud_p[64];
+    const float t = std::tan(r_base_fov * 3.14159265f / 360.0f);
+    std::snprintf(hud_p, sizeof hud_p, "set_p %g 0", 1.0f / (t * 640.0f / 480.0f));
+    EXPECT_EQ(*(drawn - 1), hud_p) << "the HUD's perspective, far plane 100";
+    EXPECT_EQ(drawn[1].substr(0, 12), "set_w43 1 4 ");
+    EXPECT_EQ(drawn[2], "draw_indexed 4 0 24 0 12");
+    EXPECT_NE(drawn[3], hud_p) << "the camera's projection again";
+    EXPECT_EQ(drawn[3].substr(0, 6), "set_p ");
 }
 
 } // namespace rsg_draw_test

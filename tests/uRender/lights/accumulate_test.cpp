@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,37 @@ TEST_F(accumulate_test, the_position_carries_the_attenuation_and_the_colour_its_
     shadowed->lod.store(0.5f);
     (void)techniques_of(shadowed);
     EXPECT_EQ(constant(34).substr(0, 11), "0.5 0.25 0.") << "the level of detail x r_lshadowed";
+}
+
+// With r_lsrgb the colours go to the power 2.2: the one colour of a plain
+// light with its specular factor, which is taken before; the three colours
+// of a three-colour light before their specular factors are taken, so
+// those are not raised.
+TEST_F(accumulate_test, srgb_raises_a_plain_lights_specular_and_not_a_three_colour_lights)
+{
+    const s32 lsrgb = urender::r_lsrgb;
+    urender::r_lsrgb = 1;
+    const auto raised = [](float c) { return std::pow(c, 2.2f); };
+    urender::rlight* plain = light_at(urender::light_omni_normal, {0, 0, 20}, 2);
+    (void)techniques_of(plain);
+    _vector c;
+    ASSERT_EQ(std::sscanf(constant(34).c_str(), "%g %g %g %g", &c.x, &c.y, &c.z, &c.w), 4);
+    EXPECT_NEAR(c.y, raised(0.5f), 1e-4f);
+    EXPECT_NEAR(c.w, raised(1.75f / 3), 1e-4f) << "(r + g + b) / 3, raised";
+
+    proxy->notify_change();
+    proxy->data.flags |= lf::tric;
+    proxy->data.color_back = {1, 0.5f, 0.25f};
+    lights.commit();
+    (void)techniques_of(plain);
+    float front_red = 0, back_specular = 0;
+    u32 count = 0;
+    for (const std::string& call : recorder.device.calls)
+        (void)std::sscanf(call.c_str(), "cvar_set_array 36 %u %g %g", &count, &front_red, &back_specular);
+    EXPECT_EQ(count, 3u);
+    EXPECT_FLOAT_EQ(front_red, 1);
+    EXPECT_NEAR(back_specular, (1 + raised(0.5f) + raised(0.25f)) / 3, 1e-4f) << "from the raised colour, not raised";
+    urender::r_lsrgb = lsrgb;
 }
 
 } // namespace

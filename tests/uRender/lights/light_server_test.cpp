@@ -104,6 +104,36 @@ TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit_a
     EXPECT_FALSE(seen.get());
 }
 
+// The dirty queue holds 65,535 proxies: one more changed in the same frame
+// is refused, and its next change queues it instead of finding it marked
+// as queued for good. The release queue has no such cap: every light
+// released in one frame waits for the main thread.
+TEST_F(light_server_test, a_proxy_the_full_queue_refused_is_taken_at_its_next_change_and_no_release_is_refused)
+{
+    std::vector<gtl::intrusive_ptr<urender::light_proxy>> proxies(65536);
+    for (auto& proxy : proxies) {
+        proxy = lights.create();
+        proxy->notify_change(true);
+    }
+    urender::light_proxy& refused = *proxies.back();
+    EXPECT_EQ(refused.data.flags & lf::dirty_queued, 0u) << "not left marked";
+    lights.commit();
+    EXPECT_TRUE(proxies.front()->render_light);
+    EXPECT_FALSE(refused.render_light);
+    refused.data.range = 3;
+    refused.notify_change(true);
+    lights.commit();
+    ASSERT_TRUE(refused.render_light);
+    EXPECT_EQ(refused.render_light->data.range, 3.0f);
+
+    gtl::weak_ptr<urender::rlight> last(refused.render_light.get());
+    proxies.clear();
+    EXPECT_TRUE(last.get()) << "the 65,536th release waits in the queue too";
+    lights.commit();
+    lights.commit();
+    EXPECT_FALSE(last.get());
+}
+
 TEST(light_proxy, without_a_light_server_a_released_proxy_drops_its_light)
 {
     ASSERT_EQ(urender::light_server::instance(), nullptr);
@@ -317,9 +347,18 @@ TEST(light_server_sun, the_sun_record_follows_the_environment_and_goes_dark_belo
 
     environment.override_active = true;
     environment.override_sun[0] = 2;
+    environment.override_sun_dir[0] = up;
+    environment.override_sun_dir[1] = up;
+    environment.override_sun_dir[2] = 0;
     lights.update();
     EXPECT_FLOAT_EQ(sun.color.x, 2 * r_lumscale_sun) << "the override's colour while it is active";
+    EXPECT_FLOAT_EQ(sun.direction.x, -up) << "and the override's direction";
+    EXPECT_FLOAT_EQ(sun.direction.z, 0);
+    environment.override_sun_dir[1] = -up;
+    lights.update();
+    EXPECT_EQ(sun.color.x, 0.0f) << "an override sun below the horizon is dark too";
 
+    environment.override_active = false;
     environment.sun_dir[1] = -up;
     lights.update();
     EXPECT_EQ(sun.color.x + sun.color.y + sun.color.z + sun.color.w, 0.0f);

@@ -216,6 +216,46 @@ TEST(rlight_commit, the_box_transform_maps_the_unit_volume_onto_the_light)
     EXPECT_NEAR(l.xform.m[2][3], 3, 1e-6f);
 }
 
+// A commit that changes what the box is built from (even below the move
+// thresholds) leaves the transform a fresh light gets from the same
+// record; the transform is the same after a change of colour alone.
+TEST(rlight_commit, the_box_transform_follows_every_field_it_is_built_from)
+{
+    struct change {
+        const char* what;
+        void (*apply)(light_data&);
+    };
+    const change changes[] = {
+        {"colour", [](light_data& d) { d.color = {0.5f, 0.2f, 0.1f, 1}; }},
+        {"the axis turned", [](light_data& d) { d.axis = {0, 0.6f, 0.8f}; }},
+        {"a position step below a move", [](light_data& d) { d.position.x += 0.0005f; }},
+        {"the cone", [](light_data& d) { d.cone = 1.2f; }},
+        {"the type", [](light_data& d) { d.flags = (d.flags & ~lf::type_mask) | urender::light_quad_normal; }},
+        {"the ellipse", [](light_data& d) {
+             d.flags = (d.flags & ~lf::type_mask) | urender::light_elliptic_normal;
+             d.ellipse_scale = {2, 1, 0.5f};
+         }},
+        {"the quad sizes", [](light_data& d) {
+             d.flags = (d.flags & ~lf::type_mask) | urender::light_directional_normal;
+             d.quad_sizes = {3, 4};
+         }},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        light_data d = placed(urender::light_spot_normal, {1, 2, 3});
+        d.direction = {0, -1, 0};
+        rlight l;
+        l.commit_state(d);
+        c.apply(d);
+        l.commit_state(d);
+        rlight fresh;
+        fresh.commit_state(d);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_FLOAT_EQ(l.xform.m[row][column], fresh.xform.m[row][column]) << row << ", " << column;
+    }
+}
+
 TEST(rlight_shader, names_carry_the_type_word_and_the_three_defines)
 {
     struct row {
@@ -348,6 +388,31 @@ TEST(rlight_rparams, a_spot_maps_its_near_and_far_planes_to_depth_zero_and_one)
         const float depth = (z * m.k.z + m.c.z) / (z * m.k.w + m.c.w);
         EXPECT_NEAR(depth, z == 8 ? 1 : 0, 1e-5f);
     }
+}
+
+// However wide the cone, a point to the light's right stays on the right
+// of its shadow map: a half-angle at or past pi/2 (the shadowed types add
+// 3.3 degrees) would turn the tangent negative and mirror the map.
+TEST(rlight_rparams, a_cone_of_pi_or_more_never_mirrors_the_light_camera)
+{
+    for (u32 type : {urender::light_spot_normal, urender::light_spot_shadowed})
+        for (float cone : {1.0f, 2.5f, 3.1f, pi, 3.5f}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", cone " << cone);
+            rlight l;
+            light_data d = placed(type, {0, 0, 0});
+            d.direction = {0, 0, 1};
+            d.axis = {1, 0, 0};
+            d.cone = cone;
+            l.commit_state(d);
+            l.compute_rparams({0, 0, -20});
+            const _matrix& m = l.view_proj;
+            // The point (1, 0, 5).
+            const float x = m.i.x + 5 * m.k.x + m.c.x;
+            const float w = m.i.w + 5 * m.k.w + m.c.w;
+            EXPECT_GT(w, 0);
+            EXPECT_GT(x / w, 0);
+            EXPECT_TRUE(std::isfinite(x / w));
+        }
 }
 
 TEST(rlight_depth, a_light_in_front_spans_a_depth_interval_and_one_around_the_camera_starts_at_zero)

@@ -286,8 +286,10 @@ TEST(tsm_trapezoid, a_sun_along_the_view_axis_keeps_the_orthographic_fit)
     for (const row& r : rows) {
         const tsm_view v = camera({0, 2, 0}, {0, 0, 1}, r.sun);
         const urender::tsm_fit fit = urender::tsm_orthographic_fit(v);
-        const _matrix m = urender::tsm_finish(v, fit.matrix, {}, no_box, {true, false, 0.4f});
+        bool warped = !r.warped;
+        const _matrix m = urender::tsm_finish(v, fit.matrix, {}, no_box, {true, false, 0.4f}, &warped);
         EXPECT_EQ(std::memcmp(&m, &fit.matrix, sizeof m) != 0, r.warped) << r.name;
+        EXPECT_EQ(warped, r.warped) << r.name;
         EXPECT_EQ(urender::tsm_sun_off_view_axis(v), r.warped) << r.name;
     }
     // Switched off, nothing is warped.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -394,6 +395,12 @@ TEST_F(skeletal_models, bounds_follow_the_visible_bones)
     control.bones()[4].model.m[1][3] = 1.8f;  // the head bone at its bind height, and a metre more
     s.update_visy_mt(nullptr);
     EXPECT_NEAR(s.bounding_box.max.y, 2.625f, 1e-5f) << "the head part and the head's share of the body moved";
+    control.bones()[4].model.m[1][3] = std::nanf("");
+    s.update_visy_mt(nullptr);
+    for (const float bound : {s.bounding_box.min.x, s.bounding_box.min.y, s.bounding_box.max.x, s.bounding_box.max.y})
+        EXPECT_TRUE(std::isfinite(bound)) << "a broken bone is left out of the bounds";
+    control.bones()[4].model.m[1][3] = 1.8f;
+    s.update_visy_mt(nullptr);
     const _aabb3 before = s.child(1)->bounding_box;
     control.bone_visible(4, 0, 0);
     s.update_visy_mt(nullptr);

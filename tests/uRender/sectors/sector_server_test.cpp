@@ -194,6 +194,47 @@ TEST_F(sector_server_test, without_a_default_sector_open_sides_stay_null_and_joi
     EXPECT_EQ(sectors().sector(0)->portals.size() + sectors().sector(1)->portals.size(), 0u);
 }
 
+// The gathering context's bit sets hold 128 sectors and 256 portals.
+TEST_F(sector_server_test, sectors_and_portals_past_the_bit_sets_are_ignored_with_one_line)
+{
+    const vfx::portal_record door = vfx::two_room_level().door;
+    struct {
+        const char* name;
+        u32 sectors, portals;
+        u32 kept_sectors, kept_portals;
+        const char* line;
+    } cases[] = {
+        {"130 sectors", 130, 1, 128, 1, "more than 128 sectors, the rest are ignored"},
+        {"260 portals", 2, 260, 2, 256, "more than 256 portals, the rest are ignored"},
+        {"at the limits", 128, 256, 128, 256, nullptr},
+    };
+    for (const auto& c : cases) {
+        support::log_capture log;
+        std::vector<u32> models(c.sectors);
+        for (u32 i = 0; i < c.sectors; ++i)
+            models[i] = i % 2;
+        load(vfx::portals_bytes(2, std::vector<vfx::portal_record>(c.portals, door)), models);
+        EXPECT_EQ(sectors().count(), c.kept_sectors) << c.name;
+        EXPECT_EQ(sectors().portal_count(), c.kept_portals) << c.name;
+        if (c.line)
+            EXPECT_EQ(log.count(c.line), 1) << c.name;
+        else
+            EXPECT_EQ(log.count("the rest are ignored"), 0) << c.name;
+        sectors().unload();
+        meshes().unload();
+    }
+}
+
+TEST_F(sector_server_test, a_material_naming_a_sector_past_the_count_detects_none)
+{
+    load({});
+    const str_shared shader("level\\default"), concrete("concrete");
+    const u16 stray = engine.materials().map(shader, str_shared("demo\\stray"), concrete, 7);
+    for (room_walls::wall& wall : m_world.form.walls)
+        wall.below = wall.above = stray;
+    EXPECT_EQ(sectors().detect({5, 1.5f, 0}), nullptr);
+}
+
 TEST_F(sector_server_test, no_sector_switch_follows_r_flags)
 {
     load({});

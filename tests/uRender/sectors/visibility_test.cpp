@@ -139,6 +139,47 @@ TEST(visibility, light_volumes_behind_a_wall_hide_and_one_around_the_eye_shows)
     EXPECT_TRUE(close.context().visible_sphere_mdl(placed(4, 0, 0, 0))) << "the eye inside the light's sphere";
 }
 
+// The texel rays interpolate between the rectangle's corners, which a
+// rectangle one texel wide or high does not have: such a volume is kept.
+TEST(visibility, a_light_volume_within_one_texel_is_visible_even_behind_a_wall)
+{
+    image depth;
+    depth.wall(5);
+    const visibility_context c = depth.context();
+    const matrix_43T small = placed(0.2f, 1.25f, 1.25f, 20); // inside texel (7, 8) of 2.5 m at 20 m
+    EXPECT_TRUE(c.visible_sphere_mdl(small));
+    EXPECT_TRUE(c.visible_box_mdl(small));
+    EXPECT_TRUE(c.visible_cone_mdl(small));
+    EXPECT_TRUE(c.visible_sphere_part_mdl(small));
+}
+
+// After a resize the read-back may still hold the old size: only the rows
+// and columns both sizes share are copied, the rest of the image is kept.
+TEST(visibility, the_depth_copy_reverses_the_rows_and_copies_only_what_both_sizes_share)
+{
+    // Read-back rows, the bottom row first: value = 10 x row + column.
+    constexpr u32 pitch = 8 * sizeof(float);
+    std::vector<float> rows(8 * 4);
+    for (u32 r = 0; r < 4; ++r)
+        for (u32 column = 0; column < 8; ++column)
+            rows[r * 8 + column] = float(10 * r + column);
+    const struct {
+        const char* name;
+        u32 width, height, rows_width, rows_height;
+    } cases[] = {{"same size", 3, 2, 3, 2}, {"image larger", 4, 3, 2, 2}, {"image smaller", 2, 1, 3, 4}};
+    for (const auto& c : cases) {
+        std::vector<float> image(c.width * c.height, -1.0f);
+        copy_rows_reversed(image.data(), c.width, c.height, reinterpret_cast<const u8*>(rows.data()), c.rows_width,
+                           c.rows_height, pitch);
+        for (u32 r = 0; r < c.height; ++r)
+            for (u32 column = 0; column < c.width; ++column) {
+                const bool shared = r < c.rows_height && column < c.rows_width;
+                const float expected = shared ? float(10 * (c.rows_height - 1 - r) + column) : -1.0f;
+                EXPECT_EQ(image[r * c.width + column], expected) << c.name << " row " << r << " column " << column;
+            }
+    }
+}
+
 TEST(visibility, debug_pixels_are_blue_where_nothing_was_drawn_and_grey_by_the_fourth_power_elsewhere)
 {
     const struct {

@@ -809,7 +809,7 @@ bool multi_blender::check_progress(const runtime_data* rd, float progress, u32 t
         sum += float(moment - time) / 1000.0f * in.weight;
     }
     const u32 limit = out;
-    u32 result = time + u32(s32(std::floor(sum * 1000.0f)));
+    u32 result = blend_pair::moment_after(time, sum * 1000.0f);
     if (result != limit)
         ++result;
     out = result;

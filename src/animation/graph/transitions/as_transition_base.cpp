@@ -101,7 +101,7 @@ bool predict_both(const record_type& own, u32 start, u32& time, Ask ask)
     const float sum = s.weight + t.weight;
     const float mean = sum > 0.0f ? (float(ts - start) / 1000.0f * s.weight + float(tt - start) / 1000.0f * t.weight) / sum
                                   : 0.0f;
-    const u32 predicted = start + u32(std::floor(mean * 1000.0f));
+    const u32 predicted = blend_pair::moment_after(start, mean * 1000.0f);
     const u32 limit = time;
     time = predicted == limit ? predicted : predicted + 1;
     return time <= limit;

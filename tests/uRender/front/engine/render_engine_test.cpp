@@ -3,11 +3,12 @@
 // loads and game frames once it runs, the deferred shader reloads done once
 // on the next frame with a level, the game's frame end, which needs the
 // renderer's report as its fourth party, the demo props drawn where they
-// stand, a cloth drawn once its cloth shell feeds it, the sun sprite and
-// a lightning stroke drawn by the forward pass, the pool mirroring the
-// prop, wall marks drawn, limited and aged, dynamic lights in the combined
-// image, a lens flare that shows in view and fades out behind a crate, the
-// analysis' list of drawn objects and the moving ragdoll's motion blur.
+// stand, a wall of 300 crates drawn instanced, a cloth drawn once its cloth
+// shell feeds it, the sun sprite and a lightning stroke drawn by the
+// forward pass, the pool mirroring the prop, wall marks drawn, limited and
+// aged, dynamic lights in the combined image, a lens flare that shows in
+// view and fades out behind a crate, the analysis' list of drawn objects
+// and the moving ragdoll's motion blur.
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,37 @@ vfx::entity_fields test_cloth()
     return cloth;
 }
 
+// A wall of 20 x 15 demo crates far below the level's floor, in view of
+// nothing the other cases look at.
+constexpr u32 crate_wall_columns = 20;
+constexpr u32 crate_wall_rows = 15;
+constexpr u16 crate_wall_first_id = 2000;
+constexpr float crate_wall_depth = 40;
+constexpr float crate_wall_eye_height = -70;
+
+std::vector<vfx::entity_fields> crate_wall()
+{
+    std::vector<vfx::entity_fields> crates;
+    for (u32 row = 0; row < crate_wall_rows; ++row)
+        for (u32 column = 0; column < crate_wall_columns; ++column) {
+            const u32 index = row * crate_wall_columns + column;
+            const float at[3] = {1.5f * (float(column) - 9.5f), crate_wall_eye_height + 1.5f * (float(row) - 7.0f),
+                                 crate_wall_depth};
+            crates.push_back(vfx::static_prop_entity(u16(crate_wall_first_id + index),
+                                                     "crate_wall_" + std::to_string(index), "demo\\crate", at,
+                                                     {.flags = 0x05}));
+            crates.back().object.oflags |= vfx::oflag::fixed_sector;
+        }
+    return crates;
+}
+
 // The demo content with the shader caches beside it, where the device reads
 // them, as scripts/run.sh lays it out.
 bool write_content_and_shaders(const std::string& root)
 {
-    return support::write_packed_demo_content_with(root, {test_cloth()}) &&
-           vfx::write_demo_shaders(root);
+    std::vector<vfx::entity_fields> extra = crate_wall();
+    extra.push_back(test_cloth());
+    return support::write_packed_demo_content_with(root, extra) && vfx::write_demo_shaders(root);
 }
 
 using demo_with_shaders = support::demo_engine<&write_content_and_shaders>;
@@ -265,6 +291,36 @@ bool shows_colour(const _vector& point, u32 argb)
     u8 rgba[4] = {};
     return colour_at(point, rgba) && std::abs(rgba[0] - int((argb >> 16) & 0xFF)) <= 3 &&
            std::abs(rgba[1] - int((argb >> 8) & 0xFF)) <= 3 && std::abs(rgba[2] - int(argb & 0xFF)) <= 3;
+}
+
+// The instancer fills a group to 256 before it starts the next, so the two
+// draws are 256 and 44 (the drawing tests check the split itself).
+TEST_F(render_engine, a_wall_of_300_crates_goes_out_in_two_instanced_draws_in_each_pass)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    r_flags |= r_flags_no_sector;
+    const u32 flags = r_flags;
+    r_flags &= ~1u;  // no sun: only the view's own passes draw the wall
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    camera.position = {0, crate_wall_eye_height, 0, 1};
+    camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -crate_wall_eye_height, 0, 1}};
+    camera.fov = 60;
+    camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
+    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    support::frames(2);
+    const urender::instancer& batches = rimpl.instancing();
+    const u32 draws = batches.draws(), instances = batches.instances();
+    support::frame();
+    const u32 drawn = batches.draws() - draws;
+    ASSERT_GT(drawn, 0u);
+    EXPECT_EQ(drawn % 2, 0u) << "two draws for the wall in each pass";
+    EXPECT_EQ(batches.instances() - instances, drawn / 2 * 300) << "every crate of the wall in each pass";
+    uobject* middle = g_entities->e_find(str_shared("crate_wall_150")).get();
+    ASSERT_NE(middle, nullptr);
+    EXPECT_TRUE(shows_colour(middle->center(), vfx::demo_crate_colour));
+    camera = saved;
+    r_flags = flags & ~r_flags_no_sector;
 }
 
 // Moves every bone of the skeleton by dx along x and commits the skinning
@@ -655,6 +711,8 @@ TEST_F(render_engine, wall_marks_show_on_the_floor_stop_at_their_limit_and_age_a
         u8 rgba[4] = {};
         return colour_at(middle, rgba) && dark(rgba);
     }, 20)) << "the mark darkens the floor's colour";
+    EXPECT_FLOAT_EQ(marks->cell_width(), 0.25f) << "a 64-texel cell of the 256-texel atlas, once its size is known";
+    EXPECT_FLOAT_EQ(marks->cell_height(), 0.25f);
 
     // 600 hits over the floor from four threads, as bullet jobs report them.
     std::vector<std::thread> workers;
@@ -682,6 +740,65 @@ TEST_F(render_engine, wall_marks_show_on_the_floor_stop_at_their_limit_and_age_a
     const double spent = engine.timing().game_seconds() - start;
     const double crowding = 1 + 2.0 * double(count) / double(urender::r_wmark_limit);
     EXPECT_GE(spent, 5.0 / 2.0 / crowding - 0.01);
+    EXPECT_LE(spent, 5.0 / 2.0 / crowding + 0.5) << "they age together, at the crowding of the full list";
+    camera = saved;
+    r_flags &= ~r_flags_no_sector;
+}
+
+// A bullet mark on the demo ragdoll's chest, held in the space of its spine
+// bone: refused for a bone the skeleton lacks, drawn over the skin as the
+// atlas's first cell, carried along when the bones move, and gone in the
+// pass after the bone is hidden.
+TEST_F(render_engine, a_mark_on_the_ragdoll_follows_its_bone_and_goes_when_the_bone_is_hidden)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    urender::wmark_server* marks = rimpl.wall_marks();
+    ASSERT_NE(marks, nullptr);
+    uobject* body = g_entities->e_find(str_shared("demo_ragdoll")).get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->dcast_uobject_static(), nullptr) << "a dynamic target";
+    ASSERT_TRUE(body->model && body->model->control());
+    cskeleton* skeleton = body->model->control()->is_cskeleton();
+    ASSERT_NE(skeleton, nullptr);
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    const engine_camera saved = camera;
+    look_down_the_row(camera);
+
+    // The front of the skin's box, facing the eye.
+    const float* at = vfx::demo_ragdoll_position;
+    const _vector front = {at[0], at[1] + 0.8f, at[2] - 0.3f, 1};
+    const u32 green = vfx::demo_ragdoll_colour;
+    ASSERT_TRUE(support::frames_until([&] { return shows_colour(front, green); }, 20)) << "the chest stands in view";
+    constexpr u16 spine = 1;
+    const _matrix to_bone = urender::inverse(urender::mul(urender::from_43T(skeleton->bones()[spine].model), body->xform));
+    const _vector point = transform_point(front, to_bone);
+    const _vector normal = transform_direction({0, 0, -1, 0}, to_bone);
+    const gtl::weak_ptr<uobject> target(body);
+    const u32 before = marks->dynamic_count(), static_before = marks->static_count();
+    g_render->add_bulletmark(0, point, normal, 0.4f, false, target, u16(skeleton->bone_count()), 0.26f, {0, 0, 0, 0});
+    EXPECT_EQ(marks->dynamic_count(), before) << "a bone past the skeleton is refused";
+    g_render->add_bulletmark(0, point, normal, 0.4f, false, target, spine, 0.26f, {0, 0, 0, 0});
+    ASSERT_EQ(marks->dynamic_count(), before + 1);
+    EXPECT_EQ(marks->static_count(), static_before) << "a live dynamic target takes no static mark";
+    EXPECT_TRUE(support::frames_until([&] {
+        u8 rgba[4] = {};
+        return colour_at(front, rgba) && dark(rgba);
+    }, 20)) << "the mark's hole shows over the chest";
+    shift_bones(*skeleton, 1.0f);
+    // Where the skin moved to: green unless the mark went with it.
+    const _vector moved = {front.x + 1, front.y, front.z, 1};
+    EXPECT_TRUE(support::frames_until([&] {
+        u8 rgba[4] = {};
+        return colour_at(moved, rgba) && dark(rgba);
+    }, 20)) << "the mark moves with its bone";
+    shift_bones(*skeleton, -1.0f);
+
+    skeleton->bone_visible(spine, 0, 0);
+    support::frames(2);
+    EXPECT_EQ(marks->dynamic_count(), before) << "the hidden bone's mark is gone";
+    skeleton->bone_visible(spine, 1, 0);
+    EXPECT_TRUE(support::frames_until([&] { return shows_colour(front, green); }, 20)) << "the chest shows again";
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
@@ -981,6 +1098,93 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
     EXPECT_NEAR(brightness_at(beside), lit_beside, 3) << "the sun's light is not added up over frames";
     for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
+}
+
+// Where a world point lands in a cascade's clip space (w divided out).
+_vector in_cascade_clip(const _matrix& m, const _vector& p)
+{
+    const _vector h = {p.x * m.i.x + p.y * m.j.x + p.z * m.k.x + m.c.x, p.x * m.i.y + p.y * m.j.y + p.z * m.k.y + m.c.y,
+                       p.x * m.i.z + p.y * m.j.z + p.z * m.k.z + m.c.z, p.x * m.i.w + p.y * m.j.w + p.z * m.k.w + m.c.w};
+    return {h.x / h.w, h.y / h.w, h.z / h.w, h.w};
+}
+
+bool on_cascade(const _matrix& m, const _vector& p)
+{
+    const _vector c = in_cascade_clip(m, p);
+    return c.w > 0 && std::fabs(c.x) <= 1 && std::fabs(c.y) <= 1 && c.z >= 0 && c.z <= 1;
+}
+
+// With the near and mid cascades shrunk around the camera, the crate's
+// shadow and the open floor past the crates lie in the far cascade alone,
+// the floor in front of the crate in the mid one. The far cascade throws
+// the shadow as its orthographic fit and as the trapezoid (a perspective
+// map, read through its w), and neither cascade shadows the open floor by
+// itself. The trapezoid's default depth bias is for casters far above
+// their receivers: the crate stands on the floor, so it is made small.
+TEST_F(render_engine, the_far_cascade_throws_the_crates_shadow_from_the_fit_and_from_the_trapezoid)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    test_sun_scene scene;
+    // Put back however the case ends.
+    struct saved_sun {
+        const float near_range = urender::r_sun_near_range, mid_range = urender::r_sun_mid_range;
+        const float offcenter = urender::r_sun_ortho_offcenter, tsm_bias = r_sun_tsm_bias;
+        ~saved_sun()
+        {
+            urender::r_sun_near_range = near_range;
+            urender::r_sun_mid_range = mid_range;
+            urender::r_sun_ortho_offcenter = offcenter;
+            r_sun_tsm_bias = tsm_bias;
+        }
+    } saved;
+    urender::r_sun_near_range = 1;
+    urender::r_sun_mid_range = 2;
+    urender::r_sun_ortho_offcenter = 0;
+    struct spot {
+        const char* name;
+        _vector at;
+        int cascade;
+        bool shadowed;
+    };
+    // Past the crates between two of them, clear of their shadows.
+    const spot spots[] = {{"shaded", {c.x + 0.6f, 0, c.z + 0.3f, 1}, 2, true},
+                          {"in front", {c.x, 0, c.z - 1.5f, 1}, 1, false},
+                          {"past", {c.x + 1, 0, c.z + 2, 1}, 2, false}};
+    r_flags &= ~0x1u;
+    support::frames(2);
+    int dark[3];
+    for (int i = 0; i < 3; ++i) {
+        dark[i] = brightness_at(spots[i].at);
+        ASSERT_GE(dark[i], 0) << spots[i].name;
+    }
+    r_flags |= 0x1u;
+    struct map {
+        const char* name;
+        u32 tsm;
+        float bias;
+    };
+    for (const map& m : {map{"orthographic fit", 0, saved.tsm_bias}, map{"trapezoid", r_flags_sun_tsm, -0.0001f}}) {
+        r_flags = (r_flags & ~r_flags_sun_tsm) | m.tsm;
+        r_sun_tsm_bias = m.bias;
+        support::frames(3);
+        EXPECT_EQ(rimpl.sun().far_warped(), m.tsm != 0) << m.name;
+        for (int i = 0; i < 3; ++i) {
+            const spot& s = spots[i];
+            for (int k = 0; k < 3; ++k)
+                if (k < s.cascade)
+                    EXPECT_FALSE(on_cascade(rimpl.sun().matrix(k), s.at)) << m.name << " " << s.name << " " << k;
+            EXPECT_TRUE(on_cascade(rimpl.sun().matrix(s.cascade), s.at)) << m.name << " " << s.name;
+            const int now = brightness_at(s.at);
+            if (s.shadowed)
+                EXPECT_LE(now, dark[i] + 10) << m.name << " " << s.name << ": " << dark[i] << " -> " << now;
+            else
+                EXPECT_GT(now, dark[i] + 40) << m.name << " " << s.name << ": " << dark[i] << " -> " << now;
+        }
+    }
 }
 
 // The demo crates lie wholly inside the mid cascade's volume and in the far
