@@ -72,6 +72,10 @@ struct contact_lists {
     threading::spin_lock lock;
     std::vector<contact_desc> contacts;
     std::vector<contact_memory_entry> memory;
+    // The memory's index: entry numbers by (initiator, material, target),
+    // open addressing in a power-of-two table at most half full (~0u
+    // empty); rebuilt whenever entries leave.
+    std::vector<u32> memory_slots;
     std::vector<gtl::weak_ptr<cnx_shape_base>> penetrations;
 };
 
@@ -98,7 +102,22 @@ inline float get_energy(float x, float m)
     return 0.5f * x * m;
 }
 
-// Orders record indices of one group ascending by material1: a shell sort
-// with the gaps 1, 4, 13, 40, ... (h = 3h + 1), so that runs of one
-// material lie together; equal materials keep no particular order.
-void sort_contacts_by_material(const std::vector<contact_desc>& records, u32* indices, u32 count);
+// One record of a group as the sort sees it: its material1 in bits 32-47,
+// its index in the low 32 bits (the sort reads no record).
+inline u64 contact_sort_key(const contact_desc& record, u32 index)
+{
+    return u64(record.material1) << 32 | index;
+}
+inline u32 contact_key_index(u64 key)
+{
+    return u32(key);
+}
+inline u16 contact_key_material(u64 key)
+{
+    return u16(key >> 32);
+}
+
+// Orders one group's keys ascending by material1: a shell sort with the
+// gaps 1, 4, 13, 40, ... (h = 3h + 1), so that runs of one material lie
+// together; equal materials keep no particular order.
+void sort_contacts_by_material(u64* keys, u32 count);

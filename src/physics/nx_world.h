@@ -332,9 +332,11 @@ public:
     // scene's: with `update` each field's update and the list dropping the
     // destroyed ones; with `simulate` the (at most 12) active fields
     // nearest the view pushing what they touch; with `report` breakable
-    // pieces they touch are split off.
+    // pieces they touch are split off. The stepper updates and reports on
+    // a frame's first substep only.
     void ffs_update(int update, int simulate, int report);
-    // Makes every self-destruct field expire, then updates.
+    // Makes every self-destruct field expire, then updates (scene
+    // cleanup, before ffs_cleanup).
     void _ffs_force2destruct();
     // Splits the breakable pieces a field with the break flag touched.
     void ffs_split(base_force_field& field);
@@ -342,7 +344,6 @@ public:
     u32 force_field_count();
     // The fields in the list and the active ones among them.
     void ffs_count(u32& whole, u32& active);
-    // The at most 12 fields the last ffs_update simulated.
     static constexpr u32 max_simulated_fields = 12;
 
     // ---- contacts (nx_world_contacts.cpp; see physics/nx_contacts.h) ----
@@ -645,7 +646,7 @@ private:
 
     contact_lists m_contacts;
     // The processing half's scratch, reused between drains: record indices
-    // in group order and the groups by target.
+    // in group order, the groups by target, and one group's sort keys.
     struct contact_group {
         const void* key;
         u32 first;
@@ -654,6 +655,7 @@ private:
     std::vector<u32> m_contact_order;
     std::vector<contact_group> m_contact_groups;
     std::vector<u32> m_contact_slots;
+    std::vector<u64> m_contact_keys;
 
     // The force fields' list and its lock (nx_world_ff.cpp); made on first
     // use.

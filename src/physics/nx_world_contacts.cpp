@@ -316,19 +316,19 @@ void cnxph_world::push_contact(contact_desc&& record)
 
 // ---- the processing half ----
 
-void sort_contacts_by_material(const std::vector<contact_desc>& records, u32* indices, u32 count)
+void sort_contacts_by_material(u64* keys, u32 count)
 {
     u32 gap = 1;
     while (gap < count / 3)
         gap = gap * 3 + 1;
     for (; gap > 0; gap /= 3)
         for (u32 i = gap; i < count; ++i) {
-            const u32 moving = indices[i];
-            const u16 key = records[moving].material1;
+            const u64 moving = keys[i];
+            const u16 material = contact_key_material(moving);
             u32 j = i;
-            for (; j >= gap && records[indices[j - gap]].material1 > key; j -= gap)
-                indices[j] = indices[j - gap];
-            indices[j] = moving;
+            for (; j >= gap && contact_key_material(keys[j - gap]) > material; j -= gap)
+                keys[j] = keys[j - gap];
+            keys[j] = moving;
         }
 }
 
@@ -355,6 +355,40 @@ struct contact_run {
     }
 };
 
+u32 memory_hash(const void* initiator, u16 material, const void* target)
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(initiator) >> 4;
+    const uintptr_t b = reinterpret_cast<uintptr_t>(target) >> 4;
+    return u32(a * 0x9E3779B1u) ^ u32(b * 0x85EBCA77u) ^ u32(material * 0xC2B2AE3Du);
+}
+
+// The index slot of the entry for (initiator, material, target), or the
+// empty slot where it would go.
+u32& memory_slot(contact_lists& lists, const void* initiator, u16 material, const void* target)
+{
+    const u32 mask = u32(lists.memory_slots.size() - 1);
+    for (u32 slot = memory_hash(initiator, material, target) & mask;; slot = (slot + 1) & mask) {
+        u32& at = lists.memory_slots[slot];
+        if (at == ~0u)
+            return at;
+        const contact_memory_entry& e = lists.memory[at];
+        if (e.initiator.shared_part() == initiator && e.material1 == material && e.target.shared_part() == target)
+            return at;
+    }
+}
+
+void index_memory(contact_lists& lists)
+{
+    size_t slots = 64;
+    while (slots < lists.memory.size() * 2 + 2)
+        slots *= 2;
+    lists.memory_slots.assign(slots, ~0u);
+    for (u32 i = 0; i < lists.memory.size(); ++i) {
+        const contact_memory_entry& e = lists.memory[i];
+        memory_slot(lists, e.initiator.shared_part(), e.material1, e.target.shared_part()) = i;
+    }
+}
+
 } // namespace
 
 void cnxph_world::process_contacts()
@@ -363,8 +397,10 @@ void cnxph_world::process_contacts()
     std::vector<contact_desc> taken;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_contacts.lock);
-        std::erase_if(m_contacts.memory,
-                      [now](const contact_memory_entry& e) { return now - e.stamp >= contact_lists::memory_ms; });
+        if (std::erase_if(m_contacts.memory, [now](const contact_memory_entry& e) {
+                return now - e.stamp >= contact_lists::memory_ms;
+            }) != 0)
+            index_memory(m_contacts);
         const size_t count = m_contacts.contacts.size();
         taken.swap(m_contacts.contacts);
         if (count != 0 && count <= contact_lists::max_records)
@@ -422,15 +458,19 @@ void cnxph_world::deliver_group(const std::vector<contact_desc>& records, const 
     // The touched object went before its contacts were processed.
     if (!target)
         return;
-    u32* indices = m_contact_order.data() + group.first;
-    sort_contacts_by_material(records, indices, group.count);
+    const u32* indices = m_contact_order.data() + group.first;
+    m_contact_keys.resize(group.count);
+    u64* keys = m_contact_keys.data();
+    for (u32 i = 0; i < group.count; ++i)
+        keys[i] = contact_sort_key(records[indices[i]], indices[i]);
+    sort_contacts_by_material(keys, group.count);
     const bool unfiltered = target->slow_on_contact_filter(gtl::weak_ptr<uobject>());
     contact_run run;
     for (u32 i = 0; i < group.count; ++i) {
-        const contact_desc& record = records[indices[i]];
+        const contact_desc& record = records[contact_key_index(keys[i])];
         run.add(record);
         const bool run_ends = unfiltered || i + 1 == group.count ||
-                              records[indices[i + 1]].material1 != record.material1;
+                              contact_key_material(keys[i + 1]) != record.material1;
         if (!run_ends)
             continue;
         if (contact_length2(run.normal) >= contact_limits::min_normal2) {
@@ -451,11 +491,18 @@ void cnxph_world::add_filtered_contact(const contact_desc& record, u32 time, boo
 {
     if (!unfiltered) {
         threading::scoped_lock<threading::spin_lock> hold(m_contacts.lock);
-        for (const contact_memory_entry& e : m_contacts.memory)
-            if (e.initiator == record.hit.initiator && e.material1 == record.material1 && e.target == record.target)
-                return;
-        if (m_contacts.memory.size() < contact_lists::max_records)
+        if (m_contacts.memory_slots.empty())
+            index_memory(m_contacts);
+        u32& slot = memory_slot(m_contacts, record.hit.initiator.shared_part(), record.material1,
+                                record.target.shared_part());
+        if (slot != ~0u)
+            return;
+        if (m_contacts.memory.size() < contact_lists::max_records) {
+            slot = u32(m_contacts.memory.size());
             m_contacts.memory.push_back({record.hit.initiator, record.target, record.material1, time});
+            if (m_contacts.memory.size() * 2 >= m_contacts.memory_slots.size())
+                index_memory(m_contacts);
+        }
     }
     uobject* target = record.target.get();
     uobject* initiator = record.hit.initiator.get();
@@ -513,10 +560,12 @@ void cnxph_world::clear_contacts()
 {
     std::vector<contact_desc> contacts;
     std::vector<contact_memory_entry> memory;
+    std::vector<u32> memory_slots;
     std::vector<gtl::weak_ptr<cnx_shape_base>> penetrations;
     threading::scoped_lock<threading::spin_lock> hold(m_contacts.lock);
     contacts.swap(m_contacts.contacts);
     memory.swap(m_contacts.memory);
+    memory_slots.swap(m_contacts.memory_slots);
     penetrations.swap(m_contacts.penetrations);
 }
 

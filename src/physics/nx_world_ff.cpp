@@ -176,7 +176,12 @@ void cnxph_world::ffs_update(int update, int simulate, int report)
         if (update) {
             for (const auto& field : registry.fields)
                 field->update();
-            std::erase_if(registry.fields, [](const auto& field) { return !field->is_contructed(); });
+            // Read under the field's lock: a game thread may be destroying
+            // it meanwhile.
+            std::erase_if(registry.fields, [](const auto& field) {
+                ph_read_lock hold(*field);
+                return !field->is_contructed();
+            });
         }
         // Only the physics side simulates: the copy and the ranking are
         // its own.

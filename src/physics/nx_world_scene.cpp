@@ -106,6 +106,10 @@ void cnxph_world::cleanup_cur_scene(bool full, bool unregister)
     if (m_super_static)
         m_super_static->destroy(false);
     release_static_pieces();
+    // Explosions and other self-destructing fields end as they would at
+    // their expiry; fields their owners still hold are destroyed, as
+    // their kernels go with the scene.
+    _ffs_force2destruct();
     ffs_cleanup();
     release_shells();
     cform_restrictor::release_actors();

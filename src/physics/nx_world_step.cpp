@@ -105,7 +105,10 @@ u32 nx_world_stepper::simulate(cnxph_world& world, float dt)
     m_scene.hold_forces();
     m_scene.unlock_write();
     while (accumulator >= m_step && remaining > 0) {
-        world.ffs_update(1, 1, 1);
+        // Fields are pruned and break pieces off once a frame, on its
+        // first substep; every substep simulates them.
+        const int first = remaining == m_max_substeps;
+        world.ffs_update(first, 1, first);
         world.simulate_fluids();
         m_scene.lock_write();
         m_scene.simulate(m_step);

@@ -198,6 +198,32 @@ TEST_F(contacts_fixture, a_repeat_within_400_ms_is_suppressed_and_heard_again_af
     EXPECT_EQ(s_calls.size(), 4u);
 }
 
+// Hundreds of remembered contacts, some of them expired while later ones
+// are kept: each is still found, and only the expired ones are heard again.
+TEST_F(contacts_fixture, a_memory_of_many_contacts_forgets_exactly_the_expired_ones)
+{
+    gtl::intrusive_ptr<touched> a = object(), b = object();
+    const auto push = [&](u16 first, u16 last) {
+        for (u16 m = first; m < last; ++m) {
+            world->push_contact(record(a.get(), b.get(), m, {0, 0, 0}));
+            world->push_contact(record(b.get(), a.get(), m, {0, 0, 0}));
+        }
+        process();
+    };
+    push(0, 300);
+    EXPECT_EQ(world->contact_memory_count(), 600u);
+    clock.advance(200);
+    push(300, 400);
+    push(0, 400);
+    EXPECT_EQ(a->hits.size(), 400u) << "every repeat within 400 ms is suppressed";
+    clock.advance(200);
+    clock.advance(1);
+    push(0, 400);
+    EXPECT_EQ(world->contact_memory_count(), 800u);
+    EXPECT_EQ(a->hits.size(), 700u) << "the first 300 expired, the last 100 are remembered";
+    EXPECT_EQ(b->hits.size(), 700u);
+}
+
 TEST_F(contacts_fixture, an_unfiltered_object_hears_every_point_unmerged_and_unsuppressed)
 {
     gtl::intrusive_ptr<touched> target = object();

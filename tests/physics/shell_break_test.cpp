@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/archive/u_archive.h"
@@ -176,6 +177,60 @@ TEST_F(shell_breaking, explosions_gather_power_over_distance_and_a_blast_of_no_r
     EXPECT_GT(shell->elements.size(), 1u);
 }
 
+// A level that lists the particle effects played and where.
+class particle_level final : public igame_level {
+public:
+    dialog_mode& dialog() override { return m_dialog; }
+    void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
+                        const gtl::weak_ptr<uobject>&, const str_shared&, u32) override
+    {
+        played.push_back(effect.c_str());
+        EXPECT_FLOAT_EQ(velocity.y, -1) << effect.c_str();
+        (void)where;
+    }
+    std::vector<std::string> played;
+
+private:
+    quiet_dialog m_dialog;
+};
+
+// The level of one test.
+struct level_scope {
+    level_scope() { g_level = &level; }
+    ~level_scope() { g_level = nullptr; }
+    particle_level level;
+};
+
+TEST_F(shell_breaking, pieces_broken_off_play_the_break_particles_and_killed_ones_the_death_particles)
+{
+    cphysics_shell* shell = breakable();
+    ASSERT_NE(shell, nullptr);
+    level_scope scope;
+    particle_level& level = scope.level;
+    shell->break_particles_break(str_shared("chips"));
+    shell->break_particles_death(str_shared("dust"));
+    // Spine1 has three children: each subtree flies off with the chips;
+    // the hit bone's own piece is pushed, not killed.
+    EXPECT_TRUE(shell->hit(wound_hit(2, 11)));
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 2, 3, 5, 7}));
+    EXPECT_EQ(level.played, (std::vector<std::string>{"chips", "chips", "chips"}));
+
+    // A burning hit on a piece of one bone kills it with the dust.
+    level.played.clear();
+    hit_info burn = wound_hit(2, 11);
+    burn.type = 5;
+    EXPECT_FALSE(shell->hit(burn));
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 3, 5, 7}));
+    EXPECT_EQ(level.played, (std::vector<std::string>{"dust"}));
+    // The neck's piece still carries the head: only a forced kill takes it.
+    shell->kill_element(3, false, false);
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 3, 5, 7}));
+    shell->kill_element(3, true, false);
+    EXPECT_EQ(roots_of(*shell), (std::vector<u16>{0, 5, 7}));
+    EXPECT_EQ(level.played, (std::vector<std::string>{"dust", "dust"}));
+    EXPECT_EQ(owners.back()->break_sounds, 2);
+}
+
 // A force-field object whose record asks its field to break what it
 // touches.
 class breaking_field final : public uobject, public iforce_field {
@@ -202,13 +257,19 @@ TEST_F(shell_breaking, a_field_with_the_break_flag_splits_the_breakable_pieces_i
     uphysics::i_ph_force_field* field = world->create_force_field(owner.get());
     ASSERT_NE(field, nullptr);
     field->update_xform();
+    // The simulator thread splits while the step runs: read under the
+    // shell's lock.
+    const auto pieces = [](cphysics_shell* of) {
+        ph_read_lock hold(*of);
+        return of->elements.size();
+    };
     level_test::manual_clock clock;
-    for (int i = 0; i < 3 && shell->elements.size() == 1; ++i) {
+    for (int i = 0; i < 3 && pieces(shell) == 1; ++i) {
         clock.advance(20);
         world->frame_step(0.02f);
     }
-    EXPECT_GT(shell->elements.size(), 1u);
-    EXPECT_EQ(blocked->elements.size(), 1u) << "its breaking is blocked";
+    EXPECT_GT(pieces(shell), 1u);
+    EXPECT_EQ(pieces(blocked), 1u) << "its breaking is blocked";
     world->destroy_force_field(field);
 }
 

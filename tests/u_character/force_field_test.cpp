@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <thread>
 
 #include "core/archive/u_archive.h"
@@ -332,6 +333,37 @@ TEST_F(ff_world, interactions_follow_the_records_bits)
     EXPECT_EQ(data->params[1], 3.0f);
 }
 
+// The world's three entry points write these records: the type word (the
+// type in the low byte, the flags above; a movement field takes each
+// interaction bit from its argument's lowest bit) and parameters 0 and 1,
+// the others 0.
+TEST_F(ff_world, the_entry_points_write_their_type_words_and_parameters)
+{
+    using ptr = gtl::intrusive_ptr<uphysics::i_ph_force_field>;
+    struct row {
+        const char* what;
+        ptr field;
+        u16 type_word;
+        float p0, p1;
+    } rows[] = {
+        {"explosion", ptr(world->invoke_explosion_field({1, 2, 3}, 4, 10, 5, 1000000)), 0x3401, 10, 5},
+        {"wake-up", ptr(world->invoke_wakeup_field(sphere(1), {})), 0x0C09, 0, 0},
+        {"movement, rigid and fluid", ptr(world->invoke_mc_field(sphere(1), 2, {3, 4, 5}, 1, 0, 1)), 0x280A, 2, 3},
+        {"movement, lowest bits only", ptr(world->invoke_mc_field(sphere(1), 2, {3, 4, 5}, 2, 3, 0)), 0x100A, 2, 3},
+    };
+    for (const row& r : rows) {
+        ASSERT_TRUE(r.field) << r.what;
+        const force_field_data* data = r.field->is_base_force_field()->_data();
+        ASSERT_NE(data, nullptr) << r.what;
+        EXPECT_EQ(data->type_word, r.type_word) << r.what;
+        EXPECT_EQ(data->params[0], r.p0) << r.what;
+        EXPECT_EQ(data->params[1], r.p1) << r.what;
+        for (u32 i = 2; i < force_field_data::param_count; ++i)
+            EXPECT_EQ(data->params[i], 0.0f) << r.what << " parameter " << i;
+        world->destroy_force_field(r.field.get());
+    }
+}
+
 TEST_F(ff_world, an_explosion_field_acts_at_once_and_is_dropped_when_it_expires)
 {
     const u32 before = world->force_field_count();
@@ -348,6 +380,20 @@ TEST_F(ff_world, an_explosion_field_acts_at_once_and_is_dropped_when_it_expires)
     EXPECT_FALSE(blast->is_contructed());
     EXPECT_EQ(world->force_field_count(), before);
     EXPECT_FALSE(blast->in_volume(near)) << "a destroyed field has the empty box";
+}
+
+// The scene's cleanup ends an explosion long before its time and destroys
+// a field its owner still holds: no field keeps kernels of a gone scene.
+TEST_F(ff_world, scene_cleanup_ends_explosions_and_the_fields_still_held)
+{
+    gtl::intrusive_ptr<uphysics::i_ph_force_field> blast(world->invoke_explosion_field({0, 0, 0}, 4, 10, 5, 1000000));
+    gtl::intrusive_ptr<uphysics::i_ph_force_field> held(world->invoke_mc_field(sphere(1), 1, {1, 0, 0}, 1, 0, 0));
+    ASSERT_TRUE(blast && held);
+    physics_world_cleanup(true);
+    EXPECT_EQ(world->force_field_count(), 0u);
+    EXPECT_FALSE(blast->is_contructed());
+    EXPECT_FALSE(held->is_contructed());
+    physics_world_load_cur_scene();
 }
 
 TEST_F(ff_world, of_fourteen_active_fields_the_twelve_nearest_act)
@@ -369,6 +415,43 @@ TEST_F(ff_world, of_fourteen_active_fields_the_twelve_nearest_act)
     }
     for (auto& field : fields)
         world->destroy_force_field(field.get());
+}
+
+// With the view inside every field's bounding sphere, the fields nearer
+// by their centres win. Thirteen fields, each centred d m from the view in
+// its own direction with a radius of d + 0.5, and a body in each sphere's
+// far side that no other sphere reaches: the field farthest off is the one
+// left out.
+TEST_F(ff_world, with_the_view_inside_every_field_the_nearer_centres_act)
+{
+    const _vector view = engine.camera().position;
+    engine.camera().position = {0, 0, 0, 1};
+    constexpr int count = 13;
+    std::vector<gtl::intrusive_ptr<uphysics::i_ph_force_field>> fields;
+    std::vector<px::rigid_dynamic*> bodies;
+    std::vector<px::vec3> outward;
+    // Listed farthest first: the list's order does not decide.
+    for (int i = count; i-- > 0;) {
+        const float angle = 2 * std::numbers::pi_v<float> * float(i) / count;
+        const px::vec3 u{std::cos(angle), 0, std::sin(angle)};
+        const float d = 20 + 0.1f * float(i);
+        fields.emplace_back(world->invoke_mc_field(sphere(d + 0.5f), 20, {4, 0, 0}, 1, 0, 0));
+        _matrix at = m4f_identity;
+        at.c = {u.x * d, 0, u.z * d, 1};
+        fields.back()->update_xform(at);
+        fields.back()->activate(1);
+        bodies.push_back(body(u * (2 * d)));
+        outward.push_back(u);
+    }
+    step();
+    for (int k = 0; k < count; ++k) {
+        const int i = count - 1 - k;
+        const px::vec3 v = velocity(bodies[k]);
+        EXPECT_EQ(v.x * outward[k].x + v.z * outward[k].z > 0.01f, i < 12) << "field " << i;
+    }
+    for (auto& field : fields)
+        world->destroy_force_field(field.get());
+    engine.camera().position = view;
 }
 
 // The game destroys a field while the physics side updates the fields: the

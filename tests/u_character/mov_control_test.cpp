@@ -17,6 +17,7 @@
 #include "game/npc/base_npc.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/cnx_terrain.h"
+#include "physics/nx_simple_joint.h"
 #include "static_data_writer.h"
 #include "support/log_capture.h"
 #include "u_character/controller.h"
@@ -718,6 +719,45 @@ public:
     cphysics_shell* slow_physics_shell() const override { return shell; }
     cphysics_shell* shell = nullptr;
 };
+
+// An object that has a movement controller and no shell.
+class controlled final : public uobject {
+public:
+    mov_control* slow_mov_control() const override { return control; }
+    mov_control* control = nullptr;
+};
+
+TEST_F(mov_control_scene, a_shell_links_to_a_controller_by_a_distance_joint_until_unlinked)
+{
+    mov_control_nx& player = make(0, {-10, 0, 0});
+    gtl::intrusive_ptr<controlled> target(new controlled);
+    target->control = &player;
+    gtl::intrusive_ptr<pushing_body> owner(new pushing_body);
+    owner->model = new object_test::test_model("crate");
+    owner->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
+    owner->xform.c = {-12, 0, 0, 1};
+    shell_create_params params;
+    params.owner = owner.get();
+    params.collision_group = 1;
+    params.kinematic = 1;
+    owner->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+    ASSERT_NE(owner->shell, nullptr);
+    cphysics_shell& shell = *owner->shell;
+
+    shell.link_to_obj(0xFFFF, u_link(target.get()), 0xFFFF, 1.5f);
+    ASSERT_EQ(shell.links.size(), 1u);
+    EXPECT_EQ(shell.links[0].kind, shell_link::kind_controller);
+    EXPECT_EQ(shell.links[0].target, static_cast<mov_control*>(&player));
+    float range[2];
+    static_cast<cnxph_distance_joint*>(shell.links[0].joint)->px_joint()->distance_range(range);
+    EXPECT_FLOAT_EQ(range[0], 1.475f);
+    EXPECT_FLOAT_EQ(range[1], 1.525f);
+    shell.unlink_from_obj(0xFFFF, u_link(owner.get()), 0xFFFF);
+    EXPECT_EQ(shell.links.size(), 1u) << "its own owner is not the link's target";
+    shell.unlink_from_obj(0xFFFF, u_link(target.get()), 0xFFFF);
+    EXPECT_TRUE(shell.links.empty());
+    cphysics_shell::destroy(owner->shell, 0);
+}
 
 TEST_F(mov_control_scene, a_kinematic_body_runs_into_a_controller_from_5_m_s_on)
 {
