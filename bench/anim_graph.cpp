@@ -268,6 +268,7 @@ void anim_param_blend(benchmark::State& state)
                 as::param_pair out;
                 (void)blender.do_process_param(context, x, out);
                 sink += out.weight_b + float(out.index_a);
+                benchmark::ClobberMemory();
             }
         });
         const double reference = bench::thread_time([&] {
