@@ -316,6 +316,14 @@ float segment_distance(float px, float pz, float sx, float sz, float ex, float e
     return (px - cx) * (px - cx) + (pz - cz) * (pz - cz);
 }
 
+// std::fmin as a plain loop would have it, without the call into libm that
+// GCC makes for it under IEEE rules (a call that costs the peer its
+// registers): the number when the other is not one.
+float plain_min(float a, float b)
+{
+    return (b < a || a != a) ? b : a;
+}
+
 void anim_blend_space(benchmark::State& state)
 {
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
@@ -363,9 +371,9 @@ void anim_blend_space(benchmark::State& state)
             const bool inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
             float distance = 0;
             if (!inside) {
-                distance = std::fmin(segment_distance(p.x, p.z, c[4], c[5], c[0], c[1]),
-                                     std::fmin(segment_distance(p.x, p.z, c[0], c[1], c[2], c[3]),
-                                               segment_distance(p.x, p.z, c[2], c[3], c[4], c[5])));
+                distance = plain_min(plain_min(segment_distance(p.x, p.z, c[4], c[5], c[0], c[1]),
+                                               segment_distance(p.x, p.z, c[0], c[1], c[2], c[3])),
+                                     segment_distance(p.x, p.z, c[2], c[3], c[4], c[5]));
                 b1 = b1 < 0.0f ? 0.0f : (b1 <= 1.0f ? b1 : 1.0f);
             }
             if (distance < best) {

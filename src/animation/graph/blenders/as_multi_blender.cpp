@@ -63,8 +63,8 @@ inline float mb_ring_distance(const _vector& p, const _vector* corners, u32 n)
 }
 
 // One group's candidate result: its distance and the coordinates its
-// weights come from (clamped when outside), the weights themselves made
-// only for the group that wins (mb_weights).
+// weights come from, clamped (when outside) and made weights only for the
+// group that wins (mb_weights).
 struct mb_candidate {
     float distance = 0;
     bool inside = false;
@@ -97,39 +97,44 @@ mb_candidate mb_quad(const _vector& p, const _vector (&c)[4])
     out.s = v * r * (A + 1.0f);
     out.t = u * r * (B + 1.0f);
     out.inside = out.s >= 0.0f && out.s <= 1.0f && out.t >= 0.0f && out.t <= 1.0f;
-    if (!out.inside) {
+    if (!out.inside)
         out.distance = mb_ring_distance(p, c, 4);
-        out.s = mb_clamp01(out.s);
-        out.t = mb_clamp01(out.t);
-    }
     return out;
 }
 
-// Barycentric coordinates of p projected along the up axis; false for
-// collinear corners, which weight nothing.
-inline bool mb_triangle(const _vector& p, const _vector (&c)[4], mb_candidate& out)
+// e1 . (up x e2) of the triangle c0, c1, c2 with e1 = c1 - c0, e2 = c2 - c0
+// and up = (0, 1, 0) (up x e2 is (e2.z, 0, -e2.x)): 0 for collinear corners.
+float mb_triangle_det(const _vector (&c)[4])
 {
-    const _vector e1 = mb_sub(c[1], c[0]), e2 = mb_sub(c[2], c[0]), d = mb_sub(p, c[0]);
-    // up x e2 with up = (0, 1, 0) is (e2.z, 0, -e2.x).
-    const float T = e1.x * e2.z - e1.z * e2.x;
-    if (T == 0.0f)
-        return false;
-    float b1 = (e2.z * d.x - e2.x * d.z) / T;
-    float b2 = (d.z * e1.x - d.x * e1.z) / T;
-    out.inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
-    if (!out.inside) {
-        out.distance = mb_ring_distance(p, c, 3);
-        b1 = mb_clamp01(b1);
-        b2 = b2 < 0.0f ? 0.0f : (b2 <= 1.0f - b1 ? b2 : 1.0f - b1);
-    }
-    out.s = b1;
-    out.t = b2;
-    return true;
+    const _vector e1 = mb_sub(c[1], c[0]), e2 = mb_sub(c[2], c[0]);
+    return e1.x * e2.z - e1.z * e2.x;
 }
 
-// The four corner weights of a candidate.
-void mb_weights(const mb_candidate& c, float (&weight)[4])
+// Barycentric coordinates of p projected along the up axis, for corners
+// that are not collinear.
+inline mb_candidate mb_triangle(const _vector& p, const _vector (&c)[4])
 {
+    const _vector e1 = mb_sub(c[1], c[0]), e2 = mb_sub(c[2], c[0]), d = mb_sub(p, c[0]);
+    const float T = mb_triangle_det(c);
+    mb_candidate out;
+    const float b1 = (e2.z * d.x - e2.x * d.z) / T;
+    const float b2 = (d.z * e1.x - d.x * e1.z) / T;
+    out.inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
+    if (!out.inside)
+        out.distance = mb_ring_distance(p, c, 3);
+    out.s = b1;
+    out.t = b2;
+    return out;
+}
+
+// The four corner weights of a candidate; an outside one's coordinates
+// clamped first: s and t to [0, 1], or b1 to [0, 1] and b2 to [0, 1 - b1].
+void mb_weights(mb_candidate c, float (&weight)[4])
+{
+    if (!c.inside) {
+        c.s = mb_clamp01(c.s);
+        c.t = c.quad ? mb_clamp01(c.t) : (c.t < 0.0f ? 0.0f : (c.t <= 1.0f - c.s ? c.t : 1.0f - c.s));
+    }
     if (c.quad) {
         weight[0] = mb_clamp01((1.0f - c.s) * (1.0f - c.t));
         weight[1] = mb_clamp01((1.0f - c.s) * c.t);
@@ -313,8 +318,8 @@ private:
 };
 
 // Group g's corners by `at` (where a blend point lies): unusable when one
-// of c0..c2 is past the `count` blend points; a c3 past them makes a
-// triangle.
+// of c0..c2 is past the `count` blend points, or for a triangle (c3 past
+// them) with collinear corners, which has no weights.
 template <class At, class Placed>
 void mb_place_group(const multi_blender::group& g, u32 count, At at, Placed& out)
 {
@@ -324,42 +329,44 @@ void mb_place_group(const multi_blender::group& g, u32 count, At at, Placed& out
         return;
     for (u32 c = 0; c < (out.quad ? 4u : 3u); ++c)
         out.corner[c] = at(g.ind[c]);
+    if (!out.quad)
+        out.usable = mb_triangle_det(out.corner) != 0.0f;
 }
 
 // The groups in stored order, `placed(j)` giving group j's corners: the
 // first holding the point wins, else the nearest (the earlier of equal
-// distances); with none, blend point 0 alone.
+// distances); with none, blend point 0 alone. Only the winner's weights
+// are made.
 template <class Placed>
 void mb_search(const multi_blender::group_list& groups, const _vector& point, Placed placed, corner_weights& out)
 {
     out = corner_weights();
     float best = mb_far;
+    mb_candidate winner;
+    u32 won = groups.size();
     for (u32 j = 0; j < groups.size(); ++j) {
         const auto& at = *placed(j);
         if (!at.usable)
             continue;
-        mb_candidate candidate;
-        if (at.quad)
-            candidate = mb_quad(point, at.corner);
-        else if (!mb_triangle(point, at.corner, candidate))
-            continue;
+        const mb_candidate candidate = at.quad ? mb_quad(point, at.corner) : mb_triangle(point, at.corner);
         if (candidate.distance < best) {
             best = candidate.distance;
-            for (u32 c = 0; c < 4; ++c)
-                out.index[c] = c < 3 || at.quad ? s32(groups[j].ind[c]) : -1;
-            mb_weights(candidate, out.weight);
+            winner = candidate;
+            won = j;
         }
         if (candidate.inside)
             break;
     }
-    if (out.index[0] < 0) {
+    if (won == groups.size()) {
         out.index[0] = 0;
         out.weight[0] = 1.0f;
         out.active[0] = true;
-    } else {
-        out.active[0] = out.weight[0] >= 0.001f;
+        return;
     }
-    for (u32 k = 1; k < 4; ++k)
+    for (u32 c = 0; c < 4; ++c)
+        out.index[c] = c < 3 || winner.quad ? s32(groups[won].ind[c]) : -1;
+    mb_weights(winner, out.weight);
+    for (u32 k = 0; k < 4; ++k)
         out.active[k] = out.weight[k] >= 0.001f;
 }
 

@@ -199,7 +199,7 @@ public:
 
 private:
     // Group j's corners on the plane (as many as it has), or none when it
-    // cannot weight (a corner past the blend points).
+    // cannot weight (a corner past the blend points, collinear corners).
     struct placed_group {
         _vector corner[4];
         bool usable = false;
