@@ -111,11 +111,11 @@ float mb_triangle_det(const _vector (&c)[4])
 }
 
 // Barycentric coordinates of p projected along the up axis, for corners
-// that are not collinear.
-inline mb_candidate mb_triangle(const _vector& p, const _vector (&c)[4])
+// that are not collinear; T is their mb_triangle_det, made when the group
+// is placed.
+inline mb_candidate mb_triangle(const _vector& p, const _vector (&c)[4], float T)
 {
     const _vector e1 = mb_sub(c[1], c[0]), e2 = mb_sub(c[2], c[0]), d = mb_sub(p, c[0]);
-    const float T = mb_triangle_det(c);
     mb_candidate out;
     const float b1 = (e2.z * d.x - e2.x * d.z) / T;
     const float b2 = (d.z * e1.x - d.x * e1.z) / T;
@@ -329,8 +329,10 @@ void mb_place_group(const multi_blender::group& g, u32 count, At at, Placed& out
         return;
     for (u32 c = 0; c < (out.quad ? 4u : 3u); ++c)
         out.corner[c] = at(g.ind[c]);
-    if (!out.quad)
-        out.usable = mb_triangle_det(out.corner) != 0.0f;
+    if (!out.quad) {
+        out.det = mb_triangle_det(out.corner);
+        out.usable = out.det != 0.0f;
+    }
 }
 
 // The groups in stored order, `placed(j)` giving group j's corners: the
@@ -348,7 +350,7 @@ void mb_search(const multi_blender::group_list& groups, const _vector& point, Pl
         const auto& at = *placed(j);
         if (!at.usable)
             continue;
-        const mb_candidate candidate = at.quad ? mb_quad(point, at.corner) : mb_triangle(point, at.corner);
+        const mb_candidate candidate = at.quad ? mb_quad(point, at.corner) : mb_triangle(point, at.corner, at.det);
         if (candidate.distance < best) {
             best = candidate.distance;
             winner = candidate;

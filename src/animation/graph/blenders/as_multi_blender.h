@@ -198,10 +198,12 @@ public:
     u32 fix_param = 0;
 
 private:
-    // Group j's corners on the plane (as many as it has), or none when it
-    // cannot weight (a corner past the blend points, collinear corners).
+    // Group j's corners on the plane (as many as it has) and a triangle's
+    // determinant, or none when it cannot weight (a corner past the blend
+    // points, collinear corners).
     struct placed_group {
         _vector corner[4];
+        float det = 0;
         bool usable = false;
         bool quad = false;
     };
