@@ -268,6 +268,7 @@ void anim_param_blend(benchmark::State& state)
                 as::param_pair out;
                 (void)blender.do_process_param(context, x, out);
                 sink += out.weight_b + float(out.index_a);
+                benchmark::ClobberMemory();
             }
         });
         const double reference = bench::thread_time([&] {
@@ -315,6 +316,14 @@ float segment_distance(float px, float pz, float sx, float sz, float ex, float e
     return (px - cx) * (px - cx) + (pz - cz) * (pz - cz);
 }
 
+// std::fmin as a plain loop would have it, without the call into libm that
+// GCC makes for it under IEEE rules (a call that costs the peer its
+// registers): the number when the other is not one.
+float plain_min(float a, float b)
+{
+    return (b < a || a != a) ? b : a;
+}
+
 void anim_blend_space(benchmark::State& state)
 {
     gtl::intrusive_ptr<uskeleton::skeleton_value> skeleton(new uskeleton::skeleton_value);
@@ -325,25 +334,27 @@ void anim_blend_space(benchmark::State& state)
     (void)space.param_ids.push_back(0);
     (void)space.param_ids.push_back(1);
     (void)space.sources.resize(20);
-    (void)space.blends.resize(20);
+    (void)space.edit_blends().resize(20);
     for (u32 i = 0; i < 20; ++i) {
-        (void)space.blends[i].push_back(float(i % 5) - 2.0f);
-        (void)space.blends[i].push_back(float(i / 5) - 1.5f);
+        (void)space.edit_blends()[i].push_back(float(i % 5) - 2.0f);
+        (void)space.edit_blends()[i].push_back(float(i / 5) - 1.5f);
     }
     for (u32 row = 0; row < 3; ++row)
         for (u32 column = 0; column < 4; ++column) {
             const u8 a = u8(row * 5 + column), b = u8(a + 1), c = u8(a + 5), d = u8(a + 6);
-            (void)space.groups.push_back({{a, b, d, 255}});
-            (void)space.groups.push_back({{a, d, c, 255}});
+            (void)space.edit_groups().push_back({{a, b, d, 255}});
+            (void)space.edit_groups().push_back({{a, d, c, 255}});
         }
+    // As the script loader does once the space is read.
+    space.place(skeleton.get());
     // The peer's corners: three (x, z) pairs per triangle.
     std::vector<float> corners;
-    for (const as::multi_blender::group& g : space.groups)
+    for (const as::multi_blender::group& g : space.groups())
         for (u32 k = 0; k < 3; ++k) {
-            corners.push_back(space.blends[g.ind[k]][0]);
-            corners.push_back(space.blends[g.ind[k]][1]);
+            corners.push_back(space.blends()[g.ind[k]][0]);
+            corners.push_back(space.blends()[g.ind[k]][1]);
         }
-    const u32 triangles = space.groups.size();
+    const u32 triangles = space.groups().size();
     std::vector<_vector> points(param_values_per_round);
     for (u32 k = 0; k < param_values_per_round; ++k)
         points[k] = {-3.0f + 6.0f * float((k * 7919u) % 1000) / 1000.0f, 0.0f,
@@ -360,14 +371,14 @@ void anim_blend_space(benchmark::State& state)
             const bool inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
             float distance = 0;
             if (!inside) {
-                distance = std::fmin(segment_distance(p.x, p.z, c[4], c[5], c[0], c[1]),
-                                     std::fmin(segment_distance(p.x, p.z, c[0], c[1], c[2], c[3]),
-                                               segment_distance(p.x, p.z, c[2], c[3], c[4], c[5])));
+                distance = plain_min(plain_min(segment_distance(p.x, p.z, c[4], c[5], c[0], c[1]),
+                                               segment_distance(p.x, p.z, c[0], c[1], c[2], c[3])),
+                                     segment_distance(p.x, p.z, c[2], c[3], c[4], c[5]));
                 b1 = b1 < 0.0f ? 0.0f : (b1 <= 1.0f ? b1 : 1.0f);
             }
             if (distance < best) {
                 best = distance;
-                first = s32(space.groups[t].ind[0]);
+                first = s32(space.groups()[t].ind[0]);
                 w1 = b1;
             }
             if (inside)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -55,19 +56,20 @@ protected:
     {
         sources.clear();
         (void)blend.sources.resize(u32(points.size()));
-        (void)blend.blends.resize(u32(points.size()));
+        (void)blend.edit_blends().resize(u32(points.size()));
         blend.param_ids.clear();
         (void)blend.param_ids.push_back(0);
         (void)blend.param_ids.push_back(1);
         for (u32 i = 0; i < points.size(); ++i) {
-            (void)blend.blends[i].assign(points[i].data(), points[i].data() + points[i].size());
+            (void)blend.edit_blends()[i].assign(points[i].data(), points[i].data() + points[i].size());
             sources.push_back(std::make_unique<graph_doubles::timed_probe>());
             link_pin(blend, i, *sources.back());
         }
-        (void)blend.groups.resize(u32(groups.size()));
+        (void)blend.edit_groups().resize(u32(groups.size()));
         for (u32 j = 0; j < groups.size(); ++j)
             for (u32 c = 0; c < 4; ++c)
-                blend.groups[j].ind[c] = groups[j][c];
+                blend.edit_groups()[j].ind[c] = groups[j][c];
+        blend.place(posed.skeleton.get());
     }
     // The unit square 0..3 (a quadrilateral with det > 0) and a triangle
     // 1, 4, 2 to its right.
@@ -120,7 +122,7 @@ TEST_F(as_multi_blender, a_fresh_block_gives_its_first_source_the_whole_weight)
 {
     as::multi_blender fresh;
     EXPECT_EQ(fresh.sources.size(), 2u);
-    EXPECT_EQ(fresh.blends.size(), 2u);
+    EXPECT_EQ(fresh.blends().size(), 2u);
     graph_doubles::timed_probe a, b;
     link_pin(fresh, 0, a);
     link_pin(fresh, 1, b);
@@ -298,6 +300,64 @@ TEST_F(as_multi_blender, an_unbound_parameter_leaves_the_block_without_weights)
     EXPECT_FALSE(pre_update()) << "no parameter values";
 }
 
+// The corners placed once (place) must weight bit for bit as corners placed
+// on every search, and must not outlive a change of the points or of what
+// the parameters mean.
+TEST_F(as_multi_blender, placed_corners_weight_exactly_as_corners_placed_on_the_way)
+{
+    // A 3 by 3 grid, point i at (i % 3, i / 3): two quadrilaterals, two
+    // triangles, one quadrilateral listed backwards, collinear corners and
+    // a group past the points.
+    std::vector<std::vector<float>> points;
+    for (u32 i = 0; i < 9; ++i)
+        points.push_back({float(i % 3), float(i / 3)});
+    const std::vector<std::array<u8, 4>> groups = {{6, 7, 8, 255}, {4, 5, 20, 255}, {0, 3, 4, 1}, {1, 4, 5, 2},
+                                                   {3, 6, 7, 255}, {3, 7, 4, 255}, {5, 8, 7, 4}};
+    make(points, groups);
+    as::multi_blender twin;
+    (void)twin.param_ids.push_back(0);
+    (void)twin.param_ids.push_back(1);
+    (void)twin.edit_blends().resize(u32(points.size()));
+    for (u32 i = 0; i < points.size(); ++i)
+        (void)twin.edit_blends()[i].assign(points[i].data(), points[i].data() + 2);
+    (void)twin.edit_groups().resize(u32(groups.size()));
+    for (u32 j = 0; j < groups.size(); ++j)
+        for (u32 c = 0; c < 4; ++c)
+            twin.edit_groups()[j].ind[c] = groups[j][c];
+    const auto expect_same = [&](const char* when) {
+        for (float x = -1.0f; x <= 3.0f; x += 0.25f)
+            for (float z = -1.0f; z <= 3.0f; z += 0.25f) {
+                const as::corner_weights a = weights_at(x, z);
+                as::corner_weights b;
+                twin.process_data(posed.skeleton.get(), {x, 0, z, 0}, b);
+                for (u32 k = 0; k < 4; ++k) {
+                    ASSERT_EQ(a.index[k], b.index[k]) << when << " " << x << "," << z << " corner " << k;
+                    ASSERT_EQ(std::bit_cast<u32>(a.weight[k]), std::bit_cast<u32>(b.weight[k]))
+                        << when << " " << x << "," << z << " corner " << k;
+                    ASSERT_EQ(a.active[k], b.active[k]) << when << " " << x << "," << z << " corner " << k;
+                }
+            }
+    };
+    expect_same("placed");
+    const char* layouts[][2] = {{"move_speed", "move_yaw_deg"}, {"move_speed", "move_yaw"}, {"x", "z"}};
+    for (const auto& names : layouts) {
+        posed.skeleton->params[0].name = str_shared(names[0]);
+        posed.skeleton->params[1].name = str_shared(names[1]);
+        expect_same(names[1]);
+        blend.place(posed.skeleton.get());
+        expect_same(names[1]);
+    }
+    // Moving a point drops the placement until it is placed again.
+    blend.edit_blends()[4][0] = 1.5f;
+    twin.edit_blends()[4][0] = 1.5f;
+    expect_same("moved");
+    blend.place(posed.skeleton.get());
+    expect_same("moved, placed");
+    blend.edit_groups()[2].ind[3] = 255;
+    twin.edit_groups()[2].ind[3] = 255;
+    expect_same("regrouped");
+}
+
 TEST_F(as_multi_blender, forty_sources_step_and_only_the_active_corners_run_and_end)
 {
     std::vector<std::vector<float>> points;
@@ -306,12 +366,12 @@ TEST_F(as_multi_blender, forty_sources_step_and_only_the_active_corners_run_and_
     // The only group: sources 34, 35 and 2 (2 aliases 34 in a 32-bit mask).
     make(points, {});
     points[2] = {34.0f, 1.0f};
-    (void)blend.blends[2].assign(points[2].data(), points[2].data() + 2);
-    (void)blend.groups.resize(1);
-    blend.groups[0].ind[0] = 34;
-    blend.groups[0].ind[1] = 35;
-    blend.groups[0].ind[2] = 2;
-    blend.groups[0].ind[3] = 255;
+    (void)blend.edit_blends()[2].assign(points[2].data(), points[2].data() + 2);
+    (void)blend.edit_groups().resize(1);
+    blend.edit_groups()[0].ind[0] = 34;
+    blend.edit_groups()[0].ind[1] = 35;
+    blend.edit_groups()[0].ind[2] = 2;
+    blend.edit_groups()[0].ind[3] = 255;
     set_param(0, 34.5f);
     set_param(1, 0.0f);
     start();
@@ -580,10 +640,10 @@ TEST_F(as_multi_blender_script, loads_points_parameter_minor_and_saves_again_byt
         const as::multi_blender* b = only(root);
         ASSERT_EQ(b->param_ids.size(), 2u);
         EXPECT_EQ(b->param_ids[1], 1u);
-        ASSERT_EQ(b->blends.size(), 3u);
-        EXPECT_FLOAT_EQ(b->blends[1][1], -90.0f) << "param_key_1_1";
-        EXPECT_FLOAT_EQ(b->blends[2][0], 1.0f) << "param_key_2_0";
-        EXPECT_EQ(b->groups[0].ind[3], 255u);
+        ASSERT_EQ(b->blends().size(), 3u);
+        EXPECT_FLOAT_EQ(b->blends()[1][1], -90.0f) << "param_key_1_1";
+        EXPECT_FLOAT_EQ(b->blends()[2][0], 1.0f) << "param_key_2_0";
+        EXPECT_EQ(b->groups()[0].ind[3], 255u);
         EXPECT_EQ(b->fix_param, 1u);
         const vfx::bytes saved = graph_test::save_root(*root, options, context);
         auto again = graph_test::load_root(saved, context);
@@ -603,7 +663,7 @@ TEST_F(as_multi_blender_script, damaged_counts_stay_in_step_or_fail)
     EXPECT_TRUE(log.has("! animation multi blender: 4 parameters"));
     const as::multi_blender* b = only(root);
     EXPECT_EQ(b->param_ids.size(), 3u);
-    EXPECT_FLOAT_EQ(b->blends[1][2], 7.0f);
+    EXPECT_FLOAT_EQ(b->blends()[1][2], 7.0f);
 
     vfx::multi_blender_settings none;
     EXPECT_NE(load_one(vfx::multi_blender_block(none)), nullptr) << "no parameters: points without coordinates";

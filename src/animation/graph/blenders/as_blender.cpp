@@ -1,7 +1,5 @@
 #include "animation/graph/blenders/as_blender.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "animation/graph/as_blend_pair_local.h"
@@ -21,50 +19,6 @@ blender_block_data::blender_block_data()
 }
 
 // ---- the weights -------------------------------------------------------------------
-
-bool blender_block::do_process_param(const calc_context& context, float x, param_pair& out) const
-{
-    const u32 n = std::min<u32>(sources.size(), keys.size());
-    if (n < 2)
-        return false;
-    const float* k = keys.data();
-    const uskeleton::skeleton_value* skeleton = context.skeleton_data;
-    if (skeleton && param_id < skeleton->params.size()) {
-        const uskeleton::param& p = skeleton->params[param_id];
-        const float loop = p.loop;
-        if (loop >= 1e-7f) {
-            const float off = loop - (0.5f * loop + 0.5f * (p.b + p.e));
-            float d = (x + off) / loop;
-            if (d < 0.0f || d > 1.0f) {
-                d -= std::trunc(d);
-                if (d < 0.0f)
-                    d += 1.0f;
-                x = d * loop - off;
-            }
-            if (k[0] > x && k[n - 1] >= x + loop)
-                x += loop;
-            else if (x > k[n - 1] && x - loop >= k[0])
-                x -= loop;
-        }
-    }
-    // A value that is not a number compares below every key: the first.
-    const u32 j = u32(std::lower_bound(k, k + n, x) - k);
-    float t;
-    if (j == 0) {
-        out.index_a = 0;
-        t = 0.0f;
-    } else if (j == n) {
-        out.index_a = n - 2;
-        t = 1.0f;
-    } else {
-        out.index_a = j - 1;
-        t = (x - k[j - 1]) / (k[j] - k[j - 1]);
-    }
-    out.index_b = out.index_a + 1;
-    out.weight_a = 1.0f - t;
-    out.weight_b = t;
-    return true;
-}
 
 bool blender_block::update_data(runtime_data* rd, update_context& context, int reuse) const
 {

@@ -29,6 +29,9 @@
 //
 // Threads: as every block (as_block.h).
 
+#include <algorithm>
+#include <cmath>
+
 #include "animation/graph/as_multi_source.h"
 #include "core/containers/u_hvector.h"
 
@@ -165,5 +168,51 @@ private:
     // is none.
     bool nodata_pair_of(update_context& context, blend_pair_view& out) const;
 };
+
+// Inline: it runs for every blender on every step and in the queries that
+// answer without a record.
+inline bool blender_block::do_process_param(const calc_context& context, float x, param_pair& out) const
+{
+    const u32 n = std::min<u32>(sources.size(), keys.size());
+    if (n < 2)
+        return false;
+    const float* k = keys.data();
+    const uskeleton::skeleton_value* skeleton = context.skeleton_data;
+    if (skeleton && param_id < skeleton->params.size()) {
+        const uskeleton::param& p = skeleton->params[param_id];
+        const float loop = p.loop;
+        if (loop >= 1e-7f) {
+            const float off = loop - (0.5f * loop + 0.5f * (p.b + p.e));
+            float d = (x + off) / loop;
+            if (d < 0.0f || d > 1.0f) {
+                d -= std::trunc(d);
+                if (d < 0.0f)
+                    d += 1.0f;
+                x = d * loop - off;
+            }
+            if (k[0] > x && k[n - 1] >= x + loop)
+                x += loop;
+            else if (x > k[n - 1] && x - loop >= k[0])
+                x -= loop;
+        }
+    }
+    // A value that is not a number compares below every key: the first.
+    const u32 j = u32(std::lower_bound(k, k + n, x) - k);
+    float t;
+    if (j == 0) {
+        out.index_a = 0;
+        t = 0.0f;
+    } else if (j == n) {
+        out.index_a = n - 2;
+        t = 1.0f;
+    } else {
+        out.index_a = j - 1;
+        t = (x - k[j - 1]) / (k[j] - k[j - 1]);
+    }
+    out.index_b = out.index_a + 1;
+    out.weight_a = 1.0f - t;
+    out.weight_b = t;
+    return true;
+}
 
 } // namespace as

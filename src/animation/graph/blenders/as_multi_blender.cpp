@@ -54,7 +54,7 @@ float mb_min(float a, float b)
     return (b < a || a != a) ? b : a;
 }
 
-float mb_ring_distance(const _vector& p, const _vector* corners, u32 n)
+inline float mb_ring_distance(const _vector& p, const _vector* corners, u32 n)
 {
     float best = mb_edge_distance(p, corners[n - 1], corners[0]);
     for (u32 i = 0; i + 1 < n; ++i)
@@ -63,8 +63,8 @@ float mb_ring_distance(const _vector& p, const _vector* corners, u32 n)
 }
 
 // One group's candidate result: its distance and the coordinates its
-// weights come from (clamped when outside), the weights themselves made
-// only for the group that wins (mb_weights).
+// weights come from, clamped (when outside) and made weights only for the
+// group that wins (mb_weights).
 struct mb_candidate {
     float distance = 0;
     bool inside = false;
@@ -97,39 +97,44 @@ mb_candidate mb_quad(const _vector& p, const _vector (&c)[4])
     out.s = v * r * (A + 1.0f);
     out.t = u * r * (B + 1.0f);
     out.inside = out.s >= 0.0f && out.s <= 1.0f && out.t >= 0.0f && out.t <= 1.0f;
-    if (!out.inside) {
+    if (!out.inside)
         out.distance = mb_ring_distance(p, c, 4);
-        out.s = mb_clamp01(out.s);
-        out.t = mb_clamp01(out.t);
-    }
     return out;
 }
 
-// Barycentric coordinates of p projected along the up axis; false for
-// collinear corners, which weight nothing.
-bool mb_triangle(const _vector& p, const _vector (&c)[4], mb_candidate& out)
+// e1 . (up x e2) of the triangle c0, c1, c2 with e1 = c1 - c0, e2 = c2 - c0
+// and up = (0, 1, 0) (up x e2 is (e2.z, 0, -e2.x)): 0 for collinear corners.
+float mb_triangle_det(const _vector (&c)[4])
 {
-    const _vector e1 = mb_sub(c[1], c[0]), e2 = mb_sub(c[2], c[0]), d = mb_sub(p, c[0]);
-    // up x e2 with up = (0, 1, 0) is (e2.z, 0, -e2.x).
-    const float T = e1.x * e2.z - e1.z * e2.x;
-    if (T == 0.0f)
-        return false;
-    float b1 = (e2.z * d.x - e2.x * d.z) / T;
-    float b2 = (d.z * e1.x - d.x * e1.z) / T;
-    out.inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
-    if (!out.inside) {
-        out.distance = mb_ring_distance(p, c, 3);
-        b1 = mb_clamp01(b1);
-        b2 = b2 < 0.0f ? 0.0f : (b2 <= 1.0f - b1 ? b2 : 1.0f - b1);
-    }
-    out.s = b1;
-    out.t = b2;
-    return true;
+    const _vector e1 = mb_sub(c[1], c[0]), e2 = mb_sub(c[2], c[0]);
+    return e1.x * e2.z - e1.z * e2.x;
 }
 
-// The four corner weights of a candidate.
-void mb_weights(const mb_candidate& c, float (&weight)[4])
+// Barycentric coordinates of p projected along the up axis, for corners
+// that are not collinear; T is their mb_triangle_det, made when the group
+// is placed.
+inline mb_candidate mb_triangle(const _vector& p, const _vector (&c)[4], float T)
 {
+    const _vector e1 = mb_sub(c[1], c[0]), e2 = mb_sub(c[2], c[0]), d = mb_sub(p, c[0]);
+    mb_candidate out;
+    const float b1 = (e2.z * d.x - e2.x * d.z) / T;
+    const float b2 = (d.z * e1.x - d.x * e1.z) / T;
+    out.inside = !(0.0f > b1 || b1 > 1.0f || b1 + b2 > 1.0f || 0.0f > b2);
+    if (!out.inside)
+        out.distance = mb_ring_distance(p, c, 3);
+    out.s = b1;
+    out.t = b2;
+    return out;
+}
+
+// The four corner weights of a candidate; an outside one's coordinates
+// clamped first: s and t to [0, 1], or b1 to [0, 1] and b2 to [0, 1 - b1].
+void mb_weights(mb_candidate c, float (&weight)[4])
+{
+    if (!c.inside) {
+        c.s = mb_clamp01(c.s);
+        c.t = c.quad ? mb_clamp01(c.t) : (c.t < 0.0f ? 0.0f : (c.t <= 1.0f - c.s ? c.t : 1.0f - c.s));
+    }
     if (c.quad) {
         weight[0] = mb_clamp01((1.0f - c.s) * (1.0f - c.t));
         weight[1] = mb_clamp01((1.0f - c.s) * c.t);
@@ -246,18 +251,12 @@ bool process_events(mb_records<mb_event>& list, u32 n, mb_record<mb_event>& out)
     return true;
 }
 
-// How values become a plane point: which slots are in degrees, and the
-// slots of the speed and the yaw (-1 when absent).
-struct mb_layout {
-    bool degrees[multi_blender::max_params] = {};
-    s32 speed = -1;
-    s32 yaw = -1;
+using mb_layout = multi_blender::plane_layout;
 
-    float convert(u32 slot, float value) const
-    {
-        return degrees[slot] ? multi_blender::conv_deg(value) : multi_blender::conv_sim(value);
-    }
-};
+float mb_convert(const mb_layout& layout, u32 slot, float value)
+{
+    return layout.degrees[slot] ? multi_blender::conv_deg(value) : multi_blender::conv_sim(value);
+}
 
 mb_layout mb_layout_of(const u_svector<u16, 3>& ids, const uskeleton::skeleton_value* skeleton)
 {
@@ -283,21 +282,22 @@ _vector mb_place(const mb_layout& layout, const multi_blender::params& values)
     const u32 count = values.size();
     if (layout.speed >= 0 && layout.yaw >= 0) {
         const u32 s = u32(layout.speed), y = u32(layout.yaw);
-        const float speed = layout.convert(s, s < count ? values[s] : 0.0f);
-        const float yaw = layout.convert(y, y < count ? values[y] : 0.0f);
+        const float speed = mb_convert(layout, s, s < count ? values[s] : 0.0f);
+        const float yaw = mb_convert(layout, y, y < count ? values[y] : 0.0f);
         return {speed * std::cos(yaw), 0.0f, speed * std::sin(-yaw), 0.0f};
     }
     if (count == 0)
         return {0, 0, 0, 0};
-    return {layout.convert(0, values[0]), 0.0f, count >= 2 ? layout.convert(1, values[1]) : 0.0f, 0.0f};
+    return {mb_convert(layout, 0, values[0]), 0.0f, count >= 2 ? mb_convert(layout, 1, values[1]) : 0.0f, 0.0f};
 }
 
-// The blend points on the plane, placed once per search rather than once
-// per group that shares them (groups name the first 256 at most; spaces
-// hold a few dozen), kept as x and z: the plane's points have no height.
+// The blend points on the plane when the placement does not hold, placed
+// once per search rather than once per group that shares them (groups name
+// the first 256 at most; spaces hold a few dozen), kept as x and z: the
+// plane's points have no height.
 class mb_plane {
 public:
-    mb_plane(const mb_layout& layout, const u_hvector<multi_blender::blend, 6>& blends)
+    mb_plane(const mb_layout& layout, const multi_blender::blend_list& blends)
     {
         const u32 count = blends.size() < 256 ? blends.size() : 256;
         for (u32 i = 0; i < count; ++i) {
@@ -316,6 +316,61 @@ private:
 
     flat m_points[256];
 };
+
+// Group g's corners by `at` (where a blend point lies): unusable when one
+// of c0..c2 is past the `count` blend points, or for a triangle (c3 past
+// them) with collinear corners, which has no weights.
+template <class At, class Placed>
+void mb_place_group(const multi_blender::group& g, u32 count, At at, Placed& out)
+{
+    out.usable = g.ind[0] < count && g.ind[1] < count && g.ind[2] < count;
+    out.quad = g.ind[3] < count;
+    if (!out.usable)
+        return;
+    for (u32 c = 0; c < (out.quad ? 4u : 3u); ++c)
+        out.corner[c] = at(g.ind[c]);
+    if (!out.quad) {
+        out.det = mb_triangle_det(out.corner);
+        out.usable = out.det != 0.0f;
+    }
+}
+
+// The groups in stored order, `placed(j)` giving group j's corners: the
+// first holding the point wins, else the nearest (the earlier of equal
+// distances); with none, blend point 0 alone. Only the winner's weights
+// are made.
+template <class Placed>
+void mb_search(const multi_blender::group_list& groups, const _vector& point, Placed placed, corner_weights& out)
+{
+    out = corner_weights();
+    float best = mb_far;
+    mb_candidate winner;
+    u32 won = groups.size();
+    for (u32 j = 0; j < groups.size(); ++j) {
+        const auto& at = *placed(j);
+        if (!at.usable)
+            continue;
+        const mb_candidate candidate = at.quad ? mb_quad(point, at.corner) : mb_triangle(point, at.corner, at.det);
+        if (candidate.distance < best) {
+            best = candidate.distance;
+            winner = candidate;
+            won = j;
+        }
+        if (candidate.inside)
+            break;
+    }
+    if (won == groups.size()) {
+        out.index[0] = 0;
+        out.weight[0] = 1.0f;
+        out.active[0] = true;
+        return;
+    }
+    for (u32 c = 0; c < 4; ++c)
+        out.index[c] = c < 3 || winner.quad ? s32(groups[won].ind[c]) : -1;
+    mb_weights(winner, out.weight);
+    for (u32 k = 0; k < 4; ++k)
+        out.active[k] = out.weight[k] >= 0.001f;
+}
 
 // ---- the inputs a query asks ----
 
@@ -436,7 +491,7 @@ template void blend_keys4<motion_key>(const motion_key&, float, const motion_key
 multi_blender::multi_blender()
 {
     (void)sources.resize(2);
-    (void)blends.resize(2);
+    (void)m_blends.resize(2);
 }
 
 // ---- the parameter space -----------------------------------------------------------
@@ -450,43 +505,36 @@ _vector multi_blender::gen_point(const params& values, const u_svector<u16, 3>& 
 void multi_blender::process_data(const uskeleton::skeleton_value* skeleton, const _vector& point,
                                  corner_weights& out) const
 {
-    out = corner_weights();
-    const u32 count = blends.size();
-    float best = mb_far;
-    // The parameters' meaning is looked up once, each blend point placed
-    // once, however many groups share it.
+    // The parameters' meaning is looked up on every call: it decides
+    // whether the placed corners still hold.
     const mb_layout layout = mb_layout_of(param_ids, skeleton);
-    const mb_plane plane(layout, blends);
-    for (const group& g : groups) {
-        if (g.ind[0] >= count || g.ind[1] >= count || g.ind[2] >= count)
-            continue;
-        const bool quad = g.ind[3] < count;
-        _vector corners[4];
-        for (u32 c = 0; c < (quad ? 4u : 3u); ++c)
-            corners[c] = plane.at(g.ind[c]);
-        mb_candidate candidate;
-        if (quad)
-            candidate = mb_quad(point, corners);
-        else if (!mb_triangle(point, corners, candidate))
-            continue;
-        if (candidate.distance < best) {
-            best = candidate.distance;
-            for (u32 c = 0; c < 4; ++c)
-                out.index[c] = c < 3 || quad ? s32(g.ind[c]) : -1;
-            mb_weights(candidate, out.weight);
-        }
-        if (candidate.inside)
-            break;
+    if (!m_placed.empty() && layout == m_placed_layout) {
+        mb_search(m_groups, point, [&](u32 j) { return &m_placed[j]; }, out);
+        return;
     }
-    if (out.index[0] < 0) {
-        out.index[0] = 0;
-        out.weight[0] = 1.0f;
-        out.active[0] = true;
-    } else {
-        out.active[0] = out.weight[0] >= 0.001f;
-    }
-    for (u32 k = 1; k < 4; ++k)
-        out.active[k] = out.weight[k] >= 0.001f;
+    // Each blend point placed once, however many groups share it.
+    const mb_plane plane(layout, m_blends);
+    const u32 count = m_blends.size();
+    placed_group scratch;
+    mb_search(
+        m_groups, point,
+        [&](u32 j) {
+            mb_place_group(m_groups[j], count, [&](u8 i) { return plane.at(i); }, scratch);
+            return &scratch;
+        },
+        out);
+}
+
+void multi_blender::place(const uskeleton::skeleton_value* skeleton)
+{
+    m_placed.clear();
+    if (!m_placed.resize(m_groups.size()))
+        return;
+    m_placed_layout = mb_layout_of(param_ids, skeleton);
+    const u32 count = m_blends.size();
+    for (u32 j = 0; j < m_groups.size(); ++j)
+        mb_place_group(
+            m_groups[j], count, [&](u8 i) { return mb_place(m_placed_layout, m_blends[i]); }, m_placed[j]);
 }
 
 bool multi_blender::update_data(runtime_data* rd, update_context& context, int reuse) const
@@ -941,7 +989,7 @@ namespace {
 // without coordinates.
 bool mb_resize_inputs(multi_blender& block, u32 n)
 {
-    return block.sources.resize(n) && block.blends.resize(n);
+    return block.sources.resize(n) && block.edit_blends().resize(n);
 }
 
 // A count that fits a 16-bit list and, `bytes_each` bytes per entry, the
@@ -963,6 +1011,12 @@ bool mb_read_count(u_archive& in, const char* key, u64 bytes_each, u32& n)
 void multi_blender::load_dynamic(state* owner, u_archive& in, const ls_context& context)
 {
     blender_block_base_data::load_dynamic(owner, in, context);
+    load_space(in, context);
+    place(context.skeleton_data.get());
+}
+
+void multi_blender::load_space(u_archive& in, const ls_context& context)
+{
     u32 n = 0, m = 0, g = 0;
     // A parameter reference takes at least one byte.
     if (!mb_read_count(in, "param_cnt_pre", 1, n))
@@ -980,20 +1034,20 @@ void multi_blender::load_dynamic(state* owner, u_archive& in, const ls_context& 
     if (!mb_read_count(in, "blend_cnt_pre", 4ull * n, m) || !mb_resize_inputs(*this, m))
         return;
     for (u32 j = 0; j < m; ++j) {
-        (void)blends[j].resize(n < max_params ? n : max_params);
+        (void)m_blends[j].resize(n < max_params ? n : max_params);
         for (u32 k = 0; k < n; ++k) {
             std::snprintf(key, sizeof key, "%s_%u_%u", "param_key", j, k);
             const float value = in.r_fp32(0, key);
             if (k < max_params)
-                blends[j][k] = value;
+                m_blends[j][k] = value;
         }
     }
-    if (!mb_read_count(in, "group_cnt_pre", 4, g) || !groups.resize(g))
+    if (!mb_read_count(in, "group_cnt_pre", 4, g) || !m_groups.resize(g))
         return;
     for (u32 j = 0; j < g; ++j)
         for (u32 c = 0; c < 4; ++c) {
             std::snprintf(key, sizeof key, "%s_%u_%u", "group_ind", j, c);
-            groups[j].ind[c] = in.r_u8(0, key);
+            m_groups[j].ind[c] = in.r_u8(0, key);
         }
     // The counts again: they size the lists once more (a fourth parameter
     // and beyond are never kept).
@@ -1006,7 +1060,7 @@ void multi_blender::load_dynamic(state* owner, u_archive& in, const ls_context& 
     }
     if (!mb_read_count(in, "blend_cnt", 0, m) || !mb_resize_inputs(*this, m))
         return;
-    if (!mb_read_count(in, "group_cnt", 0, g) || !groups.resize(g))
+    if (!mb_read_count(in, "group_cnt", 0, g) || !m_groups.resize(g))
         return;
     fix_param = in.r_bool(0, "fix_param") ? 1 : 0;
 }
@@ -1014,7 +1068,7 @@ void multi_blender::load_dynamic(state* owner, u_archive& in, const ls_context& 
 void multi_blender::save_dynamic(const state* owner, u_archive& out, const ls_context& context) const
 {
     blender_block_base_data::save_dynamic(owner, out, context);
-    const u32 n = param_ids.size(), m = sources.size(), g = groups.size();
+    const u32 n = param_ids.size(), m = sources.size(), g = m_groups.size();
     char key[48];
     out.w_u32(0, "param_cnt_pre", "u32", n);
     for (u32 i = 0; i < n; ++i) {
@@ -1025,13 +1079,13 @@ void multi_blender::save_dynamic(const state* owner, u_archive& out, const ls_co
     for (u32 j = 0; j < m; ++j)
         for (u32 k = 0; k < n; ++k) {
             std::snprintf(key, sizeof key, "%s_%u_%u", "param_key", j, k);
-            out.w_fp32(0, key, "fp32", j < blends.size() && k < blends[j].size() ? blends[j][k] : 0.0f);
+            out.w_fp32(0, key, "fp32", j < m_blends.size() && k < m_blends[j].size() ? m_blends[j][k] : 0.0f);
         }
     out.w_u32(0, "group_cnt_pre", "u32", g);
     for (u32 j = 0; j < g; ++j)
         for (u32 c = 0; c < 4; ++c) {
             std::snprintf(key, sizeof key, "%s_%u_%u", "group_ind", j, c);
-            out.w_u8(0, key, "u8", groups[j].ind[c]);
+            out.w_u8(0, key, "u8", m_groups[j].ind[c]);
         }
     out.w_u32(0, "param_cnt", "u32", n);
     out.w_u32(0, "blend_cnt", "u32", m);

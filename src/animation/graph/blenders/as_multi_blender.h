@@ -29,12 +29,20 @@
 // ideal: the sources' records (as_multi_source.h), "valid", "params_count"
 // and "param_value0".. (the values the weights came from), "param_updated".
 //
+// The groups' corners are placed on the plane once, when the script loads,
+// for what the parameters mean then (their names in the skeleton: polar or
+// not, degrees or not). A weighting for parameters that mean something
+// else places the blend points on the way, and edit_blends or edit_groups
+// drop the placement until place runs again: the weights are the same
+// either way, bit for bit.
+//
 // Any number of sources may be linked: the active test and the ended flags
 // use the four corner indices, never the 32-bit active mask alone. A
 // parameter name the skeleton lacks leaves the block without weights (it
 // starts, but pre-update and update answer false).
 //
-// Threads: as every block (as_block.h).
+// Threads: as every block (as_block.h); place belongs to loading and
+// editing, never to a running graph.
 
 #include "animation/graph/as_multi_source.h"
 #include "core/containers/u_hvector.h"
@@ -76,6 +84,15 @@ public:
         u8 ind[4] = {};
     };
     static constexpr u32 max_params = 3;
+    // How parameter values become a plane point: which slots are in
+    // degrees, and the slots of the speed and the yaw (-1 when absent).
+    struct plane_layout {
+        bool degrees[max_params] = {};
+        s32 speed = -1;
+        s32 yaw = -1;
+
+        bool operator==(const plane_layout&) const = default;
+    };
     // Sources up to this count keep their ended flags on the stack.
     static constexpr u32 inline_sources = 10;
 
@@ -142,8 +159,14 @@ public:
     static float conv_sim(float x) { return x; }
     static float conv_deg(float x) { return x * 3.1415927f / 180.0f; }
     // The corners and weights of a plane point; with no qualifying group,
-    // blend point 0 alone.
+    // blend point 0 alone. Uses the groups' placed corners (place) when
+    // the parameters of `skeleton` mean what they meant then, else places
+    // the blend points on the way.
     void process_data(const uskeleton::skeleton_value* skeleton, const _vector& point, corner_weights& out) const;
+    // Lays every group's corners out on the plane for the parameters of
+    // `skeleton`, once, rather than on every weighting. The script loader
+    // calls it; so does whoever changes the blend points or groups.
+    void place(const uskeleton::skeleton_value* skeleton);
     // The record's corners from the parameter values (`reuse`: the stored
     // ones). True without a record; false with an unbound parameter or,
     // unless reusing, without parameter values.
@@ -154,10 +177,45 @@ public:
     static record_type& record(runtime_data* rd) { return *static_cast<record_type*>(rd); }
     static const record_type& record(const runtime_data* rd) { return *static_cast<const record_type*>(rd); }
 
+    using blend_list = u_hvector<blend, 6>;
+    using group_list = u_hvector<group, 6>;
+    const blend_list& blends() const { return m_blends; }
+    const group_list& groups() const { return m_groups; }
+    // The lists to change; each drops the placement, so the weights follow
+    // the change (call place once the change is done to weight fast again).
+    blend_list& edit_blends()
+    {
+        m_placed.clear();
+        return m_blends;
+    }
+    group_list& edit_groups()
+    {
+        m_placed.clear();
+        return m_groups;
+    }
+
     u_svector<u16, 3> param_ids;
     u32 fix_param = 0;
-    u_hvector<blend, 6> blends;
-    u_hvector<group, 6> groups;
+
+private:
+    // Group j's corners on the plane (as many as it has) and a triangle's
+    // determinant, or none when it cannot weight (a corner past the blend
+    // points, collinear corners).
+    struct placed_group {
+        _vector corner[4];
+        float det = 0;
+        bool usable = false;
+        bool quad = false;
+    };
+
+    void load_space(u_archive& in, const ls_context& context);
+
+    blend_list m_blends;
+    group_list m_groups;
+    // One entry per group, made by place for the layout m_placed_layout;
+    // empty when not placed.
+    u_hvector<placed_group, 1> m_placed;
+    plane_layout m_placed_layout;
 };
 
 // The running blend of four keys: k0 and k1 by w1 / (w0 + w1), that and k2
