@@ -1,6 +1,6 @@
 // The static wall marks' share of the pass with 512 marks in view: each
 // tested against the view frustum, aged and scored, then the four vertices
-// of each listed mark filled (fill_four_vertices), against a plain loop
+// of each listed mark filled (fill_static_vertices, the pass's fill), against a plain loop
 // writing the same 2,048 level vertices from the marks' centres, as the
 // ratio of the least thread times of 16 passes each (counter "ratio",
 // work / reference; "share" its inverse; aim 1.5).
@@ -78,9 +78,7 @@ void static_pass_vs_plain_loop(benchmark::State& state)
         const double work = bench::thread_time([&] {
             for (u32 pass = 0; pass < passes_per_sample; ++pass) {
                 drawn = server.cull_static(view, sight, listed.data(), marks);
-                vformat::v_level* out = vertices.data();
-                for (u32 i = 0; i < drawn; ++i)
-                    server.fill_four_vertices(out, server.static_mark(listed[i]));
+                server.fill_static_vertices(vertices.data(), listed.data(), drawn);
                 benchmark::DoNotOptimize(vertices.data());
             }
         });
