@@ -128,13 +128,13 @@ void corners_at_depth(const _vector& m0, const _vector& a, const _vector& b, flo
     const __m128 n = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(ry, ry)), _mm_mul_ps(rz, rz)));
     const __m128 k = _mm_div_ps(_mm_set1_ps(d), n);
     const __m128 moved = _mm_cmpgt_ps(n, _mm_setzero_ps());
-    const auto place = [&](float e, __m128 r, __m128 c, float* out) {
+    const auto to_depth = [&](float e, __m128 r, __m128 c, float* out) {
         const __m128 at = _mm_add_ps(_mm_set1_ps(e), _mm_mul_ps(r, k));
         _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(moved, at), _mm_andnot_ps(moved, c)));
     };
-    place(eye.x, rx, cx, x);
-    place(eye.y, ry, cy, y);
-    place(eye.z, rz, cz, z);
+    to_depth(eye.x, rx, cx, x);
+    to_depth(eye.y, ry, cy, y);
+    to_depth(eye.z, rz, cz, z);
 }
 
 // One element's quad; false when it is too faint to write.

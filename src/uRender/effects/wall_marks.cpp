@@ -385,8 +385,9 @@ struct four_marks {
         __m128 outside = _mm_setzero_ps();
         for (u32 p = 0; p < sight.count; ++p) {
             const _plane& plane = sight.planes[p].plane;
-            const __m128 along = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.n.x), x), _mm_mul_ps(_mm_set1_ps(plane.n.y), y));
-            const __m128 distance = _mm_add_ps(_mm_add_ps(along, _mm_mul_ps(_mm_set1_ps(plane.n.z), z)), _mm_set1_ps(plane.d));
+            const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.n.x), x), _mm_mul_ps(_mm_set1_ps(plane.n.y), y));
+            const __m128 xyz = _mm_add_ps(xy, _mm_mul_ps(_mm_set1_ps(plane.n.z), z));
+            const __m128 distance = _mm_add_ps(xyz, _mm_set1_ps(plane.d));
             outside = _mm_or_ps(outside, _mm_cmplt_ps(r, distance));
         }
         return ~u32(_mm_movemask_ps(outside)) & 15;
