@@ -1,7 +1,7 @@
 // The flares' per-frame work: 200 instances of 6 elements faded and their
 // quads written (fade_instance and flare_quads), as ratios of the least
-// thread times over the iterations, work / peer, against two plain loops
-// writing the same 4,800 vertices:
+// thread times of 8 frames each, work / peer, against two plain loops
+// writing the same 4,800 vertices a frame:
 // - "ratio" (aim 1.5; "share" its inverse): each element's turned axes,
 //   four corners moved to its depth and one packed colour, without the
 //   fades, the atlas, the size rules and the flags the renderer must apply;
@@ -25,6 +25,10 @@ namespace {
 
 constexpr int instances = 200;
 constexpr int elements = 6;
+// Frames timed together: one takes a few tens of microseconds, short
+// enough for the thread clock of a virtual machine to read no time at all
+// for it now and then.
+constexpr int frames_per_sample = 8;
 
 struct scene {
     flares::def description;
@@ -165,20 +169,23 @@ void fade_and_write_vs_plain_loop(benchmark::State& state)
     for (auto _ : state) {
         u32 written = 0, work_written = 0, same_written = 0;
         const double work = bench::thread_time([&] {
-            for (int i = 0; i < instances; ++i) {
-                flares::instance& f = s.flares[size_t(i)];
-                flares::fade_instance(f, s.from, 1, 0.016f);
-                work_written += flares::flare_quads(f, s.from, out.data() + size_t(i) * elements * 4, priority);
-            }
+            for (int frame = 0; frame < frames_per_sample; ++frame)
+                for (int i = 0; i < instances; ++i) {
+                    flares::instance& f = s.flares[size_t(i)];
+                    flares::fade_instance(f, s.from, 1, 0.016f);
+                    work_written += flares::flare_quads(f, s.from, out.data() + size_t(i) * elements * 4, priority);
+                }
         });
         const double reference = bench::thread_time([&] {
-            for (int i = 0; i < instances; ++i)
-                written += plain_quads(s.flares[size_t(i)], s.from, plain.data() + size_t(i) * elements * 4);
+            for (int frame = 0; frame < frames_per_sample; ++frame)
+                for (int i = 0; i < instances; ++i)
+                    written += plain_quads(s.flares[size_t(i)], s.from, plain.data() + size_t(i) * elements * 4);
         });
         const double same_reference = bench::thread_time([&] {
-            for (int i = 0; i < instances; ++i)
-                same_written +=
-                    same_work(copies[size_t(i)], s.from, 0.016f, plain.data() + size_t(i) * elements * 4);
+            for (int frame = 0; frame < frames_per_sample; ++frame)
+                for (int i = 0; i < instances; ++i)
+                    same_written +=
+                        same_work(copies[size_t(i)], s.from, 0.016f, plain.data() + size_t(i) * elements * 4);
         });
         benchmark::DoNotOptimize(written);
         benchmark::DoNotOptimize(work_written);

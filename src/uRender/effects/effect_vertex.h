@@ -33,14 +33,19 @@ inline u32 colour_byte(float value)
     return rounded > 0 ? u32(std::min(rounded, 255.0f)) : 0u;
 }
 
+// colour_byte of each lane, without a branch.
+inline __m128i colour_bytes(__m128 values)
+{
+    const __m128 rounded = _mm_add_ps(_mm_mul_ps(values, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    // min keeps a NaN (its second operand), max then turns it into 0.
+    return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(_mm_set1_ps(255.0f), rounded), _mm_setzero_ps()));
+}
+
 // colour_byte of each lane of (blue, green, red, alpha), packed as ARGB:
 // the four channels of a vertex in a few instructions and no branch.
 inline u32 pack_bgra_lanes(__m128 bgra)
 {
-    const __m128 rounded = _mm_add_ps(_mm_mul_ps(bgra, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
-    // min keeps a NaN (its second operand), max then turns it into 0.
-    const __m128 clamped = _mm_max_ps(_mm_min_ps(_mm_set1_ps(255.0f), rounded), _mm_setzero_ps());
-    const __m128i bytes = _mm_cvttps_epi32(clamped);
+    const __m128i bytes = colour_bytes(bgra);
     const __m128i words = _mm_packs_epi32(bytes, bytes);
     return u32(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }

@@ -115,34 +115,10 @@ __m128i texcoord_units(__m128 values)
     return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(_mm_set1_ps(32767.0f), scaled), _mm_setzero_ps()));
 }
 
-// ---- the same arithmetic on whole SSE registers, for the pass ----
-
-template <int X, int Y, int Z, int W>
-__m128 swizzle(__m128 v)
-{
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X));
-}
-
 // v's x, y and z with the w of `w`.
 __m128 with_w(__m128 v, __m128 w)
 {
     return _mm_shuffle_ps(v, _mm_unpackhi_ps(v, w), _MM_SHUFFLE(1, 0, 1, 0));
-}
-
-// The cross product of the x, y and z lanes, as cross() forms it.
-__m128 cross(__m128 a, __m128 b)
-{
-    return _mm_sub_ps(_mm_mul_ps(swizzle<1, 2, 0, 3>(a), swizzle<2, 0, 1, 3>(b)),
-                      _mm_mul_ps(swizzle<2, 0, 1, 3>(a), swizzle<1, 2, 0, 3>(b)));
-}
-
-// normalize() of the x, y and z lanes.
-__m128 normalized(__m128 a)
-{
-    const __m128 squares = _mm_mul_ps(a, a);
-    const float length = std::sqrt(_mm_cvtss_f32(
-        _mm_add_ss(_mm_add_ss(squares, swizzle<1, 1, 1, 1>(squares)), _mm_movehl_ps(squares, squares))));
-    return length > 0 ? _mm_mul_ps(a, _mm_set1_ps(1.0f / length)) : a;
 }
 
 // The 4 × 4 of a 4 × 3 stored as its transpose.
@@ -518,74 +494,102 @@ u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wma
 
 namespace {
 
-// The four vertices of a static mark whose unit bitangent is `across`.
-void write_quad(vformat::v_level* out, const wmark_server::bmark& mark, __m128 across, float cell_width,
-                float cell_height)
-{
-    const __m128 tangent = _mm_load_ps(&mark.tangent.x);
-    const __m128 r = _mm_set1_ps(mark.radius);
-    const __m128 t = _mm_mul_ps(tangent, r);
-    const __m128 b = _mm_mul_ps(across, r);
-    // The centre's x, y and z (the radius follows them).
-    const __m128 centre = _mm_load_ps(&mark.centre.x);
-    const __m128 back = _mm_sub_ps(centre, t), ahead = _mm_add_ps(centre, t);
-    // Blue, green and red from the normal's z, y and x, alpha the life left.
-    const __m128 normal = _mm_load_ps(&mark.normal.x);
-    const __m128 halves = _mm_add_ps(_mm_mul_ps(swizzle<2, 1, 0, 3>(normal), _mm_set1_ps(0.5f)), _mm_set1_ps(0.5f));
-    const u32 packed = pack_bgra_lanes(with_w(halves, _mm_set1_ps(mark.life / r_wmark_lifetime)));
-    const __m128 packed_w = _mm_castsi128_ps(_mm_set1_epi32(s32(packed)));
-    const float s = float(mark.frame & 0xFF) * cell_width;
-    const float v = float(mark.frame >> 8) * cell_height;
-    alignas(16) s32 uv[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(uv), texcoord_units(_mm_setr_ps(s, s + cell_width, v, v + cell_height)));
-    const s32 extra = s32(extra_word(mark.extra.x));
-    // Each vertex as two 16-byte halves: the position with the packed
-    // normal, then the extra word, the zero word and the texture coordinate.
-    const auto put = [&](u32 k, __m128 position, s32 u, s32 w) {
-        float* vertex = &out[k].x;
-        _mm_storeu_ps(vertex, with_w(position, packed_w));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(vertex + 4), _mm_setr_epi32(extra, 0, u | w << 16, 0));
-    };
-    put(0, _mm_sub_ps(back, b), uv[0], uv[3]);
-    put(1, _mm_sub_ps(ahead, b), uv[0], uv[2]);
-    put(2, _mm_add_ps(back, b), uv[1], uv[3]);
-    put(3, _mm_add_ps(ahead, b), uv[1], uv[2]);
-}
+// What the vertices of four static marks need besides their records, for
+// all four at once (lane k from marks[k]) so that their square roots and
+// divisions overlap: the unit bitangent normalize(cross(tangent, normal)),
+// the normal and the life left packed as the colour, and each corner's
+// texture coordinate word.
+struct four_quads {
+    __m128 across[4];
+    alignas(16) u32 colour[4];
+    // [corner][mark]: u in the low half, v in the high.
+    alignas(16) u32 corner_uv[4][4];
 
-// normalize(cross(tangent, normal)) of four marks at once, so that their
-// square roots and divisions overlap.
-void bitangents(const wmark_server::bmark* const marks[4], __m128 out[4])
-{
-    __m128 tx = _mm_load_ps(&marks[0]->tangent.x), ty = _mm_load_ps(&marks[1]->tangent.x);
-    __m128 tz = _mm_load_ps(&marks[2]->tangent.x), tw = _mm_load_ps(&marks[3]->tangent.x);
-    _MM_TRANSPOSE4_PS(tx, ty, tz, tw);
-    __m128 nx = _mm_load_ps(&marks[0]->normal.x), ny = _mm_load_ps(&marks[1]->normal.x);
-    __m128 nz = _mm_load_ps(&marks[2]->normal.x), nw = _mm_load_ps(&marks[3]->normal.x);
-    _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
-    const __m128 cx = _mm_sub_ps(_mm_mul_ps(ty, nz), _mm_mul_ps(tz, ny));
-    const __m128 cy = _mm_sub_ps(_mm_mul_ps(tz, nx), _mm_mul_ps(tx, nz));
-    const __m128 cz = _mm_sub_ps(_mm_mul_ps(tx, ny), _mm_mul_ps(ty, nx));
-    const __m128 length =
-        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz)));
-    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
-    // A zero (or NaN) length leaves the cross product as it is.
-    const __m128 scaled = _mm_cmpgt_ps(length, _mm_setzero_ps());
-    const auto unit = [&](__m128 c) {
-        return _mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(c, inverse)), _mm_andnot_ps(scaled, c));
-    };
-    out[0] = unit(cx);
-    out[1] = unit(cy);
-    out[2] = unit(cz);
-    out[3] = _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
-}
+    four_quads(const wmark_server::bmark* const marks[4], float cell_width, float cell_height)
+    {
+        __m128 tx = _mm_load_ps(&marks[0]->tangent.x), ty = _mm_load_ps(&marks[1]->tangent.x);
+        __m128 tz = _mm_load_ps(&marks[2]->tangent.x), tw = _mm_load_ps(&marks[3]->tangent.x);
+        _MM_TRANSPOSE4_PS(tx, ty, tz, tw);
+        __m128 nx = _mm_load_ps(&marks[0]->normal.x), ny = _mm_load_ps(&marks[1]->normal.x);
+        __m128 nz = _mm_load_ps(&marks[2]->normal.x), nw = _mm_load_ps(&marks[3]->normal.x);
+        _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
+        bitangents(tx, ty, tz, nx, ny, nz);
+        // 0.5 n + 0.5 as red, green and blue; alpha the share of life left.
+        const __m128 half = _mm_set1_ps(0.5f);
+        const auto channel = [&](__m128 n) { return colour_bytes(_mm_add_ps(_mm_mul_ps(n, half), half)); };
+        const __m128 life = _mm_setr_ps(marks[0]->life, marks[1]->life, marks[2]->life, marks[3]->life);
+        const __m128i alpha = colour_bytes(_mm_div_ps(life, _mm_set1_ps(r_wmark_lifetime)));
+        const __m128i argb = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(channel(nx), 16)),
+                                          _mm_or_si128(_mm_slli_epi32(channel(ny), 8), channel(nz)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(colour), argb);
+        // The atlas cell: column in the frame's low byte, row in its high.
+        const __m128i frames = _mm_setr_epi32(marks[0]->frame, marks[1]->frame, marks[2]->frame, marks[3]->frame);
+        const __m128 column = _mm_cvtepi32_ps(_mm_and_si128(frames, _mm_set1_epi32(0xFF)));
+        const __m128 row = _mm_cvtepi32_ps(_mm_srli_epi32(frames, 8));
+        const __m128 width = _mm_set1_ps(cell_width), height = _mm_set1_ps(cell_height);
+        const __m128 s = _mm_mul_ps(column, width), t = _mm_mul_ps(row, height);
+        const __m128i u0 = texcoord_units(s), u1 = texcoord_units(_mm_add_ps(s, width));
+        const __m128i v0 = _mm_slli_epi32(texcoord_units(t), 16);
+        const __m128i v1 = _mm_slli_epi32(texcoord_units(_mm_add_ps(t, height)), 16);
+        const __m128i corners[4] = {_mm_or_si128(u0, v1), _mm_or_si128(u0, v0), _mm_or_si128(u1, v1),
+                                    _mm_or_si128(u1, v0)};
+        for (u32 c = 0; c < 4; ++c)
+            _mm_store_si128(reinterpret_cast<__m128i*>(corner_uv[c]), corners[c]);
+    }
+
+    void bitangents(__m128 tx, __m128 ty, __m128 tz, __m128 nx, __m128 ny, __m128 nz)
+    {
+        const __m128 cx = _mm_sub_ps(_mm_mul_ps(ty, nz), _mm_mul_ps(tz, ny));
+        const __m128 cy = _mm_sub_ps(_mm_mul_ps(tz, nx), _mm_mul_ps(tx, nz));
+        const __m128 cz = _mm_sub_ps(_mm_mul_ps(tx, ny), _mm_mul_ps(ty, nx));
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz)));
+        const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+        // A zero (or NaN) length leaves the cross product as it is.
+        const __m128 scaled = _mm_cmpgt_ps(length, _mm_setzero_ps());
+        const auto unit = [&](__m128 c) {
+            return _mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(c, inverse)), _mm_andnot_ps(scaled, c));
+        };
+        across[0] = unit(cx);
+        across[1] = unit(cy);
+        across[2] = unit(cz);
+        across[3] = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(across[0], across[1], across[2], across[3]);
+    }
+
+    // The four vertices of marks[k], which is `mark`.
+    void write(vformat::v_level* out, const wmark_server::bmark& mark, u32 k) const
+    {
+        const __m128 r = _mm_set1_ps(mark.radius);
+        const __m128 t = _mm_mul_ps(_mm_load_ps(&mark.tangent.x), r);
+        const __m128 b = _mm_mul_ps(across[k], r);
+        // The centre's x, y and z (the radius follows them).
+        const __m128 centre = _mm_load_ps(&mark.centre.x);
+        const __m128 back = _mm_sub_ps(centre, t), ahead = _mm_add_ps(centre, t);
+        const __m128 packed = _mm_castsi128_ps(_mm_set1_epi32(s32(colour[k])));
+        const s32 extra = s32(extra_word(mark.extra.x));
+        // Each vertex as two 16-byte halves: the position with the packed
+        // colour, then the extra word, the zero word and the texture
+        // coordinate.
+        const auto put = [&](u32 corner, __m128 position) {
+            float* vertex = &out[corner].x;
+            _mm_storeu_ps(vertex, with_w(position, packed));
+            const __m128i rest = _mm_setr_epi32(extra, 0, s32(corner_uv[corner][k]), 0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(vertex + 4), rest);
+        };
+        put(0, _mm_sub_ps(back, b));
+        put(1, _mm_sub_ps(ahead, b));
+        put(2, _mm_add_ps(back, b));
+        put(3, _mm_add_ps(ahead, b));
+    }
+};
 
 } // namespace
 
 void wmark_server::fill_four_vertices(vformat::v_level*& out, bmark& mark)
 {
-    const __m128 across = normalized(cross(_mm_load_ps(&mark.tangent.x), _mm_load_ps(&mark.normal.x)));
-    write_quad(out, mark, across, m_cell_width, m_cell_height);
+    const bmark* const four[4] = {&mark, &mark, &mark, &mark};
+    four_quads(four, m_cell_width, m_cell_height).write(out, mark, 0);
     out += 4;
 }
 
@@ -594,14 +598,19 @@ void wmark_server::fill_static_vertices(vformat::v_level* out, const u16* listed
     const u32 size = m_static.size();
     const bmark* marks = m_static.data();
     u32 i = 0;
-    for (; i + 4 <= count; i += 4) {
-        if (std::max({listed[i], listed[i + 1], listed[i + 2], listed[i + 3]}) >= size)
+    // Eight marks at a time: the second four's square roots and divisions
+    // run while the first four's vertices are written.
+    for (; i + 8 <= count; i += 8) {
+        if (*std::max_element(listed + i, listed + i + 8) >= size)
             break;
-        const bmark* four[4] = {marks + listed[i], marks + listed[i + 1], marks + listed[i + 2], marks + listed[i + 3]};
-        __m128 across[4];
-        bitangents(four, across);
+        const bmark* eight[8];
+        for (u32 k = 0; k < 8; ++k)
+            eight[k] = marks + listed[i + k];
+        const four_quads first(eight, m_cell_width, m_cell_height), second(eight + 4, m_cell_width, m_cell_height);
         for (u32 k = 0; k < 4; ++k, out += 4)
-            write_quad(out, *four[k], across[k], m_cell_width, m_cell_height);
+            first.write(out, *eight[k], k);
+        for (u32 k = 0; k < 4; ++k, out += 4)
+            second.write(out, *eight[4 + k], k);
     }
     for (; i < count; ++i) {
         // The list may have been emptied since (a quick load): an empty

@@ -164,7 +164,7 @@ public:
     // Four vertices of one static mark at `out`, which moves past them.
     void fill_four_vertices(vformat::v_level*& out, bmark& mark);
     // Four vertices for each listed static mark in list order, as
-    // fill_four_vertices writes them, four marks at a time; an index past
+    // fill_four_vertices writes them, eight marks at a time; an index past
     // the list (emptied since the cull) gets an empty quad. The caller holds
     // the mutex.
     void fill_static_vertices(vformat::v_level* out, const u16* listed, u32 count);

@@ -253,8 +253,8 @@ TEST(wall_marks, the_cull_removes_spent_marks_and_lists_the_rest_in_list_order)
     }
 }
 
-// The pass fills four marks at a time: the same vertices as one mark at a
-// time, for a list of seven (four and three) with an index past the list
+// The pass fills eight marks at a time, then one at a time: the same
+// vertices as fill_four_vertices, also past an index beyond the list
 // (emptied since the cull), which gets an empty quad.
 TEST(wall_marks, the_passs_fill_writes_what_fill_four_vertices_writes)
 {
@@ -264,20 +264,29 @@ TEST(wall_marks, the_passs_fill_writes_what_fill_four_vertices_writes)
                                {0.3f * float(i), 1, -0.2f, 0}, 0.2f + 0.05f * float(i), 0.3f, {float(i), 0, 0, 0});
     ASSERT_EQ(server.static_count(), 6u);
     server.static_mark(2).life = 30;
-    const u16 listed[7] = {5, 0, 3, 2, 1, 40, 4};
-    vformat::v_level one[28], four[28];
-    vformat::v_level* out = one;
-    for (u16 index : listed) {
-        if (index < server.static_count()) {
-            server.fill_four_vertices(out, server.static_mark(index));
-        } else {
-            std::fill_n(out, 4, vformat::v_level{});
-            out += 4;
+    struct row {
+        const char* name;
+        std::vector<u16> listed;
+    };
+    const row rows[] = {{"eight and a tail", {5, 0, 3, 2, 1, 4, 0, 5, 3, 40, 1}},
+                        {"beyond the list within the eight", {5, 0, 3, 2, 40, 4, 0, 5, 3, 1}},
+                        {"sixteen", {0, 1, 2, 3, 4, 5, 5, 4, 3, 2, 1, 0, 2, 2, 4, 4}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const u32 count = u32(r.listed.size());
+        std::vector<vformat::v_level> one(4 * count), batch(4 * count, vformat::v_level{1, 1, 1, 1, 1, 1, 1, 1, {1, 1}});
+        vformat::v_level* out = one.data();
+        for (u16 index : r.listed) {
+            if (index < server.static_count()) {
+                server.fill_four_vertices(out, server.static_mark(index));
+            } else {
+                std::fill_n(out, 4, vformat::v_level{});
+                out += 4;
+            }
         }
+        server.fill_static_vertices(batch.data(), r.listed.data(), count);
+        EXPECT_EQ(std::memcmp(one.data(), batch.data(), one.size() * sizeof(vformat::v_level)), 0);
     }
-    std::fill_n(four, 28, vformat::v_level{1, 1, 1, 1, 1, 1, 1, 1, {1, 1}});
-    server.fill_static_vertices(four, listed, 7);
-    EXPECT_EQ(std::memcmp(one, four, sizeof one), 0);
 }
 
 TEST(wall_marks, static_vertices_carry_the_square_the_packed_normal_and_the_remaining_life)
@@ -312,6 +321,12 @@ TEST(wall_marks, static_vertices_carry_the_square_the_packed_normal_and_the_rema
     EXPECT_EQ(server.cell_height(), 1.0f);
     EXPECT_EQ(vertices[1].u, 32767);
     EXPECT_EQ(vertices[1].v, 32767);
+    // Red from the normal's x, blue from its z: 0.5 → 128, 0.98 → 250,
+    // 0.64 → 163.
+    mark.normal = {0, 0.96f, 0.28f, 0};
+    out = vertices;
+    server.fill_four_vertices(out, mark);
+    EXPECT_EQ(vertices[0].normal, 0x8080FAA3u);
 }
 
 TEST(wall_marks, orthonormalize_makes_b_a_unit_axis_across_a)
