@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "core/math/constants.h"
 #include "uRender/backend/backend_layer.h"
@@ -111,10 +111,14 @@ _vec4<float> instance_colour(const flares::instance& flare, u32 time_ms)
 }
 
 // The four corners m0 + (±w·a ∓ h·b) of an element's quad (c0 .. c3 in
-// the lanes), each moved along the ray from the eye through it to distance
-// d from the eye; a corner at the eye stays. Written to x, y and z.
-void corners_at_depth(const _vector& m0, const _vector& a, const _vector& b, float w, float h, const _vector& eye,
-                      float d, float x[4], float y[4], float z[4])
+// the lanes of x, y and z), each moved along the ray from the eye through
+// it to distance d from the eye; a corner at the eye stays.
+struct corners {
+    __m128 x, y, z;
+};
+
+corners corners_at_depth(const _vector& m0, const _vector& a, const _vector& b, float w, float h, const _vector& eye,
+                         float d)
 {
     const __m128 across = _mm_setr_ps(w, -w, w, -w), down = _mm_setr_ps(-h, -h, h, h);
     const auto corner = [&](float m, float ak, float bk) {
@@ -128,13 +132,29 @@ void corners_at_depth(const _vector& m0, const _vector& a, const _vector& b, flo
     const __m128 n = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(ry, ry)), _mm_mul_ps(rz, rz)));
     const __m128 k = _mm_div_ps(_mm_set1_ps(d), n);
     const __m128 moved = _mm_cmpgt_ps(n, _mm_setzero_ps());
-    const auto to_depth = [&](float e, __m128 r, __m128 c, float* out) {
+    const auto to_depth = [&](float e, __m128 r, __m128 c) {
         const __m128 at = _mm_add_ps(_mm_set1_ps(e), _mm_mul_ps(r, k));
-        _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(moved, at), _mm_andnot_ps(moved, c)));
+        return _mm_or_ps(_mm_and_ps(moved, at), _mm_andnot_ps(moved, c));
     };
-    to_depth(eye.x, rx, cx, x);
-    to_depth(eye.y, ry, cy, y);
-    to_depth(eye.z, rz, cz, z);
+    return {to_depth(eye.x, rx, cx), to_depth(eye.y, ry, cy), to_depth(eye.z, rz, cz)};
+}
+
+// The quad's four vertices: each corner with the colour, then its texture
+// coordinate, two stores a vertex.
+void write_quad(urender::effect_vertex* out, const corners& at, u32 colour, float x0, float x1, float y0, float y1)
+{
+    __m128 c0 = at.x, c1 = at.y, c2 = at.z, c3 = _mm_castsi128_ps(_mm_set1_epi32(s32(colour)));
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 lower = _mm_setr_ps(x1, y1, x0, y1), upper = _mm_setr_ps(x1, y0, x0, y0);
+    auto* v = reinterpret_cast<float*>(out);
+    _mm_storeu_ps(v, c0);
+    _mm_storel_pi(reinterpret_cast<__m64*>(v + 4), lower);
+    _mm_storeu_ps(v + 6, c1);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(v + 10), lower);
+    _mm_storeu_ps(v + 12, c2);
+    _mm_storel_pi(reinterpret_cast<__m64*>(v + 16), upper);
+    _mm_storeu_ps(v + 18, c3);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(v + 22), upper);
 }
 
 // One element's quad; false when it is too faint to write.
@@ -159,15 +179,12 @@ bool element_quad(const flares::element& e, const flares::instance& flare, const
         return false;
     const u32 packed = urender::pack_argb({m.x * e.color.x, m.y * e.color.y, m.z * e.color.z, alpha});
     const _vector m0 = add(add(p.ahead, mul(p.axis, e.position * p.l)), add(mul(a, e.offset.x), mul(b, e.offset.y)));
-    alignas(16) float x[4], y[4], z[4];
-    corners_at_depth(m0, a, b, w, h, from.eye, d, x, y, z);
+    const corners at = corners_at_depth(m0, a, b, w, h, from.eye, d);
     const float nc = float(e.tf_columns ? e.tf_columns : 1), nr = float(e.tf_rows ? e.tf_rows : 1);
     const u32 columns = e.tf_columns ? e.tf_columns : 1;
     const float x0 = float(e.tf_num % columns) / nc, x1 = x0 + 1 / nc;
     const float y0 = float(e.tf_num / columns) / nr, y1 = y0 + 1 / nr;
-    const float uv[4][2] = {{x1, y1}, {x0, y1}, {x1, y0}, {x0, y0}};
-    for (u32 i = 0; i < 4; ++i)
-        out[i] = {x[i], y[i], z[i], packed, uv[i][0], uv[i][1]};
+    write_quad(out, at, packed, x0, x1, y0, y1);
     priority = std::max(priority, 2 * std::max(w, h));
     return true;
 }
