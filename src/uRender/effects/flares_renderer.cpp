@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <emmintrin.h>
 
 #include "core/math/constants.h"
 #include "uRender/backend/backend_layer.h"
@@ -70,6 +71,10 @@ struct placement {
     _vector axis = {0, 0, 0, 0};
     float l = 0;
     bool behind = false;
+    // What every element shares: the size factor of the flags that shrink
+    // with distance, and the screen centre one metre ahead.
+    float g = 0;
+    _vector ahead = {0, 0, 0, 0};
 };
 
 placement place(const flares::instance& flare, const flares::view& from)
@@ -77,6 +82,8 @@ placement place(const flares::instance& flare, const flares::view& from)
     placement p;
     const _vector d = sub(flare.position, from.eye);
     p.dist = length(d);
+    p.g = 1 / (4 * p.dist * from.tan_half_fov);
+    p.ahead = add(from.eye, from.forward);
     if (!(p.dist > 0))
         return p;
     p.u = mul(d, 1 / p.dist);
@@ -103,12 +110,51 @@ _vec4<float> instance_colour(const flares::instance& flare, u32 time_ms)
     return c;
 }
 
-// A corner moved along the ray from the eye through it to distance d.
-_vector at_depth(const _vector& corner, const _vector& eye, float d)
+// The four corners m0 + (±w·a ∓ h·b) of an element's quad (c0 .. c3 in
+// the lanes of x, y and z), each moved along the ray from the eye through
+// it to distance d from the eye; a corner at the eye stays.
+struct corners {
+    __m128 x, y, z;
+};
+
+corners corners_at_depth(const _vector& m0, const _vector& a, const _vector& b, float w, float h, const _vector& eye,
+                         float d)
 {
-    const _vector ray = sub(corner, eye);
-    const float n = length(ray);
-    return n > 0 ? add(eye, mul(ray, d / n)) : corner;
+    const __m128 across = _mm_setr_ps(w, -w, w, -w), down = _mm_setr_ps(-h, -h, h, h);
+    const auto corner = [&](float m, float ak, float bk) {
+        const __m128 offset = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(ak), across), _mm_mul_ps(_mm_set1_ps(bk), down));
+        return _mm_add_ps(_mm_set1_ps(m), offset);
+    };
+    const __m128 cx = corner(m0.x, a.x, b.x), cy = corner(m0.y, a.y, b.y), cz = corner(m0.z, a.z, b.z);
+    const __m128 rx = _mm_sub_ps(cx, _mm_set1_ps(eye.x));
+    const __m128 ry = _mm_sub_ps(cy, _mm_set1_ps(eye.y));
+    const __m128 rz = _mm_sub_ps(cz, _mm_set1_ps(eye.z));
+    const __m128 n = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(ry, ry)), _mm_mul_ps(rz, rz)));
+    const __m128 k = _mm_div_ps(_mm_set1_ps(d), n);
+    const __m128 moved = _mm_cmpgt_ps(n, _mm_setzero_ps());
+    const auto to_depth = [&](float e, __m128 r, __m128 c) {
+        const __m128 at = _mm_add_ps(_mm_set1_ps(e), _mm_mul_ps(r, k));
+        return _mm_or_ps(_mm_and_ps(moved, at), _mm_andnot_ps(moved, c));
+    };
+    return {to_depth(eye.x, rx, cx), to_depth(eye.y, ry, cy), to_depth(eye.z, rz, cz)};
+}
+
+// The quad's four vertices: each corner with the colour, then its texture
+// coordinate, two stores a vertex.
+void write_quad(urender::effect_vertex* out, const corners& at, u32 colour, float x0, float x1, float y0, float y1)
+{
+    __m128 c0 = at.x, c1 = at.y, c2 = at.z, c3 = _mm_castsi128_ps(_mm_set1_epi32(s32(colour)));
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 lower = _mm_setr_ps(x1, y1, x0, y1), upper = _mm_setr_ps(x1, y0, x0, y0);
+    auto* v = reinterpret_cast<float*>(out);
+    _mm_storeu_ps(v, c0);
+    _mm_storel_pi(reinterpret_cast<__m64*>(v + 4), lower);
+    _mm_storeu_ps(v + 6, c1);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(v + 10), lower);
+    _mm_storeu_ps(v + 12, c2);
+    _mm_storel_pi(reinterpret_cast<__m64*>(v + 16), upper);
+    _mm_storeu_ps(v + 18, c3);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(v + 22), upper);
 }
 
 // One element's quad; false when it is too faint to write.
@@ -123,9 +169,8 @@ bool element_quad(const flares::element& e, const flares::instance& flare, const
     const _vector a = turned(on_axis ? p.axis : from.right, from.forward, e.rotation + (p.behind ? pi : 0));
     const _vector b = cross(from.forward, a);
     const float scale = std::max(0.0f, 2 * r * e.size_to_src + 1);
-    const float g = 1 / (4 * p.dist * from.tan_half_fov);
-    const float w = e.size.x * scale * ((e.flags0 & bits::width_by_distance) ? g : 1);
-    const float h = e.size.y * scale * ((e.flags0 & bits::height_by_distance) ? g : 1);
+    const float w = e.size.x * scale * ((e.flags0 & bits::width_by_distance) ? p.g : 1);
+    const float h = e.size.y * scale * ((e.flags0 & bits::height_by_distance) ? p.g : 1);
     const float by_source = flares::fade_by_mode(e.fade_to_src, e.fade_to_src_start, e.fade_to_src_end, r);
     const float by_cone = flares::fade_by_mode(e.cone_fade, e.cone_fade_start, e.cone_fade_end, cone);
     const _vec4<float> m = (e.flags0 & bits::instance_colour) ? colour : _vec4<float>{1, 1, 1, 1};
@@ -133,17 +178,13 @@ bool element_quad(const flares::element& e, const flares::instance& flare, const
     if (alpha < 1.0f / 255)
         return false;
     const u32 packed = urender::pack_argb({m.x * e.color.x, m.y * e.color.y, m.z * e.color.z, alpha});
-    const _vector m0 = add(add(add(from.eye, from.forward), mul(p.axis, e.position * p.l)),
-                           add(mul(a, e.offset.x), mul(b, e.offset.y)));
-    const _vector corners[4] = {add(m0, sub(mul(a, w), mul(b, h))), add(m0, sub(mul(a, -w), mul(b, h))),
-                                add(m0, add(mul(a, w), mul(b, h))), add(m0, add(mul(a, -w), mul(b, h)))};
+    const _vector m0 = add(add(p.ahead, mul(p.axis, e.position * p.l)), add(mul(a, e.offset.x), mul(b, e.offset.y)));
+    const corners at = corners_at_depth(m0, a, b, w, h, from.eye, d);
     const float nc = float(e.tf_columns ? e.tf_columns : 1), nr = float(e.tf_rows ? e.tf_rows : 1);
     const u32 columns = e.tf_columns ? e.tf_columns : 1;
     const float x0 = float(e.tf_num % columns) / nc, x1 = x0 + 1 / nc;
     const float y0 = float(e.tf_num / columns) / nr, y1 = y0 + 1 / nr;
-    const float uv[4][2] = {{x1, y1}, {x0, y1}, {x1, y0}, {x0, y0}};
-    for (u32 i = 0; i < 4; ++i)
-        out[i] = urender::make_effect_vertex(at_depth(corners[i], from.eye, d), packed, uv[i][0], uv[i][1]);
+    write_quad(out, at, packed, x0, x1, y0, y1);
     priority = std::max(priority, 2 * std::max(w, h));
     return true;
 }

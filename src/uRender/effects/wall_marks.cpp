@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <emmintrin.h>
 #include <numbers>
 
 #include "animation/cskeleton.h"
@@ -105,12 +106,19 @@ u32 extra_word(float x)
     return u32(s32(x));
 }
 
-s16 texcoord_unit(float value)
+// Texture coordinates as 16-bit units of 1/32767, truncated and clamped to
+// 0 .. 32767 (NaN gives 0), four at a time.
+__m128i texcoord_units(__m128 values)
 {
-    const float scaled = value * 32767.0f;
-    if (!(scaled > 0))
-        return 0;
-    return s16(std::min(scaled, 32767.0f));
+    const __m128 scaled = _mm_mul_ps(values, _mm_set1_ps(32767.0f));
+    // min keeps a NaN (its second operand), max then turns it into 0.
+    return _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(_mm_set1_ps(32767.0f), scaled), _mm_setzero_ps()));
+}
+
+// v's x, y and z with the w of `w`.
+__m128 with_w(__m128 v, __m128 w)
+{
+    return _mm_shuffle_ps(v, _mm_unpackhi_ps(v, w), _MM_SHUFFLE(1, 0, 1, 0));
 }
 
 // The 4 × 4 of a 4 × 3 stored as its transpose.
@@ -314,34 +322,110 @@ void wmark_server::unload_static()
 
 // ---- ageing and culling ----------------------------------------------------------
 
-void wmark_server::age(float& life, bool in_sight, float dt, float crowding) const
+namespace {
+
+// What one pass takes off a mark's life, in sight and out of it; the same
+// for every mark of a list, so worked out once.
+struct life_steps {
+    float seen;
+    float hidden;
+};
+
+life_steps steps_for(float dt, u32 marks)
 {
-    life -= dt * (in_sight ? r_wmark_fade_visible : r_wmark_fade_hidden) * crowding;
+    const float crowding = 1.0f + 2.0f * float(marks) / float(r_wmark_limit);
+    return {dt * r_wmark_fade_visible * crowding, dt * r_wmark_fade_hidden * crowding};
 }
+
+void age(float& life, bool in_sight, const life_steps& steps) { life -= in_sight ? steps.seen : steps.hidden; }
+
+// Four static marks side by side, lane k from marks[k]: the cull's
+// arithmetic for all four at once, each lane worked as for one mark.
+struct four_marks {
+    __m128 x, y, z, r;
+
+    explicit four_marks(const wmark_server::bmark* const marks[4])
+    {
+        // The centre and the radius are the record's first 16 bytes.
+        x = _mm_load_ps(&marks[0]->centre.x);
+        y = _mm_load_ps(&marks[1]->centre.x);
+        z = _mm_load_ps(&marks[2]->centre.x);
+        r = _mm_load_ps(&marks[3]->centre.x);
+        _MM_TRANSPOSE4_PS(x, y, z, r);
+    }
+
+    // Bit k set when sphere k is inside or across every plane: the
+    // frustum's sphere test.
+    u32 in_sight(const frustum& sight) const
+    {
+        __m128 outside = _mm_setzero_ps();
+        for (u32 p = 0; p < sight.count; ++p) {
+            const _plane& plane = sight.planes[p].plane;
+            const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.n.x), x), _mm_mul_ps(_mm_set1_ps(plane.n.y), y));
+            const __m128 xyz = _mm_add_ps(xy, _mm_mul_ps(_mm_set1_ps(plane.n.z), z));
+            const __m128 distance = _mm_add_ps(xyz, _mm_set1_ps(plane.d));
+            outside = _mm_or_ps(outside, _mm_cmplt_ps(r, distance));
+        }
+        return ~u32(_mm_movemask_ps(outside)) & 15;
+    }
+
+    // How large each mark shows, facing the eye, times the share of its
+    // life left.
+    __m128 scores(const wmark_server::bmark* const marks[4], const _vector& eye) const
+    {
+        __m128 nx = _mm_load_ps(&marks[0]->normal.x), ny = _mm_load_ps(&marks[1]->normal.x);
+        __m128 nz = _mm_load_ps(&marks[2]->normal.x), nw = _mm_load_ps(&marks[3]->normal.x);
+        _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
+        const __m128 life = _mm_setr_ps(marks[0]->life, marks[1]->life, marks[2]->life, marks[3]->life);
+        const __m128 dx = _mm_sub_ps(x, _mm_set1_ps(eye.x));
+        const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(eye.y));
+        const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(eye.z));
+        const __m128 distance_sq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128 facing = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, nx), _mm_mul_ps(dy, ny)), _mm_mul_ps(dz, nz));
+        const __m128 size = _mm_xor_ps(_mm_div_ps(_mm_mul_ps(r, r), distance_sq), _mm_set1_ps(-0.0f));
+        const __m128 left = _mm_div_ps(life, _mm_set1_ps(r_wmark_lifetime));
+        return _mm_mul_ps(_mm_mul_ps(size, _mm_div_ps(facing, _mm_sqrt_ps(distance_sq))), left);
+    }
+};
+
+} // namespace
 
 u32 wmark_server::cull_static(const wmark_view& view, const frustum& sight, u16* listed, u32 capacity)
 {
-    const float crowding = 1.0f + 2.0f * float(m_static.size()) / float(r_wmark_limit);
+    const life_steps steps = steps_for(view.dt, m_static.size());
+    bmark* marks = m_static.data();
+    u32 size = m_static.size();
     u32 count = 0;
-    for (u32 i = 0; i < m_static.size();) {
-        bmark& mark = m_static[i];
-        const bool in_sight = sight.overlap_sphere({mark.centre, mark.radius});
-        age(mark.life, in_sight, view.dt, crowding);
-        if (mark.life < 0) {
-            // The last mark moves here and is looked at next.
+    // Four marks at a time. A spent mark ends its four early: the last mark
+    // moves into its place and the cull goes on from there.
+    for (u32 i = 0; i < size;) {
+        const u32 n = std::min(4u, size - i);
+        const bmark* four[4];
+        for (u32 k = 0; k < 4; ++k)
+            four[k] = marks + i + std::min(k, n - 1);
+        const four_marks lanes(four);
+        const u32 seen = lanes.in_sight(sight);
+        u32 kept = 0;
+        while (kept < n) {
+            bmark& mark = marks[i + kept];
+            age(mark.life, seen >> kept & 1, steps);
+            if (mark.life < 0)
+                break;
+            ++kept;
+        }
+        if ((seen & ((1u << kept) - 1)) != 0 && count < capacity) {
+            alignas(16) float score[4];
+            _mm_store_ps(score, lanes.scores(four, view.eye));
+            for (u32 k = 0; k < kept; ++k)
+                if ((seen >> k & 1) && count < capacity && score[k] >= view.threshold)
+                    listed[count++] = u16(i + k);
+        }
+        i += kept;
+        if (kept < n) {
             m_static.erase_fast(i);
-            continue;
+            marks = m_static.data();
+            --size;
         }
-        if (in_sight && count < capacity) {
-            const _vector d = sub(point_of(mark.centre), view.eye);
-            const float distance_sq = dot(d, d);
-            const float distance = std::sqrt(distance_sq);
-            const float score = -(mark.radius * mark.radius / distance_sq) * (dot(d, mark.normal) / distance) *
-                                (mark.life / r_wmark_lifetime);
-            if (score >= view.threshold)
-                listed[count++] = u16(i);
-        }
-        ++i;
     }
     m_static_size.store(m_static.size(), std::memory_order_relaxed);
     return count;
@@ -368,7 +452,7 @@ bool wmark_server::dynamic_transform(const bmark_dynamic& mark, _matrix& out, uo
 
 u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wmark_draw* draws, u32 capacity)
 {
-    const float crowding = 1.0f + 2.0f * float(m_dynamic.size()) / float(r_wmark_limit);
+    const life_steps steps = steps_for(view.dt, m_dynamic.size());
     u32 count = 0;
     for (u32 i = 0; i < m_dynamic.size();) {
         bmark_dynamic& mark = m_dynamic[i];
@@ -393,7 +477,7 @@ u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wma
                 }
             }
         }
-        age(mark.life, in_sight, view.dt, crowding);
+        age(mark.life, in_sight, steps);
         if (mark.life < 0) {
             if (drawn)
                 --count;
@@ -408,27 +492,136 @@ u32 wmark_server::cull_dynamic(const wmark_view& view, const frustum& sight, wma
 
 // ---- vertices ------------------------------------------------------------------------
 
+namespace {
+
+// What the vertices of four static marks need besides their records, for
+// all four at once (lane k from marks[k]) so that their square roots and
+// divisions overlap: the unit bitangent normalize(cross(tangent, normal)),
+// the normal and the life left packed as the colour, and each corner's
+// texture coordinate word.
+struct four_quads {
+    __m128 across[4];
+    alignas(16) u32 colour[4];
+    // [corner][mark]: u in the low half, v in the high.
+    alignas(16) u32 corner_uv[4][4];
+
+    four_quads(const wmark_server::bmark* const marks[4], float cell_width, float cell_height)
+    {
+        __m128 tx = _mm_load_ps(&marks[0]->tangent.x), ty = _mm_load_ps(&marks[1]->tangent.x);
+        __m128 tz = _mm_load_ps(&marks[2]->tangent.x), tw = _mm_load_ps(&marks[3]->tangent.x);
+        _MM_TRANSPOSE4_PS(tx, ty, tz, tw);
+        __m128 nx = _mm_load_ps(&marks[0]->normal.x), ny = _mm_load_ps(&marks[1]->normal.x);
+        __m128 nz = _mm_load_ps(&marks[2]->normal.x), nw = _mm_load_ps(&marks[3]->normal.x);
+        _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
+        bitangents(tx, ty, tz, nx, ny, nz);
+        // 0.5 n + 0.5 as red, green and blue; alpha the share of life left.
+        const __m128 half = _mm_set1_ps(0.5f);
+        const auto channel = [&](__m128 n) { return colour_bytes(_mm_add_ps(_mm_mul_ps(n, half), half)); };
+        const __m128 life = _mm_setr_ps(marks[0]->life, marks[1]->life, marks[2]->life, marks[3]->life);
+        const __m128i alpha = colour_bytes(_mm_div_ps(life, _mm_set1_ps(r_wmark_lifetime)));
+        const __m128i argb = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_slli_epi32(channel(nx), 16)),
+                                          _mm_or_si128(_mm_slli_epi32(channel(ny), 8), channel(nz)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(colour), argb);
+        // The atlas cell: column in the frame's low byte, row in its high.
+        const __m128i frames = _mm_setr_epi32(marks[0]->frame, marks[1]->frame, marks[2]->frame, marks[3]->frame);
+        const __m128 column = _mm_cvtepi32_ps(_mm_and_si128(frames, _mm_set1_epi32(0xFF)));
+        const __m128 row = _mm_cvtepi32_ps(_mm_srli_epi32(frames, 8));
+        const __m128 width = _mm_set1_ps(cell_width), height = _mm_set1_ps(cell_height);
+        const __m128 s = _mm_mul_ps(column, width), t = _mm_mul_ps(row, height);
+        const __m128i u0 = texcoord_units(s), u1 = texcoord_units(_mm_add_ps(s, width));
+        const __m128i v0 = _mm_slli_epi32(texcoord_units(t), 16);
+        const __m128i v1 = _mm_slli_epi32(texcoord_units(_mm_add_ps(t, height)), 16);
+        const __m128i corners[4] = {_mm_or_si128(u0, v1), _mm_or_si128(u0, v0), _mm_or_si128(u1, v1),
+                                    _mm_or_si128(u1, v0)};
+        for (u32 c = 0; c < 4; ++c)
+            _mm_store_si128(reinterpret_cast<__m128i*>(corner_uv[c]), corners[c]);
+    }
+
+    void bitangents(__m128 tx, __m128 ty, __m128 tz, __m128 nx, __m128 ny, __m128 nz)
+    {
+        const __m128 cx = _mm_sub_ps(_mm_mul_ps(ty, nz), _mm_mul_ps(tz, ny));
+        const __m128 cy = _mm_sub_ps(_mm_mul_ps(tz, nx), _mm_mul_ps(tx, nz));
+        const __m128 cz = _mm_sub_ps(_mm_mul_ps(tx, ny), _mm_mul_ps(ty, nx));
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)), _mm_mul_ps(cz, cz)));
+        const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+        // A zero (or NaN) length leaves the cross product as it is.
+        const __m128 scaled = _mm_cmpgt_ps(length, _mm_setzero_ps());
+        const auto unit = [&](__m128 c) {
+            return _mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(c, inverse)), _mm_andnot_ps(scaled, c));
+        };
+        across[0] = unit(cx);
+        across[1] = unit(cy);
+        across[2] = unit(cz);
+        across[3] = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(across[0], across[1], across[2], across[3]);
+    }
+
+    // The four vertices of marks[k], which is `mark`.
+    void write(vformat::v_level* out, const wmark_server::bmark& mark, u32 k) const
+    {
+        const __m128 r = _mm_set1_ps(mark.radius);
+        const __m128 t = _mm_mul_ps(_mm_load_ps(&mark.tangent.x), r);
+        const __m128 b = _mm_mul_ps(across[k], r);
+        // The centre's x, y and z (the radius follows them).
+        const __m128 centre = _mm_load_ps(&mark.centre.x);
+        const __m128 back = _mm_sub_ps(centre, t), ahead = _mm_add_ps(centre, t);
+        const __m128 packed = _mm_castsi128_ps(_mm_set1_epi32(s32(colour[k])));
+        const s32 extra = s32(extra_word(mark.extra.x));
+        // Each vertex as two 16-byte halves: the position with the packed
+        // colour, then the extra word, the zero word and the texture
+        // coordinate.
+        const auto put = [&](u32 corner, __m128 position) {
+            float* vertex = &out[corner].x;
+            _mm_storeu_ps(vertex, with_w(position, packed));
+            const __m128i rest = _mm_setr_epi32(extra, 0, s32(corner_uv[corner][k]), 0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(vertex + 4), rest);
+        };
+        put(0, _mm_sub_ps(back, b));
+        put(1, _mm_sub_ps(ahead, b));
+        put(2, _mm_add_ps(back, b));
+        put(3, _mm_add_ps(ahead, b));
+    }
+};
+
+} // namespace
+
 void wmark_server::fill_four_vertices(vformat::v_level*& out, bmark& mark)
 {
-    const _vector b = normalize(cross(mark.tangent, mark.normal));
-    const float r = mark.radius;
-    const float tx = mark.tangent.x * r, ty = mark.tangent.y * r, tz = mark.tangent.z * r;
-    const float bx = b.x * r, by = b.y * r, bz = b.z * r;
-    const float cx = mark.centre.x, cy = mark.centre.y, cz = mark.centre.z;
-    const float s = float(mark.frame & 0xFF) * m_cell_width;
-    const float t = float(mark.frame >> 8) * m_cell_height;
-    const s16 u0 = texcoord_unit(s), u1 = texcoord_unit(s + m_cell_width);
-    const s16 v0 = texcoord_unit(t), v1 = texcoord_unit(t + m_cell_height);
-    const u32 normal = colour_byte(0.5f * mark.normal.x + 0.5f) << 16 |
-                       colour_byte(0.5f * mark.normal.y + 0.5f) << 8 | colour_byte(0.5f * mark.normal.z + 0.5f) |
-                       colour_byte(mark.life / r_wmark_lifetime) << 24;
-    const u32 extra = extra_word(mark.extra.x);
-    vformat::v_level* v = out;
-    v[0] = {cx - tx - bx, cy - ty - by, cz - tz - bz, normal, extra, 0, u0, v1, {0, 0}};
-    v[1] = {cx + tx - bx, cy + ty - by, cz + tz - bz, normal, extra, 0, u0, v0, {0, 0}};
-    v[2] = {cx - tx + bx, cy - ty + by, cz - tz + bz, normal, extra, 0, u1, v1, {0, 0}};
-    v[3] = {cx + tx + bx, cy + ty + by, cz + tz + bz, normal, extra, 0, u1, v0, {0, 0}};
+    const bmark* const four[4] = {&mark, &mark, &mark, &mark};
+    four_quads(four, m_cell_width, m_cell_height).write(out, mark, 0);
     out += 4;
+}
+
+void wmark_server::fill_static_vertices(vformat::v_level* out, const u16* listed, u32 count)
+{
+    const u32 size = m_static.size();
+    const bmark* marks = m_static.data();
+    u32 i = 0;
+    // Eight marks at a time: the second four's square roots and divisions
+    // run while the first four's vertices are written.
+    for (; i + 8 <= count; i += 8) {
+        if (*std::max_element(listed + i, listed + i + 8) >= size)
+            break;
+        const bmark* eight[8];
+        for (u32 k = 0; k < 8; ++k)
+            eight[k] = marks + listed[i + k];
+        const four_quads first(eight, m_cell_width, m_cell_height), second(eight + 4, m_cell_width, m_cell_height);
+        for (u32 k = 0; k < 4; ++k, out += 4)
+            first.write(out, *eight[k], k);
+        for (u32 k = 0; k < 4; ++k, out += 4)
+            second.write(out, *eight[4 + k], k);
+    }
+    for (; i < count; ++i) {
+        // The list may have been emptied since (a quick load): an empty
+        // quad keeps the count.
+        if (listed[i] < size) {
+            fill_four_vertices(out, m_static[listed[i]]);
+        } else {
+            std::fill_n(out, 4, vformat::v_level{});
+            out += 4;
+        }
+    }
 }
 
 void wmark_server::fill_dynamic_vertices(wmark_dynamic_vertex* out, const wmark_draw& draw,
@@ -576,17 +769,7 @@ void wmark_server::render_static(const frustum& sight, const wmark_view& view)
         return;
     {
         threading::scoped_lock<threading::mutex> hold(m_lock);
-        vformat::v_level* out = vertices;
-        for (u32 i = 0; i < count; ++i) {
-            // The list may have been emptied since (a quick load): an empty
-            // quad keeps the count.
-            if (m_listed[i] < m_static.size()) {
-                fill_four_vertices(out, m_static[m_listed[i]]);
-            } else {
-                std::fill_n(out, 4, vformat::v_level{});
-                out += 4;
-            }
-        }
+        fill_static_vertices(vertices, m_listed.data(), count);
     }
     backend_mt.vs_unlock(4 * count, sizeof(vformat::v_level));
     backend_mt.st_geometry(declaration_level, backend_mt.vs_buffer(), backend_mt.r_quad_ib());

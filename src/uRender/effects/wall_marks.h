@@ -163,6 +163,11 @@ public:
     void render(gather_context& context);
     // Four vertices of one static mark at `out`, which moves past them.
     void fill_four_vertices(vformat::v_level*& out, bmark& mark);
+    // Four vertices for each listed static mark in list order, as
+    // fill_four_vertices writes them, eight marks at a time; an index past
+    // the list (emptied since the cull) gets an empty quad. The caller holds
+    // the mutex.
+    void fill_static_vertices(vformat::v_level* out, const u16* listed, u32 count);
 
     // The static marks go (a quick load keeps the level).
     void unload_static();
@@ -193,7 +198,6 @@ public:
 private:
     // The marks texture's size, once it is known.
     void refresh_cell_size();
-    void age(float& life, bool in_sight, float dt, float crowding) const;
     // The bone-to-world transform of a dynamic mark; false when the mark's
     // target, model, skeleton or bone is gone or the bone is hidden.
     bool dynamic_transform(const bmark_dynamic& mark, _matrix& out, uobject*& target) const;

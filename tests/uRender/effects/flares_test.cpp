@@ -1,6 +1,6 @@
 // The flares: the manager's descriptions and queue, the fading of an
 // instance (distance modes, behind the camera, the swapped fade times),
-// the elements' quads (scale, atlas cell, colour, opacity factors) and the
+// the elements' quads (corners, scale, atlas cell, colour, opacity factors) and the
 // renderer's frame (new instances taken over, abandoned ones swept, one
 // draw per instance with the "normal" technique).
 
@@ -124,6 +124,31 @@ TEST(flares, elements_take_their_atlas_cell_colour_and_opacity)
     EXPECT_NEAR(priority, 0.2f, 1e-6f) << "2 × the larger half-size";
     v.opacity = 0;
     EXPECT_EQ(flares::flare_quads(flare, v, q, priority), 0u) << "r_flares 0: every element skips";
+}
+
+TEST(flares, an_elements_corners_lie_on_the_rays_through_its_square_at_its_depth)
+{
+    std::unique_ptr<flares::def> d(make_def("lamp"));
+    flares::instance flare;
+    flare.desc = d.get();
+    flares::view v = straight_view();
+    v.eye = {1, 2, 3, 1};
+    // Straight ahead, 10 m away: the square of half-size 0.1 one metre in
+    // front of the eye, a = right, b = forward × right = up, each corner
+    // then pushed out to 10 + 1 m.
+    flare.position = {1, 2, 13, 1};
+    flare.fade = 1;
+    effect_vertex q[4];
+    float priority = 0;
+    ASSERT_EQ(flares::flare_quads(flare, v, q, priority), 1u);
+    const float square[4][2] = {{0.1f, -0.1f}, {-0.1f, -0.1f}, {0.1f, 0.1f}, {-0.1f, 0.1f}};
+    const float k = 11 / std::sqrt(0.1f * 0.1f * 2 + 1);
+    for (u32 i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(q[i].x, 1 + square[i][0] * k, 1e-5f);
+        EXPECT_NEAR(q[i].y, 2 + square[i][1] * k, 1e-5f);
+        EXPECT_NEAR(q[i].z, 3 + k, 1e-5f);
+    }
 }
 
 TEST(flares, an_element_shrinking_with_its_source_distance_may_reach_zero_size)

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -189,6 +191,104 @@ TEST(wall_marks, only_marks_large_enough_on_screen_and_facing_the_eye_are_listed
     EXPECT_EQ(server.cull_static(view, sight, listed, 1), 1u);
 }
 
+// Eleven marks, their ids in the extra vector, some spent: the pass works
+// four marks at a time and must age, remove and list exactly as one at a
+// time would, the last mark moving into a spent one's place and being
+// looked at next (also when it is spent itself, or the spent mark is last).
+TEST(wall_marks, the_cull_removes_spent_marks_and_lists_the_rest_in_list_order)
+{
+    struct row {
+        const char* name;
+        std::vector<u32> spent;
+    };
+    const row rows[] = {{"none", {}},
+                        {"first of a four", {0}},
+                        {"two in a row", {1, 2}},
+                        {"the one moved in is spent too", {3, 10}},
+                        {"the last", {10}},
+                        {"a whole four", {4, 5, 6, 7}},
+                        {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        wmark_server server;
+        for (u32 i = 0; i < 11; ++i)
+            server.add_static_mark(0, {float(i), 0, 5, 1}, {0, 1, 0, 0}, 0.2f, 0, {float(i), 0, 0, 0});
+        ASSERT_EQ(server.static_count(), 11u);
+        // The one-at-a-time removal, on the ids.
+        std::vector<u32> expected;
+        for (u32 i = 0; i < 11; ++i)
+            expected.push_back(i);
+        for (u32 i = 0; i < expected.size();) {
+            if (std::find(r.spent.begin(), r.spent.end(), expected[i]) == r.spent.end()) {
+                ++i;
+                continue;
+            }
+            expected[i] = expected.back();
+            expected.pop_back();
+        }
+        for (u32 id : r.spent)
+            server.static_mark(id).life = 1e-3f;
+        // Marks 7 to 10 lie beyond the plane x = 6.5, out of sight.
+        frustum sight;
+        sight._add(_plane{{1, 0, 0}, -6.5f});
+        sight._finalize();
+        wmark_view view;
+        view.eye = {5, 3, 5, 1};
+        view.dt = 0.1f;
+        const float crowding = 1 + 2 * 11.0f / float(urender::r_wmark_limit);
+        u16 listed[16];
+        const u32 count = server.cull_static(view, sight, listed, 16);
+        ASSERT_EQ(server.static_count(), expected.size());
+        std::vector<u16> seen;
+        for (u32 i = 0; i < expected.size(); ++i) {
+            const wmark_server::bmark& mark = server.static_mark(i);
+            EXPECT_EQ(mark.extra.x, float(expected[i]));
+            const bool in_sight = expected[i] <= 6;
+            const float rate = in_sight ? urender::r_wmark_fade_visible : urender::r_wmark_fade_hidden;
+            EXPECT_FLOAT_EQ(mark.life, urender::r_wmark_lifetime - view.dt * rate * crowding);
+            if (in_sight)
+                seen.push_back(u16(i));
+        }
+        EXPECT_EQ(std::vector<u16>(listed, listed + count), seen);
+    }
+}
+
+// The pass fills eight marks at a time, then one at a time: the same
+// vertices as fill_four_vertices, also past an index beyond the list
+// (emptied since the cull), which gets an empty quad.
+TEST(wall_marks, the_passs_fill_writes_what_fill_four_vertices_writes)
+{
+    wmark_server server;
+    for (u32 i = 0; i < 6; ++i)
+        server.add_static_mark(u16(i * 0x0101), {float(i), 0.1f * float(i), 5, 1},
+                               {0.3f * float(i), 1, -0.2f, 0}, 0.2f + 0.05f * float(i), 0.3f, {float(i), 0, 0, 0});
+    ASSERT_EQ(server.static_count(), 6u);
+    server.static_mark(2).life = 30;
+    struct row {
+        const char* name;
+        std::vector<u16> listed;
+    };
+    const row rows[] = {{"eight and a tail", {5, 0, 3, 2, 1, 4, 0, 5, 3, 40, 1}},
+                        {"beyond the list within the eight", {5, 0, 3, 2, 40, 4, 0, 5, 3, 1}},
+                        {"sixteen", {0, 1, 2, 3, 4, 5, 5, 4, 3, 2, 1, 0, 2, 2, 4, 4}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const u32 count = u32(r.listed.size());
+        std::vector<vformat::v_level> one(4 * count), batch(4 * count, vformat::v_level{1, 1, 1, 1, 1, 1, 1, 1, {1, 1}});
+        vformat::v_level* out = one.data();
+        for (u16 index : r.listed) {
+            if (index < server.static_count()) {
+                server.fill_four_vertices(out, server.static_mark(index));
+            } else {
+                std::fill_n(out, 4, vformat::v_level{});
+                out += 4;
+            }
+        }
+        server.fill_static_vertices(batch.data(), r.listed.data(), count);
+        EXPECT_EQ(std::memcmp(one.data(), batch.data(), one.size() * sizeof(vformat::v_level)), 0);
+    }
+}
+
 TEST(wall_marks, static_vertices_carry_the_square_the_packed_normal_and_the_remaining_life)
 {
     wmark_settings keep;
@@ -221,6 +321,12 @@ TEST(wall_marks, static_vertices_carry_the_square_the_packed_normal_and_the_rema
     EXPECT_EQ(server.cell_height(), 1.0f);
     EXPECT_EQ(vertices[1].u, 32767);
     EXPECT_EQ(vertices[1].v, 32767);
+    // Red from the normal's x, blue from its z: 0.5 → 128, 0.98 → 250,
+    // 0.64 → 163.
+    mark.normal = {0, 0.96f, 0.28f, 0};
+    out = vertices;
+    server.fill_four_vertices(out, mark);
+    EXPECT_EQ(vertices[0].normal, 0x8080FAA3u);
 }
 
 TEST(wall_marks, orthonormalize_makes_b_a_unit_axis_across_a)
