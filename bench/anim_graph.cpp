@@ -5,7 +5,13 @@
 //                     holders of sources) made by the graph's start, packed
 //                     into one arena by the next step's pre-update and
 //                     deleted by its stop, against a memcpy of the same
-//                     bytes into one block; aim 2 or less
+//                     bytes into one block; aim 2 or less. The step also
+//                     updates every record, which neither peer does.
+//                     "ratio_heap" is the same work against the least
+//                     that packing asks of any control: one heap block
+//                     per record made and filled, a new arena, each
+//                     record copied into it and its block freed, the
+//                     arena freed
 //   anim_choose       the random chooser's choice among 12 sources without
 //                     movement (scores drawn, Shell-sorted, the first
 //                     connected taken), against the same draws and scores
@@ -37,6 +43,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -47,6 +54,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/blenders/as_blender.h"
 #include "animation/graph/blenders/as_multi_blender.h"
+#include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph/redirectors/as_chooser.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_condition.h"
@@ -97,7 +105,25 @@ void anim_records(benchmark::State& state)
     const u32 total = runner.arena().runtime_total;
     runner.stop();
     std::vector<u8> source(total, 0x5A), target(total);
-    bench::paired_times times;
+    // The records' rounded sizes in the order the start makes them.
+    std::vector<u32> sizes;
+    constexpr u32 holder_size = as::runtime_data::rounded_size(sizeof(anim_standins::holder_record));
+    sizes.push_back(holder_size);
+    for (u8 g = 0; g < groups; ++g) {
+        sizes.push_back(holder_size);
+        for (u8 i = 0; i < per_group; ++i)
+            sizes.push_back(as::runtime_data::rounded_size(
+                u32(i % 2 ? sizeof(as::motion_runtime_data) : sizeof(anim_standins::leaf_record))));
+    }
+    u64 counted = 0;
+    for (u32 size : sizes)
+        counted += size;
+    if (counted != total) {
+        state.SkipWithError("the records' sizes do not add up to the run-time total");
+        return;
+    }
+    std::vector<void*> blocks(sizes.size());
+    bench::paired_times times, heap_times;
     for (auto _ : state) {
         const double work = bench::thread_time([&] {
             runner.start();
@@ -108,10 +134,28 @@ void anim_records(benchmark::State& state)
             std::memcpy(target.data(), source.data(), total);
             benchmark::ClobberMemory();
         });
+        const double heap_reference = bench::thread_time([&] {
+            for (size_t k = 0; k < sizes.size(); ++k) {
+                blocks[k] = std::malloc(sizes[k]);
+                std::memset(blocks[k], 0, sizes[k]);
+            }
+            u8* arena = static_cast<u8*>(std::malloc(total));
+            u8* cursor = arena;
+            for (size_t k = 0; k < sizes.size(); ++k) {
+                std::memcpy(cursor, blocks[k], sizes[k]);
+                std::free(blocks[k]);
+                cursor += sizes[k];
+            }
+            benchmark::DoNotOptimize(arena);
+            benchmark::ClobberMemory();
+            std::free(arena);
+        });
         times.add(work, reference);
+        heap_times.add(work, heap_reference);
     }
     state.counters["records"] = 1.0 + groups + groups * per_group;
     state.counters["ratio"] = times.ratio();
+    state.counters["ratio_heap"] = heap_times.ratio();
 }
 
 BENCHMARK(anim_records)->Unit(benchmark::kMicrosecond);
