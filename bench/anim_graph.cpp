@@ -18,7 +18,11 @@
 //                     ordered by std::stable_sort; aim 1.5 or less
 //   anim_condition    a condition with four parameter tests evaluated,
 //                     against a plain loop of the same four comparisons
-//                     over the same values; aim 2 or less
+//                     over the same values; aim 2 or less. That loop
+//                     knows the bounds' kinds; "ratio_checked" is the same
+//                     work against a loop that reads the tests' variants
+//                     and checks what every test must: its operator, the
+//                     parameter index, the bounds' kinds
 //   anim_param_blend  the parameter blender's pair of sources and weights
 //                     (do_process_param) over 16 keys of a periodic
 //                     parameter, against the same wrap, std::lower_bound
@@ -246,7 +250,7 @@ void anim_condition(benchmark::State& state)
     context.skeleton_data = skeleton.get();
     anim_standins::leaf source;
     const as::event_names none;
-    bench::paired_times times;
+    bench::paired_times times, checked_times;
     u32 passed = 0;
     for (auto _ : state) {
         const double work = bench::thread_time([&] {
@@ -273,10 +277,46 @@ void anim_condition(benchmark::State& state)
                 benchmark::ClobberMemory();
             }
         });
+        const double checked = bench::thread_time([&] {
+            for (u32 k = 0; k < evaluations_per_round; ++k) {
+                bool all = true;
+                for (const as::param_condition& test : condition.param_conds) {
+                    if (test.param == as::block_data::no_param || test.op == as::param_condition::no_op)
+                        continue;
+                    // A missing value is empty, which no range of these bounds takes.
+                    if (test.op != as::param_condition::op_range || test.param >= values.size()) {
+                        all = false;
+                        break;
+                    }
+                    const uskeleton::variant& p = values[test.param];
+                    const u8 k0 = test.value0.kind(), k1 = test.value1.kind();
+                    if (p.kind() == uskeleton::variant_u16) {
+                        all = (k0 == uskeleton::variant_u16 || k1 == uskeleton::variant_u16) &&
+                              (k0 != uskeleton::variant_u16 || test.value0.as_u16() <= p.as_u16()) &&
+                              (k1 != uskeleton::variant_u16 || p.as_u16() <= test.value1.as_u16());
+                    } else {
+                        const float low = k0 == uskeleton::variant_fp32 ? test.value0.fp32() : -INFINITY;
+                        const float high = k1 == uskeleton::variant_fp32 ? test.value1.fp32() : INFINITY;
+                        const float x = p.fp32();
+                        const float period =
+                            test.param < skeleton->params.size() ? skeleton->params[test.param].loop : 0.0f;
+                        all = (k0 == uskeleton::variant_fp32 || k1 == uskeleton::variant_fp32) &&
+                              ((x >= low && x < high) || (period > 0 && ((x - period >= low && x - period < high) ||
+                                                             (x + period >= low && x + period < high))));
+                    }
+                    if (!all)
+                        break;
+                }
+                passed += all;
+                benchmark::ClobberMemory();
+            }
+        });
         times.add(work, reference);
+        checked_times.add(work, checked);
     }
     benchmark::DoNotOptimize(passed);
     state.counters["ratio"] = times.ratio();
+    state.counters["ratio_checked"] = checked_times.ratio();
 }
 
 BENCHMARK(anim_condition)->Unit(benchmark::kMicrosecond);
