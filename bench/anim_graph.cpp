@@ -42,7 +42,12 @@
 //                     forced transitions into walk and turn): pre-update,
 //                     update, root movement and the pose's commands, against
 //                     a plain loop doing the same time, amount and weight
-//                     arithmetic and commands per runner; aim 3 or less
+//                     arithmetic and commands per runner; aim 3 or less.
+//                     That loop makes no root movement; "ratio_moving" is
+//                     the same work against the loop that also blends the
+//                     two motions' root movement keys and writes the
+//                     runner's move ideal, the least a running transition
+//                     must do for it
 
 #include <benchmark/benchmark.h>
 
@@ -666,10 +671,14 @@ void anim_step(benchmark::State& state)
     const uskeleton::motion* motions[2] = {skeleton->motions->motions[0].first, skeleton->motions->motions[1].first};
     const float lengths[2] = {float(motions[0]->last_frame()) / uskeleton::motion::frames_per_second,
                               float(motions[1]->last_frame()) / uskeleton::motion::frames_per_second};
-    std::vector<plain_runner> plain(step_runners);
+    std::vector<plain_runner> plain(step_runners), moving_plain(step_runners);
+    const uskeleton::motion_key unset_key;
+    const uskeleton::move_ideal unset_ideal;
+    std::vector<uskeleton::motion_key> moving_keys(step_runners), moving_seconds(step_runners);
+    std::vector<uskeleton::move_ideal> moving_ideals(step_runners);
     as::cmds_t list;
     (void)list.operands.reserve(128);
-    bench::paired_times times;
+    bench::paired_times times, moving_times;
     u32 sink = 0;
     u64 active = 0, steps = 0;
     for (auto _ : state) {
@@ -704,13 +713,43 @@ void anim_step(benchmark::State& state)
                 benchmark::ClobberMemory();
             }
         });
+        // The plain loop again, each runner's root movement blended too:
+        // neither motion moves the root, so the keys are unset and the
+        // runner's move ideal is written unset.
+        const double moving = bench::thread_time([&] {
+            const float dt = float(step_ms) * 0.001f;
+            for (u32 r = 0; r < step_runners; ++r) {
+                plain_runner& each = moving_plain[r];
+                const uskeleton::motion* a = motions[each.pair & 1];
+                const uskeleton::motion* b = motions[(each.pair + 1) & 1];
+                each.first = std::fmod(each.first + dt, lengths[each.pair & 1]);
+                each.second = std::fmod(each.second + dt, lengths[(each.pair + 1) & 1]);
+                each.amount += dt * 4.0f;
+                if (each.amount >= 1.0f) {
+                    each.amount = 0.0f;
+                    each.first = each.second;
+                    ++each.pair;
+                }
+                const float w = each.amount;
+                list.clear();
+                (void)as::create_motion(list, all, a, 0, each.first, true, false, false);
+                (void)as::create_motion(list, all, b, 1, each.second, true, false, false);
+                sink += as::blender::blend(all, 1.0f - w, 1, 0, w, 1, 0, list);
+                sink += as::blender::movement(unset_key, 1.0f - w, 0, 0, unset_key, w, 0, 0, moving_keys[r]);
+                sink += as::blender::movement(unset_key, 1.0f - w, 1, 0, unset_key, w, 1, 0, moving_seconds[r]);
+                moving_ideals[r] = unset_ideal;
+                benchmark::ClobberMemory();
+            }
+        });
         times.add(work, reference);
+        moving_times.add(work, moving);
     }
     benchmark::DoNotOptimize(sink);
     state.counters["runners"] = step_runners;
     // The share of steps in which the graph played (1 when it runs).
     state.counters["active"] = steps ? double(active) / double(steps) : 0.0;
     state.counters["ratio"] = times.ratio();
+    state.counters["ratio_moving"] = moving_times.ratio();
 }
 
 BENCHMARK(anim_step)->Unit(benchmark::kMicrosecond);
