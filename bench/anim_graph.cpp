@@ -5,14 +5,24 @@
 //                     holders of sources) made by the graph's start, packed
 //                     into one arena by the next step's pre-update and
 //                     deleted by its stop, against a memcpy of the same
-//                     bytes into one block; aim 2 or less
+//                     bytes into one block; aim 2 or less. The step also
+//                     updates every record, which neither peer does.
+//                     "ratio_heap" is the same work against the least
+//                     that packing asks of any control: one heap block
+//                     per record made and filled, a new arena, each
+//                     record copied into it and its block freed, the
+//                     arena freed
 //   anim_choose       the random chooser's choice among 12 sources without
 //                     movement (scores drawn, Shell-sorted, the first
 //                     connected taken), against the same draws and scores
 //                     ordered by std::stable_sort; aim 1.5 or less
 //   anim_condition    a condition with four parameter tests evaluated,
 //                     against a plain loop of the same four comparisons
-//                     over the same values; aim 2 or less
+//                     over the same values; aim 2 or less. That loop
+//                     knows the bounds' kinds; "ratio_checked" is the same
+//                     work against a loop that reads the tests' variants
+//                     and checks what every test must: its operator, the
+//                     parameter index, the bounds' kinds
 //   anim_param_blend  the parameter blender's pair of sources and weights
 //                     (do_process_param) over 16 keys of a periodic
 //                     parameter, against the same wrap, std::lower_bound
@@ -32,11 +42,17 @@
 //                     forced transitions into walk and turn): pre-update,
 //                     update, root movement and the pose's commands, against
 //                     a plain loop doing the same time, amount and weight
-//                     arithmetic and commands per runner; aim 3 or less
+//                     arithmetic and commands per runner; aim 3 or less.
+//                     That loop makes no root movement; "ratio_moving" is
+//                     the same work against the loop that also blends the
+//                     two motions' root movement keys and writes the
+//                     runner's move ideal, the least a running transition
+//                     must do for it
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -47,6 +63,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/blenders/as_blender.h"
 #include "animation/graph/blenders/as_multi_blender.h"
+#include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph/redirectors/as_chooser.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_condition.h"
@@ -97,7 +114,25 @@ void anim_records(benchmark::State& state)
     const u32 total = runner.arena().runtime_total;
     runner.stop();
     std::vector<u8> source(total, 0x5A), target(total);
-    bench::paired_times times;
+    // The records' rounded sizes in the order the start makes them.
+    std::vector<u32> sizes;
+    constexpr u32 holder_size = as::runtime_data::rounded_size(sizeof(anim_standins::holder_record));
+    sizes.push_back(holder_size);
+    for (u8 g = 0; g < groups; ++g) {
+        sizes.push_back(holder_size);
+        for (u8 i = 0; i < per_group; ++i)
+            sizes.push_back(as::runtime_data::rounded_size(
+                u32(i % 2 ? sizeof(as::motion_runtime_data) : sizeof(anim_standins::leaf_record))));
+    }
+    u64 counted = 0;
+    for (u32 size : sizes)
+        counted += size;
+    if (counted != total) {
+        state.SkipWithError("the records' sizes do not add up to the run-time total");
+        return;
+    }
+    std::vector<void*> blocks(sizes.size());
+    bench::paired_times times, heap_times;
     for (auto _ : state) {
         const double work = bench::thread_time([&] {
             runner.start();
@@ -108,10 +143,28 @@ void anim_records(benchmark::State& state)
             std::memcpy(target.data(), source.data(), total);
             benchmark::ClobberMemory();
         });
+        const double heap_reference = bench::thread_time([&] {
+            for (size_t k = 0; k < sizes.size(); ++k) {
+                blocks[k] = std::malloc(sizes[k]);
+                std::memset(blocks[k], 0, sizes[k]);
+            }
+            u8* arena = static_cast<u8*>(std::malloc(total));
+            u8* cursor = arena;
+            for (size_t k = 0; k < sizes.size(); ++k) {
+                std::memcpy(cursor, blocks[k], sizes[k]);
+                std::free(blocks[k]);
+                cursor += sizes[k];
+            }
+            benchmark::DoNotOptimize(arena);
+            benchmark::ClobberMemory();
+            std::free(arena);
+        });
         times.add(work, reference);
+        heap_times.add(work, heap_reference);
     }
     state.counters["records"] = 1.0 + groups + groups * per_group;
     state.counters["ratio"] = times.ratio();
+    state.counters["ratio_heap"] = heap_times.ratio();
 }
 
 BENCHMARK(anim_records)->Unit(benchmark::kMicrosecond);
@@ -202,7 +255,7 @@ void anim_condition(benchmark::State& state)
     context.skeleton_data = skeleton.get();
     anim_standins::leaf source;
     const as::event_names none;
-    bench::paired_times times;
+    bench::paired_times times, checked_times;
     u32 passed = 0;
     for (auto _ : state) {
         const double work = bench::thread_time([&] {
@@ -229,10 +282,46 @@ void anim_condition(benchmark::State& state)
                 benchmark::ClobberMemory();
             }
         });
+        const double checked = bench::thread_time([&] {
+            for (u32 k = 0; k < evaluations_per_round; ++k) {
+                bool all = true;
+                for (const as::param_condition& test : condition.param_conds) {
+                    if (test.param == as::block_data::no_param || test.op == as::param_condition::no_op)
+                        continue;
+                    // A missing value is empty, which no range of these bounds takes.
+                    if (test.op != as::param_condition::op_range || test.param >= values.size()) {
+                        all = false;
+                        break;
+                    }
+                    const uskeleton::variant& p = values[test.param];
+                    const u8 k0 = test.value0.kind(), k1 = test.value1.kind();
+                    if (p.kind() == uskeleton::variant_u16) {
+                        all = (k0 == uskeleton::variant_u16 || k1 == uskeleton::variant_u16) &&
+                              (k0 != uskeleton::variant_u16 || test.value0.as_u16() <= p.as_u16()) &&
+                              (k1 != uskeleton::variant_u16 || p.as_u16() <= test.value1.as_u16());
+                    } else {
+                        const float low = k0 == uskeleton::variant_fp32 ? test.value0.fp32() : -INFINITY;
+                        const float high = k1 == uskeleton::variant_fp32 ? test.value1.fp32() : INFINITY;
+                        const float x = p.fp32();
+                        const float period =
+                            test.param < skeleton->params.size() ? skeleton->params[test.param].loop : 0.0f;
+                        all = (k0 == uskeleton::variant_fp32 || k1 == uskeleton::variant_fp32) &&
+                              ((x >= low && x < high) || (period > 0 && ((x - period >= low && x - period < high) ||
+                                                             (x + period >= low && x + period < high))));
+                    }
+                    if (!all)
+                        break;
+                }
+                passed += all;
+                benchmark::ClobberMemory();
+            }
+        });
         times.add(work, reference);
+        checked_times.add(work, checked);
     }
     benchmark::DoNotOptimize(passed);
     state.counters["ratio"] = times.ratio();
+    state.counters["ratio_checked"] = checked_times.ratio();
 }
 
 BENCHMARK(anim_condition)->Unit(benchmark::kMicrosecond);
@@ -593,10 +682,14 @@ void anim_step(benchmark::State& state)
     const uskeleton::motion* motions[2] = {skeleton->motions->motions[0].first, skeleton->motions->motions[1].first};
     const float lengths[2] = {float(motions[0]->last_frame()) / uskeleton::motion::frames_per_second,
                               float(motions[1]->last_frame()) / uskeleton::motion::frames_per_second};
-    std::vector<plain_runner> plain(step_runners);
+    std::vector<plain_runner> plain(step_runners), moving_plain(step_runners);
+    const uskeleton::motion_key unset_key;
+    const uskeleton::move_ideal unset_ideal;
+    std::vector<uskeleton::motion_key> moving_keys(step_runners), moving_seconds(step_runners);
+    std::vector<uskeleton::move_ideal> moving_ideals(step_runners);
     as::cmds_t list;
     (void)list.operands.reserve(128);
-    bench::paired_times times;
+    bench::paired_times times, moving_times;
     u32 sink = 0;
     u64 active = 0, steps = 0;
     for (auto _ : state) {
@@ -631,13 +724,43 @@ void anim_step(benchmark::State& state)
                 benchmark::ClobberMemory();
             }
         });
+        // The plain loop again, each runner's root movement blended too:
+        // neither motion moves the root, so the keys are unset and the
+        // runner's move ideal is written unset.
+        const double moving = bench::thread_time([&] {
+            const float dt = float(step_ms) * 0.001f;
+            for (u32 r = 0; r < step_runners; ++r) {
+                plain_runner& each = moving_plain[r];
+                const uskeleton::motion* a = motions[each.pair & 1];
+                const uskeleton::motion* b = motions[(each.pair + 1) & 1];
+                each.first = std::fmod(each.first + dt, lengths[each.pair & 1]);
+                each.second = std::fmod(each.second + dt, lengths[(each.pair + 1) & 1]);
+                each.amount += dt * 4.0f;
+                if (each.amount >= 1.0f) {
+                    each.amount = 0.0f;
+                    each.first = each.second;
+                    ++each.pair;
+                }
+                const float w = each.amount;
+                list.clear();
+                (void)as::create_motion(list, all, a, 0, each.first, true, false, false);
+                (void)as::create_motion(list, all, b, 1, each.second, true, false, false);
+                sink += as::blender::blend(all, 1.0f - w, 1, 0, w, 1, 0, list);
+                sink += as::blender::movement(unset_key, 1.0f - w, 0, 0, unset_key, w, 0, 0, moving_keys[r]);
+                sink += as::blender::movement(unset_key, 1.0f - w, 1, 0, unset_key, w, 1, 0, moving_seconds[r]);
+                moving_ideals[r] = unset_ideal;
+                benchmark::ClobberMemory();
+            }
+        });
         times.add(work, reference);
+        moving_times.add(work, moving);
     }
     benchmark::DoNotOptimize(sink);
     state.counters["runners"] = step_runners;
     // The share of steps in which the graph played (1 when it runs).
     state.counters["active"] = steps ? double(active) / double(steps) : 0.0;
     state.counters["ratio"] = times.ratio();
+    state.counters["ratio_moving"] = moving_times.ratio();
 }
 
 BENCHMARK(anim_step)->Unit(benchmark::kMicrosecond);

@@ -468,10 +468,13 @@ bool block_t<Data>::start_p2p(runtime_data* rd, const uskeleton::motion_key& tar
     return defaults::start_p2p(rd, target, toward_end, correct, position_only, time);
 }
 
+// Every record passes here when it stops and, below, at every update;
+// nearly none holds a move ideal, so the test is made before the call.
 template <class Data>
 void block_t<Data>::stop_p2p(runtime_data* rd)
 {
-    defaults::stop_p2p(rd);
+    if (rd && rd->p2p_move_ideal)
+        defaults::stop_p2p(rd);
 }
 
 template <class Data>
@@ -496,7 +499,8 @@ bool block_t<Data>::calc_move_info(const runtime_data* rd, const calc_context&, 
 template <class Data>
 void block_t<Data>::update_p2p(runtime_data* rd, update_context& context) const
 {
-    defaults::update_p2p(*this, rd, context);
+    if (rd && rd->p2p_move_ideal)
+        defaults::update_p2p(*this, rd, context);
 }
 
 } // namespace as

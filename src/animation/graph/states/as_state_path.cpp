@@ -262,24 +262,30 @@ s8 state::expand_level(path_search& search, u16 new_level) const
     next.clear();
     const u32 begin = search.open.size();
     const u32 count = search.free.size();
+    // Plain pointers: the lists' pushes cannot move what these point at.
+    path_node* path = search.path.data();
+    u8* free = search.free.data();
+    const trans_facts* facts = search.facts.data();
+    const u32* pure_from = m_pure_from.data();
+    const u32 pure_count = m_pure_from.size(), graph_count = m_trans_graph.size();
     for (u16 t : search.frontier) {
-        if (search.reached(t))
+        if (path[t].reached_from)
             continue;
-        const u32 from = t < m_pure_from.size() ? m_pure_from[t] : block_data::no_index;
-        if (from >= m_trans_graph.size())
+        const u32 from = t < pure_count ? pure_from[t] : block_data::no_index;
+        if (from >= graph_count)
             continue;
-        const s8 after = search.path[t].weight;
+        const s8 after = path[t].weight;
         for (u32 e : m_trans_graph[from].trans_idx) {
-            if (e >= count || !search.free[e])
+            if (e >= count || !free[e])
                 continue;
-            path_node& node = search.path[e];
+            path_node& node = path[e];
             node.level = new_level;
             (void)search.open.push_back(u16(e));
             (void)next.push_back(u16(e));
-            search.free[e] = 0;
-            node.weight = add_costs(search.facts[e].weight, after);
+            free[e] = 0;
+            node.weight = add_costs(facts[e].weight, after);
             cheapest = node.weight < cheapest ? node.weight : cheapest;
-            if (search.facts[e].starts_here) {
+            if (facts[e].starts_here) {
                 node.reached_from = search.current;
                 search.found = true;
             }
@@ -347,37 +353,43 @@ void state::choose_cheapest(path_search& search, u16 at) const
 {
     const u32 begin = search.begin_of(at), end = search.end_of(at);
     const u32 deeper_begin = search.begin_of(at + 1), deeper_end = search.end_of(at + 1);
-    u_vector<s8>& best = search.best;
+    // Plain pointers: nothing here grows or shrinks a list.
+    s8* best = search.best.data();
+    u16* parent = search.parent.data();
+    path_node* path = search.path.data();
+    const u16* open = search.open.data();
+    const trans_facts* facts = search.facts.data();
+    const u16 deeper = u16(at + 1);
     int cheapest = 1000;
     for (u32 i = end; i-- > begin;) {
-        const u16 p = search.open[i];
-        if (search.path[p].level != at)
+        const u16 p = open[i];
+        if (path[p].level != at)
             continue;
-        if (search.reached(p)) {
-            best[p] = search.path[p].weight;
+        if (path[p].reached_from) {
+            best[p] = path[p].weight;
             cheapest = best[p] < cheapest ? best[p] : cheapest;
             continue;
         }
-        const block_data* from = search.facts[p].from;
+        const block_data* from = facts[p].from;
         u16 chosen = no_parent;
         for (u32 j = deeper_begin; j < deeper_end; ++j) {
-            const u16 q = search.open[j];
-            if (search.path[q].level != at + 1 || !search.facts[q].leads_into(from))
+            const u16 q = open[j];
+            if (path[q].level != deeper || !facts[q].leads_into(from))
                 continue;
             if (chosen == no_parent || best[q] < best[chosen])
                 chosen = q;
         }
         if (chosen == no_parent) {
-            search.remove(p);
+            path[p].level = 0;
             continue;
         }
-        search.parent[p] = chosen;
+        parent[p] = chosen;
         best[p] = best[chosen];
         cheapest = best[p] < cheapest ? best[p] : cheapest;
     }
     for (u32 i = begin; i < end; ++i)
-        if (search.path[search.open[i]].level == at && best[search.open[i]] > cheapest)
-            search.remove(search.open[i]);
+        if (path[open[i]].level == at && best[open[i]] > cheapest)
+            path[open[i]].level = 0;
 }
 
 // The level of the path's first step: the deepest of the cheapest chains

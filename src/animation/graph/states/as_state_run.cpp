@@ -25,11 +25,11 @@ constexpr float overtaking_speed = 50.0f;
 
 void state_runtime_data::request_data::init_path(path_type& path, u32 n)
 {
+    // Emptied first, so the resize makes every node afresh.
     path.clear();
-    if (n > 0xFFFF || !path.resize(n))
+    if (n > 0xFFFF)
         return;
-    for (path_node& node : path)
-        node = path_node();
+    (void)path.resize(n);
 }
 
 void state_runtime_data::request_data::resize_path(path_type& path, u32 n)
