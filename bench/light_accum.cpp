@@ -7,7 +7,8 @@
 // wall-clock time, alternately; "vs_raw" is the least time of ours over the
 // least of raw OpenGL. The aim is 1.3 or less. "samples" and "raw_samples"
 // count the fragments each side let through its tests (an occlusion query
-// over one run): equal, both drew the same masks and volumes.
+// over one run): equal, both drew the same masks and volumes; "gl_errors"
+// counts the OpenGL errors either raised in that run: 0.
 
 #include <benchmark/benchmark.h>
 
@@ -77,17 +78,9 @@ struct raw_scene {
 };
 raw_scene* g_raw = nullptr;
 
-// The device draws through the one vertex array it bound at its start;
-// raw OpenGL binds its own and puts the device's back.
-struct vertex_array_kept {
-    vertex_array_kept() { glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound); }
-    ~vertex_array_kept() { glBindVertexArray(GLuint(bound)); }
-    GLint bound = 0;
-};
-
 raw_scene* build_raw()
 {
-    const vertex_array_kept kept;
+    const bench::vertex_array_kept kept;
     raw_scene* raw = new raw_scene;
     urender::ogl_tex* acc = rimpl.targets()->get(urender::rtx_server_pc::acc)->render_target();
     glGenTextures(1, &raw->depth);
@@ -135,7 +128,7 @@ raw_scene* build_raw()
 
 void raw_accumulation()
 {
-    const vertex_array_kept kept;
+    const bench::vertex_array_kept kept;
     glBindFramebuffer(GL_FRAMEBUFFER, g_raw->framebuffer);
     glBindVertexArray(g_raw->vertex_array);
     glUseProgram(g_raw->program);
@@ -169,21 +162,6 @@ void raw_accumulation()
                             urender::cbackend_OGL::dirty_geometry);
 }
 
-// The fragments that passed the depth and stencil tests in one call of
-// `draw`.
-GLint samples_of(void (*draw)())
-{
-    GLuint query = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_SAMPLES_PASSED, query);
-    draw();
-    glEndQuery(GL_SAMPLES_PASSED);
-    GLint samples = 0;
-    glGetQueryObjectiv(query, GL_QUERY_RESULT, &samples);
-    glDeleteQueries(1, &query);
-    return samples;
-}
-
 void BM_accumulate_200_lights_vs_raw(benchmark::State& state)
 {
     bench::paired_times times;
@@ -193,9 +171,12 @@ void BM_accumulate_200_lights_vs_raw(benchmark::State& state)
         state.SetIterationTime(ours);
     }
     const u32 before = backend_mt.r_dips();
-    state.counters["samples"] = double(samples_of(our_accumulation));
+    const bench::drawn ours = bench::drawn_by(our_accumulation);
     state.counters["draws"] = double(backend_mt.r_dips() - before);
-    state.counters["raw_samples"] = double(samples_of(raw_accumulation));
+    const bench::drawn raw = bench::drawn_by(raw_accumulation);
+    state.counters["samples"] = double(ours.samples);
+    state.counters["raw_samples"] = double(raw.samples);
+    state.counters["gl_errors"] = double(ours.errors + raw.errors);
     state.counters["lights"] = light_count;
     state.counters["vs_raw"] = times.ratio();
     state.counters["ours_us"] = times.work * 1e6;

@@ -37,6 +37,7 @@
 #include "content_writers.h"
 #include "core/fs/os_file.h"
 #include "core/math/constants.h"
+#include "renderer_bench.h"
 #include "shader_cache_writer.h"
 #include "thread_clock.h"
 #include "uRender/backend/backend_OGL.h"
@@ -253,6 +254,18 @@ void raw_done()
 {
     backend_OGL.raise_dirty(urender::cbackend_OGL::dirty_technique | urender::cbackend_OGL::dirty_textures |
                             urender::cbackend_OGL::dirty_geometry);
+}
+
+// The fragments each side of a pair drew in one run ("samples",
+// "raw_samples": equal) and the OpenGL errors they raised ("gl_errors": 0).
+template <class Ours, class Raw>
+void count_drawn(benchmark::State& state, const Ours& ours, const Raw& raw)
+{
+    const bench::drawn our_drawn = bench::drawn_by(ours);
+    const bench::drawn raw_drawn = bench::drawn_by(raw);
+    state.counters["samples"] = double(our_drawn.samples);
+    state.counters["raw_samples"] = double(raw_drawn.samples);
+    state.counters["gl_errors"] = double(our_drawn.errors + raw_drawn.errors);
 }
 
 void BM_raw_draws(benchmark::State& state)
@@ -474,25 +487,31 @@ void normal_list_vs_raw(benchmark::State& state)
         bindings.push_back(raw_bindings(*t.textures, *t.record));
     }
     raw_world_block world;
+    r_item_list list;
+    const auto ours = [&] {
+        rimpl.rsg_render_normal(list);
+        backend_mt.kickoff(false);
+        glFinish();
+    };
+    const auto raw = [&] {
+        raw_list(l, bindings, world);
+        glFinish();
+        raw_done();
+    };
     bench::paired_times times;
     for (auto _ : state) {
-        r_item_list list;
+        list.clear();
         for (const r_item_std& item : l.items)
             (void)list.push_back(item);
-        const double work = bench::wall_time([&] {
-            rimpl.rsg_render_normal(list);
-            backend_mt.kickoff(false);
-            glFinish();
-        });
-        const double reference = bench::wall_time([&] {
-            raw_list(l, bindings, world);
-            glFinish();
-        });
-        raw_done();
-        times.add(work, reference);
+        const double work = bench::wall_time(ours);
+        times.add(work, bench::wall_time(raw));
         state.SetIterationTime(work);
     }
     state.counters["ratio"] = times.ratio();
+    list.clear();
+    for (const r_item_std& item : l.items)
+        (void)list.push_back(item);
+    count_drawn(state, ours, raw);
     state.SetItemsProcessed(state.iterations() * list_items);
 }
 BENCHMARK(normal_list_vs_raw)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -534,37 +553,39 @@ void instances_vs_raw(benchmark::State& state)
     std::vector<vformat::v_instance_data> records(instances);
     urender::instancer batches;
     raw_world_block world;
+    const auto ours = [&] {
+        backend_mt.set_effect(shader, technique);
+        rimpl.draw_setup(l.instanced_model.get(), 1);
+        batches.begin();
+        for (r_item_std& item : items)
+            batches.push(item);
+        batches.end();
+        backend_mt.kickoff(false);
+        glFinish();
+    };
+    const auto raw = [&] {
+        raw_program(shader->techniques[technique].record->program);
+        world.upload(m4f_identity);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, server.index_buffer()->name());
+        glBindBuffer(GL_ARRAY_BUFFER, server.vertex_buffer()->name());
+        backend_OGL.apply_declaration(instanced_format);
+        raw_records(l, m4f_identity, records);
+        glBindBuffer(GL_ARRAY_BUFFER, records_buffer);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(records.size() * sizeof records[0]), records.data());
+        backend_OGL.apply_instanced_declaration(instanced_format, 0);
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, 6 * mesh_quads, GL_UNSIGNED_SHORT, nullptr, instances, 0);
+        glFinish();
+        raw_done();
+    };
     bench::paired_times times;
     for (auto _ : state) {
-        const double work = bench::wall_time([&] {
-            backend_mt.set_effect(shader, technique);
-            rimpl.draw_setup(l.instanced_model.get(), 1);
-            batches.begin();
-            for (r_item_std& item : items)
-                batches.push(item);
-            batches.end();
-            backend_mt.kickoff(false);
-            glFinish();
-        });
-        const double reference = bench::wall_time([&] {
-            raw_program(shader->techniques[technique].record->program);
-            world.upload(m4f_identity);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, server.index_buffer()->name());
-            glBindBuffer(GL_ARRAY_BUFFER, server.vertex_buffer()->name());
-            backend_OGL.apply_declaration(instanced_format);
-            raw_records(l, m4f_identity, records);
-            glBindBuffer(GL_ARRAY_BUFFER, records_buffer);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(records.size() * sizeof records[0]), records.data());
-            backend_OGL.apply_instanced_declaration(instanced_format, 0);
-            glDrawElementsInstancedBaseVertex(GL_TRIANGLES, 6 * mesh_quads, GL_UNSIGNED_SHORT, nullptr, instances, 0);
-            glFinish();
-        });
-        raw_done();
-        times.add(work, reference);
+        const double work = bench::wall_time(ours);
+        times.add(work, bench::wall_time(raw));
         state.SetIterationTime(work);
     }
-    glDeleteBuffers(1, &records_buffer);
     state.counters["ratio"] = times.ratio();
+    count_drawn(state, ours, raw);
+    glDeleteBuffers(1, &records_buffer);
     state.SetItemsProcessed(state.iterations() * instances);
 }
 BENCHMARK(instances_vs_raw)->Unit(benchmark::kMicrosecond)->UseManualTime();

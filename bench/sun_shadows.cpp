@@ -330,8 +330,12 @@ void cascades_vs_raw(benchmark::State& state)
     state.counters["ratio"] = times.ratio();
     spawn_with_casters(*g_casters);
     const u32 before = backend_mt.r_dips();
-    our_cascades();
+    const bench::drawn ours = bench::drawn_by(our_cascades);
     state.counters["draws"] = double(backend_mt.r_dips() - before);
+    const bench::drawn raw = bench::drawn_by([] { raw_cascades(*g_casters); });
+    state.counters["samples"] = double(ours.samples);
+    state.counters["raw_samples"] = double(raw.samples);
+    state.counters["gl_errors"] = double(ours.errors + raw.errors);
     state.SetItemsProcessed(state.iterations() * 3 * caster_count);
 }
 

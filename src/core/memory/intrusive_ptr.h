@@ -89,6 +89,20 @@ public:
         return false;
     }
 
+    // Lets go of a reference only while another holder keeps the object:
+    // never the last one, whose release destroys the object (a caller that
+    // holds a lock the destruction takes lets go of that one later). True
+    // when let go.
+    bool try_drop_ref()
+    {
+        s32 count = m_count.load(std::memory_order_relaxed);
+        while (count > 1)
+            if (m_count.compare_exchange_weak(count, count - 1, std::memory_order_release,
+                                              std::memory_order_relaxed))
+                return true;
+        return false;
+    }
+
     // The object's shared part, made on first use. The caller holds a strong
     // reference or otherwise knows the object is not dying.
     shared_part_mt* get_shared_part_mt()
@@ -315,6 +329,15 @@ public:
     }
 
     void reset() { *this = nullptr; }
+    // Empties the pointer unless its reference is the object's last
+    // (intrusive_base::try_drop_ref); true when emptied.
+    bool reset_unless_last()
+    {
+        if (!m_object || !m_object->try_drop_ref())
+            return false;
+        m_object = nullptr;
+        return true;
+    }
     void swap(intrusive_ptr& other) { std::swap(m_object, other.m_object); }
     // Takes over a reference the caller already counted.
     static intrusive_ptr adopt(T* object)

@@ -96,6 +96,10 @@ void light_server::commit()
             if (!proxy->render_light)
                 proxy->render_light = gtl::intrusive_ptr<rlight>(new rlight);
             proxy->render_light->commit_state(proxy->data);
+            // The queue's reference goes while the proxy is at hand, unless
+            // it is the last: a proxy's end takes this lock, so the last
+            // ones go below.
+            (void)proxy.reset_unless_last();
         }
     }
     dirty.clear(true);

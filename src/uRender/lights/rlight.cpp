@@ -1,6 +1,7 @@
 #include "uRender/lights/rlight.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -98,29 +99,39 @@ rlight::~rlight()
         s_sun = nullptr;
 }
 
+// Both tests combine their comparisons (as 0 or 1) with & rather than &&:
+// every comparison is made (a few instructions on values already loaded),
+// and the commit loop runs without a branch for each, which keeps the
+// processor ahead on the next lights' records.
 bool rlight::moved_by(const light_data& next) const
 {
     // Written as "not close" so that NaN coordinates always count as moved.
-    const auto close = [](float a, float b, float tolerance) { return std::fabs(a - b) < tolerance; };
-    const bool same = close(data.position.x, next.position.x, 0.001f) &&
-                      close(data.position.y, next.position.y, 0.001f) &&
-                      close(data.position.z, next.position.z, 0.001f) &&
-                      close(data.range, next.range, std::fmax(0.1f * next.range, 0.001f)) &&
-                      close(data.cone, next.cone, 1e-5f) && 1 - dot(data.direction, next.direction) < 1e-5f;
+    const auto close = [](float a, float b, float tolerance) -> u32 { return std::fabs(a - b) < tolerance; };
+    const float range_tolerance = 0.1f * next.range > 0.001f ? 0.1f * next.range : 0.001f;
+    const u32 same = close(data.position.x, next.position.x, 0.001f) &
+                     close(data.position.y, next.position.y, 0.001f) &
+                     close(data.position.z, next.position.z, 0.001f) &
+                     close(data.range, next.range, range_tolerance) & close(data.cone, next.cone, 1e-5f) &
+                     u32(1 - dot(data.direction, next.direction) < 1e-5f);
     return !same;
 }
 
-// The box transform is a function of these fields alone. Compared
-// exactly: NaN never equals, so a light never placed is rebuilt each time.
+// The box transform is a function of these fields alone, so fields of the
+// same bits give the same transform: they are compared as bits (a few wide
+// compares instead of a NaN-aware one for each float). A light never
+// placed (NaN position) is rebuilt each time, its first commit included.
 bool rlight::reshaped_by(const light_data& next) const
 {
-    const auto same = [](const _vec3<float>& a, const _vec3<float>& b) {
-        return a.x == b.x && a.y == b.y && a.z == b.z;
+    const auto same = [](float a, float b) -> u32 { return std::bit_cast<u32>(a) == std::bit_cast<u32>(b); };
+    const auto same3 = [&](const _vec3<float>& a, const _vec3<float>& b) {
+        return same(a.x, b.x) & same(a.y, b.y) & same(a.z, b.z);
     };
-    return !(data.type() == next.type() && same(data.position, next.position) &&
-             same(data.direction, next.direction) && same(data.axis, next.axis) && data.range == next.range &&
-             data.cone == next.cone && same(data.ellipse_scale, next.ellipse_scale) &&
-             data.quad_sizes.x == next.quad_sizes.x && data.quad_sizes.y == next.quad_sizes.y);
+    const auto finite = [](float v) -> u32 { return std::isfinite(v); };
+    const u32 placed = finite(next.position.x) & finite(next.position.y) & finite(next.position.z);
+    return !(placed & u32(data.type() == next.type()) & same3(data.position, next.position) &
+             same3(data.direction, next.direction) & same3(data.axis, next.axis) & same(data.range, next.range) &
+             same(data.cone, next.cone) & same3(data.ellipse_scale, next.ellipse_scale) &
+             same(data.quad_sizes.x, next.quad_sizes.x) & same(data.quad_sizes.y, next.quad_sizes.y));
 }
 
 bool rlight::commit_state(light_data& source)

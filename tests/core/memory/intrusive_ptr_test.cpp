@@ -76,6 +76,26 @@ TEST(intrusive_ptr, assignment_keeps_counts_balanced)
     EXPECT_EQ(p->ref_count(), 1);
 }
 
+// reset_unless_last lets go of a shared reference but keeps the last one
+// (whose release would destroy the object where the caller cannot).
+TEST(intrusive_ptr, reset_unless_last_keeps_the_last_reference)
+{
+    ledger book;
+    tracked_ptr owner(new tracked(&book));
+    tracked_ptr queued = owner;
+    EXPECT_TRUE(queued.reset_unless_last());
+    EXPECT_FALSE(queued);
+    EXPECT_EQ(owner->ref_count(), 1);
+    EXPECT_FALSE(owner.reset_unless_last()) << "the last reference stays";
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->ref_count(), 1);
+    EXPECT_EQ(book.destroyed.load(), 0);
+    tracked_ptr empty;
+    EXPECT_FALSE(empty.reset_unless_last());
+    owner.reset();
+    EXPECT_EQ(book.destroyed.load(), 1);
+}
+
 // The new object must be counted before the old one goes: here the old one
 // is what keeps the new one alive.
 TEST(intrusive_ptr, assigning_an_object_owned_by_the_previous_one_is_safe)

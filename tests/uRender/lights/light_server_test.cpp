@@ -86,6 +86,30 @@ TEST_F(light_server_test, an_omni_shadowed_light_with_a_partial_face_mask_gets_t
     EXPECT_EQ(render.made[2], "accum_local/omni_normal=1 t_lmap=fx\\fx_gradient");
 }
 
+// The commit lets go of the queue's references as it commits: a proxy the
+// game still holds is back to the game's one reference, and one only the
+// queue kept dies in the commit (after the queue's lock, which its end
+// takes), its light handed on to the release queue.
+TEST_F(light_server_test, the_commit_lets_go_of_every_queue_reference_and_a_proxy_only_the_queue_kept_dies)
+{
+    gtl::intrusive_ptr<urender::light_proxy> kept = lights.create();
+    kept->dirty();
+    gtl::intrusive_ptr<urender::light_proxy> dropped = lights.create();
+    dropped->dirty();
+    EXPECT_EQ(kept->ref_count(), 2) << "the queue holds one";
+    gtl::weak_ptr<urender::light_proxy> dropped_seen(dropped.get());
+    dropped = nullptr;
+    ASSERT_TRUE(dropped_seen.get()) << "kept alive by the queue";
+    lights.commit();
+    EXPECT_EQ(kept->ref_count(), 1);
+    EXPECT_TRUE(kept->render_light);
+    EXPECT_FALSE(dropped_seen.get());
+    kept->dirty();
+    lights.commit();
+    EXPECT_EQ(kept->ref_count(), 1);
+    lights.commit();
+}
+
 TEST_F(light_server_test, a_released_proxy_leaves_its_light_to_the_next_commit_and_the_one_after)
 {
     gtl::intrusive_ptr<urender::light_proxy> proxy = lights.create();
