@@ -58,9 +58,11 @@ public:
     // processes the rest.
     void finish();
 
-    u32 stored() const { return m_count; }
+    u32 stored() const { return u32(m_count.load(std::memory_order_acquire)); }
 
 private:
+    // The next stored entity nobody took yet, or null.
+    uspatial::entity* take();
     bool culled(uspatial::entity& entity);
     void insert(uspatial::entity& entity);
 
@@ -72,7 +74,7 @@ private:
     float m_distance_limit;
     float m_min_weight;
     uspatial::entity* m_buffer[buffer_size];
-    s32 m_count = 0;
+    std::atomic<s32> m_count{0};
     std::atomic<s32> m_next{-1};
     s32 m_handed = 0;
     std::atomic<s32> m_pending{0};

@@ -54,13 +54,15 @@ entity_processor<lights, primary>::entity_processor(gather_context& context, con
 template <bool lights, bool primary>
 void entity_processor<lights, primary>::call(uspatial::entity** entities, unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i) {
-        if (m_count < s32(buffer_size))
-            m_buffer[m_count++] = entities[i];
-        else
-            call_single(entities[i]);
-    }
-    while (m_handed + s32(batch) < m_count) {
+    s32 stored = m_count.load(std::memory_order_relaxed);
+    unsigned i = 0;
+    for (; i < count && stored < s32(buffer_size); ++i)
+        m_buffer[stored++] = entities[i];
+    // Published before any job can be queued for them.
+    m_count.store(stored, std::memory_order_release);
+    for (; i < count; ++i)
+        call_single(entities[i]);
+    while (m_handed + s32(batch) < stored) {
         m_pending.fetch_add(1, std::memory_order_acq_rel);
         engine.pool().add(threading::taskpool::job::bind<&entity_processor::process_chunk>(this),
                           threading::taskpool::urgent);
@@ -72,12 +74,26 @@ template <bool lights, bool primary>
 void entity_processor<lights, primary>::process_chunk()
 {
     for (u32 taken = 0; taken < chunk; ++taken) {
-        const s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1;
-        if (index >= m_count)
+        uspatial::entity* entity = take();
+        if (!entity)
             break;
-        call_single(m_buffer[index]);
+        call_single(entity);
     }
     m_pending.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+// A job may run ahead of the query and find every stored entry taken; it
+// must not use up the index of an entry not stored yet, which nobody would
+// process then: the index moves only while it stays below the count.
+template <bool lights, bool primary>
+uspatial::entity* entity_processor<lights, primary>::take()
+{
+    s32 taken = m_next.load(std::memory_order_relaxed);
+    do
+        if (taken + 1 >= m_count.load(std::memory_order_acquire))
+            return nullptr;
+    while (!m_next.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+    return m_buffer[taken + 1];
 }
 
 // The jobs were queued after the entries they cover; the count stays as it
@@ -89,12 +105,8 @@ void entity_processor<lights, primary>::finish()
     while (m_pending.load(std::memory_order_acquire) != 0)
         if (!pool.execute_rtp())
             threading::yield(0);
-    for (;;) {
-        const s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1;
-        if (index >= m_count)
-            break;
-        call_single(m_buffer[index]);
-    }
+    while (uspatial::entity* entity = take())
+        call_single(entity);
 }
 
 template <bool lights, bool primary>
@@ -174,15 +186,14 @@ void entity_processor<lights, primary>::insert(uspatial::entity& entity)
     const uspatial::entity::sphere s = entity.placed();
     const bool around_viewer = squared_distance(xyz(m_view_position), s.center) < s.radius * s.radius;
     const u16 flags = entity.type_flags.load(std::memory_order_relaxed);
+    // The sphere passed the view frustum in culled() already.
     if ((flags & query_flag::fixed_sector) || around_viewer) {
-        if (m_context->view_frustum().overlap_sphere({s.center, s.radius})) {
-            context.test_frustum = &m_context->view_frustum();
-            if (object->renderable_flags & renderable::flag_direct_parts)
-                m_context->add_direct(context, object);
-            else
-                m_context->add(context, object);
-            return;
-        }
+        context.test_frustum = &m_context->view_frustum();
+        if (object->renderable_flags & renderable::flag_direct_parts)
+            m_context->add_direct(context, object);
+        else
+            m_context->add(context, object);
+        return;
     }
     gather_context::refresh_sector(entity);
     if (entity.sector != uspatial::entity::no_sector)
@@ -202,10 +213,12 @@ void run_query(gather_context& context, entity_processor<lights, primary>& proce
                const _vector& weight_position, float distance_limit, bool view)
 {
     using receiver = uspatial::dbase::batch_receiver;
-    constexpr u32 filtered = 8;
+    // Raw batches: the walk only collects, and the entity tests run in
+    // call_single, spread over the chunk jobs.
+    constexpr u32 raw = 0;
     const _vec3<float> point = xyz(weight_position);
     if (g_spatial_space)
-        g_spatial_space->q_frustum(receiver::bind<&entity_processor<lights, primary>::call>(&processor), filtered,
+        g_spatial_space->q_frustum(receiver::bind<&entity_processor<lights, primary>::call>(&processor), raw,
                                    mask & 0xFFFF, &context.view_frustum(), &point,
                                    context.rt_ssa_discard * entity_weight_slack, distance_limit);
     if (view)

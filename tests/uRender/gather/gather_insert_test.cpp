@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "uRender/effects/ssa.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"
+#include "uRender/gather/entity_processor.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
@@ -412,6 +414,28 @@ TEST(entity_processor, more_entities_than_the_buffer_holds_are_all_gathered_once
     scene.db.commit();
     const size_t found = scene.gathered(gather_context::kind_main, 0x10001);
     EXPECT_EQ(found, 5000u);
+}
+
+// The query stores entries while chunk jobs already run: a job that finds
+// every stored entry taken leaves the entries stored after it to others.
+TEST(entity_processor, entries_stored_after_a_chunk_job_ran_dry_are_still_gathered)
+{
+    spatial_scene scene;
+    std::vector<uspatial::entity*> entities;
+    for (int i = 0; i < 140; ++i) {
+        scene.add({float(i % 14) - 7, float(i / 14) - 5, 30}, 0x3);
+        entities.push_back(scene.props.back().get());
+    }
+    view v(gather_context::kind_main);
+    {
+        entity_processor<false, true> processor(*v.context, {0, 0, 0, 0}, 0x10001, {0, 0, 0, 1}, FLT_MAX, 0);
+        processor.call(entities.data(), 130);
+        while (engine.pool().execute_rtp()) {
+        }
+        processor.call(entities.data() + 130, 10);
+        processor.finish();
+    }
+    EXPECT_EQ(v.context->items_normal.size(), 140u);
 }
 
 TEST(entity_processor, flags_decide_which_views_an_entity_shows_in)
