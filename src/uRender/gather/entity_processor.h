@@ -25,8 +25,7 @@
 
 #include "core/math/vector.h"
 #include "core/types.h"
-
-class gather_context;
+#include "uRender/gather/gather_context.h"
 
 namespace uspatial {
 class entity;
@@ -61,10 +60,13 @@ public:
     u32 stored() const { return u32(m_count.load(std::memory_order_acquire)); }
 
 private:
-    // The next stored entity nobody took yet, or null.
-    uspatial::entity* take();
+    // The index of the next stored entity nobody took yet, or -1.
+    s32 take();
+    // call_single and call_view with the items going through `stage`.
+    void process(uspatial::entity* entity, gather_context::item_stage& stage);
+    void view(uspatial::entity* entity, gather_context::item_stage& stage);
     bool culled(uspatial::entity& entity);
-    void insert(uspatial::entity& entity);
+    void insert(uspatial::entity& entity, gather_context::item_stage& stage);
 
     gather_context* m_context;
     _vector m_view_position;
@@ -75,7 +77,9 @@ private:
     float m_min_weight;
     uspatial::entity* m_buffer[buffer_size];
     std::atomic<s32> m_count{0};
-    std::atomic<s32> m_next{-1};
+    // Taken by every thread of the gathering: on a line of its own, apart
+    // from the count the query writes.
+    alignas(64) std::atomic<s32> m_next{-1};
     s32 m_handed = 0;
     std::atomic<s32> m_pending{0};
 };

@@ -503,6 +503,43 @@ bool gather_context::append(r_item_list& list, const r_item_std& item)
     return appended;
 }
 
+void gather_context::append(insert_context& context, r_item_list& list, const r_item_std& item)
+{
+    if (context.stage)
+        context.stage->put(list, item);
+    else
+        (void)append(list, item);
+}
+
+void gather_context::item_stage::put(r_item_list& list, const r_item_std& item)
+{
+    if (m_count == capacity)
+        flush();
+    m_lists[m_count] = &list;
+    m_items[m_count++] = item;
+}
+
+// Each list's lock is taken once for all its staged items; a full list
+// skips what does not fit, as single appends do.
+void gather_context::item_stage::flush()
+{
+    for (r_item_list* list : {&m_context.items_normal, &m_context.items_decal, &m_context.items_forward,
+                              &m_context.items_distort}) {
+        u32 first = 0;
+        while (first < m_count && m_lists[first] != list)
+            ++first;
+        if (first == m_count)
+            continue;
+        threading::spin_lock& lock = m_context.lock_of(*list);
+        lock.lock();
+        for (u32 i = first; i < m_count; ++i)
+            if (m_lists[i] == list)
+                (void)list->push_back(m_items[i]);
+        lock.unlock();
+    }
+    m_count = 0;
+}
+
 threading::spin_lock& gather_context::lock_of(const r_item_list& list)
 {
     if (&list == &items_decal)
@@ -516,13 +553,39 @@ threading::spin_lock& gather_context::lock_of(const r_item_list& list)
 
 // ---- cleaning --------------------------------------------------------------------
 
-// Ranges up to this size sort 8-byte keys (weight bits, position) on the
-// stack and then move each item once, along the cycles of the order;
-// longer ones sort the items themselves.
-constexpr size_t key_sort_limit = 8192;
+// Ranges up to this size (a main view of many props) sort 8-byte keys
+// (weight bits, position) on the stack and then move each item once, along
+// the cycles of the order; longer ones sort the items themselves.
+constexpr size_t key_sort_limit = 16384;
+// Below this many keys the Shell sort beats the radix sort's fixed cost.
+constexpr size_t radix_sort_least = 512;
 
-// The engine's Shell sort (gaps 1, 4, 13, 40, ...), in place: nothing is
-// allocated.
+// The keys by their weight bits (the high half), largest first: a radix
+// sort, least significant digit first, in three passes of 11 bits over the
+// inverted bits, through `spare`. Answers where the sorted keys are.
+u64* radix_sort_descending(u64* keys, u64* spare, u32 count)
+{
+    constexpr u32 digit_bits = 11;
+    constexpr u32 digits = 1u << digit_bits;
+    u32 offsets[digits];
+    for (u32 shift = 32; shift < 64; shift += digit_bits) {
+        std::memset(offsets, 0, sizeof offsets);
+        for (u32 i = 0; i < count; ++i)
+            ++offsets[(~keys[i] >> shift) & (digits - 1)];
+        u32 sum = 0;
+        for (u32 d = 0; d < digits; ++d) {
+            const u32 n = offsets[d];
+            offsets[d] = sum;
+            sum += n;
+        }
+        for (u32 i = 0; i < count; ++i)
+            spare[offsets[(~keys[i] >> shift) & (digits - 1)]++] = keys[i];
+        std::swap(keys, spare);
+    }
+    return keys;
+}
+
+// In place: nothing is allocated.
 r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
 {
     const size_t count = size_t(last - first);
@@ -531,10 +594,14 @@ r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
                     [](const r_item_std& a, const r_item_std& b) { return weight_bits(a) > weight_bits(b); });
         return last;
     }
-    u64 keys[key_sort_limit];
+    u64 buffers[2][key_sort_limit];
+    u64* keys = buffers[0];
     for (size_t i = 0; i < count; ++i)
         keys[i] = u64(weight_bits(first[i])) << 32 | i;
-    _shell_sort(keys, u32(count), [](u64 a, u64 b) { return a > b; });
+    if (count < radix_sort_least)
+        _shell_sort(keys, u32(count), [](u64 a, u64 b) { return a > b; });
+    else
+        keys = radix_sort_descending(keys, buffers[1], u32(count));
     // keys[i] names the item that belongs at i; a placed slot names itself.
     for (size_t i = 0; i < count; ++i) {
         size_t from = size_t(u32(keys[i]));

@@ -35,6 +35,38 @@ float squared_distance(const _vec3<float>& a, const _vec3<float>& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
+// The records call_single reads of an entity lie scattered over the heap:
+// the entity, its renderable, the render state, the first part's model.
+// Stepping through a list, each is asked for some entities ahead, once the
+// record it is reached through has had the time to arrive.
+constexpr unsigned ahead_entity = 16, ahead_renderable = 12, ahead_state = 8, ahead_model = 4;
+
+void prefetch_lines(const void* at, unsigned lines)
+{
+    for (unsigned i = 0; i < lines; ++i)
+        __builtin_prefetch(static_cast<const char*>(at) + 64 * i);
+}
+
+void look_ahead(uspatial::entity* const* entities, unsigned count, unsigned i)
+{
+    if (i + ahead_entity < count)
+        prefetch_lines(entities[i + ahead_entity], 2);
+    if (i + ahead_renderable < count)
+        if (const renderable* object = entities[i + ahead_renderable]->dcast_renderable())
+            prefetch_lines(object, 1);
+    if (i + ahead_state < count)
+        if (const renderable* object = entities[i + ahead_state]->dcast_renderable())
+            if (const renderable::renderstate* state = object->render_state()) {
+                prefetch_lines(&state->current[0], 1);
+                prefetch_lines(&state->models[0], 1);
+            }
+    if (i + ahead_model < count)
+        if (const renderable* object = entities[i + ahead_model]->dcast_renderable())
+            if (const renderable::renderstate* state = object->render_state())
+                if (const urender::model* model = state->models[0].get())
+                    prefetch_lines(model, 3);
+}
+
 } // namespace
 
 template <bool lights, bool primary>
@@ -60,8 +92,13 @@ void entity_processor<lights, primary>::call(uspatial::entity** entities, unsign
         m_buffer[stored++] = entities[i];
     // Published before any job can be queued for them.
     m_count.store(stored, std::memory_order_release);
-    for (; i < count; ++i)
-        call_single(entities[i]);
+    if (i < count) {
+        gather_context::item_stage stage(*m_context);
+        for (; i < count; ++i) {
+            look_ahead(entities, count, i);
+            process(entities[i], stage);
+        }
+    }
     while (m_handed + s32(batch) < stored) {
         m_pending.fetch_add(1, std::memory_order_acq_rel);
         engine.pool().add(threading::taskpool::job::bind<&entity_processor::process_chunk>(this),
@@ -73,11 +110,16 @@ void entity_processor<lights, primary>::call(uspatial::entity** entities, unsign
 template <bool lights, bool primary>
 void entity_processor<lights, primary>::process_chunk()
 {
-    for (u32 taken = 0; taken < chunk; ++taken) {
-        uspatial::entity* entity = take();
-        if (!entity)
-            break;
-        call_single(entity);
+    {
+        // Appended before the job counts as done.
+        gather_context::item_stage stage(*m_context);
+        for (u32 taken = 0; taken < chunk; ++taken) {
+            const s32 index = take();
+            if (index < 0)
+                break;
+            look_ahead(m_buffer, u32(m_count.load(std::memory_order_relaxed)), u32(index));
+            process(m_buffer[index], stage);
+        }
     }
     m_pending.fetch_sub(1, std::memory_order_acq_rel);
 }
@@ -86,14 +128,14 @@ void entity_processor<lights, primary>::process_chunk()
 // must not use up the index of an entry not stored yet, which nobody would
 // process then: the index moves only while it stays below the count.
 template <bool lights, bool primary>
-uspatial::entity* entity_processor<lights, primary>::take()
+s32 entity_processor<lights, primary>::take()
 {
     s32 taken = m_next.load(std::memory_order_relaxed);
     do
         if (taken + 1 >= m_count.load(std::memory_order_acquire))
-            return nullptr;
+            return -1;
     while (!m_next.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
-    return m_buffer[taken + 1];
+    return taken + 1;
 }
 
 // The jobs were queued after the entries they cover; the count stays as it
@@ -105,15 +147,32 @@ void entity_processor<lights, primary>::finish()
     while (m_pending.load(std::memory_order_acquire) != 0)
         if (!pool.execute_rtp())
             threading::yield(0);
-    while (uspatial::entity* entity = take())
-        call_single(entity);
+    gather_context::item_stage stage(*m_context);
+    for (s32 index = take(); index >= 0; index = take()) {
+        look_ahead(m_buffer, u32(m_count.load(std::memory_order_relaxed)), u32(index));
+        process(m_buffer[index], stage);
+    }
 }
 
 template <bool lights, bool primary>
 void entity_processor<lights, primary>::call_single(uspatial::entity* entity)
 {
+    gather_context::item_stage stage(*m_context);
+    process(entity, stage);
+}
+
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
+{
+    gather_context::item_stage stage(*m_context);
+    view(entity, stage);
+}
+
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::process(uspatial::entity* entity, gather_context::item_stage& stage)
+{
     if (entity->type_flags.load(std::memory_order_relaxed) & m_mask)
-        call_view(entity);
+        view(entity, stage);
 }
 
 // Frustum, size, distance and (main views) the occlusion cache.
@@ -144,7 +203,7 @@ bool entity_processor<lights, primary>::culled(uspatial::entity& entity)
 }
 
 template <bool lights, bool primary>
-void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
+void entity_processor<lights, primary>::view(uspatial::entity* entity, gather_context::item_stage& stage)
 {
     if (culled(*entity))
         return;
@@ -173,16 +232,17 @@ void entity_processor<lights, primary>::call_view(uspatial::entity* entity)
         return;
     if (!primary && (flags & query_flag::no_shadow) && !m_context->inserts_reflections())
         return;
-    insert(*entity);
+    insert(*entity, stage);
 }
 
 // An entity not bound to sectors, or around the viewer, is drawn when the
 // view frustum sees it; any other through its own sector's portals.
 template <bool lights, bool primary>
-void entity_processor<lights, primary>::insert(uspatial::entity& entity)
+void entity_processor<lights, primary>::insert(uspatial::entity& entity, gather_context::item_stage& stage)
 {
     renderable* object = entity.dcast_renderable();
     gather_context::insert_context context;
+    context.stage = &stage;
     const uspatial::entity::sphere s = entity.placed();
     const bool around_viewer = squared_distance(xyz(m_view_position), s.center) < s.radius * s.radius;
     const u16 flags = entity.type_flags.load(std::memory_order_relaxed);
