@@ -494,10 +494,16 @@ bool gather_context::in_frustum(const insert_context& context, const urender::mo
     return context.test_frustum->overlap_sphere({placed_centre(context, sphere.c), sphere.r});
 }
 
+// A list that grows waits for the staged blocks still being copied into
+// its storage (item_stage::flush).
 bool gather_context::append(r_item_list& list, const r_item_std& item)
 {
     threading::spin_lock& lock = lock_of(list);
+    std::atomic<u32>& copying = m_copying[&lock - m_locks];
     lock.lock();
+    if (list.size() == list.capacity())
+        while (copying.load(std::memory_order_acquire) != 0)
+            threading::spin_pause();
     const bool appended = list.push_back(item);
     lock.unlock();
     return appended;
@@ -519,25 +525,48 @@ void gather_context::item_stage::put(r_item_list& list, const r_item_std& item)
     m_items[m_count++] = item;
 }
 
-// Each list's lock is taken once for all its staged items; a full list
-// skips what does not fit, as single appends do.
+// Each list's lock is taken once for all its staged items, only to count
+// them in: they are copied after it is released, the threads of a
+// gathering writing their blocks side by side. A list that has to grow
+// first waits for the copies into its old storage to end (no copy starts
+// meanwhile: it would need the lock). A full list skips what does not fit,
+// as single appends do.
 void gather_context::item_stage::flush()
 {
-    for (r_item_list* list : {&m_context.items_normal, &m_context.items_decal, &m_context.items_forward,
-                              &m_context.items_distort}) {
-        u32 first = 0;
-        while (first < m_count && m_lists[first] != list)
-            ++first;
-        if (first == m_count)
+    for (u32 index = 0; index < 4; ++index) {
+        r_item_list& list = *m_context.list_at(index);
+        u32 staged = 0;
+        r_item_std* block[capacity];
+        for (u32 i = 0; i < m_count; ++i)
+            if (m_lists[i] == &list)
+                block[staged++] = &m_items[i];
+        if (!staged)
             continue;
-        threading::spin_lock& lock = m_context.lock_of(*list);
+        threading::spin_lock& lock = m_context.m_locks[index];
+        std::atomic<u32>& copying = m_context.m_copying[index];
         lock.lock();
-        for (u32 i = first; i < m_count; ++i)
-            if (m_lists[i] == list)
-                (void)list->push_back(m_items[i]);
+        r_item_std* room = list.extend_unset(staged);
+        if (!room) {
+            while (copying.load(std::memory_order_acquire) != 0)
+                threading::spin_pause();
+            for (u32 i = 0; i < staged; ++i)
+                (void)list.push_back(*block[i]);
+            lock.unlock();
+            continue;
+        }
+        copying.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
+        for (u32 i = 0; i < staged; ++i)
+            room[i] = *block[i];
+        copying.fetch_sub(1, std::memory_order_release);
     }
     m_count = 0;
+}
+
+r_item_list* gather_context::list_at(u32 index)
+{
+    r_item_list* lists[] = {&items_normal, &items_decal, &items_forward, &items_distort};
+    return lists[index];
 }
 
 threading::spin_lock& gather_context::lock_of(const r_item_list& list)

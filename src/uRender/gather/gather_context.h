@@ -116,7 +116,7 @@ public:
         void flush();
 
     private:
-        static constexpr u32 capacity = 64;
+        static constexpr u32 capacity = 256;
 
         gather_context& m_context;
         u32 m_count = 0;
@@ -297,6 +297,8 @@ private:
     void post();
     static bool in_frustum(const insert_context& context, const urender::model_base& model, u32& plane_mask);
     threading::spin_lock& lock_of(const r_item_list& list);
+    // Normal, decal, forward, distort: the order of the locks.
+    r_item_list* list_at(u32 index);
 
     _matrix m_view_projection{};
     _vector m_view_position = {0, 0, 0, 1};
@@ -327,6 +329,8 @@ private:
     frustum m_portal_frustums[max_portal_frustums];
     std::atomic<u32> m_done{0};
     threading::spin_lock m_locks[4];
+    // Staged blocks being copied into each list outside its lock.
+    std::atomic<u32> m_copying[4] = {};
 };
 
 // The renderer's generator for the occlusion cache's retest spacing, shared

@@ -2,6 +2,7 @@
 // an entity_processor, whose chunk jobs cull each entity once more and add
 // its renderable to the view.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -83,59 +84,83 @@ entity_processor<lights, primary>::entity_processor(gather_context& context, con
 {
 }
 
+// An entity fits when the slot its index falls on is free: never used, or
+// emptied by the thread that took the entity it held. What does not fit is
+// processed here, after the jobs for what did were queued.
 template <bool lights, bool primary>
 void entity_processor<lights, primary>::call(uspatial::entity** entities, unsigned count)
 {
     s32 stored = m_count.load(std::memory_order_relaxed);
-    unsigned i = 0;
-    for (; i < count && stored < s32(buffer_size); ++i)
-        m_buffer[stored++] = entities[i];
+    unsigned misfits = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        std::atomic<uspatial::entity*>& slot = m_buffer[u32(stored) % buffer_size];
+        if (slot.load(std::memory_order_acquire)) {
+            entities[misfits++] = entities[i];
+            continue;
+        }
+        slot.store(entities[i], std::memory_order_relaxed);
+        ++stored;
+    }
     // Published before any job can be queued for them.
     m_count.store(stored, std::memory_order_release);
-    if (i < count) {
-        gather_context::item_stage stage(*m_context);
-        for (; i < count; ++i) {
-            look_ahead(entities, count, i);
-            process(entities[i], stage);
-        }
-    }
     while (m_handed + s32(batch) < stored) {
         m_pending.fetch_add(1, std::memory_order_acq_rel);
         engine.pool().add(threading::taskpool::job::bind<&entity_processor::process_chunk>(this),
                           threading::taskpool::urgent);
         m_handed += batch;
     }
+    if (misfits)
+        process_all(entities, misfits);
 }
 
 template <bool lights, bool primary>
 void entity_processor<lights, primary>::process_chunk()
 {
-    {
-        // Appended before the job counts as done.
-        gather_context::item_stage stage(*m_context);
-        for (u32 taken = 0; taken < chunk; ++taken) {
-            const s32 index = take();
-            if (index < 0)
-                break;
-            look_ahead(m_buffer, u32(m_count.load(std::memory_order_relaxed)), u32(index));
-            process(m_buffer[index], stage);
+    uspatial::entity* taken[take_block];
+    u32 done = 0;
+    while (done < chunk)
+        if (const u32 n = take(taken, std::min(take_block, chunk - done))) {
+            process_all(taken, n);
+            done += n;
+        } else {
+            break;
         }
-    }
     m_pending.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 // A job may run ahead of the query and find every stored entry taken; it
 // must not use up the index of an entry not stored yet, which nobody would
-// process then: the index moves only while it stays below the count.
+// process then: the index moves only up to the count. The slots taken are
+// emptied for the query to fill again.
 template <bool lights, bool primary>
-s32 entity_processor<lights, primary>::take()
+u32 entity_processor<lights, primary>::take(uspatial::entity** out, u32 most)
 {
     s32 taken = m_next.load(std::memory_order_relaxed);
-    do
-        if (taken + 1 >= m_count.load(std::memory_order_acquire))
-            return -1;
-    while (!m_next.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
-    return taken + 1;
+    s32 n = 0;
+    do {
+        n = std::min(s32(most), m_count.load(std::memory_order_acquire) - (taken + 1));
+        if (n <= 0)
+            return 0;
+    } while (!m_next.compare_exchange_weak(taken, taken + n, std::memory_order_acq_rel, std::memory_order_relaxed));
+    for (s32 i = 0; i < n; ++i) {
+        std::atomic<uspatial::entity*>& slot = m_buffer[u32(taken + 1 + i) % buffer_size];
+        out[i] = slot.load(std::memory_order_relaxed);
+        slot.store(nullptr, std::memory_order_release);
+    }
+    return u32(n);
+}
+
+// The items go to the lists before the caller counts its work done.
+template <bool lights, bool primary>
+void entity_processor<lights, primary>::process_all(uspatial::entity* const* entities, u32 count)
+{
+    gather_context::item_stage stage(*m_context);
+    for (u32 i = 0; i < count && i < ahead_entity; ++i)
+        prefetch_lines(entities[i], 2);
+    for (u32 i = 0; i < count; ++i) {
+        look_ahead(entities, count, i);
+        process(entities[i], stage);
+    }
 }
 
 // The jobs were queued after the entries they cover; the count stays as it
@@ -147,11 +172,9 @@ void entity_processor<lights, primary>::finish()
     while (m_pending.load(std::memory_order_acquire) != 0)
         if (!pool.execute_rtp())
             threading::yield(0);
-    gather_context::item_stage stage(*m_context);
-    for (s32 index = take(); index >= 0; index = take()) {
-        look_ahead(m_buffer, u32(m_count.load(std::memory_order_relaxed)), u32(index));
-        process(m_buffer[index], stage);
-    }
+    uspatial::entity* taken[take_block];
+    while (const u32 n = take(taken, take_block))
+        process_all(taken, n);
 }
 
 template <bool lights, bool primary>

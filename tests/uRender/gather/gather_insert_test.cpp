@@ -438,6 +438,22 @@ TEST(entity_processor, entries_stored_after_a_chunk_job_ran_dry_are_still_gather
     EXPECT_EQ(v.context->items_normal.size(), 140u);
 }
 
+// Six workers share the chunk jobs with the query's thread, the buffer's
+// slots are taken and filled again many times over and the items reach the
+// lists in blocks: every entity comes out once, gathering after gathering.
+TEST(entity_processor, a_view_of_many_entities_gathered_on_six_workers_holds_each_once)
+{
+    spatial_scene scene;
+    const int count = 12000;
+    for (int i = 0; i < count; ++i)
+        scene.add({0.25f * float(i % 80) - 10, 0.5f * float(i / 80 % 15) - 3.5f, 20 + float(i / 1200)}, 0x3);
+    scene.db.commit();
+    engine.pool().spawnworkers(10);
+    for (int round = 0; round < 8; ++round)
+        ASSERT_EQ(scene.gathered(gather_context::kind_main, 0x10001), size_t(count)) << "round " << round;
+    engine.pool().exitworkers();
+}
+
 TEST(entity_processor, flags_decide_which_views_an_entity_shows_in)
 {
     struct {
