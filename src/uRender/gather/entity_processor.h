@@ -12,7 +12,7 @@
 // processed at once on the query's thread. After the query the gathering
 // thread helps with the priority ring until no chunk job is pending and
 // then processes what is left. Jobs and that last loop share one atomic
-// index, taken 32 entries at a time, so every stored entity is processed
+// index, taken 64 entries at a time, so every stored entity is processed
 // exactly once.
 //
 // Three instances: <lights, primary> = <true, true> for the main view with
@@ -41,7 +41,7 @@ public:
     static constexpr u32 batch = 128;
     static constexpr u32 chunk = 256;
     // Entries a thread takes at once: one step of the shared index.
-    static constexpr u32 take_block = 32;
+    static constexpr u32 take_block = 64;
 
     // `weight_position` is what sizes are measured from; `distance_limit`
     // bounds how far an entity's sphere may start (primary views).

@@ -591,28 +591,41 @@ constexpr size_t radix_sort_least = 512;
 
 // The keys by their weight bits (the high half), largest first: a radix
 // sort, least significant digit first, in three passes of 11 bits over the
-// inverted bits, through `spare`. Answers where the sorted keys are.
+// inverted bits, through `spare`; the three counts are taken in one read,
+// and a digit all keys share leaves its pass out. Answers where the sorted
+// keys are.
 u64* radix_sort_descending(u64* keys, u64* spare, u32 count)
 {
     constexpr u32 digit_bits = 11;
     constexpr u32 digits = 1u << digit_bits;
-    u32 offsets[digits];
-    for (u32 shift = 32; shift < 64; shift += digit_bits) {
-        std::memset(offsets, 0, sizeof offsets);
-        for (u32 i = 0; i < count; ++i)
-            ++offsets[(~keys[i] >> shift) & (digits - 1)];
+    constexpr u32 passes = 3;
+    u32 offsets[passes][digits] = {};
+    for (u32 i = 0; i < count; ++i) {
+        const u64 bits = ~keys[i] >> 32;
+        for (u32 pass = 0; pass < passes; ++pass)
+            ++offsets[pass][(bits >> (pass * digit_bits)) & (digits - 1)];
+    }
+    for (u32 pass = 0; pass < passes; ++pass) {
+        const u32 shift = 32 + pass * digit_bits;
+        u32* offset = offsets[pass];
+        if (offset[(~keys[0] >> shift) & (digits - 1)] == count)
+            continue;
         u32 sum = 0;
         for (u32 d = 0; d < digits; ++d) {
-            const u32 n = offsets[d];
-            offsets[d] = sum;
+            const u32 n = offset[d];
+            offset[d] = sum;
             sum += n;
         }
         for (u32 i = 0; i < count; ++i)
-            spare[offsets[(~keys[i] >> shift) & (digits - 1)]++] = keys[i];
+            spare[offset[(~keys[i] >> shift) & (digits - 1)]++] = keys[i];
         std::swap(keys, spare);
     }
     return keys;
 }
+
+// Items a cycle of moves asks for ahead of the one it moves: the keys say
+// where the cycle goes, the items lie anywhere in the range.
+constexpr u32 cycle_ahead = 6;
 
 // In place: nothing is allocated.
 r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
@@ -638,7 +651,13 @@ r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
             continue;
         const r_item_std held = first[i];
         size_t at = i;
+        size_t ahead = from;
+        for (u32 step = 0; step < cycle_ahead; ++step)
+            ahead = size_t(u32(keys[ahead]));
         while (from != i) {
+            __builtin_prefetch(first + ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(first + ahead) + sizeof(r_item_std) - 1);
+            ahead = size_t(u32(keys[ahead]));
             first[at] = first[from];
             keys[at] = at;
             at = from;

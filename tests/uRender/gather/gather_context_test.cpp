@@ -199,10 +199,18 @@ TEST(render_items, cleaning_sorts_by_weight_largest_first_and_keeps_one_of_each_
 TEST(render_items, the_weight_sort_keeps_every_item_whole_on_both_sides_of_the_key_limit)
 {
     std::mt19937 random(5);
-    for (const u32 count : {2u, 3u, 100u, 5120u, 16384u, 16385u, 20000u}) {
+    // Counts on both sides of the radix sort's least and of the key limit;
+    // weights of 64 to 96 share their top bits, whose pass is left out.
+    struct {
+        u32 count;
+        float least, spread;
+    } const cases[] = {{2, 0, 125},     {3, 0, 125},     {100, 0, 125},   {511, 0, 125},   {512, 0, 125},
+                       {5120, 0, 125},  {16384, 0, 125}, {16385, 0, 125}, {20000, 0, 125}, {3000, 64, 32}};
+    for (const auto& k : cases) {
+        const u32 count = k.count;
         std::vector<r_item_std> items(count);
         for (u32 i = 0; i < count; ++i) {
-            items[i].weight = float(random() % 1000) / 8.0f;  // repeated weights too
+            items[i].weight = k.least + float(random() % u32(k.spread * 8)) / 8.0f;  // repeated weights too
             items[i].material_id = i;
             items[i].batch_key = u32(items[i].weight * 8.0f);
         }
