@@ -4,11 +4,17 @@
 // - 20,000 spatial entities gathered into a main view through the entity
 //   processor's chunk jobs on six workers, against one thread running the
 //   same sphere, weight and distance tests into a std::vector (wall time;
-//   aim 0.4);
+//   aim 0.4; also "work_us", "peer_us" and both item counts). About 6 in
+//   the release build once the shader served far parts and the view kept
+//   its count hint, as in a game; about 1.2 since the query hands raw
+//   batches, the buffer's slots are filled again as the jobs take them,
+//   each entity's records are prefetched ahead, items reach the lists in
+//   blocks copied outside the lock and the weight sort is a radix sort.
+//   What stays: the walk and the sort of 16,000 items on one thread.
 // - icleanrange of 5,120 items against std::sort plus std::unique (thread
 //   time; aim 1.2). Shell-sorting the 40-byte items themselves gave 1.3;
 //   sorting 8-byte keys and then moving each item once gives 1.0 in the
-//   release build.
+//   release build, radix-sorting the keys 0.42.
 
 #include <benchmark/benchmark.h>
 

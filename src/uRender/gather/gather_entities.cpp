@@ -91,6 +91,10 @@ template <bool lights, bool primary>
 void entity_processor<lights, primary>::call(uspatial::entity** entities, unsigned count)
 {
     s32 stored = m_count.load(std::memory_order_relaxed);
+    // The slots the batch will fill were last emptied by other threads:
+    // their lines are asked for together rather than one after the other.
+    for (unsigned i = 0; i < count; i += 8)
+        __builtin_prefetch(&m_buffer[(u32(stored) + i) % buffer_size], 1);
     unsigned misfits = 0;
     for (unsigned i = 0; i < count; ++i) {
         std::atomic<uspatial::entity*>& slot = m_buffer[u32(stored) % buffer_size];
