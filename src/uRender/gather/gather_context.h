@@ -29,8 +29,9 @@
 //
 // Threads: the gathering job runs on a pool worker or on a thread helping
 // the pool; the primary view's in backend order with backend_lock released.
-// Appends to a list take its spin lock; the owner touches the lists only
-// after fetch.
+// Appends to a list take its spin lock; the entity processor's threads
+// stage their items and count a block in under the lock, copying it after
+// (item_stage). The owner touches the lists only after fetch.
 
 #include <atomic>
 
