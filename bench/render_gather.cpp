@@ -4,11 +4,17 @@
 // - 20,000 spatial entities gathered into a main view through the entity
 //   processor's chunk jobs on six workers, against one thread running the
 //   same sphere, weight and distance tests into a std::vector (wall time;
-//   aim 0.4);
+//   aim 0.4; also "work_us", "peer_us" and both item counts). About 6 in
+//   the release build once the shader served far parts and the view kept
+//   its count hint, as in a game; about 1.2 since the query hands raw
+//   batches, the buffer's slots are filled again as the jobs take them,
+//   each entity's records are prefetched ahead, items reach the lists in
+//   blocks copied outside the lock and the weight sort is a radix sort.
+//   What stays: the walk and the sort of 16,000 items on one thread.
 // - icleanrange of 5,120 items against std::sort plus std::unique (thread
 //   time; aim 1.2). Shell-sorting the 40-byte items themselves gave 1.3;
 //   sorting 8-byte keys and then moving each item once gives 1.0 in the
-//   release build.
+//   release build, radix-sorting the keys 0.42.
 
 #include <benchmark/benchmark.h>
 
@@ -66,10 +72,13 @@ struct scene {
 
     scene()
     {
+        // As a loaded shader: one "normal" technique, which also serves far
+        // parts in place of the missing "simple" one.
         utechnique normal;
         normal.name_crc = 1;
+        normal.name = str_shared("normal");
         (void)shader->techniques.push_back(normal);
-        shader->technique_index[rshader::normal] = 0;
+        shader->find_technique_indices();
         std::mt19937 random(7);
         std::uniform_real_distribution<float> spread(-40, 40), depth(2, 90);
         for (u32 i = 0; i < 20000; ++i)
@@ -87,10 +96,12 @@ frustum camera_frustum()
 }
 
 // What one thread does without the processor: the same tests, each passing
-// entity's part as an item in a std::vector.
-size_t single_thread_gather(const scene& s, const frustum& f)
+// entity's part as an item in a std::vector, reserved for the previous
+// count as the view's lists are pre-sized from their owner's hint.
+size_t single_thread_gather(const scene& s, const frustum& f, size_t previous)
 {
     std::vector<r_item_std> items;
+    items.reserve(previous);
     for (const auto& p : s.props) {
         const uspatial::entity::sphere sphere = p->placed();
         if (!f.overlap_sphere({sphere.center, sphere.radius}))
@@ -118,18 +129,23 @@ void gather_vs_single_thread(benchmark::State& state)
     engine.pool().spawnworkers(10);
     const frustum f = camera_frustum();
     bench::paired_times times;
+    size_t gathered_items = 0, peer_items = 0;
+    // The owner's count of the previous gathering, as a view keeps it from
+    // frame to frame.
+    u16 hint = 0;
     for (auto _ : state) {
         size_t gathered = 0;
         const double work = bench::wall_time([&] {
-            u16 hint = 4096;
             gather_context context(hint, gather_context::kind_main, nullptr, &f, urender::identity(), {0, 0, 0, 1},
                                    gather_context::flag_entities, 0x10001, {});
             context.fetch();
             gathered = context.items_normal.size();
         });
         size_t single = 0;
-        const double reference = bench::wall_time([&] { single = single_thread_gather(s, f); });
+        const double reference = bench::wall_time([&] { single = single_thread_gather(s, f, peer_items); });
         benchmark::DoNotOptimize(gathered + single);
+        gathered_items = gathered;
+        peer_items = single;
         times.add(work, reference);
         state.SetIterationTime(work);
     }
@@ -138,6 +154,10 @@ void gather_vs_single_thread(benchmark::State& state)
     g_spatial_space = saved;
     state.counters["ratio"] = times.ratio();
     state.counters["share"] = 1 / times.ratio();
+    state.counters["work_us"] = times.work * 1e6;
+    state.counters["peer_us"] = times.reference * 1e6;
+    state.counters["items"] = double(gathered_items);
+    state.counters["peer_items"] = double(peer_items);
 }
 
 void icleanrange_vs_sort_unique(benchmark::State& state)

@@ -396,6 +396,19 @@ public:
         return true;
     }
 
+    // Counts `count` more elements within the capacity, left for the caller
+    // to write as bytes (trivially copyable elements only): the first of
+    // them, or null when they do not fit the capacity.
+    [[nodiscard]] T* extend_unset(u32 count)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "the new elements are written as bytes");
+        const u32 size = this->size();
+        if (count > this->capacity() - size)
+            return nullptr;
+        this->m_count = count_type(size + count);
+        return data() + size;
+    }
+
     // Replaces the elements with copies of [first, last), which may lie in
     // this array. False when refused, leaving the array unchanged.
     [[nodiscard]] bool assign(const T* first, const T* last)

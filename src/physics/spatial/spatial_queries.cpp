@@ -220,10 +220,11 @@ public:
     }
     bool visit(const node& n)
     {
-        for (entity* e : n.entities) {
+        for (u32 i = 0; i < n.entities.size(); ++i) {
+            prefetch_ahead(n.entities, i);
             if (m_count == batch_size)
                 hand_on();
-            m_batch[m_count++] = e;
+            m_batch[m_count++] = n.entities[i];
         }
         return true;
     }

@@ -494,13 +494,79 @@ bool gather_context::in_frustum(const insert_context& context, const urender::mo
     return context.test_frustum->overlap_sphere({placed_centre(context, sphere.c), sphere.r});
 }
 
+// A list that grows waits for the staged blocks still being copied into
+// its storage (item_stage::flush).
 bool gather_context::append(r_item_list& list, const r_item_std& item)
 {
     threading::spin_lock& lock = lock_of(list);
+    std::atomic<u32>& copying = m_copying[&lock - m_locks];
     lock.lock();
+    if (list.size() == list.capacity())
+        while (copying.load(std::memory_order_acquire) != 0)
+            threading::spin_pause();
     const bool appended = list.push_back(item);
     lock.unlock();
     return appended;
+}
+
+void gather_context::append(insert_context& context, r_item_list& list, const r_item_std& item)
+{
+    if (context.stage)
+        context.stage->put(list, item);
+    else
+        (void)append(list, item);
+}
+
+void gather_context::item_stage::put(r_item_list& list, const r_item_std& item)
+{
+    if (m_count == capacity)
+        flush();
+    m_lists[m_count] = &list;
+    m_items[m_count++] = item;
+}
+
+// Each list's lock is taken once for all its staged items, only to count
+// them in: they are copied after it is released, the threads of a
+// gathering writing their blocks side by side. A list that has to grow
+// first waits for the copies into its old storage to end (no copy starts
+// meanwhile: it would need the lock). A full list skips what does not fit,
+// as single appends do.
+void gather_context::item_stage::flush()
+{
+    for (u32 index = 0; index < 4; ++index) {
+        r_item_list& list = *m_context.list_at(index);
+        u32 staged = 0;
+        r_item_std* block[capacity];
+        for (u32 i = 0; i < m_count; ++i)
+            if (m_lists[i] == &list)
+                block[staged++] = &m_items[i];
+        if (!staged)
+            continue;
+        threading::spin_lock& lock = m_context.m_locks[index];
+        std::atomic<u32>& copying = m_context.m_copying[index];
+        lock.lock();
+        r_item_std* room = list.extend_unset(staged);
+        if (!room) {
+            while (copying.load(std::memory_order_acquire) != 0)
+                threading::spin_pause();
+            for (u32 i = 0; i < staged; ++i)
+                (void)list.push_back(*block[i]);
+            lock.unlock();
+            continue;
+        }
+        copying.fetch_add(1, std::memory_order_relaxed);
+        lock.unlock();
+        for (u32 i = 0; i < staged; ++i)
+            room[i] = *block[i];
+        copying.fetch_sub(1, std::memory_order_release);
+    }
+    m_count = 0;
+}
+
+r_item_list* gather_context::list_at(u32 index)
+{
+    r_item_list* lists[] = {&items_normal, &items_decal, &items_forward, &items_distort};
+    return lists[index];
 }
 
 threading::spin_lock& gather_context::lock_of(const r_item_list& list)
@@ -516,13 +582,52 @@ threading::spin_lock& gather_context::lock_of(const r_item_list& list)
 
 // ---- cleaning --------------------------------------------------------------------
 
-// Ranges up to this size sort 8-byte keys (weight bits, position) on the
-// stack and then move each item once, along the cycles of the order;
-// longer ones sort the items themselves.
-constexpr size_t key_sort_limit = 8192;
+// Ranges up to this size (a main view of many props) sort 8-byte keys
+// (weight bits, position) on the stack and then move each item once, along
+// the cycles of the order; longer ones sort the items themselves.
+constexpr size_t key_sort_limit = 16384;
+// Below this many keys the Shell sort beats the radix sort's fixed cost.
+constexpr size_t radix_sort_least = 512;
 
-// The engine's Shell sort (gaps 1, 4, 13, 40, ...), in place: nothing is
-// allocated.
+// The keys by their weight bits (the high half), largest first: a radix
+// sort, least significant digit first, in three passes of 11 bits over the
+// inverted bits, through `spare`; the three counts are taken in one read,
+// and a digit all keys share leaves its pass out. Answers where the sorted
+// keys are.
+u64* radix_sort_descending(u64* keys, u64* spare, u32 count)
+{
+    constexpr u32 digit_bits = 11;
+    constexpr u32 digits = 1u << digit_bits;
+    constexpr u32 passes = 3;
+    u32 offsets[passes][digits] = {};
+    for (u32 i = 0; i < count; ++i) {
+        const u64 bits = ~keys[i] >> 32;
+        for (u32 pass = 0; pass < passes; ++pass)
+            ++offsets[pass][(bits >> (pass * digit_bits)) & (digits - 1)];
+    }
+    for (u32 pass = 0; pass < passes; ++pass) {
+        const u32 shift = 32 + pass * digit_bits;
+        u32* offset = offsets[pass];
+        if (offset[(~keys[0] >> shift) & (digits - 1)] == count)
+            continue;
+        u32 sum = 0;
+        for (u32 d = 0; d < digits; ++d) {
+            const u32 n = offset[d];
+            offset[d] = sum;
+            sum += n;
+        }
+        for (u32 i = 0; i < count; ++i)
+            spare[offset[(~keys[i] >> shift) & (digits - 1)]++] = keys[i];
+        std::swap(keys, spare);
+    }
+    return keys;
+}
+
+// Items a cycle of moves asks for ahead of the one it moves: the keys say
+// where the cycle goes, the items lie anywhere in the range.
+constexpr u32 cycle_ahead = 6;
+
+// In place: nothing is allocated.
 r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
 {
     const size_t count = size_t(last - first);
@@ -531,10 +636,14 @@ r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
                     [](const r_item_std& a, const r_item_std& b) { return weight_bits(a) > weight_bits(b); });
         return last;
     }
-    u64 keys[key_sort_limit];
+    u64 buffers[2][key_sort_limit];
+    u64* keys = buffers[0];
     for (size_t i = 0; i < count; ++i)
         keys[i] = u64(weight_bits(first[i])) << 32 | i;
-    _shell_sort(keys, u32(count), [](u64 a, u64 b) { return a > b; });
+    if (count < radix_sort_least)
+        _shell_sort(keys, u32(count), [](u64 a, u64 b) { return a > b; });
+    else
+        keys = radix_sort_descending(keys, buffers[1], u32(count));
     // keys[i] names the item that belongs at i; a placed slot names itself.
     for (size_t i = 0; i < count; ++i) {
         size_t from = size_t(u32(keys[i]));
@@ -542,7 +651,13 @@ r_item_std* sort_by_weight(r_item_std* first, r_item_std* last)
             continue;
         const r_item_std held = first[i];
         size_t at = i;
+        size_t ahead = from;
+        for (u32 step = 0; step < cycle_ahead; ++step)
+            ahead = size_t(u32(keys[ahead]));
         while (from != i) {
+            __builtin_prefetch(first + ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(first + ahead) + sizeof(r_item_std) - 1);
+            ahead = size_t(u32(keys[ahead]));
             first[at] = first[from];
             keys[at] = at;
             at = from;

@@ -29,8 +29,9 @@
 //
 // Threads: the gathering job runs on a pool worker or on a thread helping
 // the pool; the primary view's in backend order with backend_lock released.
-// Appends to a list take its spin lock; the owner touches the lists only
-// after fetch.
+// Appends to a list take its spin lock; the entity processor's threads
+// stage their items and count a block in under the lock, copying it after
+// (item_stage). The owner touches the lists only after fetch.
 
 #include <atomic>
 
@@ -77,6 +78,8 @@ public:
     static constexpr u32 mode_hud = 0xAAAAAAAA;
     static constexpr u32 mode_direct = 0xCDCDCDCD;
 
+    class item_stage;
+
     // One renderable being processed, on the stack of the processing
     // thread.
     struct insert_context {
@@ -93,6 +96,33 @@ public:
         const frustum* test_frustum = nullptr;
         // Models of this renderable the frustum rejected.
         u32 culled = 0;
+        // Where the items go first, or null: straight into the lists.
+        item_stage* stage = nullptr;
+    };
+
+    // Items one thread made for the context, appended to their lists in
+    // blocks, so that the threads of one gathering meet at a list's lock
+    // once a block rather than once an item (the lists are sorted after
+    // the gathering, so the order of appends carries no meaning). On the
+    // stack of the thread that fills it; what is left is appended when it
+    // goes.
+    class item_stage {
+    public:
+        explicit item_stage(gather_context& context) : m_context(context) {}
+        ~item_stage() { flush(); }
+        item_stage(const item_stage&) = delete;
+        item_stage& operator=(const item_stage&) = delete;
+
+        void put(r_item_list& list, const r_item_std& item);
+        void flush();
+
+    private:
+        static constexpr u32 capacity = 256;
+
+        gather_context& m_context;
+        u32 m_count = 0;
+        r_item_list* m_lists[capacity];
+        r_item_std m_items[capacity];
     };
 
     // Sets the insert context's transform, its unit-length rotation rows
@@ -165,6 +195,8 @@ public:
     // Appends under the list's lock; false (the item skipped) when the list
     // is full.
     bool append(r_item_list& list, const r_item_std& item);
+    // Through the insert context's stage when it has one.
+    void append(insert_context& context, r_item_list& list, const r_item_std& item);
 
     const frustum& view_frustum() const { return m_frustum; }
     u32 kind() const { return m_kind; }
@@ -266,6 +298,8 @@ private:
     void post();
     static bool in_frustum(const insert_context& context, const urender::model_base& model, u32& plane_mask);
     threading::spin_lock& lock_of(const r_item_list& list);
+    // Normal, decal, forward, distort: the order of the locks.
+    r_item_list* list_at(u32 index);
 
     _matrix m_view_projection{};
     _vector m_view_position = {0, 0, 0, 1};
@@ -296,6 +330,8 @@ private:
     frustum m_portal_frustums[max_portal_frustums];
     std::atomic<u32> m_done{0};
     threading::spin_lock m_locks[4];
+    // Staged blocks being copied into each list outside its lock.
+    std::atomic<u32> m_copying[4] = {};
 };
 
 // The renderer's generator for the occlusion cache's retest spacing, shared

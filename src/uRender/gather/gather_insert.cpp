@@ -149,17 +149,17 @@ void gather_context::_insert_normal(insert_context& context, urender::model_base
         r_item_std item = make_item(context, model, u32(opaque));
         item.weight = wc;
         const bool decal = shader->techniques[u32(opaque)].flags & utechnique::flag_a;
-        append(decal ? items_decal : items_normal, item);
+        append(context, decal ? items_decal : items_normal, item);
     }
     if (const int forward = technique_of(*shader, rshader::forward); forward >= 0) {
         r_item_std item = make_item(context, model, u32(forward));
         item.weight = dc;
-        append(items_forward, item);
+        append(context, items_forward, item);
     }
     if (const int distort = technique_of(*shader, rshader::distort); distort >= 0) {
         r_item_std item = make_item(context, model, u32(distort));
         item.weight = dc;
-        append(items_distort, item);
+        append(context, items_distort, item);
     }
 }
 
@@ -174,7 +174,7 @@ void gather_context::_insert_reflect(insert_context& context, urender::model_bas
         return;
     r_item_std item = make_item(context, model, u32(technique));
     item.weight = wc;
-    append(items_normal, item);
+    append(context, items_normal, item);
 }
 
 // Shadow views: the camera decides what is large enough to cast, the
@@ -189,7 +189,7 @@ void gather_context::insert_caster(insert_context& context, urender::model_base*
         return;
     r_item_std item = make_item(context, model, u32(technique));
     item.weight = size_weight(context, *model, m_view_position);
-    append(items_normal, item);
+    append(context, items_normal, item);
 }
 
 void gather_context::_insert_smap(insert_context& context, urender::model_base* model)

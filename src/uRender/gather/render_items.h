@@ -6,8 +6,9 @@
 // item lives one frame, and its model stays alive through the owner that
 // gathered it.
 //
-// Threads: appended to by gathering jobs under the list's spin lock; read
-// by the frame once the context is done.
+// Threads: appended to by gathering jobs, each append or block of appends
+// counted in under the list's spin lock; read by the frame once the
+// context is done.
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"

@@ -175,6 +175,22 @@ TEST(u_vector, reserve_uninit_then_resize_keeps_written_scalars)
     EXPECT_EQ(std::memcmp(v.data(), "abcd", 4), 0);
 }
 
+TEST(u_vector, extend_unset_counts_elements_within_the_capacity_only)
+{
+    u_vector<u32> v;
+    ASSERT_TRUE(v.reserve(5));
+    ASSERT_TRUE(v.push_back(7));
+    u32* room = v.extend_unset(3);
+    ASSERT_EQ(room, v.data() + 1);
+    room[0] = 1, room[1] = 2, room[2] = 3;
+    EXPECT_EQ(v.size(), 4u);
+    EXPECT_EQ(v.extend_unset(2), nullptr) << "one place left";
+    EXPECT_EQ(v.size(), 4u);
+    EXPECT_EQ(v.capacity(), 5u);
+    EXPECT_NE(v.extend_unset(1), nullptr);
+    EXPECT_EQ(v[0] + v[1] + v[2] + v[3], 13u);
+}
+
 TEST_F(vector_lifetimes, reserve_uninit_drops_elements_only_when_it_must_grow)
 {
     u_vector<tracked> v;

@@ -193,16 +193,24 @@ TEST(render_items, cleaning_sorts_by_weight_largest_first_and_keeps_one_of_each_
     EXPECT_EQ(one.size(), 1u);
 }
 
-// Lists up to 8,192 items sort keys and move each item once along the
+// Lists up to 16,384 items sort keys and move each item once along the
 // cycles of the order; longer ones sort the items themselves. Either way
 // every item ends in its place with its own fields.
 TEST(render_items, the_weight_sort_keeps_every_item_whole_on_both_sides_of_the_key_limit)
 {
     std::mt19937 random(5);
-    for (const u32 count : {2u, 3u, 100u, 5120u, 8192u, 8193u, 20000u}) {
+    // Counts on both sides of the radix sort's least and of the key limit;
+    // weights of 64 to 96 share their top bits, whose pass is left out.
+    struct {
+        u32 count;
+        float least, spread;
+    } const cases[] = {{2, 0, 125},     {3, 0, 125},     {100, 0, 125},   {511, 0, 125},   {512, 0, 125},
+                       {5120, 0, 125},  {16384, 0, 125}, {16385, 0, 125}, {20000, 0, 125}, {3000, 64, 32}};
+    for (const auto& k : cases) {
+        const u32 count = k.count;
         std::vector<r_item_std> items(count);
         for (u32 i = 0; i < count; ++i) {
-            items[i].weight = float(random() % 1000) / 8.0f;  // repeated weights too
+            items[i].weight = k.least + float(random() % u32(k.spread * 8)) / 8.0f;  // repeated weights too
             items[i].material_id = i;
             items[i].batch_key = u32(items[i].weight * 8.0f);
         }
@@ -228,6 +236,39 @@ TEST(render_items, the_65536th_append_to_a_list_is_skipped)
         ASSERT_TRUE(context.append(context.items_forward, item));
     EXPECT_FALSE(context.append(context.items_forward, item));
     EXPECT_EQ(context.items_forward.size(), 65535u);
+}
+
+// A gathering thread stages its items and appends them a block at a time:
+// each reaches its own list, in blocks of any size, and a full list skips
+// the rest as single appends do.
+TEST(render_items, staged_items_reach_their_lists_and_a_full_list_skips_the_rest)
+{
+    view v;
+    gather_context context = v.make(gather_context::flag_sectors);
+    context.fetch();
+    r_item_std item;
+    for (u32 i = 0; i < 65530; ++i)
+        ASSERT_TRUE(context.append(context.items_forward, item));
+    gather_context::insert_context insert;
+    {
+        gather_context::item_stage stage(context);
+        insert.stage = &stage;
+        for (u32 i = 0; i < 150; ++i) {
+            item.weight = float(i);
+            context.append(insert, i % 3 ? context.items_normal : context.items_forward, item);
+            if (i == 100)
+                stage.flush();
+        }
+        context.append(insert, context.items_decal, item);
+        EXPECT_EQ(context.items_decal.size(), 0u) << "staged until the stage goes";
+    }
+    EXPECT_EQ(context.items_normal.size(), 100u);
+    EXPECT_EQ(context.items_decal.size(), 1u);
+    EXPECT_EQ(context.items_forward.size(), 65535u);
+    float sum = 0;
+    for (const r_item_std& normal : context.items_normal)
+        sum += normal.weight;
+    EXPECT_EQ(sum, 7500.0f) << "every normal item once";
 }
 
 } // namespace

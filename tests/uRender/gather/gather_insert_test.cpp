@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "uRender/effects/ssa.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"
+#include "uRender/gather/entity_processor.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
@@ -412,6 +414,44 @@ TEST(entity_processor, more_entities_than_the_buffer_holds_are_all_gathered_once
     scene.db.commit();
     const size_t found = scene.gathered(gather_context::kind_main, 0x10001);
     EXPECT_EQ(found, 5000u);
+}
+
+// The query stores entries while chunk jobs already run: a job that finds
+// every stored entry taken leaves the entries stored after it to others.
+TEST(entity_processor, entries_stored_after_a_chunk_job_ran_dry_are_still_gathered)
+{
+    spatial_scene scene;
+    std::vector<uspatial::entity*> entities;
+    for (int i = 0; i < 140; ++i) {
+        scene.add({float(i % 14) - 7, float(i / 14) - 5, 30}, 0x3);
+        entities.push_back(scene.props.back().get());
+    }
+    view v(gather_context::kind_main);
+    {
+        entity_processor<false, true> processor(*v.context, {0, 0, 0, 0}, 0x10001, {0, 0, 0, 1}, FLT_MAX, 0);
+        processor.call(entities.data(), 130);
+        while (engine.pool().execute_rtp()) {
+        }
+        processor.call(entities.data() + 130, 10);
+        processor.finish();
+    }
+    EXPECT_EQ(v.context->items_normal.size(), 140u);
+}
+
+// Six workers share the chunk jobs with the query's thread, the buffer's
+// slots are taken and filled again many times over and the items reach the
+// lists in blocks: every entity comes out once, gathering after gathering.
+TEST(entity_processor, a_view_of_many_entities_gathered_on_six_workers_holds_each_once)
+{
+    spatial_scene scene;
+    const int count = 12000;
+    for (int i = 0; i < count; ++i)
+        scene.add({0.25f * float(i % 80) - 10, 0.5f * float(i / 80 % 15) - 3.5f, 20 + float(i / 1200)}, 0x3);
+    scene.db.commit();
+    engine.pool().spawnworkers(10);
+    for (int round = 0; round < 8; ++round)
+        ASSERT_EQ(scene.gathered(gather_context::kind_main, 0x10001), size_t(count)) << "round " << round;
+    engine.pool().exitworkers();
 }
 
 TEST(entity_processor, flags_decide_which_views_an_entity_shows_in)
