@@ -703,24 +703,30 @@ void anim_step(benchmark::State& state)
                 sink += graph->calculate(runner->root_data(), all, calc, result);
             }
         });
+        // One plain runner's step: times, amount and the pose's commands;
+        // answers the blend weight.
+        const float dt = float(step_ms) * 0.001f;
+        const auto plain_step = [&](plain_runner& each) {
+            const uskeleton::motion* a = motions[each.pair & 1];
+            const uskeleton::motion* b = motions[(each.pair + 1) & 1];
+            each.first = std::fmod(each.first + dt, lengths[each.pair & 1]);
+            each.second = std::fmod(each.second + dt, lengths[(each.pair + 1) & 1]);
+            each.amount += dt * 4.0f;
+            if (each.amount >= 1.0f) {
+                each.amount = 0.0f;
+                each.first = each.second;
+                ++each.pair;
+            }
+            const float w = each.amount;
+            list.clear();
+            (void)as::create_motion(list, all, a, 0, each.first, true, false, false);
+            (void)as::create_motion(list, all, b, 1, each.second, true, false, false);
+            sink += as::blender::blend(all, 1.0f - w, 1, 0, w, 1, 0, list);
+            return w;
+        };
         const double reference = bench::thread_time([&] {
-            const float dt = float(step_ms) * 0.001f;
             for (plain_runner& each : plain) {
-                const uskeleton::motion* a = motions[each.pair & 1];
-                const uskeleton::motion* b = motions[(each.pair + 1) & 1];
-                each.first = std::fmod(each.first + dt, lengths[each.pair & 1]);
-                each.second = std::fmod(each.second + dt, lengths[(each.pair + 1) & 1]);
-                each.amount += dt * 4.0f;
-                if (each.amount >= 1.0f) {
-                    each.amount = 0.0f;
-                    each.first = each.second;
-                    ++each.pair;
-                }
-                const float w = each.amount;
-                list.clear();
-                (void)as::create_motion(list, all, a, 0, each.first, true, false, false);
-                (void)as::create_motion(list, all, b, 1, each.second, true, false, false);
-                sink += as::blender::blend(all, 1.0f - w, 1, 0, w, 1, 0, list);
+                plain_step(each);
                 benchmark::ClobberMemory();
             }
         });
@@ -728,24 +734,8 @@ void anim_step(benchmark::State& state)
         // neither motion moves the root, so the keys are unset and the
         // runner's move ideal is written unset.
         const double moving = bench::thread_time([&] {
-            const float dt = float(step_ms) * 0.001f;
             for (u32 r = 0; r < step_runners; ++r) {
-                plain_runner& each = moving_plain[r];
-                const uskeleton::motion* a = motions[each.pair & 1];
-                const uskeleton::motion* b = motions[(each.pair + 1) & 1];
-                each.first = std::fmod(each.first + dt, lengths[each.pair & 1]);
-                each.second = std::fmod(each.second + dt, lengths[(each.pair + 1) & 1]);
-                each.amount += dt * 4.0f;
-                if (each.amount >= 1.0f) {
-                    each.amount = 0.0f;
-                    each.first = each.second;
-                    ++each.pair;
-                }
-                const float w = each.amount;
-                list.clear();
-                (void)as::create_motion(list, all, a, 0, each.first, true, false, false);
-                (void)as::create_motion(list, all, b, 1, each.second, true, false, false);
-                sink += as::blender::blend(all, 1.0f - w, 1, 0, w, 1, 0, list);
+                const float w = plain_step(moving_plain[r]);
                 sink += as::blender::movement(unset_key, 1.0f - w, 0, 0, unset_key, w, 0, 0, moving_keys[r]);
                 sink += as::blender::movement(unset_key, 1.0f - w, 1, 0, unset_key, w, 1, 0, moving_seconds[r]);
                 moving_ideals[r] = unset_ideal;
