@@ -32,6 +32,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
+#include "core/threading/relaxed.h"
 #include "core/threading/taskpool.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -294,7 +295,9 @@ private:
     // constructor; held by pointer so that this header needs none of their
     // headers.
     std::unique_ptr<cwindow> m_window;
-    u32 m_frame = 0;
+    // Counted by the serial half, read by any thread (the renderer's
+    // gathering jobs of the last frame may still be running).
+    threading::relaxed<u32> m_frame = 0;
     bool m_created = false;
     std::atomic<bool> m_frame_halves{true};
     std::atomic<bool> m_run_request{false};

@@ -149,7 +149,7 @@ void cengine::run_primary()
 void cengine::run_serial()
 {
     run_oa_tests();
-    ++m_frame;
+    m_frame = m_frame + 1;
     if (xbox_state::instance) {
         xbox_state::instance->peek_message();
         xbox_state::instance->update();
