@@ -32,7 +32,6 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
-#include "core/threading/relaxed.h"
 #include "core/threading/taskpool.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -215,7 +214,7 @@ public:
     // ---- state ----
     s32 state() const { return m_state.load(std::memory_order_acquire); }
     void set_state(s32 state) { m_state.store(state, std::memory_order_release); }
-    u32 frame() const { return m_frame; }
+    u32 frame() const { return m_frame.load(std::memory_order_relaxed); }
     bool frame_halves_met() const { return m_frame_halves; }
     void request_run() { m_run_request = true; }
     s32 network_mode = 0;
@@ -297,7 +296,7 @@ private:
     std::unique_ptr<cwindow> m_window;
     // Counted by the serial half, read by any thread (the renderer's
     // gathering jobs of the last frame may still be running).
-    threading::relaxed<u32> m_frame = 0;
+    std::atomic<u32> m_frame{0};
     bool m_created = false;
     std::atomic<bool> m_frame_halves{true};
     std::atomic<bool> m_run_request{false};
