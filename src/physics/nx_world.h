@@ -401,6 +401,12 @@ public:
     float step_length() const { return m_step_length; }
     // The time the current frame hands the stepper.
     float frame_delta() const { return m_frame_delta; }
+    // Where the simulation measures camera distances from (contact
+    // validation, the force-field ranking): the engine camera's position as
+    // the stepping thread saw it when it started this simulation. The
+    // camera manager moves the engine camera while the simulation runs, so
+    // the simulator thread never reads the camera itself.
+    px::vec3 view_position() const { return m_view_position; }
 
     // ---- queues (any thread) ----
     void add_trigger_event(const trigger_event& event) { m_triggers.add(this, event); }
@@ -558,6 +564,7 @@ private:
     void pull_poses();
     void step_settings();
     void run_next_frame();
+    void take_view_position();
     void update_subsystems();
     void simulator_thread();
     void update_controls();
@@ -633,6 +640,8 @@ private:
     // The frame step's copy of the active transforms.
     std::vector<px::active_transform> m_moved;
     float m_frame_delta = 0;
+    // Written under the world mutex by the thread that starts a simulation.
+    px::vec3 m_view_position{0, 0, 0};
     float m_step_rate = 60;
     float m_step_length = 1.0f / 60;
     u32 m_last_velocity_time = 0;

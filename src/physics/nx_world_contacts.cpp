@@ -270,7 +270,7 @@ int cnxph_world::valid_incoming_contact_unsafe(uph_shape_base* s0, uph_shape_bas
     if (!actor)
         return 0;
     const px::vec3 at = actor->global_pose().p;
-    const _vector& camera = engine.camera().position;
+    const px::vec3 camera = view_position();
     const _vec3<float> d{at.x - camera.x, at.y - camera.y, at.z - camera.z};
     return contact_length2(d) <= contact_limits::camera_distance2 ? 1 : 0;
 }

@@ -36,13 +36,6 @@ force_field_data record_of(u8 type, const icform_shape::shape_list& shapes, u16 
     return data;
 }
 
-// The view position the nearest fields are chosen around.
-px::vec3 reference_position()
-{
-    const _vector& at = engine.camera().position;
-    return {at.x, at.y, at.z};
-}
-
 } // namespace
 
 cnxph_world::ff_registry& cnxph_world::ffs()
@@ -191,7 +184,7 @@ void cnxph_world::ffs_update(int update, int simulate, int report)
     if (!simulate)
         return;
     registry.ranking.clear();
-    const px::vec3 view = reference_position();
+    const px::vec3 view = view_position();
     for (const auto& field : registry.copy) {
         if (!field->is_active())
             continue;

@@ -157,8 +157,17 @@ void cnxph_world::run_next_frame()
 {
     step_settings();
     threading::scoped_lock<threading::mutex> hold(m_locker);
+    take_view_position();
     m_in_flight = true;
     m_start.signal();
+}
+
+// Under the world mutex, on the thread that starts the simulation: the
+// simulation reads the copy, the game frame goes on moving the camera.
+void cnxph_world::take_view_position()
+{
+    const _vector& at = engine.camera().position;
+    m_view_position = {at.x, at.y, at.z};
 }
 
 // ---- the frame step ----
@@ -287,6 +296,7 @@ void cnxph_world::perform_one_simulation_step()
     update_queues();
     m_ph_models.commit_downloaded();
     threading::scoped_lock<threading::mutex> hold(m_locker);
+    take_view_position();
     update_s2ss();
     update_cloth_shells();
     m_stepper->m_step = 1.0f / ph_step_fps;

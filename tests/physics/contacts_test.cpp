@@ -308,10 +308,17 @@ TEST_F(contacts_fixture, the_validation_takes_speed_energy_and_distance_from_the
     float speed = 0;
     EXPECT_EQ(world->valid_incoming_contact_unsafe(s0, s0, {9, 0, 0}, speed), 0) << "one owner";
 
+    // The simulation measures from where the camera stood when it started:
+    // a frame takes the moved camera. The bodies are read under the
+    // simulation lock, as on the simulator thread.
     engine.camera().position = {30, 5, 0, 1};
+    EXPECT_EQ(world->valid_incoming_contact_unsafe(s0, s1, {7, 0, 0}, speed), 1) << "not started from there yet";
+    frames(1);
+    world->lock_simulation();
     EXPECT_EQ(world->valid_incoming_contact_unsafe(s0, s1, {7, 0, 0}, speed), 0) << "30 m from the camera";
     mover->sends = true;
     EXPECT_EQ(world->valid_incoming_contact_unsafe(s0, s1, {7, 0, 0}, speed), 1) << "its owner sends contacts";
+    world->unlock_simulation();
 }
 
 TEST_F(contacts_fixture, a_body_dropped_onto_another_gives_one_hit_on_each_and_no_second_within_400_ms)

@@ -123,6 +123,19 @@ struct restrictor_fixture : ::testing::Test {
             world->frame_step(float(ms) / 1000);
         }
     }
+    void set_callback(px::simulation_callback* callback)
+    {
+        world->lock_simulation();
+        world->main_scene()->set_simulation_callback(callback);
+        world->unlock_simulation();
+    }
+    size_t recorded(const trigger_recorder& recorder)
+    {
+        world->lock_simulation();
+        const size_t count = recorder.events.size();
+        world->unlock_simulation();
+        return count;
+    }
     float height(px::rigid_actor* actor)
     {
         world->lock_simulation();
@@ -408,12 +421,15 @@ TEST_F(restrictor_fixture, a_body_through_a_trigger_is_reported_entering_then_le
 {
     cform_restrictor& f = one_box();
     f.activate(true);
+    // The recorder hears the simulator thread, which runs on after a frame
+    // step returns: it is set, read and taken away under the simulation
+    // lock.
     trigger_recorder recorder;
-    world->main_scene()->set_simulation_callback(&recorder);
+    set_callback(&recorder);
     px::rigid_actor* body = physics_test::add_box(*world, NX_ACTOR_DESC::type_dynamic, {0, 5, 0}, {0.2f, 0.2f, 0.2f});
-    for (int i = 0; i < 200 && recorder.events.size() < 2; ++i)
+    for (int i = 0; i < 200 && recorded(recorder) < 2; ++i)
         frames(1);
-    world->main_scene()->set_simulation_callback(nullptr);
+    set_callback(nullptr);
     ASSERT_EQ(recorder.events.size(), 2u);
     EXPECT_EQ(recorder.events[0], px::contact_event::touch_found);
     EXPECT_EQ(recorder.events[1], px::contact_event::touch_lost);

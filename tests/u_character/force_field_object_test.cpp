@@ -125,4 +125,23 @@ TEST_F(ff_objects, the_script_action_retunes_an_object_of_its_type_only)
     EXPECT_TRUE(vortex->counted_field()->is_active()) << "an inactive field is switched on";
 }
 
+// The simulator thread reads the object's record while the game frame goes
+// on: retuning it then must not tear what a substep reads.
+TEST_F(ff_objects, the_script_action_retunes_a_field_the_simulation_is_reading)
+{
+    gtl::intrusive_ptr<force_field> vortex = loaded({});
+    ASSERT_NE(vortex->counted_field(), nullptr);
+    vortex->counted_field()->activate(1);
+    vs::action_force_field action;
+    action.record.type_word = u16(force_field_data::type_vortex | force_field_data::flag_rigid | force_field_data::flag_break);
+    for (int i = 0; i < 40; ++i) {
+        world->frame_step(1.0f / 60);
+        action.record.params[0] = float(i);
+        action.execute(gtl::weak_ptr<uobject>(vortex.get()));
+    }
+    world->lock_simulation();
+    EXPECT_EQ(vortex->ff_data.params[0], 39.0f);
+    world->unlock_simulation();
+}
+
 } // namespace ff_object_test

@@ -176,6 +176,10 @@ void crender::update()
     if (m_sky)
         m_sky->update();
     m_meshes.swap_visibility_lists();
+    // The skeletal models that asked for their boxes in the last game half,
+    // done before the scheduler's commit and the next game half pose their
+    // bones again, and before the gathering reads the boxes.
+    m_meshes.run_visibility_jobs();
     update_mt();
     engine.camera().approach_step(engine.timing().delta());
     copy_engine_camera();
@@ -279,8 +283,6 @@ void crender::serialize() { backend_mt.serialize(backend_mt.fence()); }
 void crender::render(presentation_mode mode)
 {
     render_internal(mode);
-    if (m_meshes.visibility_jobs_running())
-        engine.pool().add(threading::taskpool::job::bind<&mesh_server::update_visy_task_wait>(&m_meshes));
 }
 
 // Every frame commits two of the streaming server's finished items, so that

@@ -225,8 +225,6 @@ void crender::render_scene(gather_context& context)
     rpass_zpass(context);
     targets.zpass_end();
     backend_mt.kickoff(false);
-    // The skeletal models that asked for their boxes this frame.
-    m_meshes.start_visibility_jobs();
     start_analysis(context, sun);
 
     targets.gbuffer_begin();

@@ -540,6 +540,13 @@ void mesh_server::start_visibility_jobs()
         engine.pool().add(threading::taskpool::job::bind<&mesh_server::update_visy_task>(this));
 }
 
+void mesh_server::run_visibility_jobs()
+{
+    start_visibility_jobs();
+    while (visibility_jobs_running())
+        engine.pool().help();
+}
+
 // Each job takes entries until the list ends or 333 µs have passed; then it
 // queues a fresh job for the rest, so a long list never holds a worker.
 void mesh_server::update_visy_task()

@@ -19,7 +19,8 @@
 //   with the level mesh.
 // - It defers the destruction of dead models to the main thread
 //   (die, serial_update), and runs the frame's deferred visibility updates
-//   as task-pool jobs in slices of 333 µs.
+//   as task-pool jobs in slices of 333 µs, in the serial half of the frame
+//   (crender::update), while no animation poses the bones they read.
 // - With the level loaders of mesh_server_level.cpp it brings in a level's
 //   material map, geometry ("$level$"), static models and decals.
 //
@@ -133,9 +134,11 @@ public:
     // Queues one job per processor over the work list (main thread).
     void start_visibility_jobs();
     bool visibility_jobs_running() const { return m_visy_running.load(std::memory_order_acquire) != 0; }
+    // The work list's jobs, started and helped to their end (main thread).
+    // The boxes are worked out from bones that the next animation update
+    // rewrites, so they must be done before it starts.
+    void run_visibility_jobs();
     void update_visy_task();
-    // Queued on the task pool after a frame that started visibility jobs.
-    void update_visy_task_wait() {}
 
     // ---- the level (mesh_server_level.cpp) ----
     // The level being loaded: its name (a null handle when the level object

@@ -12,6 +12,7 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
+#include "core/threading/relaxed.h"
 #include "uRender/front/font.h"
 #include "uRender/front/shader.h"
 #include "vEdiroz/console/console.h"
@@ -105,7 +106,9 @@ private:
 
     gtl::intrusive_ptr<urender::shader> m_background;
     char m_config_name[config_name_size] = "user.cfg";
-    bool m_visible = false;
+    // Shown and hidden by the engine threads (a map load hides it on the
+    // loading thread), read by the renderer as it draws.
+    threading::relaxed<bool> m_visible = false;
     threading::mutex m_lock{"console"};
     // Lines running at once on the thread that holds m_lock.
     u32 m_depth = 0;

@@ -333,7 +333,7 @@ void cengine::storage_icon_show(const ui_item* icon, const ui_item* background, 
     m_icon.shown_at = std::min(m_icon.shown_at, now);
     m_icon.deadline = u32(std::max(s32(m_icon.deadline), s32(now + ttl)));
     m_icon.scale = scale;
-    rlog("ICON: SHOW: [%d] start:%d, ttl:%d", m_frame, m_icon.shown_at, m_icon.deadline - m_icon.shown_at);
+    rlog("ICON: SHOW: [%d] start:%d, ttl:%d", frame(), m_icon.shown_at, m_icon.deadline - m_icon.shown_at);
 }
 
 s32 cengine::storage_icon_users()
@@ -349,7 +349,7 @@ void cengine::storage_icon_lock(int delta)
     if (m_icon.users != 0 || !m_icon.icon)
         return;
     const u32 elapsed = m_timing.uptime_now() - m_icon.shown_at;
-    rlog("ICON: HIDE-A: [%d] elapsed: %d, ttl:%d", m_frame, elapsed, m_icon.deadline - m_icon.shown_at);
+    rlog("ICON: HIDE-A: [%d] elapsed: %d, ttl:%d", frame(), elapsed, m_icon.deadline - m_icon.shown_at);
     if (elapsed >= icon_min_ms) {
         m_icon.deadline = m_icon.shown_at;
         rlog("ICON: case 3: long save");
@@ -357,7 +357,7 @@ void cengine::storage_icon_lock(int delta)
         rlog(elapsed >= 1000 ? "ICON: case 2: 1000..3000" : "ICON: case 1: 0..1000");
         m_icon.deadline = m_icon.shown_at + icon_min_ms;
     }
-    rlog("ICON: HIDE-B: [%d] new ttl: %d", m_frame, m_icon.deadline - m_icon.shown_at);
+    rlog("ICON: HIDE-B: [%d] new ttl: %d", frame(), m_icon.deadline - m_icon.shown_at);
 }
 
 void cengine::storage_icon_hide(bool now)
@@ -377,7 +377,7 @@ bool cengine::storage_icon_expired(u32 now)
 
 void cengine::storage_icon_clear_locked(u32 now)
 {
-    rlog("ICON: CLEAR: [%d] elapsed:%d", m_frame, now - m_icon.shown_at);
+    rlog("ICON: CLEAR: [%d] elapsed:%d", frame(), now - m_icon.shown_at);
     m_icon.icon = nullptr;
     m_icon.shown_at = all_ones;
     m_icon.deadline = 0;

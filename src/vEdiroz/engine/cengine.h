@@ -214,7 +214,7 @@ public:
     // ---- state ----
     s32 state() const { return m_state.load(std::memory_order_acquire); }
     void set_state(s32 state) { m_state.store(state, std::memory_order_release); }
-    u32 frame() const { return m_frame; }
+    u32 frame() const { return m_frame.load(std::memory_order_relaxed); }
     bool frame_halves_met() const { return m_frame_halves; }
     void request_run() { m_run_request = true; }
     s32 network_mode = 0;
@@ -294,7 +294,9 @@ private:
     // constructor; held by pointer so that this header needs none of their
     // headers.
     std::unique_ptr<cwindow> m_window;
-    u32 m_frame = 0;
+    // Counted by the serial half, read by any thread (the renderer's
+    // gathering jobs of the last frame may still be running).
+    std::atomic<u32> m_frame{0};
     bool m_created = false;
     std::atomic<bool> m_frame_halves{true};
     std::atomic<bool> m_run_request{false};

@@ -149,7 +149,7 @@ void cengine::run_primary()
 void cengine::run_serial()
 {
     run_oa_tests();
-    ++m_frame;
+    m_frame.fetch_add(1, std::memory_order_relaxed);
     if (xbox_state::instance) {
         xbox_state::instance->peek_message();
         xbox_state::instance->update();
@@ -182,7 +182,7 @@ void cengine::run_secondary()
 {
     if (g_game && g_game->serial_state == igame::serial_save_requested)
         g_game->perform_save();
-    mt_thread_marker = m_frame;
+    mt_thread_marker = frame();
     m_scheduler->commit_sync();
     if (g_level && !g_render->is_video_async())
         g_level->sound_wait();

@@ -1,6 +1,8 @@
 #include "vEdiroz/game/environment.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
@@ -52,11 +54,11 @@ void cenvironment::on_frame()
 {
     if (cenv_effect_lightning* lightning = lightning_effect()) {
         _vector direction = {0, 1, 0, 0};
-        scene.lightning = lightning->on_frame(engine.timing().engine_time(), direction);
-        if (scene.lightning) {
-            scene.lightning_dir[0] = direction.x;
-            scene.lightning_dir[1] = direction.y;
-            scene.lightning_dir[2] = direction.z;
+        m_frame_lightning.on = lightning->on_frame(engine.timing().engine_time(), direction);
+        if (m_frame_lightning.on) {
+            m_frame_lightning.direction[0] = direction.x;
+            m_frame_lightning.direction[1] = direction.y;
+            m_frame_lightning.direction[2] = direction.z;
         }
     }
     cenv_effect_sun* sun = m_sun ? m_sun->dcast_eff_sun() : nullptr;
@@ -64,6 +66,13 @@ void cenvironment::on_frame()
         return;
     const float* d = scene.sun_dir;
     sun->set_sprite({m_sun_shader, {d[0], d[1], d[2], 0}, sun_sprite_color, sun_sprite_radius});
+}
+
+void cenvironment::on_serial()
+{
+    scene.lightning = m_frame_lightning.on;
+    if (m_frame_lightning.on)
+        std::copy(std::begin(m_frame_lightning.direction), std::end(m_frame_lightning.direction), scene.lightning_dir);
 }
 
 void cenvironment::render_sun()

@@ -59,10 +59,11 @@ public:
     virtual void load();
     virtual void unload();
     // Hands the sun sprite this frame's values and ages the lightning
-    // strokes; while one lights the scene, `scene.lightning` is set with
-    // its direction.
+    // strokes, noting whether one lights the scene and from where; the
+    // serial step copies that into `scene.lightning` and its direction,
+    // since the renderer reads `scene` while the game frame runs.
     virtual void on_frame();
-    virtual void on_serial() {}
+    virtual void on_serial();
 
     // The forward pass's draws of the effects (nothing before the first
     // load).
@@ -100,6 +101,11 @@ private:
     env_effect_base* m_lightning = nullptr;
     urender::shader_ptr m_sun_shader;
     lightning_params m_lightning_params;
+    // The game frame's lightning, copied into `scene` by on_serial.
+    struct frame_lightning {
+        bool on = false;
+        float direction[3] = {0, 1, 0};
+    } m_frame_lightning;
 };
 
 extern cenvironment* g_environment;

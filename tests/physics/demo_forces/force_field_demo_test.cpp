@@ -88,7 +88,11 @@ TEST_F(physics_demo, the_demo_vortex_swirls_crates_and_is_retuned_by_its_script)
         {vfx::demo_vortex_position[0], 1, vfx::demo_vortex_position[2]}, 3, 10, 5, 200));
     ASSERT_TRUE(blast);
     EXPECT_TRUE(blast->is_active());
-    EXPECT_TRUE(support::frames_until([&] { return !blast->is_contructed(); }, 20000)) << "the blast expires";
+    // The simulator thread destroys it: its state is read under its lock.
+    EXPECT_TRUE(support::frames_until([&] {
+        const ph_read_lock hold(*blast->is_base_force_field());
+        return !blast->is_contructed();
+    }, 20000)) << "the blast expires";
     EXPECT_TRUE(support::frames_until([&] { return world->force_field_count() == before; }, 2000));
 
     for (px::rigid_actor* crate : crates)

@@ -60,7 +60,13 @@ TEST_F(physics_demo, particles_of_a_preset_fall_and_rest_on_the_floor)
 
     for (particle_t& p : particles)
         effect->rem_particle(p);
-    ASSERT_TRUE(support::frames_until([&] { return !debris.particle_is_valid(0); }, 20000));
+    // The simulator thread takes them out: asked under the effect's lock.
+    ASSERT_TRUE(support::frames_until([&] {
+        debris.read_lock();
+        const bool valid = debris.particle_is_valid(0);
+        debris.read_unlock();
+        return !valid;
+    }, 20000));
     EXPECT_EQ(debris.valid_particles_count(), 0u);
 }
 

@@ -136,6 +136,8 @@ TEST_F(lightning_test, the_environment_lights_the_scene_while_a_stroke_lives_and
     d.to = {30, 10, 0, 1};
     ASSERT_TRUE(effect->append_lightning(d, now));
     environment.on_frame();
+    EXPECT_FALSE(environment.scene.lightning) << "the renderer's copy waits for the serial step";
+    environment.on_serial();
     EXPECT_TRUE(environment.scene.lightning);
     EXPECT_NEAR(environment.scene.lightning_dir[0], -0.6f, 1e-5f);
     EXPECT_NEAR(environment.scene.lightning_dir[1], 0.8f, 1e-5f);

@@ -1324,7 +1324,9 @@ TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when
         return colour_at(on_bolt, lit, urender::rtx_server_pc::tmp0) && brighter_by(lit, before, 120);
     }, 10)) << "the white bolt is added over " << int(before[0]) << " " << int(before[1]) << " " << int(before[2])
             << ", read " << int(lit[0]) << " " << int(lit[1]) << " " << int(lit[2]);
-    EXPECT_TRUE(g_environment->scene.lightning) << "the stroke lights the scene";
+    // The renderer's copy of the game frame's lightning follows at the next
+    // serial step.
+    EXPECT_TRUE(support::frames_until([] { return g_environment->scene.lightning; }, 2)) << "the stroke lights the scene";
 
     ASSERT_TRUE(support::frames_until([lightning] { return lightning->stroke_count() == 0; }, 5000))
         << "the stroke ages out in engine time";
