@@ -66,7 +66,10 @@ warnings_in() {
 }
 
 # Runs the whole suite of the sanitized build; the summary closes the output.
+# AddressSanitizer also catches frames used after their function returned
+# (a test's local double that its fixture still reaches at its end).
 run_tests() {
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1}
   (cd "$sanitized_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
 }

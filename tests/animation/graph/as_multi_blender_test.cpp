@@ -435,7 +435,9 @@ TEST_F(as_multi_blender, the_pose_appends_one_blend_of_the_answering_corners)
         {
             return false;
         }
-    } quiet;
+    };
+    // Held by the fixture, whose end stops the blender and with it this input.
+    graph_doubles::timed_probe& quiet = *sources.emplace_back(std::make_unique<silent>());
     link_pin(blend, 1, quiet);
     list.clear();
     ASSERT_TRUE(blend.calculate(rd, as::bone_mask(), as::calc_of(env.context), result));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "anim_graph_writer.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/ik/ik_context.h"
@@ -60,6 +62,9 @@ protected:
     graph_doubles::graph_context env;
     fixed_speed blend;
     probe source, target;
+    // A side of a test's own: the fixture's end stops the transition, whose
+    // record still names it.
+    std::unique_ptr<probe> own_side;
     as::runtime_data* rd = nullptr;
     as::runtime_data* source_rd = nullptr;
 };
@@ -266,8 +271,9 @@ TEST_F(as_base_transition, an_absolute_movement_not_taken_whole_is_brought_into_
             key.position = {4, 0, 2, 0};
             return true;
         }
-    } world_side;
-    link_pin(blend, 0, world_side);
+    };
+    own_side = std::make_unique<absolute_side>();
+    link_pin(blend, 0, *own_side);
     env.object->xform.i = {0, 0, 1, 0};
     env.object->xform.k = {-1, 0, 0, 0};
     env.object->xform.c = {4, 0, 0, 1};
