@@ -90,25 +90,6 @@ str_shared::str_shared(const char* text, u32 length, str_type type)
     m_node = length ? strings().do_dock(text, length, type) : strings().dock_empty();
 }
 
-str_shared& str_shared::operator=(const str_shared& other)
-{
-    if (other.m_node)
-        other.m_node->add_ref();
-    drop();
-    m_node = other.m_node;
-    return *this;
-}
-
-str_shared& str_shared::operator=(str_shared&& other)
-{
-    if (this != &other) {
-        drop();
-        m_node = other.m_node;
-        other.m_node = nullptr;
-    }
-    return *this;
-}
-
 str_shared& str_shared::operator=(const char* text) { return *this = str_shared(text); }
 
 str_shared str_shared::from_crc(u32 crc, str_type type) { return adopt(strings().dock_crc(crc, type)); }

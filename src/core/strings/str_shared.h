@@ -72,8 +72,27 @@ public:
     str_shared(const str_shared& other) : m_node(other.m_node) { add_ref(); }
     str_shared(str_shared&& other) : m_node(other.m_node) { other.m_node = nullptr; }
     ~str_shared() { drop(); }
-    str_shared& operator=(const str_shared& other);
-    str_shared& operator=(str_shared&& other);
+    // Inline: records holding names are copied in bulk (a light's record at
+    // each commit), mostly over the same name, where nothing changes.
+    str_shared& operator=(const str_shared& other)
+    {
+        if (m_node != other.m_node) {
+            if (other.m_node)
+                other.m_node->add_ref();
+            drop();
+            m_node = other.m_node;
+        }
+        return *this;
+    }
+    str_shared& operator=(str_shared&& other)
+    {
+        if (this != &other) {
+            drop();
+            m_node = other.m_node;
+            other.m_node = nullptr;
+        }
+        return *this;
+    }
     str_shared& operator=(const char* text);
 
     // The node holding this text and type, found through its CRC-32; a null

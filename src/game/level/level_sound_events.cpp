@@ -49,7 +49,7 @@ float range_of(const usound::event& event)
 u16 listener_sector()
 {
     uobject* controlled = g_level ? g_level->controlled_entity() : nullptr;
-    return controlled ? controlled->root()->sector : usound::event::no_sector;
+    return controlled ? u16(controlled->root()->sector) : usound::event::no_sector;
 }
 
 // The search state of one event, on the registering worker's stack.

@@ -113,6 +113,6 @@ void waterzone::render_water()
     _vec3<float> corners[4];
     const bool drawn = surface(corners);
     // A level without sectors is one space: its sector index is 0.
-    const u16 place = g_render->sectors_count() == 0 ? 0 : sector;
+    const u16 place = g_render->sectors_count() == 0 ? 0 : u16(sector);
     g_render->add_water(drawn ? place : no_sector, corners, water);
 }

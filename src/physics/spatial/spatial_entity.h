@@ -106,7 +106,9 @@ public:
     uspatial::node* prev_node = nullptr;
     // Type bits written by the owner and tested by query masks.
     std::atomic<u16> type_flags{0};
-    u16 sector = no_sector;
+    // Written by whichever thread looks the sector up while others read it
+    // (gatherers, a render light's level-of-detail job).
+    threading::relaxed<u16> sector = no_sector;
     // The frame at which the renderer tests the entity for occlusion again;
     // written by many gathering threads (a lost update repeats a test).
     threading::relaxed<u32> vis_next_test{0};

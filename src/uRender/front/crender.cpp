@@ -74,6 +74,7 @@ bool crender::create()
     g_skeleton->_initialize(nullptr);
     m_meshes._construct();
     m_lights = std::make_unique<light_server>();
+    m_lights->set_camera_frustum(&m_frustum);
     m_targets = std::make_unique<rtx_server_pc>();
     m_targets->_construct();
     m_sky = std::make_unique<r_skybox>();

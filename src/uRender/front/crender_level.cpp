@@ -77,6 +77,10 @@ void crender::level_unload()
         return;
     m_lights->flush_loccq();
     m_lights->commit();
+    // The lights' level-of-detail jobs read the sectors; until the next
+    // level's first frame moved lights queue none.
+    m_lights->lod_wait();
+    m_frustum = frustum();
     m_sectors.unload();
     m_meshes.unload();
     m_wmarks.drop();

@@ -191,12 +191,11 @@ void gather_context::find_owner_sector()
 
 void gather_context::refresh_sector(uspatial::entity& entity)
 {
-    if (!(entity.type_flags.load(std::memory_order_relaxed) & spatial_entity::sector_dirty))
+    if (!take_stale_sector(entity))
         return;
     uspatial::collider scratch;
     const _vector point = entity.spatial_sector_point();
     const r_sector* found = rimpl.sectors().detect(scratch, {point.x, point.y, point.z});
-    entity.type_flags.fetch_and(u16(~spatial_entity::sector_dirty), std::memory_order_relaxed);
     if (found)
         entity.sector = found->id;
 }

@@ -239,7 +239,8 @@ public:
     }
     // Finds the entity's sector when it is marked stale (0x8000), with a
     // scratch collider, and clears the mark; the sector stays when none is
-    // found. Any gathering thread.
+    // found. Any gathering thread: of those meeting the mark at once, one
+    // looks the sector up (take_stale_sector).
     static void refresh_sector(uspatial::entity& entity);
     // The level's portal `id` as the context took it at initialisation;
     // null past the portals.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/frustum.h"
 #include "core/math/urandom.h"
 #include "physics/spatial/spatial_db.h"
 #include "uRender/effects/ssa.h"
@@ -33,6 +34,9 @@ light_server::light_server() : m_sun(new rlight)
 
 light_server::~light_server()
 {
+    // First: a job whose light nobody else holds hands it to the release
+    // queue.
+    lod_wait();
     dao_cancel();
     // Proxies released from now on drop their rlight themselves.
     if (s_instance == this)
@@ -76,8 +80,44 @@ void light_server::queue_shader(rlight* light)
     (void)grown(m_shader_queue.push_back(gtl::intrusive_ptr<rlight>(light)), "light_server::shader_queue");
 }
 
+bool light_server::in_camera_view(const _vec3<float>& centre, float radius) const
+{
+    return m_camera_frustum && m_camera_frustum->count != 0 && m_camera_frustum->overlap_sphere({centre, radius});
+}
+
+light_lod_view light_server::lod_view() const
+{
+    const _vector& camera = scene_view().camera_position;
+    light_lod_view view;
+    view.camera = {camera.x, camera.y, camera.z};
+    view.frame = engine.frame();
+    view.sectors = &rimpl.sectors();
+    view.camera_sector = rimpl.sectors().current_sector();
+    return view;
+}
+
+void light_server::queue_lod(rlight* light)
+{
+    m_lod_jobs.fetch_add(1, std::memory_order_relaxed);
+    engine.pool().add(threading::taskpool::job::bind<&rlight::compute_lod_mt>(light));
+}
+
+void light_server::lod_finished() { m_lod_jobs.fetch_sub(1, std::memory_order_release); }
+
+// Helps with the frame's jobs only: a job of the separate ring may block,
+// and the jobs waited for are in the normal one (or running already).
+void light_server::lod_wait()
+{
+    threading::taskpool& pool = engine.pool();
+    while (m_lod_jobs.load(std::memory_order_acquire) != 0)
+        if (!pool.execute_nrm())
+            threading::spin_pause();
+}
+
 void light_server::commit()
 {
+    // No job of the last commit reads a record or a sector this one changes.
+    lod_wait();
     u_vector<gtl::intrusive_ptr<light_proxy>> dirty;
     u_vector32<gtl::intrusive_ptr<rlight>> released;
     {
@@ -154,15 +194,10 @@ void light_server::add_light(rlight* light)
     const _vec3<float> d = {light->center.x - camera.x, light->center.y - camera.y, light->center.z - camera.z};
     if (light->data.range / (d.x * d.x + d.y * d.y + d.z * d.z + 1e-5f) < rt_ssa_discard)
         return;
-    light_lod_view view;
-    view.camera = {camera.x, camera.y, camera.z};
-    view.frame = frame;
-    view.sectors = &rimpl.sectors();
-    view.camera_sector = rimpl.sectors().current_sector();
     const u32 type = light->data.type();
     if (light_type_shadowed(type) && !seen(light, visible_shape_of(type), frame))
         return;
-    if (!(light->compute_lod(view) >= 0.001f))
+    if (!(light->compute_lod(lod_view()) >= 0.001f))
         return;
     export_light(light);
 }

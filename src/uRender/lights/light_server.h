@@ -32,11 +32,13 @@
 class renderable;
 class spatial_entity;
 class uobject;
+struct frustum;
 
 namespace urender {
 
 class light_proxy;
 class rlight;
+struct light_lod_view;
 
 // The first-fit allocator of one shadow-map atlas page: squares are placed
 // at the first candidate corner, in the order the corners were added, where
@@ -115,6 +117,23 @@ public:
     void queue_release(gtl::intrusive_ptr<rlight>&& light);
     // A light whose shader must be compiled at the next commit.
     void queue_shader(rlight* light);
+
+    // ---- level-of-detail jobs ----
+    // The renderer's camera frustum, which moved lights are tested against
+    // at their commit (its last frame's); no light is queued while it is
+    // null or has no planes. Main thread.
+    void set_camera_frustum(const frustum* view) { m_camera_frustum = view; }
+    bool in_camera_view(const _vec3<float>& centre, float radius) const;
+    // The frame's view for the levels of detail: camera, frame, sectors.
+    light_lod_view lod_view() const;
+    // Queues the light's compute_lod_mt on the task pool; its end calls
+    // lod_finished.
+    void queue_lod(rlight* light);
+    void lod_finished();
+    // Helps the pool until every queued level-of-detail job has ended: the
+    // jobs read the level's sectors, so the renderer waits before it
+    // unloads them; commit and the destructor wait first too. Main thread.
+    void lod_wait();
 
     // ---- the frame's lights ----
     // Offers a light found by the scene gather: a light already taken this
@@ -248,6 +267,9 @@ private:
     dao_job m_dao_jobs[dao_jobs] = {{this, 0}, {this, 1}, {this, 2}};
     // Jobs queued and not yet finished.
     std::atomic<u32> m_dao_pending{0};
+    const frustum* m_camera_frustum = nullptr;
+    // Level-of-detail jobs queued and not yet ended.
+    std::atomic<u32> m_lod_jobs{0};
     // Read before a gather is made, so concurrent exporters may pass the
     // limit by one each.
     std::atomic<u32> m_gather_count{0};

@@ -147,12 +147,8 @@ bool rlight::commit_state(light_data& source)
                  (stale ? light_flags::shader_stale : 0);
     shader_get();
 
-    if (moved) {
+    if (moved)
         spatial_move();
-        // Seen again at once rather than after the revisit delay of where
-        // it was.
-        lod_frame.store(0, std::memory_order_relaxed);
-    }
     // A light without a place (never positioned, or an infinite range) stays
     // out of the spatial database.
     const bool wanted = (data.flags & light_flags::enabled) && finite_sphere(center, radius);
@@ -164,7 +160,40 @@ bool rlight::commit_state(light_data& source)
     if (reshaped)
         build_xform();
     source.flags &= ~light_flags::dirty_queued;
+    if (moved && wanted)
+        queue_lod_job();
     return moved;
+}
+
+void rlight::queue_lod_job()
+{
+    light_server* server = light_server::instance();
+    if (!server)
+        return;
+    const light_lod_view view = server->lod_view();
+    if (view.frame < lod_frame.load(std::memory_order_relaxed) || !server->in_camera_view(center, radius))
+        return;
+    // A light committed twice in one commit keeps its first job.
+    if (m_lod_pending.exchange(true, std::memory_order_acquire))
+        return;
+    m_lod_view = view;
+    m_lod_place = lod_place();
+    m_lod_server = server;
+    m_lod_hold = this;
+    server->queue_lod(this);
+}
+
+void rlight::compute_lod_mt()
+{
+    compute_lod(m_lod_view, m_lod_place);
+    light_server* const server = m_lod_server;
+    gtl::intrusive_ptr<rlight> held = std::move(m_lod_hold);
+    m_lod_pending.store(false, std::memory_order_release);
+    // A light whose every other holder let go while the job waited dies on
+    // the main thread, as released lights do: at a later commit.
+    if (!held.reset_unless_last())
+        server->queue_release(std::move(held));
+    server->lod_finished();
 }
 
 void rlight::build_xform()
@@ -244,7 +273,7 @@ rlight* rlight::prepare_face(u32 f)
     }
     face->data.flags &= ~light_flags::shader_stale;
     face->commit_state(record);
-    face->sector = sector;
+    face->sector = u16(sector);
     face->m_shader = (data.faces() >> f) & 1 ? m_shader : m_shader_alt;
     return face.get();
 }
@@ -276,42 +305,52 @@ void rlight::spatial_move()
 
 _vector rlight::spatial_sector_point() const { return {data.position.x, data.position.y, data.position.z, 0}; }
 
-float rlight::compute_lod(const light_lod_view& view)
+float rlight::compute_lod(const light_lod_view& view) { return compute_lod(view, lod_place()); }
+
+float rlight::compute_lod(const light_lod_view& view, const light_lod_place& place)
 {
-    if (view.frame < lod_frame.load(std::memory_order_relaxed))
+    if (view.frame < lod_frame.load(std::memory_order_acquire))
         return lod.load(std::memory_order_relaxed);
-    const float value = compute_lod_internal(view);
+    u32 next_frame = 0;
+    const float value = lod_of(view, place, next_frame);
     lod.store(value, std::memory_order_relaxed);
+    lod_frame.store(next_frame, std::memory_order_release);
     return value;
 }
 
 float rlight::compute_lod_internal(const light_lod_view& view)
 {
-    const float d = distance(view.camera, data.position);
-    const float gap = d - data.range;
-    const u32 delay = gap >= 1 ? light_lod_delay(gap, urandom::primary.draw()) : 0;
-    lod_frame.store(view.frame + 1 + delay, std::memory_order_relaxed);
-    const bool shadowed = light_type_shadowed(data.type());
-    const float limit = shadowed ? rt_light_dist_shd : rt_light_dist_uns;
-    const float inverse = shadowed ? rt_light_dist_shd_inv : rt_light_dist_uns_inv;
-    if (std::isnan(d) || gap > limit)
-        return 0;
-    return light_lod_value(d, data.range, limit, inverse, path_distance(view, data.range + limit));
+    u32 next_frame = 0;
+    const float value = lod_of(view, lod_place(), next_frame);
+    lod_frame.store(next_frame, std::memory_order_release);
+    return value;
 }
 
-float rlight::path_distance(const light_lod_view& view, float reach)
+float rlight::lod_of(const light_lod_view& view, const light_lod_place& place, u32& next_frame)
+{
+    const float d = distance(view.camera, place.position);
+    const float gap = d - place.range;
+    const u32 delay = gap >= 1 ? light_lod_delay(gap, urandom::primary.draw()) : 0;
+    next_frame = view.frame + 1 + delay;
+    const bool shadowed = light_type_shadowed(place.type);
+    const float limit = shadowed ? view.limit_shadowed : view.limit_unshadowed;
+    const float inverse = shadowed ? view.inverse_shadowed : view.inverse_unshadowed;
+    if (std::isnan(d) || gap > limit)
+        return 0;
+    return light_lod_value(d, place.range, limit, inverse, path_distance(view, place.position, place.range + limit));
+}
+
+float rlight::path_distance(const light_lod_view& view, const _vec3<float>& position, float reach)
 {
     if (!view.sectors || view.sectors->count() == 0)
         return -1;
-    if (type_flags.load(std::memory_order_relaxed) & sector_dirty) {
-        // A collider of our own: gatherers on several threads ask at once.
+    if (take_stale_sector(*this)) {
+        // A collider of our own: gatherers and jobs may ask at once.
         uspatial::collider collider;
-        const r_sector* found = view.sectors->detect(collider, data.position);
+        const r_sector* found = view.sectors->detect(collider, position);
         sector = found ? found->id : no_sector;
-        type_flags.fetch_and(u16(~sector_dirty), std::memory_order_relaxed);
     }
-    return g_sound->virtual_distance_precise(view.camera_sector, sector, view.camera, data.position, reach, 0.01f,
-                                             false);
+    return g_sound->virtual_distance_precise(view.camera_sector, sector, view.camera, position, reach, 0.01f, false);
 }
 
 void rlight::compute_rparams(const _vec3<float>& camera)

@@ -12,16 +12,19 @@
 // constants read its direction.
 //
 // Threads: commit_state and shader_compile on the main thread; the level of
-// detail on the gathering threads and as a task (it writes only lod_frame
-// and lod, and after a move the light's sector with its stale bit; the
-// light server's add_light lets one thread a frame take a light); everything
-// else reads.
+// detail on the gathering threads and as a task-pool job that a commit
+// queues for a light moved in view (it writes only lod_frame and lod, and
+// after a move the light's sector: the thread that takes the stale mark
+// looks it up); everything else reads. The job computes from a copy made
+// when it was queued, holds a reference to the light until it ends, and
+// the light server's commit waits for the jobs of the one before.
 
 #include <atomic>
 #include <memory>
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "uRender/effects/ssa.h"
 #include "uRender/front/shader.h"
 #include "uRender/lights/light.h"
 #include "uRender/lights/smapvis.h"
@@ -31,6 +34,7 @@ class gather_context;
 
 namespace urender {
 
+class light_server;
 class sector_server;
 
 // What the level of detail of a light depends on besides the light.
@@ -42,6 +46,20 @@ struct light_lod_view {
     // runs through the portals (the sound manager's virtual distance).
     const sector_server* sectors = nullptr;
     u16 camera_sector = 0xFFFF;
+    // The light distances of the shadowed and of the other types with their
+    // reciprocals, as the frame set them when the view was made: a job
+    // computes from its copy while the main thread sets the next frame's.
+    float limit_shadowed = rt_light_dist_shd;
+    float inverse_shadowed = rt_light_dist_shd_inv;
+    float limit_unshadowed = rt_light_dist_uns;
+    float inverse_unshadowed = rt_light_dist_uns_inv;
+};
+
+// What the level of detail reads of the light itself.
+struct light_lod_place {
+    _vec3<float> position;
+    float range;
+    u32 type;
 };
 
 // Where the camera is and how its near plane lies, for contact_nearplane.
@@ -64,8 +82,10 @@ public:
     ~rlight() override;
 
     // Copies a proxy's record in and clears its dirty_queued bit; moves,
-    // registers or unregisters the entity and rebuilds the box transform.
-    // Returns whether the light moved. Main thread.
+    // registers or unregisters the entity and rebuilds the box transform;
+    // an enabled light that moved in the camera's view gets its level of
+    // detail from a job (queue_lod_job). Returns whether the light moved.
+    // Main thread.
     bool commit_state(light_data& source);
     // The accumulation shader; a stale one is first queued for compilation
     // at the light server's next commit.
@@ -96,11 +116,13 @@ public:
 
     // The level of detail (0..1), recomputed when its frame stamp is reached.
     float compute_lod(const light_lod_view& view);
+    // The job: compute_lod from the copy of the view and of the light made
+    // when it was queued.
+    void compute_lod_mt();
+    // Sets the next frame stamp and returns the level of detail now.
     float compute_lod_internal(const light_lod_view& view);
-    // The distance from the camera to the light through the portals, up to
-    // `reach`; the light's sector is looked up first when stale. Negative
-    // in a level without sectors.
-    float path_distance(const light_lod_view& view, float reach);
+    // Whether a level-of-detail job of the light is queued or running.
+    bool lod_job_pending() const { return m_lod_pending.load(std::memory_order_acquire); }
     // Shadow-map size and view-projection, seen from `camera`.
     void compute_rparams(const _vec3<float>& camera);
     // The colour used for drawing: animation, game scale, environment tint.
@@ -115,7 +137,9 @@ public:
     std::atomic<u32> added_frame{0xFFFFFFFFu};
     u16 gather_id = 64;
     // Next engine frame at which the level of detail is recomputed, and the
-    // cached value (jobs and gatherers write them: relaxed atomics).
+    // cached value. A job and gatherers write them: each writer stores lod
+    // before it releases lod_frame, so a reader that sees a stamp acquires
+    // its value.
     std::atomic<u32> lod_frame{0};
     std::atomic<float> lod{1.0f};
     // Next engine frame at which the visibility is tested again.
@@ -136,6 +160,18 @@ public:
     gtl::intrusive_ptr<rlight> faces[6];
 
 private:
+    // The commit's last step for a light moved and enabled: a job when its
+    // stamp is reached and the camera frustum meets its sphere, unless one
+    // is pending.
+    void queue_lod_job();
+    float compute_lod(const light_lod_view& view, const light_lod_place& place);
+    // The level of detail and the frame at which it is due again.
+    float lod_of(const light_lod_view& view, const light_lod_place& place, u32& next_frame);
+    // The distance from the camera to the light through the portals, up to
+    // `reach`; the light's sector is looked up first when stale. Negative
+    // in a level without sectors.
+    float path_distance(const light_lod_view& view, const _vec3<float>& position, float reach);
+    light_lod_place lod_place() const { return {data.position, data.range, data.type()}; }
     bool moved_by(const light_data& next) const;
     // Whether `next` changes what the box transform is built from.
     bool reshaped_by(const light_data& next) const;
@@ -143,6 +179,13 @@ private:
 
     shader_ptr m_shader;
     shader_ptr m_shader_alt;
+    // The queued job's inputs, written on the main thread before it is
+    // queued and read by the job alone, and its reference to the light.
+    light_lod_view m_lod_view;
+    light_lod_place m_lod_place = {};
+    light_server* m_lod_server = nullptr;
+    gtl::intrusive_ptr<rlight> m_lod_hold;
+    std::atomic<bool> m_lod_pending{false};
 };
 
 // The sun of the light server; null while none exists (the scene constants

@@ -3,7 +3,8 @@
 // the casts a spatial query uses to find out what it met.
 //
 // Registering and moving through the database also mark the entry's sector
-// for recomputation (query bit 0x8000), by atomic OR.
+// for recomputation (query bit 0x8000), by atomic OR; take_stale_sector
+// hands the look-up to one thread.
 
 #include "physics/spatial/spatial_entity.h"
 
@@ -23,3 +24,14 @@ public:
     virtual sound_receiver* dcast_sound_receiver() { return nullptr; }
     virtual void* dcast_editable() { return nullptr; }
 };
+
+// Takes the entity's stale-sector mark: true for the one thread that found
+// it set and cleared it, which then looks the sector up and stores it;
+// threads meeting it at once read the sector it had. A plain load while
+// the mark is clear.
+inline bool take_stale_sector(uspatial::entity& e)
+{
+    return (e.type_flags.load(std::memory_order_relaxed) & spatial_entity::sector_dirty) &&
+           (e.type_flags.fetch_and(u16(~spatial_entity::sector_dirty), std::memory_order_relaxed) &
+            spatial_entity::sector_dirty);
+}

@@ -50,6 +50,16 @@ TEST(str_shared, equal_texts_share_a_node_and_copies_count)
     EXPECT_EQ(a.count(), 2);
     EXPECT_EQ(a.size(), 17u);
     EXPECT_EQ(a.crc(), compression::crc32("levels/l01_escape", 17));
+
+    a = b;
+    EXPECT_EQ(a.count(), 2) << "a handle of the same node changes no count";
+    str_shared other("levels/l02_caves");
+    a = other;
+    EXPECT_EQ(b.count(), 1);
+    EXPECT_EQ(other.count(), 2);
+    a = str_shared();
+    EXPECT_EQ(other.count(), 1);
+    EXPECT_EQ(a.count(), 0);
 }
 
 TEST(str_shared, types_keep_equal_texts_apart)

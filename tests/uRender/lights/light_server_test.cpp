@@ -1,5 +1,5 @@
-// The light server: the game-to-renderer queues, the commit and the
-// shadow-map page allocator.
+// The light server: the game-to-renderer queues, the commit with the
+// level-of-detail jobs it queues, and the shadow-map page allocator.
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/math/frustum.h"
 #include "physics/spatial/spatial_db.h"
+#include "uRender/effects/ssa.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_fixture.h"
+#include "vEdiroz/engine/cengine.h"
 
 namespace {
 
@@ -239,6 +242,152 @@ TEST_F(light_server_test, shadowed_lights_gather_their_casters_up_to_ninety_a_fr
     EXPECT_EQ(spots[0]->render_light->smap_size % 2, 0) << "the gather computed its map";
     lights.commit();
     EXPECT_EQ(lights.gather_count(), 0u);
+}
+
+// The commit's level-of-detail jobs, with the camera at the origin looking
+// down +z (near 0.1, far 100) and unshadowed lights reaching 20 m beyond
+// their range. This binary's pool has no workers: a queued job waits until
+// the test helps the pool.
+struct lod_job_test : light_server_test {
+    lod_job_test()
+    {
+        const float q = 100 / (100 - 0.1f);
+        view.do_construct_from_matrix44({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, q, 1}, {0, 0, -0.1f * q, 0}}, 0x3F);
+        view._finalize();
+        lights.set_camera_frustum(&view);
+        rt_light_dist_uns = 20;
+        rt_light_dist_uns_inv = 1 / 20.0f;
+        urender::scene_view().camera_position = {0, 0, 0, 1};
+    }
+    ~lod_job_test() override
+    {
+        lights.lod_wait();
+        rt_light_dist_uns = saved_limit;
+        rt_light_dist_uns_inv = saved_inverse;
+    }
+
+    // An enabled omni light of range 8 at `at`, committed.
+    gtl::intrusive_ptr<urender::light_proxy> committed(_vec3<float> at)
+    {
+        gtl::intrusive_ptr<urender::light_proxy> proxy = lit(lights, urender::light_omni_normal, at);
+        lights.commit();
+        return proxy;
+    }
+
+    // The record of an omni light of range 8 at `at`.
+    static urender::light_data omni_at(_vec3<float> at, bool enabled = true)
+    {
+        urender::light_data d;
+        d.flags = (d.flags & ~lf::type_mask) | urender::light_omni_normal | (enabled ? lf::enabled : 0);
+        d.position = at;
+        return d;
+    }
+
+    frustum view;
+    const float saved_limit = rt_light_dist_uns;
+    const float saved_inverse = rt_light_dist_uns_inv;
+};
+
+TEST_F(lod_job_test, a_light_moved_in_view_gets_its_level_of_detail_from_its_job_before_the_gather_asks)
+{
+    ASSERT_EQ(engine.pool().workers(), 0u);
+    // 15 m away, 7 m outside its range: sqrt(1 - 7/20), due again after
+    // 1 + 3 to 6 frames.
+    gtl::intrusive_ptr<urender::light_proxy> proxy = committed({0, 0, 15});
+    urender::rlight* light = proxy->render_light.get();
+    ASSERT_TRUE(light->lod_job_pending());
+    EXPECT_EQ(light->lod.load(), 1) << "not computed on the committing thread";
+    lights.lod_wait();
+    EXPECT_FALSE(light->lod_job_pending());
+    EXPECT_NEAR(light->lod.load(), std::sqrt(0.65f), 1e-6f);
+    const u32 frame = engine.frame();
+    EXPECT_GE(light->lod_frame.load(), frame + 4);
+    EXPECT_LE(light->lod_frame.load(), frame + 7);
+
+    // A gather of the frame takes the job's value: with a light distance
+    // of 1 m it would compute 0 and drop the light.
+    rt_light_dist_uns = 1;
+    rt_light_dist_uns_inv = 1;
+    lights.add_light(light);
+    ASSERT_EQ(lights.unshadowed().size(), 1u);
+    EXPECT_NEAR(light->lod.load(), std::sqrt(0.65f), 1e-6f);
+}
+
+TEST_F(lod_job_test, only_an_enabled_light_moved_in_view_with_its_stamp_reached_queues_a_job)
+{
+    struct {
+        const char* what;
+        _vec3<float> at;
+        bool enabled;
+        bool frustum_set;
+        bool due;
+        bool queued;
+    } const cases[] = {
+        {"in view", {0, 0, 15}, true, true, true, true},
+        {"behind the camera", {0, 0, -15}, true, true, true, false},
+        {"beside the view", {60, 0, 15}, true, true, true, false},
+        {"switched off", {0, 0, 15}, false, true, true, false},
+        {"before the renderer's first frame", {0, 0, 15}, true, false, true, false},
+        {"its stamp not reached", {0, 0, 15}, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        lights.set_camera_frustum(c.frustum_set ? &view : nullptr);
+        gtl::intrusive_ptr<urender::rlight> light(new urender::rlight);
+        if (!c.due)
+            light->lod_frame = engine.frame() + 1;
+        urender::light_data d = omni_at(c.at, c.enabled);
+        light->commit_state(d);
+        EXPECT_EQ(light->lod_job_pending(), c.queued) << c.what;
+        lights.lod_wait();
+        EXPECT_EQ(light->lod.load() != 1, c.queued) << c.what;
+    }
+
+    lights.set_camera_frustum(&view);
+    gtl::intrusive_ptr<urender::light_proxy> proxy = committed({0, 0, 15});
+    lights.lod_wait();
+    urender::rlight* light = proxy->render_light.get();
+    light->lod_frame = 0;
+    proxy->notify_change();
+    proxy->data.color = {0, 1, 0, 1};
+    lights.commit();
+    EXPECT_FALSE(light->lod_job_pending()) << "a new colour is no move";
+}
+
+// The job holds a reference to its light: a light released while its job
+// waits is freed only after the job, on the main thread (a job writing
+// into a freed light shows under AddressSanitizer).
+TEST_F(lod_job_test, a_light_released_while_its_job_waits_is_freed_after_the_job_at_a_commit)
+{
+    gtl::intrusive_ptr<urender::rlight> light(new urender::rlight);
+    // Placed behind the camera first, so that the shader queue has let go
+    // of it when it moves into view.
+    urender::light_data d = omni_at({0, 0, -15});
+    light->commit_state(d);
+    lights.commit();
+    d.position = {0, 0, 15};
+    light->commit_state(d);
+    ASSERT_TRUE(light->lod_job_pending());
+    ASSERT_EQ(light->ref_count(), 2) << "ours and the job's";
+    gtl::weak_ptr<urender::rlight> seen(light.get());
+    light = nullptr;
+    ASSERT_TRUE(seen.get()) << "kept for its job";
+    while (engine.pool().help()) {
+    }
+    ASSERT_TRUE(seen.get()) << "handed to the release queue by its job";
+    EXPECT_NEAR(seen.get()->lod.load(), std::sqrt(0.65f), 1e-6f);
+    lights.commit();
+    lights.commit();
+    EXPECT_FALSE(seen.get());
+
+    gtl::intrusive_ptr<urender::light_proxy> proxy = committed({0, 0, 15});
+    ASSERT_TRUE(proxy->render_light->lod_job_pending());
+    gtl::weak_ptr<urender::rlight> proxied(proxy->render_light.get());
+    proxy = nullptr;
+    lights.commit();
+    ASSERT_TRUE(proxied.get());
+    EXPECT_FALSE(proxied.get()->lod_job_pending()) << "the commit waits for the jobs of the one before";
+    lights.commit();
+    EXPECT_FALSE(proxied.get());
 }
 
 TEST_F(light_server_test, ten_of_the_largest_maps_fill_page_0_and_start_page_1)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
+#include <thread>
+#include <vector>
 
 #include "core/math/constants.h"
 #include "object_doubles.h"
@@ -11,6 +14,7 @@
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/objects/spatial_entity.h"
 #include "vEdiroz/spawning/uobject_t.h"
 
 namespace {
@@ -199,6 +203,42 @@ TEST_F(spatial, an_object_that_goes_takes_its_queued_sector_job_with_it)
     EXPECT_EQ(registry.ser_jobs.load(), 0);
     EXPECT_EQ(render.sector_queries, 0);
     g_entities = nullptr;
+}
+
+// Gatherers and a light's level-of-detail job may meet a stale sector at
+// once: one of them takes the mark and looks the sector up, the others
+// read the sector as it is. Four threads take the mark of each of 500
+// moves; exactly one wins each.
+TEST_F(spatial, one_of_the_threads_meeting_a_stale_sector_takes_it)
+{
+    spatial_entity entity;
+    constexpr int moves = 500;
+    constexpr int threads = 4;
+    std::atomic<int> round{-1};
+    std::atomic<int> arrived{0};
+    std::vector<std::atomic<int>> winners(moves);
+    std::vector<std::thread> takers;
+    for (int t = 0; t < threads; ++t)
+        takers.emplace_back([&] {
+            for (int r = 0; r < moves; ++r) {
+                while (round.load(std::memory_order_acquire) < r) {
+                }
+                if (take_stale_sector(entity))
+                    winners[r].fetch_add(1, std::memory_order_relaxed);
+                arrived.fetch_add(1, std::memory_order_acq_rel);
+            }
+        });
+    for (int r = 0; r < moves; ++r) {
+        entity.type_flags.fetch_or(spatial_entity::sector_dirty);
+        round.store(r, std::memory_order_release);
+        while (arrived.load(std::memory_order_acquire) < threads * (r + 1)) {
+        }
+    }
+    for (std::thread& t : takers)
+        t.join();
+    for (int r = 0; r < moves; ++r)
+        ASSERT_EQ(winners[r].load(), 1) << "move " << r;
+    EXPECT_FALSE(take_stale_sector(entity)) << "taken";
 }
 
 TEST_F(spatial, force_transform_keeps_the_scale_of_a_scaled_object)

@@ -872,6 +872,28 @@ TEST_F(render_engine, a_light_from_create_light_brightens_the_floor_under_it_and
     support::frames(1);
 }
 
+// The commit a frame makes hands a light moved into the camera's view to
+// a pool job, which leaves the level of detail due after the frame's
+// gather; one moved out of view waits for the gather.
+TEST_F(render_engine, a_light_moved_in_view_gets_its_level_of_detail_from_a_pool_job_at_its_commit)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    support::frames(2);
+    gtl::intrusive_ptr<urender::light_proxy> seen = enabled_light(urender::light_omni_normal, {0, 1.2f, 5}, 2);
+    gtl::intrusive_ptr<urender::light_proxy> aside = enabled_light(urender::light_omni_normal, {500, 1.2f, 5}, 2);
+    ASSERT_TRUE(seen && aside);
+    rimpl.lights()->commit();
+    ASSERT_TRUE(seen->render_light && aside->render_light);
+    rimpl.lights()->lod_wait();
+    EXPECT_GT(seen->render_light->lod_frame.load(), engine.frame()) << "due after this frame's gather";
+    EXPECT_GT(seen->render_light->lod.load(), 0);
+    EXPECT_EQ(aside->render_light->lod_frame.load(), 0u) << "out of view: left to the gather";
+    seen.reset();
+    aside.reset();
+    support::frames(1);
+}
+
 TEST_F(render_engine, a_shadowed_spot_over_a_crate_leaves_the_crates_shadow_on_the_floor)
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
