@@ -727,11 +727,10 @@ public:
     mov_control* control = nullptr;
 };
 
-TEST_F(mov_control_scene, a_shell_links_to_a_controller_by_a_distance_joint_until_unlinked)
+// A crate's owner at (-12, 0, 0) with a kinematic shell of group 1 made from
+// its model's box (the shell null when refused).
+gtl::intrusive_ptr<pushing_body> kinematic_crate()
 {
-    mov_control_nx& player = make(0, {-10, 0, 0});
-    gtl::intrusive_ptr<controlled> target(new controlled);
-    target->control = &player;
     gtl::intrusive_ptr<pushing_body> owner(new pushing_body);
     owner->model = new object_test::test_model("crate");
     owner->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
@@ -741,6 +740,15 @@ TEST_F(mov_control_scene, a_shell_links_to_a_controller_by_a_distance_joint_unti
     params.collision_group = 1;
     params.kinematic = 1;
     owner->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+    return owner;
+}
+
+TEST_F(mov_control_scene, a_shell_links_to_a_controller_by_a_distance_joint_until_unlinked)
+{
+    mov_control_nx& player = make(0, {-10, 0, 0});
+    gtl::intrusive_ptr<controlled> target(new controlled);
+    target->control = &player;
+    const gtl::intrusive_ptr<pushing_body> owner = kinematic_crate();
     ASSERT_NE(owner->shell, nullptr);
     cphysics_shell& shell = *owner->shell;
 
@@ -764,15 +772,7 @@ TEST_F(mov_control_scene, a_kinematic_body_runs_into_a_controller_from_5_m_s_on)
     const _vector camera = engine.camera().position;
     engine.camera().position = {-10, 0, 0, 1};
     mov_control_nx& player = make(0, {-10, 0, 0});
-    gtl::intrusive_ptr<pushing_body> owner(new pushing_body);
-    owner->model = new object_test::test_model("crate");
-    owner->model->bounding_box = {{-0.5f, 0, -0.5f, 0}, {0.5f, 1, 0.5f, 0}};
-    owner->xform.c = {-12, 0, 0, 1};
-    shell_create_params params;
-    params.owner = owner.get();
-    params.collision_group = 1;
-    params.kinematic = 1;
-    owner->shell = cphysics_shell::create_mt_safe(params, nullptr, 0);
+    const gtl::intrusive_ptr<pushing_body> owner = kinematic_crate();
     ASSERT_NE(owner->shell, nullptr);
     cnxph_element& element = *owner->shell->elements[0];
     px::shape* shape = nullptr;
