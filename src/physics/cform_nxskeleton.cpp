@@ -15,7 +15,6 @@ namespace {
 
 constexpr float tiny_length = 1.1754944e-38f;
 
-
 float length_of(const _vec3<float>& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

@@ -32,8 +32,7 @@ _matrix matrix_of_43T(const matrix_43T& t)
 
 _vector rotate_axis(const _vector& a, const _matrix& m)
 {
-    _vector r{a.x * m.i.x + a.y * m.j.x + a.z * m.k.x, a.x * m.i.y + a.y * m.j.y + a.z * m.k.y,
-              a.x * m.i.z + a.y * m.j.z + a.z * m.k.z, 0};
+    _vector r = transform_direction(a, m);
     const float l = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
     if (l > 0)
         r.x /= l, r.y /= l, r.z /= l;

@@ -85,7 +85,6 @@ _vector normalize(const _vector& a)
 _vector point_of(const _vec3<float>& p) { return {p.x, p.y, p.z, 1}; }
 _vec3<float> vec3_of(const _vector& p) { return {p.x, p.y, p.z}; }
 
-
 float component(const _vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 void set_component(_vector& v, int axis, float value) { (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value; }
 

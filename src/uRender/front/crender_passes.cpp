@@ -125,7 +125,6 @@ _vector vector3(const float v[3], float w) { return {v[0], v[1], v[2], w}; }
 
 float dot3(const _vector& a, const float b[3]) { return a.x * b[0] + a.y * b[1] + a.z * b[2]; }
 
-
 _vector normalized3(const _vector& v)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
