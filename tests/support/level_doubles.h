@@ -145,6 +145,19 @@ private:
     quiet_dialog m_dialog;
 };
 
+// A running level named "l01" that controls nothing: what the renderer's
+// frame asks of a level.
+class frame_level final : public igame_level {
+public:
+    const str_shared& name() const override { return m_name; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+private:
+    str_shared m_name{"l01"};
+    quiet_dialog m_dialog;
+};
+
 // An owning reader over a copy of the bytes, as whole-file reads give.
 inline gtl::intrusive_ptr<vfs::ireader> owning_reader(const u8* data, size_t size)
 {

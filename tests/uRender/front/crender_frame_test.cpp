@@ -71,17 +71,6 @@ public:
     void capture_context(u32 reset) override { captures.push_back(reset); }
 };
 
-class frame_level final : public igame_level {
-public:
-    const str_shared& name() const override { return m_name; }
-    uobject* controlled_entity() const override { return nullptr; }
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    str_shared m_name{"l01"};
-    support::quiet_dialog m_dialog;
-};
-
 const char* const start_steps[] = {"init_configuration", "backend-init", "color-anim", "particles-load",
                                    "stable-load",        "fonts-load",   "backend-start"};
 
@@ -330,7 +319,7 @@ TEST_F(renderer_frame, a_captured_context_resets_on_the_next_frame_with_a_level_
     EXPECT_TRUE(device.captures.empty()) << "no level: the reset waits";
     EXPECT_EQ(device.scene_ends, 1);
 
-    frame_level level;
+    support::frame_level level;
     g_level = &level;
     r_flags |= r_flags_no_sector;
     rimpl.render(0);
@@ -359,7 +348,7 @@ TEST(renderer_frames, a_frame_without_a_level_draws_the_console)
 TEST_F(renderer_frame, level_frames_count_the_warm_up_down_and_without_a_sector_draw_nothing)
 {
     ASSERT_TRUE(rimpl.create());
-    frame_level level;
+    support::frame_level level;
     g_level = &level;
     rimpl.capture_context();
     engine.warmup[0] = 2;

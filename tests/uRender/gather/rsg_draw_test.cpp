@@ -420,17 +420,6 @@ public:
     void stop_all_hud_particles(u8, bool) override {}
 };
 
-class hud_level final : public igame_level {
-public:
-    const str_shared& name() const override { return m_name; }
-    uobject* controlled_entity() const override { return nullptr; }
-    dialog_mode& dialog() override { return m_dialog; }
-
-private:
-    str_shared m_name{"l01"};
-    support::quiet_dialog m_dialog;
-};
-
 TEST_F(drawing, the_huds_post_items_are_drawn_after_the_scene_in_the_huds_perspective)
 {
     ASSERT_TRUE(rimpl.create());
@@ -441,7 +430,7 @@ TEST_F(drawing, the_huds_post_items_are_drawn_after_the_scene_in_the_huds_perspe
     hud.post_item = item(model(s), 1, 4);
     support::plain_game game;
     game.hud = &hud;
-    hud_level level;
+    support::frame_level level;
     g_game = &game;
     g_level = &level;
     r_flags |= r_flags_no_sector;
