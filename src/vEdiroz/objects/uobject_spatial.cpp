@@ -260,13 +260,15 @@ void uobject::spatial_invalidate_saved()
 
 u16 uobject::calc_spatial_sector()
 {
-    if (!(query_flags() & query_flag::sector_dirty))
+    // The mark is taken before the look-up, so that a move meanwhile marks
+    // the sector stale again and a gathering asking at once leaves the
+    // look-up to this thread.
+    if (!take_stale_sector(*this))
         return sector;
     uspatial::collider collider;
     const u16 found = g_render->get_sector_at_position(collider, spatial_sector_point());
     if (found != no_sector)
         sector = found;
-    type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
     return sector;
 }
 
