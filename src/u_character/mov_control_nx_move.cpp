@@ -15,6 +15,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/objects/engine_material_factory.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -396,7 +397,7 @@ bool mov_control_nx::accept_sliding(float h, px::vec3& d)
     if (!is_player() || !m_surface)
         return false;
     m_surface->update_normal();
-    const game_material::material* ground = game_material::instance().record(m_material);
+    const game_material::material* ground = game_material::instance().record(m_game_material);
     const bool slippery = ground && ground->ph_friction < 1e-7f;
     const bool landed = m_surface->landing_flag != 0;
     m_surface->landing_flag = 0;
@@ -523,6 +524,10 @@ void mov_control_nx::material_set(u16 material, const px::vec3& point, const px:
     // No material: the library's default, when it has one.
     const game_material::library& library = game_material::instance();
     m_material = material == game_material::no_id ? library.find(library.default_material_name()) : material;
+    // The engine's first records are the library's materials in its order,
+    // so a game material id given here maps to itself.
+    engine_material_factory& records = engine.materials();
+    m_game_material = m_material < records.size() ? records[m_material].game_material : game_material::no_id;
     m_material_point = point;
     m_material_normal = normal;
 }

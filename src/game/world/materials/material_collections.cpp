@@ -128,8 +128,12 @@ void collections<T>::collection::load(u_archive& in, const manager& library)
 template <class T>
 void collections<T>::collection::save(u_archive& out, u32 material_count, const manager& library) const
 {
+    (void)material_count;
+    u32 named = 0;
+    for (u32 i = 0; i < descs.size(); ++i)
+        named += library.record(u16(i))->name.size() != 0;
     out.w_str(0, "name", "name", name);
-    auto rows = out.w_array(0, "descs", "rec_%04d", material_count);
+    auto rows = out.w_array(0, "descs", "rec_%04d", named);
     for (u32 i = 0; i < descs.size(); ++i) {
         const material* owner = library.record(u16(i));
         if (!owner || owner->name.size() == 0)
