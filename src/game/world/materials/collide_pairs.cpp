@@ -46,6 +46,18 @@ bool collide_pairs::make(u_vector32<collide_desc>& slots, u32 count, const manag
     return true;
 }
 
+bool collide_pairs::index_rows()
+{
+    if (!m_rows.resize(m_count)) {
+        rlog("! game materials: no room for the rows of %u materials", m_count);
+        unload();
+        return false;
+    }
+    for (u32 i = 0; i < m_count; ++i)
+        m_rows[i] = m_slots.data() + u32(slot(m_count, u16(i), u16(i))) - i;
+    return true;
+}
+
 bool collide_pairs::load(u_archive& in, const manager& library)
 {
     unload();
@@ -55,6 +67,8 @@ bool collide_pairs::load(u_archive& in, const manager& library)
         return false;
     }
     m_count = count;
+    if (!index_rows())
+        return false;
     if (auto rows = in.r_array(0, "pairs", "rec_%04d"))
         for (auto* row = rows->next(); *row; row = rows->next())
             load_pair(**row, library, m_slots, m_count);
@@ -79,6 +93,7 @@ void collide_pairs::save(u_archive& out, u32 material_count, const manager& libr
 void collide_pairs::unload()
 {
     m_slots = u_vector32<collide_desc>();
+    m_rows = u_vector<collide_desc*>();
     m_count = 0;
 }
 
@@ -102,7 +117,7 @@ bool collide_pairs::on_append_material(const material& added, const material* so
             copy_description(grown[u32(slot(count, added.id, u16(k)))], grown[u32(slot(count, source->id, u16(k)))]);
     m_slots = std::move(grown);
     m_count = count;
-    return true;
+    return index_rows();
 }
 
 } // namespace game_material

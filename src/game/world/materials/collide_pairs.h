@@ -49,9 +49,11 @@ public:
     // Either order; null when either id is not below the table's count.
     const collide_desc* get(u16 a, u16 b) const
     {
-        if (a >= m_count || b >= m_count)
+        const u32 i = a < b ? a : b, j = a ^ b ^ i;
+        // j >= i: one test bounds both.
+        if (j >= m_count)
             return nullptr;
-        return &m_slots[u32(slot(m_count, a, b))];
+        return m_rows[i] + j;
     }
     u32 material_count() const { return m_count; }
 
@@ -60,7 +62,13 @@ private:
     // of its pair and an empty description.
     bool make(u_vector32<collide_desc>& slots, u32 count, const manager& library) const;
 
+    // Fills m_rows for the slots and count.
+    bool index_rows();
+
     u_vector32<collide_desc> m_slots;
+    // Per row i, where the slot of (i, 0) would lie (slot(i, i) - i), so
+    // that a lookup is one load and an add.
+    u_vector<collide_desc*> m_rows;
     u32 m_count = 0;
 };
 

@@ -85,7 +85,8 @@ bool manager::load_materials(u_archive& in)
     if (!rows)
         return true;
     const u32 count = std::min<u32>(rows->count(), 0xFFFF);
-    if (!m_materials.reserve(count) || !m_names.reserve(count)) {
+    u_vector<name_entry> queued;
+    if (!m_materials.reserve(count) || !queued.reserve(count)) {
         rlog("! game materials: no room for %u materials", count);
         return false;
     }
@@ -103,10 +104,9 @@ bool manager::load_materials(u_archive& in)
             delete made;
             break;
         }
-        (void)m_names.push_back({made->name, made->id});
+        (void)queued.push_back({made->name, made->id});
     }
-    commit_names();
-    return m_materials.size() == count;
+    return commit_names(queued) && m_materials.size() == count;
 }
 
 void manager::load_material(u_archive& in, material& out)
@@ -120,20 +120,24 @@ void manager::load_material(u_archive& in, material& out)
     out.vs_transp_factor = in.r_fp32(0, "vs_transp_factor");
 }
 
-void manager::commit_names()
+bool manager::commit_names(u_vector<name_entry>& queued)
 {
     // Stable: of two materials of one name the first, in file order, stays.
-    std::stable_sort(m_names.begin(), m_names.end());
-    u32 kept = 0;
-    for (u32 i = 0; i < m_names.size(); ++i) {
-        if (kept > 0 && m_names[kept - 1].name == m_names[i].name) {
+    std::stable_sort(queued.begin(), queued.end());
+    if (!m_names.reserve(queued.size()) || !m_name_ids.reserve(queued.size())) {
+        rlog("! game materials: no room for the names of %u materials", queued.size());
+        return false;
+    }
+    for (const name_entry& entry : queued) {
+        if (m_names.size() > 0 && m_names.back() == entry.name) {
             rlog("!G game materials: material %u repeats the name \"%s\" of material %u; the first keeps it",
-                 m_names[i].id, m_names[i].name.c_str(), m_names[kept - 1].id);
+                 entry.id, entry.name.c_str(), m_name_ids.back());
             continue;
         }
-        m_names[kept++] = m_names[i];
+        (void)m_names.push_back(entry.name);
+        (void)m_name_ids.push_back(entry.id);
     }
-    (void)m_names.resize(kept);
+    return true;
 }
 
 bool manager::load_tables(u_archive& in)
@@ -156,7 +160,8 @@ void manager::unload()
     for (material* each : m_materials)
         delete each;
     m_materials = u_vector<material*>();
-    m_names = u_vector<name_entry>();
+    m_names = u_vector<str_shared>();
+    m_name_ids = u_vector<u16>();
     if (uskeleton::g_material_lookup.material == library_index)
         uskeleton::g_material_lookup = s_models_before;
 }
@@ -197,13 +202,6 @@ void manager::save_materials(u_archive& out) const
 
 // ---- lookups ---------------------------------------------------------------------
 
-u16 manager::material_index(const str_shared& name) const
-{
-    const name_entry key{name, no_id};
-    const name_entry* found = std::lower_bound(m_names.begin(), m_names.end(), key);
-    return found != m_names.end() && found->name == name ? found->id : no_id;
-}
-
 u16 manager::material_count(bool named_only) const
 {
     if (!named_only)
@@ -243,7 +241,8 @@ u16 manager::append_material(const str_shared& name, u16 source_id)
     }
     const material* source = record(source_id);
     material* made = new (std::nothrow) material(source ? *source : material());
-    if (!made || !m_materials.reserve(m_materials.size() + 1u) || !m_names.reserve(m_names.size() + 1u)) {
+    if (!made || !m_materials.reserve(m_materials.size() + 1u) || !m_names.reserve(m_names.size() + 1u) ||
+        !m_name_ids.reserve(m_name_ids.size() + 1u)) {
         delete made;
         rlog("! game materials: no room for material \"%s\"", name.c_str());
         return no_id;
@@ -258,12 +257,13 @@ u16 manager::append_material(const str_shared& name, u16 source_id)
         rlog("! game materials: no room for the pairs and collections of \"%s\"", name.c_str());
         return no_id;
     }
-    const name_entry key{name, made->id};
-    name_entry* at = std::lower_bound(m_names.begin(), m_names.end(), key);
-    if (at != m_names.end() && at->name == name)
-        at->id = made->id;
-    else
-        (void)m_names.insert(u32(at - m_names.begin()), key);
+    const u32 at = u32(std::lower_bound(m_names.begin(), m_names.end(), name) - m_names.begin());
+    if (at < m_names.size() && m_names[at] == name) {
+        m_name_ids[at] = made->id;
+    } else {
+        (void)m_names.insert(at, name);
+        (void)m_name_ids.insert(at, made->id);
+    }
     return made->id;
 }
 

@@ -8,10 +8,10 @@
 // bullet, a blow or a foot step produces on each material
 // (material_collections.h). It also holds the wall marks' atlas.
 //
-// The game's start-up loads it first of all ("content\scripts\
-// materials.bin" through the engine's configuration), installs it as
-// game_material::instance() and lets the engine material factory register
-// every name; the application end unloads it. Loading also points the
+// The game's start-up loads it first of all (the configuration chunk
+// "content\scripts\materials.bin"), installs it as game_material::instance()
+// and lets the engine material factory register every name; the
+// application end unloads it. Loading also points the
 // model loader's name lookups (uskeleton::g_material_lookup) at the
 // library; unloading points them back at "unknown".
 //
@@ -24,6 +24,8 @@
 //
 // Threads: load, unload, append and remove on the main thread while no
 // level runs; every lookup from any thread, without locks, in between.
+
+#include <algorithm>
 
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
@@ -55,7 +57,11 @@ public:
 
     // Binary search of the name map (by interned identity); 0xFFFF when no
     // material has the name.
-    u16 material_index(const str_shared& name) const;
+    u16 material_index(const str_shared& name) const
+    {
+        const str_shared* found = std::lower_bound(m_names.begin(), m_names.end(), name);
+        return found != m_names.end() && *found == name ? m_name_ids[u32(found - m_names.begin())] : no_id;
+    }
     // The number of materials; with `named_only`, of those with a name.
     u16 material_count(bool named_only) const;
     // True when no material (collection) bears the name yet.
@@ -102,8 +108,8 @@ private:
 
     bool load_materials(u_archive& in);
     void load_material(u_archive& in, material& out);
-    // Sorts the queued names and keeps the first of each.
-    void commit_names();
+    // Sorts the queued names into the map, keeping the first of each.
+    bool commit_names(u_vector<name_entry>& queued);
     bool load_tables(u_archive& in);
     void save_materials(u_archive& out) const;
 
@@ -111,8 +117,10 @@ private:
     // Each record on its own, so that the descriptions' references stay
     // put when the list grows.
     u_vector<material*> m_materials;
-    // Sorted by the names' identity.
-    u_vector<name_entry> m_names;
+    // The name map: the names sorted by identity, and the id of each at
+    // the same index (apart, so that the search walks only the names).
+    u_vector<str_shared> m_names;
+    u_vector<u16> m_name_ids;
     collide_pairs m_pairs;
     collections<bullet_desc> m_bullets;
     collections<melee_desc> m_melees;
