@@ -91,6 +91,12 @@ for line in '* 0 models inherited from previous level' '* 1 models will be prelo
         exit 1
     fi
 done
+# Every surface, bone and restrictor of the demo names a material of the
+# game's library.
+if grep -qE "cannot find engine material|Cannot find obstacle's step material" "$log"; then
+    echo "run.sh: a demo surface names a material the game material library lacks" >&2
+    exit 1
+fi
 if grep -qE "Can't find model file|Missing model: demo|has no geometry" "$log"; then
     echo "run.sh: a demo model or the demo level's geometry was not found" >&2
     exit 1
@@ -125,6 +131,10 @@ walk_log="$build/demo/walk_run/demo_walk.log"
 walked=0
 timeout 600 "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
 cat "$walk_log"
+if ! grep -qE '^demo_walk: floor: .* \(concrete\)$' "$walk_log"; then
+    echo "run.sh: the demo walk's floor is not of the material \"concrete\"" >&2
+    exit 1
+fi
 if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
     exit 1

@@ -29,6 +29,7 @@
 #include "level_table_writers.h"
 #include "level_render_writer.h"
 #include "level_writer.h"
+#include "material_writers.h"
 #include "model_writer.h"
 #include "motion_writer.h"
 #include "loading_screen_writers.h"
@@ -222,6 +223,25 @@ void game_data_seeds(seed_folder& seeds)
 
 // The menus' pad delay, read by the game-data target too: whole, tagged,
 // and cut inside the field.
+// The game material library: the demo library in both forms, damaged
+// counts, a name twice, pairs naming unknown materials, bullets with and
+// without their exit side.
+void game_material_seeds(seed_folder& seeds)
+{
+    const vfx::material_library demo = vfx::demo_material_library();
+    seeds.add("game_materials", vfx::material_library_bytes(demo, false));
+    seeds.add("game_materials", vfx::material_library_bytes(demo, true));
+    vfx::material_library damaged = demo;
+    damaged.pairs_count = 5000;
+    damaged.steps[0].count_override = 300;
+    seeds.add("game_materials", vfx::material_library_bytes(damaged, false));
+    vfx::material_library odd = demo;
+    odd.materials.push_back({"wood"});
+    odd.pairs.push_back({"glass", "wood", {{"p"}, "s"}, {{1}, 0.1f, false}});
+    odd.bullets[0].descs[0].penetrable = !odd.bullets[0].descs[0].penetrable;
+    seeds.add("game_materials", vfx::material_library_bytes(odd, true));
+}
+
 void joystick_delay_seeds(seed_folder& seeds)
 {
     seeds.add("game_data", vfx::joystick_delay_table(200));
@@ -2568,6 +2588,7 @@ int main(int argc, char** argv)
     timer_queue_seeds(seeds);
     callback_list_seeds(seeds);
     game_data_seeds(seeds);
+    game_material_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);

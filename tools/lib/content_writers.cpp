@@ -17,6 +17,7 @@
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
+#include "material_writers.h"
 #include "model_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
@@ -215,6 +216,8 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
                  render_subst_file({{"ui_base", "_default"}, {"level\\default", "deffer"}}));
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
+    config.chunk(config_chunk_id("content\\scripts\\materials.bin"),
+                 material_library_bytes(demo_material_library(), false));
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     add_demo_loading_screen(config);
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));

@@ -7,6 +7,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
+#include "material_writers.h"
 #include "motion_writer.h"
 #include "physics_model_writer.h"
 #include "skeleton_writer.h"
@@ -132,6 +133,8 @@ model_file demo_body_model()
     file.lod_meshes = std::vector<std::string>{"demo_body_lod0", "demo_body_lod1", "demo_body_lod2"};
     file.hit_preset = "demo";
     file.materials.entries = {{0, "flesh"}, {2, "flesh"}};
+    file.melee_collections.entries = {{0, demo_melee_collection}};
+    file.step_collections.entries = {{0, demo_step_collection}};
     file.physics_models = {"demo_body"};
     file.voice = "demo_voice";
     return file;
