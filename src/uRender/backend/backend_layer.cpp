@@ -10,6 +10,7 @@
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/matrix4.h"
+#include "uRender/backend/texture_server.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/backend/vertex_stream.h"
 
@@ -389,6 +390,9 @@ void backend_layer::kickoff(bool)
     vb_commit();
     m_block[m_count] = rcmd::end;
     m_count = 0;
+    // A texture's first bind loads it through the texture server, whose
+    // lock comes before backend_lock (texture_server.h).
+    threading::scoped_lock<threading::mutex> shading(global_shading_mutex);
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     cb_replay(m_block, *m_device);
 }
