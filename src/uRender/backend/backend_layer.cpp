@@ -390,17 +390,26 @@ void backend_layer::kickoff(bool)
     vb_commit();
     m_block[m_count] = rcmd::end;
     m_count = 0;
-    // A texture's first bind loads it through the texture server, whose
-    // lock comes before backend_lock (texture_server.h).
-    threading::scoped_lock<threading::mutex> shading(global_shading_mutex);
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    replay_lock hold;
     cb_replay(m_block, *m_device);
 }
 
 void backend_layer::task(const call_delegate& function)
 {
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    replay_lock hold;
     function();
+}
+
+replay_lock::replay_lock()
+{
+    global_shading_mutex.lock();
+    backend_lock.lock();
+}
+
+replay_lock::~replay_lock()
+{
+    backend_lock.unlock();
+    global_shading_mutex.unlock();
 }
 
 // ---- dynamic vertex data ---------------------------------------------------
