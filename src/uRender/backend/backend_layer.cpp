@@ -10,6 +10,7 @@
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/matrix4.h"
+#include "uRender/backend/texture_server.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/backend/vertex_stream.h"
 
@@ -389,14 +390,26 @@ void backend_layer::kickoff(bool)
     vb_commit();
     m_block[m_count] = rcmd::end;
     m_count = 0;
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    replay_lock hold;
     cb_replay(m_block, *m_device);
 }
 
 void backend_layer::task(const call_delegate& function)
 {
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    replay_lock hold;
     function();
+}
+
+replay_lock::replay_lock()
+{
+    global_shading_mutex.lock();
+    backend_lock.lock();
+}
+
+replay_lock::~replay_lock()
+{
+    backend_lock.unlock();
+    global_shading_mutex.unlock();
 }
 
 // ---- dynamic vertex data ---------------------------------------------------

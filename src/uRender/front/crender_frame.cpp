@@ -461,7 +461,7 @@ void crender::render_loader()
     engine.timing().slowmo(1.0f);
     engine.timing().update();
     {
-        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        replay_lock hold;
         backend_mt.device()->scene_begin();
         m_targets->post_begin();
         m_targets->post_end();
