@@ -104,8 +104,7 @@ std::vector<cache_sampler_def> engine_samplers()
 {
     cache_sampler_def point{"point_clamp"};
     cache_sampler_def linear{"linear_wrap", 255, {0, 0, 0}, 0, 1, 1, 0};
-    // 16 times (2 to the 4th); the device keeps it to 4 without "r_af_level".
-    cache_sampler_def anisotropic{"anisotropic", 255, {0, 0, 0}, 4, 3, 1, 2};
+    cache_sampler_def anisotropic{"anisotropic", 255, {0, 0, 0}, 3, 3, 1, 2};
     return {point, linear, anisotropic};
 }
 
