@@ -492,9 +492,11 @@ demo_surface tiles_surface(u32 edge, u32 tiles, u32 colour_a, u32 colour_b, u32 
 {
     const u32 cell = std::max(edge / tiles, 4u);
     return shaded(edge, seed, [=](u32 x, u32 y, u32& colour) {
-        const u32 gx = x % cell, gy = y % cell;
-        const bool grout = gx < 2 || gy < 2;
-        colour = grout ? 0xFF303030 : (((x / cell) ^ (y / cell)) & 1) ? colour_b : colour_a;
+        // The grout runs a quarter of a tile in from the texture's edges,
+        // off the whole and half coordinates where things stand.
+        const u32 sx = x + cell * 3 / 4, sy = y + cell * 3 / 4;
+        const bool grout = sx % cell < 2 || sy % cell < 2;
+        colour = grout ? 0xFF303030 : (((sx / cell) ^ (sy / cell)) & 1) ? colour_b : colour_a;
         return grout ? 0.0f : 1.0f;
     });
 }

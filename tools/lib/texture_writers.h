@@ -157,7 +157,7 @@ struct demo_surface {
     height_field height;
 };
 // `tiles` x `tiles` tiles of two colours (ARGB) in a checker, dark grout
-// between them, noise over all.
+// between them a quarter of a tile in from the edges, noise over all.
 demo_surface tiles_surface(u32 edge, u32 tiles, u32 colour_a, u32 colour_b, u32 seed);
 // `planks` vertical planks of one colour with grain and grooves.
 demo_surface planks_surface(u32 edge, u32 planks, u32 colour, u32 seed);

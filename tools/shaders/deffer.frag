@@ -5,8 +5,9 @@
 // surface's tangent frame (0.5, 0.5, 1 flat). FORWARD and DISTORT write
 // one blended colour instead. RSM draws the sun's reflective shadow map:
 // the light the surface reflects (its colour times the sun's,
-// Ldynamic_color) into the flux target and its world-space normal, turned
-// toward the sun (Ldynamic_pos, far toward it), into the normal target.
+// Ldynamic_color) into the flux target and the facet's world-space normal
+// (from the slopes of the world point), turned toward the sun
+// (Ldynamic_pos, far toward it), into the normal target.
 uniform sampler2D t_base;
 #if defined(use_bumpmap)
 uniform sampler2D t_bump;
@@ -14,7 +15,6 @@ uniform sampler2D t_bump;
 
 in vec4 sample_of_object;
 in vec3 world_point;
-in vec3 world_normal;
 in vec3 view_normal;
 in vec3 view_tangent;
 in vec3 view_binormal;
@@ -43,7 +43,7 @@ void main()
     colour = vec4(0.5, 0.5, 0.0, 0.0);
 #elif RSM
     colour = vec4(base.rgb * Ldynamic_color.rgb, 1.0);
-    vec3 facing = normalize(world_normal + vec3(1e-6));
+    vec3 facing = normalize(cross(dFdx(world_point), dFdy(world_point)));
     normal = vec4(faceforward(facing, world_point - Ldynamic_pos.xyz, facing), 0.0);
 #else
     colour = vec4(base.rgb, 1.0);

@@ -3,8 +3,8 @@
 // directions are bytes of 0..255 for -1..1 in the order z, y, x (the
 // packed colour order: x in bits 16-23 of the little-endian word), the
 // fourth byte unused. The surface's frame goes out in view space for the
-// geometry buffer (world space in the depth and shadow phases, where the
-// view is the light's) and in world space for the reflective shadow map.
+// geometry buffer (the depth and shadow phases, whose view is the
+// light's, do not read it).
 //
 // Texture coordinates: two floats in the static format (declaration 2 and
 // the instanced 7); LEVEL reads the level format's four integers (3 and
@@ -83,7 +83,6 @@ layout(location = 8) in vec4 instance_sample;
 out vec4 sample_of_object;
 // World space outside instancing (the reflective shadow map's normals).
 out vec3 world_point;
-out vec3 world_normal;
 // The surface's frame in view space (the geometry buffer's normals and
 // the bump texture's tangent space).
 out vec3 view_normal;
@@ -237,7 +236,6 @@ void main()
     view_normal = vec4(frame[0], 0.0) * to_view;
     view_tangent = vec4(frame[1], 0.0) * to_view;
     view_binormal = vec4(frame[2], 0.0) * to_view;
-    world_normal = view_normal;
 #else
     gl_Position = p * m_WVP;
     sample_of_object = entity_instance;
@@ -246,7 +244,6 @@ void main()
     view_normal = vec4(frame[0], 0.0) * m_WV;
     view_tangent = vec4(frame[1], 0.0) * m_WV;
     view_binormal = vec4(frame[2], 0.0) * m_WV;
-    world_normal = vec4(frame[0], 0.0) * m_W;
 #endif
 #if LMBLUR
     clip_now = gl_Position;
