@@ -228,7 +228,7 @@ int run()
     const u32 draws = rimpl.instancing().draws();
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
     // The sky's two steps and the textures' loads.
-    vfx::demo_frames_until([] { return false; }, 10);
+    vfx::demo_frames_until([] { return false; }, 60);
     const bool written = drawn && write_presented(s_output, capture_presented()) && write_views();
     if (!drawn)
         std::printf("frame_capture: the demo props were not drawn\n");
