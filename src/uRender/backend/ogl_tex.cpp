@@ -29,8 +29,6 @@ u32 upload_layout(u32 format)
 {
     switch (format) {
     case pformat::r8:
-    case pformat::r32f:
-    case pformat::readback_r32f:
         return GL_RED;
     case pformat::rg8:
         return GL_RG;
@@ -40,20 +38,11 @@ u32 upload_layout(u32 format)
 }
 
 // The type of the bytes staged for an uncompressed format: the signed
-// format's bytes are two's complement, the float formats' are floats.
+// format's bytes are two's complement (read as unsigned they would all
+// land in 0..1).
 u32 upload_type(u32 format)
 {
-    switch (format) {
-    case pformat::rgba8_snorm:
-        return GL_BYTE;
-    case pformat::r32f:
-    case pformat::readback_r32f:
-        return GL_FLOAT;
-    case pformat::rgba16f:
-        return GL_HALF_FLOAT;
-    default:
-        return GL_UNSIGNED_BYTE;
-    }
+    return format == pformat::rgba8_snorm ? GL_BYTE : GL_UNSIGNED_BYTE;
 }
 
 struct target_storage {
