@@ -370,6 +370,13 @@ void backend_layer::set_depth_range(float near_depth, float far_depth)
     words[2] = as_word(far_depth);
 }
 
+void backend_layer::enable_depth_range(bool on)
+{
+    u32* words = command(2);
+    words[0] = rcmd::depth_range_switch;
+    words[1] = on ? 1 : 0;
+}
+
 void backend_layer::draw_squad(float depth)
 {
     u32 first = 0;

@@ -209,6 +209,7 @@ public:
     // A callback run by the replay in stream order.
     void call(const call_delegate& function);
     void set_depth_range(float near_depth, float far_depth);
+    void enable_depth_range(bool on);
     // A full-screen triangle at `depth` from the dynamic stream (declaration 8).
     void draw_squad(float depth);
 

@@ -163,6 +163,7 @@ void crender::refresh_options()
     // The backend reads the settings record, never the options: it mirrors
     // the copy the frame works with.
     g_render_settings.quality_level = m_options.quality_level;
+    g_render_settings.high_anisotropy = m_options.af_level;
     g_render_settings.vsync = m_options.vsync;
 }
 

@@ -1122,6 +1122,49 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
 }
 
+// Each face takes the sun's Lambert term of its own normal: the crate at
+// x = 3 turns its front (-z) and its left side (-x) to the camera, and the
+// test's sun, toward (-0.5, 0.5, -0.71), meets them at 0.71 and 0.5; with
+// no ambient the two faces of one colour stand in that ratio. The points
+// lie beside the planks' grooves of the crate's bump texture.
+TEST_F(render_engine, each_face_of_a_crate_takes_the_lambert_term_of_its_normal)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_3")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    test_sun_scene scene;
+    const float dim[4] = {1.2f, 1.2f, 1.2f, 1};
+    std::copy(dim, dim + 4, scene.state.sun_color);
+    std::fill(scene.state.ambient, scene.state.ambient + 4, 0.0f);
+    const _vector front = {c.x + 0.15f, c.y, c.z - 0.5f, 1};
+    const _vector left = {c.x - 0.5f, c.y + 0.15f, c.z - 0.15f, 1};
+    support::frames(4);
+    u8 lit_front[4] = {}, lit_left[4] = {};
+    ASSERT_TRUE(colour_at(front, lit_front, urender::rtx_server_pc::tmp0)) << "the front is in view";
+    ASSERT_TRUE(colour_at(left, lit_left, urender::rtx_server_pc::tmp0)) << "the left side is in view";
+    ASSERT_GT(lit_front[0], 20) << "the sun reaches the front";
+    // The planks' grain tilts the normals by a few degrees.
+    EXPECT_NEAR(float(lit_left[0]) / float(lit_front[0]), 0.5f / 0.70710678f, 0.1f)
+        << int(lit_left[0]) << " / " << int(lit_front[0]);
+}
+
+// The floor's texture lies where its coordinates put it: u = x / 4 m,
+// v = -z / 4 m over a texture of four tiles a side, whose grout lines run
+// a quarter of a tile in (x = 0.27 m) and whose tiles fill the rest.
+TEST_F(render_engine, the_floor_texture_lands_where_its_coordinates_put_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    support::frames(2);
+    u8 grout[4] = {}, tile[4] = {};
+    ASSERT_TRUE(colour_at({0.2656f, 0, 4, 1}, grout));
+    ASSERT_TRUE(colour_at({0.75f, 0, 4, 1}, tile));
+    EXPECT_LT(grout[0], 75) << "the grout line at u = 1/16";
+    EXPECT_GT(tile[0], 85) << "the tile beside it";
+}
+
 // Where a world point lands in a cascade's clip space (w divided out).
 _vector in_cascade_clip(const _matrix& m, const _vector& p)
 {
