@@ -119,6 +119,10 @@ TEST(flares_file, a_damaged_file_keeps_the_descriptions_read_whole)
     } cases[] = {
         {"cut in the second", vfx::truncated(whole, one.size() + 20), true},
         {"cut in the first", vfx::truncated(whole, 30), false},
+        {"more elements than 16 bits count",
+         vfx::flares_file({{.name = "first"}, {.name = "second", .elements = std::vector<vfx::flare_element_record>(70000)}},
+                          archive_def::inline_sections),
+         true},
     };
     for (auto& c : cases) {
         support::log_capture log;

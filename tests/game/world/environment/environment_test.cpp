@@ -17,6 +17,7 @@
 #include "support/test_clock.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/backend/texture_content.h"
+#include "uRender/front/flares.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/server.h"
@@ -44,7 +45,12 @@ public:
     {
         cubes.push_back(std::string(name.c_str()) + "/" + std::to_string(ms));
     }
+    gtl::intrusive_ptr<flares::instance> create_flares(const str_shared& name) override
+    {
+        return flares ? flares->create(name) : nullptr;
+    }
     std::vector<std::string> cubes;
+    flares::manager* flares = nullptr;
     u32 effects_made = 0;
 };
 
@@ -61,6 +67,7 @@ vfx::environment_preset evening()
     p.fog_distance = 400;
     p.fog_nearplane = 0.5f;
     p.clouds_texture = "sky\\clouds_a";
+    p.flares2 = "sun_flare";
     return p;
 }
 
@@ -442,6 +449,46 @@ TEST_F(environment_test, the_renderer_reads_the_serial_steps_copy_towards_the_li
     EXPECT_TRUE(s.override_active);
     EXPECT_NEAR(s.lightning_dir[0], 30 / std::sqrt(900.0f + 400), 1e-4f) << "towards the stroke's centre";
     EXPECT_FLOAT_EQ(s.override_sun[3], 1);
+}
+
+TEST_F(environment_test, the_sun_flare_stands_towards_the_sun_goes_with_the_textures_and_before_its_description)
+{
+    flares::manager manager;
+    auto* description = new flares::def;
+    description->name = str_shared("sun_flare");
+    ASSERT_TRUE(manager.add_def(description));
+    m_server.flares = &manager;
+    {
+        cenvironment environment;
+        environment.load();
+        environment.set_desc(str_shared("evening"), 0, true, serializable_callback());
+        const flares::instance_ptr flare = environment.mixer().flare;
+        ASSERT_NE(flare, nullptr) << "made from the preset's \"flares2\"";
+        EXPECT_EQ(flare->desc, description);
+        engine.camera().position = {1, 2, 3, 1};
+        frame(environment);
+        frame(environment);
+        const _vector travel = env_direction({-30, 60});
+        EXPECT_NEAR(flare->direction.y, -travel.y, 1e-5f) << "towards the sun";
+        EXPECT_NEAR(flare->position.y, 2 - travel.y * 0.95f * r_view_distance, 1e-3f)
+            << "just inside the far end of the view";
+        EXPECT_FLOAT_EQ(flare->color.w, 1);
+
+        // The night has no flare: past half way the evening's goes.
+        environment.set_desc(str_shared("night\\dark"), 0, false, serializable_callback());
+        frame(environment);
+        frame(environment);
+        EXPECT_EQ(environment.mixer().flare, nullptr);
+        environment.set_desc(str_shared("evening"), 0, true, serializable_callback());
+        frame(environment);
+        ASSERT_NE(environment.render_copy().flare, nullptr);
+        environment.unload();
+        EXPECT_EQ(environment.mixer().flare, nullptr);
+        EXPECT_EQ(environment.render_copy().flare, nullptr) << "no flare of the environment outlives the descriptions";
+        EXPECT_EQ(flare->ref_count(), 2) << "this test's handle and the manager's queue";
+    }
+    manager.unload();
+    m_server.flares = nullptr;
 }
 
 TEST_F(environment_test, the_sun_sprite_takes_the_presets_shader_colour_and_the_flares_way)
