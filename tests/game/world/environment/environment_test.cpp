@@ -453,6 +453,7 @@ TEST_F(environment_test, the_renderer_reads_the_serial_steps_copy_towards_the_li
 
 TEST_F(environment_test, the_sun_flare_stands_towards_the_sun_goes_with_the_textures_and_before_its_description)
 {
+    level_test::manual_clock clock;
     flares::manager manager;
     auto* description = new flares::def;
     description->name = str_shared("sun_flare");
@@ -477,6 +478,7 @@ TEST_F(environment_test, the_sun_flare_stands_towards_the_sun_goes_with_the_text
         // The night has no flare: past half way the evening's goes.
         environment.set_desc(str_shared("night\\dark"), 0, false, serializable_callback());
         frame(environment);
+        clock.advance(16);
         frame(environment);
         EXPECT_EQ(environment.mixer().flare, nullptr);
         environment.set_desc(str_shared("evening"), 0, true, serializable_callback());
