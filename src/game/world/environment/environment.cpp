@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/archive/archive_fields.h"
 #include "core/log/log.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/server.h"
