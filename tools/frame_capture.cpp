@@ -2,8 +2,7 @@
 // writes what the window shows as PNG pictures: the start ("-map 000" by
 // default), frames until the level runs, the camera put at eye height
 // looking down the row of crates (nothing in the game moves the camera
-// yet), the demo's evening sun, ambient and sky (demo_scene.h: nothing in
-// the game sets them yet) and a coloured spot light over the row, a few
+// yet), a coloured spot light over the row (demo_scene.h), a few
 // bullet marks left on the floor ahead (nothing in the game shoots yet),
 // frames until the props have been drawn and the sky has loaded, then the
 // window's own framebuffer is read as each frame is presented and written
@@ -11,9 +10,12 @@
 // presentation modes beside it, "<png>_normals.png" (the geometry
 // buffer's normals), "<png>_light.png" (the light accumulation) and
 // "<png>_albedo.png" (the surfaces' colour), the ".png" of the name left
-// out before the suffix. A lightning stroke and a lens flare (nothing in
-// the game strikes or reads flare descriptions yet) are added beside the
-// row, and the program says whether they showed.
+// out before the suffix. The level shows the preset "demo_evening": the
+// program says whether the renderer's sun light took the preset's
+// direction and colour. A lens flare of the content's "demo_flare" is put
+// beside the row, and after the pictures are written a free lightning
+// stroke is struck there (its light replaces the sun's while it lives);
+// the program says whether both showed.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -22,6 +24,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +33,7 @@
 #include "demo_effects.h"
 #include "demo_frames.h"
 #include "demo_scene.h"
+#include "environment_writers.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/matrix4.h"
@@ -38,14 +42,15 @@
 #include "uRender/front/flares.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
+#include "uRender/lights/rlight.h"
 #include "uRender/models/instancer.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
-#include "vEdiroz/game/env_lightning.h"
-#include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/entities/entities_core.h"
@@ -84,19 +89,35 @@ void leave_marks()
                                  0.26f, {0, 0, 0, 0});
 }
 
-// A lightning stroke and a lens flare to the right of the row; answers the
-// flare, which shows once it has faded in.
-flares::instance_ptr add_effects()
+// A lens flare of the content's "demo_flare" to the right of the row; it
+// shows once it has faded in.
+flares::instance_ptr add_flare()
 {
-    if (!vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2500))
-        std::printf("frame_capture: no lightning stroke\n");
     flares::manager* manager = g_game->flares;
-    if (!manager || !manager->add_def(vfx::demo_flare_def("demo_flare")))
-        return nullptr;
-    flares::instance_ptr flare = manager->create(str_shared("demo_flare"));
+    flares::instance_ptr flare = manager ? manager->create(str_shared("demo_flare")) : nullptr;
     if (flare)
         flare->position = {4.5f, 2, 10, 1};
     return flare;
+}
+
+// Whether the renderer's sun light shines as the preset "demo_evening"
+// says: from (pitch -30, heading 60) degrees, in its colour.
+bool sun_matches_the_preset()
+{
+    const vfx::environment_preset preset = vfx::demo_evening_preset();
+    const float x = preset.sun_dir[0] * 3.14159265f / 180, y = preset.sun_dir[1] * 3.14159265f / 180;
+    const float travel[3] = {-std::sin(y) * std::cos(x), std::sin(x), std::cos(y) * std::cos(x)};
+    const urender::rlight* sun = rimpl.lights() ? rimpl.lights()->sun() : nullptr;
+    if (!sun)
+        return false;
+    const urender::light_data& light = sun->data;
+    const float d[3] = {light.direction.x, light.direction.y, light.direction.z};
+    const float c[3] = {light.color.x / r_lumscale_sun, light.color.y / r_lumscale_sun, light.color.z / r_lumscale_sun};
+    bool same = true;
+    for (u32 i = 0; i < 3; ++i)
+        same = same && std::fabs(d[i] - travel[i]) < 1e-3f &&
+               std::fabs(c[i] - preset.sun_color[i] * preset.sun_color[3]) < 1e-3f;
+    return same;
 }
 
 // The presented picture: the window's framebuffer read as the frame is
@@ -218,13 +239,11 @@ int run()
     // The demo level has no sectors: its frames are drawn without one.
     r_flags |= r_flags_no_sector;
     look_down_the_row();
-    if (g_environment)
-        vfx::set_demo_evening(g_environment->scene);
     gtl::intrusive_ptr<urender::light_proxy> lamp = light_the_row();
     if (!lamp)
         std::printf("frame_capture: no spot light over the row\n");
     leave_marks();
-    flares::instance_ptr flare = add_effects();
+    flares::instance_ptr flare = add_flare();
     const u32 draws = rimpl.instancing().draws();
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
     // The sky's two steps and the textures' loads.
@@ -232,11 +251,16 @@ int run()
     const bool written = drawn && write_presented(s_output, capture_presented()) && write_views();
     if (!drawn)
         std::printf("frame_capture: the demo props were not drawn\n");
-    cenv_effect_lightning* lightning = g_environment ? g_environment->lightning_effect() : nullptr;
-    const u32 strokes = lightning ? lightning->stroke_count() : 0;
+    std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
+                sun_matches_the_preset() ? "matches" : "does not match");
+    const bool struck = vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2.5f);
+    const bool lit = struck && vfx::demo_frames_until([] {
+        const urender::environment_state* scene = urender::scene_environment();
+        return scene && scene->lightning;
+    }, 20);
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
-    std::printf("frame_capture: %u lightning stroke(s) held; the lens flare %s\n", strokes,
-                shown ? "faded in" : "did not show");
+    std::printf("frame_capture: the lightning stroke %s the scene; the lens flare %s\n",
+                lit ? "lights" : "does not light", shown ? "faded in" : "did not show");
     flare = nullptr;
     lamp = nullptr;
     backend_OGL.set_present_hook({});

@@ -25,6 +25,7 @@
 #include "entity_list_writer.h"
 #include "face_writer.h"
 #include "font_writer.h"
+#include "environment_writers.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_render_writer.h"
@@ -311,6 +312,8 @@ void index_seeds(seed_folder& seeds)
 void text_seeds(seed_folder& seeds)
 {
     seeds.add_text("config_file", "vibration 0\n(3,1a,ff)\n(5=64,7=1)\n");
+    seeds.add_text("config_file", "environment night\\demo_night,nan\nenvironment demo_evening,-5\n"
+                                  "environment demo_evening,1e12,1\nenvironment a,b,c,d\n");
     seeds.add_text("console_line", "fz_int 70; fz_bool on; fz_float 0.25");
     seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
     seeds.add_text("console_line", "r_res_hor 1920; r_enable_res_change; r_res_vert 99999; r_enum_ssaa 255");
@@ -807,6 +810,20 @@ void level_table_seeds(seed_folder& seeds)
     }
 }
 
+// The environment's files (control byte: 0 a preset, 1 the lightning
+// parameters, 2 the flare descriptions, as fuzz/environment_files.cpp reads
+// them), plain and tagged.
+void environment_file_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("environment_files", joined({{0}, vfx::environment_preset_file(vfx::demo_evening_preset(), options)}));
+        seeds.add("environment_files", joined({{0}, vfx::environment_preset_file(vfx::demo_night_preset(), options)}));
+        seeds.add("environment_files",
+                  joined({{1}, vfx::environment_lightning_file(vfx::lightning_parameters{}, options)}));
+        seeds.add("environment_files", joined({{2}, vfx::flares_file(vfx::demo_flares(), options)}));
+    }
+}
+
 // The level's own records (control byte: the reader in bits 0-1, as
 // fuzz/level_state.cpp reads them), plain and tagged.
 void level_state_seeds(seed_folder& seeds)
@@ -814,6 +831,21 @@ void level_state_seeds(seed_folder& seeds)
     const auto add = [&](u8 reader, u8 options, const std::function<void(u_archive&)>& write) {
         seeds.add("level_state", joined({{reader}, archive_bytes(options, write)}));
     };
+    // The environment's record at the head of "startup": presets the
+    // environment lacks, a blend window of no length, times past 32 bits.
+    const vfx::environment_state_record environments[] = {
+        {.desc_0 = "gone", .desc_1 = "lost", .next_desc = "never", .next_time = 5},
+        {.desc_0 = "day", .desc_1 = "night\\dark", .desc_time_0 = 7, .desc_time_1 = 7, .weight = 0.5f},
+        {.desc_0 = "day", .desc_1 = "night\\dark", .desc_time_0 = -2147483647 - 1, .desc_time_1 = 2147483647,
+         .next_desc = "day", .next_time = -5, .color_cube0 = "a", .color_cube1 = "b", .color_cube_time1 = 2147483647},
+    };
+    for (const vfx::environment_state_record& environment : environments)
+        for (u8 options : {u8(0), u8(archive_def::debug_info)})
+            add(0, options, [&environment](u_archive& out) {
+                vfx::level_startup_record record;
+                record.environment = environment;
+                vfx::write_level_startup(out, record);
+            });
     for (u8 options : {u8(0), u8(archive_def::debug_info), u8(0x10)}) {
         add(0, options, [](u_archive& out) {
             vfx::write_level_startup(out, {"intro", "sky", {1, 1, 1, 1}, "grade", 0.5f, 200, "l02", "theme",
@@ -2584,6 +2616,7 @@ int main(int argc, char** argv)
     archive_seeds(seeds);
     level_table_seeds(seeds);
     level_state_seeds(seeds);
+    environment_file_seeds(seeds);
     dlc_seeds(seeds);
     timer_queue_seeds(seeds);
     callback_list_seeds(seeds);

@@ -12,6 +12,7 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "anim_graph_writer.h"
+#include "environment_writers.h"
 #include "face_writer.h"
 #include "font_writer.h"
 #include "level_table_writers.h"
@@ -235,7 +236,7 @@ bool write_demo_content(const std::string& folder)
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
     };
     const bytes strings = lng_file(entries);
-    if (!write_demo_fonts(config, root, lng_character_map(entries)))
+    if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))
         return false;
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&

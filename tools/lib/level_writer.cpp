@@ -331,7 +331,7 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,
-                        .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
+                        .spawn_data = level_bin_data(level_startup({.view_distance = 150, .environment = demo_environment_state()}), entities),
                         .chunks = demo_level_render_chunks()}) &&
            write_demo_level_render(level_folder(tree, demo_level_name));
 }
@@ -364,7 +364,7 @@ bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vec
     const std::string pf = prefetch_text({demo_crate_model});
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = 1,
-                        .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
+                        .spawn_data = level_bin_data(level_startup({.view_distance = 150, .environment = demo_environment_state()}), entities),
                         .chunks = rooms.level_chunks}) &&
            write_file(folder / "level.geom_pc", rooms.geometry) &&
            write_file(folder / "level.pf", bytes(pf.begin(), pf.end())) &&

@@ -606,6 +606,7 @@ bool write_demo_textures(const std::string& folder)
         {"water/water_waterbase", 0, false, solid_image(64, 64, demo_water_colour)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
+        {"sky/demo_clouds", 7, true, fractal_image(256, 5)},
     };
     demo_surface surfaces[] = {
         tiles_surface(256, 4, 0xFF8C8C84, 0xFF74746C, 21),
