@@ -153,8 +153,9 @@ void shooting_weapon_data::load(u_archive& in)
     if (!records)
         return;
     const u32 count = records->count();
-    if (count > u_vector16<camera_track_shot_info>::max_count || s64(count) > s64(in.unread())) {
-        rlog("! shot record: %u attack camera tracks are more than the list or the data holds; none kept", count);
+    // A count beyond the data has failed the archive already.
+    if (count > u_vector16<camera_track_shot_info>::max_count) {
+        rlog("! shot record: %u attack camera tracks are more than a list holds; none kept", count);
         return;
     }
     for (auto* record = records->next(); *record; record = records->next()) {

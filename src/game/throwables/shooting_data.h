@@ -109,8 +109,9 @@ struct shooting_weapon_data {
     weapon_params bullet;
     u_vector16<camera_track_shot_info> camera_tracks;
 
-    // A "camera_track_attack_arr" whose count the list cannot hold or the
-    // data cannot carry is refused with a "!" line: the list stays empty.
+    // A "camera_track_attack_arr" whose count the list cannot hold is
+    // refused with a "!" line (one beyond the data fails the archive, with
+    // its own): the list stays empty.
     void load(u_archive& in);
     void save(u_archive& out) const;
 };
