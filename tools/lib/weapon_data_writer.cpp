@@ -1,8 +1,11 @@
 #include "weapon_data_writer.h"
 
+#include <algorithm>
+
 #include "core/archive/u_archive.h"
 #include "model_writer.h"
 #include "static_data_writer.h"
+#include "vEdiroz/spawning/clsid.h"
 
 namespace vfx {
 
@@ -228,10 +231,13 @@ skeleton_file weapon_skeleton(const std::vector<std::string>& locators)
     skeleton_file file;
     file.crc = weapon_skeleton_crc;
     file.bones = {{.name = "root", .parent = ""}};
+    // Each locator hangs from a bone of its own, so that hiding one (its
+    // bone) leaves the others shown.
     for (size_t i = 0; i < locators.size(); ++i) {
-        skeleton_point point{.name = locators[i], .parent = "root"};
-        point.t[2] = 0.1f * float(i + 1);
-        file.locators.push_back(point);
+        skeleton_point bone{.name = "b_" + locators[i], .parent = "root"};
+        bone.t[2] = 0.1f * float(i + 1);
+        file.bones.push_back(bone);
+        file.locators.push_back({.name = locators[i], .parent = bone.name});
     }
     return file;
 }
@@ -255,6 +261,7 @@ std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string&
 weapon_record_fields demo_weapon_record()
 {
     weapon_record_fields fields;
+    fields.caption = "demo_weapon";
     fields.hud_model = "demo_weapon_hud";
     fields.attach_points = weapon_world_points();
     fields.hud_parts = weapon_hud_parts();
@@ -262,6 +269,29 @@ weapon_record_fields demo_weapon_record()
     fields.motions = {{"anim_idle", "idle"}, {"anim_draw", "draw"}};
     fields.shot.attack_tracks = {{.track = "shot_kick", .count = 2}};
     return fields;
+}
+
+entity_fields demo_weapon_entity()
+{
+    return weapon_entity(demo_weapon_id, "demo_weapon", "demo_weapon", demo_weapon_position, {.flags0 = 0x04});
+}
+
+void add_demo_weapon_static_data(chunk_file& config)
+{
+    const u32 id = class_id_of("WEAPON");
+    config.chunk(static_data_chunk_id(id, id, 0), weapon_static_record(demo_weapon_record()));
+}
+
+bool write_demo_weapon(const std::filesystem::path& tree)
+{
+    for (const auto& [model, points] : {std::pair{"demo_weapon", weapon_world_points()},
+                                        std::pair{"demo_weapon_hud", weapon_hud_parts()}})
+        for (auto [path, data] : weapon_model_files(model, points)) {
+            std::replace(path.begin(), path.end(), '\\', '/');
+            if (!write_file(tree / path, data))
+                return false;
+        }
+    return true;
 }
 
 } // namespace vfx

@@ -10,6 +10,7 @@
 // Field by field, not through the engine's savers, so tests can hold one
 // against the other. Tools code: plain values in, bytes out.
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,15 +113,27 @@ inline constexpr u32 weapon_skeleton_crc = 0x3A9E0115u;
 // record names them by default.
 std::vector<std::string> weapon_world_points();
 std::vector<std::string> weapon_hud_parts();
-// A weapon skeleton: the bone "root" and each locator on it, locator i at
-// (0, 0, 0.1 * (i + 1)).
+// A weapon skeleton: the bone "root" and, for each locator, a bone
+// "b_<locator>" below it at (0, 0, 0.1 * (i + 1)) that carries the locator.
 skeleton_file weapon_skeleton(const std::vector<std::string>& locators);
 // The files of a skeletal weapon model `name` ("content\meshes\<name>.model",
 // its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh", a small
 // box on the root) with the locators "fire", "shell" and `locators`.
 std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
                                                               const std::vector<std::string>& locators);
-// A record whose world and view models are those of weapon_model_files.
+// The demo's weapon record: the world model "demo_weapon" and the view
+// model "demo_weapon_hud" (weapon_model_files), two attachment slots, the
+// motions "idle" and "draw" and one attack camera track.
 weapon_record_fields demo_weapon_record();
+
+// The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
+// 0) beside the puppet that takes the player's control; its record goes
+// into the configuration file and its models below the tree.
+inline constexpr u16 demo_weapon_id = 150;
+inline constexpr float demo_weapon_position[3] = {-3, 0, -2};
+entity_fields demo_weapon_entity();
+void add_demo_weapon_static_data(chunk_file& config);
+// False, with a line on standard error, when a file cannot be written.
+bool write_demo_weapon(const std::filesystem::path& tree);
 
 } // namespace vfx
