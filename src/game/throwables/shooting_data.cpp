@@ -107,6 +107,10 @@ void shooting_weapon_data::camera_track_shot_info::load(u_archive& in)
     body = in.r_u8(0, "body");
     weapon = in.r_u8(0, "weapon");
     shot = in.r_u8(0, "shot");
+    if (count > max_precached) {
+        rlog("! shot record: camera track '%s' claims %u numbered tracks; none precached", track.c_str(), count);
+        return;
+    }
     chud_item_container::precache_track_prefix(track, count, "%s_%d");
 }
 

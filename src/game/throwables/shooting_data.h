@@ -76,6 +76,10 @@ struct shooting_weapon_data {
     // A camera track of attacks: "track" and its numbered tracks "%s_%d"
     // for 0 .. count - 1, precached as the record loads.
     struct camera_track_shot_info {
+        // More numbered tracks than this are not precached (logged): a
+        // damaged count would precache for ever.
+        static constexpr u32 max_precached = 0xFFFF;
+
         str_shared track;
         u32 count = 0;
         u32 body = 255;

@@ -1,5 +1,8 @@
 #include "game/weapons/weapon.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "animation/model_value.h"
 #include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
@@ -67,6 +70,9 @@ weapon::~weapon()
     // Every pending call, whoever uses the weapon: none may reach it once
     // it is gone.
     cancel_call_targets();
+    // The view model outlives the weapon (its record keeps it).
+    if (weapon_hud_item* view = view_model(); view && view->shooting == this)
+        view->shooting = nullptr;
     state_listeners.release();
     special_targets.clear();
     for (usound::sound& sound : sounds)

@@ -22,6 +22,8 @@
 // Threads: the thread that updates the weapon (centity.h); the timer
 // queue's calls come on the game thread.
 
+#include <initializer_list>
+
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "core/math/vector.h"
@@ -33,6 +35,14 @@
 #include "vEdiroz/game/chud_item.h"
 
 class weapon_hud_item;
+
+// Told of every change of a weapon's state (script triggers of weapon
+// states register themselves in the weapon's state_listeners).
+class weapon_state_listener {
+public:
+    virtual ~weapon_state_listener() = default;
+    virtual void on_weapon_state(u8 old_state, u8 new_state) = 0;
+};
 
 // The per-shot weapon numbers that the object model asks a weapon for
 // (uobject::get_static_weapon_params).
@@ -259,7 +269,7 @@ public:
     u_hvector<u32, 3> special_targets;
     s32 fire_deps_lock = 0;
     float long_idle_time = 0;
-    u_vector<void*> state_listeners;
+    u_vector<weapon_state_listener*> state_listeners;
 
 protected:
     bool in(u8 state) const { return current_state() == state; }
