@@ -23,24 +23,25 @@ namespace vfx {
 
 // A camera track of attacks.
 struct weapon_track_fields {
-    std::string track;
+    std::string track = {};
     u32 count = 0;
     u8 body = 255, weapon = 255, shot = 255;
 };
 
 // The shot records of the shooting part.
 struct weapon_shot_fields {
-    std::string flame_particles_hud, flame_particles, smoke_particles_hud, smoke_particles, shot_particles;
+    std::string flame_particles_hud = {}, flame_particles = {}, smoke_particles_hud = {};
+    std::string smoke_particles = {}, shot_particles = {};
     u16 light_type = 0;
     float light_range = 0;
-    std::string light_proj;
+    std::string light_proj = {};
     float dispersion_base = 0.01f, dispersion_aim = 0.5f, dispersion_min = 0, dispersion_max = 1;
     float dispersion_max_npc = 1;
     float rpm = 600;
     float blt_power = 0.3f, blt_speed = 400;
-    std::string blt_material;
+    std::string blt_material = {};
     bool blt_shoot_through = false;
-    std::vector<weapon_track_fields> attack_tracks;
+    std::vector<weapon_track_fields> attack_tracks = {};
     // The array's count as written; below zero: the number of tracks.
     s64 claimed_tracks = -1;
     bool one_shot_weapon = false;
@@ -54,31 +55,31 @@ struct weapon_record_fields {
     // The inventory part.
     u32 slot = 2;
     u8 priority = 1;
-    std::string attach_hud_loc;
+    std::string attach_hud_loc = {};
     u32 sprint2run_time = 300, run2sprint_time = 300;
     weapon_shot_fields shot;
     // The hud-container part: the view model.
-    std::string hud_model;
+    std::string hud_model = {};
     // The 13 attachment-slot bools ("ad_scope" ... "ad_envg"), in file order.
     bool attach[13] = {};
     // The world model's 12 attachment points, in file order.
-    std::vector<std::string> attach_points;
+    std::vector<std::string> attach_points = {};
     float scope_zoom = 2;
-    std::string scope_texture;
+    std::string scope_texture = {};
     // Motion set names by key ("anim_idle", ...); others are empty.
-    std::vector<std::pair<std::string, std::string>> motions;
+    std::vector<std::pair<std::string, std::string>> motions = {};
     u32 cost = 100;
     u16 item_priority = 3;
-    std::string seq_idle;
+    std::string seq_idle = {};
     float time_before_long_idle = 10;
     float trade_offset[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    std::string trade_camera_track;
+    std::string trade_camera_track = {};
     // The view model's part: its 13 flag bools, "fire_bone", "shell_bone"
     // and the 12 attachment parts (locator names).
     bool hud_attach[13] = {};
     std::string hud_fire_bone = "fire";
     std::string hud_shell_bone = "shell";
-    std::vector<std::string> hud_parts;
+    std::vector<std::string> hud_parts = {};
 };
 
 // The record in the archive layout `options` (0 plain, 1 with field names).
@@ -87,8 +88,8 @@ bytes weapon_static_record(const weapon_record_fields& fields, u8 options = 0);
 // A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
 // the entity's, "flags0" and "ignore_difficulty" after.
 struct weapon_level_fields {
-    std::string dlc_model_name;
-    std::string dlc_hud_model;
+    std::string dlc_model_name = {};
+    std::string dlc_hud_model = {};
     u8 flags0 = 0;
     bool ignore_difficulty = false;
 };
