@@ -69,6 +69,9 @@ void weapon_hud_update(benchmark::State& state)
         item->params = &params;
         item->transform = world_of(i);
         items.push_back(item);
+        // The locators as the view model's frame leaves them (its shell
+        // step brings the bones up to date first).
+        item->update_hud_state();
         peers[i] = {view->control()->attp_transform(params.fire_bone, 0),
                     view->control()->attp_transform(params.shell_bone, 0), world_of(i), {}, {}};
     }
