@@ -171,4 +171,61 @@ TEST_F(weapon_level, a_living_player_releases_without_a_shell_unless_thrown)
     gun->destroy_physics_shell();
 }
 
+// A weapon's attachments are inventory-item children: the entity's mark
+// of such a parent does not stay, the weapon keeps its own use marking.
+TEST_F(weapon_level, an_item_child_leaves_the_use_marking_as_the_weapon_had_it)
+{
+    constexpr u64 use_blink = uobject_effect::use_blink, blink_off = uobject_effect::blink_off;
+    constexpr u64 dao_blink = uobject_effect::dao_blink;
+    struct row {
+        u64 before;
+        bool blink_off_after, dao_blink_after;
+    } rows[] = {
+        {use_blink, false, true},
+        {0, false, false},
+        {use_blink | blink_off, true, false},
+        {blink_off | dao_blink, true, false},
+    };
+    gtl::intrusive_ptr<inventory_item_object> item(new inventory_item_object);
+    const u64 saved = gun->render_word0.load();
+    for (const row& r : rows) {
+        gun->change_word0([&](u64 word) { return (word & ~(use_blink | blink_off | dao_blink)) | r.before; });
+        gun->add_child(item.get(), parent_context{});
+        const u64 after = gun->render_word0.load();
+        EXPECT_EQ((after & blink_off) != 0, r.blink_off_after) << std::hex << r.before;
+        EXPECT_EQ((after & dao_blink) != 0, r.dao_blink_after) << std::hex << r.before;
+        gun->remove_child(item.get(), parent_context{});
+    }
+    gun->render_word0.store(saved);
+}
+
+TEST_F(weapon_level, the_nearest_item_is_worth_a_look_unless_it_is_an_empty_weapon)
+{
+    gtl::intrusive_ptr<test_player> player(new test_player);
+    gtl::intrusive_ptr<test_player> stranger(new test_player);
+    EXPECT_FALSE(gun->nearest_rui()) << "no player holds the weapon";
+    gun->parent = uobject::object_ref(player.get());
+    EXPECT_FALSE(gun->nearest_rui()) << "the player has no nearest item";
+    player->nearest_item = stranger.get();
+    EXPECT_TRUE(gun->nearest_rui()) << "not a weapon";
+
+    player->nearest_item = gun;
+    const u8 flags0 = gun->flags0;
+    const u32 slot = gun->slot;
+    struct row {
+        u8 flags0;
+        u32 slot;
+        bool worth;
+    } rows[] = {{0x00, 2, false}, {0x04, 2, false}, {0x04, 16, false}, {0x04, 3, true}};
+    for (const row& r : rows) {
+        gun->flags0 = r.flags0;
+        gun->slot = r.slot;
+        EXPECT_EQ(gun->nearest_rui(), r.worth) << int(r.flags0) << " in slot " << r.slot
+                                               << " (no inventory holds ammunition)";
+    }
+    gun->flags0 = flags0;
+    gun->slot = slot;
+    gun->parent.reset();
+}
+
 } // namespace weapon_level_test
