@@ -53,6 +53,8 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "weapon_data_writer.h"
 
 namespace {
 
@@ -410,6 +412,12 @@ int run()
         return 1;
     }
     saved = snapshot();
+    // The demo weapon's level and saved-game data are among those compared.
+    if (const auto gun = saved.find(vfx::demo_weapon_id);
+        gun == saved.end() || gun->second.class_id != CLSID_WEAPON || gun->second.active.empty()) {
+        std::printf("demo_save: the demo weapon is not saved as a weapon\n");
+        return 1;
+    }
     const environment_snapshot saved_environment = environment_now();
     // The file is written by timers and the streaming threads: the game
     // runs again.

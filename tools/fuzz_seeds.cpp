@@ -23,6 +23,7 @@
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "weapon_data_writer.h"
 #include "face_writer.h"
 #include "font_writer.h"
 #include "environment_writers.h"
@@ -2605,6 +2606,26 @@ void countdown_seeds(seed_folder& seeds)
                                       })}));
 }
 
+// Weapon records, plain and tagged, with attack camera tracks (and one
+// claiming more than it holds); the demo weapon's level data in an entity
+// list; its saved-game data for the object-state target.
+void weapon_seeds(seed_folder& seeds)
+{
+    vfx::weapon_record_fields fields = vfx::demo_weapon_record();
+    fields.hud_model.clear();
+    for (u8 options : {u8(0x00), u8(0x01), u8(0x10)})
+        seeds.add("weapon_params", vfx::weapon_static_record(fields, options));
+    fields.shot.claimed_tracks = 40;
+    seeds.add("weapon_params", vfx::weapon_static_record(fields));
+    seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(310, "gun", "crate", {0, 0, 0},
+                                                                  {.dlc_model_name = "crate", .flags0 = 0x04,
+                                                                   .ignore_difficulty = true})}));
+    seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON), 30, 0},
+                                       vfx::weapon_active_data({.was_aiming = true,
+                                                                .object = {.id = 310},
+                                                                .flags_active = 0x02})}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2677,6 +2698,7 @@ int main(int argc, char** argv)
     physics_seeds(seeds);
     physics_model_seeds(seeds);
     soft_model_seeds(seeds);
+    weapon_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

@@ -28,6 +28,7 @@
 #include "table_writers.h"
 #include "texture_writers.h"
 #include "type_record_writers.h"
+#include "weapon_data_writer.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
@@ -256,7 +257,8 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
            write_file(root / "content" / "meshes" / "demo" / "stroke.model",
                       render_model_bytes(demo_stroke_render_model())) &&
-           write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root);
+           write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
+           write_demo_weapon(root);
 }
 
 } // namespace vfx

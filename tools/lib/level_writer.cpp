@@ -11,6 +11,7 @@
 #include "static_data_writer.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/spawning/clsid.h"
+#include "weapon_data_writer.h"
 
 namespace vfx {
 
@@ -89,6 +90,7 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
+    add_demo_weapon_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -322,6 +324,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_ragdoll_entity(),
         demo_statue_entity(),
         demo_pool_entity(),
+        demo_weapon_entity(),
     };
 }
 
