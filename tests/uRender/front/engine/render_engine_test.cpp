@@ -252,6 +252,7 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
     const engine_camera saved = camera;
     camera.position = {0, 1, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
+    camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
     const u32 draws = rimpl.instancing().draws();
