@@ -58,7 +58,7 @@ TEST_F(camera_track_data_load, every_field_arrives_in_seconds_under_the_containe
         EXPECT_EQ(data.tags[2].value, 3u);
 
         ASSERT_EQ(data.sounds.size(), 2u);
-        const sound_item& hum = data.sounds[0];
+        const sound_item& hum = data.sounds[1];
         EXPECT_STREQ(hum.name.c_str(), "track_hum");
         EXPECT_EQ(hum.flags, 0x5);
         EXPECT_TRUE(hum.follows());
@@ -70,7 +70,7 @@ TEST_F(camera_track_data_load, every_field_arrives_in_seconds_under_the_containe
         EXPECT_EQ(hum.sound_type, 7u);
         EXPECT_FLOAT_EQ(hum.volume.keys()[1].time, 2) << "volume keys are not divided by FPS";
         EXPECT_TRUE(hum.sound.definition.get()) << "the handle comes from the sound service";
-        EXPECT_FALSE(data.sounds[1].follows());
+        EXPECT_FALSE(data.sounds[0].follows());
         EXPECT_EQ(sounds.created.size(), 2u * (options + 1));
 
         ASSERT_EQ(data.particles.size(), 1u);

@@ -20,12 +20,24 @@
 
 namespace track_test {
 
+// A playback that remembers how it was stopped (-1: not stopped).
+class recorded_feedback final : public usound::play_feedback {
+public:
+    using play_feedback::play_feedback;
+    void stop(float fade_seconds) override
+    {
+        stopped_with = fade_seconds;
+        play_feedback::stop(fade_seconds);
+    }
+    float stopped_with = -1;
+};
+
 class recording_sound final : public sound_manager {
 public:
     struct played {
         std::string name;
         usound::play_params params;
-        usound::feedback_ref feedback;
+        gtl::intrusive_ptr<recorded_feedback> feedback;
     };
 
     void create(usound::sound& sound, const str_shared& name) override
@@ -42,8 +54,9 @@ public:
     }
     void play(usound::sound& sound, const usound::play_params& params) override
     {
-        sound.feedback = new usound::play_feedback(params);
-        plays.push_back({sound.name().c_str(), params, sound.feedback});
+        recorded_feedback* feedback = new recorded_feedback(params);
+        sound.feedback = feedback;
+        plays.push_back({sound.name().c_str(), params, feedback});
     }
 
     std::vector<std::string> created;
@@ -102,8 +115,9 @@ inline vfx::envelope_record keys(std::vector<std::pair<float, float>> frames, u8
 }
 
 // A track of 4 seconds at 30 frames a second with every channel animated
-// (eight TCB keys each, shapes varying by channel), three tags, a sound
-// that follows the track and one that does not, and a particle effect.
+// (eight keys each, shapes and behaviours varying by channel), three tags,
+// a sound that does not follow the track (at 1 s) and one that does (at
+// 3 s), and a particle effect.
 inline vfx::camera_track_record full_track(const std::string& name = "tracks\\full")
 {
     vfx::camera_track_record r;
@@ -135,7 +149,8 @@ inline vfx::camera_track_record full_track(const std::string& name = "tracks\\fu
     own.time = 1;
     own.sound_end = 2;
     own.sound_type = 3;
-    r.sounds = {follow, own};
+    // In time order, as the event step needs.
+    r.sounds = {own, follow};
     r.particles = {{"sparks", 2, 4, 1, 9, 0, 1}};
     return r;
 }
