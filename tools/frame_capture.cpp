@@ -26,6 +26,7 @@
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
+#include "uRender/front/render_settings.h"
 #include "uRender/models/instancer.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
