@@ -116,7 +116,7 @@ void engine_camera::commit_view(const _vector& eye, const _vector& dir, const _v
     commit_matrices();
 }
 
-void engine_camera::commit_matrices()
+void engine_camera::commit_view_matrix()
 {
     const _vector& r = right;
     const _vector& u = up;
@@ -125,6 +125,11 @@ void engine_camera::commit_matrices()
                    {r.y, u.y, d.y, 0},
                    {r.z, u.z, d.z, 0},
                    {-dot3(r, position), -dot3(u, position), -dot3(d, position), 1}};
+}
+
+void engine_camera::commit_matrices()
+{
+    commit_view_matrix();
     view_projection = urender::mul(view_matrix, projection);
     view.count = 0;
     view.do_construct_from_matrix44(view_projection, 0x3F);
@@ -147,5 +152,8 @@ void engine_camera::build_precache_frame()
         up = {0, 1, 0, 0};
     }
     right = cross3(up, direction);
-    commit_matrices();
+    // The view projection and the frustum stay: what the warm-up frames
+    // draw (and so what the objects' drawn state becomes) is what the
+    // frame they stand in for draws.
+    commit_view_matrix();
 }

@@ -110,11 +110,14 @@ struct engine_camera {
     // direction keeps the previous up.
     void commit_view(const _vector& eye, const _vector& dir, const _vector& new_up);
     // The camera of a precache frame (from the engine's precache step and
-    // step count): steps 1 and 2 look up, the others turn the view round
-    // the vertical, so the warm-up frames see the level from every side.
+    // step count): steps 1 and 2 look up, the others turn the view frame
+    // and the view matrix round the vertical. The view projection and the
+    // frustum are kept.
     void build_precache_frame();
 
 private:
+    // The view matrix from the frame.
+    void commit_view_matrix();
     // The view matrix, view projection and frustum from the frame.
     void commit_matrices();
 };

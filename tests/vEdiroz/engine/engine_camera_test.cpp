@@ -166,7 +166,7 @@ TEST(engine_camera, precache_frames_look_up_then_turn_round_the_vertical)
         EXPECT_NEAR(camera.direction.x, r.direction.x, 1e-6f) << r.step << " of " << r.steps;
         EXPECT_NEAR(camera.direction.y, r.direction.y, 1e-6f) << r.step << " of " << r.steps;
         EXPECT_NEAR(camera.direction.z, r.direction.z, 1e-6f) << r.step << " of " << r.steps;
-        EXPECT_EQ(camera.view.count, 6u);
+        EXPECT_EQ(camera.view.count, 0u) << "the frustum is kept";
         const _vector eye = through(camera.position, camera.view_matrix);
         EXPECT_NEAR(eye.x * eye.x + eye.y * eye.y + eye.z * eye.z, 0, 1e-10f);
     }
