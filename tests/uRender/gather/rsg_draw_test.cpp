@@ -15,6 +15,7 @@
 #include "uRender/backend/device_double.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
