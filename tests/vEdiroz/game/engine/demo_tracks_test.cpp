@@ -62,6 +62,7 @@ std::vector<std::string> read_tracks(const char* wanted, camera_track_data& reco
 
 TEST_F(demo_tracks, the_benchmark_track_loads_from_the_packages_and_flies_its_path)
 {
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     camera_track_data record;
     bool loaded = false;
     const std::vector<std::string> names = read_tracks("levels_tracks\\000_benchmark", record, loaded);
