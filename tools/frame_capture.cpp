@@ -36,11 +36,9 @@
 #include "environment_writers.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/gl_api.h"
-#include "uRender/backend/matrix4.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
-#include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light_proxy.h"
@@ -70,11 +68,9 @@ bool level_running()
 void look_down_the_row()
 {
     engine_camera& camera = engine.camera();
-    camera.position = {0, 1, 0, 1};
-    camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
     camera.fov = 60;
-    camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
-    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    camera.aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
+    camera.commit_view({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0});
 }
 
 // Bullet marks on the floor beside the row, aligned to its grid, from four

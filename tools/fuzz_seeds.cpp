@@ -41,6 +41,7 @@
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
+#include "camera_track_writer.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
 #include "physics_model_writer.h"
@@ -2626,6 +2627,48 @@ void weapon_seeds(seed_folder& seeds)
                                                                 .flags_active = 0x02})}));
 }
 
+// One camera track's archive: every key shape and behaviour, tags, sounds
+// and particles, plain and tagged; then the damaged forms: a frame rate of
+// 0, a 39th envelope record, records cut short.
+void camera_track_seeds(seed_folder& seeds)
+{
+    vfx::camera_track_record full;
+    full.name = "tracks\\seed";
+    full.time_end = 120;
+    for (u32 c = 0; c < 38; ++c) {
+        vfx::envelope_record e;
+        e.pre = u8(c % 6);
+        e.post = u8((c + 2) % 7);
+        for (u32 k = 0; k < 4; ++k)
+            e.keys.push_back({float(k), float(k * 40), u8((c + k) % 6), 0.1f, -0.2f, 0.3f, {0.5f, -0.5f, 0.25f, 1}});
+        full.envelopes.push_back(e);
+    }
+    full.tags = {{"start", 0, 1}, {"end", 4, 2}};
+    full.flags = 0x4;
+    vfx::sound_record sound;
+    sound.name = "seed_sound";
+    sound.volume.keys = {{1, 0, 3}, {0, 2, 3}};
+    sound.time = 1;
+    sound.sound_end = 3;
+    full.sounds = {sound};
+    full.particles = {{"seed_sparks", 2, 0, 1, 3, 0, 1}, {"", 3, 0, 0, 0, 1, 0}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("camera_track", vfx::camera_track_archive(full, options));
+        vfx::camera_track_record no_rate = full;
+        no_rate.fps = 0;
+        seeds.add("camera_track", vfx::camera_track_archive(no_rate, options));
+        vfx::camera_track_record extra = full;
+        extra.envelopes.push_back(full.envelopes[0]);
+        seeds.add("camera_track", vfx::camera_track_archive(extra, options));
+        const size_t whole = vfx::camera_track_archive(full, options).size();
+        for (size_t cut : {whole / 5, whole / 2, whole - 3}) {
+            vfx::camera_track_record short_record = full;
+            short_record.cut_archive_to = cut;
+            seeds.add("camera_track", vfx::camera_track_archive(short_record, options));
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2699,6 +2742,7 @@ int main(int argc, char** argv)
     physics_model_seeds(seeds);
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
+    camera_track_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

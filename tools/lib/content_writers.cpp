@@ -13,6 +13,7 @@
 #include "core/strings/str_shared.h"
 #include "anim_graph_writer.h"
 #include "environment_writers.h"
+#include "camera_track_writer.h"
 #include "face_writer.h"
 #include "font_writer.h"
 #include "level_table_writers.h"
@@ -243,6 +244,7 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
+           write_file(root / "content" / "anims" / "anims.bin", anims_file(demo_camera_tracks(), 0)) &&
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.nxcform33x",

@@ -529,11 +529,11 @@ void crender::rpass_postprocess()
 {
     crt_server& combiner = m_targets->combiner();
     combiner.u_setup_mblur();
-    const float* d = m_camera.dof;
+    const float d[3] = {m_camera.pp.dof_near, m_camera.pp.dof_focus, m_camera.pp.dof_far};
     auto over = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     backend_mt.cvar_set_vector(c_pp_dof, {over(d[0], d[1] - d[0]), over(d[1], d[2] - d[1]), over(1, d[2] - d[1]),
                                           over(1, d[1] - d[0])});
-    const float k = m_camera.gasmask * 0.975f + 0.025f;
+    const float k = m_camera.gasmask_smoothed * 0.975f + 0.025f;
     _vector c = {0, 0, 0, 0}, v = {0, 0, 0, 0};
     if (m_view_entity) {
         const _vector& g = m_camera.gasmask_color;

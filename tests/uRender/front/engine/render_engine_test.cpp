@@ -255,6 +255,7 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
     const engine_camera saved = camera;
     camera.position = {0, 1, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
+    camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
     const u32 draws = rimpl.instancing().draws();
@@ -285,6 +286,7 @@ void look_down_the_row(engine_camera& camera)
     camera.position = {0, 1, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
     camera.fov = 60;
+    camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
 }
@@ -309,6 +311,7 @@ TEST_F(render_engine, a_wall_of_300_crates_goes_out_in_two_instanced_draws_in_ea
     camera.position = {0, crate_wall_eye_height, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -crate_wall_eye_height, 0, 1}};
     camera.fov = 60;
+    camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
     support::frames(2);
