@@ -632,6 +632,57 @@ TEST_F(shell_fixture, element_joints_know_their_elements_and_bone_and_release_th
     EXPECT_TRUE(shell->elements.empty());
 }
 
+TEST_F(shell_fixture, bone_lookups_find_shapes_joints_links_and_connections_and_a_preset_sets_every_material)
+{
+    gtl::intrusive_ptr<body_owner> owner = owner_at({0, 3, 0});
+    cphysics_shell* shell = new cphysics_shell;
+    shells.push_back(shell);
+    shell->owner_set(owner.get());
+    cnxph_element* upper = nullptr;
+    cnxph_element* lower = nullptr;
+    cnxph_element* apart = nullptr;
+    {
+        ph_write_lock hold(*shell);
+        upper = shell->_create_element(bone_body(*world, {0, 4, 0}, 1), 1, m43f_identity, 0);
+        lower = shell->_create_element(bone_body(*world, {0, 3, 0}, 2), 2, m43f_identity, 0);
+        apart = shell->_create_element(bone_body(*world, {3, 3, 0}, 5), 5, m43f_identity, 0);
+    }
+    world->lock_simulation();
+    px::joint* made = world->sdk()->create_d6_joint(upper->actor, {}, lower->actor, {});
+    world->unlock_simulation();
+    cnx_6dof_joint_base* joint = new cnx_6dof_joint_base;
+    shell->add_joint(joint);
+    joint->create(made, nullptr, nullptr);
+
+    struct row {
+        u16 bone;
+        cnxph_element* element;
+        cphysics_joint* joint;
+        bool connected;
+    } rows[] = {{1, upper, joint, true}, {2, lower, nullptr, true}, {5, apart, nullptr, false},
+                {7, nullptr, nullptr, false}};
+    for (const row& r : rows) {
+        EXPECT_EQ(shell->geom_by_bone(r.bone), r.element ? r.element->geom_by_bone(r.bone) : nullptr) << r.bone;
+        EXPECT_EQ(r.element == nullptr, shell->geom_by_bone(r.bone) == nullptr) << r.bone;
+        EXPECT_EQ(cphysics_shell::get_link_element(shell, r.bone), r.element) << r.bone;
+        EXPECT_EQ(shell->joint_by_bone(r.bone), r.joint) << r.bone;
+        if (r.element)
+            EXPECT_EQ(shell->is_connected(r.element), r.connected) << r.bone;
+    }
+    EXPECT_EQ(cphysics_shell::get_link_element(nullptr, 1), nullptr);
+    EXPECT_FALSE(shell->is_connected(nullptr));
+
+    shell->set_mtrl_preset(2);
+    for (cnxph_element* element : {upper, lower, apart}) {
+        px::shape* shape = element->root_geom()->nx_collide_shape();
+        EXPECT_EQ(shape->get_material(), world->mtrl_preset2mtrl(2));
+    }
+    shell->set_mtrl_preset(4);
+    EXPECT_EQ(upper->root_geom()->nx_collide_shape()->get_material(), world->mtrl_preset2mtrl(2))
+        << "no such preset";
+    shell->destruct();
+}
+
 } // namespace
 
 namespace {
