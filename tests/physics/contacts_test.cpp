@@ -106,6 +106,17 @@ struct contacts_fixture : ::testing::Test {
             shells.push_back(owner.shell);
         return owner.shell;
     }
+    // A mover of 1 kg at (0, 5, 0) and a wall body 3 m along x; their shapes.
+    bool mover_and_wall(touched& mover, touched& wall, cnx_geom*& moving_geom, cnx_geom*& wall_geom)
+    {
+        cphysics_shell* moving = body(mover, {0, 5, 0});
+        if (!moving || !body(wall, {3, 5, 0}))
+            return false;
+        moving->mass(1.0f);
+        moving_geom = moving->elements[0]->root_geom();
+        wall_geom = wall.shell->elements[0]->root_geom();
+        return moving_geom && wall_geom;
+    }
     static contact_desc record(uobject* target, uobject* initiator, u16 material1, const _vec3<float>& point,
                                float speed = 1, u16 material0 = 3)
     {
@@ -290,13 +301,9 @@ TEST_F(contacts_fixture, clear_contacts_forgets_records_and_memory)
 TEST_F(contacts_fixture, the_validation_takes_speed_energy_and_distance_from_the_camera)
 {
     gtl::intrusive_ptr<touched> mover = object(), wall = object();
-    cphysics_shell* moving = body(*mover, {0, 5, 0});
-    ASSERT_NE(moving, nullptr);
-    ASSERT_NE(body(*wall, {3, 5, 0}), nullptr);
-    moving->mass(1.0f);
-    cnx_geom* s0 = moving->elements[0]->root_geom();
-    cnx_geom* s1 = wall->shell->elements[0]->root_geom();
-    ASSERT_TRUE(s0 && s1);
+    cnx_geom* s0 = nullptr;
+    cnx_geom* s1 = nullptr;
+    ASSERT_TRUE(mover_and_wall(*mover, *wall, s0, s1));
     struct row {
         float speed;
         bool accepted;
@@ -366,13 +373,9 @@ TEST_F(contacts_fixture, a_slow_slide_and_a_far_body_record_nothing)
 TEST_F(contacts_fixture, only_a_report_of_the_first_touch_is_an_impact)
 {
     gtl::intrusive_ptr<touched> mover = object(), wall = object();
-    cphysics_shell* moving = body(*mover, {0, 5, 0});
-    ASSERT_NE(moving, nullptr);
-    ASSERT_NE(body(*wall, {3, 5, 0}), nullptr);
-    moving->mass(1.0f);
-    cnx_geom* g0 = moving->elements[0]->root_geom();
-    cnx_geom* g1 = wall->shell->elements[0]->root_geom();
-    ASSERT_TRUE(g0 && g1);
+    cnx_geom* g0 = nullptr;
+    cnx_geom* g1 = nullptr;
+    ASSERT_TRUE(mover_and_wall(*mover, *wall, g0, g1));
     px::rigid_actor* a0 = g0->nx_actor();
     px::rigid_actor* a1 = g1->nx_actor();
     ASSERT_TRUE(a0 && a1 && a0->is_rigid_dynamic());
