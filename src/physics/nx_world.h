@@ -570,6 +570,7 @@ private:
     void update_controls();
     void wait_last_frame();
     void drain_queues();
+    void commit_controller_releases();
     void put_scene_to_sleep();
     void release_scenes();
     void release_extra_materials();

@@ -56,14 +56,16 @@ void process_sleep_event(px::rigid_actor& actor, bool awake)
 // The main scene's reports, on the simulator thread inside fetch_results.
 class px_simulation_clb final : public px::simulation_callback {
 public:
-    // Each pair's points are validated and recorded for the next drain.
+    // The points of each pair's first touch are validated and recorded for
+    // the next drain; a pair reporting only its end of touch is no impact.
     void on_contact(const px::contact_pair_header& header, const px::contact_pair* pairs, u32 count) override
     {
         cnxph_world* world = physics_world();
         if (!world || (header.flags & 0x3))
             return;
         for (u32 i = 0; i < count; ++i)
-            world->process_contact_unsafe(pairs[i], header.actors);
+            if (pairs[i].events & px::contact_event::touch_found)
+                world->process_contact_unsafe(pairs[i], header.actors);
     }
     void on_trigger(const px::trigger_pair* pairs, u32 count) override
     {
@@ -169,9 +171,12 @@ void cnxph_world::patch_queues()
 
 bool cnxph_world::queues_isnt_empty()
 {
-    // Releases of movement controls whose body lives wait for it, however
-    // many drains that takes: not counted, so draining never waits on them.
-    return m_triggers.size() + m_sleeps.size() + m_releases.size() + m_interps.size() + m_mc_ctors.size() != 0;
+    // Releases of movement controls whose body lives are counted too: a
+    // drain commits the controller manager each round, which lets the
+    // released controllers' bodies go, so the next round carries them out.
+    return m_triggers.size() + m_sleeps.size() + m_releases.size() + m_interps.size() + m_mc_ctors.size() +
+               m_mc_releases.size() !=
+           0;
 }
 
 void cnxph_world::add_sleep(const sleep_event& event, bool awake)

@@ -75,8 +75,10 @@ void cnxph_world::load_cur_scene(bool register_frame)
     setup_base_materials();
     m_raycast = std::make_unique<cnx_raycast_scene>(*m_sdk);
     m_cct_manager = NxCreateControllerManager(*m_scene);
-    while (queues_isnt_empty())
+    while (queues_isnt_empty()) {
+        commit_controller_releases();
         update_queues();
+    }
     m_stepper = new nx_world_stepper(*m_scene, 1.0f / 60, 8);
     m_substeps = 0;
     enable_nxdbgr(0);
@@ -214,9 +216,21 @@ void cnxph_world::init_penetrations()
 void cnxph_world::drain_queues()
 {
     while (queues_isnt_empty()) {
+        commit_controller_releases();
         patch_queues();
         update_queues();
     }
+}
+
+// Released controllers give their bodies back at the manager's commit; the
+// release queue lets the controls go once their bodies are gone, so the
+// list of controls is taken again.
+void cnxph_world::commit_controller_releases()
+{
+    if (!m_cct_manager)
+        return;
+    m_cct_manager->commitControllersCreationUnsafe();
+    list_controls();
 }
 
 void cnxph_world::put_scene_to_sleep()

@@ -72,6 +72,7 @@ class cphysics_shell;
 class cloth_shell;
 class cphysics_element;
 class cnxph_element;
+class cnx_geom;
 class cphysics_joint;
 struct hit_info;
 namespace urender {
@@ -333,6 +334,10 @@ public:
     void _put_to_sleep();
     virtual void set_lin_damping(float d);
     virtual void set_ang_damping(float d);
+    // Every element's shapes take the world's base material of the preset
+    // (0 to 3, cnxph_world::mtrl_preset2mtrl); an unknown preset changes
+    // nothing.
+    void set_mtrl_preset(u32 preset);
     bool has_elements() const;
     bool has_kinematic_elements() const;
     // Bone 0xFFFF: the whole shell, shared among the elements by mass at
@@ -348,6 +353,14 @@ public:
     cnxph_element* element_by_any_bone(u16 bone) const;
     cnxph_element* element_by_root_bone(u16 bone) const;
     cnxph_element* root_element() const { return elements.empty() ? nullptr : elements[0]; }
+    // The shape of the bone on the first element that has one.
+    cnx_geom* geom_by_bone(u16 bone) const;
+    // The element of the bone on another shell (none for no shell): where
+    // a link to that shell's object holds.
+    static cnxph_element* get_link_element(const cphysics_shell* shell, u16 bone);
+    cphysics_joint* joint_by_bone(u16 bone) const;
+    // Whether some joint of the shell holds the element on either side.
+    bool is_connected(const cnxph_element* element) const;
     // Takes a reference on the element.
     void add_element(cnxph_element* element);
     // Takes the joint (the shell deletes it), under the write lock.

@@ -184,6 +184,16 @@ void cphysics_shell::set_ang_damping(float d)
         element->set_ang_damping(d);
 }
 
+void cphysics_shell::set_mtrl_preset(u32 preset)
+{
+    cnxph_world* world = physics_world();
+    px::material* material = world ? world->mtrl_preset2mtrl(preset) : nullptr;
+    if (!material)
+        return;
+    for (cnxph_element* element : elements)
+        element->set_mtrl(material);
+}
+
 bool cphysics_shell::has_elements() const
 {
     ph_read_lock hold(*this);
@@ -275,6 +285,37 @@ cnxph_element* cphysics_shell::element_by_root_bone(u16 bone) const
         if (element->root_bid() == bone)
             return element;
     return nullptr;
+}
+
+cnx_geom* cphysics_shell::geom_by_bone(u16 bone) const
+{
+    for (cnxph_element* element : elements)
+        if (cnx_geom* geom = element->geom_by_bone(bone))
+            return geom;
+    return nullptr;
+}
+
+cnxph_element* cphysics_shell::get_link_element(const cphysics_shell* shell, u16 bone)
+{
+    return shell ? shell->element_by_any_bone(bone) : nullptr;
+}
+
+cphysics_joint* cphysics_shell::joint_by_bone(u16 bone) const
+{
+    for (cphysics_joint* joint : joints)
+        if (joint->bone == bone)
+            return joint;
+    return nullptr;
+}
+
+bool cphysics_shell::is_connected(const cnxph_element* element) const
+{
+    if (!element)
+        return false;
+    for (const cphysics_joint* joint : joints)
+        if (joint->first() == element || joint->second() == element)
+            return true;
+    return false;
 }
 
 bool cphysics_shell::_fix_bone(u16 bone)

@@ -20,6 +20,9 @@
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/uobject.h"
 
+// The world's simulation callback, which the scene hands its reports.
+extern px::simulation_callback& simulation_clb;
+
 namespace {
 
 // An object that records the hits delivered to it.
@@ -102,6 +105,17 @@ struct contacts_fixture : ::testing::Test {
         if (owner.shell)
             shells.push_back(owner.shell);
         return owner.shell;
+    }
+    // A mover of 1 kg at (0, 5, 0) and a wall body 3 m along x; their shapes.
+    bool mover_and_wall(touched& mover, touched& wall, cnx_geom*& moving_geom, cnx_geom*& wall_geom)
+    {
+        cphysics_shell* moving = body(mover, {0, 5, 0});
+        if (!moving || !body(wall, {3, 5, 0}))
+            return false;
+        moving->mass(1.0f);
+        moving_geom = moving->elements[0]->root_geom();
+        wall_geom = wall.shell->elements[0]->root_geom();
+        return moving_geom && wall_geom;
     }
     static contact_desc record(uobject* target, uobject* initiator, u16 material1, const _vec3<float>& point,
                                float speed = 1, u16 material0 = 3)
@@ -287,13 +301,9 @@ TEST_F(contacts_fixture, clear_contacts_forgets_records_and_memory)
 TEST_F(contacts_fixture, the_validation_takes_speed_energy_and_distance_from_the_camera)
 {
     gtl::intrusive_ptr<touched> mover = object(), wall = object();
-    cphysics_shell* moving = body(*mover, {0, 5, 0});
-    ASSERT_NE(moving, nullptr);
-    ASSERT_NE(body(*wall, {3, 5, 0}), nullptr);
-    moving->mass(1.0f);
-    cnx_geom* s0 = moving->elements[0]->root_geom();
-    cnx_geom* s1 = wall->shell->elements[0]->root_geom();
-    ASSERT_TRUE(s0 && s1);
+    cnx_geom* s0 = nullptr;
+    cnx_geom* s1 = nullptr;
+    ASSERT_TRUE(mover_and_wall(*mover, *wall, s0, s1));
     struct row {
         float speed;
         bool accepted;
@@ -358,6 +368,44 @@ TEST_F(contacts_fixture, a_slow_slide_and_a_far_body_record_nothing)
     EXPECT_TRUE(crate->hits.empty()) << "settling from 5 mm is too slow to count";
     EXPECT_TRUE(far_crate->hits.empty()) << "40 m from the camera";
     EXPECT_TRUE(far_floor->hits.empty());
+}
+
+TEST_F(contacts_fixture, only_a_report_of_the_first_touch_is_an_impact)
+{
+    gtl::intrusive_ptr<touched> mover = object(), wall = object();
+    cnx_geom* g0 = nullptr;
+    cnx_geom* g1 = nullptr;
+    ASSERT_TRUE(mover_and_wall(*mover, *wall, g0, g1));
+    px::rigid_actor* a0 = g0->nx_actor();
+    px::rigid_actor* a1 = g1->nx_actor();
+    ASSERT_TRUE(a0 && a1 && a0->is_rigid_dynamic());
+    a0->is_rigid_dynamic()->set_linear_velocity({8, 0, 0});
+    frames(3); // the step's velocity is what a report is measured by
+    ASSERT_GT(a0->is_rigid_dynamic()->step_linear_velocity().x, 7);
+
+    const px::contact_point point{{2.5f, 5.5f, 0}, {-1, 0, 0}};
+    struct row {
+        u16 events;
+        size_t hits_after;
+        const char* what;
+    } rows[] = {{px::contact_event::touch_lost, 0, "the end of a touch"},
+                {px::contact_event::touch_found | px::contact_event::touch_lost, 1, "a touch found and lost at once"}};
+    for (const row& r : rows) {
+        px::contact_pair pair;
+        pair.shapes[0] = g0->nx_collide_shape();
+        pair.shapes[1] = g1->nx_collide_shape();
+        pair.events = r.events;
+        pair.points = &point;
+        pair.point_count = 1;
+        px::contact_pair_header header;
+        header.actors[0] = a0;
+        header.actors[1] = a1;
+        world->lock_simulation();
+        simulation_clb.on_contact(header, &pair, 1);
+        world->unlock_simulation();
+        process();
+        EXPECT_EQ(wall->hits.size(), r.hits_after) << r.what;
+    }
 }
 
 } // namespace

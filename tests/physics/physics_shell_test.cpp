@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -575,19 +576,32 @@ px::rigid_actor* bone_body(cnxph_world& world, const px::vec3& at, u16 bone)
     return world.actor_create(world.main_scene(), &desc, "physics_shell_test::bone_body", 0, 0);
 }
 
+struct bone_at {
+    px::vec3 at;
+    u16 bone;
+};
+
+// A new shell of the owner's (kept in `shells`) with one element per bone
+// body, in the order given.
+cphysics_shell* bone_shell(cnxph_world& world, std::vector<cphysics_shell*>& shells, uobject& owner,
+                           std::initializer_list<bone_at> bones, std::vector<cnxph_element*>& elements)
+{
+    cphysics_shell* shell = new cphysics_shell;
+    shells.push_back(shell);
+    shell->owner_set(&owner);
+    ph_write_lock hold(*shell);
+    for (const bone_at& b : bones)
+        elements.push_back(shell->_create_element(bone_body(world, b.at, b.bone), b.bone, m43f_identity, 0));
+    return shell;
+}
+
 TEST_F(shell_fixture, element_joints_know_their_elements_and_bone_and_release_their_joint_once)
 {
     gtl::intrusive_ptr<body_owner> owner = owner_at({0, 3, 0});
-    cphysics_shell* shell = new cphysics_shell;
-    shells.push_back(shell);
-    shell->owner_set(owner.get());
-    cnxph_element* upper = nullptr;
-    cnxph_element* lower = nullptr;
-    {
-        ph_write_lock hold(*shell);
-        upper = shell->_create_element(bone_body(*world, {0, 4, 0}, 1), 1, m43f_identity, 0);
-        lower = shell->_create_element(bone_body(*world, {0, 3, 0}, 2), 2, m43f_identity, 0);
-    }
+    std::vector<cnxph_element*> made;
+    cphysics_shell* shell = bone_shell(*world, shells, *owner, {{{0, 4, 0}, 1}, {{0, 3, 0}, 2}}, made);
+    cnxph_element* upper = made[0];
+    cnxph_element* lower = made[1];
     px::physics& sdk = *world->sdk();
     auto joint_of = [&](px::rigid_actor* a, px::rigid_actor* b) {
         world->lock_simulation();
@@ -630,6 +644,51 @@ TEST_F(shell_fixture, element_joints_know_their_elements_and_bone_and_release_th
     shell->destruct();
     EXPECT_TRUE(shell->joints.empty());
     EXPECT_TRUE(shell->elements.empty());
+}
+
+TEST_F(shell_fixture, bone_lookups_find_shapes_joints_links_and_connections_and_a_preset_sets_every_material)
+{
+    gtl::intrusive_ptr<body_owner> owner = owner_at({0, 3, 0});
+    std::vector<cnxph_element*> made;
+    cphysics_shell* shell =
+        bone_shell(*world, shells, *owner, {{{0, 4, 0}, 1}, {{0, 3, 0}, 2}, {{3, 3, 0}, 5}}, made);
+    cnxph_element* upper = made[0];
+    cnxph_element* lower = made[1];
+    cnxph_element* apart = made[2];
+    world->lock_simulation();
+    px::joint* d6 = world->sdk()->create_d6_joint(upper->actor, {}, lower->actor, {});
+    world->unlock_simulation();
+    cnx_6dof_joint_base* joint = new cnx_6dof_joint_base;
+    shell->add_joint(joint);
+    joint->create(d6, nullptr, nullptr);
+
+    struct row {
+        u16 bone;
+        cnxph_element* element;
+        cphysics_joint* joint;
+        bool connected;
+    } rows[] = {{1, upper, joint, true}, {2, lower, nullptr, true}, {5, apart, nullptr, false},
+                {7, nullptr, nullptr, false}};
+    for (const row& r : rows) {
+        EXPECT_EQ(shell->geom_by_bone(r.bone), r.element ? r.element->geom_by_bone(r.bone) : nullptr) << r.bone;
+        EXPECT_EQ(r.element == nullptr, shell->geom_by_bone(r.bone) == nullptr) << r.bone;
+        EXPECT_EQ(cphysics_shell::get_link_element(shell, r.bone), r.element) << r.bone;
+        EXPECT_EQ(shell->joint_by_bone(r.bone), r.joint) << r.bone;
+        if (r.element)
+            EXPECT_EQ(shell->is_connected(r.element), r.connected) << r.bone;
+    }
+    EXPECT_EQ(cphysics_shell::get_link_element(nullptr, 1), nullptr);
+    EXPECT_FALSE(shell->is_connected(nullptr));
+
+    shell->set_mtrl_preset(2);
+    for (cnxph_element* element : {upper, lower, apart}) {
+        px::shape* shape = element->root_geom()->nx_collide_shape();
+        EXPECT_EQ(shape->get_material(), world->mtrl_preset2mtrl(2));
+    }
+    shell->set_mtrl_preset(4);
+    EXPECT_EQ(upper->root_geom()->nx_collide_shape()->get_material(), world->mtrl_preset2mtrl(2))
+        << "no such preset";
+    shell->destruct();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The world's queues of movement controls: construction on the physics
-// side for controls still alive, and releases held back while the
-// control's body lives.
+// side for controls still alive, and releases held back (and counted by
+// the drains) while the control's body lives.
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,12 @@ public:
     explicit control(int& deaths) : m_deaths(deaths) {}
     ~control() override { ++m_deaths; }
     void _setup() override { ++setups; }
-    bool actor_live() const override { return live; }
+    // The body lives for `live_reads` more reads of it: a released
+    // controller gives its body back at the manager's commit.
+    bool actor_live() const override { return live_reads > 0 && live_reads-- > 0; }
 
     int setups = 0;
-    bool live = false;
+    mutable int live_reads = 0;
 
 private:
     int& m_deaths;
@@ -52,15 +54,16 @@ TEST_F(queue_fixture, a_release_waits_while_the_body_lives_then_lets_the_control
 {
     int deaths = 0;
     control* c = new control(deaths);
-    c->live = true;
+    c->live_reads = 3;
     world->add_release_event(c);
-    for (int drain = 0; drain < 3; ++drain)
+    for (int drain = 0; drain < 3; ++drain) {
         world->update_queues();
+        EXPECT_TRUE(world->queues_isnt_empty()) << "a held release keeps a drain going";
+    }
     EXPECT_EQ(deaths, 0) << "held while its body lives";
-    EXPECT_FALSE(world->queues_isnt_empty()) << "a held release never keeps a drain going";
-    c->live = false;
     world->update_queues();
     EXPECT_EQ(deaths, 1);
+    EXPECT_FALSE(world->queues_isnt_empty());
 }
 
 TEST_F(queue_fixture, a_scene_cleanup_lets_held_controls_go)
@@ -68,7 +71,7 @@ TEST_F(queue_fixture, a_scene_cleanup_lets_held_controls_go)
     int deaths = 0;
     physics_world_load_cur_scene();
     control* c = new control(deaths);
-    c->live = true;
+    c->live_reads = 2;
     world->add_release_event(c);
     physics_world_cleanup(true);
     EXPECT_EQ(deaths, 1);

@@ -237,6 +237,24 @@ TEST_F(mov_control_scene, the_world_builds_the_capsule_on_the_physics_side)
     world->update_queues();
 }
 
+TEST_F(mov_control_scene, a_drain_carries_out_the_release_of_a_destroyed_control)
+{
+    mov_control_nx& npc = make(1, {-10, 0, 0});
+    const gtl::weak_ptr<mov_control_nx> watched(&npc);
+    npc.destroy();
+    controls.pop_back(); // the world's release queue holds the last reference
+    ASSERT_NE(watched.get(), nullptr);
+    EXPECT_TRUE(world->queues_isnt_empty()) << "the release waits for the controller's body";
+    // A drain as the scene's load and cleanup run it: the creation commit
+    // gives the body back, the queues let the control go.
+    for (int round = 0; round < 8 && world->queues_isnt_empty(); ++round) {
+        world->controller_manager()->commitControllersCreationUnsafe();
+        world->update_queues();
+    }
+    EXPECT_FALSE(world->queues_isnt_empty());
+    EXPECT_EQ(watched.get(), nullptr) << "the drain stopped before the release";
+}
+
 TEST_F(mov_control_scene, the_player_walks_jumps_and_falls_off_a_ledge_after_half_a_second)
 {
     add_box(NX_ACTOR_DESC::type_static, {-12, 2.5f, 40}, {2, 2.5f, 2});

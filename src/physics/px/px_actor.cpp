@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <LinearMath/btConvexHullComputer.h>
+
 #include "physics/px/px_local.h"
 
 namespace px {
@@ -474,9 +476,44 @@ void rigid_dynamic::set_solver_iteration_counts(u32 position, u32 velocity)
 
 namespace {
 
-// Volume and inertia per unit mass (about the shape's own frame) of a
-// geometry; meshes and planes have none.
-float unit_mass_properties(const geometry_holder& g, vec3& inertia)
+// A convex hull at density 1, its scale applied: the volume, the centre
+// of mass and principal axes (in the shape's frame) and the inertia per
+// unit mass about them, from the hull's faces (fans of triangles).
+float hull_mass_properties(const convex_mesh_geometry& c, vec3& inertia, transform& principal)
+{
+    const u32 count = c.mesh->vertex_count();
+    std::vector<vec3> points(count);
+    for (u32 i = 0; i < count; ++i)
+        points[i] = scale_point(c.scale, c.mesh->vertices()[i]);
+    btConvexHullComputer hull;
+    hull.compute(&points[0].x, sizeof(vec3), int(count), 0, 0);
+    btTriangleMesh faces;
+    for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        const btVector3& a = hull.vertices[first->getSourceVertex()];
+        for (const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace(); e->getTargetVertex() !=
+                                                                                first->getSourceVertex();
+             e = e->getNextEdgeOfFace())
+            faces.addTriangle(a, hull.vertices[e->getSourceVertex()], hull.vertices[e->getTargetVertex()]);
+    }
+    if (faces.getNumTriangles() == 0)
+        return 0;
+    btConvexTriangleMeshShape shape(&faces, true);
+    btTransform axes;
+    btVector3 unit;
+    btScalar volume = 0;
+    shape.calculatePrincipalAxisTransform(axes, unit, volume);
+    if (!(volume > 0))
+        return 0;
+    inertia = from_bt(unit);
+    principal = {normalized(from_bt(axes.getRotation())), from_bt(axes.getOrigin())};
+    return volume;
+}
+
+// Volume and inertia per unit mass of a geometry about its principal axes
+// (`principal`, in the shape's own frame: the identity but for a hull);
+// meshes and planes have none.
+float unit_mass_properties(const geometry_holder& g, vec3& inertia, transform& principal)
 {
     constexpr float pi = 3.14159265f;
     switch (g.type()) {
@@ -503,13 +540,8 @@ float unit_mass_properties(const geometry_holder& g, vec3& inertia)
         return v;
     }
     case geometry_type::convex_mesh: {
-        // The hull counts as its box.
-        convex_mesh_geometry c = g.convex();
-        bounds3 b = geometry_world_bounds(g, {}, 1.0f);
-        (void)c;
-        vec3 h = (b.max - b.min) * 0.5f;
-        inertia = {(h.y * h.y + h.z * h.z) / 3, (h.x * h.x + h.z * h.z) / 3, (h.x * h.x + h.y * h.y) / 3};
-        return 8 * h.x * h.y * h.z;
+        const convex_mesh_geometry c = g.convex();
+        return c.mesh ? hull_mass_properties(c, inertia, principal) : 0;
     }
     default:
         return 0;
@@ -526,21 +558,27 @@ struct mass_properties {
 // about the centroid of its simulation shapes.
 mass_properties shape_mass(const rigid_actor& actor, const vec3* center)
 {
-    shape* shapes[64];
-    u32 n = actor.shapes(shapes, 64);
+    const u32 n = actor.shape_count();
+    std::vector<shape*> shapes(n);
+    if (n)
+        actor.shapes(shapes.data(), n);
     struct part {
         float mass;
         transform pose;
         vec3 inertia;
-    } parts[64];
+    };
+    std::vector<part> parts(n);
     mass_properties out;
     vec3 weighted;
     for (u32 i = 0; i < n; ++i) {
         vec3 unit;
-        float v = shapes[i]->flags() & shape_flag::simulation ? unit_mass_properties(shapes[i]->geometry(), unit) : 0;
-        parts[i] = {v, shapes[i]->local_pose(), unit * v};
+        transform principal;
+        float v = shapes[i]->flags() & shape_flag::simulation
+                      ? unit_mass_properties(shapes[i]->geometry(), unit, principal)
+                      : 0;
+        parts[i] = {v, shapes[i]->local_pose() * principal, unit * v};
         out.mass += v;
-        weighted += shapes[i]->local_pose().p * v;
+        weighted += parts[i].pose.p * v;
     }
     out.center = center ? *center : out.mass > 0 ? weighted * (1 / out.mass) : vec3{};
     for (u32 i = 0; i < n; ++i) {

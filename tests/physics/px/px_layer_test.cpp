@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -199,6 +200,68 @@ TEST_F(px_layer, mass_helpers_follow_density_and_centre)
     EXPECT_NEAR(body->cmass_local_pose().p.x, 2, 1e-5f);
     EXPECT_NEAR(body->mass_space_inertia().x, 16 * 2.0f / 3.0f, 1e-3f);
     owned.push_back(body);
+}
+
+// A hull's mass is its own volume about its own centre, its scale (with
+// the scale's rotation) applied, and every shape of a body counts.
+TEST_F(px_layer, mass_helpers_take_a_hulls_own_volume_and_every_shape)
+{
+    const vec3 tetra[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<vec3> cube;
+    for (int i = 0; i < 8; ++i)
+        cube.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    convex_mesh* tetra_mesh = sdk.create_convex_mesh(tetra, 4);
+    convex_mesh* cube_mesh = sdk.create_convex_mesh(cube.data(), 8);
+    ASSERT_TRUE(tetra_mesh && cube_mesh);
+    const float s = 0.70710678f;
+    struct row {
+        const char* what;
+        convex_mesh_geometry geometry;
+        float mass;
+        vec3 centre;
+        vec3 sorted_inertia;
+    } rows[] = {
+        {"a corner tetrahedron", {{}, tetra_mesh}, 1.0f / 6, {0.25f, 0.25f, 0.25f}, {}},
+        {"a cube stretched twice along an axis turned 45 degrees about y",
+         {{{2, 1, 1}, {0, s, 0, s}}, cube_mesh},
+         2,
+         {0, 0, 0},
+         {2.0f / 12 * 2, 2.0f / 12 * 5, 2.0f / 12 * 5}},
+    };
+    for (const row& r : rows) {
+        rigid_dynamic* body = sdk.create_rigid_dynamic({});
+        owned.push_back(body);
+        ASSERT_NE(body->create_shape(r.geometry, mtl), nullptr) << r.what;
+        update_mass_and_inertia(*body, 1);
+        EXPECT_NEAR(body->mass(), r.mass, 1e-3f) << r.what;
+        const vec3 c = body->cmass_local_pose().p;
+        EXPECT_NEAR(c.x, r.centre.x, 1e-4f) << r.what;
+        EXPECT_NEAR(c.y, r.centre.y, 1e-4f) << r.what;
+        EXPECT_NEAR(c.z, r.centre.z, 1e-4f) << r.what;
+        if (r.sorted_inertia.x > 0) {
+            const vec3 i = body->mass_space_inertia();
+            std::vector<float> moments = {i.x, i.y, i.z};
+            std::sort(moments.begin(), moments.end());
+            EXPECT_NEAR(moments[0], r.sorted_inertia.x, 1e-3f) << r.what;
+            EXPECT_NEAR(moments[1], r.sorted_inertia.y, 1e-3f) << r.what;
+            EXPECT_NEAR(moments[2], r.sorted_inertia.z, 1e-3f) << r.what;
+        }
+    }
+
+    rigid_dynamic* many = sdk.create_rigid_dynamic({});
+    owned.push_back(many);
+    for (int i = 0; i < 70; ++i)
+        many->create_shape(box_geometry{{0.5f, 0.5f, 0.5f}}, mtl, shape_flag::simulation, {{}, {float(i), 0, 0}});
+    update_mass_and_inertia(*many, 1);
+    EXPECT_NEAR(many->mass(), 70, 1e-3f) << "seventy unit boxes";
+    EXPECT_NEAR(many->cmass_local_pose().p.x, 34.5f, 1e-3f);
+
+    // The bodies' shapes use the meshes: the bodies go first.
+    for (rigid_actor* a : owned)
+        a->release();
+    owned.clear();
+    tetra_mesh->release();
+    cube_mesh->release();
 }
 
 TEST_F(px_layer, a_kinematic_body_reaches_its_target_and_pushes_what_is_in_its_way)
