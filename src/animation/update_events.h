@@ -30,6 +30,9 @@ inline constexpr float no_event_time = 3.4028235e38f;
 // moment: the firing time moves on by a whole loop.
 inline constexpr float same_event_time = 1e-5f;
 
+// The whole rounds a looped list fires in one call at the most.
+inline constexpr u32 max_event_rounds = 64;
+
 // `Items` offers size() and operator[] with items that have a float `time`;
 // `Fire` is called as fire(item, event_time, late).
 template <class Items, class Fire>
@@ -45,6 +48,7 @@ void update_events(float now, float& next_time, u32& index, const Items& items, 
     // move it on (no loop length, or a clock so large that the float cannot
     // grow by one loop) would fire for ever, so the list is spent then.
     float cycle_start = next_time;
+    u32 rounds = 0;
     while (now >= next_time) {
         fire(items[index], next_time, now - next_time);
         const u32 prev = index;
@@ -77,6 +81,13 @@ void update_events(float now, float& next_time, u32& index, const Items& items, 
             // round per call, the rest at the next.
             if (loop_length < same_event_time)
                 return;
+            // A clock many loops ahead (a long pause, a damaged time)
+            // fires the list max_event_rounds times in one call, not once
+            // for every loop it missed: the firing time skips the rest of
+            // the missed loops whole.
+            const float behind = now - next_time;
+            if (++rounds == max_event_rounds && behind >= loop_length)
+                next_time += std::floor(behind / loop_length) * loop_length;
             cycle_start = next_time;
         }
     }

@@ -11,6 +11,7 @@
 
 namespace {
 
+using uskeleton::max_event_rounds;
 using uskeleton::no_event_time;
 using uskeleton::update_events;
 
@@ -131,6 +132,19 @@ TEST(update_events, lists_that_cannot_move_on_end_instead_of_firing_for_ever)
         EXPECT_LE(f.size(), 2 * r.items.size()) << r.what;
         EXPECT_EQ(t.next_time, no_event_time) << r.what;
     }
+}
+
+// A short loop far behind its clock (a long pause, a damaged time) fires a
+// bounded number of rounds and then stands in the clock's last loop.
+TEST(update_events, a_clock_many_loops_ahead_fires_a_bounded_number_of_rounds)
+{
+    track t = make({{0.0001f, 'a'}, {0.0002f, 'b'}}, true, 0.0003f);
+    const std::vector<fired> f = t.step(1000);
+    EXPECT_GE(f.size(), 2 * max_event_rounds);
+    EXPECT_LE(f.size(), 2 * max_event_rounds + 2);
+    EXPECT_LE(t.next_time - 1000, 0.0003f);
+    EXPECT_GT(t.next_time, 1000);
+    EXPECT_LE(t.step(1000.0002f).size(), 2u);
 }
 
 TEST(update_events, empty_lists_nan_clocks_and_stray_indices_fire_safely)
