@@ -280,7 +280,9 @@ void wmark_server::add_dynamic_mark(u16 frame, const _vector& point, const _vect
     uobject* object = target.get();
     if (!object)
         return;
-    const gtl::intrusive_ptr<model> held = object->model;
+    // The game thread may swap the model meanwhile: a reference taken
+    // under the object's update lock.
+    const gtl::intrusive_ptr<model> held = object->held_model();
     if (!held)
         return;
     // A bone the skeleton does not have would be read past its arrays by

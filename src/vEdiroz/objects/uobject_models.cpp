@@ -11,6 +11,8 @@
 
 namespace {
 
+using update_lock = gtl::intrusive_base::owner_lock;
+
 // Options of the render server for swapped and replaced models.
 constexpr u32 model_options_plain = 1;
 
@@ -24,6 +26,12 @@ gtl::intrusive_ptr<urender::model> make_model(const str_shared& name)
 uskeleton::skeleton* uobject::skeleton() const
 {
     return model ? model->control() : nullptr;
+}
+
+gtl::intrusive_ptr<urender::model> uobject::held_model()
+{
+    update_lock lock(*this);
+    return model;
 }
 
 void uobject::on_create_model()
@@ -57,7 +65,10 @@ void uobject::on_delete_model(gtl::intrusive_ptr<urender::model>& handle)
     // The control lives as long as its model: keep the model until the
     // control is cleared.
     const gtl::intrusive_ptr<urender::model> keep = handle;
-    handle.reset();
+    {
+        update_lock lock(*this);
+        handle.reset();
+    }
     if (control)
         control->clear();
 }
@@ -71,7 +82,11 @@ void uobject::swap_model(const str_shared& name)
     }
     if (model)
         fresh->swap_control(model.get());
-    model = fresh;
+    {
+        // The old model goes with `fresh`, outside the lock.
+        update_lock lock(*this);
+        model.swap(fresh);
+    }
     // A model of another skeleton keeps its own control (no exchange):
     // it is bound to the object as a new model is.
     on_create_model(model);
@@ -87,7 +102,10 @@ void uobject::replace_model(const str_shared& name)
         return;
     }
     on_delete_model();
-    model = fresh;
+    {
+        update_lock lock(*this);
+        model = fresh;
+    }
     on_create_model();
 }
 
