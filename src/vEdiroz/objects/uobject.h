@@ -908,8 +908,6 @@ public:
 
     // ---- models ----------------------------------------------------------
     uskeleton::skeleton* skeleton() const;
-    // A reference to the model taken under the update lock (any thread).
-    gtl::intrusive_ptr<urender::model> held_model();
     // A fresh model (new control); a name the renderer cannot make keeps
     // the current model ("!G").
     void replace_model(const str_shared& name);
@@ -1004,9 +1002,10 @@ public:
     // position row.
     _matrix xform;
     // The render model. Written on the thread that owns the object; once
-    // the object is in the world a swap, a replacement or the drop of the
-    // model happens under the update lock, so that workers (a wall mark on
-    // a hit object) take their reference with held_model().
+    // the object is in the world a swap (which also moves the skeleton
+    // control between the two models), a replacement or the drop of the
+    // model happens under the update lock, so that a worker (a wall mark
+    // on a hit object) reads the model and its control under that lock.
     gtl::intrusive_ptr<urender::model> model;
     u16 id = 0;
     u16 base_id = 0xFFFF;

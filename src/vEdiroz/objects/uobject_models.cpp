@@ -28,12 +28,6 @@ uskeleton::skeleton* uobject::skeleton() const
     return model ? model->control() : nullptr;
 }
 
-gtl::intrusive_ptr<urender::model> uobject::held_model()
-{
-    update_lock lock(*this);
-    return model;
-}
-
 void uobject::on_create_model()
 {
     refresh_scale();
@@ -80,11 +74,11 @@ void uobject::swap_model(const str_shared& name)
         rlog("!G %s: cannot make model [%s], the current model stays", this->name().c_str(), name.c_str());
         return;
     }
-    if (model)
-        fresh->swap_control(model.get());
     {
         // The old model goes with `fresh`, outside the lock.
         update_lock lock(*this);
+        if (model)
+            fresh->swap_control(model.get());
         model.swap(fresh);
     }
     // A model of another skeleton keeps its own control (no exchange):
