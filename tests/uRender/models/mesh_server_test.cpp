@@ -271,19 +271,24 @@ TEST_F(mesh_server_test, the_gathering_reads_a_whole_box_while_the_game_half_sca
     file.box_max[0] = 3;
     const model_ptr made = load(file);
     urender::model_base& prop = *as_std(made);
+    const _matrix grow{{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const _matrix shrink{{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    // The file's sphere is not the box's: one grow and shrink first.
+    prop.update_visy(&grow);
+    prop.update_visy(&shrink);
     std::atomic<bool> done{false};
     std::thread game([&] {
-        const _matrix grow{{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        const _matrix shrink{{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
         for (int round = 0; round < 5000; ++round)
             prop.update_visy(round % 2 ? &shrink : &grow);
         done = true;
     });
-    while (!done) {
+    bool whole = true;
+    while (!done && whole) {
         const urender::model_base::bounds now = prop.read_bounds();
-        ASSERT_EQ(now.sphere.c.x, (now.box.min.x + now.box.max.x) * 0.5f) << "a box of one write, a sphere of another";
+        whole = now.sphere.c.x == (now.box.min.x + now.box.max.x) * 0.5f;
     }
     game.join();
+    EXPECT_TRUE(whole) << "a box of one write, a sphere of another";
     EXPECT_FLOAT_EQ(prop.bounding_box.max.x, 3) << "as many shrinks as grows";
 }
 

@@ -181,11 +181,14 @@ TEST_F(soft_models, a_box_read_on_another_thread_while_draws_change_it_is_whole)
 {
     initialize(3, 3);
     const auto vertices = sheet(3, 1);
+    ASSERT_TRUE(model.update_data(vertices.data(), 3, triangle.data(), 3, box));
+    model.draw(99);
     std::atomic<bool> done{false};
+    bool whole = true;
     std::thread reader([&] {
-        while (!done) {
+        while (!done && whole) {
             const urender::model_base::bounds now = model.read_bounds();
-            ASSERT_EQ(now.sphere.c.x, (now.box.min.x + now.box.max.x) * 0.5f) << "a box of one draw, a sphere of another";
+            whole = now.sphere.c.x == (now.box.min.x + now.box.max.x) * 0.5f;
         }
     });
     for (u32 frame = 100; frame < 2100; ++frame) {
@@ -197,6 +200,7 @@ TEST_F(soft_models, a_box_read_on_another_thread_while_draws_change_it_is_whole)
     }
     done = true;
     reader.join();
+    EXPECT_TRUE(whole) << "a box of one draw, a sphere of another";
     EXPECT_EQ(model.cur_aabb().min.x, float(2099 % 7));
 }
 
