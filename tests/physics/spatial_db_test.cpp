@@ -522,6 +522,36 @@ TEST(spatial_db, queries_run_while_another_thread_moves_and_commits)
     EXPECT_EQ(every.found.size(), all.size());
 }
 
+// A gatherer looks the sector up from the sphere of the last move while
+// the owner writes the next one: the point is the placed copy, each
+// component of some move, never of the fields being written.
+TEST(spatial_db, the_sector_point_is_the_placed_sphere_while_the_owner_moves)
+{
+    uSpatialDB db;
+    thing moved(db, {1, 2, 3}, 0.5f);
+    moved.spatial_register();
+    moved.center = {7, 8, 9};
+    EXPECT_EQ(moved.spatial_sector_point().x, 1) << "not yet moved";
+    moved.spatial_move();
+    EXPECT_EQ(moved.spatial_sector_point().x, 7);
+    EXPECT_EQ(moved.spatial_sector_point().w, 0.5f);
+
+    std::atomic<bool> done{false};
+    std::thread owner([&] {
+        for (int round = 0; round < 20000; ++round) {
+            moved.center.x = float(round % 5);
+            moved.spatial_move();
+        }
+        done = true;
+    });
+    while (!done) {
+        const _vector point = moved.spatial_sector_point();
+        EXPECT_TRUE((point.x >= 0 && point.x < 5) || point.x == 7) << point.x;
+        EXPECT_EQ(point.y, 8);
+    }
+    owner.join();
+}
+
 TEST(spatial_db, the_factory_makes_and_destroys_a_database)
 {
     uSpatialDB* db = database_create();

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
@@ -54,6 +55,20 @@ u32 whole_units(float value)
 }
 
 } // namespace
+
+// The skeleton lock of an instance with a living owner: the owner's lock
+// word, held by every update of the skeleton.
+class fx_control::skeleton_hold {
+public:
+    explicit skeleton_hold(const cskeleton& skeleton)
+    {
+        if (uobject* up = skeleton.owner.get())
+            m_held.emplace(static_cast<gtl::intrusive_base&>(*up));
+    }
+
+private:
+    std::optional<gtl::intrusive_base::owner_lock> m_held;
+};
 
 fx_control::fx_control(cskeleton& skeleton) : m_skeleton(skeleton) {}
 
@@ -119,6 +134,7 @@ usound::sound* fx_control::play(usound::sound& sound, const str_shared& name, st
                                 const serializable_callback& on_start, const serializable_callback& on_end,
                                 int need_anim, int flag20, int lock_speech)
 {
+    skeleton_hold updates(m_skeleton);
     threading::owner_spin_lock::holder hold(m_lock);
     return dplay(sound, name, resolved, volume, sound_param, filter, bus, on_start, on_end, need_anim, flag20,
                  lock_speech);
@@ -133,12 +149,14 @@ int fx_control::is_playing(int* locked_out)
 
 int fx_control::stop(const usound::sound& sound, float fade)
 {
+    skeleton_hold updates(m_skeleton);
     threading::owner_spin_lock::holder hold(m_lock);
     return dstop(sound, fade);
 }
 
 void fx_control::stop(float fade)
 {
+    skeleton_hold updates(m_skeleton);
     threading::owner_spin_lock::holder hold(m_lock);
     dstop(fade);
 }

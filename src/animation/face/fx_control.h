@@ -14,11 +14,16 @@
 // on the game thread. A newer speech ends the older one the same way;
 // stop ends it silently (the end callback is dropped).
 //
-// Threads. play and stop come from game code on any thread and hold the
-// control's own re-entrant lock (not the skeleton lock). update, do_update,
-// apply and process_sound_pos run on the thread that updates the skeleton,
-// under the skeleton lock. Every call that changes the layer's state holds
-// fx_lock; the read-only looks at events do not.
+// Threads. play and stop come from game code on any thread while a worker
+// may update the skeleton: they take the skeleton lock of an instance with
+// a living owner (the owner's lock word, which every update of the
+// skeleton holds, re-entrant), then the control's own re-entrant lock, so
+// the speech, event and end callback they change and the locator they
+// read meet update's under one lock. update, do_update, apply and
+// process_sound_pos run on the thread that updates the skeleton, under the
+// skeleton lock. Every call that changes the layer's state holds fx_lock;
+// the read-only looks at events do not. Order: skeleton lock, the
+// control's lock, fx_lock.
 
 #include "animation/fx.h"
 #include "animation/face/fx_value.h"
@@ -125,6 +130,8 @@ private:
     void play_speech_sound(const str_shared& sound_name, float sound_param, usound::filter_type filter, u32 bus,
                            u32 delay_ms, u32 offset_us, int flag20);
     static void run_on_game_thread(const serializable_callback& callback);
+
+    class skeleton_hold;
 
     threading::owner_spin_lock m_lock;
     cskeleton& m_skeleton;

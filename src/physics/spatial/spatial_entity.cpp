@@ -64,7 +64,8 @@ bool entity::verify_sp(const entity& e, const _vec3<float>& centre, float half)
 
 _vector entity::spatial_sector_point() const
 {
-    return {center.x, center.y, center.z, radius};
+    const sphere at = placed();
+    return {at.center.x, at.center.y, at.center.z, at.radius};
 }
 
 } // namespace uspatial

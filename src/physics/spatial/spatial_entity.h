@@ -84,7 +84,9 @@ public:
     // Takes the sphere for queries and queues a re-placement unless it still
     // fits the loose cube the entity was placed in.
     virtual void spatial_move();
-    // The centre, with the radius as fourth component.
+    // The centre, with the radius as fourth component, as of the last
+    // register or move (the placed copy): gatherers look the sector up on
+    // their threads while the owner moves the plain fields.
     virtual _vector spatial_sector_point() const;
     // What a query met: the render part of an object, a render light; null
     // for what is neither.

@@ -280,15 +280,19 @@ void wmark_server::add_dynamic_mark(u16 frame, const _vector& point, const _vect
     uobject* object = target.get();
     if (!object)
         return;
-    const gtl::intrusive_ptr<model> held = object->model;
-    if (!held)
-        return;
-    // A bone the skeleton does not have would be read past its arrays by
-    // every pass.
-    uskeleton::skeleton* control = held->control();
-    cskeleton* bones = control ? control->is_cskeleton() : nullptr;
-    if (!bones || bone >= bones->bone_count())
-        return;
+    // The game thread may swap the model (and move its control to the new
+    // one) meanwhile: both are read under the object's update lock.
+    gtl::intrusive_ptr<model> held;
+    {
+        gtl::intrusive_base::owner_lock update_lock(*object);
+        held = object->model;
+        uskeleton::skeleton* control = held ? held->control() : nullptr;
+        cskeleton* bones = control ? control->is_cskeleton() : nullptr;
+        // A bone the skeleton does not have would be read past its arrays
+        // by every pass.
+        if (!bones || bone >= bones->bone_count())
+            return;
+    }
     threading::scoped_lock<threading::mutex> hold(m_lock);
     if (m_dynamic.size() > u32(r_wmark_dynamic_limit))
         return;

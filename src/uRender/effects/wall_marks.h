@@ -22,8 +22,10 @@
 // Threads: the add operations run on any thread (bullet jobs on the task
 // pool, the game threads); they test their list's limit once without the
 // mutex (a cheap way out) and again under it. The pass (render) runs on the
-// main thread and holds the mutex while it ages and fills. Refusals (list
-// full, overlap, no model, no room) are silent.
+// main thread and holds the mutex while it ages and fills. A dynamic mark
+// reads its target's model and skeleton under the object's update lock,
+// since the game thread may swap them meanwhile. Refusals (list full, overlap, no model, no
+// room) are silent.
 
 #include <atomic>
 

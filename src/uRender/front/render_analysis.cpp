@@ -121,7 +121,7 @@ bool moves_enough(const r_item_std& item, const analysis_frame& frame)
 
 bool near_enough(const r_item_std& item, const analysis_frame& frame)
 {
-    const _vec3<float>& centre = item.model->bounding_sphere.c;
+    const _vec3<float> centre = item.model->read_bounds().sphere.c;
     const _vec3<float> at = item.xform ? through_unit_axes(item.xform[0], centre) : centre;
     return distance(at, frame.camera_position) <= lmblur_max_distance;
 }
@@ -152,7 +152,7 @@ void select_motion_blur(const r_item_std& item, const analysis_frame& frame, ana
 void add_receiver(const r_item_std& item, const sun_clipper& clipper, const analysis_frame& frame,
                   analysis_result& result)
 {
-    const _aabb3& box = item.model->bounding_box;
+    const _aabb3 box = item.model->read_bounds().box;
     if (item.xform)
         clipper.clipped_aabb(result.sun_receiver_bounds, box, from_43T(item.xform[0]), frame.far_cascade);
     else

@@ -486,11 +486,10 @@ void gather_context::gather_internal_single(insert_context& context, const uspat
 // narrows the mask for the model's children.
 bool gather_context::in_frustum(const insert_context& context, const urender::model_base& model, u32& plane_mask)
 {
-    const _sphere& sphere = model.bounding_sphere;
+    const urender::model_base::bounds now = model.read_bounds();
     if (!context.xform)
-        return context.test_frustum->test_overlap_sphere_aabb(model.bounding_box, sphere, plane_mask) !=
-               overlap_outside;
-    return context.test_frustum->overlap_sphere({placed_centre(context, sphere.c), sphere.r});
+        return context.test_frustum->test_overlap_sphere_aabb(now.box, now.sphere, plane_mask) != overlap_outside;
+    return context.test_frustum->overlap_sphere({placed_centre(context, now.sphere.c), now.sphere.r});
 }
 
 // A list that grows waits for the staged blocks still being copied into

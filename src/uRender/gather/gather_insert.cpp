@@ -73,7 +73,7 @@ namespace {
 bool retest_hidden(urender::model_base& model, u32 frame, const visibility_context& visibility,
                    const _matrix& to_clip)
 {
-    if (!visibility.visible(model.bounding_box, to_clip)) {
+    if (!visibility.visible(model.read_bounds().box, to_clip)) {
         model.vis_frame_hidden = frame;
         model.vis_next_test = frame + 1;
         return true;
@@ -137,9 +137,10 @@ void gather_context::_insert_normal(insert_context& context, urender::model_base
     const rshader* shader = shader_of(*model);
     if (!shader)
         return;
-    const _vec3<float> centre = placed_centre(context, model->bounding_sphere.c);
+    const _sphere sphere = model->read_bounds().sphere;
+    const _vec3<float> centre = placed_centre(context, sphere.c);
     const float dc = distance_term(centre, m_camera_position);
-    const float r = model->bounding_sphere.r;
+    const float r = sphere.r;
     const float wc = model->vis_scale * r / dc;
     if (rt_ssa_discard >= wc || hidden_by_occlusion(context, *model))
         return;

@@ -32,8 +32,9 @@ inline float distance_term(const _vec3<float>& centre, const _vector& point)
 inline float size_weight(const gather_context::insert_context& c, const urender::model_base& model,
                          const _vector& point)
 {
-    const _vec3<float> centre = placed_centre(c, model.bounding_sphere.c);
-    return model.vis_scale * model.bounding_sphere.r / distance_term(centre, point);
+    const _sphere sphere = model.read_bounds().sphere;
+    const _vec3<float> centre = placed_centre(c, sphere.c);
+    return model.vis_scale * sphere.r / distance_term(centre, point);
 }
 
 inline u32 all_planes(const frustum& f) { return (1u << f.count) - 1; }

@@ -76,7 +76,7 @@ const _matrix identity_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0
 // term from the camera, the sphere's centre carried by the full transform.
 float streaming_priority(const r_item_std& item)
 {
-    const _sphere& s = item.model->bounding_sphere;
+    const _sphere s = item.model->read_bounds().sphere;
     _vec3<float> c = s.c;
     if (item.xform) {
         const matrix_43T& m = *item.xform;
@@ -482,7 +482,7 @@ void collect_zpass_items(const r_item_list& items, const frustum& far_plane, r_i
         if (zpass >= shader->techniques.size())
             continue;
         const utechnique& t = shader->techniques[zpass];
-        const _sphere& s = item.model->bounding_sphere;
+        const _sphere s = item.model->read_bounds().sphere;
         if (t.textures || !far_plane.overlap_sphere(s))
             continue;
         r_item_std depth = item;

@@ -42,7 +42,8 @@ void crender::rsg_gen_volume_desc(u_vector<_aabb3>& out, const r_item_list& item
     for (const r_item_std& item : items) {
         if (item.processed)
             continue;
-        const _aabb3 box = item.xform ? placed_box(item.model->bounding_box, *item.xform) : item.model->bounding_box;
+        const _aabb3 local = item.model->read_bounds().box;
+        const _aabb3 box = item.xform ? placed_box(local, *item.xform) : local;
         if (!grown(out.push_back(box), "sun caster boxes"))
             return;
     }

@@ -260,7 +260,7 @@ void sun_renderer::cull_inside_mid_cascade()
         if (item.processed)
             continue;
         u32 mask = (1u << mid.count) - 1;
-        if (mid.test_overlap_aabb(world_box(item.model->bounding_box, item.xform), mask) == overlap_inside)
+        if (mid.test_overlap_aabb(world_box(item.model->read_bounds().box, item.xform), mask) == overlap_inside)
             item.processed = 1;
     }
 }

@@ -17,6 +17,16 @@
 // Threads: loaded on the loading thread under the mesh server's loading
 // lock (the shader specialisation is one process-wide value); destroyed on
 // the main thread by the mesh server's serial update.
+//
+// The box and sphere (model::bounding_box / bounding_sphere) change while
+// the frame is gathered: a plain prop's update_visy runs in the game half
+// of the frame on the game thread or a task-pool worker, a soft body's box
+// changes where it is drawn on the main thread, and the gathering's and
+// the sun analysis's jobs read them meanwhile. Those writers and readers
+// meet under the bounds lock: writers through write_bounds, readers
+// through read_bounds (a copy). The lock is a leaf: nothing else is taken
+// while it is held. Code that reads the fields where nothing else runs
+// (loading, the serial step, one thread in a test) reads them as they are.
 
 #include "core/fs/reader.h"
 #include "core/threading/mutex.h"
@@ -98,6 +108,17 @@ public:
     const mesh_ptr& mesh() const { return m_mesh; }
     u16 material() const { return engine_material; }
 
+    struct bounds {
+        _aabb3 box;
+        _sphere sphere;
+    };
+    // The box and sphere as one copy, under the bounds lock (any thread).
+    bounds read_bounds() const
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_bounds_lock);
+        return {bounding_box, bounding_sphere};
+    }
+
     // The gatherer's occlusion cache, written by many gathering threads at
     // once: each a whole frame number, a lost update only repeats or skips
     // one test. No frame number at first: a new model is neither seen nor
@@ -114,10 +135,20 @@ public:
 protected:
     // A hook the copy constructors and destructors of every kind call.
     void wait_for_shader() {}
+    // Sets the box and sphere under the bounds lock.
+    void write_bounds(const _aabb3& box, const _sphere& sphere)
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_bounds_lock);
+        bounding_box = box;
+        bounding_sphere = sphere;
+    }
 
     shader_ptr m_shader;
     str_shared m_name;
     mesh_ptr m_mesh;
+    // Guards bounding_box and bounding_sphere while the frame is gathered
+    // (see the header's comment); a copy starts with its own, free.
+    mutable threading::spin_lock m_bounds_lock;
 
 private:
     void apply_header(const u8 (&header)[64], load_params& params);

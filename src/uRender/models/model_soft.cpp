@@ -192,11 +192,10 @@ void model_soft::_release_buffers()
 
 void model_soft::set_box(const _aabb3& box)
 {
-    bounding_box = box;
     const _vec3<float> c = {(box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
                             (box.min.z + box.max.z) * 0.5f};
     const float dx = box.max.x - c.x, dy = box.max.y - c.y, dz = box.max.z - c.z;
-    bounding_sphere = {c, std::sqrt(dx * dx + dy * dy + dz * dz)};
+    write_bounds(box, {c, std::sqrt(dx * dx + dy * dy + dz * dz)});
 }
 
 // Data that arrived after buffers of a smaller class were granted (or

@@ -143,9 +143,14 @@ void model_std::update_visy(const _matrix* xform)
     if (!xform)
         return;
     const float scale[3] = {row_length(xform->i), row_length(xform->j), row_length(xform->k)};
-    float* low = &bounding_box.min.x;
-    float* high = &bounding_box.max.x;
-    float* centre = &bounding_sphere.c.x;
+    // Only this object's update writes a plain prop's box, so the present
+    // box read here is the last one written; the gathering reads it under
+    // the bounds lock, which write_bounds takes.
+    _aabb3 box = bounding_box;
+    _sphere sphere = bounding_sphere;
+    float* low = &box.min.x;
+    float* high = &box.max.x;
+    float* centre = &sphere.c.x;
     float radius2 = 0;
     for (int axis = 0; axis < 3; ++axis) {
         const float middle = (low[axis] + high[axis]) * 0.5f * scale[axis];
@@ -155,7 +160,8 @@ void model_std::update_visy(const _matrix* xform)
         centre[axis] = middle;
         radius2 += half * half;
     }
-    bounding_sphere.r = std::sqrt(radius2);
+    sphere.r = std::sqrt(radius2);
+    write_bounds(box, sphere);
 }
 
 void model_std::draw_setup_streams(int instanced) const

@@ -18,7 +18,10 @@
 // fit the buffers fail the load with a "!" line.
 //
 // Threads: loaded on the loading thread under the mesh server's loading
-// lock; drawn on the main thread while it records the frame.
+// lock; drawn on the main thread while it records the frame. update_visy
+// runs in the game half of the frame (the object's own update, on the game
+// thread or a worker) while the gathering reads the box: it writes under
+// the bounds lock (model_base.h).
 
 #include "uRender/models/model_base.h"
 
@@ -35,7 +38,8 @@ public:
     u32 get_f_count() const override { return m_mesh ? m_mesh->triangle_count : 0; }
     bool valid_mesh() const override { return bool(m_mesh); }
     // Scales the present box about the model origin by the lengths of the
-    // transform's three axis rows; null does nothing.
+    // transform's three axis rows; null does nothing. Publishes the box and
+    // sphere under the bounds lock.
     void update_visy(const _matrix* xform) override;
 
     // Binds the mesh's vertex format (7 when instanced) with the shared

@@ -84,9 +84,21 @@ u16 engine_material_factory::map(const str_shared& shader, const str_shared& giv
                                  u16 sector)
 {
     const str_shared textures = bounded_list(given_textures);
+    {
+        hold locked(m_lock);
+        const u16 found = find(shader, textures, material, sector);
+        if (found != no_material)
+            return found;
+    }
+    const u32 color = first_texture_color(textures);
+    hold locked(m_lock);
     const u16 found = find(shader, textures, material, sector);
-    if (found != no_material)
-        return found;
+    return found != no_material ? found : add(shader, textures, material, sector, color);
+}
+
+u16 engine_material_factory::add(const str_shared& shader, const str_shared& textures, const str_shared& material,
+                                 u16 sector, u32 color)
+{
     if (m_records.size() >= m_limit) {
         rlog("! engine material table is full: [%s] maps to default", or_unknown(material));
         return find_default();
@@ -103,7 +115,7 @@ u16 engine_material_factory::map(const str_shared& shader, const str_shared& giv
     added->asked_material = material;
     added->sector = sector;
     added->game_material = library.find(material);
-    added->color = first_texture_color(textures);
+    added->color = color;
     if (added->game_material == game_material::library::no_material) {
         rlog("! cannot find engine material: shader: [%s], texlist[%s], material: "
              "[%s], sector[%d]",
@@ -112,4 +124,40 @@ u16 engine_material_factory::map(const str_shared& shader, const str_shared& giv
         added->game_material = library.find(added->material);
     }
     return u16(m_records.size() - 1);
+}
+
+u32 engine_material_factory::size() const
+{
+    hold locked(m_lock);
+    return m_records.size();
+}
+
+engine_material_factory::record engine_material_factory::operator[](u16 id) const
+{
+    hold locked(m_lock);
+    return m_records[id];
+}
+
+bool engine_material_factory::add_table_id(u16 id)
+{
+    hold locked(m_lock);
+    return m_table.push_back(id);
+}
+
+void engine_material_factory::clear_table()
+{
+    hold locked(m_lock);
+    m_table.clear();
+}
+
+u32 engine_material_factory::table_size() const
+{
+    hold locked(m_lock);
+    return m_table.size();
+}
+
+u16 engine_material_factory::table_id(u32 index) const
+{
+    hold locked(m_lock);
+    return index < m_table.size() ? m_table[index] : no_material;
 }

@@ -9,11 +9,19 @@
 // game materials at start-up (initialize), so the first ids follow the
 // material library's order.
 //
-// Threads: the factory takes no lock; its callers (level and model loading)
-// keep their calls from overlapping.
+// Threads: the loader thread maps the materials of a level's meshes while
+// the collision-mesh cache maps those of its meshes on the loader or a
+// task-pool thread, and the physics, the sectors and the movement read
+// records on theirs. Every call takes the factory's lock
+// ("engine_material_factory"), and a record is read as a copy, since a
+// map may move the table. The lock is not held while a new record's
+// texture is read for its colour (texture loading takes locks of its own);
+// two threads mapping the same new names meanwhile get the one record.
+// Records are never removed, so an id below size() stays valid.
 
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 
 class engine_material_factory {
@@ -44,21 +52,26 @@ public:
     // record is returned (no_material without one) after a "!" line.
     u16 map(const str_shared& shader, const str_shared& textures, const str_shared& material, u16 sector);
 
-    u32 size() const { return m_records.size(); }
-    const record& operator[](u16 id) const { return m_records[id]; }
+    u32 size() const;
+    // A copy of the record `id` (below size()).
+    record operator[](u16 id) const;
 
     // The id table that collision-mesh files index directly: the level's
     // loader appends the ids of its materials in its file's order.
-    bool add_table_id(u16 id) { return m_table.push_back(id); }
-    void clear_table() { m_table.clear(); }
-    u32 table_size() const { return m_table.size(); }
+    bool add_table_id(u16 id);
+    void clear_table();
+    u32 table_size() const;
     // The id at `index`; no_material beyond the table.
-    u16 table_id(u32 index) const { return index < m_table.size() ? m_table[index] : no_material; }
+    u16 table_id(u32 index) const;
 
 private:
+    using hold = threading::scoped_lock<threading::mutex>;
+
     u16 find(const str_shared& shader, const str_shared& textures, const str_shared& material, u16 sector) const;
     u16 find_default() const;
+    u16 add(const str_shared& shader, const str_shared& textures, const str_shared& material, u16 sector, u32 color);
 
+    mutable threading::mutex m_lock{"engine_material_factory"};
     u_vector<record> m_records;
     u_vector<u16> m_table;
     u32 m_limit;

@@ -1001,6 +1001,11 @@ public:
     // World transform: axis rows (their lengths carry the scale), then the
     // position row.
     _matrix xform;
+    // The render model. Written on the thread that owns the object; once
+    // the object is in the world a swap (which also moves the skeleton
+    // control between the two models), a replacement or the drop of the
+    // model happens under the update lock, so that a worker (a wall mark
+    // on a hit object) reads the model and its control under that lock.
     gtl::intrusive_ptr<urender::model> model;
     u16 id = 0;
     u16 base_id = 0xFFFF;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using update_lock = gtl::intrusive_base::owner_lock;
+
 // Options of the render server for swapped and replaced models.
 constexpr u32 model_options_plain = 1;
 
@@ -57,7 +59,10 @@ void uobject::on_delete_model(gtl::intrusive_ptr<urender::model>& handle)
     // The control lives as long as its model: keep the model until the
     // control is cleared.
     const gtl::intrusive_ptr<urender::model> keep = handle;
-    handle.reset();
+    {
+        update_lock lock(*this);
+        handle.reset();
+    }
     if (control)
         control->clear();
 }
@@ -69,9 +74,13 @@ void uobject::swap_model(const str_shared& name)
         rlog("!G %s: cannot make model [%s], the current model stays", this->name().c_str(), name.c_str());
         return;
     }
-    if (model)
-        fresh->swap_control(model.get());
-    model = fresh;
+    {
+        // The old model goes with `fresh`, outside the lock.
+        update_lock lock(*this);
+        if (model)
+            fresh->swap_control(model.get());
+        model.swap(fresh);
+    }
     // A model of another skeleton keeps its own control (no exchange):
     // it is bound to the object as a new model is.
     on_create_model(model);
@@ -87,7 +96,10 @@ void uobject::replace_model(const str_shared& name)
         return;
     }
     on_delete_model();
-    model = fresh;
+    {
+        update_lock lock(*this);
+        model = fresh;
+    }
     on_create_model();
 }
 

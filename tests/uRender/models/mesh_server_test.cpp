@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/animation_fixtures.h"
@@ -258,6 +259,37 @@ TEST_F(mesh_server_test, scale_the_box_about_the_origin)
     EXPECT_FLOAT_EQ(made->bounding_sphere.c.x, 8);
     made->update_visy(nullptr);
     EXPECT_FLOAT_EQ(made->bounding_box.max.x, 12);
+}
+
+// The game half grows a prop's box while the gathering reads it: each read
+// is one whole box and its sphere (the writer alternates scales of 2 and
+// 0.5, so the values stay exact and every box keeps its sphere's centre).
+TEST_F(mesh_server_test, the_gathering_reads_a_whole_box_while_the_game_half_scales_it)
+{
+    vfx::render_model_file file = vfx::box_model(2.0f);
+    file.box_min[0] = 1;
+    file.box_max[0] = 3;
+    const model_ptr made = load(file);
+    urender::model_base& prop = *as_std(made);
+    const _matrix grow{{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const _matrix shrink{{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    // The file's sphere is not the box's: one grow and shrink first.
+    prop.update_visy(&grow);
+    prop.update_visy(&shrink);
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        for (int round = 0; round < 5000; ++round)
+            prop.update_visy(round % 2 ? &shrink : &grow);
+        done = true;
+    });
+    bool whole = true;
+    while (!done && whole) {
+        const urender::model_base::bounds now = prop.read_bounds();
+        whole = now.sphere.c.x == (now.box.min.x + now.box.max.x) * 0.5f;
+    }
+    game.join();
+    EXPECT_TRUE(whole) << "a box of one write, a sphere of another";
+    EXPECT_FLOAT_EQ(prop.bounding_box.max.x, 3) << "as many shrinks as grows";
 }
 
 class counting_model final : public urender::model {

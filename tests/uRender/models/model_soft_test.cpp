@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/log_capture.h"
@@ -170,6 +172,36 @@ TEST_F(soft_models, delivered_data_is_uploaded_at_the_first_draw_of_a_later_fram
     EXPECT_EQ(model.cur_aabb().max.x, 2) << "a frame that drew already does not upload again";
     model.draw(11);
     EXPECT_EQ(model.cur_aabb().max.x, 6);
+}
+
+// The box changes where the body is drawn while the sun analysis and the
+// gathering read it on their threads: each read is one whole box and its
+// sphere.
+TEST_F(soft_models, a_box_read_on_another_thread_while_draws_change_it_is_whole)
+{
+    initialize(3, 3);
+    const auto vertices = sheet(3, 1);
+    ASSERT_TRUE(model.update_data(vertices.data(), 3, triangle.data(), 3, box));
+    model.draw(99);
+    std::atomic<bool> done{false};
+    bool whole = true;
+    std::thread reader([&] {
+        while (!done && whole) {
+            const urender::model_base::bounds now = model.read_bounds();
+            whole = now.sphere.c.x == (now.box.min.x + now.box.max.x) * 0.5f;
+        }
+    });
+    for (u32 frame = 100; frame < 2100; ++frame) {
+        const float at = float(frame % 7);
+        ASSERT_TRUE(model.update_data(vertices.data(), 3, triangle.data(), 3, {{at, 0, 0, 0}, {at + 2, 1, 0, 0}}));
+        model.draw(frame);
+        if (frame % 64 == 0)
+            backend_mt.kickoff(false);
+    }
+    done = true;
+    reader.join();
+    EXPECT_TRUE(whole) << "a box of one draw, a sphere of another";
+    EXPECT_EQ(model.cur_aabb().min.x, float(2099 % 7));
 }
 
 TEST_F(soft_models, a_frame_that_drew_with_nothing_new_waits_for_the_next_one)

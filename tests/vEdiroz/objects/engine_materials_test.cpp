@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vEdiroz/game/game_material.h"
@@ -135,6 +136,38 @@ TEST_F(material_factory, a_full_table_maps_to_default)
     engine_material_factory bare(1);
     bare.initialize();
     EXPECT_EQ(bare.map(shader, list, wood, 1), engine_material_factory::no_material);
+}
+
+// The level loader and the collision-mesh cache map the same names at
+// once while the physics reads records: one record per combination, each
+// read whole.
+TEST_F(material_factory, threads_mapping_the_same_names_share_one_record_each)
+{
+    engine_material_factory factory;
+    factory.initialize();
+    const u32 library_records = factory.size();
+    const str_shared shader("s"), list(""), wood("wood");
+    constexpr u16 sectors = 200;
+    std::vector<u16> ids[2];
+    auto mapper = [&](std::vector<u16>& out) {
+        for (u16 sector = 0; sector < sectors; ++sector) {
+            out.push_back(factory.map(shader, list, wood, sector));
+            factory.add_table_id(out.back());
+        }
+    };
+    std::thread loader(mapper, std::ref(ids[0]));
+    std::thread cache(mapper, std::ref(ids[1]));
+    for (int round = 0; round < 2000; ++round) {
+        const u32 known = factory.size();
+        const engine_material_factory::record seen = factory[u16(known - 1)];
+        EXPECT_TRUE(seen.game_material != game_material::library::no_material) << "a record read while it is made";
+        (void)factory.table_id(factory.table_size());
+    }
+    loader.join();
+    cache.join();
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(factory.size(), library_records + sectors);
+    EXPECT_EQ(factory.table_size(), 2u * sectors);
 }
 
 } // namespace

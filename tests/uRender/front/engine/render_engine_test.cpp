@@ -822,6 +822,33 @@ TEST_F(render_engine, a_mark_on_the_ragdoll_follows_its_bone_and_goes_when_the_b
     r_flags &= ~r_flags_no_sector;
 }
 
+// Bullet jobs mark the ragdoll while the game thread swaps its model for a
+// fresh one of the same name: each mark is made on a model the body held.
+TEST_F(render_engine, marks_added_on_a_worker_meet_the_game_thread_swapping_the_targets_model)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    urender::wmark_server* marks = rimpl.wall_marks();
+    ASSERT_NE(marks, nullptr);
+    uobject* body = g_entities->e_find(str_shared("demo_ragdoll")).get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->model && body->model->control());
+    const str_shared name = body->model->name();
+    const gtl::weak_ptr<uobject> target(body);
+    const u32 before = marks->dynamic_count();
+    std::atomic<bool> done{false};
+    std::thread bullets([&] {
+        for (u32 i = 0; i < 400 && !done; ++i)
+            g_render->add_bulletmark(0, {0, 1, 0, 1}, {0, 0, -1, 0}, 0.1f, false, target, 1, 0.26f, {0, 0, 0, 0});
+    });
+    for (int swap = 0; swap < 6; ++swap)
+        body->swap_model(name);
+    done = true;
+    bullets.join();
+    EXPECT_GE(marks->dynamic_count(), before);
+    ASSERT_TRUE(body->model && body->model->control()) << "the body keeps a skeletal model";
+    support::frames(2);
+}
+
 // The brightest channel of the combined image ("$tmp0": the colour lit by
 // the ambient and the accumulated light) at the point; -1 off the screen.
 // "$acc" itself holds the motion-blur velocities by the end of the frame.
