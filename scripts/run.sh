@@ -67,7 +67,7 @@ if ! grep -q "$loaded" "$log" 2>/dev/null; then
 fi
 sleep 3
 # The peak so far (VmHWM, in KiB): the start-up and the level's first frames.
-peak_kib=$(sed -n 's/^VmHWM: *\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
+peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
 kill -TERM "$program" 2>/dev/null || true
 for _ in $(seq 600); do
     kill -0 "$program" 2>/dev/null || break
