@@ -312,9 +312,10 @@ void crender::rpass_combine_setup()
     const float x = clamp(0.5f * projected.x + 0.5f + 0.5f / width, -0.1f, 1.1f);
     const float y = clamp(-0.5f * projected.y + 0.5f + 0.5f / height, -0.1f, 1.1f);
     backend_mt.cvar_set_vector(c_sun_position, {x, y, projected.z, 1});
+    // The environment keeps the way toward the sun, the light's direction
+    // negated, which the shaders' Lambert terms take as it is.
     const _vector toward_sun = vector3(env.sun_dir, 0);
-    _vector in_view = transform4(toward_sun, m_camera.view_matrix);
-    in_view = normalized3({-in_view.x, -in_view.y, -in_view.z, 0});
+    const _vector in_view = normalized3(transform4(toward_sun, m_camera.view_matrix));
     backend_mt.cvar_set_vector(c_sun_direction, in_view);
     backend_mt.cvar_set_vector(c_sun_color, {env.sun_color[0], env.sun_color[1], env.sun_color[2],
                                              r_sun_specular * env.sun_color[3]});
