@@ -235,7 +235,7 @@ texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height, u32
     backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
     glGenTextures(1, &texture->m_name);
     glBindTexture(target, texture->m_name);
-    texture->m_storage_pending = true;
+    texture->m_storage_pending.store(true, std::memory_order_release);
     set_filters(target, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
@@ -253,14 +253,14 @@ texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height, u32
 // hands out, zeroed pages only while the heap is young, so zeros are
 // uploaded: a read-only anonymous mapping, whose pages all read as the
 // system's one zero page and cost no memory (calloc would clear heap
-// memory of the target's size). Only on the thread that owns the context: elsewhere (the link
-// context of a loader) the use stays pending.
+// memory of the target's size). Only on the thread that owns the context:
+// elsewhere (a loader in the link context) the use stays pending.
 void ogl_tex::make_target_storage() const
 {
     if (!backend_OGL.owns_context())
         return;
     threading::scoped_lock<threading::mutex> hold(backend_lock);
-    if (!m_storage_pending)
+    if (!m_storage_pending.load(std::memory_order_relaxed))
         return;
     const target_storage storage = render_target_storage(m_format, m_width, m_height);
     // A volume keeps its depth as its level count (it has one level).
@@ -271,7 +271,6 @@ void ogl_tex::make_target_storage() const
         rlog("! render target %ux%u: no memory for its first use", m_width, m_height);
         return;
     }
-    m_storage_pending = false;
     // Made from inside the device's binding of textures and targets: the
     // active unit keeps the texture it had.
     GLint bound = 0;
@@ -284,6 +283,7 @@ void ogl_tex::make_target_storage() const
         glTexImage2D(m_target, 0, GLint(storage.internal_format), GLsizei(m_width), GLsizei(m_height), 0,
                      storage.pixel_format, storage.pixel_type, zeros);
     glBindTexture(m_target, GLuint(bound));
+    m_storage_pending.store(false, std::memory_order_release);
     munmap(zeros, size_t(bytes));
 }
 

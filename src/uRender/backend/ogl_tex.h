@@ -28,8 +28,9 @@
 //
 // Threads: staging writes are not locked (a loader writes a level, then asks
 // for its upload); creation and owner-thread uploads hold backend_lock.
-// name() is called on the thread that owns the context, under backend_lock
-// (it may make a render target's storage).
+// name() makes a render target's storage only on the thread that owns the
+// context, under backend_lock (its pending mark is that thread's); on any
+// other thread it only reads the name.
 
 #include <atomic>
 
@@ -67,12 +68,12 @@ public:
     // its first use.
     u32 name() const
     {
-        if (m_storage_pending)
+        if (m_storage_pending.load(std::memory_order_acquire))
             make_target_storage();
         return m_name;
     }
     // Whether the OpenGL storage exists (a render target's first use made it).
-    bool storage_made() const { return !m_storage_pending; }
+    bool storage_made() const { return !m_storage_pending.load(std::memory_order_acquire); }
     u32 target() const { return m_target; }
     u32 format() const { return m_format; }
     u32 width() const { return m_width; }
@@ -118,8 +119,9 @@ private:
     std::atomic<u8*> m_staging{nullptr};
     u32 m_staging_size = 0;
     buffer_ref m_readback;
-    // A render target whose storage its first use makes (owner thread).
-    mutable bool m_storage_pending = false;
+    // A render target whose storage its first use makes: set at creation,
+    // cleared by the owner thread under backend_lock, read by any thread.
+    mutable std::atomic<bool> m_storage_pending{false};
 };
 
 } // namespace urender

@@ -270,6 +270,9 @@ TEST_F(gl_textures, a_render_target_gets_zeroed_storage_at_its_first_use_and_lea
     const texture_ref target = backend_OGL.create_renderable_tex(3, texture_dims{16, 8}).texture;
     ASSERT_TRUE(before && target);
     EXPECT_FALSE(target->storage_made());
+    // A thread without the device's context only reads the name.
+    std::thread([&] { (void)target->name(); }).join();
+    EXPECT_FALSE(target->storage_made());
     glBindTexture(GL_TEXTURE_2D, before->name());
     const u32 name = target->name();
     EXPECT_TRUE(target->storage_made());
