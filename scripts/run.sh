@@ -15,6 +15,12 @@
 # (for example: -cfg my.cfg). With VEDIROZ_RUN_BUILT=1 the programs already
 # built in VEDIROZ_RELEASE_DIR run as they are
 # (scripts/tsan.sh runs its own build so).
+#
+# The demo run prints the program's start-up time ("initialization
+# finished") and its peak resident memory through the level's first frames;
+# with VEDIROZ_PEAK_RSS_LIMIT_MIB set (.ci/run sets it), a peak above that
+# many MiB fails the run with a line naming both figures, or, with
+# VEDIROZ_PEAK_RSS_REPORT_ONLY=1 as well, is only reported by that line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib.sh"
@@ -61,6 +67,8 @@ if ! grep -q "$loaded" "$log" 2>/dev/null; then
     exit 1
 fi
 sleep 3
+# The peak so far (VmHWM, in KiB): the start-up and the level's first frames.
+peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$program/status" 2>/dev/null || true)
 kill -TERM "$program" 2>/dev/null || true
 for _ in $(seq 600); do
     kill -0 "$program" 2>/dev/null || break
@@ -72,6 +80,9 @@ if kill -0 "$program" 2>/dev/null; then
     exit 1
 fi
 wait "$program"
+peak_mib=$(( ${peak_kib:-0} / 1024 ))
+init_seconds=$(sed -n 's/^\* initialization finished in \([0-9.]*\) sec$/\1/p' "$log" | head -n 1)
+echo "run.sh: initialization finished in ${init_seconds:-?} sec; peak RSS ${peak_mib} MiB"
 # The renderer's start-up reports its seven loader steps in order, and the
 # demo level's frames run in the game's presentation after the load.
 steps=$(grep -oE '\* \[loader\] progress .* - (init_configuration|backend-init|color-anim|particles-load|stable-load|fonts-load|backend-start)$' "$log" | sed 's/.* - //' | tr '\n' ' ')
@@ -172,4 +183,21 @@ fi
 if ! grep -qF "frame_capture: the renderer's sun matches the preset 'demo_evening'" "$capture_log"; then
     echo "run.sh: the renderer's sun does not follow the preset 'demo_evening'" >&2
     exit 1
+fi
+
+# The memory budget, checked last so that every check above has run.
+limit=${VEDIROZ_PEAK_RSS_LIMIT_MIB:-}
+if [[ -n $limit ]]; then
+    if (( peak_mib == 0 )); then
+        echo "run.sh: the demo program's peak RSS could not be read (limit ${limit} MiB)" >&2
+        exit 1
+    fi
+    if (( peak_mib > limit )); then
+        if [[ ${VEDIROZ_PEAK_RSS_REPORT_ONLY:-} == 1 ]]; then
+            echo "run.sh: the demo program's peak RSS was ${peak_mib} MiB, above the limit of ${limit} MiB (reported only)" >&2
+        else
+            echo "run.sh: the demo program's peak RSS was ${peak_mib} MiB, above the limit of ${limit} MiB" >&2
+            exit 1
+        fi
+    fi
 fi

@@ -117,6 +117,18 @@ TEST(program, termination_request_ends_the_frame_loop_cleanly)
     EXPECT_NE(install.output().find("^map 000"), std::string::npos) << install.output();
 }
 
+// The start-up videos play on their own thread while the device starts
+// (the legal notice, then the wait video behind the effect list): a
+// termination request then is taken once start-up has finished and ends
+// the program cleanly, the videos stopped.
+TEST(program, termination_request_during_the_start_up_videos_ends_cleanly)
+{
+    vfx::demo_install& install = install_of_binary();
+    ASSERT_TRUE(install.ready()) << install.error();
+    EXPECT_EQ(run_until(install, {"-map", "000"}, "playing video: ", 0), 0) << install.output();
+    EXPECT_NE(install.output().find("* initialization finished in"), std::string::npos) << install.output();
+}
+
 // A file of the person's own, named by an absolute path. The command line
 // is lower-cased, so the folder's name is too.
 class persons_file {

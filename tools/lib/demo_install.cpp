@@ -64,7 +64,7 @@ void demo_install::write_config(const std::string& name, const std::string& text
 pid_t demo_install::start(const std::vector<std::string>& arguments)
 {
     const std::string program = m_root + "/bin/vediroz";
-    const std::string log = m_root + "/stderr.txt";
+    const std::string log = log_path();
     const std::string work = m_root + "/work";
     const std::string data = m_root + "/data";
     std::vector<char*> argv;
@@ -92,7 +92,7 @@ pid_t demo_install::start(const std::vector<std::string>& arguments)
 
 std::string demo_install::output() const
 {
-    std::ifstream in(m_root + "/stderr.txt");
+    std::ifstream in(log_path());
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

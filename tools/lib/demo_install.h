@@ -36,6 +36,8 @@ public:
     // standard error goes to a file that output() reads, emptied first.
     pid_t start(const std::vector<std::string>& arguments);
     std::string output() const;
+    // The file that output() reads.
+    std::string log_path() const { return m_root + "/stderr.txt"; }
 
 private:
     std::string m_root;

@@ -59,6 +59,7 @@ bool cbackend_OGL::hw_start()
     m_technique = nullptr;
     m_textures = nullptr;
     std::memset(m_unit_targets, 0, sizeof(m_unit_targets));
+    make_link_context();
     cbackend_base::initialize();
     return true;
 }
@@ -67,6 +68,7 @@ void cbackend_OGL::hw_stop()
 {
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     delayed_process();
+    release_link_context();
     delete m_sceneglobals;
     m_sceneglobals = nullptr;
     m_default_shader.reset();

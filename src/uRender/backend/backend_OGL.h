@@ -121,8 +121,8 @@ public:
     void set_p(const _matrix& p) override;
 
     // ---- effects (ogl_effect.h) ----
-    // Links one program per technique of the blob under backend_lock; a
-    // damaged blob gives an effect without techniques.
+    // One record per technique of the blob, not linked yet; a damaged blob
+    // gives an effect without techniques.
     effect_ref effect_create(const gtl::intrusive_ptr<vfs::ireader>& blob, u_vector<utechnique>& techniques) override;
     // Each slot's handle: the location of the first sampler uniform named
     // like the slot ("t_x", "s_x" or "s_x_local") with bit 31 set; 0 when
@@ -130,6 +130,12 @@ public:
     void effect_maphandles(const effect_ref& effect, const technique_record* record, texture_slot* slots,
                            u32 count) override;
     void effects_destroy(const u_vector<effect_ref>& effects) override;
+    // Links the technique's program unless it is linked already, under
+    // backend_lock. Called where a technique is first used: its texture set
+    // is mapped or it is applied for a draw. A thread without an OpenGL
+    // context of its own (the level loader's) links in the device's link
+    // context (made by hw_start); false, nothing linked, without one.
+    bool link_on_first_use(const technique_record& record);
 
     // ---- frame state ----
     float pixel_offset() override { return 0.0f; }
@@ -334,6 +340,11 @@ private:
     [[noreturn]] void start_failure(bool leave_fullscreen);
     void apply_gamma();
     void unpark_main_context();
+    // The link context: made on the main thread while the main context is
+    // current (so that the two share their objects), on a hidden 1x1 window
+    // of its own; taken by one thread at a time under backend_lock.
+    void make_link_context();
+    void release_link_context();
 
     void* m_context = nullptr;
     u32 m_main_thread = 0;
@@ -342,6 +353,8 @@ private:
     // The hidden 1x1 window the main context sits on during a video.
     SDL_Window* m_park_window = nullptr;
     bool m_parked = false;
+    SDL_Window* m_link_window = nullptr;
+    void* m_link_context = nullptr;
     float m_applied_gamma = 0;
     rshader_ref m_default_shader;
     std::atomic<u32> m_owner{0};

@@ -197,8 +197,10 @@ void cbackend_OGL::start_resources()
     memory().log_usage(false);
 }
 
-// Every cached effect is linked now, behind a video, so that none links
-// during play.
+// Every cached effect gets its template now, behind a video, so that none is
+// read during play; a technique's program links at its first use
+// (link_on_first_use), where a driver that compiles at link time spends
+// only what the frames draw.
 void cbackend_OGL::precompile_effects()
 {
     const u32 count = g_shader_cache.blob_count();

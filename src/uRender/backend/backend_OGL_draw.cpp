@@ -337,6 +337,7 @@ void cbackend_OGL::apply_technique()
 {
     m_dirty &= ~dirty_technique;
     const technique_record& technique = *m_technique;
+    link_on_first_use(technique);
     apply_blend(technique);
     apply_depth_stencil(technique);
     switch (technique.cull_mode) {

@@ -1,6 +1,9 @@
-// The OpenGL device's effect builder: linked programs from the shader
-// cache's effect blobs, texture-slot handles and program deletion.
+// The OpenGL device's effect builder: technique records from the shader
+// cache's effect blobs, their programs linked on first use, texture-slot
+// handles and program deletion.
 #include <cstring>
+
+#include <SDL2/SDL.h>
 
 #include "core/log/log.h"
 #include "uRender/backend/backend_OGL.h"
@@ -35,15 +38,15 @@ bool is_sampler_type(GLenum type)
     }
 }
 
-const blob_sampler* find_blob_sampler(const blob_technique& source, const str_shared& name)
+const blob_sampler* find_named_sampler(const technique_record& record, const str_shared& name)
 {
-    for (const blob_sampler& sampler : source.samplers)
+    for (const blob_sampler& sampler : record.named_samplers)
         if (sampler.name == name)
             return &sampler;
     return nullptr;
 }
 
-void bind_blocks(technique_record& record)
+void bind_blocks(const technique_record& record)
 {
     record.block_mask = 0;
     for (u32 block = 0; block < cbuffer_manager::block_count; ++block) {
@@ -55,7 +58,7 @@ void bind_blocks(technique_record& record)
     }
 }
 
-void list_samplers(const blob_technique& source, technique_record& record)
+void list_samplers(const technique_record& record)
 {
     GLint count = 0;
     glGetProgramiv(record.program, GL_ACTIVE_UNIFORMS, &count);
@@ -71,22 +74,22 @@ void list_samplers(const blob_technique& source, technique_record& record)
         const GLint location = glGetUniformLocation(record.program, name);
         if (record.uniform_count < technique_record::max_uniforms)
             record.uniforms[record.uniform_count++] = {interned, location};
-        const blob_sampler* named = find_blob_sampler(source, interned);
+        const blob_sampler* named = find_named_sampler(record, interned);
         if (named && record.binding_count < technique_record::max_uniforms)
             record.bindings[record.binding_count++] = {location, named->state};
     }
 }
 
-void link_technique(const blob_technique& source, technique_record& record)
+void link_technique(const technique_record& record)
 {
-    const GLuint shaders[2] = {g_shader_cache.shader(source.shaders[0]), g_shader_cache.shader(source.shaders[1])};
+    const GLuint shaders[2] = {g_shader_cache.shader(record.shaders[0]), g_shader_cache.shader(record.shaders[1])};
     record.program = glCreateProgram();
     for (GLuint shader : shaders)
         if (shader)
             glAttachShader(record.program, shader);
     glLinkProgram(record.program);
     bind_blocks(record);
-    list_samplers(source, record);
+    list_samplers(record);
     for (GLuint shader : shaders)
         if (shader)
             glDetachShader(record.program, shader);
@@ -101,6 +104,9 @@ void fill_record(const blob_technique& source, technique_record& record)
     record.stencil_ref = source.stencil_ref;
     record.flag_a = source.flag_a;
     record.flag_b = source.flag_b;
+    record.shaders[0] = source.shaders[0];
+    record.shaders[1] = source.shaders[1];
+    record.named_samplers = source.samplers;
 }
 
 // "t_base" matches "t_base", "s_base" and "s_base_local".
@@ -136,11 +142,8 @@ effect_ref cbackend_OGL::effect_create(const gtl::intrusive_ptr<vfs::ireader>& b
     if (blob && read_effect_blob(reader, source)) {
         effect->name = source.name;
         effect->technique_count = source.technique_count;
-        for (u32 t = 0; t < source.technique_count; ++t) {
+        for (u32 t = 0; t < source.technique_count; ++t)
             fill_record(source.techniques[t], effect->techniques[t]);
-            threading::scoped_lock<threading::mutex> hold(backend_lock);
-            link_technique(source.techniques[t], effect->techniques[t]);
-        }
     }
     techniques.clear();
     if (!techniques.resize(ogl_effect::max_techniques)) {
@@ -158,9 +161,62 @@ effect_ref cbackend_OGL::effect_create(const gtl::intrusive_ptr<vfs::ireader>& b
     return effect;
 }
 
-void cbackend_OGL::effect_maphandles(const effect_ref&, const technique_record* record, texture_slot* slots,
+bool cbackend_OGL::link_on_first_use(const technique_record& record)
+{
+    if (record.linked.load(std::memory_order_acquire))
+        return true;
+    const bool own_context = SDL_GL_GetCurrentContext() != nullptr;
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    if (record.linked.load(std::memory_order_relaxed))
+        return true;
+    if (own_context) {
+        link_technique(record);
+    } else {
+        if (!m_link_context || SDL_GL_MakeCurrent(m_link_window, m_link_context) != 0)
+            return false;
+        link_technique(record);
+        // The program is complete before another context uses it.
+        glFinish();
+        SDL_GL_MakeCurrent(m_link_window, nullptr);
+    }
+    record.linked.store(true, std::memory_order_release);
+    return true;
+}
+
+void cbackend_OGL::make_link_context()
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    void* current = SDL_GL_GetCurrentContext();
+    if (m_link_context || !window || !current)
+        return;
+    m_link_window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (m_link_window) {
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        m_link_context = SDL_GL_CreateContext(m_link_window);
+        SDL_GL_MakeCurrent(window, current);
+    }
+    if (!m_link_context)
+        rlog("! [render] no OpenGL context to link in off the drawing threads: %s", SDL_GetError());
+}
+
+void cbackend_OGL::release_link_context()
+{
+    if (m_link_context)
+        SDL_GL_DeleteContext(m_link_context);
+    if (m_link_window)
+        SDL_DestroyWindow(m_link_window);
+    m_link_context = nullptr;
+    m_link_window = nullptr;
+}
+
+void cbackend_OGL::effect_maphandles(const effect_ref& effect, const technique_record* record, texture_slot* slots,
                                      u32 count)
 {
+    if (record && !link_on_first_use(*record)) {
+        rlog("! [render] technique '%s' of '%s' could not be linked: no texture slot found", record->name.c_str(),
+             effect ? effect->name.c_str() : "");
+        record = nullptr;
+    }
     static constexpr u32 remembered_limit = 32;
     const char* mapped[remembered_limit];
     u32 remembered = 0;
@@ -188,8 +244,11 @@ void cbackend_OGL::effects_destroy(const u_vector<effect_ref>& effects)
         if (!effect)
             continue;
         for (u32 t = 0; t < effect->technique_count; ++t) {
-            glDeleteProgram(effect->techniques[t].program);
-            effect->techniques[t].program = 0;
+            const technique_record& record = effect->techniques[t];
+            if (!record.linked.load(std::memory_order_acquire))
+                continue;
+            glDeleteProgram(record.program);
+            record.program = 0;
         }
     }
 }

@@ -46,10 +46,38 @@ void ogl_buffer::make_gl_object()
     backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
     glGenBuffers(1, &m_name);
     glBindBuffer(m_target, m_name);
-    glBufferData(m_target, m_size, nullptr, m_target == GL_PIXEL_PACK_BUFFER ? GL_STREAM_READ : GL_DYNAMIC_DRAW);
+    if (!m_copy)
+        make_storage(m_size);
     // A pack buffer left bound would take every later glReadPixels.
     if (m_target == GL_PIXEL_PACK_BUFFER)
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+namespace {
+
+constexpr u32 storage_step = 256 * 1024;
+
+u32 grown_storage(u32 storage, u32 reach, u32 capacity)
+{
+    const u64 wanted = reach > storage + storage / 2 ? reach : storage + storage / 2;
+    const u64 rounded = (wanted + storage_step - 1) / storage_step * storage_step;
+    return rounded < capacity ? u32(rounded) : capacity;
+}
+
+} // namespace
+
+// On the owner thread, under backend_lock, the buffer bound to its target.
+// Storage made anew loses what the old one held: the copy's bytes it held
+// go again (upload_bytes sends its own bytes after this).
+void ogl_buffer::make_storage(u32 reach)
+{
+    if (reach <= m_storage)
+        return;
+    const u32 before = m_storage;
+    m_storage = m_copy ? grown_storage(m_storage, reach, m_size) : m_size;
+    glBufferData(m_target, m_storage, nullptr, m_target == GL_PIXEL_PACK_BUFFER ? GL_STREAM_READ : GL_DYNAMIC_DRAW);
+    if (before && m_copy)
+        glBufferSubData(m_target, 0, before, m_copy);
 }
 
 void* ogl_buffer::lock()
@@ -86,6 +114,10 @@ void ogl_buffer::s_upload(const void* data, u32 offset, u32 size)
     if (offset >= m_size || size == 0)
         return;
     threading::scoped_lock<threading::mutex> hold(backend_lock);
+    if (!m_name)
+        make_gl_object();
+    glBindBuffer(m_target, m_name);
+    make_storage(m_size);
     upload_bytes(data, offset, size < m_size - offset ? size : m_size - offset);
 }
 
@@ -115,6 +147,7 @@ void ogl_buffer::upload_bytes(const void* source, u32 offset, u32 bytes)
         make_gl_object();
     backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
     glBindBuffer(m_target, m_name);
+    make_storage(offset + bytes);
     void* mapped = glMapBufferRange(m_target, offset, bytes,
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (mapped) {

@@ -11,6 +11,16 @@
 // where no context is current gets its OpenGL object at its first upload on
 // the owner thread, which then sends everything written so far.
 //
+// The size is a capacity. A buffer with a copy gets its OpenGL storage at
+// its first upload, as large as the bytes written so far reach (rounded up
+// to a step), and grows it, a half more at least, when a later upload
+// reaches past it; the grown storage takes again the copy's bytes the old
+// one held. Drivers zero storage when it is made, so the shared mesh
+// buffers' capacity costs memory only as far as levels and models fill it.
+// A buffer without a copy, or one given its bytes by s_upload, has storage
+// of its whole size (its bytes exist nowhere else to send them again); a
+// buffer is filled one way, through its copy or by s_upload's bytes.
+//
 // The last reference frees the copy and deletes the OpenGL buffer (on the
 // owner thread, else at the next replay).
 //
@@ -46,6 +56,8 @@ public:
     u32 name() const { return m_name; }
     u32 target() const { return m_target; }
     u32 size() const { return m_size; }
+    // Bytes of OpenGL storage made so far (0 before the first upload).
+    u32 storage_size() const { return m_storage; }
     u8* copy() const { return m_copy; }
     u32 lock_count() const { return m_locks.load(std::memory_order_relaxed); }
 
@@ -66,6 +78,7 @@ private:
     void make_gl_object();
     void upload_written();
     void upload_bytes(const void* source, u32 offset, u32 bytes);
+    void make_storage(u32 reach);
 
     u32 m_name = 0;
     threading::mutex m_copy_lock{"ogl_buffer::copy"};
@@ -76,6 +89,8 @@ private:
     u32 m_written_end = 0;
     u32 m_target;
     u32 m_size;
+    // Owner thread, under backend_lock.
+    u32 m_storage = 0;
     u8* m_copy;
 };
 

@@ -3,11 +3,22 @@
 // shader cache (shader_cache.h), one program per technique.
 //
 // An ogl_effect is one allocation: up to 18 technique records, each with its
-// program, the constant blocks it reads (bit i: block i of cbuffer_manager,
-// bound to uniform binding point i), its sampler uniforms as the driver lists
-// them and, for the samplers the cache names, the sampler state to bind with
-// them. The device reads a record when it applies a technique and binds a
-// texture set (backend_OGL.h).
+// states, its two shaders and the samplers the cache names. The program is
+// linked when the technique is first used (its texture set is mapped or it
+// is applied for a draw), not when the effect is made: a driver that
+// compiles code at link time (Mesa's llvmpipe) would otherwise spend the
+// start-up and a few hundred MiB on every technique of the cache. Linking
+// fills the program, the constant blocks it reads (bit i: block i of
+// cbuffer_manager, bound to uniform binding point i), its sampler uniforms
+// as the driver lists them and, for the samplers the cache names, the
+// sampler state to bind with them. The device reads a record when it
+// applies a technique and binds a texture set (backend_OGL.h).
+//
+// Threads: the linked part is written once, by the device's
+// link_on_first_use under backend_lock, in the calling thread's OpenGL
+// context or the device's link context (the records are handed out const,
+// so it is mutable); `linked` is set after it (release) and read before it
+// (acquire).
 //
 // utechnique is one technique of a shader as the shader manager keeps it:
 // the record inside the effect, the technique's name and flags and the
@@ -18,10 +29,14 @@
 // deleted only by the device's effects_destroy (before a reload), so a
 // record's program may outlive nothing but the effect itself.
 
+#include <atomic>
+
+#include "core/containers/u_svector.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "uRender/backend/effect_blob.h"
 #include "uRender/backend/utextureset.h"
 
 namespace urender {
@@ -47,14 +62,20 @@ struct technique_record {
     u8 stencil_ref = 0;
     // 0 none, 1 back faces, 2 front faces, 3 both; others leave culling.
     u8 cull_mode = 0;
-    u32 block_mask = 0;
-    u32 program = 0;
     u32 flag_a = 0;
     u32 flag_b = 0;
-    sampler_uniform uniforms[max_uniforms];
-    u16 uniform_count = 0;
-    sampler_binding bindings[max_uniforms];
-    u16 binding_count = 0;
+    // The shader cache's shader indices (shader_cache::shader) and samplers.
+    u32 shaders[2] = {};
+    u_svector<blob_sampler, blob_technique::max_samplers> named_samplers;
+
+    // Made by the first use.
+    mutable std::atomic<bool> linked{false};
+    mutable u32 block_mask = 0;
+    mutable u32 program = 0;
+    mutable sampler_uniform uniforms[max_uniforms];
+    mutable u16 uniform_count = 0;
+    mutable sampler_binding bindings[max_uniforms];
+    mutable u16 binding_count = 0;
 
     // The sampler state bound with the uniform at `location`; all ones when
     // the cache names none.

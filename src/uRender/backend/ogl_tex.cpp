@@ -1,7 +1,10 @@
 #include "uRender/backend/ogl_tex.h"
 
+#include <sys/mman.h>
+
 #include <new>
 
+#include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_replay.h"
@@ -232,13 +235,7 @@ texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height, u32
     backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
     glGenTextures(1, &texture->m_name);
     glBindTexture(target, texture->m_name);
-    const target_storage storage = render_target_storage(format, width, height);
-    if (target == GL_TEXTURE_3D)
-        glTexImage3D(target, 0, GLint(storage.internal_format), GLsizei(width), GLsizei(height), GLsizei(depth), 0,
-                     storage.pixel_format, storage.pixel_type, nullptr);
-    else
-        glTexImage2D(target, 0, GLint(storage.internal_format), GLsizei(width), GLsizei(height), 0,
-                     storage.pixel_format, storage.pixel_type, nullptr);
+    texture->m_storage_pending.store(true, std::memory_order_release);
     set_filters(target, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
@@ -248,6 +245,46 @@ texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height, u32
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     }
     return texture;
+}
+
+// Storage made at the first use holds zeros, as the storage made at start-up
+// did (the frames sample some targets before they draw them: a history
+// frame, the exposure). A driver's new storage holds whatever its allocator
+// hands out, zeroed pages only while the heap is young, so zeros are
+// uploaded: a read-only anonymous mapping, whose pages all read as the
+// system's one zero page and cost no memory (calloc would clear heap
+// memory of the target's size). Only on the thread that owns the context:
+// elsewhere (a loader in the link context) the use stays pending.
+void ogl_tex::make_target_storage() const
+{
+    if (!backend_OGL.owns_context())
+        return;
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    if (!m_storage_pending.load(std::memory_order_relaxed))
+        return;
+    const target_storage storage = render_target_storage(m_format, m_width, m_height);
+    // A volume keeps its depth as its level count (it has one level).
+    const u32 depth = m_target == GL_TEXTURE_3D ? m_levels : 1;
+    const u64 bytes = u64(m_width) * m_height * depth * (storage.pixel_type == GL_HALF_FLOAT ? 8 : 4);
+    void* zeros = mmap(nullptr, size_t(bytes), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zeros == MAP_FAILED) {
+        rlog("! render target %ux%u: no memory for its first use", m_width, m_height);
+        return;
+    }
+    // Made from inside the device's binding of textures and targets: the
+    // active unit keeps the texture it had.
+    GLint bound = 0;
+    glGetIntegerv(m_target == GL_TEXTURE_3D ? GL_TEXTURE_BINDING_3D : GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(m_target, m_name);
+    if (m_target == GL_TEXTURE_3D)
+        glTexImage3D(m_target, 0, GLint(storage.internal_format), GLsizei(m_width), GLsizei(m_height),
+                     GLsizei(depth), 0, storage.pixel_format, storage.pixel_type, zeros);
+    else
+        glTexImage2D(m_target, 0, GLint(storage.internal_format), GLsizei(m_width), GLsizei(m_height), 0,
+                     storage.pixel_format, storage.pixel_type, zeros);
+    glBindTexture(m_target, GLuint(bound));
+    m_storage_pending.store(false, std::memory_order_release);
+    munmap(zeros, size_t(bytes));
 }
 
 ogl_tex::~ogl_tex()

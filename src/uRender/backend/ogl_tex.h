@@ -13,7 +13,11 @@
 // (a loader about to write), zero-filled from pages the system hands out
 // untouched, so only the levels written cost memory; the OpenGL storage of
 // a level is made by its first upload. A texture that is never filled (a
-// cache slot no texture has reached yet) costs a few words and a name.
+// cache slot no texture has reached yet) costs a few words and a name. A
+// render target's storage is made at its first use (the first name() call:
+// bound as a target or a texture, or read), so a target the frames never
+// draw or sample (a shadow map of a level without sun, a second history
+// frame) costs no memory; the driver would zero it at once.
 //
 // Staging layouts: 2D, levels 0 to n-1 back to back; cube map, for each
 // level its six faces (+X, -X, +Y, -Y, +Z, -Z); 3D, one level of depth
@@ -24,6 +28,9 @@
 //
 // Threads: staging writes are not locked (a loader writes a level, then asks
 // for its upload); creation and owner-thread uploads hold backend_lock.
+// name() makes a render target's storage only on the thread that owns the
+// context, under backend_lock (its pending mark is that thread's); on any
+// other thread it only reads the name.
 
 #include <atomic>
 
@@ -57,7 +64,16 @@ public:
 
     ~ogl_tex() override;
 
-    u32 name() const { return m_name; }
+    // The OpenGL name; a render target's storage is made first when this is
+    // its first use.
+    u32 name() const
+    {
+        if (m_storage_pending.load(std::memory_order_acquire))
+            make_target_storage();
+        return m_name;
+    }
+    // Whether the OpenGL storage exists (a render target's first use made it).
+    bool storage_made() const { return !m_storage_pending.load(std::memory_order_acquire); }
     u32 target() const { return m_target; }
     u32 format() const { return m_format; }
     u32 width() const { return m_width; }
@@ -91,6 +107,7 @@ private:
     bool staging_range(u32 layer, u32 level, u64& offset, u32& size) const;
     u8* staging_copy();
     void make_gl_object();
+    void make_target_storage() const;
     void upload_now(u32 layer, u32 level);
 
     u32 m_name = 0;
@@ -102,6 +119,9 @@ private:
     std::atomic<u8*> m_staging{nullptr};
     u32 m_staging_size = 0;
     buffer_ref m_readback;
+    // A render target whose storage its first use makes: set at creation,
+    // cleared by the owner thread under backend_lock, read by any thread.
+    mutable std::atomic<bool> m_storage_pending{false};
 };
 
 } // namespace urender

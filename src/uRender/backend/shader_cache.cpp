@@ -432,31 +432,46 @@ bool shader_cache::initialize(cbackend_OGL& device)
         return false;
     }
     threading::scoped_lock<threading::mutex> hold(backend_lock);
-    compile_shaders(parsed);
+    take_shaders(file, parsed);
     fill_samplers(parsed, device);
     fill_state_tables(parsed, device);
     fill_blobs(parsed);
     return true;
 }
 
-void shader_cache::compile_shaders(const cache_file& file)
+void shader_cache::take_shaders(const gtl::intrusive_ptr<vfs::ireader>& file, const cache_file& parsed)
 {
     delete_shaders();
-    if (!m_shaders.resize(file.shaders.size())) {
-        rlog("! [render] no memory for %u shaders", file.shaders.size());
+    if (!m_sources.assign(parsed.shaders.begin(), parsed.shaders.end()) || !m_shaders.resize(parsed.shaders.size())) {
+        rlog("! [render] no memory for %u shaders", parsed.shaders.size());
+        m_sources.clear(true);
+        m_shaders.clear(true);
         return;
     }
-    for (u32 i = 0; i < file.shaders.size(); ++i) {
-        const cache_shader& shader = file.shaders[i];
-        m_shaders[i] = compile_glsl_shader(shader.text, shader.length, shader.fragment);
+    for (u32& name : m_shaders)
+        name = 0;
+    m_file = file;
+}
+
+u32 shader_cache::shader(u32 index)
+{
+    if (index >= m_shaders.size())
+        return 0;
+    if (m_shaders[index] == 0) {
+        const cache_shader& source = m_sources[index];
+        m_shaders[index] = compile_glsl_shader(source.text, source.length, source.fragment);
     }
+    return m_shaders[index];
 }
 
 void shader_cache::delete_shaders()
 {
     for (u32 name : m_shaders)
-        glDeleteShader(name);
+        if (name)
+            glDeleteShader(name);
     m_shaders.clear(true);
+    m_sources.clear(true);
+    m_file = nullptr;
 }
 
 void shader_cache::fill_blobs(const cache_file& file)
@@ -477,10 +492,13 @@ void shader_cache::fill_blobs(const cache_file& file)
 
 void shader_cache::release()
 {
-    if (backend_OGL.owns_context())
+    if (backend_OGL.owns_context()) {
         delete_shaders();
-    else
+    } else {
         m_shaders.clear(true);
+        m_sources.clear(true);
+        m_file = nullptr;
+    }
     threading::scoped_lock<threading::mutex> hold(m_lock);
     m_blobs.clear(true);
 }

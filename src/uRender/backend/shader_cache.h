@@ -119,17 +119,25 @@ public:
     // Blob i in key order (null past the end).
     gtl::intrusive_ptr<vfs::ireader> blob_reader(u32 index);
 
-    // The compiled shader at a cache index; 0 outside the table.
-    u32 shader(u32 index) const { return index < m_shaders.size() ? m_shaders[index] : 0; }
+    // The compiled shader at a cache index; 0 outside the table. A shader is
+    // compiled at its first request (a technique's first link), not at load:
+    // the driver keeps what it compiles, and the frames use a few of the
+    // cache's shaders. Called with the OpenGL context, under backend_lock.
+    u32 shader(u32 index);
     u32 shader_count() const { return m_shaders.size(); }
     const shaders_cache_desc& desc() const { return m_desc; }
 
 private:
-    void compile_shaders(const cache_file& file);
+    // Keeps the file and its shaders' sources for their first request.
+    void take_shaders(const gtl::intrusive_ptr<vfs::ireader>& file, const cache_file& parsed);
     void delete_shaders();
     void fill_blobs(const cache_file& file);
 
     shaders_cache_desc m_desc;
+    // The loaded file (the sources point into it) and, per shader, its
+    // source and its name once compiled (0 before).
+    gtl::intrusive_ptr<vfs::ireader> m_file;
+    u_vector32<cache_shader> m_sources;
     u_vector32<u32> m_shaders;
     threading::mutex m_lock;
     u_map<u32, gtl::intrusive_ptr<vfs::ireader>> m_blobs;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <SDL2/SDL.h>
+
 #include "core/containers/u_svector.h"
 #include "core/log/log.h"
 #include "core/strings/str_shared.h"
@@ -170,7 +172,7 @@ bool must_finish()
     return g_video_must_finish.load(std::memory_order_acquire);
 }
 
-enum class shown { next, ended, refused };
+enum class shown { next, restarted, ended, refused };
 
 // One frame under the backend lock, then the wait for the next picture,
 // decoded while this one was shown (a plwait video waits for it too, so that
@@ -188,7 +190,7 @@ shown show_frame(urender::video_decoder& decoder, urender::video_context* contex
         decoder.restart();
         decoder.decoder_ready2decode_signal(1);
         first = true;
-        return shown::next;
+        return shown::restarted;
     }
     // After its end a plwait video shows black until it is stopped.
     return kind.plwait ? shown::next : shown::ended;
@@ -196,23 +198,28 @@ shown show_frame(urender::video_decoder& decoder, urender::video_context* contex
 
 // Presents the frames until the video ends, is stopped or the device
 // refuses a frame; answers whether the last presentation succeeded.
+//
+// A video with sound is shown at its sound's position. A wait video has no
+// sound and keeps the clock of its own (re)start: shown as fast as the
+// device draws, its full-screen frames and the backend lock they hold would
+// take the processors and the lock from the start-up they cover.
 bool present(urender::video_decoder& decoder, urender::video_context* context,
              const urender::video_decoder::draw_hook& hook, usound::sound& sound, const video_kind& kind)
 {
     bool first = true;
+    u64 started_ms = SDL_GetTicks64();
     while (!must_finish()) {
         // Asked at each presentation, as the frame asks is_video_async at
         // each frame: a request made meanwhile moves the ticking at once.
         keep_engine_ticking(video_ticks_engine(), kind.plwait);
-        if (!kind.plwait) {
-            if (!sound.live())
-                return true;
-            const u32 t = sound_position_ms(sound);
+        if (!kind.plwait && !sound.live())
+            return true;
+        const u32 t = kind.plwait ? u32(SDL_GetTicks64() - started_ms) : sound_position_ms(sound);
+        if (!kind.plwait)
             set_video_time(t);
-            if (decoder.wait_sync(t)) {
-                threading::yield(1);
-                continue;
-            }
+        if (decoder.wait_sync(t)) {
+            threading::yield(1);
+            continue;
         }
         decoder.show_next_frame();
         if (first)
@@ -225,6 +232,9 @@ bool present(urender::video_decoder& decoder, urender::video_context* context,
             return false;
         case shown::ended:
             return true;
+        case shown::restarted:
+            started_ms = SDL_GetTicks64();
+            break;
         case shown::next:
             break;
         }

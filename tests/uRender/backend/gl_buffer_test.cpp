@@ -130,6 +130,53 @@ TEST_F(gl_buffers, a_loader_fills_ranges_while_the_owner_uploads_them)
     EXPECT_EQ(gpu_bytes(*ib, 0, size), copy);
 }
 
+// A buffer's size is a capacity: its OpenGL storage reaches as far as the
+// copy's writers wrote (drivers zero it when it is made) and grows, keeping
+// what the smaller storage held, when a write reaches past it. Bytes given
+// by s_upload exist nowhere else, so they get the whole size at once.
+TEST_F(gl_buffers, storage_follows_the_bytes_written_and_grows_keeping_them)
+{
+    constexpr u32 capacity = 8u << 20;
+    buffer_ref vb = backend_OGL.mvb_create(capacity);
+    ASSERT_TRUE(vb);
+    EXPECT_EQ(vb->storage_size(), 0u);
+
+    struct write {
+        u32 offset, size;
+        u8 seed;
+    };
+    const write writes[] = {{0, 4096, 1}, {300000, 1000, 2}, {5u << 20, 64, 3}, {capacity - 16, 100, 4}};
+    u32 storage = 0;
+    for (const write& w : writes) {
+        SCOPED_TRACE(w.offset);
+        const u32 bytes = w.size < capacity - w.offset ? w.size : capacity - w.offset;
+        const std::vector<u8> data = pattern(bytes, w.seed);
+        std::memcpy(static_cast<u8*>(vb->lock()) + w.offset, data.data(), bytes);
+        vb->unlock(w.offset, bytes);
+        EXPECT_GE(vb->storage_size(), w.offset + bytes);
+        EXPECT_GE(vb->storage_size(), storage);
+        if (w.offset + bytes < (1u << 20))
+            EXPECT_LT(vb->storage_size(), 1u << 20) << "storage made far past the bytes written";
+        storage = vb->storage_size();
+        // Everything written so far, this write and the earlier ones.
+        for (const write& earlier : writes) {
+            if (earlier.offset > w.offset)
+                break;
+            const u32 size = earlier.size < capacity - earlier.offset ? earlier.size : capacity - earlier.offset;
+            EXPECT_EQ(gpu_bytes(*vb, earlier.offset, size),
+                      std::vector<u8>(vb->copy() + earlier.offset, vb->copy() + earlier.offset + size));
+        }
+    }
+    EXPECT_EQ(storage, capacity);
+
+    buffer_ref given = backend_OGL.mvb_create(capacity);
+    ASSERT_TRUE(given);
+    const std::vector<u8> data = pattern(64, 9);
+    given->s_upload(data.data(), 0, 64);
+    EXPECT_EQ(given->storage_size(), capacity);
+    EXPECT_EQ(gpu_bytes(*given, 0, 64), data);
+}
+
 TEST_F(gl_buffers, immutable_and_updated_buffers_hold_their_data)
 {
     const std::vector<u8> data = pattern(96, 3);

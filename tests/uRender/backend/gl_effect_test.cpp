@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gl_device.h"
@@ -198,6 +199,14 @@ TEST_F(gl_effects, techniques_link_with_their_blocks_and_states)
     EXPECT_EQ(stencil.depth_stencil_state, vfx::ds_stencil_write);
     EXPECT_EQ(effect->techniques[3].blend_state, 0xFFFF);
     EXPECT_EQ(effect->techniques[8].cull_mode, 1u);
+    // Made without a program: the first use links it, once.
+    for (u32 i = 0; i < effect->technique_count; ++i)
+        EXPECT_TRUE(!effect->techniques[i].linked && effect->techniques[i].program == 0) << i;
+    ASSERT_TRUE(backend_OGL.link_on_first_use(stencil));
+    const u32 program = stencil.program;
+    ASSERT_TRUE(backend_OGL.link_on_first_use(stencil));
+    EXPECT_EQ(stencil.program, program);
+    EXPECT_EQ(effect->techniques[5].program, 0u);
     GLint linked = 0;
     glGetProgramiv(stencil.program, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
@@ -226,6 +235,7 @@ TEST_F(gl_effects, samplers_are_listed_and_bound_to_their_states)
     u_vector<utechnique> techniques;
     const urender::effect_ref effect = create("test_samplers", techniques);
     const urender::technique_record& record = effect->techniques[0];
+    ASSERT_TRUE(backend_OGL.link_on_first_use(record));
     ASSERT_EQ(record.uniform_count, 4u);
     std::vector<std::string> names;
     for (u32 i = 0; i < record.uniform_count; ++i) {
@@ -262,9 +272,32 @@ TEST_F(gl_effects, slot_names_map_to_sampler_uniforms_once)
     EXPECT_EQ(slots[4].handle, 0u);
     EXPECT_EQ(slots[5].handle, handle("t_env"));
     EXPECT_EQ(slots[6].handle, 0u);
+    EXPECT_TRUE(record.linked);
     // No record: nothing is mapped.
     backend_OGL.effect_maphandles(effect, nullptr, slots, 2);
     EXPECT_EQ(slots[0].handle, 0u);
+}
+
+// The level loader makes its shaders on a thread without an OpenGL context
+// of its own: its techniques link in the device's link context, and the
+// program serves the drawing context.
+TEST_F(gl_effects, a_thread_without_a_context_links_in_the_link_context)
+{
+    u_vector<utechnique> techniques;
+    const urender::effect_ref effect = create("test_samplers", techniques);
+    const urender::technique_record& record = effect->techniques[0];
+    texture_slot slots[] = {{"t_base", 99}};
+    bool linked = false;
+    std::thread([&] {
+        linked = backend_OGL.link_on_first_use(record);
+        backend_OGL.effect_maphandles(effect, &record, slots, 1);
+    }).join();
+    ASSERT_TRUE(linked);
+    GLint status = 0;
+    glGetProgramiv(record.program, GL_LINK_STATUS, &status);
+    EXPECT_EQ(status, GL_TRUE);
+    EXPECT_EQ(slots[0].handle, u64(u32(glGetUniformLocation(record.program, "s_base")) | 0x80000000u));
+    EXPECT_EQ(record.uniform_count, 4u);
 }
 
 TEST_F(gl_effects, blobs_without_techniques_give_eighteen_empty_entries)
@@ -292,6 +325,8 @@ TEST_F(gl_effects, destroying_effects_deletes_their_programs)
     ASSERT_TRUE(effects.push_back(create("test_color", techniques)));
     ASSERT_TRUE(effects.push_back(create("test_textured", techniques)));
     ASSERT_TRUE(effects.push_back(nullptr));
+    ASSERT_TRUE(backend_OGL.link_on_first_use(effects[0]->techniques[9]));
+    ASSERT_TRUE(backend_OGL.link_on_first_use(effects[1]->techniques[1]));
     const u32 program = effects[0]->techniques[9].program;
     EXPECT_TRUE(glIsProgram(program));
     backend_OGL.effects_destroy(effects);

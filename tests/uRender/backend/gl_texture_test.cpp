@@ -260,6 +260,35 @@ TEST_F(gl_textures, render_targets_choose_their_storage_by_format_and_shape)
     }
 }
 
+// The driver zeroes a texture's storage when it is made while its heap is
+// young: a target the frames never bind would cost its size from start-up
+// on. Made at the first use, the storage still holds zeros (frames sample a
+// history frame before drawing it).
+TEST_F(gl_textures, a_render_target_gets_zeroed_storage_at_its_first_use_and_leaves_the_binding_alone)
+{
+    const texture_ref before = backend_OGL.create_renderable_tex(2, texture_dims{4, 4}).texture;
+    const texture_ref target = backend_OGL.create_renderable_tex(3, texture_dims{16, 8}).texture;
+    ASSERT_TRUE(before && target);
+    EXPECT_FALSE(target->storage_made());
+    // A thread without the device's context only reads the name.
+    std::thread([&] { (void)target->name(); }).join();
+    EXPECT_FALSE(target->storage_made());
+    glBindTexture(GL_TEXTURE_2D, before->name());
+    const u32 name = target->name();
+    EXPECT_TRUE(target->storage_made());
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(u32(bound), before->name());
+    EXPECT_EQ(level_parameter(*target, 0, GL_TEXTURE_WIDTH), 16);
+    EXPECT_EQ(level_parameter(*target, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA16F);
+    EXPECT_EQ(target->name(), name);
+    std::vector<float> texels(16 * 8 * 4, 1.0f);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    EXPECT_EQ(std::count(texels.begin(), texels.end(), 0.0f), std::ptrdiff_t(texels.size()));
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 TEST_F(gl_textures, a_read_back_target_is_copied_and_locked_for_reading)
 {
     texture_ref t = backend_OGL.create_renderable_tex(16, texture_dims{8, 4}).texture;

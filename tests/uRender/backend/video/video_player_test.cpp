@@ -3,6 +3,7 @@
 // hooks, the wait video's restarts and the stop and skip handshakes.
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -390,6 +391,27 @@ TEST_F(video_thread, the_wait_video_starts_again_until_the_wait_ends_then_shows_
     // Red, green, red, green... as long as the wait lasted.
     for (size_t i = 0; i < 6; ++i)
         EXPECT_NEAR(luma(device.shown[i]), i % 2 ? vfx::yuv_green.y : vfx::yuv_red.y, 2) << i;
+}
+
+// Unpaced, the wait video drew as fast as the device let it (hundreds of
+// full-screen frames a second under the start-up it covers).
+TEST_F(video_thread, the_wait_video_is_shown_at_its_frame_rate_before_and_after_its_end)
+{
+    vfx::video_spec spec;
+    spec.fps_numerator = 20;
+    spec.frames = 2;
+    const std::string path = write_video("plwait", spec);
+    for (const bool waiting : {true, false}) {
+        g_waiting_video = waiting;
+        const auto start = std::chrono::steady_clock::now();
+        uvideo::play_video(path.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        uvideo::stop_video();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LE(double(device.frames.load()), seconds * 20 + 2) << (waiting ? "restarting" : "black after its end");
+        EXPECT_GE(device.frames.load(), 1u) << waiting;
+        clear();
+    }
 }
 
 TEST_F(video_thread, benchmark_mode_plays_nothing)
