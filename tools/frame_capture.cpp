@@ -97,7 +97,7 @@ flares::instance_ptr add_flare()
 }
 
 // Whether the renderer's sun light shines as the preset "demo_evening"
-// says: from (pitch -30, heading 60) degrees, in its colour.
+// says: from its (pitch, heading) in degrees, in its colour.
 bool sun_matches_the_preset()
 {
     const vfx::environment_preset preset = vfx::demo_evening_preset();

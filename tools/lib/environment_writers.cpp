@@ -161,7 +161,7 @@ environment_preset demo_evening_preset()
     p.ambient = {0.12f, 0.1f, 0.09f, 1};
     p.hemi_color = {0.35f, 0.3f, 0.28f, 1};
     p.sun_color = {1.0f, 0.75f, 0.5f, 1};
-    p.sun_dir = {-30, 60};
+    p.sun_dir = {-30, 150};
     p.flares2 = "sun_flare";
     p.flares_link_to_sun = true;
     p.flares_color = {1.0f, 0.85f, 0.6f, 1};

@@ -147,7 +147,8 @@ public:
 
     // A colour-grade table that arrived (main thread, from the load's commit).
     void deliver_colorgrade(colorgrade_delivery* delivery);
-    // The level being loaded is the menu level: its sky cube is not loaded.
+    // The level being loaded is the menu level: its sky cubes are not
+    // reloaded (a cube still empty is filled).
     void set_menu_level(bool menu) { m_menu_level = menu; }
 
     // The wanted environment map and its colour (the render front's). A

@@ -194,7 +194,11 @@ void server::load_skybox(const char* sky, const char* coefficients)
     rlog("* loading skybox + env + spec: %s%s", textures_folder, name);
     m_sky.swap(m_sky2);
     char path[vfs::path_size];
-    if (!m_menu_level) {
+    // The menu level keeps the skies it has; a cube no sky has reached yet
+    // (a start straight into the menu level) still takes this one, or the
+    // sky would stay black.
+    const bool cube_filled = m_sky2 && m_sky2->staging();
+    if (!m_menu_level || !cube_filled) {
         sz_printf(path, sizeof(path), "%s%s.dds", textures_folder, name);
         queue(new cubemap_streamer(str_shared(path), m_sky2.get()));
     }

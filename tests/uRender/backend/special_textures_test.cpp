@@ -30,15 +30,18 @@ bytes coefficients()
     return vfx::sky_coefficients_file(channels);
 }
 
-// The sky: six faces of 1024 with two levels each (the cube keeps one).
+// A sky: six faces of 1024 with two levels each (the cube keeps one).
+bytes sky_faces(u32 step)
+{
+    std::vector<vfx::rgba_image> faces;
+    for (u32 face = 0; face < 6; ++face)
+        faces.push_back(vfx::solid_image(1024, 1024, 0xFF000000 | (face * step)));
+    return vfx::dds_cube_file(faces, vfx::dds_format::dxt5, 2);
+}
+
 const bytes& sky_file()
 {
-    static const bytes file = [] {
-        std::vector<vfx::rgba_image> faces;
-        for (u32 face = 0; face < 6; ++face)
-            faces.push_back(vfx::solid_image(1024, 1024, 0xFF000000 | (face * 0x203040)));
-        return vfx::dds_cube_file(faces, vfx::dds_format::dxt5, 2);
-    }();
+    static const bytes file = sky_faces(0x203040);
     return file;
 }
 
@@ -57,6 +60,7 @@ protected:
         m_content.add("content\\textures\\sky_short.dc", vfx::truncated(coefficients(), 50));
         m_content.add("content\\textures\\sky_long.dc", longer);
         m_content.add("content\\textures\\sky_a.dds", sky_file());
+        m_content.add("content\\textures\\sky_b.dds", sky_faces(0x405060));
         m_content.add("content\\cc\\warm.cc", m_tables.at("warm"));
         m_content.add("content\\cc\\default.cc", m_tables.at("default"));
         m_content.add("content\\cc\\short.cc", vfx::truncated(vfx::colorgrade_file({5, 5, 5}), 1000));
@@ -133,6 +137,39 @@ TEST_F(special_textures, a_sky_loaded_twice_lies_in_both_cubes_face_by_face)
             ASSERT_EQ(size, 1024u * 1024u);
             EXPECT_EQ(std::memcmp(pixels, file.data() + 128 + face * chain, size), 0) << "face " << face;
         }
+}
+
+// The demo starts straight into the menu level: its cubes are empty, and the
+// sky must reach them; once both hold one, the menu level reloads neither.
+TEST_F(special_textures, the_menu_level_fills_empty_sky_cubes_and_then_keeps_them)
+{
+    server& textures = *gres_texture();
+    textures.set_menu_level(true);
+    textures.load_skybox("sky_a", nullptr);
+    drain();
+    textures.load_skybox("sky_a", nullptr);
+    drain();
+    const bytes& file = sky_file();
+    const u64 chain = dds::chain_size(1, 1024, 1024, 2);
+    urender::ogl_tex* const cubes[] = {textures.sky_texture(), textures.sky2_texture()};
+    for (urender::ogl_tex* cube : cubes) {
+        ASSERT_TRUE(cube);
+        for (u32 face = 0; face < 6; ++face) {
+            ASSERT_TRUE(cube->staging()) << "face " << face;
+            u32 size = 0;
+            const u8* pixels = level0(cube, face, size);
+            ASSERT_EQ(size, 1024u * 1024u);
+            EXPECT_EQ(std::memcmp(pixels, file.data() + 128 + face * chain, size), 0) << "face " << face;
+        }
+    }
+    textures.load_skybox("sky_b", nullptr);
+    drain();
+    for (urender::ogl_tex* cube : cubes) {
+        u32 size = 0;
+        const u8* pixels = level0(cube, 1, size);
+        EXPECT_EQ(std::memcmp(pixels, file.data() + 128 + chain, size), 0) << "the menu level reloaded a sky";
+    }
+    textures.set_menu_level(false);
 }
 
 TEST_F(special_textures, colour_grade_tables_install_whole_tables_only)
