@@ -202,6 +202,38 @@ std::vector<std::pair<std::string, bytes>> proc_body_files()
             {"content\\motions\\proc\\twist.m2", motion_file_bytes(twister)}};
 }
 
+skeleton_file test_rig_skeleton()
+{
+    skeleton_file file;
+    file.crc = test_rig_crc;
+    file.motions = "rig";
+    file.bones = {{"root", "", {0, 0, 0, 1}, {0, 0, 0}},
+                  {"arm", "root", {0, 0, 0, 1}, {0, 0.5f, 0}},
+                  {"hand", "arm", {0, 0, 0, 1}, {0.5f, 0, 0}}};
+    file.locators = {{"loc_hand", "hand", {0, 0, 0, 1}, {0.1f, 0, 0}, 0, 0}};
+    // aux_tip's quaternion is not of unit length on purpose.
+    file.aux_bones = {{"aux_tip", "aux_mid", {0, 0, 0.6f, 0.9f}, {0, 0.2f, 0}, 0, 0},
+                      {"aux_mid", "loc_hand", {0.7071068f, 0, 0, 0.7071068f}, {0, 0, 0.3f}, 0, 0},
+                      {"aux_bone", "arm", {0, 0, 0, 1}, {0.25f, 0, 0}, 0, 0},
+                      {"loop_a", "loop_b", {0, 0, 0, 1}, {1, 0, 0}, 0, 0},
+                      {"loop_b", "loop_a", {0, 0, 0, 1}, {0, 1, 0}, 0, 0}};
+    file.partitions = {{"arm", {0, 255, 255}}};
+    return file;
+}
+
+std::vector<std::pair<std::string, bytes>> test_rig_files(const std::vector<std::pair<std::string, motion_file>>& motions)
+{
+    model_file model;
+    model.skeleton_name = "test_rig.skeleton";
+    model.hit_preset.clear();
+    std::vector<std::pair<std::string, bytes>> files = {
+        {"content\\meshes\\test_rig.skeleton.bin", skeleton_bytes(test_rig_skeleton())},
+        {"content\\meshes\\test_rig.model", model_bytes(model)}};
+    for (const auto& [name, motion] : motions)
+        files.push_back({"content\\motions\\rig\\" + name + ".m2", motion_file_bytes(motion)});
+    return files;
+}
+
 namespace {
 
 // A turn of `radians` about the axis (x, y, z) as a quaternion.
