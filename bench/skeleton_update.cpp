@@ -137,8 +137,8 @@ void skeleton_update(benchmark::State& state)
         instance->construct();
         instance->create_animated(nullptr);
         direct_player& player = *static_cast<direct_player*>(instance->is_animated());
-        player.i_play_motion(1, 0xFFFF, 0, 1000, 1000, 1, true, false, {}, nullptr, 1, false);
-        player.i_play_motion(2, 0xFFFF, 1, 1000, 1000, 1, true, false, {}, nullptr, 1, true);
+        player.i_play_motion(1, 0xFFFF, 0, 1000, 1000, 1, 1, 0, 0, {}, nullptr, 1, 1, 0);
+        player.i_play_motion(2, 0xFFFF, 1, 1000, 1000, 1, 1, 0, 0, {}, nullptr, 1, 1, 0);
         player.motion_at(1)->weight = 0.5f;
     }
     double ours = 0;

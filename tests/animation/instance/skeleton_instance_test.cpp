@@ -470,7 +470,7 @@ TEST_F(skeleton_instance, time_tags_and_callbacks_fire_as_the_time_passes)
     EXPECT_EQ(tags.names, (std::vector<std::string>{"step_left", "step_right"}));
     EXPECT_EQ(calls, 1) << "at half its length";
     player().i_update_tracks(0.5f);
-    EXPECT_NEAR(walk->time, 0.05f, 1e-5f) << "looped";
+    EXPECT_NEAR(walk->time, 1.05f, 1e-5f) << "looped: brought back only past four lengths";
     EXPECT_EQ(tags.names.size(), 3u) << "the tags start again";
     EXPECT_EQ(calls, 1) << "once";
 
@@ -575,7 +575,7 @@ TEST_F(skeleton_instance, a_player_at_rest_keeps_no_update_time_and_saves_alike)
         }
         return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
     };
-    ASSERT_NE(player().i_play_motion(layer, whole, motion("walk"), 1000, 1000, 1, false, false, {}, nullptr, 1, false),
+    ASSERT_NE(player().i_play_motion(layer, whole, motion("walk"), 1000, 1000, 1, 0, 0, 0, {}, nullptr, 1, 0, 0),
               nullptr);
     EXPECT_FALSE(player().at_rest()) << "its time runs";
     for (u32 i = 0; i < 12; ++i) {
@@ -688,7 +688,7 @@ TEST_F(moving_walk, each_step_gives_the_movement_since_the_last_and_a_wrap_goes_
     const float t2 = played.time;
     EXPECT_NEAR(key.position.z, forward_at(t2) - forward_at(t1), 1e-4f) << "then the change only";
     ASSERT_TRUE(step(500, key, ideal));
-    EXPECT_LT(played.time, t2) << "wrapped";
+    EXPECT_GT(played.time, played.length) << "wrapped (times run on past the cycle)";
     // The rest of the cycle and the start of the next: about 0.9 m (a
     // cycle is measured to its last frame).
     EXPECT_GT(key.position.z, 0.75f) << "on forward, not back by a cycle";
