@@ -22,6 +22,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
+#include "entity_list_writer.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
@@ -57,8 +58,20 @@ bool is_zero(const matrix_43T& m)
 
 class recorded_tags final : public uskeleton::animated_callback {
 public:
-    void on_event(const uskeleton::time_tag& tag, float, float) override { names.emplace_back(tag.name.c_str()); }
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override
+    {
+        names.emplace_back(tag.name.c_str());
+        times.push_back(time);
+        lates.push_back(late);
+    }
     std::vector<std::string> names;
+    std::vector<float> times, lates;
+};
+
+struct call_counter {
+    int calls = 0;
+    void hit() { ++calls; }
+    serializable_callback callback() { return serializable_callback::bind<&call_counter::hit>(this, 0); }
 };
 
 // One demo_body instance (nine bones, locators loc_speech on the head and
@@ -523,6 +536,215 @@ TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing
     if (in)
         loaded.load_active(*in, 30);
     EXPECT_LE(loaded.motion_count(), direct_player::max_motions);
+}
+
+// Flags of the demo motions changed for one test, and set back.
+class motion_flags {
+public:
+    motion_flags(uskeleton::motion* m, u16 set) : m_motion(m), m_saved(m ? m->flags : 0)
+    {
+        if (m)
+            m->flags |= set;
+    }
+    ~motion_flags()
+    {
+        if (m_motion)
+            m_motion->flags = m_saved;
+    }
+
+private:
+    uskeleton::motion* m_motion;
+    u16 m_saved;
+};
+
+TEST_F(skeleton_instance, a_full_player_refuses_the_seventeenth_motion_with_one_line)
+{
+    for (u32 c = 0; c < direct_player::max_motions; ++c)
+        ASSERT_NE(player().play_motion(10 + c, whole, motion("idle"), {}, nullptr, 1, 5, 5), nullptr) << c;
+    EXPECT_FALSE(player().can_play_motion());
+    support::log_capture log;
+    uskeleton::blend* const first_free = skeletons().blend_create();
+    skeletons().blend_destroy(first_free);
+    EXPECT_EQ(player().play_motion(99, whole, motion("walk"), {}, nullptr, 1, 5, 5), nullptr);
+    EXPECT_EQ(player().motion_count(), direct_player::max_motions);
+    EXPECT_EQ(log.count("!"), 1) << "one line";
+    EXPECT_TRUE(log.has("'walk' not started"));
+    uskeleton::blend* const next_free = skeletons().blend_create();
+    EXPECT_EQ(next_free, first_free) << "no record was taken";
+    skeletons().blend_destroy(next_free);
+}
+
+TEST_F(skeleton_instance, a_new_motion_fades_out_what_it_replaces)
+{
+    uskeleton::motion* idle_motion = resident_motion(definition(), motion("idle"));
+    uskeleton::motion* walk_motion = resident_motion(definition(), motion("walk"));
+    struct row {
+        const char* what;
+        u16 idle_flags;  // the blends already playing: idle on channels 1 and 2
+        u16 walk_flags;  // the new one: walk on channel 1
+        u16 walk_part;
+        bool first_fades, second_fades;
+    } rows[] = {
+        {"same channel and partition", 0, 0, whole, true, false},
+        {"another partition keeps both", 0, 0, 0, false, false},
+        {"an additive start fades every additive blend", 0x0040, 0x0040, 0, true, true},
+        {"a plain start leaves additive blends of other channels", 0x0040, 0, whole, true, false},
+        {"an instant start takes root movers covering the root", 0x0010, 0x0030, 1, true, true},
+    };
+    for (const row& r : rows) {
+        player().stop();
+        motion_flags idle_set(idle_motion, r.idle_flags), walk_set(walk_motion, r.walk_flags);
+        uskeleton::blend* a = player().play_motion(1, whole, motion("idle"), {}, nullptr, 1, 5, 5);
+        uskeleton::blend* b = player().play_motion(2, whole, motion("idle"), {}, nullptr, 1, 5, 5);
+        ASSERT_TRUE(a && b) << r.what;
+        ASSERT_NE(player().play_motion(1, r.walk_part, motion("walk"), {}, nullptr, 1, 5, 5), nullptr) << r.what;
+        const bool instant = r.walk_flags == 0x0030;
+        if (instant) {
+            EXPECT_EQ(player().motion_count(), 1u) << r.what << ": removed at once";
+            continue;
+        }
+        EXPECT_EQ(a->state == uskeleton::blend::state_fading_out, r.first_fades) << r.what;
+        EXPECT_EQ(b->state == uskeleton::blend::state_fading_out, r.second_fades) << r.what;
+    }
+    player().stop();
+    definition().partitions[2].name = {};
+    EXPECT_EQ(player().play_motion(1, 2, motion("walk"), {}, nullptr, 1, 5, 5), nullptr) << "a partition without name";
+    definition().partitions[2].name = str_shared("dg");
+    EXPECT_EQ(player().play_motion(1, 40, motion("walk"), {}, nullptr, 1, 5, 5), nullptr) << "no such partition";
+    EXPECT_EQ(player().motion_count(), 0u);
+}
+
+TEST_F(skeleton_instance, any_channel_finds_and_fades_and_stop_callbacks_follow_removal)
+{
+    call_counter stopped;
+    uskeleton::blend* a = player().play_motion(1, whole, motion("idle"), {}, nullptr, 1, 5, 5);
+    uskeleton::blend* b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 5, 5);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(player().find_motion(0xFFFFFFFF, whole), a) << "the first in start order";
+    a->callback_on_stop = stopped.callback();
+    b->callback_on_stop = stopped.callback();
+    EXPECT_EQ(player().fade_motion(0xFFFFFFFF, whole, 4, 0, 0), 2);
+    player().i_update_tracks(0.5f);
+    EXPECT_EQ(player().motion_count(), 0u);
+    EXPECT_EQ(stopped.calls, 2) << "each removed by its fade-out";
+
+    b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 5, 5);
+    b->callback_on_stop = stopped.callback();
+    player().fade_motion(2, whole, 1000, 0, 0);
+    EXPECT_EQ(stopped.calls, 3) << "removed at once";
+    b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 5, 5);
+    b->callback_on_stop = stopped.callback();
+    player().stop();
+    EXPECT_EQ(stopped.calls, 3) << "stop calls none";
+
+    // Slowed to a standstill: the stop callback is queued once.
+    b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 1000, 1000);
+    b->callback_on_stop = stopped.callback();
+    b->target_speed = 0;
+    b->accel = 4;
+    player().i_update_tracks(0.5f);
+    EXPECT_EQ(stopped.calls, 4);
+    EXPECT_FLOAT_EQ(b->speed, 0.0f);
+    EXPECT_EQ(b->accel, 0.0f);
+    EXPECT_TRUE(b->callback_on_stop.empty());
+}
+
+TEST_F(skeleton_instance, additive_blends_fade_out_at_their_end_and_held_blends_stay)
+{
+    motion_flags additive(resident_motion(definition(), motion("walk")), 0x0040);
+    for (bool hold : {false, true}) {
+        player().stop();
+        uskeleton::blend* b = player().play_motion(1, whole, motion("walk"), {}, nullptr, 1, 1000, 1000);
+        ASSERT_NE(b, nullptr);
+        b->flags &= u8(~uskeleton::blend::flag_looped);
+        if (hold)
+            b->flags |= uskeleton::blend::flag_hold;
+        player().i_update_tracks(0.5f);
+        EXPECT_EQ(b->state, uskeleton::blend::state_playing);
+        player().i_update_tracks(0.6f);
+        ASSERT_EQ(player().motion_count(), 1u);
+        EXPECT_EQ(b->state, uskeleton::blend::state_fading_out) << "at its end";
+        EXPECT_FLOAT_EQ(b->time, b->length);
+        player().i_update_tracks(5.0f);
+        EXPECT_EQ(player().motion_count(), hold ? 1u : 0u) << (hold ? "held" : "faded out");
+        if (hold)
+            EXPECT_EQ(b->amount, 0.0f);
+    }
+}
+
+TEST_F(skeleton_instance, events_carry_their_lateness_across_wraps_and_muted_blends_fire_none)
+{
+    uskeleton::blend* walk = play("walk");
+    ASSERT_NE(walk, nullptr);
+    player().i_update_tracks(2.2f);
+    EXPECT_EQ(tags.names, (std::vector<std::string>{"step_left", "step_right", "step_left", "step_right",
+                                                    "step_left"}));
+    const float expected_times[] = {0, 0.5f, 1, 1.5f, 2};
+    for (u32 i = 0; i < tags.lates.size(); ++i) {
+        EXPECT_NEAR(tags.times[i], expected_times[i], 1e-5f) << i;
+        EXPECT_NEAR(tags.lates[i], 2.2f - expected_times[i], 1e-5f) << i;
+    }
+    player().i_update_tracks(3.0f);
+    EXPECT_LT(walk->time, 1.0f) << "past four lengths it is brought back";
+    EXPECT_GT(walk->next_tag_time, walk->time) << "and its next event with it";
+    const size_t heard = tags.names.size();
+    EXPECT_EQ(heard, 11u);
+    walk->flags |= uskeleton::blend::flag_events_muted;
+    player().i_update_tracks(1.0f);
+    EXPECT_EQ(tags.names.size(), heard);
+}
+
+TEST_F(skeleton_instance, saved_blends_load_by_name_with_their_keys_and_damage_is_dropped)
+{
+    const auto load = [this](const vfx::object_state_fields& fields, direct_player& into) {
+        const vfx::bytes data =
+            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_direct_player_state(out, fields); });
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+        ASSERT_TRUE(in);
+        into.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    };
+    direct_player loaded(*instance);
+    support::log_capture log;
+    load({.player_motions = {"walk", "gone", "idle"}, .player_flags = 0x23}, loaded);
+    ASSERT_EQ(loaded.motion_count(), 2u) << "the unknown motion is read in full and dropped";
+    EXPECT_TRUE(log.has("'gone' is not in the motion set"));
+    EXPECT_EQ(loaded.motion_at(1)->motion, motion("idle"));
+    EXPECT_FLOAT_EQ(loaded.motion_at(0)->time, 0.25f);
+    EXPECT_FLOAT_EQ(loaded.motion_at(0)->root_q.y, -0.6f) << "inverse keys under flag 0x20";
+    EXPECT_FLOAT_EQ(loaded.motion_at(0)->root_t.z, -2.0f);
+    EXPECT_FLOAT_EQ(loaded.root_key().rotation.y, 0.6f) << "the root key after the blends";
+    EXPECT_FLOAT_EQ(loaded.root_key().position.x, 1.0f);
+
+    load({.player_motions = std::vector<std::string>(17, "walk")}, loaded);
+    EXPECT_EQ(loaded.motion_count(), direct_player::max_motions) << "16 of 17 kept";
+    load({.player_motions = {"idle"}, .player_time = std::nanf("")}, loaded);
+    EXPECT_EQ(loaded.motion_count(), 0u) << "a time that is not a number";
+
+    // A player's own save loads back alike.
+    play("walk")->flags |= uskeleton::blend::flag_inverse_keys;
+    player().play_motion(2, 0, motion("idle"), {}, nullptr, 1, 3, 6);
+    player().i_update_tracks(0.3f);
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0x34);
+        player().save_active(*out);
+    }
+    u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+    loaded.load_active(*in, 30);
+    ASSERT_EQ(loaded.motion_count(), 2u);
+    for (u32 i = 0; i < 2; ++i) {
+        const uskeleton::blend& a = *player().motion_at(i);
+        const uskeleton::blend& b = *loaded.motion_at(i);
+        EXPECT_EQ(b.state, a.state);
+        EXPECT_EQ(b.flags, a.flags);
+        EXPECT_FLOAT_EQ(b.falloff, a.falloff);
+        EXPECT_FLOAT_EQ(b.next_tag_time, a.next_tag_time);
+        EXPECT_EQ(b.next_tag, a.next_tag);
+        EXPECT_FLOAT_EQ(b.length, a.length);
+    }
 }
 
 } // namespace
