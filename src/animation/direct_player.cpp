@@ -52,13 +52,6 @@ uskeleton::skeleton_value* skeleton_of(const cskeleton& skeleton)
     return skeleton.model ? skeleton.model->skeleton.get() : nullptr;
 }
 
-// a moved toward b by w, through the nearer hemisphere, renormalised.
-_quat nlerp(const _quat& a, const _quat& b, float w)
-{
-    const float sign = quat_dot(a, b) < 0 ? -1.0f : 1.0f;
-    return quat_normalised(quat_blend(a, 1.0f - w, b, w * sign));
-}
-
 float cycle_length(const uskeleton::motion& m, bool looped)
 {
     return float(looped ? m.frames : (m.frames > 1 ? m.frames - 1 : 1)) / uskeleton::motion::frames_per_second;
@@ -510,34 +503,168 @@ bool direct_player::advance(u32 i, float seconds, event_appender& events, callba
 
 // ---- bones -------------------------------------------------------------------------
 
-// Blends the motion's keys at the record's time into `keys`.
-void direct_player::blend_keys(uskeleton::bone_key* keys, const uskeleton::blend& b, const uskeleton::motion& m) const
+namespace {
+
+// One blend as the mixing takes it: its motion, weight (amount x weight in
+// 16 bits), sampling time and kind.
+struct blend_data {
+    const uskeleton::motion* motion = nullptr;
+    u16 weight = 0;
+    u16 partition = 0xFFFF;
+    float time = 0;
+    bool additive = false;
+};
+
+constexpr u8 state_none = 0, state_rest = 1, state_keyed = 2;
+
+// The time a blend samples: reversed from the motion's end, then whole
+// frames and a fraction held to the motion's frames.
+float sample_time(const blend& b, const uskeleton::motion& m)
 {
-    const float w = b.amount * b.weight;
-    if (w <= 0)
-        return;
-    uskeleton::bone_key sampled[cskeleton::max_bones];
-    uskeleton::calc_motion(sampled, b.time, m);
+    const float frames = float(m.frames);
+    const float cycle = frames / uskeleton::motion::frames_per_second;
+    float t = std::fmax(0.0f, b.time);
+    if (b.flags & blend::flag_backward) {
+        t = cycle - t;
+        if (t < 0 && cycle > 0)
+            t += std::ceil(-t / (2 * cycle)) * 2 * cycle;
+    }
+    const float f = t * uskeleton::motion::frames_per_second;
+    float frame = std::floor(f);
+    float fraction = f - frame;
+    if (m.frames == 0)
+        return 0;
+    if (b.flags & blend::flag_looped) {
+        frame = std::fmod(frame, frames);
+    } else if ((m.flags & uskeleton::motion::flag_looped) && frame >= frames) {
+        frame = 0;
+        fraction = 0;
+    } else if (frame + 1 >= frames) {
+        frame = frames - 1;
+        fraction = 0;
+    }
+    return (frame + fraction) / uskeleton::motion::frames_per_second;
+}
+
+// Exchange sort: plain blends before additive ones, heavier first.
+void order_blends(blend_data* data, u32 count)
+{
+    const auto before = [](const blend_data& a, const blend_data& b) {
+        return a.additive != b.additive ? !a.additive : a.weight > b.weight;
+    };
+    for (u32 i = 0; i < count; ++i)
+        for (u32 j = i + 1; j < count; ++j)
+            if (before(data[j], data[i]))
+                std::swap(data[i], data[j]);
+}
+
+_quat nearer(const _quat& q, const _quat& to)
+{
+    return quat_dot(q, to) < 0 ? _quat{-q.x, -q.y, -q.z, -q.w} : q;
+}
+
+_vector add3(const _vector& a, const _vector& d, float w)
+{
+    return {a.x + d.x * w, a.y + d.y * w, a.z + d.z * w, a.w};
+}
+
+} // namespace
+
+// The bones' mixed keys: per bone the key, its state (0 none yet, 1 the
+// rest key, 2 a key from a motion) and the running weight sum.
+struct direct_player::mixed_pose {
+    uskeleton::bone_key keys[cskeleton::max_bones];
+    u8 states[cskeleton::max_bones] = {};
+    float sums[cskeleton::max_bones] = {};
+};
+
+// Mixes the blends, in order, into one key per bone; bones no blend keyed
+// keep their rest keys.
+void direct_player::mix_blends(mixed_pose& pose) const
+{
     const uskeleton::skeleton_value& bones = *skeleton_of(m_skeleton);
-    const uskeleton::part_def* part = b.partition < bones.partitions.size() ? &bones.partitions[b.partition] : nullptr;
-    const u32 count = m_skeleton.bone_count();
-    for (u32 bone = 0; bone < count; ++bone) {
-        if (!m.track_mask.test(bone))
+    const uskeleton::bone_key* rest = m_skeleton.bind_keys();
+    const u32 bone_count = m_skeleton.bone_count();
+    blend_data data[max_motions];
+    u32 count = 0;
+    for (u32 i = 0; i < m_count; ++i) {
+        const blend& b = *m_blends[i];
+        const float w = b.weight * b.amount;
+        const uskeleton::motion* m = w >= 1e-7f ? motion_of(b) : nullptr;
+        if (!m)
             continue;
-        const float pw = part ? (bone < part->infl.size() ? float(part->infl[bone]) / 255.0f : 0.0f) : 1.0f;
-        const float bw = w * pw;
-        if (bw <= 0)
-            continue;
-        uskeleton::bone_key& key = keys[bone];
-        const uskeleton::bone_key& s = sampled[bone];
-        if (b.flags & uskeleton::blend::flag_delta) {
-            key.q = quat_normalised(quat_mul(nlerp(quat_identity, s.q, bw), key.q));
-            key.t = {key.t.x + s.t.x * bw, key.t.y + s.t.y * bw, key.t.z + s.t.z * bw, key.t.w};
-        } else {
-            key.q = nlerp(key.q, s.q, bw);
-            key.t = {key.t.x + (s.t.x - key.t.x) * bw, key.t.y + (s.t.y - key.t.y) * bw,
-                     key.t.z + (s.t.z - key.t.z) * bw, key.t.w};
+        const float scaled = std::floor(std::fmin(w, 1.0f) * 65535.0f);
+        data[count++] = {m, u16(scaled < 1 ? 1 : scaled), b.partition, sample_time(b, *m),
+                         (b.flags & blend::flag_delta) != 0};
+    }
+    order_blends(data, count);
+    uskeleton::bone_key sampled[cskeleton::max_bones];
+    for (u32 e = 0; e < count; ++e) {
+        const blend_data& d = data[e];
+        // A partition the skeleton lacks, like 0xFFFF, covers every bone.
+        const uskeleton::part_def* part = d.partition < bones.partitions.size() ? &bones.partitions[d.partition] : nullptr;
+        uskeleton::calc_motion(sampled, d.time, *d.motion);
+        const float weight = float(d.weight) / 65535.0f;
+        for (u32 bone = 0; bone < bone_count; ++bone) {
+            if (!d.motion->bone_mask.test(bone) || (part && !part->covers(u16(bone))))
+                continue;
+            const bool keyed = d.motion->track_mask.test(bone);
+            if (!keyed && d.additive)
+                continue;
+            uskeleton::bone_key& key = pose.keys[bone];
+            u8& state = pose.states[bone];
+            if (d.additive) {
+                if (state != state_keyed) {
+                    key = rest[bone];
+                    state = state_keyed;
+                }
+                const _quat delta = nearer(sampled[bone].q, key.q);
+                key.q = quat_normalised(quat_mul(quat_wrot(delta, weight), key.q));
+                key.t = add3(key.t, sampled[bone].t, weight);
+                key.s = add3(key.s, sampled[bone].s, weight);
+                continue;
+            }
+            const uskeleton::bone_key& incoming = keyed ? sampled[bone] : rest[bone];
+            if (state == state_none) {
+                key = incoming;
+                state = keyed ? state_keyed : state_rest;
+                pose.sums[bone] = weight;
+                continue;
+            }
+            if (state == state_rest && !keyed) {
+                pose.sums[bone] += weight;
+                continue;
+            }
+            if (state == state_rest) {
+                key = rest[bone];
+                state = state_keyed;
+            }
+            pose.sums[bone] += weight;
+            const float c = weight / pose.sums[bone];
+            const _quat q = nearer(incoming.q, key.q);
+            key.q = quat_normalised(quat_blend(key.q, 1.0f - c, q, c));
+            key.t = add3(key.t, {incoming.t.x - key.t.x, incoming.t.y - key.t.y, incoming.t.z - key.t.z, 0}, c);
+            key.s = add3(key.s, {incoming.s.x - key.s.x, incoming.s.y - key.s.y, incoming.s.z - key.s.z, 0}, c);
         }
+    }
+    for (u32 bone = 0; bone < bone_count; ++bone)
+        if (pose.states[bone] != state_keyed)
+            pose.keys[bone] = rest[bone];
+}
+
+// Bones whose scale offset reaches 0.001 on some axis are scaled along
+// their own axes by (1 + offset).
+void direct_player::apply_scale_offsets(const mixed_pose& pose) const
+{
+    for (u32 bone = 0; bone < m_skeleton.bone_count(); ++bone) {
+        const _vector& s = pose.keys[bone].s;
+        if (std::fabs(s.x) < 0.001f && std::fabs(s.y) < 0.001f && std::fabs(s.z) < 0.001f)
+            continue;
+        matrix_43T& m = m_skeleton.bones()[bone].model;
+        const float by[3] = {1 + s.x, 1 + s.y, 1 + s.z};
+        for (u32 axis = 0; axis < 3; ++axis)
+            for (u32 c = 0; c < 3; ++c)
+                m.m[c][axis] *= by[axis];
     }
 }
 
@@ -547,12 +674,9 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
     uskeleton::skeleton_value* bones = skeleton_of(m_skeleton);
     if (!count || !bones)
         return;
-    uskeleton::bone_key keys[cskeleton::max_bones];
-    for (u32 b = 0; b < count; ++b)
-        keys[b] = m_skeleton.bind_keys()[b];
-    for (u32 i = 0; i < m_count; ++i)
-        if (const uskeleton::motion* m = resident_motion(*bones, m_blends[i]->motion))
-            blend_keys(keys, *m_blends[i], *m);
+    mixed_pose pose;
+    mix_blends(pose);
+    uskeleton::bone_key* keys = pose.keys;
     if (fx_frame)
         for (u32 b = 0; b < count; ++b)
             m_skeleton.bone_apply_fx(&m_skeleton.bone_defs()[b], keys[b]);
@@ -570,6 +694,7 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
         locators.words[w] |= after_fx.words[w];
     if (locators.count())
         do_calc_locators(locators, nullptr);
+    apply_scale_offsets(pose);
 }
 
 // The direct player's locators always follow its bones; a list of matrices

@@ -165,6 +165,7 @@ public:
 private:
     class event_appender;
     class movement_source;
+    struct mixed_pose;
     struct cb_struct;
     struct callback_queue;
 
@@ -185,7 +186,8 @@ private:
     void save_blend(u_archive& out, const uskeleton::blend& b) const;
     void load_blend(u_archive& in);
     void extract_root(uskeleton::bone_key& key, u32 root, uskeleton::skeleton_value& bones);
-    void blend_keys(uskeleton::bone_key* keys, const uskeleton::blend& b, const uskeleton::motion& m) const;
+    void mix_blends(mixed_pose& pose) const;
+    void apply_scale_offsets(const mixed_pose& pose) const;
 
     cskeleton& m_skeleton;
     std::unique_ptr<skeleton_sequence> m_sequence;

@@ -696,7 +696,7 @@ TEST_F(skeleton_instance, events_carry_their_lateness_across_wraps_and_muted_ble
 
 TEST_F(skeleton_instance, saved_blends_load_by_name_with_their_keys_and_damage_is_dropped)
 {
-    const auto load = [this](const vfx::object_state_fields& fields, direct_player& into) {
+    const auto load = [](const vfx::object_state_fields& fields, direct_player& into) {
         const vfx::bytes data =
             vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_direct_player_state(out, fields); });
         u_archive_ptr in = create_u_archive_stream(
@@ -745,6 +745,61 @@ TEST_F(skeleton_instance, saved_blends_load_by_name_with_their_keys_and_damage_i
         EXPECT_EQ(b.next_tag, a.next_tag);
         EXPECT_FLOAT_EQ(b.length, a.length);
     }
+}
+
+TEST_F(skeleton_instance, blends_mix_by_weight_within_their_partitions)
+{
+    instance->mode = cskeleton::mode_root_mover;
+    const uskeleton::motion* walk_m = resident_motion(definition(), motion("walk"));
+    const uskeleton::motion* idle_m = resident_motion(definition(), motion("idle"));
+    ASSERT_TRUE(walk_m && idle_m);
+    uskeleton::blend* walk = play("walk");
+    uskeleton::blend* idle = player().play_motion(2, whole, motion("idle"), {}, nullptr, 1, 1000, 1000);
+    ASSERT_TRUE(walk && idle);
+    walk->flags &= u8(~uskeleton::blend::flag_time_runs);
+    idle->flags &= u8(~uskeleton::blend::flag_time_runs);
+    walk->time = idle->time = 0.4f;
+    uskeleton::bone_key walk_keys[cskeleton::max_bones], idle_keys[cskeleton::max_bones];
+    uskeleton::calc_motion(walk_keys, 0.4f, *walk_m);
+    uskeleton::calc_motion(idle_keys, 0.4f, *idle_m);
+    const auto pose = [&] {
+        player().calculate_bones({}, {});
+    };
+    const u16 both = pelvis;  // animated by both motions
+    ASSERT_TRUE(walk_m->track_mask.test(both) && idle_m->track_mask.test(both));
+
+    // Equal weights: the normalised halfway rotation.
+    walk->weight = idle->weight = 0.5f;
+    pose();
+    _quat a = walk_keys[both].q, b = idle_keys[both].q;
+    if (quat_dot(a, b) < 0)
+        b = {-b.x, -b.y, -b.z, -b.w};
+    uskeleton::bone_key halfway = walk_keys[both];
+    halfway.q = quat_normalised({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, (a.w + b.w) / 2});
+    halfway.t = {(walk_keys[both].t.x + idle_keys[both].t.x) / 2, (walk_keys[both].t.y + idle_keys[both].t.y) / 2,
+                 (walk_keys[both].t.z + idle_keys[both].t.z) / 2, 0};
+    expect_near(instance->bones()[both].model, expected_model(halfway, both), "halfway");
+
+    // A weight too small to count leaves walk alone.
+    idle->weight = 1e-8f;
+    walk->weight = 1;
+    pose();
+    expect_near(instance->bones()[both].model, expected_model(walk_keys[both], both), "idle has no influence");
+
+    // Idle on the upper partition (spine and head) over walk everywhere:
+    // the pelvis is walk's alone, the spine (walk's rest key) takes idle's
+    // share.
+    const matrix_43T spine_at_rest = instance->bones()[spine].model;
+    idle->weight = 1;
+    idle->partition = 0;
+    pose();
+    expect_near(instance->bones()[both].model, expected_model(walk_keys[both], both), "outside the partition");
+    const matrix_43T& spine_now = instance->bones()[spine].model;
+    float moved = 0;
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 r = 0; r < 4; ++r)
+            moved += std::fabs(spine_now.m[c][r] - spine_at_rest.m[c][r]);
+    EXPECT_GT(moved, 1e-4f)        << "inside it idle takes part";
 }
 
 } // namespace
