@@ -856,7 +856,10 @@ void direct_player::load_blend(u_archive& in)
     }
     if (m_count == max_motions)
         return;
-    const bool looped = (saved.flags & blend::flag_looped) != 0;
+    // Made as its start made it (the motion's own looping gives its length;
+    // an owner may have changed the blend's looping since), then the saved
+    // fields over it.
+    const bool looped = (m->flags & uskeleton::motion::flag_looped) != 0;
     blend* b = i_play_motion(saved.channel, saved.partition, id, 0, 0, m->speed, looped, 0,
                              (saved.flags & blend::flag_delta) != 0, {}, nullptr, 1.0f, 0, 1);
     if (!b)
@@ -867,8 +870,9 @@ void direct_player::load_blend(u_archive& in)
     b->length = length;
     b->time = std::fmax(0.0f, b->time);
     b->root_time = -1;
-    if (b->next_tag >= m->tags.size()) {
-        b->next_tag = 0;
+    // A spent list saves the index past its last tag.
+    if (b->next_tag > m->tags.size()) {
+        b->next_tag = u16(m->tags.size());
         b->next_tag_time = uskeleton::no_event_time;
     }
 }

@@ -66,6 +66,18 @@ protected:
         instance->bone_apply(hand, &instance->bones()[rig_hand], hand->q, hand->t);
     }
 
+    // The point through the three ways of asking, each giving `expected`.
+    void expect_each_way(u16 id, const matrix_43T& expected)
+    {
+        expect_near(made->attp_transform(id, 0), expected, "computing");
+        matrix_43T out = marked();
+        ASSERT_TRUE(made->attp_transform_nocalc(id, out));
+        expect_near(out, expected, "computing nothing");
+        out = marked();
+        ASSERT_TRUE(made->attp_transform_nodeadlock(id, out));
+        expect_near(out, expected, "without waiting");
+    }
+
     level_test::manual_clock clock;
     uskeleton::skeleton* made = nullptr;
     cskeleton* instance = nullptr;
@@ -98,14 +110,9 @@ TEST_F(attachment_points, chains_listed_child_first_apply_the_offsets_from_the_c
                 "the locator on the hand");
     const matrix_43T expected =
         uskeleton::mul_43T(offset(rig_aux_tip), uskeleton::mul_43T(offset(rig_aux_mid), locator));
-    expect_near(made->attp_transform(rig_aux_tip, 0), expected, "computing");
-    matrix_43T out = marked();
-    ASSERT_TRUE(made->attp_transform_nocalc(rig_aux_tip, out));
-    expect_near(out, expected, "computing nothing");
-    out = marked();
-    ASSERT_TRUE(made->attp_transform_nodeadlock(rig_aux_tip, out));
-    expect_near(out, expected, "without waiting");
+    expect_each_way(rig_aux_tip, expected);
     // The stored quaternion is not of unit length: its scale stays.
+    const matrix_43T out = made->attp_transform(rig_aux_tip, 0);
     const float x_axis = out.m[0][0] * out.m[0][0] + out.m[1][0] * out.m[1][0] + out.m[2][0] * out.m[2][0];
     const float len2 = 0.6f * 0.6f + 0.9f * 0.9f;
     EXPECT_GT(std::fabs(x_axis - 1.0f), 0.01f) << "scale of a quaternion of squared length " << len2;
@@ -124,15 +131,8 @@ TEST_F(attachment_points, without_waiting_a_free_lock_computes_the_locator)
 TEST_F(attachment_points, a_chain_that_loops_gives_the_identity)
 {
     pose();
-    for (u16 id : {rig_loop_a, rig_loop_b}) {
-        expect_near(made->attp_transform(id, 0), m43f_identity, "computing");
-        matrix_43T out = marked();
-        ASSERT_TRUE(made->attp_transform_nocalc(id, out));
-        expect_near(out, m43f_identity, "computing nothing");
-        out = marked();
-        ASSERT_TRUE(made->attp_transform_nodeadlock(id, out));
-        expect_near(out, m43f_identity, "without waiting");
-    }
+    for (u16 id : {rig_loop_a, rig_loop_b})
+        expect_each_way(id, m43f_identity);
 }
 
 } // namespace
