@@ -585,8 +585,9 @@ TEST(curves, single_knots_and_hostile_times_give_finite_values)
         for (float t : hostile) {
             const _vector v = at3(bytes, t);
             EXPECT_TRUE(std::isfinite(v.x + v.y + v.z + v.w)) << "encoding " << c.encoding << " at " << t;
-            if (c.encoding == uskeleton::curve_floats || c.encoding == uskeleton::curve_v3u16)
+            if (c.encoding == uskeleton::curve_floats || c.encoding == uskeleton::curve_v3u16) {
                 EXPECT_NEAR(v.x, 1.5f, 1e-3f) << "encoding " << c.encoding << " holds its one key at " << t;
+            }
         }
     }
     // A negative time on tick times searches to the last knot; on float

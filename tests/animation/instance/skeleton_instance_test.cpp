@@ -667,8 +667,9 @@ TEST_F(skeleton_instance, additive_blends_fade_out_at_their_end_and_held_blends_
         EXPECT_FLOAT_EQ(b->time, b->length);
         player().i_update_tracks(5.0f);
         EXPECT_EQ(player().motion_count(), hold ? 1u : 0u) << (hold ? "held" : "faded out");
-        if (hold)
+        if (hold) {
             EXPECT_EQ(b->amount, 0.0f);
+        }
     }
 }
 
