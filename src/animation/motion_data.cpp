@@ -549,9 +549,49 @@ void curve::evaluate_at3(float time, _vector& out, const _vector& fallback) cons
         return;
     }
     const s32 found = find_knot(time);
+    // The window of four knots around the knot, read in place: the knots
+    // before the first and past the last repeat the end knots (as
+    // construct_buffers_v pads), and only the three values the weights use
+    // are decoded.
+    const s32 first = (found < n - 1 ? found : n - 1) - 2;
+    u32 at[4];
+    for (s32 slot = 0; slot < 4; ++slot) {
+        const s32 i = first + slot;
+        at[slot] = u32(i < 0 ? 0 : i > n - 1 ? n - 1 : i);
+    }
     float t[4];
-    _vector v[4] = {};
-    construct_buffers_v<3>(found < n - 1 ? found : n - 1, t, v);
+    _vector v[3] = {};
+    const u32 kind = encoding();
+    if (kind == curve_floats) {
+        const u32 k = curve_data::components(m_header);
+        const u32 written = k < 3 ? k : 3;
+        for (u32 slot = 0; slot < 4; ++slot)
+            t[slot] = load_float(m_data + 4 + 4 * at[slot]);
+        for (u32 slot = 0; slot < 3; ++slot)
+            memcpy(&v[slot].x, m_data + 4 + 4 * u32(n) + 4 * k * at[slot], 4 * written);
+    } else {
+        const u16* tick = ticks();
+        for (u32 slot = 0; slot < 4; ++slot)
+            t[slot] = time_of_tick(tick[at[slot]]);
+        const u16* words = tick + n;
+        if (kind == curve_v3u16) {
+            float scale[3];
+            float bias[3];
+            memcpy(scale, m_data + 8, sizeof(scale));
+            memcpy(bias, m_data + 20, sizeof(bias));
+            for (u32 slot = 0; slot < 3; ++slot)
+                for (u32 c = 0; c < 3; ++c)
+                    (&v[slot].x)[c] = float(words[3 * at[slot] + c]) * scale[c] + bias[c];
+        } else {
+            u16 group[12] = {};
+            for (u32 slot = 0; slot < 3; ++slot)
+                memcpy(group + 3 * slot, words + 3 * at[slot], 6);
+            float decoded[16];
+            s3_decompress_v(decoded, group);
+            for (u32 slot = 0; slot < 3; ++slot)
+                memcpy(&v[slot].x, decoded + 4 * slot, 3 * sizeof(float));
+        }
+    }
     const float l = ratio(time - t[1], t[2] - t[1]);
     const float h = ratio(time - t[0], t[2] - t[0]);
     const float c2 = l * ratio(time - t[1], t[3] - t[1]);
