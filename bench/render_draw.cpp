@@ -350,14 +350,14 @@ void fill_mesh_buffers()
                         sizeof out);
         }
     }
-    server.vertex_buffer()->unlock();
+    server.vertex_buffer()->unlock(0, list_meshes * mesh_vertices_count * urender::mesh_server::vertex_size);
     auto* indices = static_cast<u16*>(server.index_buffer()->lock());
     for (u32 q = 0; q < mesh_quads; ++q) {
         const u16 v = u16(4 * q);
         const u16 quad[6] = {v, u16(v + 1), u16(v + 2), u16(v + 2), u16(v + 1), u16(v + 3)};
         std::memcpy(indices + 6 * q, quad, sizeof quad);
     }
-    server.index_buffer()->unlock();
+    server.index_buffer()->unlock(0, mesh_quads * 6 * 2);
 }
 
 struct list_scene {

@@ -194,12 +194,12 @@ void write_cube()
         const float corner[8] = {(v & 1) ? 0.5f : -0.5f, (v & 2) ? 0.5f : -0.5f, (v & 4) ? 0.5f : -0.5f, 0, 0, 0, 0, 0};
         std::memcpy(vertices + v * urender::mesh_server::vertex_size, corner, sizeof corner);
     }
-    server.vertex_buffer()->unlock();
+    server.vertex_buffer()->unlock(0, cube_vertices * urender::mesh_server::vertex_size);
     static constexpr u16 faces[cube_indices] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                                                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
     auto* indices = static_cast<u16*>(server.index_buffer()->lock());
     std::memcpy(indices, faces, sizeof faces);
-    server.index_buffer()->unlock();
+    server.index_buffer()->unlock(0, sizeof faces);
 }
 
 struct caster_scene {

@@ -3,15 +3,23 @@
 // the stand-alone parameter record, the input state, or the saved
 // long-lived effects; the rest is the archive. Readers must stay inside
 // the bytes and keep their lists within what the data holds; what the
-// parameters' own save writes must load again.
+// parameters' own save writes must load again. An environment of two
+// presets ("day" and "night\dark") reads the environment's record at the
+// head of the "startup" record.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "core/fs/package_registry.h"
 #include "core/fs/storage.h"
+#include "environment_writers.h"
+#include "game/world/environment/environment.h"
+#include "package_writer.h"
 #include "entity_fuzz.h"
 #include "fuzz_check.h"
 #include "vEdiroz/level/level_params.h"
@@ -31,7 +39,40 @@ void check_saved_again(const level_params& params)
                 });
 }
 
+// The two presets, packed into a temporary content root, and the
+// environment that reads them.
+void mount_environment()
+{
+    static char folder[] = "/tmp/fuzz_level_state_XXXXXX";
+    if (!mkdtemp(folder))
+        std::abort();
+    vfx::content_package package;
+    package.name = "content0";
+    package.files = {
+        {"content\\environments\\day.bin", vfx::environment_preset_file(vfx::demo_evening_preset()), false},
+        {"content\\environments\\night\\dark.bin", vfx::environment_preset_file(vfx::demo_night_preset()), false},
+    };
+    vfx::package_writer writer(folder);
+    if (!writer.write_base({package}))
+        std::abort();
+    vfs::set_bundle_folder(folder);
+    vfs::registry();
+    static cenvironment environment;
+    environment.load();
+    g_environment = &environment;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    mount_environment();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data + 1, data + size);
     const gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(bytes.data(), s32(bytes.size())));
     entity_fuzz::session session;
+    // Every input starts from the first preset shown whole.
+    static const str_shared day("day");
+    g_environment->set_desc(day, 0, true, serializable_callback());
     u_archive_ptr in = create_u_archive_stream(reader);
     if (!in)
         return 0;

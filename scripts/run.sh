@@ -91,10 +91,24 @@ for line in '* 0 models inherited from previous level' '* 1 models will be prelo
         exit 1
     fi
 done
+# Every surface, bone and restrictor of the demo names a material of the
+# game's library.
+if grep -qE "cannot find engine material|Cannot find obstacle's step material" "$log"; then
+    echo "run.sh: a demo surface names a material the game material library lacks" >&2
+    exit 1
+fi
 if grep -qE "Can't find model file|Missing model: demo|has no geometry" "$log"; then
     echo "run.sh: a demo model or the demo level's geometry was not found" >&2
     exit 1
 fi
+# The demo level starts with the preset "demo_evening": its sky and clouds
+# reach the renderer.
+for line in "* skybox changed from '' to 'sky\\demo_clear'" "* clouds changed from '' to 'sky\\demo_clouds'"; do
+    if ! grep -qF -- "$line" "$log"; then
+        echo "run.sh: the demo environment did not log \"$line\"" >&2
+        exit 1
+    fi
+done
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another.
@@ -111,8 +125,16 @@ export XDG_DATA_HOME="$build/demo/save_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/save_run"
 cd "$build/demo/save_run"
-if ! timeout 600 "$build/tools/demo_save" "$build/src"; then
+save_log="$build/demo/save_run/demo_save.log"
+saved=0
+timeout 600 "$build/tools/demo_save" "$build/src" > "$save_log" || saved=$?
+cat "$save_log"
+if [ "$saved" -ne 0 ]; then
     echo "run.sh: the demo save did not load back as it was saved" >&2
+    exit 1
+fi
+if ! grep -qF 'demo_save: the environment came back blending' "$save_log"; then
+    echo "run.sh: the environment's blend did not come back with the load" >&2
     exit 1
 fi
 
@@ -126,6 +148,10 @@ walk_log="$build/demo/walk_run/demo_walk.log"
 walked=0
 timeout 600 "$build/tools/demo_walk" "$build/src" > "$walk_log" || walked=$?
 cat "$walk_log"
+if ! grep -qE '^demo_walk: floor: .* \(concrete\)$' "$walk_log"; then
+    echo "run.sh: the demo walk's floor is not of the material \"concrete\"" >&2
+    exit 1
+fi
 if [ "$walked" -ne 0 ] || ! grep -qF 'demo_walk: every leg ended where it should' "$walk_log"; then
     echo "run.sh: the demo walk did not end where it should" >&2
     exit 1
@@ -136,7 +162,15 @@ export XDG_DATA_HOME="$build/demo/capture_data"
 rm -rf "$XDG_DATA_HOME"
 mkdir -p "$build/demo/capture_run"
 cd "$build/demo/capture_run"
-if ! timeout 600 "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png"; then
+capture_log="$build/demo/capture_run/frame_capture.log"
+captured=0
+timeout 600 "$build/tools/frame_capture" "$build/src" "$build/demo/frame.png" > "$capture_log" || captured=$?
+cat "$capture_log"
+if [ "$captured" -ne 0 ]; then
     echo "run.sh: the demo level's frame was not captured" >&2
+    exit 1
+fi
+if ! grep -qF "frame_capture: the renderer's sun matches the preset 'demo_evening'" "$capture_log"; then
+    echo "run.sh: the renderer's sun does not follow the preset 'demo_evening'" >&2
     exit 1
 fi

@@ -17,6 +17,10 @@
 // the objects' state taken, and an object that runs a graph is compared as
 // the load restored it, under the load's own pause, not frames later.
 //
+// Before the save the console blends the environment towards the night
+// ("environment night\demo_night,60"); the load must give back both
+// presets, the blend's factor and the time it has left.
+//
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_save <folder of the demo packages>
 // (exit status 0 when every object was equal). Only "!" lines of the log
@@ -26,6 +30,7 @@
 
 #include <cstdio>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -48,6 +53,8 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "weapon_data_writer.h"
 
 namespace {
 
@@ -311,6 +318,51 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
     return differences;
 }
 
+// The environment's blend as the save and the load see it: its presets,
+// how far it is and the time it has left.
+struct environment_snapshot {
+    std::string from, to;
+    float weight = 0;
+    s32 left = 0;
+};
+
+environment_snapshot environment_now()
+{
+    environment_snapshot taken;
+    if (!g_environment)
+        return taken;
+    const ienvironment::blend_state blend = g_environment->blend_status();
+    taken.from = blend.from.c_str();
+    taken.to = blend.to.c_str();
+    taken.weight = blend.weight;
+    taken.left = s32(blend.end - engine.timing().engine_time());
+    return taken;
+}
+
+// The blend to the night, under way when the save is taken.
+bool start_the_night()
+{
+    console()->execute("environment night\\demo_night,60");
+    return vfx::demo_frames_until([] {
+        const environment_snapshot now = environment_now();
+        return now.to == "night\\demo_night" && now.weight > 0;
+    }, 200);
+}
+
+// Both presets, the factor and the time left come back (the time within a
+// few frames: the load's own frames run on).
+bool environment_came_back(const environment_snapshot& saved, const environment_snapshot& loaded)
+{
+    const bool same = saved.from == loaded.from && saved.to == loaded.to &&
+                      std::fabs(saved.weight - loaded.weight) < 0.01f && std::abs(saved.left - loaded.left) < 600;
+    std::printf("demo_save: the environment %s: '%s' to '%s' at %.3f with %d ms left (saved '%s' to '%s' at %.3f "
+                "with %d ms left)\n",
+                same ? "came back blending" : "did not come back", loaded.from.c_str(), loaded.to.c_str(),
+                double(loaded.weight), loaded.left, saved.from.c_str(), saved.to.c_str(), double(saved.weight),
+                saved.left);
+    return same;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -335,6 +387,10 @@ int run()
         std::printf("demo_save: the start-up profile never loaded\n");
         return 1;
     }
+    if (!start_the_night()) {
+        std::printf("demo_save: the blend to 'night\\demo_night' did not start\n");
+        return 1;
+    }
     std::printf("demo_save: level '%s' runs, saving\n", g_level->name().c_str());
     std::fflush(stdout);
     const std::string file = std::string(core.edition().c_str()) + "_demo";
@@ -356,6 +412,13 @@ int run()
         return 1;
     }
     saved = snapshot();
+    // The demo weapon's level and saved-game data are among those compared.
+    if (const auto gun = saved.find(vfx::demo_weapon_id);
+        gun == saved.end() || gun->second.class_id != CLSID_WEAPON || gun->second.active.empty()) {
+        std::printf("demo_save: the demo weapon is not saved as a weapon\n");
+        return 1;
+    }
+    const environment_snapshot saved_environment = environment_now();
     // The file is written by timers and the streaming threads: the game
     // runs again.
     release_the_game();
@@ -375,6 +438,7 @@ int run()
         return 1;
     }
     const level_snapshot restored = snapshot();
+    const environment_snapshot restored_environment = environment_now();
     if (!vfx::demo_frames_until([] { return g_game->serial_state == igame::serial_idle && level_running(10); }, 20000)) {
         std::printf("demo_save: the load did not finish (engine state %d, save state %u, %u pause reasons, "
                     "warm-up %u)\n",
@@ -388,9 +452,10 @@ int run()
     const int differences = compare(saved, loaded);
     std::printf("demo_save: %s after the load (%d differences)\n", differences ? "objects differ" : "every object equal",
                 differences);
+    const bool environment_back = environment_came_back(saved_environment, restored_environment);
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences ? 1 : 0;
+    return differences || !environment_back ? 1 : 0;
 }
 
 } // namespace

@@ -1,13 +1,21 @@
 // Draws the demo level headless in the real engine, in this process, and
-// writes the frame as a PNG: the start ("-map 000" by default), frames until the level runs, the
-// camera put at eye height looking down the row of crates (nothing in the
-// game moves the camera yet), a few bullet marks left on the floor ahead
-// (nothing in the game shoots yet), frames until the props have been
-// drawn, then the scene's colour target "$clr" is read back and written
-// out. A lightning stroke and a lens flare (nothing in the game strikes or
-// reads flare descriptions yet) are added beside the row, and the program
-// says whether they showed (the forward pass and the flares draw after
-// "$clr").
+// writes what the window shows as PNG pictures: the start ("-map 000" by
+// default), frames until the level runs, the camera put at eye height
+// looking down the row of crates (nothing in the game moves the camera
+// yet), a coloured spot light over the row (demo_scene.h), a few
+// bullet marks left on the floor ahead (nothing in the game shoots yet),
+// frames until the props have been drawn and the sky has loaded, then the
+// window's own framebuffer is read as each frame is presented and written
+// out: the final frame, then the same view in three of the combiner's
+// presentation modes beside it, "<png>_normals.png" (the geometry
+// buffer's normals), "<png>_light.png" (the light accumulation) and
+// "<png>_albedo.png" (the surfaces' colour), the ".png" of the name left
+// out before the suffix. The level shows the preset "demo_evening": the
+// program says whether the renderer's sun light took the preset's
+// direction and colour. A lens flare of the content's "demo_flare" is put
+// beside the row, and after the pictures are written a free lightning
+// stroke is struck there (its light replaces the sun's while it lives);
+// the program says whether both showed.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  frame_capture <folder of the demo packages> <png>
@@ -16,28 +24,36 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "demo_effects.h"
 #include "demo_frames.h"
+#include "demo_scene.h"
+#include "environment_writers.h"
+#include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/gl_api.h"
-#include "uRender/backend/matrix4.h"
 #include "uRender/backend/ogl_tex.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
-#include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/front/scene_inputs.h"
+#include "uRender/lights/light_proxy.h"
+#include "uRender/lights/light_server.h"
+#include "uRender/lights/rlight.h"
 #include "uRender/models/instancer.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
-#include "vEdiroz/game/env_lightning.h"
-#include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/objects/uobject.h"
+#include "vEdiroz/window/window.h"
 
 namespace {
 
@@ -52,11 +68,9 @@ bool level_running()
 void look_down_the_row()
 {
     engine_camera& camera = engine.camera();
-    camera.position = {0, 1, 0, 1};
-    camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
     camera.fov = 60;
-    camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
-    camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
+    camera.aspect = float(engine.window().width()) / float(std::max(1u, engine.window().height()));
+    camera.commit_view({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0});
 }
 
 // Bullet marks on the floor beside the row, aligned to its grid, from four
@@ -71,43 +85,86 @@ void leave_marks()
                                  0.26f, {0, 0, 0, 0});
 }
 
-// A lightning stroke and a lens flare to the right of the row; answers the
-// flare, which shows once it has faded in.
-flares::instance_ptr add_effects()
+// A lens flare of the content's "demo_flare" to the right of the row; it
+// shows once it has faded in.
+flares::instance_ptr add_flare()
 {
-    if (!vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2500))
-        std::printf("frame_capture: no lightning stroke\n");
     flares::manager* manager = g_game->flares;
-    if (!manager || !manager->add_def(vfx::demo_flare_def("demo_flare")))
-        return nullptr;
-    flares::instance_ptr flare = manager->create(str_shared("demo_flare"));
+    flares::instance_ptr flare = manager ? manager->create(str_shared("demo_flare")) : nullptr;
     if (flare)
         flare->position = {4.5f, 2, 10, 1};
     return flare;
 }
 
-// The colours of the texture, rows from the top (its alpha is not a
-// coverage: the picture is opaque).
-bool read_back(const urender::ogl_tex& texture, std::vector<u8>& rgb)
+// Whether the renderer's sun light shines as the preset "demo_evening"
+// says: from (pitch -30, heading 60) degrees, in its colour.
+bool sun_matches_the_preset()
 {
-    using namespace gl;
-    const u32 width = texture.width(), height = texture.height();
-    if (width == 0 || height == 0)
+    const vfx::environment_preset preset = vfx::demo_evening_preset();
+    const float x = preset.sun_dir[0] * 3.14159265f / 180, y = preset.sun_dir[1] * 3.14159265f / 180;
+    const float travel[3] = {-std::sin(y) * std::cos(x), std::sin(x), std::cos(y) * std::cos(x)};
+    const urender::rlight* sun = rimpl.lights() ? rimpl.lights()->sun() : nullptr;
+    if (!sun)
         return false;
-    std::vector<u8> bottom_up(size_t(width) * height * 3);
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name(), 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    const size_t row = size_t(width) * 3;
-    rgb.resize(bottom_up.size());
-    for (u32 y = 0; y < height; ++y)
-        std::copy_n(&bottom_up[(height - 1 - y) * row], row, &rgb[y * row]);
-    return true;
+    const urender::light_data& light = sun->data;
+    const float d[3] = {light.direction.x, light.direction.y, light.direction.z};
+    const float c[3] = {light.color.x / r_lumscale_sun, light.color.y / r_lumscale_sun, light.color.z / r_lumscale_sun};
+    bool same = true;
+    for (u32 i = 0; i < 3; ++i)
+        same = same && std::fabs(d[i] - travel[i]) < 1e-3f &&
+               std::fabs(c[i] - preset.sun_color[i] * preset.sun_color[3]) < 1e-3f;
+    return same;
+}
+
+// The presented picture: the window's framebuffer read as the frame is
+// handed to the window, rows from the top (its alpha is not a coverage:
+// the picture is opaque).
+struct presented_frame {
+    bool wanted = false;
+    u32 width = 0, height = 0;
+    std::vector<u8> rgb;
+
+    void read()
+    {
+        if (!wanted)
+            return;
+        using namespace gl;
+        wanted = false;
+        width = engine.window().width();
+        height = engine.window().height();
+        std::vector<u8> bottom_up(size_t(width) * height * 3);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+        const size_t row = size_t(width) * 3;
+        rgb.resize(bottom_up.size());
+        for (u32 y = 0; y < height; ++y)
+            std::copy_n(&bottom_up[(height - 1 - y) * row], row, &rgb[y * row]);
+    }
+};
+
+presented_frame s_presented;
+
+// Runs frames until one has been presented and read; false when none was.
+bool capture_presented()
+{
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    return vfx::demo_frames_until([] { return !s_presented.rgb.empty(); }, 20) && s_presented.width != 0;
+}
+
+// The engine's frames draw presentation mode 0: a view of another mode is
+// drawn between them, twice (the combiner the post-process picks is the
+// next frame's), the second presented and read.
+bool capture_view(urender::server::presentation_mode mode)
+{
+    g_render->render(mode);
+    s_presented.wanted = true;
+    s_presented.rgb.clear();
+    g_render->render(mode);
+    s_presented.wanted = false;
+    return !s_presented.rgb.empty() && s_presented.width != 0;
 }
 
 bool write_png(const char* path, u32 width, u32 height, const std::vector<u8>& rgb)
@@ -124,6 +181,48 @@ bool write_png(const char* path, u32 width, u32 height, const std::vector<u8>& r
     return true;
 }
 
+bool write_presented(const std::string& path, bool captured)
+{
+    if (!captured || !write_png(path.c_str(), s_presented.width, s_presented.height, s_presented.rgb))
+        return false;
+    std::printf("frame_capture: wrote the %ux%u frame to '%s'\n", s_presented.width, s_presented.height, path.c_str());
+    return true;
+}
+
+// "<png>_<view>.png" beside the frame.
+std::string beside_frame(const char* view)
+{
+    std::string path = s_output;
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0)
+        path.resize(path.size() - 4);
+    return path + "_" + view + ".png";
+}
+
+// The same view in the combiner's presentation modes.
+bool write_views()
+{
+    struct view {
+        urender::server::presentation_mode mode;
+        const char* name;
+    };
+    const view views[] = {{9, "normals"}, {4, "light"}, {2, "albedo"}};
+    bool written = true;
+    for (const view& v : views)
+        written = write_presented(beside_frame(v.name), capture_view(v.mode)) && written;
+    vfx::demo_frame();
+    return written;
+}
+
+// The spot light over the second crate of the row.
+gtl::intrusive_ptr<urender::light_proxy> light_the_row()
+{
+    uobject* crate = g_entities ? g_entities->e_find(str_shared("demo_row_1")).get() : nullptr;
+    if (!crate)
+        return nullptr;
+    const _vector c = crate->center();
+    return vfx::add_demo_lamp({c.x, c.y + 0.5f, c.z});
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -132,26 +231,35 @@ int run()
         std::printf("frame_capture: the demo level did not start\n");
         return 1;
     }
+    backend_OGL.set_present_hook(fastdelegate::FastDelegate<void()>::bind<&presented_frame::read>(&s_presented));
     // The demo level has no sectors: its frames are drawn without one.
     r_flags |= r_flags_no_sector;
     look_down_the_row();
+    gtl::intrusive_ptr<urender::light_proxy> lamp = light_the_row();
+    if (!lamp)
+        std::printf("frame_capture: no spot light over the row\n");
     leave_marks();
-    flares::instance_ptr flare = add_effects();
+    flares::instance_ptr flare = add_flare();
     const u32 draws = rimpl.instancing().draws();
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
-    urender::ogl_tex* clr = rimpl.targets()->get(urender::rtx_server_pc::clr)->render_target();
-    std::vector<u8> rgb;
-    const bool written = drawn && clr && read_back(*clr, rgb) && write_png(s_output, clr->width(), clr->height(), rgb);
+    // The sky's two steps and the textures' loads.
+    vfx::demo_frames_until([] { return false; }, 60);
+    const bool written = drawn && write_presented(s_output, capture_presented()) && write_views();
     if (!drawn)
         std::printf("frame_capture: the demo props were not drawn\n");
-    else if (written)
-        std::printf("frame_capture: wrote the %ux%u frame to '%s'\n", clr->width(), clr->height(), s_output);
-    cenv_effect_lightning* lightning = g_environment ? g_environment->lightning_effect() : nullptr;
-    const u32 strokes = lightning ? lightning->stroke_count() : 0;
+    std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
+                sun_matches_the_preset() ? "matches" : "does not match");
+    const bool struck = vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2.5f);
+    const bool lit = struck && vfx::demo_frames_until([] {
+        const urender::environment_state* scene = urender::scene_environment();
+        return scene && scene->lightning;
+    }, 20);
     const bool shown = flare && vfx::demo_frames_until([&flare] { return flare->fade > 0.99f; }, 200);
-    std::printf("frame_capture: %u lightning stroke(s) held; the lens flare %s\n", strokes,
-                shown ? "faded in" : "did not show");
+    std::printf("frame_capture: the lightning stroke %s the scene; the lens flare %s\n",
+                lit ? "lights" : "does not light", shown ? "faded in" : "did not show");
     flare = nullptr;
+    lamp = nullptr;
+    backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return written ? 0 : 1;

@@ -23,12 +23,15 @@
 #include "animation/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
+#include "weapon_data_writer.h"
 #include "face_writer.h"
 #include "font_writer.h"
+#include "environment_writers.h"
 #include "level_state_writers.h"
 #include "level_table_writers.h"
 #include "level_render_writer.h"
 #include "level_writer.h"
+#include "material_writers.h"
 #include "model_writer.h"
 #include "motion_writer.h"
 #include "loading_screen_writers.h"
@@ -38,6 +41,7 @@
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
+#include "camera_track_writer.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
 #include "physics_model_writer.h"
@@ -222,6 +226,25 @@ void game_data_seeds(seed_folder& seeds)
 
 // The menus' pad delay, read by the game-data target too: whole, tagged,
 // and cut inside the field.
+// The game material library: the demo library in both forms, damaged
+// counts, a name twice, pairs naming unknown materials, bullets with and
+// without their exit side.
+void game_material_seeds(seed_folder& seeds)
+{
+    const vfx::material_library demo = vfx::demo_material_library();
+    seeds.add("game_materials", vfx::material_library_bytes(demo, false));
+    seeds.add("game_materials", vfx::material_library_bytes(demo, true));
+    vfx::material_library damaged = demo;
+    damaged.pairs_count = 5000;
+    damaged.steps[0].count_override = 300;
+    seeds.add("game_materials", vfx::material_library_bytes(damaged, false));
+    vfx::material_library odd = demo;
+    odd.materials.push_back({"wood"});
+    odd.pairs.push_back({"glass", "wood", {{"p"}, "s"}, {{1}, 0.1f, false}});
+    odd.bullets[0].descs[0].penetrable = !odd.bullets[0].descs[0].penetrable;
+    seeds.add("game_materials", vfx::material_library_bytes(odd, true));
+}
+
 void joystick_delay_seeds(seed_folder& seeds)
 {
     seeds.add("game_data", vfx::joystick_delay_table(200));
@@ -291,6 +314,8 @@ void index_seeds(seed_folder& seeds)
 void text_seeds(seed_folder& seeds)
 {
     seeds.add_text("config_file", "vibration 0\n(3,1a,ff)\n(5=64,7=1)\n");
+    seeds.add_text("config_file", "environment night\\demo_night,nan\nenvironment demo_evening,-5\n"
+                                  "environment demo_evening,1e12,1\nenvironment a,b,c,d\n");
     seeds.add_text("console_line", "fz_int 70; fz_bool on; fz_float 0.25");
     seeds.add_text("console_line", "fz_run fz_token; fz_defer fz_named 2");
     seeds.add_text("console_line", "r_res_hor 1920; r_enable_res_change; r_res_vert 99999; r_enum_ssaa 255");
@@ -801,6 +826,20 @@ void level_table_seeds(seed_folder& seeds)
     }
 }
 
+// The environment's files (control byte: 0 a preset, 1 the lightning
+// parameters, 2 the flare descriptions, as fuzz/environment_files.cpp reads
+// them), plain and tagged.
+void environment_file_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("environment_files", joined({{0}, vfx::environment_preset_file(vfx::demo_evening_preset(), options)}));
+        seeds.add("environment_files", joined({{0}, vfx::environment_preset_file(vfx::demo_night_preset(), options)}));
+        seeds.add("environment_files",
+                  joined({{1}, vfx::environment_lightning_file(vfx::lightning_parameters{}, options)}));
+        seeds.add("environment_files", joined({{2}, vfx::flares_file(vfx::demo_flares(), options)}));
+    }
+}
+
 // The level's own records (control byte: the reader in bits 0-1, as
 // fuzz/level_state.cpp reads them), plain and tagged.
 void level_state_seeds(seed_folder& seeds)
@@ -808,6 +847,21 @@ void level_state_seeds(seed_folder& seeds)
     const auto add = [&](u8 reader, u8 options, const std::function<void(u_archive&)>& write) {
         seeds.add("level_state", joined({{reader}, archive_bytes(options, write)}));
     };
+    // The environment's record at the head of "startup": presets the
+    // environment lacks, a blend window of no length, times past 32 bits.
+    const vfx::environment_state_record environments[] = {
+        {.desc_0 = "gone", .desc_1 = "lost", .next_desc = "never", .next_time = 5},
+        {.desc_0 = "day", .desc_1 = "night\\dark", .desc_time_0 = 7, .desc_time_1 = 7, .weight = 0.5f},
+        {.desc_0 = "day", .desc_1 = "night\\dark", .desc_time_0 = -2147483647 - 1, .desc_time_1 = 2147483647,
+         .next_desc = "day", .next_time = -5, .color_cube0 = "a", .color_cube1 = "b", .color_cube_time1 = 2147483647},
+    };
+    for (const vfx::environment_state_record& environment : environments)
+        for (u8 options : {u8(0), u8(archive_def::debug_info)})
+            add(0, options, [&environment](u_archive& out) {
+                vfx::level_startup_record record;
+                record.environment = environment;
+                vfx::write_level_startup(out, record);
+            });
     for (u8 options : {u8(0), u8(archive_def::debug_info), u8(0x10)}) {
         add(0, options, [](u_archive& out) {
             vfx::write_level_startup(out, {"intro", "sky", {1, 1, 1, 1}, "grade", 0.5f, 200, "l02", "theme",
@@ -2567,6 +2621,68 @@ void countdown_seeds(seed_folder& seeds)
                                       })}));
 }
 
+// Weapon records, plain and tagged, with attack camera tracks (and one
+// claiming more than it holds); the demo weapon's level data in an entity
+// list; its saved-game data for the object-state target.
+void weapon_seeds(seed_folder& seeds)
+{
+    vfx::weapon_record_fields fields = vfx::demo_weapon_record();
+    fields.hud_model.clear();
+    for (u8 options : {u8(0x00), u8(0x01), u8(0x10)})
+        seeds.add("weapon_params", vfx::weapon_static_record(fields, options));
+    fields.shot.claimed_tracks = 40;
+    seeds.add("weapon_params", vfx::weapon_static_record(fields));
+    seeds.add("entity_list", vfx::entity_list({vfx::weapon_entity(310, "gun", "crate", {0, 0, 0},
+                                                                  {.dlc_model_name = "crate", .flags0 = 0x04,
+                                                                   .ignore_difficulty = true})}));
+    seeds.add("object_active", joined({{object_active_class(CLSID_WEAPON), 30, 0},
+                                       vfx::weapon_active_data({.was_aiming = true,
+                                                                .object = {.id = 310},
+                                                                .flags_active = 0x02})}));
+}
+
+// One camera track's archive: every key shape and behaviour, tags, sounds
+// and particles, plain and tagged; then the damaged forms: a frame rate of
+// 0, a 39th envelope record, records cut short.
+void camera_track_seeds(seed_folder& seeds)
+{
+    vfx::camera_track_record full;
+    full.name = "tracks\\seed";
+    full.time_end = 120;
+    for (u32 c = 0; c < 38; ++c) {
+        vfx::envelope_record e;
+        e.pre = u8(c % 6);
+        e.post = u8((c + 2) % 7);
+        for (u32 k = 0; k < 4; ++k)
+            e.keys.push_back({float(k), float(k * 40), u8((c + k) % 6), 0.1f, -0.2f, 0.3f, {0.5f, -0.5f, 0.25f, 1}});
+        full.envelopes.push_back(e);
+    }
+    full.tags = {{"start", 0, 1}, {"end", 4, 2}};
+    full.flags = 0x4;
+    vfx::sound_record sound;
+    sound.name = "seed_sound";
+    sound.volume.keys = {{1, 0, 3}, {0, 2, 3}};
+    sound.time = 1;
+    sound.sound_end = 3;
+    full.sounds = {sound};
+    full.particles = {{"seed_sparks", 2, 0, 1, 3, 0, 1}, {"", 3, 0, 0, 0, 1, 0}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("camera_track", vfx::camera_track_archive(full, options));
+        vfx::camera_track_record no_rate = full;
+        no_rate.fps = 0;
+        seeds.add("camera_track", vfx::camera_track_archive(no_rate, options));
+        vfx::camera_track_record extra = full;
+        extra.envelopes.push_back(full.envelopes[0]);
+        seeds.add("camera_track", vfx::camera_track_archive(extra, options));
+        const size_t whole = vfx::camera_track_archive(full, options).size();
+        for (size_t cut : {whole / 5, whole / 2, whole - 3}) {
+            vfx::camera_track_record short_record = full;
+            short_record.cut_archive_to = cut;
+            seeds.add("camera_track", vfx::camera_track_archive(short_record, options));
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2578,10 +2694,12 @@ int main(int argc, char** argv)
     archive_seeds(seeds);
     level_table_seeds(seeds);
     level_state_seeds(seeds);
+    environment_file_seeds(seeds);
     dlc_seeds(seeds);
     timer_queue_seeds(seeds);
     callback_list_seeds(seeds);
     game_data_seeds(seeds);
+    game_material_seeds(seeds);
     joystick_delay_seeds(seeds);
     content_seeds(seeds);
     packing_seeds(seeds);
@@ -2637,6 +2755,8 @@ int main(int argc, char** argv)
     physics_seeds(seeds);
     physics_model_seeds(seeds);
     soft_model_seeds(seeds);
+    weapon_seeds(seeds);
+    camera_track_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);

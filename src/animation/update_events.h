@@ -72,6 +72,11 @@ void update_events(float now, float& next_time, u32& index, const Items& items, 
                 next_time = no_event_time;
                 return;
             }
+            // A loop shorter than one moment moves the firing time on by
+            // so little that the list would fire round after round: one
+            // round per call, the rest at the next.
+            if (loop_length < same_event_time)
+                return;
             cycle_start = next_time;
         }
     }

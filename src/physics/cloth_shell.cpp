@@ -188,6 +188,8 @@ void cloth_shell::destruct()
 {
     unreg_cloth_shell(this);
     ph_write_lock hold(*this);
+    // A shell linked to this one must not keep a record of it.
+    destroy_links();
     m_vb.release();
     m_render_model = nullptr;
     owner = gtl::weak_ptr<uobject>();
@@ -221,8 +223,6 @@ void cloth_shell::force_global_pose(const _matrix&)
 }
 
 void cloth_shell::interpolate_transform(_matrix&, float) { ph_write_lock hold(*this); }
-
-void cloth_shell::destroy_link(const shell_link&) { ph_write_lock hold(*this); }
 
 bool cloth_shell::hit(const hit_info& h)
 {

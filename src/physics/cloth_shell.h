@@ -84,7 +84,6 @@ public:
     bool hit(const hit_info& h) override;
     void auto_attach() { m_state.fetch_or(cs_auto_attach, std::memory_order_acq_rel); }
     void auto_detach() { m_state.fetch_or(cs_auto_detach, std::memory_order_acq_rel); }
-    void destroy_link(const shell_link& link) override;
     void on_sleeping_changed(const gtl::weak_ptr<cnxph_element>& element) override;
     void save_dynamic(u_archive&) override {}
     // True until the shell is built.

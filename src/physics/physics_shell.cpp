@@ -346,9 +346,8 @@ void cphysics_shell::put_simulated_to_sleep()
     }
 }
 
-void cphysics_shell::destruct()
+void cphysics_shell::destroy_links()
 {
-    ph_write_lock hold(*this);
     while (!links.empty()) {
         const u32 before = links.size();
         destroy_link(links[0]);
@@ -356,6 +355,12 @@ void cphysics_shell::destruct()
         if (links.size() == before)
             links.erase(0);
     }
+}
+
+void cphysics_shell::destruct()
+{
+    ph_write_lock hold(*this);
+    destroy_links();
     if (!joints.empty()) {
         put_simulated_to_sleep();
         for (cphysics_joint* joint : joints) {

@@ -434,8 +434,11 @@ public:
     // Ends the link of the bone to the target (and its target bone).
     virtual void unlink_from_obj(u16 bone, const u_link& target, u16 target_bone);
     // Forgets the link in its shell (and, for a link between shells, in the
-    // other one) and releases its joint once. No lock.
+    // other one) and releases its joint once. No lock: every caller holds
+    // the shell's write lock.
     virtual void destroy_link(const shell_link& link);
+    // Ends every link of the shell; the caller holds its write lock.
+    void destroy_links();
     // The object at the other end of a link: the controller's or the other
     // shell's owner; null for a link to the world or a gone owner.
     static uobject* link_target(const shell_link& link);

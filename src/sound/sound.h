@@ -86,8 +86,10 @@ struct play_params {
     u32 delay = 0;
     // Seconds.
     float fade_in = 0;
-    // Microseconds into the sound.
+    // Microseconds into the sound: where it starts, and where it ends (-1:
+    // at the sound's end).
     u32 start_offset = 0;
+    s32 end_offset = -1;
     s32 value = -1;
     str_shared speech;
     str_shared voice;

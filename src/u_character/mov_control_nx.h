@@ -223,6 +223,8 @@ public:
     float peak_fall() const { return peak_fall_speed; }
     float air() const { return air_time; }
     u16 ground_material() const { return m_material; }
+    // The game material of the ground's physics material; 0xFFFF for none.
+    u16 ground_game_material() const { return m_game_material; }
     float capsule_h() const { return capsule_height; }
     float capsule_r() const { return capsule_radius; }
     const surface_processor* surface() const { return m_surface; }
@@ -288,6 +290,7 @@ private:
     float capsule_height = 0;
     float capsule_radius = 0;
     u16 m_material = 0xFFFF;
+    u16 m_game_material = 0xFFFF;
     px::vec3 m_material_point;
     px::vec3 m_material_normal{0, 1, 0};
     u32 m_material_frame = 0xFFFFFFFF;

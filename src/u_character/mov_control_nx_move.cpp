@@ -13,7 +13,9 @@
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/objects/engine_material_factory.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -395,6 +397,8 @@ bool mov_control_nx::accept_sliding(float h, px::vec3& d)
     if (!is_player() || !m_surface)
         return false;
     m_surface->update_normal();
+    const game_material::material* ground = game_material::instance().record(m_game_material);
+    const bool slippery = ground && ground->ph_friction < 1e-7f;
     const bool landed = m_surface->landing_flag != 0;
     m_surface->landing_flag = 0;
     const _vec3<float> moving = to_vec(velocity);
@@ -402,7 +406,7 @@ bool mov_control_nx::accept_sliding(float h, px::vec3& d)
     _vec3<float> direction{0, 0, 0};
     int timed = 0;
     float factor = 0.5f;
-    if (landed) {
+    if (slippery || landed) {
         const px::vec3 n{m_surface->surface_normal.x, m_surface->surface_normal.y, m_surface->surface_normal.z};
         const px::vec3 down = px::vec3{0, -1, 0} + n * n.y;
         direction = to_vec(px::length(down) > 0 ? px::normalized(down) : px::vec3{});
@@ -414,7 +418,7 @@ bool mov_control_nx::accept_sliding(float h, px::vec3& d)
     _vec3<float> displacement = to_vec(d);
     const uobject* who = owner();
     const _vec3<float> at = who ? _vec3<float>{who->xform.c.x, who->xform.c.y, who->xform.c.z} : m_position_vec;
-    m_surface->update_sliding(landed || downhill ? sliding_active : sliding_none, direction, h, displacement,
+    m_surface->update_sliding(slippery || landed || downhill ? sliding_active : sliding_none, direction, h, displacement,
                               gravity * factor, at, timed);
     d = to_px(displacement);
     return true;
@@ -517,7 +521,13 @@ void mov_control_nx::on_after_simulation(_vec3<float>& current, const _vec3<floa
 void mov_control_nx::material_set(u16 material, const px::vec3& point, const px::vec3& normal)
 {
     m_material_frame = engine.frame();
-    m_material = material;
+    // No material: the library's default, when it has one.
+    const game_material::library& library = game_material::instance();
+    m_material = material == game_material::no_id ? library.find(library.default_material_name()) : material;
+    // The engine's first records are the library's materials in its order,
+    // so a game material id given here maps to itself.
+    engine_material_factory& records = engine.materials();
+    m_game_material = m_material < records.size() ? records[m_material].game_material : game_material::no_id;
     m_material_point = point;
     m_material_normal = normal;
 }

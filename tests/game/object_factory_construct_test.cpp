@@ -118,7 +118,8 @@ TEST_F(constructed_engine, every_registered_class_id_makes_its_kind)
         if (centity* entity = object->dcast_centity()) {
             EXPECT_EQ(static_cast<uobject*>(entity), object) << "gameplay kinds stand on the entity";
         }
-        EXPECT_EQ(object->dcast_weapon(), nullptr);
+        EXPECT_EQ(object->dcast_weapon() != nullptr, entry.class_id == CLSID_WEAPON)
+            << "only the landed weapon class is a weapon: " << std::hex << entry.class_id;
         EXPECT_EQ(object->params->info.class_id, entry.class_id);
         engine.factory_destroy(object);
     }

@@ -354,6 +354,32 @@ TEST_F(cloth_shells, a_shell_destroyed_outside_the_cache_leaves_the_frame_at_onc
     frame();
 }
 
+// The link calls run under the shell's write lock, which does not nest:
+// ending a cloth's link or destroying a linked cloth must not take it again,
+// and the other shell forgets the destroyed one.
+TEST_F(cloth_shells, a_linked_shell_ends_its_links_and_is_destroyed)
+{
+    gtl::intrusive_ptr<soft_owner> first_owner = owner_at({0, 1, 0}), second_owner = owner_at({2, 1, 0});
+    cloth_shell* first = cloth_for(*first_owner);
+    cloth_shell* second = kept(cloth_for(*second_owner));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    shell_link pair;
+    pair.shell = first;
+    pair.target = second;
+    pair.kind = shell_link::kind_shell;
+    shell_link world;
+    world.shell = first;
+    world.kind = shell_link::kind_world;
+    ASSERT_TRUE(first->links.push_back(pair) && second->links.push_back(pair) && first->links.push_back(world));
+
+    cphysics_shell* doomed = first;
+    cphysics_shell::destroy(doomed, 0);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(second->links.size(), 0u);
+    frame();
+}
+
 TEST_F(cloth_shells, prefetched_owners_have_their_cloth_model_loaded_at_the_next_frame)
 {
     const u32 before = cloth_model_count();

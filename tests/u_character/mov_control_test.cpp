@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "cct_scene.h"
@@ -23,6 +24,10 @@
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/npc_physics.h"
+#include "u_character/surface_processor.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/game_material.h"
+#include "vEdiroz/objects/engine_material_factory.h"
 #include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/objects/object_doubles.h"
 #include "vEdiroz/objects/hit_info.h"
@@ -355,6 +360,58 @@ TEST_F(mov_control_scene, the_player_takes_the_ground_material_of_a_terrain)
     walk(player, {1, 0, 0}, 20);
     EXPECT_EQ(player.env(), mov_control::env_ground);
     EXPECT_EQ(player.ground_material(), 7);
+}
+
+// Two materials, "ice" without friction and "grip" with it.
+class icy_materials final : public game_material::library {
+public:
+    icy_materials()
+    {
+        m_records[0].name = str_shared("ice");
+        m_records[0].ph_friction = 0;
+        m_records[1].name = str_shared("grip");
+        for (u16 id = 0; id < 2; ++id)
+            m_records[id].id = id;
+    }
+    const game_material::material* record(u16 id) const override { return id < 2 ? &m_records[id] : nullptr; }
+    u16 find(const str_shared& name) const override
+    {
+        for (u16 id = 0; id < 2; ++id)
+            if (m_records[id].name == name)
+                return id;
+        return no_material;
+    }
+
+private:
+    game_material::material m_records[2];
+};
+
+TEST_F(mov_control_scene, ground_of_a_material_without_friction_is_slippery)
+{
+    icy_materials library;
+    game_material::install(&library);
+    for (const char* surface : {"grip", "ice"}) {
+        // A 10 m square of terrain 0.3 m up whose engine material is of the
+        // game material named, far from the lanes.
+        const float x = std::strcmp(surface, "ice") == 0 ? 230.0f : 260.0f;
+        const std::vector<px::vec3> corners = {{x - 5, 0.3f, -5}, {x + 5, 0.3f, -5}, {x + 5, 0.3f, 5}, {x - 5, 0.3f, 5}};
+        const std::vector<u32> indices = {0, 2, 1, 0, 3, 2};
+        gtl::intrusive_ptr<nx_trimesh> mesh(new nx_trimesh);
+        mesh->mesh = world->sdk()->create_triangle_mesh(corners.data(), 4, indices.data(), 2);
+        ASSERT_NE(mesh->mesh, nullptr);
+        mesh->props = engine.materials().map(str_shared("ground"), str_shared(""), str_shared(surface), 0);
+        gtl::intrusive_ptr<uobject> ground(new uobject);
+        cnx_terrain terrain(world->get_super_static()->is_cform_nxmesh_static());
+        u32 unused = 0;
+        ASSERT_NE(terrain.create(mesh, gtl::weak_ptr<uobject>(ground.get()), 0, unused), nullptr);
+
+        mov_control_nx& player = make(0, {x, 0.35f, 0});
+        walk(player, {0.5f, 0, 0}, 20);
+        EXPECT_EQ(player.ground_game_material(), library.find(str_shared(surface))) << surface;
+        ASSERT_NE(player.surface(), nullptr);
+        EXPECT_EQ(player.surface()->sliding_state != sliding_none, std::strcmp(surface, "ice") == 0) << surface;
+    }
+    game_material::install(nullptr);
 }
 
 TEST_F(mov_control_scene, a_ladder_drives_the_player_until_it_is_left)

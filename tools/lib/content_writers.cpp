@@ -12,11 +12,14 @@
 #include "core/fs/storage.h"
 #include "core/strings/str_shared.h"
 #include "anim_graph_writer.h"
+#include "environment_writers.h"
+#include "camera_track_writer.h"
 #include "face_writer.h"
 #include "font_writer.h"
 #include "level_table_writers.h"
 #include "level_writer.h"
 #include "loading_screen_writers.h"
+#include "material_writers.h"
 #include "model_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
@@ -26,6 +29,7 @@
 #include "table_writers.h"
 #include "texture_writers.h"
 #include "type_record_writers.h"
+#include "weapon_data_writer.h"
 #include "vEdiroz/services/stable.h"
 
 namespace vfx {
@@ -215,6 +219,8 @@ bool write_demo_content(const std::string& folder)
     config.chunk(config_chunk_id("content\\scripts\\render_subst_all.bin"),
                  render_subst_file({{"ui_base", "_default"}, {"level\\default", "deffer"}}));
     config.chunk(config_chunk_id("content\\scripts\\gamedata.bin"), demo_gamedata_table());
+    config.chunk(config_chunk_id("content\\scripts\\materials.bin"),
+                 material_library_bytes(demo_material_library(), false));
     config.chunk(config_chunk_id("content\\scripts\\joystick_delay.bin"), joystick_delay_table(200));
     add_demo_loading_screen(config);
     config.chunk(hit_preset_chunk_id("demo"), hit_preset_bytes("demo_body", demo_hit_preset()));
@@ -232,12 +238,13 @@ bool write_demo_content(const std::string& folder)
         {"demo_hint_2", "Quick saves are kept in the user data folder."},
     };
     const bytes strings = lng_file(entries);
-    if (!write_demo_fonts(config, root, lng_character_map(entries)))
+    if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))
         return false;
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
+           write_file(root / "content" / "anims" / "anims.bin", anims_file(demo_camera_tracks(), 0)) &&
            write_file(root / "content" / "maps" / "Oska" / "000" / "level.nxcform33x",
                       nxcform_file(demo_level_collision())) &&
            write_file(root / "content" / "meshes" / "demo" / "crate.nxcform33x",
@@ -252,7 +259,8 @@ bool write_demo_content(const std::string& folder)
            write_file(root / "content" / "meshes" / "demo" / "cloth.model", render_model_bytes(demo_cloth_render_model())) &&
            write_file(root / "content" / "meshes" / "demo" / "stroke.model",
                       render_model_bytes(demo_stroke_render_model())) &&
-           write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root);
+           write_demo_ragdoll(root) && write_demo_body_meshes(root) && write_demo_proc_body(root) &&
+           write_demo_weapon(root);
 }
 
 } // namespace vfx

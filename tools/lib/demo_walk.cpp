@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "u_character/mov_control_nx.h"
+#include "vEdiroz/game/game_material.h"
 #include "vEdiroz/objects/hit_info.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -78,6 +79,7 @@ demo_walk_report demo_walk(uobject& walker, void (*frame)())
         w.walk({0, 0, 0}, 30);
         report.floor_y = w.at().y;
         report.floor_material = w.control->ground_material();
+        report.floor_material_name = game_material::instance().name(w.control->ground_game_material()).c_str();
 
         w.place({-1, 0, -3});
         w.walk({-2, 0, 0}, 90);
@@ -117,8 +119,8 @@ bool print_demo_walk(const demo_walk_report& r)
         std::printf("demo_walk: the movement control was never built\n");
         return false;
     }
-    std::printf("demo_walk: floor: standing at height %.2f on ground material %u\n", double(r.floor_y),
-                unsigned(r.floor_material));
+    std::printf("demo_walk: floor: standing at height %.2f on ground material %u (%s)\n", double(r.floor_y),
+                unsigned(r.floor_material), r.floor_material_name.c_str());
     const struct {
         const char* leg;
         float x, y;

@@ -10,6 +10,8 @@
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
+#include <string>
+
 #include "core/types.h"
 #include "u_character/mov_control.h"
 
@@ -23,6 +25,8 @@ struct demo_walk_report {
     // Standing on the floor: the height and the ground material.
     float floor_y = 0;
     u16 floor_material = 0xFFFF;
+    // The game material's name of the floor.
+    std::string floor_material_name;
     // Where each walk ended.
     float step_x = 0, step_y = 0;
     float ramp_x = 0, ramp_y = 0;

@@ -214,6 +214,8 @@ void write_spawn_record(u_archive& out, const spawn_record_fields& fields)
 void write_entity(u_archive& out, const entity_fields& fields)
 {
     write_spawn_record(out, fields.spawn);
+    if (fields.kind_head)
+        fields.kind_head(out);
     if (fields.is_entity)
         write_entity_head(out, fields.entity);
     if (fields.is_static && fields.prop.breakable)

@@ -263,6 +263,9 @@ struct entity_fields {
     static_prop_fields prop = {};
     // The kind's own fields after all of the above; none when empty.
     std::function<void(u_archive&)> kind_data = {};
+    // The kind's own fields right after the spawn record, before all of
+    // the above; none when empty.
+    std::function<void(u_archive&)> kind_head = {};
 };
 
 inline constexpr u16 entity_list_version = 30;

@@ -185,16 +185,27 @@ two_rooms two_room_level()
     return out;
 }
 
+namespace {
+
+render_vertex floor_vertex(float x, float z)
+{
+    // Up, u along +x, v along -z (the binormal is up x +x).
+    render_vertex v;
+    v.x = x;
+    v.z = z;
+    set_frame(v, {0, 1, 0}, {1, 0, 0}, {0, 0, -1});
+    set_level_texcoord(v, x / floor_texture_metres, -z / floor_texture_metres);
+    return v;
+}
+
+} // namespace
+
 level_geometry floor_geometry(float size)
 {
     level_geometry floor;
     const float h = size / 2;
-    for (int corner = 0; corner < 4; ++corner) {
-        render_vertex v;
-        v.x = (corner & 1) ? h : -h;
-        v.z = (corner & 2) ? h : -h;
-        floor.vertices.push_back(v);
-    }
+    for (int corner = 0; corner < 4; ++corner)
+        floor.vertices.push_back(floor_vertex((corner & 1) ? h : -h, (corner & 2) ? h : -h));
     floor.indices = {0, 2, 3, 0, 3, 1};
     return floor;
 }
@@ -202,12 +213,9 @@ level_geometry floor_geometry(float size)
 level_geometry demo_level_geometry()
 {
     level_geometry floors = floor_geometry(demo_floor_size);
-    for (int corner = 0; corner < 4; ++corner) {
-        render_vertex v;
-        v.x = demo_side_room_x[corner & 1];
-        v.z = (corner & 2) ? demo_side_room_half_z : -demo_side_room_half_z;
-        floors.vertices.push_back(v);
-    }
+    for (int corner = 0; corner < 4; ++corner)
+        floors.vertices.push_back(floor_vertex(demo_side_room_x[corner & 1],
+                                               (corner & 2) ? demo_side_room_half_z : -demo_side_room_half_z));
     for (u16 i : {4, 6, 7, 4, 7, 5})
         floors.indices.push_back(i);
     return floors;

@@ -112,5 +112,8 @@ bool write_demo_level_render(const std::filesystem::path& folder);
 inline constexpr u32 demo_occlusion_stamp = 1;
 inline constexpr float demo_side_room_x[2] = {20, 32}, demo_side_room_half_z = 6;
 inline constexpr float demo_floor_size = 40.0f;
+// The floors' texture repeats every so many metres (up, u along +x, v
+// along -z).
+inline constexpr float floor_texture_metres = 4.0f;
 
 } // namespace vfx

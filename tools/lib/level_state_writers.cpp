@@ -29,6 +29,7 @@ void write_level_items(u_archive& out, const std::vector<u16>& items, u8 bought_
 void write_level_startup(u_archive& out, const level_startup_record& record)
 {
     const u_archive::ptr startup = out.do_w_section(0, "startup", "section");
+    write_environment_state(*startup, record.environment);
     put_choice(*startup, "track", record.track);
     put_choice(*startup, "envmap", record.envmap);
     startup->w_color_vec4f(0, "envmap_factor", "color, vec4f",

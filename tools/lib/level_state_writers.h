@@ -3,7 +3,7 @@
 //
 //   write_level_startup   the "startup" record of a level's spawn file,
 //                         inside the section "startup" (the environment's
-//                         own record, empty here, comes first)
+//                         own record comes first, environment_writers.h)
 //   write_level_items     "weapon_items_link" and "bought_filters_count"
 //   write_particle_info   one saved long-lived effect
 //   write_input_state     "state" and "bindings"
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content_writers.h"
+#include "environment_writers.h"
 
 namespace vfx {
 
@@ -32,6 +33,8 @@ struct level_startup_record {
     // Entity ids of the level's weapon items (0xFFFF for none).
     std::vector<u16> items = {};
     u8 bought_filters = 0;
+    // Written first, at the head of the record.
+    environment_state_record environment = {};
 };
 
 struct particle_info_record {

@@ -11,6 +11,7 @@
 #include "static_data_writer.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/spawning/clsid.h"
+#include "weapon_data_writer.h"
 
 namespace vfx {
 
@@ -89,6 +90,7 @@ void add_demo_level_static_data(chunk_file& config)
         const u32 id = class_id_of(kind);
         config.chunk(static_data_chunk_id(id, id, 0), entity_static_data_record({.caption = kind, .collideable = true}, {}));
     }
+    add_demo_weapon_static_data(config);
     config.chunk(script_chunk_id("demo_door"), shared_script(demo_door_script()));
 }
 
@@ -328,6 +330,7 @@ std::vector<entity_fields> demo_level_entities()
         demo_ragdoll_entity(),
         demo_statue_entity(),
         demo_pool_entity(),
+        demo_weapon_entity(),
     };
 }
 
@@ -337,7 +340,7 @@ bool write_demo_level(const std::filesystem::path& tree, const std::vector<entit
     entities.insert(entities.end(), extra.begin(), extra.end());
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = demo_occlusion_stamp,
-                        .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
+                        .spawn_data = level_bin_data(level_startup({.view_distance = 150, .environment = demo_environment_state()}), entities),
                         .chunks = demo_level_render_chunks()}) &&
            write_demo_level_render(level_folder(tree, demo_level_name));
 }
@@ -370,7 +373,7 @@ bool write_two_room_demo_level(const std::filesystem::path& tree, const std::vec
     const std::string pf = prefetch_text({demo_crate_model});
     return write_level(tree, demo_level_name,
                        {.occlusion_stamp = 1,
-                        .spawn_data = level_bin_data(level_startup({.view_distance = 150}), entities),
+                        .spawn_data = level_bin_data(level_startup({.view_distance = 150, .environment = demo_environment_state()}), entities),
                         .chunks = rooms.level_chunks}) &&
            write_file(folder / "level.geom_pc", rooms.geometry) &&
            write_file(folder / "level.pf", bytes(pf.begin(), pf.end())) &&

@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
+#include "material_writers.h"
 #include "motion_writer.h"
 #include "physics_model_writer.h"
 #include "skeleton_writer.h"
@@ -132,6 +134,8 @@ model_file demo_body_model()
     file.lod_meshes = std::vector<std::string>{"demo_body_lod0", "demo_body_lod1", "demo_body_lod2"};
     file.hit_preset = "demo";
     file.materials.entries = {{0, "flesh"}, {2, "flesh"}};
+    file.melee_collections.entries = {{0, demo_melee_collection}};
+    file.step_collections.entries = {{0, demo_step_collection}};
     file.physics_models = {"demo_body"};
     file.voice = "demo_voice";
     return file;
@@ -324,6 +328,70 @@ render_model_file box_model(float size)
     return file;
 }
 
+void pack_direction(const float (&direction)[3], u8* out)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        out[2 - axis] = u8(std::clamp(std::lround((direction[axis] * 0.5f + 0.5f) * 255), 0L, 255L));
+    out[3] = 0;
+}
+
+void set_frame(render_vertex& v, const float (&normal)[3], const float (&tangent)[3], const float (&binormal)[3])
+{
+    pack_direction(normal, v.rest);
+    pack_direction(tangent, v.rest + 4);
+    pack_direction(binormal, v.rest + 8);
+}
+
+void set_static_texcoord(render_vertex& v, float u, float t)
+{
+    std::memcpy(v.rest + 12, &u, 4);
+    std::memcpy(v.rest + 16, &t, 4);
+}
+
+void set_level_texcoord(render_vertex& v, float u, float t)
+{
+    const float pair[2] = {u, t};
+    for (int i = 0; i < 2; ++i) {
+        const s16 value = s16(std::clamp(std::lround(pair[i] * 2048.0f), -32768L, 32767L));
+        std::memcpy(v.rest + 12 + 2 * i, &value, 2);
+    }
+    std::memset(v.rest + 16, 0, 4);
+}
+
+render_model_file faced_box_model(float size)
+{
+    render_model_file file = box_model(size);
+    file.vertices.clear();
+    file.indices.clear();
+    const float h = size / 2;
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2;
+        const float sign = face % 2 ? -1.0f : 1.0f;
+        float n[3] = {}, t[3] = {}, b[3] = {};
+        n[axis] = sign;
+        t[(axis + 1) % 3] = 1;
+        // b = n x t: (u, v) = (0, 0), (1, 0), (1, 1) turn counter-clockwise
+        // seen from outside.
+        b[0] = n[1] * t[2] - n[2] * t[1];
+        b[1] = n[2] * t[0] - n[0] * t[2];
+        b[2] = n[0] * t[1] - n[1] * t[0];
+        const u16 first = u16(file.vertices.size());
+        for (int corner = 0; corner < 4; ++corner) {
+            const float u = float(corner & 1), v = float(corner >> 1);
+            render_vertex vertex;
+            float* at[3] = {&vertex.x, &vertex.y, &vertex.z};
+            for (int c = 0; c < 3; ++c)
+                *at[c] = h * (n[c] + t[c] * (2 * u - 1) + b[c] * (2 * v - 1));
+            set_frame(vertex, n, t, b);
+            set_static_texcoord(vertex, u, v);
+            file.vertices.push_back(vertex);
+        }
+        for (u16 i : {0, 1, 3, 0, 3, 2})
+            file.indices.push_back(u16(first + i));
+    }
+    return file;
+}
+
 render_model_file demo_cloth_render_model()
 {
     render_model_file cloth = box_model(2.0f);
@@ -359,7 +427,7 @@ render_model_file demo_stroke_render_model()
 
 render_model_file demo_crate_render_model()
 {
-    render_model_file crate = box_model(1.0f);
+    render_model_file crate = faced_box_model(1.0f);
     crate.material_key = "crate";
     crate.shader = "deffer_model/instanced=1";
     return crate;

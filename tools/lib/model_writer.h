@@ -81,11 +81,24 @@ std::vector<hit_factor> demo_hit_preset();
 // geometry (21), and presets (32) in the layout of their version (a second
 // name from 12, items from 16, a third name from 21, flags from 23).
 
+// The static and level vertex formats: the position, then the normal,
+// tangent and binormal (each four bytes: z, y, x of 0..255 for -1..1 and
+// one unused), then the texture coordinates (static: two floats; level:
+// four integers, u and v in units of 1/2048 and the light map's pair).
 struct render_vertex {
     float x = 0, y = 0, z = 0;
     u8 rest[20] = {};
 };
 static_assert(sizeof(render_vertex) == 32);
+
+// A unit direction in the four bytes of the vertex formats.
+void pack_direction(const float (&direction)[3], u8* out);
+// The surface's frame of a vertex: its normal, the direction in which u
+// grows (tangent) and the one in which v grows (binormal).
+void set_frame(render_vertex& v, const float (&normal)[3], const float (&tangent)[3], const float (&binormal)[3]);
+void set_static_texcoord(render_vertex& v, float u, float t);
+// Clamped to the integers' range (+-16).
+void set_level_texcoord(render_vertex& v, float u, float t);
 
 struct render_preset {
     std::string name, second, third;
@@ -160,7 +173,11 @@ bytes render_model_bytes(const render_model_file& file);
 bytes render_presets_bytes(const std::vector<render_preset>& presets, u8 version);
 // A box of 8 vertices and 12 triangles, `size` on each side, centred on 0.
 render_model_file box_model(float size);
-// The demo's crate, "content\meshes\demo\crate.model".
+// The same box with a frame and texture coordinates of its own on each
+// face: 24 vertices, each face's texture spread over it from 0 to 1, its
+// tangent and binormal along the face's edges.
+render_model_file faced_box_model(float size);
+// The demo's crate, "content\meshes\demo\crate.model": a faced box of 1 m.
 render_model_file demo_crate_render_model();
 // The demo's cloth, "content\meshes\demo\cloth.model": a soft-body model
 // (kind 8, header and material only) whose cloth shells take their sheet

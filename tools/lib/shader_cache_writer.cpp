@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 
 #include "content_writers.h"
 #include "shader_texts.h"
+#include "uRender/backend/uber_shader.h"
 #include "uRender/lights/light.h"
 
 namespace vfx {
@@ -247,16 +249,16 @@ void add_combiners(shader_cache_def& cache, u32 quality, u16 vs_screen)
         // The variants that read the global-illumination volume.
         const bool gi = (name.find("/pm_final=1") != std::string::npos && name.find("/nogi=1") == std::string::npos) ||
                         name.find("/pm_acc_gi=1") != std::string::npos;
-        std::vector<std::string> combine_samplers = {"t_diffuse", "t_accum", "t_normal", "t_ssao"};
+        std::vector<std::string> combine_samplers = {"t_diffuse", "t_accum", "t_normal", "t_ssao", "t_position"};
         if (gi)
-            combine_samplers.insert(combine_samplers.end(), {"t_position", "t_shr", "t_shg", "t_shb"});
+            combine_samplers.insert(combine_samplers.end(), {"t_shr", "t_shg", "t_shb"});
         const u16 combine = add_shader(cache, glsl_source("combine.frag", quality, defines), true);
         const u16 post = add_shader(cache, glsl_source("combine_post.frag", quality, defines), true);
         cache.effects.push_back(
             {name,
              {screen_technique("combine", vs_screen, combine, blend_opaque, combine_samplers),
               screen_technique("combine_post", vs_screen, post, blend_opaque, {"t_image_nomsaa_srcdof", "t_bloom"}),
-              screen_technique("resolve_fxaa", vs_screen, fxaa, blend_opaque, {"t_fxaa_image"}),
+              screen_technique("resolve_fxaa", vs_screen, fxaa, blend_opaque, {"t_ssao"}),
               screen_technique("resolve_ssaa", vs_screen, ssaa, blend_opaque, {"t_fxaa_image"}),
               screen_technique("mblur_vels", vs_screen, vels, blend_opaque, {"t_position"})}});
     }
@@ -299,108 +301,155 @@ void add_bloom(shader_cache_def& cache, u32 quality, u16 vs_screen)
 }
 
 // A technique of the deferred models over the shared vertex shader.
+// Material textures take the anisotropic, mipmapped sampler.
 cache_technique_def model_technique(const char* name, u16 vertex, u16 fragment, u16 blend, u16 depth_stencil,
-                                    bool instanced)
+                                    bool instanced, bool bumped = false)
 {
-    cache_technique_def technique = textured_technique(name, vertex, fragment, {{"t_base", sampler_linear_wrap}});
+    std::vector<std::pair<std::string, u8>> samplers = {{"t_base", sampler_anisotropic}};
+    if (bumped)
+        samplers.emplace_back("t_bump", sampler_anisotropic);
+    cache_technique_def technique = textured_technique(name, vertex, fragment, std::move(samplers));
     technique.blend = blend;
     technique.depth_stencil = depth_stencil;
     technique.flag_b = instanced ? 1 : 0;
     return technique;
 }
 
-// The deferred models: "deffer" (level geometry) and "deffer_model"
-// (props) with "zpass", "normal", "simple", "shadow" (depth only, into
-// the shadow maps, sampling nothing) and "shadow_rsm" (the sun's reflective map: flux and
-// normal beside the depth); their "/instanced=1"
-// variation, whose "normal" and "simple" are instanced (vertex declaration
-// 7); the skins' "deffer_imodel" (one bone folded into the transform) and
-// "deffer_xmodel" (palette skinning), instanced on declarations 5 and 6;
-// the props' and skins' "lmblur", their screen movement since the previous
-// frame (previous transform, previous palette) for the per-object motion
-// blur, kept among the first six techniques as the renderer requires;
-// "deffer_softbody", the soft bodies' ("deffer_%s" specialised), the same
-// techniques over world-space vertices of declaration 17, whose position is
-// the static formats' first attribute too; "deffer_fwd" ("forward",
-// blended) and "deffer_distort" ("distort"). Each family's "reflected"
-// draws the water's mirrored scene into the pixels the water marked in the
-// stencil, clipped at the water plane.
+// The name the material rules give an effect with these defines (sorted
+// as the renderer sorts them).
+std::string effect_variation(const std::string& effect, const std::vector<std::string>& defines)
+{
+    define_list list;
+    for (const std::string& name : defines)
+        def_append(list, str_shared(name.c_str()), str_shared("1"));
+    char out[260];
+    std::snprintf(out, sizeof(out), "%s", effect.c_str());
+    return build_variation(list, out, sizeof(out)) ? std::string(out) : effect;
+}
+
+// The deferred models: "deffer" (level geometry, the level vertex format)
+// and "deffer_model" (props) with "zpass", "normal", "simple", "shadow"
+// (depth only, into the shadow maps, sampling nothing) and "shadow_rsm"
+// (the sun's reflective map: flux and normal beside the depth); their
+// "/instanced=1" variation, whose "normal" and "simple" are instanced
+// (vertex declaration 7); the skins' "deffer_imodel" (one bone folded into
+// the transform) and "deffer_xmodel" (palette skinning), instanced on
+// declarations 5 and 6; the props' and skins' "lmblur", their screen
+// movement since the previous frame (previous transform, previous palette)
+// for the per-object motion blur, kept among the first six techniques as
+// the renderer requires; "deffer_softbody", the soft bodies' ("deffer_%s"
+// specialised), the same techniques over world-space vertices of
+// declaration 17; "deffer_fwd" ("forward", blended) and "deffer_distort"
+// ("distort"). Each family's "reflected" draws the water's mirrored scene
+// into the pixels the water marked in the stencil, clipped at the water
+// plane. Every family and its instanced variation also comes with
+// "use_bumpmap" (a material whose texture has a bump texture), which
+// bends the normal by "t_bump".
 void add_deferred_effects(shader_cache_def& cache, u32 quality)
 {
-    int made[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
-    auto vertex_shader = [&](int instanced, int skin) {
-        int& index = made[instanced][skin];
-        if (index < 0)
-            index = add_shader(cache,
-                               glsl_source("deffer.vert", quality,
-                                           "#define INSTANCED " + std::to_string(instanced) + "\n#define SKIN " +
-                                               std::to_string(skin) + "\n"),
-                               false);
-        return u16(index);
+    std::map<std::string, u16> made;
+    auto shader_once = [&](const std::string& file, const std::string& defines, bool fragment) {
+        const std::string key = file + "\n" + defines;
+        if (auto found = made.find(key); found != made.end())
+            return found->second;
+        const u16 index = u16(add_shader(cache, glsl_source(file, quality, defines), fragment));
+        made.emplace(key, index);
+        return index;
     };
-    auto fragment_shader = [&](int forward, int distort, int rsm) {
-        return add_shader(cache,
-                          glsl_source("deffer.frag", quality,
-                                      "#define FORWARD " + std::to_string(forward) + "\n#define DISTORT " +
-                                          std::to_string(distort) + "\n#define RSM " + std::to_string(rsm) + "\n"),
-                          true);
+    auto vertex_shader = [&](int instanced, int skin, int level, int soft, int lmblur) {
+        return shader_once("deffer.vert",
+                           "#define INSTANCED " + std::to_string(instanced) + "\n#define SKIN " +
+                               std::to_string(skin) + "\n#define LEVEL " + std::to_string(level) +
+                               "\n#define SOFT " + std::to_string(soft) + "\n#define LMBLUR " +
+                               std::to_string(lmblur) + "\n",
+                           false);
     };
-    const u16 fs = fragment_shader(0, 0, 0);
-    const u16 fs_forward = fragment_shader(1, 0, 0);
-    const u16 fs_distort = fragment_shader(0, 1, 0);
-    const u16 fs_rsm = fragment_shader(0, 0, 1);
-    const u16 fs_lmblur = add_shader(cache, glsl_source("lmblur.frag", quality), true);
-    const u16 fs_shadow = add_shader(cache, glsl_source("shadow.frag", quality), true);
-    auto lmblur_vertex_shader = [&](int skin) {
-        return u16(add_shader(cache,
-                              glsl_source("deffer.vert", quality,
-                                          "#define INSTANCED 0\n#define SKIN " + std::to_string(skin) +
-                                              "\n#define LMBLUR 1\n"),
-                              false));
+    auto fragment_shader = [&](int forward, int distort, int rsm, bool bumped) {
+        return shader_once("deffer.frag",
+                           "#define FORWARD " + std::to_string(forward) + "\n#define DISTORT " +
+                               std::to_string(distort) + "\n#define RSM " + std::to_string(rsm) + "\n" +
+                               (bumped ? "#define use_bumpmap 1\n" : ""),
+                           true);
     };
+    const u16 fs_lmblur = shader_once("lmblur.frag", "", true);
+    const u16 fs_shadow = shader_once("shadow.frag", "", true);
     struct family {
         const char* name;
         int skin;
+        bool level;      // the level vertex format outside instancing
+        bool soft;       // the soft bodies' world vertices
         bool instanced;  // with an "/instanced=1" variation
         bool blurred;    // with "lmblur"
     };
-    const family families[] = {{"deffer", 0, true, false},
-                               {"deffer_model", 0, true, true},
-                               {"deffer_softbody", 0, false, false},
-                               {"deffer_imodel", 1, true, true},
-                               {"deffer_xmodel", 2, true, true}};
-    for (const auto& [name, skin, has_instanced, blurred] : families) {
-        const u16 vs = vertex_shader(0, skin);
-        const int vs_lmblur = blurred ? lmblur_vertex_shader(skin) : -1;
+    const family families[] = {{"deffer", 0, true, false, true, false},
+                               {"deffer_model", 0, false, false, true, true},
+                               {"deffer_softbody", 0, false, true, false, false},
+                               {"deffer_imodel", 1, false, false, true, true},
+                               {"deffer_xmodel", 2, false, false, true, true}};
+    for (const family& f : families) {
+        const u16 vs = vertex_shader(0, f.skin, f.level, f.soft, 0);
         for (const bool instanced : {false, true}) {
-            if (instanced && !has_instanced)
+            if (instanced && !f.instanced)
                 continue;
-            const u16 vertex = instanced ? vertex_shader(1, skin) : vs;
-            cache_technique_def reflected =
-                model_technique("reflected", vs, fs, blend_opaque, ds_depth_lequal_stenciled, false);
-            reflected.stencil_ref = 1;
-            std::vector<cache_technique_def> techniques = {
-                model_technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
-                model_technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
-                model_technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
-            };
-            if (vs_lmblur >= 0)
-                techniques.push_back(
-                    model_technique("lmblur", u16(vs_lmblur), fs_lmblur, blend_opaque, ds_depth_lequal, false));
-            cache_technique_def shadow = textured_technique("shadow", vs, fs_shadow, {});
-            shadow.blend = blend_red_only;
-            shadow.depth_stencil = ds_depth_lequal;
-            techniques.push_back(shadow);
-            techniques.push_back(model_technique("shadow_rsm", vs, fs_rsm, blend_opaque, ds_depth_lequal, false));
-            techniques.push_back(reflected);
-            cache.effects.push_back({std::string(name) + (instanced ? "/instanced=1" : ""), techniques});
+            for (const bool bumped : {false, true}) {
+                const u16 fs = fragment_shader(0, 0, 0, bumped);
+                const u16 vertex = instanced ? vertex_shader(1, f.skin, 0, 0, 0) : vs;
+                auto technique = [&](const char* name, u16 vertex_shader, u16 fragment, u16 blend, u16 depth,
+                                     bool draws_instanced) {
+                    return model_technique(name, vertex_shader, fragment, blend, depth, draws_instanced, bumped);
+                };
+                cache_technique_def reflected =
+                    technique("reflected", vs, fs, blend_opaque, ds_depth_lequal_stenciled, false);
+                reflected.stencil_ref = 1;
+                std::vector<cache_technique_def> techniques = {
+                    technique("zpass", vs, fs, blend_red_only, ds_depth_lequal, false),
+                    technique("normal", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+                    technique("simple", vertex, fs, blend_opaque, ds_depth_lequal, instanced),
+                };
+                if (f.blurred)
+                    techniques.push_back(model_technique("lmblur", vertex_shader(0, f.skin, 0, 0, 1), fs_lmblur,
+                                                         blend_opaque, ds_depth_lequal, false));
+                cache_technique_def shadow = textured_technique("shadow", vs, fs_shadow, {});
+                shadow.blend = blend_red_only;
+                shadow.depth_stencil = ds_depth_lequal;
+                techniques.push_back(shadow);
+                techniques.push_back(model_technique("shadow_rsm", vs, fragment_shader(0, 0, 1, false), blend_opaque,
+                                                     ds_depth_lequal, false));
+                techniques.push_back(reflected);
+                std::vector<std::string> defines;
+                if (instanced)
+                    defines.push_back("instanced");
+                if (bumped)
+                    defines.push_back("use_bumpmap");
+                cache.effects.push_back({effect_variation(f.name, defines), techniques});
+            }
         }
     }
-    const u16 vs = vertex_shader(0, 0);
-    cache.effects.push_back(
-        {"deffer_fwd", {model_technique("forward", vs, fs_forward, blend_alpha, ds_depth_less_nowrite, false)}});
-    cache.effects.push_back(
-        {"deffer_distort", {model_technique("distort", vs, fs_distort, blend_additive, ds_depth_less_nowrite, false)}});
+    const u16 vs = vertex_shader(0, 0, 0, 0, 0);
+    cache.effects.push_back({"deffer_fwd", {model_technique("forward", vs, fragment_shader(1, 0, 0, false), blend_alpha,
+                                                            ds_depth_less_nowrite, false)}});
+    cache.effects.push_back({"deffer_distort", {model_technique("distort", vs, fragment_shader(0, 1, 0, false),
+                                                                blend_additive, ds_depth_less_nowrite, false)}});
+}
+
+// The deferred effects' names with every define they come with.
+std::vector<std::string> deferred_effect_names()
+{
+    std::vector<std::string> names = {"deffer_fwd", "deffer_distort"};
+    for (const char* family : {"deffer", "deffer_model", "deffer_imodel", "deffer_xmodel", "deffer_softbody"})
+        for (const bool instanced : {false, true}) {
+            if (instanced && std::string(family) == "deffer_softbody")
+                continue;
+            for (const bool bumped : {false, true}) {
+                std::vector<std::string> defines;
+                if (instanced)
+                    defines.push_back("instanced");
+                if (bumped)
+                    defines.push_back("use_bumpmap");
+                names.push_back(effect_variation(family, defines));
+            }
+        }
+    return names;
 }
 
 // The fonts' effects, one per texture width ("font/tsize=512" ...), with
@@ -554,7 +603,8 @@ void add_light_effects(shader_cache_def& cache, u32 quality)
         const bool shadowed = urender::light_type_shadowed(type);
         for (const light_variant& v : light_variants(type)) {
             const u16 lit = body(shadowed, v);
-            std::vector<std::pair<std::string, u8>> samplers = {{"t_position", sampler_point_clamp}};
+            std::vector<std::pair<std::string, u8>> samplers = {{"t_position", sampler_point_clamp},
+                                                                {"t_normal", sampler_point_clamp}};
             if (shadowed)
                 samplers.emplace_back("t_smap", sampler_point_clamp);
             if (v.lmap)
@@ -868,10 +918,7 @@ bool write_demo_shaders(const std::filesystem::path& folder)
         std::vector<std::string> effects = {"_default", "video", "combine/pm_final=1/nogi=1",
                                         "combine/use_gasmask=1/pm_final=1/nogi=1", "bloom", "ssao", "zbuffer_maps",
                                         "sun_accum", "hq_screen", "occq", "portal", "sky", "font/tsize=512",
-                                        "font/tsize=1024", "font/tsize=2048", "loadingscr", "deffer",
-                                        "deffer_model", "deffer_model/instanced=1", "deffer_imodel",
-                                        "deffer_imodel/instanced=1", "deffer_xmodel", "deffer_xmodel/instanced=1",
-                                        "deffer_fwd", "deffer_distort", "deffer_softbody",
+                                        "font/tsize=1024", "font/tsize=2048", "loadingscr",
                                         "effects\\sun", "effects\\flare", "effects\\flare_fade", "effects\\lightning",
                                         "effects\\wallmark", "water", "water/use_sun=1",
                                         // Global illumination ("r_gi" 1): the combiners that use it and
@@ -881,6 +928,11 @@ bool write_demo_shaders(const std::filesystem::path& folder)
                                         "gi_construct/variation=2", "gi_construct/variation=3", "gi_merge"};
         const std::vector<std::string> lights = light_effect_names();
         effects.insert(effects.end(), lights.begin(), lights.end());
+        const std::vector<std::string> deferred = deferred_effect_names();
+        effects.insert(effects.end(), deferred.begin(), deferred.end());
+        // The frame capture's views of the geometry buffer and the light.
+        for (const char* view : {"combine/pm_normals=1", "combine/pm_accumulator=1", "combine/pm_diffuse=1"})
+            effects.push_back(view);
         if (!write_file(folder / name, shader_cache_file(shader_cache_with(quality, effects))))
             return false;
     }

@@ -46,6 +46,10 @@ struct entity_static_fields {
 };
 
 bytes entity_static_data_record(const static_params_fields& object, const entity_static_fields& entity);
+// The object's and the entity's fields alone (no version), for records
+// that put them after parts of their own.
+void write_object_fields(u_archive& out, const static_params_fields& fields);
+void write_entity_fields(u_archive& out, const entity_static_fields& entity);
 
 // A movement control's static parameters: three boxes (centre and half
 // extents, relative to the foot), the landing speeds, the mass, the air

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <squish.h>
 
@@ -378,6 +379,7 @@ struct demo_static {
     u8 type;
     bool alpha;
     rgba_image image;
+    const char* bump = "";
 };
 
 bool write_static(const std::filesystem::path& textures, const demo_static& t)
@@ -387,6 +389,7 @@ bool write_static(const std::filesystem::path& textures, const demo_static& t)
     d.width = t.image.width;
     d.height = t.image.height;
     d.format = t.alpha ? 1 : 0;
+    d.bump_name = t.bump;
     const std::string path = t.name;
     return write_file(textures / (path + ".bin"), description_file(d)) &&
            write_file(textures / (path + ".dds"), dds_file(t.image, t.alpha ? dds_format::dxt5 : dds_format::dxt1));
@@ -432,7 +435,95 @@ std::vector<std::string> demo_static_textures()
     return {"_streamer\\diffuse", "_streamer\\diffusea", "_streamer\\mul2x", "_streamer\\bump",
             "invalid",            "noise",               "fractal",         "demo\\crate",
             "demo\\ragdoll",       "demo\\sun",        "effects\\wallmarks", "effects\\wallmarks_bump",
-            "water\\water_waterbase"};
+            "water\\water_waterbase", "demo\\floor",   "demo\\floor_bump", "demo\\floor_b",
+            "demo\\floor_b_bump",  "demo\\wall",       "demo\\wall_bump",  "demo\\crate_bump"};
+}
+
+rgba_image bump_image(const height_field& height, float strength)
+{
+    rgba_image image = solid_image(height.edge, height.edge, 0xFF8080FF);
+    const u32 mask = height.edge - 1;
+    auto at = [&](u32 x, u32 y) { return height.values[size_t(y & mask) * height.edge + (x & mask)]; };
+    for (u32 y = 0; y < height.edge; ++y)
+        for (u32 x = 0; x < height.edge; ++x) {
+            // Rows run down the picture while v grows: the slope along v
+            // is the height below minus the height above.
+            const float dx = (at(x + 1, y) - at(x - 1, y)) * strength;
+            const float dy = (at(x, y + 1) - at(x, y - 1)) * strength;
+            const float length = std::sqrt(dx * dx + dy * dy + 1);
+            const float normal[3] = {-dx / length, -dy / length, 1 / length};
+            u8* pixel = &image.pixels[(size_t(y) * height.edge + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = u8(std::lround((normal[c] * 0.5f + 0.5f) * 255));
+        }
+    return image;
+}
+
+namespace {
+
+float texel_noise(u32 x, u32 y, u32 seed) { return float(hash(x * 7919u + y * 104729u + seed) & 0xFFFF) / 65535.0f; }
+
+u8 channel(u32 argb, int shift, float scale)
+{
+    return u8(std::clamp(float((argb >> shift) & 0xFF) * scale, 0.0f, 255.0f));
+}
+
+// The picture and its heights: each texel the colour scaled by its shade.
+demo_surface shaded(u32 edge, u32 seed, const std::function<float(u32, u32, u32&)>& texel)
+{
+    demo_surface out{solid_image(edge, edge, 0xFF000000), {edge, std::vector<float>(size_t(edge) * edge)}};
+    for (u32 y = 0; y < edge; ++y)
+        for (u32 x = 0; x < edge; ++x) {
+            u32 colour = 0;
+            const float h = texel(x, y, colour);
+            const float shade = 0.8f + 0.4f * texel_noise(x, y, seed) * (0.5f + 0.5f * h);
+            u8* pixel = &out.image.pixels[(size_t(y) * edge + x) * 4];
+            pixel[0] = channel(colour, 16, shade);
+            pixel[1] = channel(colour, 8, shade);
+            pixel[2] = channel(colour, 0, shade);
+            out.height.values[size_t(y) * edge + x] = h;
+        }
+    return out;
+}
+
+} // namespace
+
+demo_surface tiles_surface(u32 edge, u32 tiles, u32 colour_a, u32 colour_b, u32 seed)
+{
+    const u32 cell = std::max(edge / tiles, 4u);
+    return shaded(edge, seed, [=](u32 x, u32 y, u32& colour) {
+        // The grout runs a quarter of a tile in from the texture's edges,
+        // off the whole and half coordinates where things stand.
+        const u32 sx = x + cell * 3 / 4, sy = y + cell * 3 / 4;
+        const bool grout = sx % cell < 2 || sy % cell < 2;
+        colour = grout ? 0xFF303030 : (((sx / cell) ^ (sy / cell)) & 1) ? colour_b : colour_a;
+        return grout ? 0.0f : 1.0f;
+    });
+}
+
+demo_surface planks_surface(u32 edge, u32 planks, u32 colour, u32 seed)
+{
+    const u32 width = std::max(edge / planks, 4u);
+    return shaded(edge, seed, [=](u32 x, u32 y, u32& out) {
+        const u32 plank = x / width;
+        const bool groove = x % width < 2;
+        // Grain: stripes along the plank, shifted from plank to plank.
+        const float grain = 0.5f + 0.5f * std::sin(float(y + hash(plank + seed) % edge) * 0.35f + float(x % width));
+        out = groove ? 0xFF201008 : colour;
+        return groove ? 0.0f : 0.6f + 0.4f * grain;
+    });
+}
+
+demo_surface bricks_surface(u32 edge, u32 rows, u32 colour, u32 seed)
+{
+    const u32 height = std::max(edge / rows, 4u), length = 2 * height;
+    return shaded(edge, seed, [=](u32 x, u32 y, u32& out) {
+        const u32 row = y / height;
+        const u32 along = (x + (row & 1) * length / 2) % length;
+        const bool mortar = y % height < 2 || along < 2;
+        out = mortar ? 0xFFB0A898 : colour;
+        return mortar ? 0.0f : 1.0f;
+    });
 }
 
 namespace {
@@ -508,7 +599,6 @@ bool write_demo_textures(const std::string& folder)
         {"_streamer/mul2x", 1, false, solid_image(64, 64, 0xFF808080)},
         {"_streamer/bump", 5, false, solid_image(64, 64, 0xFF8080FF)},
         {"invalid", 0, false, checker},
-        {"demo/crate", 0, false, solid_image(64, 64, demo_crate_colour)},
         {"demo/ragdoll", 0, false, solid_image(64, 64, demo_ragdoll_colour)},
         {"demo/sun", 7, true, sun_disc_image(64)},
         {"effects/wallmarks", 7, true, wallmarks_image()},
@@ -516,10 +606,29 @@ bool write_demo_textures(const std::string& folder)
         {"water/water_waterbase", 0, false, solid_image(64, 64, demo_water_colour)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
+        {"sky/demo_clouds", 7, true, fractal_image(256, 5)},
     };
+    demo_surface surfaces[] = {
+        tiles_surface(256, 4, 0xFF8C8C84, 0xFF74746C, 21),
+        tiles_surface(256, 8, 0xFF607850, 0xFF506840, 22),
+        bricks_surface(256, 8, 0xFF9A4A32, 23),
+        planks_surface(256, 4, demo_crate_colour, 24),
+    };
+    // The crate keeps its one colour (the props are recognised by it); its
+    // planks show in the relief.
+    surfaces[3].image = solid_image(256, 256, demo_crate_colour);
+    const char* const surface_names[] = {"demo/floor", "demo/floor_b", "demo/wall", "demo/crate"};
     for (const demo_static& t : statics)
         if (!write_static(textures, t))
             return false;
+    for (u32 i = 0; i < 4; ++i) {
+        const std::string name = surface_names[i], bump = name + "_bump";
+        std::string bump_key = bump;
+        std::replace(bump_key.begin(), bump_key.end(), '/', '\\');
+        if (!write_static(textures, {surface_names[i], 0, false, surfaces[i].image, bump_key.c_str()}) ||
+            !write_static(textures, {bump.c_str(), 5, false, bump_image(surfaces[i].height, 2.0f)}))
+            return false;
+    }
     const demo_streamed streamed[] = {
         {"demo/rock", 0, false, 0x80706050, 1},
         {"demo/ground", 0, false, 0xFF405030, 2},

@@ -127,15 +127,43 @@ bytes lightmap_file(u32 edge, u8 value);
 
 // ---- demo content ----
 // The textures loaded whole at start-up: the four streaming placeholders,
-// "invalid", "noise", "fractal", the demo crate's "demo\\crate", the demo
+// "invalid", "noise", "fractal", the level's "demo\\floor", "demo\\floor_b"
+// and "demo\\wall" and the demo crate's "demo\\crate" (tiles, bricks and
+// planks, the crate's in its relief only, each with its "_bump" texture
+// and full mip chains), the demo
 // ragdoll's "demo\\ragdoll", the sun sprite's "demo\\sun" (a white disc
 // with a soft edge), the wall marks' atlas "effects\\wallmarks" (4 x 4
 // cells of 64 texels) with its flat "effects\\wallmarks_bump", and the
 // water's base "water\\water_waterbase" (one colour, demo_water_colour).
 std::vector<std::string> demo_static_textures();
 // The one colour of the demo crate's texture "demo\crate" (ARGB), which its
-// props show.
+// props show; its planks are in its bump texture.
 inline constexpr u32 demo_crate_colour = 0xFFD04020;
+
+// Heights of 0..1 over a square of a power-of-two edge, rows top to bottom.
+struct height_field {
+    u32 edge = 0;
+    std::vector<float> values;
+};
+// The tangent-space normals of the heights (0.5, 0.5, 1 flat), `strength`
+// the slope of one height unit over one texel; the field wraps at its
+// edges.
+rgba_image bump_image(const height_field& height, float strength);
+
+// A patterned surface of the demo: its picture and the heights of its
+// relief (grooves at 0).
+struct demo_surface {
+    rgba_image image;
+    height_field height;
+};
+// `tiles` x `tiles` tiles of two colours (ARGB) in a checker, dark grout
+// between them a quarter of a tile in from the edges, noise over all.
+demo_surface tiles_surface(u32 edge, u32 tiles, u32 colour_a, u32 colour_b, u32 seed);
+// `planks` vertical planks of one colour with grain and grooves.
+demo_surface planks_surface(u32 edge, u32 planks, u32 colour, u32 seed);
+// `rows` courses of bricks, each course shifted by half a brick, in light
+// mortar.
+demo_surface bricks_surface(u32 edge, u32 rows, u32 colour, u32 seed);
 // The colour of the demo ragdoll's skins ("demo\\ragdoll").
 inline constexpr u32 demo_ragdoll_colour = 0xFF30C060;
 // The water base texture's one colour.

@@ -2,17 +2,18 @@
 // (the unpacked depth "$pos" through the inverse projection) lit by the
 // light at Ldynamic_pos, fading to nothing at its range (Ldynamic_pos.w is
 // 1 / range^2); shadowed types (SHADOWED) test the point against their
-// square of the shadow-map atlas through m_shadow. The geometry buffer's
-// normals are not lit against yet: the surfaces it holds face the viewer.
+// square of the shadow-map atlas through m_shadow. The surface takes the
+// Lambert term of the geometry buffer's normal toward the light.
 // The variants of the light's shader name:
 //   TRIC         three colours (Ldynamic_triC: front, middle, back) chosen by
-//                how squarely the light meets the surface facing the viewer;
+//                how squarely the light meets the surface's normal;
 //   ENABLE_LMAP  the light's texture "t_lmap" projected through m_shadow
 //                (for shadowed types m_lmap takes the atlas square back to
 //                the whole texture);
 //   MUL_BY_AO    the light times the screen's ambient occlusion "$ssao".
 // OVERDRAW counts the lights over each pixel instead.
 uniform sampler2D t_position;
+uniform sampler2D t_normal;
 #if SHADOWED
 uniform sampler2D t_smap;
 #endif
@@ -26,10 +27,10 @@ uniform sampler2D t_ssao;
 out vec4 colour;
 
 #if !OVERDRAW
-vec3 light_colour(vec3 point, vec3 to_light)
+vec3 light_colour(vec3 normal, vec3 to_light)
 {
 #if TRIC
-    float facing = dot(normalize(-point), normalize(to_light));
+    float facing = dot(normal, normalize(to_light));
     return facing >= 0.0 ? mix(Ldynamic_triC[1].rgb, Ldynamic_triC[0].rgb, facing)
                          : mix(Ldynamic_triC[1].rgb, Ldynamic_triC[2].rgb, -facing);
 #else
@@ -48,7 +49,11 @@ void main()
     vec4 view = vec4(uv * 2.0 - 1.0, depth, 1.0) * m_iP;
     vec3 point = view.xyz / view.w;
     vec3 to_light = Ldynamic_pos.xyz - point;
+    vec3 normal = normalize(texture(t_normal, uv).xyz + vec3(1e-5));
     float lit = clamp(1.0 - dot(to_light, to_light) * Ldynamic_pos.w, 0.0, 1.0);
+#if !TRIC
+    lit *= max(dot(normal, normalize(to_light)), 0.0);
+#endif
 #if SHADOWED || ENABLE_LMAP
     vec4 at = vec4(point, 1.0) * m_shadow;
 #endif
@@ -58,7 +63,7 @@ void main()
     float stored = 2.0 * texture(t_smap, at.xy / at.w).r - 1.0;
     lit *= at.z / at.w <= stored + 0.002 ? 1.0 : 0.0;
 #endif
-    vec3 tint = light_colour(point, to_light);
+    vec3 tint = light_colour(normal, to_light);
 #if ENABLE_LMAP
     vec2 lmap_uv = at.xy / at.w;
 #if SHADOWED

@@ -9,7 +9,10 @@ in vec4 atlas_cell;
 in vec2 texcoord;
 #endif
 in float life;
-out vec4 colour;
+layout(location = 0) out vec4 colour;
+// The normal target, bound beside the colour for the dynamic marks: a
+// clear value, which the alpha blend leaves as the surface's normal.
+layout(location = 1) out vec4 kept_normal;
 
 void main()
 {
@@ -20,4 +23,5 @@ void main()
 #endif
     vec4 texel = texture(t_base, texcoord);
     colour = vec4(texel.rgb, texel.a * clamp(life, 0.0, 1.0));
+    kept_normal = vec4(0.0);
 }

@@ -16,6 +16,7 @@
 #include "game/game_actions.h"
 #include "game/records/type_tokens.h"
 #include "game/ugame_libinit.h"
+#include "game/world/materials/game_material_manager.h"
 #include "network/net_core.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/console/console.h"
@@ -158,6 +159,8 @@ iconstructable* cgame::_construct()
 
 void cgame::on_app_start()
 {
+    game_material::global_manager().load();
+    game_material::install(&game_material::global_manager());
     engine.materials().initialize();
     engine.loader_log("GameMTL init");
     igame::on_app_start();
@@ -212,6 +215,8 @@ void cgame::on_app_end()
     m_hit_type_tokens.release();
     m_hit_type_tokens_ext.release();
     igame::on_app_end();
+    game_material::install(nullptr);
+    game_material::global_manager().unload();
 }
 
 void cgame::on_map_end()

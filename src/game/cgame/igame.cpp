@@ -8,6 +8,7 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "game/cgame/itrigger_autosave_info.h"
+#include "game/world/environment/environment.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
@@ -128,7 +129,8 @@ void igame::game_data::save(u_archive& archive) const
 igame::igame()
 {
     (void)s_call_targets_registered;
-    g_environment = &environment;
+    environment = new cenvironment;
+    g_environment = environment;
     console()->show();
     cameras = new ::camera_manager;
     leaderboard = cleaderboard::create_instance();
@@ -139,12 +141,15 @@ igame::~igame()
 {
     delete cameras;
     delete leaderboard;
-    release_flares();  // a game that started but never ended
+    // The environment lets go of its flare before the flares' descriptions
+    // go (a game that started but never ended).
+    if (g_environment == environment)
+        g_environment = nullptr;
+    delete environment;
+    release_flares();
     console()->hide();
     for (callback_manager* list : {&frame_callbacks, &link_callbacks, &serial_callbacks, &level_begin_callbacks})
         list->clear();
-    if (g_environment == &environment)
-        g_environment = nullptr;
 }
 
 // ---- application hooks ----------------------------------------------------------
@@ -164,7 +169,7 @@ void igame::on_app_start()
     flares = g_render->create_flares_manager();
     if (flares)
         flares->load();
-    environment.load();
+    environment->load();
     engine.loader_log("env+flares");
 }
 
@@ -175,7 +180,7 @@ void igame::on_app_end()
         delete hud;
         hud = nullptr;
     }
-    environment.unload();
+    environment->unload();
     release_flares();
 }
 
@@ -290,7 +295,7 @@ bool igame::disable_save(bool disabled)
 
 void igame::on_frame()
 {
-    environment.on_frame();
+    environment->on_frame();
     g_render->update_sync();
     frame_callbacks.process();
     link_callbacks.process();
@@ -305,7 +310,7 @@ void igame::on_frame_level()
 void igame::on_serial()
 {
     serial_step();
-    environment.on_serial();
+    environment->on_serial();
     if (g_entities)
         g_entities->perform_deff_actions_serial();
     serial_callbacks.process();

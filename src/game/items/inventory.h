@@ -21,6 +21,12 @@ public:
         (void)key, (void)unused;
         return nullptr;
     }
+    // The item in the slot, or null.
+    virtual inventory_item* get_item(u32 slot, int flag) const
+    {
+        (void)slot, (void)flag;
+        return nullptr;
+    }
     // How many of the item are carried.
     virtual u32 how_much(const inventory_item* item, int units, int a, int b, u32 c,
                          const inventory_item* other = nullptr) const

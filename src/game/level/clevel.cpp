@@ -4,6 +4,7 @@
 
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "game/world/materials/material_effects.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
@@ -22,10 +23,6 @@ igame_hud* game_hud()
     return g_game ? g_game->hud : nullptr;
 }
 
-// The level's contacts with static geometry; the game materials' contact
-// effects will answer here.
-void physx_contact(float, u16, u16, const _vector&, const _vector&) {}
-
 } // namespace
 
 bool clevel::load_static(const str_shared& level)
@@ -39,7 +36,7 @@ bool clevel::load_static(const str_shared& level)
     }
     engine.loader_log("hud");
     physics_world_load_cur_scene();
-    physics_world_set_static_callback(physx_contact);
+    physics_world_set_static_callback(game_material::physx_contact);
     engine.loader_log("PhysX: data loading");
     engine.loader_log("bullets");
     engine.loader_log("speeches");

@@ -51,17 +51,17 @@ void restore_color_cube(const str_shared& level_cube)
 {
     if (!g_environment)
         return;
-    cenvironment& env = *g_environment;
-    if (env.cube_source.size() > 0 && env.cube_target.size() > 0) {
+    str_shared first, second;
+    u32 end = 0;
+    if (g_environment->color_cube_blend(first, second, end)) {
         const u32 now = engine.timing().engine_time();
-        const u32 left = env.cube_end_time > now ? env.cube_end_time - now : 0;
-        env.set_color_cube(env.cube_source, 0);
-        env.set_color_cube(env.cube_target, left);
+        const u32 left = s32(end - now) > 0 ? end - now : 0;
+        g_environment->set_color_cube(first, 0);
+        g_environment->set_color_cube(second, left);
         return;
     }
-    env.cube_source = str_shared();
-    env.cube_target = str_shared();
-    env.set_color_cube(level_cube, 0);
+    g_environment->clear_color_cube();
+    g_environment->set_color_cube(level_cube, 0);
 }
 
 void write_items(u_archive& out, u_vector<u_link>& items)

@@ -4,6 +4,8 @@
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
+#include "game/weapons/weapon.h"
+#include "game/weapons/weapon_hud_item.h"
 #include "vEdiroz/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = placeholder_kind<centity>;
@@ -12,8 +14,8 @@ using weapon_ubludok_kind = placeholder_item<centity>;
 using weapon_ubludok_hud_item_kind = placeholder_hud_item;
 using weapon_ak74_kind = placeholder_item<centity>;
 using weapon_ak74_hud_item_kind = placeholder_hud_item;
-using weapon_kind = placeholder_item<centity>;
-using weapon_hud_item_kind = placeholder_hud_item;
+using weapon_kind = weapon;
+using weapon_hud_item_kind = weapon_hud_item;
 using weapon_ashot_kind = placeholder_item<centity>;
 using weapon_ashot_hud_item_kind = placeholder_hud_item;
 using weapon_vsv_kind = placeholder_item<centity>;

@@ -102,6 +102,9 @@ public:
         m_loaded = 0;
     }
 
+    // The descriptions of one bucket (below bucket_count), in load order.
+    const u_vector<handle>& bucket_at(u32 index) const { return m_buckets[index]; }
+
     bool loaded() const { return m_loaded != 0; }
     const str_shared& folder() const { return m_folder; }
     const str_shared& type_name() const { return m_type_name; }

@@ -185,10 +185,10 @@ void* cbackend_OGL::mvb_lock(ogl_buffer* buffer)
     return buffer ? buffer->lock() : nullptr;
 }
 
-void cbackend_OGL::mvb_unlock(ogl_buffer* buffer, u32, u32)
+void cbackend_OGL::mvb_unlock(ogl_buffer* buffer, u32 offset, u32 size)
 {
     if (buffer)
-        buffer->unlock();
+        buffer->unlock(offset, size);
 }
 
 void cbackend_OGL::ivb_update(const void* data, ogl_buffer* buffer, u32 size)
@@ -197,10 +197,13 @@ void cbackend_OGL::ivb_update(const void* data, ogl_buffer* buffer, u32 size)
         return;
     // The copy stays the master, so an upload deferred to another thread
     // sends these bytes too.
-    if (buffer->copy())
-        std::memcpy(buffer->copy(), data, size < buffer->size() ? size : buffer->size());
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
-    buffer->s_upload(buffer->copy() ? nullptr : data, 0, size);
+    if (!buffer->copy()) {
+        buffer->s_upload(data, 0, size);
+        return;
+    }
+    const u32 bytes = size < buffer->size() ? size : buffer->size();
+    std::memcpy(buffer->lock(), data, bytes);
+    buffer->unlock(0, bytes);
 }
 
 buffer_ref cbackend_OGL::create_filled(u32 target, u32 size, const void* data)
@@ -208,7 +211,7 @@ buffer_ref cbackend_OGL::create_filled(u32 target, u32 size, const void* data)
     buffer_ref buffer = create_buffer(target, size);
     if (buffer && data) {
         std::memcpy(buffer->lock(), data, size);
-        buffer->unlock();
+        buffer->unlock(0, size);
     }
     return buffer;
 }
@@ -227,11 +230,12 @@ void cbackend_OGL::readback_vbib(const readback_delegate& function, void* contex
 {
     if (!vb || !ib || !function)
         return;
-    void* indices = ib->lock();
+    // Vertex copy before index copy, the order of every other holder of both.
     void* vertices = vb->lock();
+    void* indices = ib->lock();
     function(vertices, indices, context);
-    ib->unlock();
-    vb->unlock();
+    ib->unlock(0, ib->size());
+    vb->unlock(0, vb->size());
 }
 
 // ---- textures ----------------------------------------------------------------

@@ -144,6 +144,14 @@ public:
     void set_textures(utextureset* textures, float value) override;
     void enable_culling(bool on) override;
     void set_viewport(s32 x, s32 y, s32 width, s32 height, float min_depth, float max_depth) override;
+    // The depth-bounds limit of the light shading: pixels whose stored
+    // depth lies outside the light volume's interval are not shaded.
+    // `near_depth` and `far_depth` are projected depths (0 at the near
+    // plane, 1 at the far), taken to the window's depths; setting turns the
+    // limit on, enable_depth_range(false) off. Without the extension both
+    // do nothing.
+    void enable_depth_range(bool on) override;
+    void set_depth_range(float near_depth, float far_depth) override;
     void set_clipplane(u32 count, const _plane* planes) override;
     void set_rtargets(ogl_tex* colour0, ogl_tex* colour1, ogl_tex* colour2, ogl_tex* depth) override;
     void clear_rtv(const _vector& colour) override;

@@ -226,7 +226,7 @@ void cbackend_OGL::precompile_effects()
 
 void cbackend_OGL::capture_context(u32)
 {
-    backend_hold hold(backend_lock);
+    replay_lock hold;
     textures::server& textures = *gres_texture();
     textures.reset_begin();
     textures.cleanup();

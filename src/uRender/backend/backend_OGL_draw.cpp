@@ -152,6 +152,26 @@ void cbackend_OGL::enable_culling(bool on)
     m_no_culling = !on;
 }
 
+void cbackend_OGL::enable_depth_range(bool on)
+{
+    if (!glDepthBoundsEXT)
+        return;
+    if (on)
+        glEnable(GL_DEPTH_BOUNDS_TEST_EXT);
+    else
+        glDisable(GL_DEPTH_BOUNDS_TEST_EXT);
+}
+
+void cbackend_OGL::set_depth_range(float near_depth, float far_depth)
+{
+    if (!glDepthBoundsEXT)
+        return;
+    // The projections put depth 0..1 into clip space, which the window
+    // holds as 0.5..1.
+    glDepthBoundsEXT(0.5 + 0.5 * double(near_depth), 0.5 + 0.5 * double(far_depth));
+    glEnable(GL_DEPTH_BOUNDS_TEST_EXT);
+}
+
 void cbackend_OGL::set_viewport(s32 x, s32 y, s32 width, s32 height, float min_depth, float max_depth)
 {
     glViewport(x, y, width, height);
@@ -433,8 +453,13 @@ void cbackend_OGL::bind_textures()
         glUniform1i(loader.location(), GLint(unit));
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(target, device->name());
+        // Volumes and cubes sample by their own parameters: a sampler object
+        // left on the unit by an earlier draw (a mipmapped one over a cube
+        // of one level) would override them.
         const u32 state = m_technique->sampler_state_at(loader.location());
-        if (state < m_samplers.size() && target != GL_TEXTURE_3D && target != GL_TEXTURE_CUBE_MAP)
+        if (target == GL_TEXTURE_3D || target == GL_TEXTURE_CUBE_MAP)
+            glBindSampler(unit, 0);
+        else if (state < m_samplers.size())
             glBindSampler(unit, m_samplers[state].object);
         next = unit + 1;
     }

@@ -57,7 +57,7 @@ float cbackend_OGL::video_aspect_factor(float screen_aspect)
 bool cbackend_OGL::video_render(video_context* context, const video_fill_delegate& fill,
                                 const video_after_delegate& after)
 {
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    replay_lock hold;
     if (!context)
         return true;
     fill_video_texture(*context, fill);

@@ -10,6 +10,7 @@
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_replay.h"
 #include "uRender/backend/matrix4.h"
+#include "uRender/backend/texture_server.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/backend/vertex_stream.h"
 
@@ -369,6 +370,13 @@ void backend_layer::set_depth_range(float near_depth, float far_depth)
     words[2] = as_word(far_depth);
 }
 
+void backend_layer::enable_depth_range(bool on)
+{
+    u32* words = command(2);
+    words[0] = rcmd::depth_range_switch;
+    words[1] = on ? 1 : 0;
+}
+
 void backend_layer::draw_squad(float depth)
 {
     u32 first = 0;
@@ -389,14 +397,26 @@ void backend_layer::kickoff(bool)
     vb_commit();
     m_block[m_count] = rcmd::end;
     m_count = 0;
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    replay_lock hold;
     cb_replay(m_block, *m_device);
 }
 
 void backend_layer::task(const call_delegate& function)
 {
-    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    replay_lock hold;
     function();
+}
+
+replay_lock::replay_lock()
+{
+    global_shading_mutex.lock();
+    backend_lock.lock();
+}
+
+replay_lock::~replay_lock()
+{
+    backend_lock.unlock();
+    global_shading_mutex.unlock();
 }
 
 // ---- dynamic vertex data ---------------------------------------------------

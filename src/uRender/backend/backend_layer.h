@@ -209,6 +209,7 @@ public:
     // A callback run by the replay in stream order.
     void call(const call_delegate& function);
     void set_depth_range(float near_depth, float far_depth);
+    void enable_depth_range(bool on);
     // A full-screen triangle at `depth` from the dynamic stream (declaration 8).
     void draw_squad(float depth);
 
@@ -220,7 +221,7 @@ public:
     // Closes the current block and replays it; nothing when it is empty.
     // `wait` is accepted for the callers' sake: serial mode always waits.
     void kickoff(bool wait);
-    // Runs `function` at once under backend_lock.
+    // Runs `function` at once under the replay lock.
     void task(const call_delegate& function);
     // Serial mode: no fences; 0, and serialize returns at once.
     u32 fence() { return 0; }
@@ -311,6 +312,20 @@ inline void* backend_layer::vb_lock(u32 count, u32 stride, u32& first)
 }
 
 extern backend_layer backend_mt;
+
+// Held around every replay, around any longer stretch that replays inside
+// it and around device work that calls the texture server: the texture
+// server's lock (a texture's first bind loads it, texture_server.h), then
+// backend_lock, the order in which the shader manager links effects. Taking
+// backend_lock alone and reaching the texture server inside it would invert
+// them.
+class replay_lock {
+public:
+    replay_lock();
+    ~replay_lock();
+    replay_lock(const replay_lock&) = delete;
+    replay_lock& operator=(const replay_lock&) = delete;
+};
 
 // A block of 0x8000 bytes for commands or staging; at most rcmd::max_blocks.
 u32* backend_alloc();

@@ -11,6 +11,8 @@
 // backend_lock (recursive, "rbackend") is held by whoever calls into
 // OpenGL: the replay, the recorder's kickoff, vb_commit and task, the
 // device's frame begin, and the device's resource work from any thread.
+// Whatever replays takes the texture server's lock first (replay_lock,
+// backend_layer.h).
 
 #include "core/threading/mutex.h"
 #include "core/types.h"

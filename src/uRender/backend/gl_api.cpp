@@ -14,6 +14,7 @@ VEDIROZ_GL_FUNCTIONS(VEDIROZ_GL_DEFINE)
 #undef VEDIROZ_GL_DEFINE
 
 bool has_client_storage = false;
+depth_bounds_function glDepthBoundsEXT = nullptr;
 
 namespace {
 
@@ -55,6 +56,9 @@ u32 load()
     VEDIROZ_GL_FUNCTIONS(VEDIROZ_GL_LOAD)
 #undef VEDIROZ_GL_LOAD
     has_client_storage = has_extension("GL_APPLE_client_storage");
+    glDepthBoundsEXT = has_extension("GL_EXT_depth_bounds_test")
+                           ? reinterpret_cast<depth_bounds_function>(SDL_GL_GetProcAddress("glDepthBoundsEXT"))
+                           : nullptr;
     return missing;
 }
 

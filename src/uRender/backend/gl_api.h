@@ -141,6 +141,14 @@ VEDIROZ_GL_FUNCTIONS(VEDIROZ_GL_DECLARE)
 // True when the context offers Apple's client-storage unpack switch.
 extern bool has_client_storage;
 
+// GL_EXT_depth_bounds_test: null when the context lacks it (the lights'
+// depth limit then rests on their volumes' own depth test).
+#ifndef GL_DEPTH_BOUNDS_TEST_EXT
+#define GL_DEPTH_BOUNDS_TEST_EXT 0x8890
+#endif
+using depth_bounds_function = void(APIENTRYP)(GLclampd, GLclampd);
+extern depth_bounds_function glDepthBoundsEXT;
+
 // Loads every entry point of the list for the context current on this thread,
 // each tried under its name, then with "ARB" and "EXT" appended; a function
 // found under none of them is logged "FUNCTION NOT FOUND!!!: <name>" and left

@@ -54,34 +54,68 @@ void ogl_buffer::make_gl_object()
 
 void* ogl_buffer::lock()
 {
-    m_locks.fetch_add(1, std::memory_order_acq_rel);
+    m_copy_lock.lock();
+    m_locks.fetch_add(1, std::memory_order_relaxed);
     return m_copy;
 }
 
-void ogl_buffer::unlock()
+void ogl_buffer::unlock(u32 offset, u32 size)
 {
-    if (m_locks.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        s_upload(nullptr, 0, m_size);
+    if (size && offset < m_size) {
+        const u32 end = size < m_size - offset ? offset + size : m_size;
+        m_written_begin = offset < m_written_begin ? offset : m_written_begin;
+        m_written_end = end > m_written_end ? end : m_written_end;
+    }
+    const bool outermost = m_locks.fetch_sub(1, std::memory_order_relaxed) == 1;
+    m_copy_lock.unlock();
+    if (outermost)
+        upload_written();
 }
 
-void ogl_buffer::s_upload(const void* data, u32, u32 size)
+void ogl_buffer::s_upload(const void* data, u32 offset, u32 size)
+{
+    if (!data) {
+        upload_written();
+        return;
+    }
+    if (!backend_OGL.owns_context()) {
+        if (backend_OGL.has_context())
+            backend_OGL.delayed_upload(this, cbackend_OGL::upload_buffer, 0, 0, nullptr);
+        return;
+    }
+    if (offset >= m_size || size == 0)
+        return;
+    threading::scoped_lock<threading::mutex> hold(backend_lock);
+    upload_bytes(data, offset, size < m_size - offset ? size : m_size - offset);
+}
+
+void ogl_buffer::upload_written()
 {
     if (!backend_OGL.owns_context()) {
         if (backend_OGL.has_context())
             backend_OGL.delayed_upload(this, cbackend_OGL::upload_buffer, 0, 0, nullptr);
         return;
     }
-    const void* source = data ? data : m_copy;
-    const u32 wanted = data || size != 0 ? size : m_size;
-    const u32 bytes = wanted < m_size ? wanted : m_size;
-    if (!source || bytes == 0)
-        return;
     threading::scoped_lock<threading::mutex> hold(backend_lock);
+    // A writer on another thread holds the copy: its outermost unlock asks
+    // for the upload again, so the owner thread does not wait for it.
+    if (!m_copy_lock.trylock())
+        return;
+    if (m_copy && m_written_begin < m_written_end)
+        upload_bytes(m_copy + m_written_begin, m_written_begin, m_written_end - m_written_begin);
+    m_written_begin = ~0u;
+    m_written_end = 0;
+    m_copy_lock.unlock();
+}
+
+// On the owner thread, under backend_lock.
+void ogl_buffer::upload_bytes(const void* source, u32 offset, u32 bytes)
+{
     if (!m_name)
         make_gl_object();
     backend_OGL.raise_dirty(cbackend_OGL::dirty_geometry);
     glBindBuffer(m_target, m_name);
-    void* mapped = glMapBufferRange(m_target, 0, bytes,
+    void* mapped = glMapBufferRange(m_target, offset, bytes,
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (mapped) {
         std::memcpy(mapped, source, bytes);

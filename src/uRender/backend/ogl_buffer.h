@@ -2,20 +2,30 @@
 // urender::ogl_buffer: a GPU vertex, index or pixel-pack buffer with its
 // copy in main memory.
 //
-// The main-memory copy (tag "ogl-buf", 16-byte aligned) is the master: locks
-// hand it out and uploads copy it whole to OpenGL. An upload asked for on a
-// thread that does not own the context is deferred to the next replay
-// (cbackend_OGL::delayed_upload). A buffer made where no context is current
-// gets its OpenGL object at its first upload on the owner thread.
+// The main-memory copy (tag "ogl-buf", 16-byte aligned) is the master:
+// writers lock it, write, and name the bytes they wrote when they unlock;
+// the outermost unlock uploads the bytes written since the last upload (one
+// span from the lowest to the highest written byte), never the whole copy.
+// An upload asked for on a thread that does not own the context is
+// deferred to the next replay (cbackend_OGL::delayed_upload). A buffer made
+// where no context is current gets its OpenGL object at its first upload on
+// the owner thread, which then sends everything written so far.
 //
 // The last reference frees the copy and deletes the OpenGL buffer (on the
 // owner thread, else at the next replay).
 //
-// Threads: any thread may lock, unlock and upload; uploads on the owner
-// thread hold backend_lock.
+// Threads: any thread may lock, unlock and upload. The copy and the written
+// span belong to the holder of "ogl_buffer::copy", which lock takes and the
+// outermost unlock gives back (writers on two threads take turns). The
+// upload reads the copy on the owner thread under backend_lock and only
+// tries the copy's lock: while a writer holds it, the upload is left to
+// that writer's outermost unlock, so the owner thread never waits for a
+// writer (which may itself wait for backend_lock). Nobody locks a copy
+// while holding backend_lock.
 
 #include <atomic>
 
+#include "core/threading/mutex.h"
 #include "uRender/backend/ogl_resource.h"
 
 namespace urender {
@@ -39,23 +49,31 @@ public:
     u8* copy() const { return m_copy; }
     u32 lock_count() const { return m_locks.load(std::memory_order_relaxed); }
 
-    // Adds a lock and returns the copy.
+    // Takes the copy (waiting for a writer on another thread) and returns it.
     void* lock();
-    // Removes a lock; the outermost unlock uploads the whole copy.
-    void unlock();
+    // Notes that `size` bytes from `offset` were written (0: none) and
+    // gives one lock back; the outermost unlock uploads what was written.
+    void unlock(u32 offset, u32 size);
 
-    // Uploads to OpenGL: `size` bytes of `data` to the buffer's start, or,
-    // when data is null, the copy's first `size` bytes (the whole copy when
-    // size is 0; the offset does not narrow it). Deferred on a thread that
-    // does not own the context, which sends the whole copy.
+    // Uploads to OpenGL `size` bytes of `data` to the buffer's start; with
+    // no data, what the copy's writers wrote since the last upload (offset
+    // and size are then unused). Deferred on a thread that does not own the
+    // context, where data is not kept: the copy's written bytes go.
     void s_upload(const void* data, u32 offset, u32 size);
 
 private:
     ogl_buffer(u32 target, u32 size, u8* copy) : m_target(target), m_size(size), m_copy(copy) {}
     void make_gl_object();
+    void upload_written();
+    void upload_bytes(const void* source, u32 offset, u32 bytes);
 
     u32 m_name = 0;
+    threading::mutex m_copy_lock{"ogl_buffer::copy"};
     std::atomic<u32> m_locks{0};
+    // The written span [m_written_begin, m_written_end) not yet uploaded;
+    // empty when begin >= end. Under m_copy_lock.
+    u32 m_written_begin = ~0u;
+    u32 m_written_end = 0;
     u32 m_target;
     u32 m_size;
     u8* m_copy;

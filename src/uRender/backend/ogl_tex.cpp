@@ -37,6 +37,14 @@ u32 upload_layout(u32 format)
     }
 }
 
+// The type of the bytes staged for an uncompressed format: the signed
+// format's bytes are two's complement (read as unsigned they would all
+// land in 0..1).
+u32 upload_type(u32 format)
+{
+    return format == pformat::rgba8_snorm ? GL_BYTE : GL_UNSIGNED_BYTE;
+}
+
 struct target_storage {
     u32 internal_format;
     u32 pixel_format;
@@ -313,7 +321,7 @@ void ogl_tex::upload_now(u32 layer, u32 level)
                                    GLsizei(m_levels), 0, GLsizei(size), data);
         else
             glTexImage3D(m_target, 0, GLint(internal_format), GLsizei(m_width), GLsizei(m_height),
-                         GLsizei(m_levels), 0, layout, GL_UNSIGNED_BYTE, data);
+                         GLsizei(m_levels), 0, layout, upload_type(m_format), data);
     } else if (m_target == GL_TEXTURE_2D || m_target == GL_TEXTURE_CUBE_MAP) {
         const u32 target = m_target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer : m_target;
         const GLsizei width = GLsizei(level_width(level));
@@ -321,8 +329,8 @@ void ogl_tex::upload_now(u32 layer, u32 level)
         if (is_compressed)
             glCompressedTexImage2D(target, GLint(level), internal_format, width, height, 0, GLsizei(size), data);
         else
-            glTexImage2D(target, GLint(level), GLint(internal_format), width, height, 0, layout, GL_UNSIGNED_BYTE,
-                         data);
+            glTexImage2D(target, GLint(level), GLint(internal_format), width, height, 0, layout,
+                         upload_type(m_format), data);
     }
     if (has_client_storage)
         glPixelStorei(GL_UNPACK_CLIENT_STORAGE_APPLE, 0);

@@ -178,7 +178,7 @@ enum class shown { next, ended, refused };
 shown show_frame(urender::video_decoder& decoder, urender::video_context* context,
                  const urender::video_decoder::draw_hook& hook, const video_kind& kind, bool& first)
 {
-    scoped hold(backend_lock);
+    replay_lock hold;
     if (!decoder.render(context, hook, false))
         return shown::refused;
     decoder.decoder_finished_wait();
@@ -274,7 +274,7 @@ void play_one(urender::video_context* context, const char* path)
     if (ticks_engine)
         g_sound->update_end_sync();
     if (last_ok) {
-        scoped hold(backend_lock);
+        replay_lock hold;
         decoder.render(context, hook, true);
     }
     decoder.wait_decompress();

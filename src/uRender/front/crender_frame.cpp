@@ -163,6 +163,7 @@ void crender::refresh_options()
     // The backend reads the settings record, never the options: it mirrors
     // the copy the frame works with.
     g_render_settings.quality_level = m_options.quality_level;
+    g_render_settings.high_anisotropy = m_options.af_level;
     g_render_settings.vsync = m_options.vsync;
 }
 
@@ -461,7 +462,7 @@ void crender::render_loader()
     engine.timing().slowmo(1.0f);
     engine.timing().update();
     {
-        threading::scoped_lock<threading::mutex> hold(backend_lock);
+        replay_lock hold;
         backend_mt.device()->scene_begin();
         m_targets->post_begin();
         m_targets->post_end();

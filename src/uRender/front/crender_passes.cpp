@@ -312,9 +312,10 @@ void crender::rpass_combine_setup()
     const float x = clamp(0.5f * projected.x + 0.5f + 0.5f / width, -0.1f, 1.1f);
     const float y = clamp(-0.5f * projected.y + 0.5f + 0.5f / height, -0.1f, 1.1f);
     backend_mt.cvar_set_vector(c_sun_position, {x, y, projected.z, 1});
+    // The environment keeps the way toward the sun, the light's direction
+    // negated, which the shaders' Lambert terms take as it is.
     const _vector toward_sun = vector3(env.sun_dir, 0);
-    _vector in_view = transform4(toward_sun, m_camera.view_matrix);
-    in_view = normalized3({-in_view.x, -in_view.y, -in_view.z, 0});
+    const _vector in_view = normalized3(transform4(toward_sun, m_camera.view_matrix));
     backend_mt.cvar_set_vector(c_sun_direction, in_view);
     backend_mt.cvar_set_vector(c_sun_color, {env.sun_color[0], env.sun_color[1], env.sun_color[2],
                                              r_sun_specular * env.sun_color[3]});
@@ -528,11 +529,11 @@ void crender::rpass_postprocess()
 {
     crt_server& combiner = m_targets->combiner();
     combiner.u_setup_mblur();
-    const float* d = m_camera.dof;
+    const float d[3] = {m_camera.pp.dof_near, m_camera.pp.dof_focus, m_camera.pp.dof_far};
     auto over = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     backend_mt.cvar_set_vector(c_pp_dof, {over(d[0], d[1] - d[0]), over(d[1], d[2] - d[1]), over(1, d[2] - d[1]),
                                           over(1, d[1] - d[0])});
-    const float k = m_camera.gasmask * 0.975f + 0.025f;
+    const float k = m_camera.gasmask_smoothed * 0.975f + 0.025f;
     _vector c = {0, 0, 0, 0}, v = {0, 0, 0, 0};
     if (m_view_entity) {
         const _vector& g = m_camera.gasmask_color;

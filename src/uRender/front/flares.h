@@ -11,6 +11,13 @@
 // instance places one description in the world (a lamp's glow, the sun's
 // flare). An instance lives while anybody outside the manager holds it.
 //
+// The descriptions are read at the application's start from the
+// configuration chunk "content\scripts\flares.bin": an array
+// "descriptions", each record a description with its array "elements".
+// Elements whose drawn flag (bit 0 of "flags0") is clear are read and
+// dropped. A count above 65,535 or beyond the data there ends the reading
+// with a "!" line; what was read whole is kept.
+//
 // Threads: create runs on the game's threads and queues the new instance
 // under the manager's spin lock; everything else runs on the main thread.
 // Descriptions are added before instances are made of them and live until
@@ -24,6 +31,7 @@
 #include "uRender/front/shader.h"
 
 class coloranim;
+class u_archive;
 
 namespace flares {
 
@@ -49,6 +57,10 @@ inline constexpr u8 instance_colour = 0x10;
 
 // One sprite of a flare.
 struct element {
+    // Reads and writes the record of the "elements" array.
+    void load(u_archive& archive);
+    void save(u_archive& archive) const;
+
     _vec4<float> color = {1, 1, 1, 1};
     // Half-width and half-height.
     _vec2<float> size = {0.1f, 0.1f};
@@ -76,8 +88,17 @@ struct element {
 
 // A flare description.
 struct def {
+    // Reads a record of "descriptions": its fields, the drawn elements, the
+    // shader (when both names are given) and the cosine of the
+    // "fade_to_camera" angle. The writer stores the angle again, with an
+    // empty "description" comment.
+    void load(u_archive& archive);
+    void save(u_archive& archive) const;
+
     str_shared name;
-    // Made from its "shader_name" and "texture_name"; drawn with its
+    str_shared texture_name;
+    str_shared shader_name;
+    // Made from shader_name and texture_name ("flares"); drawn with its
     // "normal" technique.
     urender::shader_ptr shader;
     // Seconds.
@@ -124,8 +145,15 @@ public:
     manager& operator=(const manager&) = delete;
     virtual ~manager();
 
-    // Reads the flare descriptions (none yet: they are added).
-    virtual void load() {}
+    // Reads the flare descriptions of "content\scripts\flares.bin"
+    // (nothing, with a "!" line, when the chunk is missing). Main thread,
+    // at the application's start.
+    virtual void load();
+    // Appends the descriptions of the archive's "descriptions".
+    void load(u_archive& archive);
+    // Writes every description as "descriptions" ("Flares successfully
+    // saved." when there was one).
+    void save(u_archive& archive) const;
     // Lets go of the descriptions and of every instance.
     virtual void unload();
     // A new instance of the description of that name, queued for the

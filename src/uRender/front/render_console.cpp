@@ -54,14 +54,14 @@ public:
 };
 
 // "r_bloom_kernel_scale": a float; valid or not, its value goes to the
-// engine camera's bloom kernel scale.
+// engine camera's bloom scale.
 class cmd_bloom_kernel_scale final : public uconsole::cmd_float {
 public:
     cmd_bloom_kernel_scale() : cmd_float("r_bloom_kernel_scale", plain, &m_scale, 0.5f, 2.0f) {}
     void execute(const char* arguments) override
     {
         cmd_float::execute(arguments);
-        engine.camera().bloom_kernel_scale = m_scale;
+        engine.camera().bloom_scale = m_scale;
     }
 
 private:

@@ -146,6 +146,7 @@ void light_server::accumulate(rlight* light)
     backend_mt.set_shader(shader, &technique);
     shaderparams(light, false);
     draw_volume(light);
+    backend_mt.enable_depth_range(false);
     backend_mt.call(backend_layer::call_delegate(&disable_back_faces));
 }
 

@@ -373,15 +373,17 @@ bool mesh_server::mesh_fits(const model_mesh& mesh) const
 void mesh_server::mesh_fill_vb(const model_mesh& mesh, const void* data)
 {
     u8* copy = static_cast<u8*>(m_vb->lock());
-    std::memcpy(copy + size_t(mesh.first_vertex) * vertex_size, data, size_t(mesh.vertex_count) * vertex_size);
-    m_vb->unlock();
+    const size_t offset = size_t(mesh.first_vertex) * vertex_size, bytes = size_t(mesh.vertex_count) * vertex_size;
+    std::memcpy(copy + offset, data, bytes);
+    m_vb->unlock(u32(offset), u32(bytes));
 }
 
 void mesh_server::mesh_fill_ib(const model_mesh& mesh, const void* data)
 {
     u8* copy = static_cast<u8*>(m_ib->lock());
-    std::memcpy(copy + size_t(mesh.first_index) * 2, data, size_t(mesh.index_count()) * 2);
-    m_ib->unlock();
+    const size_t offset = size_t(mesh.first_index) * 2, bytes = size_t(mesh.index_count()) * 2;
+    std::memcpy(copy + offset, data, bytes);
+    m_ib->unlock(u32(offset), u32(bytes));
 }
 
 void mesh_server::mesh_free(model_mesh* mesh)
@@ -404,7 +406,9 @@ struct compaction_run {
     u32 write = 0;   // where the next live range starts
     u32 source = 0;  // the run's first element before the move
     u32 length = 0;  // elements in the run
-    bool moved = false;
+    // The span the moves wrote, in elements (empty: nothing moved).
+    u32 moved_begin = ~0u;
+    u32 moved_end = 0;
 
     // The new first element of a live range [first, first + count).
     u32 place(u32 first, u32 count)
@@ -424,9 +428,17 @@ struct compaction_run {
         if (length && destination != source) {
             std::memmove(base + size_t(destination) * element, base + size_t(source) * element,
                          size_t(length) * element);
-            moved = true;
+            moved_begin = destination < moved_begin ? destination : moved_begin;
+            moved_end = write;
         }
         length = 0;
+    }
+    void unlock(ogl_buffer& buffer) const
+    {
+        if (moved_begin < moved_end)
+            buffer.unlock(moved_begin * element, (moved_end - moved_begin) * element);
+        else
+            buffer.unlock(0, 0);
     }
 };
 
@@ -463,9 +475,9 @@ void mesh_server::meshes_gc()
     i.flush();
     m_meshes.truncate(kept);
     if (m_ib)
-        m_ib->unlock();
+        i.unlock(*m_ib);
     if (m_vb)
-        m_vb->unlock();
+        v.unlock(*m_vb);
     if (m_level_mesh && (m_level_mesh->first_vertex != level_vertex || m_level_mesh->first_index != level_index))
         move_level_pieces(level_vertex, level_index);
 }

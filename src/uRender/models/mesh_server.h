@@ -33,6 +33,14 @@
 // only when it can take the loading lock (else they wait a frame), so a
 // frame never waits for a level load. "mesh_server::group_update_vlock"
 // guards the visibility collection list.
+//
+// The shared buffers' copies are written only under the loading lock and,
+// inside it, the buffer's own copy lock (ogl_buffer.h; the vertex buffer's
+// before the index buffer's): the fills, the collection's moves and the
+// level geometry name the bytes they wrote, and the render thread's replay
+// uploads those bytes only while it holds the copy lock, so it never reads
+// what a loader is writing. No copy stays locked across a whole level
+// load: each mesh's range goes up as it is filled.
 
 #include <atomic>
 

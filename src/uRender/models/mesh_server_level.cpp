@@ -167,8 +167,6 @@ void mesh_server::load(const reader_ptr& level, const reader_ptr& prefetch)
         wait_for_mtlmap();
         return;
     }
-    m_vb->lock();
-    m_ib->lock();
     u_vector32<str_shared, rmem_alloc> preload;
     {
         loading_lock hold(m_loading);
@@ -206,8 +204,6 @@ void mesh_server::load(const reader_ptr& level, const reader_ptr& prefetch)
             load_static_models(*level);
         release_level_shaders();
     }
-    m_ib->unlock();
-    m_vb->unlock();
 }
 
 void mesh_server::load_static_models(vfs::ireader& level)
@@ -299,8 +295,8 @@ void mesh_server::load_geom_fast()
         stream_override();
     else
         vfs::rbuffered(path, vfs::block_callback::bind<&mesh_server::load_geom_fast_consumer>(this));
-    m_ib->unlock();
-    m_vb->unlock();
+    m_ib->unlock(mesh->first_index * 2, m_layout[3]);
+    m_vb->unlock(mesh->first_vertex * vertex_size, m_layout[1]);
     const u32 expected[2][2] = {{geometry_vertices_chunk, m_layout[1]}, {geometry_indices_chunk, m_layout[3]}};
     const bool whole = m_fast_position >= u64(m_layout[2]) + m_layout[3];
     if (!whole || std::memcmp(m_fast_headers, expected, sizeof expected) != 0) {

@@ -178,7 +178,7 @@ rshader* crt_server::sun_accum()
 
 void crt_server::recompile_combiner(bool)
 {
-    recompile_combiner_internal(false, rimpl.frame_camera().gasmask > 0, false);
+    recompile_combiner_internal(false, rimpl.frame_camera().gasmask_smoothed > 0, false);
 }
 
 void crt_server::recompile_combiner_internal(bool, bool gas_mask, bool)

@@ -332,9 +332,12 @@ public:
     void status(status_text& text) override
     {
         text[0] = 0;
-        if (g_environment && g_environment->current.size() && g_environment->target.size())
-            sz_printf(text, uconsole::status_size, "'%s'/'%s' : %1.3f", g_environment->current.c_str(),
-                      g_environment->target.c_str(), double(g_environment->blend));
+        if (!g_environment)
+            return;
+        const ienvironment::blend_state blend = g_environment->blend_status();
+        if (blend.from.size() && blend.to.size())
+            sz_printf(text, uconsole::status_size, "'%s'/'%s' : %1.3f", blend.from.c_str(), blend.to.c_str(),
+                      double(blend.weight));
     }
     void info(status_text& text) override
     {

@@ -266,12 +266,14 @@ void engine_timing::slowmo_debug_set_min()
 
 void engine_timing::register_slowmo_changer(const slowmo_changer& changer)
 {
+    threading::scoped_lock<threading::mutex> hold(m_changers_lock);
     if (!m_changers.push_back(changer))
         rlog("! engine_timing: no room for another slow-motion changer");
 }
 
 void engine_timing::unregister_slowmo_changer(const slowmo_changer& changer)
 {
+    threading::scoped_lock<threading::mutex> hold(m_changers_lock);
     for (u32 i = 0; i < m_changers.size(); ++i) {
         if (m_changers[i] == changer) {
             m_changers.erase(i);
@@ -283,6 +285,7 @@ void engine_timing::unregister_slowmo_changer(const slowmo_changer& changer)
 void engine_timing::update_slowmo_changers(float x)
 {
     float factor = 1;
+    threading::scoped_lock<threading::mutex> hold(m_changers_lock);
     for (const slowmo_changer& changer : m_changers)
         factor = changer(x);
     m_slowmo_changers = factor;

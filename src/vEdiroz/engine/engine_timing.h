@@ -29,12 +29,16 @@
 // thread loads, reads the clocks and sets pauses and slow motion; so the
 // clocks, factors and the paused flag are relaxed atomics, each read whole
 // (a loading-thread reader may see one frame's time with the next frame's
-// delta). The engine's pause operations set the
+// delta). The slow-motion changers are registered by objects, also on the
+// loading thread while the main thread's update calls them: the list is
+// guarded by "engine_timing::changers" (a changer must not register or
+// unregister one from inside its call). The engine's pause operations set the
 // paused flag; a script's pause request is turned into an engine pause by
 // the next update.
 
 #include "core/containers/u_vector.h"
 #include "core/threading/fastdelegate.h"
+#include "core/threading/mutex.h"
 #include "core/threading/relaxed.h"
 #include "core/types.h"
 #include "vEdiroz/engine/timer_queue.h"
@@ -109,7 +113,7 @@ public:
     void slowmo_debug_set_min();
 
     // Called in registration order every frame with the frame's real
-    // seconds (at most max_delta_f()). Main thread.
+    // seconds (at most max_delta_f()). Any thread.
     void register_slowmo_changer(const slowmo_changer& changer);
     // Removes the first equal one.
     void unregister_slowmo_changer(const slowmo_changer& changer);
@@ -170,6 +174,7 @@ private:
     void advance_clocks(u64 game_delta, u64 raw);
 
     timer_queue m_queue;
+    threading::mutex m_changers_lock{"engine_timing::changers"};
     u_vector<slowmo_changer> m_changers;
     timing_host* m_host = nullptr;
     threading::relaxed<bool> m_paused = false;

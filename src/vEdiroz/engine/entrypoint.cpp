@@ -140,8 +140,8 @@ void choose_user_config()
 
 void vediroz_run()
 {
-    vediroz_initialize();
-    engine.run();
+    if (vediroz_initialize())
+        engine.run();
     vediroz_destroy();
 }
 
@@ -155,7 +155,7 @@ void vediroz_frame()
     engine.run_primary();
 }
 
-void vediroz_initialize()
+bool vediroz_initialize()
 {
     g_map_loader.io_mark = vfs::rtime;
     engine.loader_log("vediroz-run");
@@ -172,10 +172,10 @@ void vediroz_initialize()
     engine.create();
     engine.loader_log("engine-create");
     engine.prepare_oa_tests();
-    entrypoint_initialize();
+    return entrypoint_initialize();
 }
 
-void entrypoint_initialize()
+bool entrypoint_initialize()
 {
     start_platform_service();
     xbox_state::init();
@@ -191,7 +191,10 @@ void entrypoint_initialize()
     engine.loader_log("sound_init");
 
     g_spatial_space = database_create();
-    g_render->create();
+    if (!g_render->create()) {
+        rlog("! the renderer cannot start (no OpenGL device): the engine stops");
+        return false;
+    }
     create_game_object();
     exec_user_script(false);
     xbox_state::apply_default_settings(engine.is_very_first_start());
@@ -209,6 +212,7 @@ void entrypoint_initialize()
          double(float(double(SDL_GetPerformanceCounter() - global_init_timer) /
                       double(SDL_GetPerformanceFrequency()))));
     queue_start_map();
+    return true;
 }
 
 void vediroz_destroy()

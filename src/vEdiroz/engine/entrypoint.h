@@ -9,15 +9,17 @@
 // renderer, game object, camera tracks, downloadable content, the task-pool
 // workers and the secondary thread), the frame loop, then vediroz_destroy,
 // which takes every service down in a fixed order and clears each global
-// pointer before its object goes. No step checks for failure: a service
-// that cannot start leaves its pointer null and its users skip it.
+// pointer before its object goes. A service that cannot start leaves its
+// pointer null and its users skip it; only the renderer stops the start:
+// when it cannot start, a "!" line says so, the start-up answers false and
+// vediroz_run goes straight to vediroz_destroy.
 //
 // Main thread.
 
 // Both halves of start-up, the frame loop, shut-down.
 void vediroz_run();
-void vediroz_initialize();
-void entrypoint_initialize();
+bool vediroz_initialize();
+bool entrypoint_initialize();
 void vediroz_destroy();
 // The frame loop alone, and one frame.
 void vediroz_runcycle();

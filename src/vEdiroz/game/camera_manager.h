@@ -15,20 +15,11 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "vEdiroz/game/icamera_track.h"
 
 class serializable_callback;
 class u_archive;
 class uobject;
-
-// A camera track being played.
-class icamera_track {
-public:
-    // Called when the track reaches its end.
-    virtual void on_end_cb(const serializable_callback& callback) = 0;
-
-protected:
-    ~icamera_track() = default;
-};
 
 // Hears the named events of the camera tracks being played.
 class itrack_event_listener {

@@ -62,6 +62,8 @@ public:
     // The object the player would use or pick up now (kept by the pickup
     // update); empty when there is none.
     gtl::weak_ptr<uobject> use_target;
+    // The item the pickup offers now ("_nearest_item"); empty for none.
+    gtl::weak_ptr<uobject> nearest_item;
 
     // ---- carried to the next level ----
     // Before the player is saved for a level change: 1 when the hands,

@@ -24,6 +24,11 @@
 class cenv_effect_sun;
 class cenv_effect_lightning;
 
+// Whole milliseconds of a time in seconds from the console, a script or
+// data: floor(seconds * 1000), with NaN and negatives 0 and what passes
+// 2^31 - 1 that.
+u32 env_milliseconds(float seconds);
+
 class env_effect_base : public _constructable {
 public:
     // The construction step after the object is made; answers the object.
@@ -54,6 +59,15 @@ class cenv_effect_sun : public env_effect_base {
 public:
     cenv_effect_sun* dcast_eff_sun() override { return this; }
 
+    // The game frame's refresh from the blended environment: its sun
+    // shader, sprite colour and radius, and the way towards the sun, the
+    // negated direction of the environment's flare (`flare_dir`, the way
+    // its light travels), so that the sprite sits where the flare does.
+    void on_frame(const urender::shader_ptr& shader, const _vector& flare_dir, const _vec4<float>& colour,
+                  float radius)
+    {
+        set_sprite({shader, {-flare_dir.x, -flare_dir.y, -flare_dir.z, 0}, colour, radius});
+    }
     // The game frame's new values; the old ones (and the shader they may
     // hold the last count of) are let go after the lock.
     void set_sprite(sun_sprite sprite)

@@ -1,10 +1,12 @@
 #include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/save_content.h"
 #include "vEdiroz/vs/vs_core.h"
 
 igame* g_game = nullptr;
+ienvironment* g_environment = nullptr;
 igame_level* g_level = nullptr;
 
 void igame::push_pending_wi(save_content_wi* item, int)

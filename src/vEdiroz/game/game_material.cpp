@@ -8,6 +8,12 @@ library* s_installed = &s_default;
 
 } // namespace
 
+const str_shared& library::default_material_name()
+{
+    static const str_shared name("default_object");
+    return name;
+}
+
 library& instance()
 {
     return *s_installed;

@@ -517,7 +517,9 @@ public:
     // Owned, made by the constructor.
     ::camera_manager* cameras = nullptr;
     cleaderboard* leaderboard = nullptr;
-    cenvironment environment;
+    // Owned, made by the constructor (the game's cenvironment), installed
+    // as g_environment while the game lives.
+    ienvironment* environment = nullptr;
     // Owned; made by the renderer in on_app_start, unloaded and deleted by
     // on_app_end (or the destructor).
     flares::manager* flares = nullptr;

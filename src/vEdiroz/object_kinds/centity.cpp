@@ -150,7 +150,7 @@ void centity::static_params::save(u_archive& out) const
 {
     uobject::static_params::save(out);
     out.w_str(0, "collision_sound", "stringz", collision_sound);
-    out.w_str(0, "collision_track", "stringz", collision_track);
+    out.w_str(0, "collision_track", "camera_track, str_shared", collision_track);
     out.w_u32(0, "collision_interval", "u32", collision_interval);
     out.w_fp32(0, "collision_move", "fp32", collision_move);
     out.w_fp32(0, "attach_threshold", "fp32", attach_threshold);

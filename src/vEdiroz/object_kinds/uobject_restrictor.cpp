@@ -242,7 +242,7 @@ void uobject_restrictor::load_step_material(u_archive& in)
     const game_material::library& library = game_material::instance();
     u16 index = library.find(material);
     if (index == game_material::library::no_material) {
-        index = library.find(str_shared(game_material::library::default_material_name()));
+        index = library.find(game_material::library::default_material_name());
         rlog("!!G: Cannot find obstacle's step material [%s], default material usage..", material.c_str());
     }
     restrictor_flags = (restrictor_flags & ~step_material_mask) | index;

@@ -37,6 +37,14 @@ u32 first_texture_color(const str_shared& textures)
     return texture ? texture->average_color() : 0xFFFFFFFF;
 }
 
+// The factory's own fallback material: the surfaces of unknown materials
+// become records of it.
+const str_shared& fallback_material()
+{
+    static const str_shared name("default");
+    return name;
+}
+
 } // namespace
 
 engine_material_factory::engine_material_factory(u32 limit) : m_limit(limit < 65535 ? limit : 65535)
@@ -66,9 +74,8 @@ u16 engine_material_factory::find(const str_shared& shader, const str_shared& te
 
 u16 engine_material_factory::find_default() const
 {
-    const str_shared fallback(game_material::library::default_material_name());
     for (u32 i = 0; i < m_records.size(); ++i)
-        if (m_records[i].material == fallback)
+        if (m_records[i].material == fallback_material())
             return u16(i);
     return no_material;
 }
@@ -101,7 +108,7 @@ u16 engine_material_factory::map(const str_shared& shader, const str_shared& giv
         rlog("! cannot find engine material: shader: [%s], texlist[%s], material: "
              "[%s], sector[%d]",
              or_unknown(shader), or_unknown(textures), or_unknown(material), int(sector));
-        added->material = game_material::library::default_material_name();
+        added->material = fallback_material();
         added->game_material = library.find(added->material);
     }
     return u16(m_records.size() - 1);

@@ -224,11 +224,12 @@ public:
             return item;
         }
 
-        // Null when another object owns the record's hud item.
+        // Null when another object owns the record's hud item; an owner
+        // that is gone gives it up.
         chud_item* do_create_hud_item() override
         {
             static_params& params = own_record();
-            if (params.hud_item)
+            if (params.hud_item && params.owner.get())
                 return nullptr;
             chud_item* item = check_hud_item(params);
             params.hud_item = item;

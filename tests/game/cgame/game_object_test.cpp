@@ -129,7 +129,7 @@ protected:
 
 TEST_F(game_object, reads_its_game_data_from_the_packed_configuration)
 {
-    EXPECT_EQ(g_environment, &game.environment);
+    EXPECT_EQ(g_environment, game.environment);
     EXPECT_EQ(g_control_presets, &game.gamedata.controls);
     EXPECT_EQ(game.gamedata.controls.get_gamepad_presets_count(), vfx::demo_control_presets().gamepad.size());
     EXPECT_EQ(game.gamedata.controls.get_keyboard_defaults().size(),

@@ -13,7 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/game/environment.h"
+#include "game/world/environment/environment.h"
 #include "vEdiroz/level/level_params.h"
 #include "level_state_writers.h"
 #include "sound/sound_manager.h"
@@ -57,14 +57,15 @@ public:
     std::vector<float> mix;
 };
 
-// Knows the descriptor "day"; records the colour cubes it is given.
+// Knows the preset "day"; records the colour cubes it is given.
 class cube_environment final : public cenvironment {
 public:
     bool desc_exist(const str_shared& name) const override { return name == str_shared("day"); }
-    void set_desc(str_shared name, float, bool, serializable_callback) override { desc = name; }
+    void set_desc(const str_shared& name, float, bool, const serializable_callback&) override { desc = name; }
     void set_color_cube(const str_shared& name, u32 blend_ms) override
     {
         cubes.push_back(std::string(name.c_str()) + "/" + std::to_string(blend_ms));
+        cenvironment::set_color_cube(name, blend_ms);
     }
 
     str_shared desc;
@@ -119,7 +120,7 @@ protected:
     cube_environment environment;
     urender::server* previous_render = nullptr;
     sound_manager* previous_sound = nullptr;
-    cenvironment* previous_environment = nullptr;
+    ienvironment* previous_environment = nullptr;
     float previous_distance = 0;
     support::log_capture log;
 };
@@ -180,19 +181,22 @@ TEST_F(level_parameters, the_startup_record_reaches_each_system_and_saves_again)
 
 TEST_F(level_parameters, a_colour_cube_change_under_way_keeps_its_remaining_time)
 {
-    environment.cube_source = str_shared("dusk");
-    environment.cube_target = str_shared("night");
-    environment.cube_end_time = engine.timing().engine_time() + 1500;
+    // The environment's own record restores the cube slots first.
+    vfx::level_startup_record under_way = {.color_cube = "grade"};
+    under_way.environment = {.color_cube0 = "dusk", .color_cube1 = "night", .color_cube_time1 = 1500};
     level_params params;
-    params.load_startup(*reader_of(saved([](u_archive& out) { vfx::write_level_startup(out, {.color_cube = "grade"}); })));
+    params.load_startup(*reader_of(saved([&](u_archive& out) { vfx::write_level_startup(out, under_way); })));
     EXPECT_EQ(environment.cubes, (std::vector<std::string>{"dusk/0", "night/1500"}));
 
-    // A finished or no change: the level's cube at once, the names cleared.
+    // A finished or no change: the level's cube at once, in both slots.
     environment.cubes.clear();
-    environment.cube_target = str_shared();
     params.load_startup(*reader_of(saved([](u_archive& out) { vfx::write_level_startup(out, {.color_cube = "grade"}); })));
     EXPECT_EQ(environment.cubes, std::vector<std::string>{"grade/0"});
-    EXPECT_EQ(environment.cube_source.size(), 0u);
+    str_shared first, second;
+    u32 end = 0;
+    EXPECT_TRUE(environment.color_cube_blend(first, second, end));
+    EXPECT_EQ(first, str_shared("grade"));
+    EXPECT_EQ(second, str_shared("grade"));
 }
 
 TEST_F(level_parameters, the_stand_alone_record_round_trips_and_applies)

@@ -1,23 +1,31 @@
 // Contacts in the real engine, on the running demo level: a crate dropped
 // onto the floor hears one hit for its landing and none while it rests
 // within 400 ms; the level's contact callback hears the demo statue's stone
-// land on the floor's concrete once; a body dropped beyond the level's edge
-// falls onto the bottom plane under the level and is taken out of its
-// shell, without a hit. The engine's own frames step the world and deliver
-// the hits.
+// land on the floor's concrete once, and the game material library plays
+// their pair's sound and one of its particle systems; a body dropped beyond
+// the level's edge falls onto the bottom plane under the level and is taken
+// out of its shell, without a hit; the demo body's step and melee
+// collections are the library's. The engine's own frames step the world and
+// deliver the hits.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "animation/model_value.h"
+#include "animation/skeleton_value.h"
+#include "material_writers.h"
 #include "model_writer.h"
+#include "particles/particle_manager.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
+#include "sound/sound_manager.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -31,42 +39,71 @@
 
 namespace {
 
-// The game materials of the demo's surfaces, as the game's material
-// library will hold them (it is not built yet): installed before the
-// engine starts, so that the level's collision meshes and the models it
-// loads name them.
-class demo_materials final : public game_material::library {
+// Sound and particle services that record what the game asks of them,
+// installed before the engine starts (the engine keeps them to its end): a
+// sound is bound to a definition of its name, so that playing it tells
+// the name.
+class recorded_sounds final : public sound_manager {
 public:
-    u16 find(const str_shared& name) const override
+    void create(usound::sound& sound, const str_shared& name) override
     {
-        for (u16 i = 0; i < count; ++i)
-            if (std::strcmp(name.c_str(), surfaces[i]) == 0)
-                return i;
-        return no_material;
+        std::lock_guard<std::mutex> hold(m_lock);
+        gtl::intrusive_ptr<usound::sound_def> definition(new usound::sound_def);
+        definition->name = name;
+        sound = usound::sound();
+        sound.definition = definition.get();
+        m_definitions.push_back(definition);
     }
-    str_shared name(u16 index) const override { return index < count ? str_shared(surfaces[index]) : str_shared(); }
-    void names(u_vector<str_shared>& out) const override
+    void play(usound::sound& sound, const usound::play_params&) override
     {
-        for (const char* each : surfaces)
-            if (!out.push_back(str_shared(each)))
-                return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_played.emplace_back(sound.name().c_str());
+    }
+    bool played(const std::string& name)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return std::find(m_played.begin(), m_played.end(), name) != m_played.end();
     }
 
-    static constexpr u16 count = 4;
-    static constexpr const char* surfaces[count] = {"default", "concrete", "metal", vfx::demo_statue_material};
+private:
+    std::mutex m_lock;
+    std::vector<gtl::intrusive_ptr<usound::sound_def>> m_definitions;
+    std::vector<std::string> m_played;
 };
 
-u16 demo_material_index(const str_shared& name)
-{
-    return game_material::instance().find(name);
-}
+class recorded_particles final : public upapi::particle_manager {
+public:
+    upapi::system_def* find_system(const str_shared& name) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_asked.emplace_back(name.c_str());
+        return nullptr;
+    }
+    bool asked(const std::string& name)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return std::find(m_asked.begin(), m_asked.end(), name) != m_asked.end();
+    }
 
-// The library lives as long as the process: the engine reads it to its end.
-const bool s_materials_installed = [] {
-    game_material::install(new demo_materials);
-    uskeleton::g_material_lookup.material = &demo_material_index;
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_asked;
+};
+
+recorded_sounds* s_sounds = nullptr;
+recorded_particles* s_particles = nullptr;
+
+// They live as long as the process: the engine reads them to its end.
+const bool s_services_installed = [] {
+    g_sound = s_sounds = new recorded_sounds;
+    g_particles = s_particles = new recorded_particles;
     return true;
 }();
+
+u16 material_named(const char* name)
+{
+    return game_material::instance().find(str_shared(name));
+}
 
 // Counts the contacts the world hands the level's callback, with the
 // shortest time between two of them, and passes them on to it. Called on
@@ -122,7 +159,7 @@ TEST_F(physics_demo, landings_are_heard_once_by_the_body_and_the_level_and_a_bod
     // The statue lifted half a metre and let fall: its stone lands on the
     // floor's concrete, a call of the level's callback; should it rock and
     // strike again, never within 400 ms of the last strike.
-    ASSERT_TRUE(s_materials_installed);
+    ASSERT_TRUE(s_services_installed);
     s_level_callback = world.static_callback();
     ASSERT_NE(s_level_callback, nullptr) << "the level installs its contact callback";
     uobject* found = g_entities->e_find(str_shared("demo_statue")).get();
@@ -135,8 +172,12 @@ TEST_F(physics_demo, landings_are_heard_once_by_the_body_and_the_level_and_a_bod
     stone.element_set_nx_pos(0, {vfx::demo_statue_position[0], 1.5f, vfx::demo_statue_position[2]});
     stone.wake_up();
     ASSERT_TRUE(support::frames_until([] { return s_static_calls > 0; }, 20000)) << "no callback for the landing";
-    EXPECT_EQ(s_touched_material.load(), 3) << "the statue's stone first";
-    EXPECT_EQ(s_toucher_material.load(), 1) << "the floor's concrete";
+    EXPECT_EQ(s_touched_material.load(), material_named(vfx::demo_statue_material)) << "the statue's stone first";
+    EXPECT_EQ(s_toucher_material.load(), material_named("concrete")) << "the floor's concrete";
+    EXPECT_TRUE(s_sounds->played(vfx::demo_pair_sound("stone", "concrete"))) << "the pair's sound plays";
+    EXPECT_TRUE(s_particles->asked(vfx::demo_pair_particles("stone", "concrete")) ||
+                s_particles->asked("collide\\sparks"))
+        << "one of the pair's particle systems plays";
     ASSERT_TRUE(support::frames_until([&] { return physics_test::shell_asleep(world, stone); }, 20000))
         << "the statue never settled";
     EXPECT_GT(s_closest_calls_ms.load(), 400u);
@@ -153,6 +194,22 @@ TEST_F(physics_demo, landings_are_heard_once_by_the_body_and_the_level_and_a_bod
     cphysics_shell::destroy(crate->shell, 0);
     cphysics_shell::destroy(lost->shell, 0);
     support::frames(2);
+}
+
+TEST_F(physics_demo, the_demo_body_names_collections_of_the_game_material_library)
+{
+    ASSERT_TRUE(physics_test::run_demo_level());
+    const vfx::bytes data = vfx::model_bytes(vfx::demo_body_model());
+    vfs::reader_base in(data.data(), s32(data.size()));
+    gtl::intrusive_ptr<uskeleton::model_value> body(new uskeleton::model_value);
+    body->name = "demo_body";
+    ASSERT_TRUE(body->load(in, 0));
+    const game_material::library& library = game_material::instance();
+    EXPECT_EQ(body->step_collections.find(0, 0xFFFF), library.step_collection(str_shared(vfx::demo_step_collection)));
+    EXPECT_EQ(body->melee_collections.find(0, 0xFFFF), library.melee_collection(str_shared(vfx::demo_melee_collection)));
+    EXPECT_NE(body->step_collections.find(0, 0xFFFF), 0xFFFF);
+    EXPECT_NE(body->melee_collections.find(0, 0xFFFF), 0xFFFF);
+    EXPECT_EQ(body->materials.find(0, 0xFFFF), material_named("flesh"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -55,12 +56,78 @@ TEST_F(gl_buffers, locked_bytes_reach_the_gpu_at_the_outermost_unlock)
     backend_OGL.mvb_unlock(vb.get(), 0, 256);
     EXPECT_EQ(gpu_bytes(*vb, 0, 256), first);
 
-    std::memcpy(backend_OGL.mvb_lock(vb.get()), second.data(), 256);
     backend_OGL.mvb_lock(vb.get());
-    backend_OGL.mvb_unlock(vb.get(), 0, 0);
+    std::memcpy(backend_OGL.mvb_lock(vb.get()), second.data(), 256);
+    backend_OGL.mvb_unlock(vb.get(), 0, 256);
     EXPECT_EQ(gpu_bytes(*vb, 0, 256), first);
     backend_OGL.mvb_unlock(vb.get(), 0, 0);
     EXPECT_EQ(gpu_bytes(*vb, 0, 256), second);
+}
+
+// Bytes of the copy outside what the writers named stay as the GPU had
+// them: a model added to the shared mesh buffers sends its own range only.
+TEST_F(gl_buffers, an_unlock_uploads_the_span_written_and_no_more)
+{
+    struct write {
+        u32 offset, size;
+    };
+    struct case_ {
+        const char* what;
+        std::vector<write> nested;  // written in order, unlocked in reverse
+        u32 begin, end;             // the span that reaches the GPU
+    } cases[] = {
+        {"one range", {{64, 32}}, 64, 96},
+        {"two ranges, one span", {{10, 10}, {200, 10}}, 10, 210},
+        {"a range past the end is cut", {{250, 100}}, 250, 256},
+        {"a range after the end is none", {{300, 10}}, 0, 0},
+        {"nothing written", {{0, 0}}, 0, 0},
+    };
+    buffer_ref vb = backend_OGL.mvb_create(256);
+    ASSERT_TRUE(vb);
+    const std::vector<u8> old = pattern(256, 1), fresh = pattern(256, 100);
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(vb->lock(), old.data(), 256);
+        vb->unlock(0, 256);
+        // The whole copy changes, but only the named ranges count as written.
+        std::memcpy(vb->lock(), fresh.data(), 256);
+        for (size_t n = 0; n < c.nested.size(); ++n)
+            vb->lock();
+        for (auto w = c.nested.rbegin(); w != c.nested.rend(); ++w)
+            vb->unlock(w->offset, w->size);
+        vb->unlock(0, 0);
+        std::vector<u8> expected = old;
+        std::memcpy(expected.data() + c.begin, fresh.data() + c.begin, c.end - c.begin);
+        EXPECT_EQ(gpu_bytes(*vb, 0, 256), expected);
+        EXPECT_EQ(vb->lock_count(), 0u);
+    }
+}
+
+// A loader fills ranges of a shared buffer while the owner thread replays
+// the uploads it asked for: the upload never reads bytes a writer is
+// writing, and at the end the GPU holds the copy.
+TEST_F(gl_buffers, a_loader_fills_ranges_while_the_owner_uploads_them)
+{
+    constexpr u32 size = 1u << 16, range = 1024, rounds = 400;
+    buffer_ref ib = backend_OGL.mib_create(size);
+    ASSERT_TRUE(ib);
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (u32 round = 0; round < rounds; ++round) {
+            const u32 offset = (round * 7 % (size / range)) * range;
+            u8* copy = static_cast<u8*>(ib->lock());
+            std::memset(copy + offset, int(round & 0xFF), range);
+            ib->unlock(offset, range);
+        }
+        done.store(true, std::memory_order_release);
+    });
+    while (!done.load(std::memory_order_acquire))
+        replay_something();
+    loader.join();
+    replay_something();
+    EXPECT_EQ(backend_OGL.pending_uploads(), 0u);
+    const std::vector<u8> copy(ib->copy(), ib->copy() + size);
+    EXPECT_EQ(gpu_bytes(*ib, 0, size), copy);
 }
 
 TEST_F(gl_buffers, immutable_and_updated_buffers_hold_their_data)

@@ -92,6 +92,29 @@ TEST_F(gl_draw, technique_states_give_the_expected_pixels)
     }
 }
 
+// The lights' depth limit: with the bounds set, only pixels whose stored
+// depth lies inside them are drawn; switched off, every pixel is. The left
+// half stores the projected depth 0.2, the right half 0.8.
+TEST_F(gl_draw, the_depth_range_limits_drawing_to_the_stored_depths_inside_it)
+{
+    if (!glDepthBoundsEXT)
+        GTEST_SKIP() << "the driver has no depth-bounds test";
+    bind_targets();
+    clear(black);
+    rect left = left_half, right{0, 1};
+    left.z = 0.2f;
+    right.z = 0.8f;
+    draw_colour("zpass", left, red);
+    draw_colour("zpass", right, red);
+    backend_OGL.set_depth_range(0.1f, 0.3f);
+    draw_colour("depth_nowrite", full, green);
+    EXPECT_TRUE(near_pixel(pixel(16, 16), green_px)) << std::hex << pixel(16, 16);
+    EXPECT_TRUE(near_pixel(pixel(48, 16), black_px)) << std::hex << pixel(48, 16);
+    backend_OGL.enable_depth_range(false);
+    draw_colour("depth_nowrite", full, green);
+    EXPECT_TRUE(near_pixel(pixel(48, 16), green_px)) << std::hex << pixel(48, 16);
+}
+
 TEST_F(gl_draw, the_same_technique_again_changes_nothing)
 {
     const s32 opaque = technique(m_colour, "opaque");

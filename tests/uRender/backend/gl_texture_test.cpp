@@ -135,6 +135,19 @@ TEST_F(gl_textures, two_byte_texels_are_sent_as_two_channels)
     EXPECT_EQ(gpu_level(*t, GL_TEXTURE_2D, 0, GL_RG, 18), data);
 }
 
+// The signed format's two's-complement bytes reach OpenGL as signed bytes
+// (the ambient occlusion's random directions keep their quadrants).
+TEST_F(gl_textures, the_signed_format_uploads_its_bytes_as_signed)
+{
+    const s8 directions[8] = {-89, 90, 0, 0, 127, -127, 1, 0};
+    texture_ref signed_texture = backend_OGL.create_mutable_texture(3, texture_dims{2, 1, 1, false}, directions);
+    s8 read[8] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, signed_texture->name());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_BYTE, read);
+    EXPECT_EQ(std::vector<s8>(read, read + 8), std::vector<s8>(directions, directions + 8));
+}
+
 TEST_F(gl_textures, non_square_chains_keep_every_side_at_least_one)
 {
     texture_ref t = backend_OGL.create_mutable_texture(2, texture_dims{8, 2, 1, true}, nullptr);

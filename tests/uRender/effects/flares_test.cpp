@@ -1,4 +1,4 @@
-// The flares: the manager's descriptions and queue, the fading of an
+// The flares: the manager's descriptions, their file and queue, the fading of an
 // instance (distance modes, behind the camera, the swapped fade times),
 // the elements' quads (corners, scale, atlas cell, colour, opacity factors) and the
 // renderer's frame (new instances taken over, abandoned ones swept, one
@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "core/archive/u_archive.h"
+#include "environment_writers.h"
+#include "texture_writers.h"
+#include "support/log_capture.h"
 #include "uRender/backend/device_double.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/effects/flares_renderer.h"
@@ -30,6 +34,105 @@ flares::def* make_def(const char* name, u32 elements = 1)
     for (u32 i = 0; i < elements; ++i)
         EXPECT_TRUE(d->elements.push_back({}));
     return d;
+}
+
+// The bytes must outlive the archive.
+u_archive_ptr reader_of(const vfx::bytes& data)
+{
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(data.data(), s32(data.size())));
+    return create_u_archive_stream(reader);
+}
+
+// Shaders named after their effect and texture.
+class flare_shader_server final : public urender::server {
+public:
+    urender::shader_ptr create_shader(const char* effect, const char* textures, const char*, u32, const char*) override
+    {
+        return urender::shader_ptr(new rshader(str_shared((std::string(effect) + "|" + textures).c_str())));
+    }
+};
+
+// Installs the server for the scope.
+struct render_scope {
+    explicit render_scope(urender::server& server) : previous(g_render) { g_render = &server; }
+    ~render_scope() { g_render = previous; }
+    urender::server* const previous;
+};
+
+TEST(flares_file, descriptions_keep_their_drawn_elements_the_cone_cosine_and_a_shader_of_both_names)
+{
+    flare_shader_server server;
+    const render_scope scope(server);
+    vfx::flare_record lamp = {.name = "lamp", .fade_to_camera = 3.14159265f / 3};
+    vfx::flare_element_record shown, hidden;
+    shown.size = {0.3f, 0.2f};
+    shown.flags0 = 0x11;
+    hidden.flags0 = 0x10;
+    lamp.elements = {hidden, shown, hidden};
+    const vfx::flare_record bare = {.name = "bare", .shader_name = ""};
+    const vfx::flare_record dark = {.name = "dark", .elements = {hidden}};
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        flares::manager manager;
+        const vfx::bytes file = vfx::flares_file({lamp, bare, dark}, options);
+        u_archive_ptr in = reader_of(file);
+        ASSERT_TRUE(in);
+        manager.load(*in);
+        const flares::def* read = manager.find_def(str_shared("lamp"));
+        ASSERT_NE(read, nullptr) << int(options);
+        ASSERT_EQ(read->elements.size(), 1u) << "disabled elements are dropped";
+        EXPECT_FLOAT_EQ(read->elements[0].size.x, 0.3f);
+        EXPECT_EQ(read->elements[0].flags0, 0x11);
+        EXPECT_NEAR(read->fade_to_camera, 0.5f, 1e-6f) << "the cosine of the angle";
+        ASSERT_NE(read->shader, nullptr);
+        str_shared effect, textures;
+        static_cast<rshader*>(read->shader.get())->get_creation_params(effect, textures);
+        EXPECT_STREQ(effect.c_str(), "effects\\flare|t_base=demo\\sun");
+        EXPECT_EQ(manager.find_def(str_shared("bare"))->shader, nullptr) << "no shader name, no shader";
+        EXPECT_EQ(manager.find_def(str_shared("dark"))->elements.size(), 0u);
+        EXPECT_EQ(manager.create(str_shared("missing")), nullptr);
+
+        // Saved, the disabled elements are gone and the comments empty.
+        support::log_capture log;
+        const vfx::bytes again = vfx::archive_bytes(0, [&manager](u_archive& out) { manager.save(out); });
+        EXPECT_TRUE(log.has("Flares successfully saved."));
+        vfx::flare_record lamp_saved = lamp;
+        lamp_saved.elements = {shown};
+        flares::manager reread;
+        reread.load(*reader_of(again));
+        ASSERT_NE(reread.find_def(str_shared("lamp")), nullptr);
+        EXPECT_EQ(reread.find_def(str_shared("lamp"))->elements.size(), 1u);
+        EXPECT_NEAR(reread.find_def(str_shared("lamp"))->fade_to_camera, 0.5f, 1e-6f);
+        const vfx::bytes twice = vfx::archive_bytes(0, [&reread](u_archive& out) { reread.save(out); });
+        EXPECT_EQ(twice, again) << "what save writes loads again the same";
+    }
+}
+
+TEST(flares_file, a_damaged_file_keeps_the_descriptions_read_whole)
+{
+    // Records in place, as saves lie: a cut falls inside one record.
+    const vfx::bytes whole = vfx::flares_file({{.name = "first"}, {.name = "second"}}, archive_def::inline_sections);
+    const vfx::bytes one = vfx::flares_file({{.name = "first"}}, archive_def::inline_sections);
+    struct {
+        const char* what;
+        vfx::bytes data;
+        bool first;
+    } cases[] = {
+        {"cut in the second", vfx::truncated(whole, one.size() + 20), true},
+        {"cut in the first", vfx::truncated(whole, 30), false},
+        {"more elements than 16 bits count",
+         vfx::flares_file({{.name = "first"}, {.name = "second", .elements = std::vector<vfx::flare_element_record>(70000)}},
+                          archive_def::inline_sections),
+         true},
+    };
+    for (auto& c : cases) {
+        support::log_capture log;
+        flares::manager manager;
+        if (u_archive_ptr in = reader_of(c.data))
+            manager.load(*in);
+        EXPECT_EQ(manager.find_def(str_shared("first")) != nullptr, c.first) << c.what;
+        EXPECT_EQ(manager.find_def(str_shared("second")), nullptr) << c.what;
+        EXPECT_TRUE(log.has_error()) << c.what;
+    }
 }
 
 flares::view straight_view()

@@ -1,11 +1,13 @@
-// The lightning strokes: their ageing and placing on the environment side,
-// the bolt found in a stroke model, the glows' quads and projection, and
-// the recorded pass (one bolt effect for every stroke, the glow shader by
-// the glow shaders, nothing for an empty list or a stroke without bolt).
+// The lightning strokes: their parameters, ageing, colour, light and
+// placing on the environment side, the bolt found in a stroke model, the
+// glows' quads and projection, and the recorded pass (one bolt effect for
+// every stroke, the glow shader by the glow shaders, nothing for an empty
+// list or a stroke without bolt).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,10 @@
 #include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/environment.h"
+#include "core/archive/u_archive.h"
+#include "core/math/urandom.h"
+#include "environment_writers.h"
+#include "support/log_capture.h"
 #include "vEdiroz/objects/coloranim.h"
 #include "vEdiroz/objects/uobject.h"
 
@@ -59,107 +64,240 @@ protected:
     lightning_test() { g_render = &m_server; }
     ~lightning_test() override { g_render = m_previous; }
 
-    // A stroke model whose bolt draws with `shader`; without a bolt for null.
-    gtl::intrusive_ptr<urender::model> stroke_model(const urender::shader_ptr& shader, bool with_bolt = true)
+    // A stroke model `height` high whose bolt draws with `shader`; without
+    // a bolt when asked.
+    gtl::intrusive_ptr<urender::model> stroke_model(const urender::shader_ptr& shader, bool with_bolt = true,
+                                                    float height = 1)
     {
         stroke_model_double* model = new stroke_model_double;
+        model->bounding_box = {{-0.05f, -height, -0.05f, 1}, {0.05f, 0, 0.05f, 1}};
         if (with_bolt)
             EXPECT_TRUE(model->add_child(urender::base_ptr(new bolt_double(shader))));
         return gtl::intrusive_ptr<urender::model>(model);
     }
 
-    static lightning_desc desc(const gtl::intrusive_ptr<urender::model>& model, u32 duration = 1000)
+    // Loads the lightning parameters from their file.
+    static void load(cenv_effect_lightning& effect, const vfx::lightning_parameters& params)
     {
-        lightning_desc d;
-        d.model = model;
-        d.from = {0, 100, 10, 1};
-        d.to = {0, 0, 10, 1};
-        d.duration_ms = duration;
-        return d;
+        const vfx::bytes file = vfx::environment_lightning_file(params);
+        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
+        u_archive_ptr in = create_u_archive_stream(reader);
+        ASSERT_TRUE(in);
+        effect.load(*in);
     }
+
+    // A vertical free stroke from `top` down `length` metres (for a model
+    // one unit high).
+    static _matrix standing(const _vector& top, float length)
+    {
+        return {{1, 0, 0, 0}, {0, length, 0, 0}, {0, 0, 1, 0}, {top.x, top.y, top.z, 1}};
+    }
+
+    static u32 now() { return engine.timing().engine_time(); }
 
     shader_server m_server;
     urender::server* const m_previous = g_render;
 };
 
-TEST_F(lightning_test, a_stroke_is_placed_top_down_with_its_centre_and_length)
+// The game side's effect with its strokes in view.
+class strokes_in_view final : public cenv_effect_lightning {
+public:
+    const u_vector<lightning>& strokes() const { return m_strokes; }
+};
+
+float length3(const _vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+TEST(lightning_times, seconds_become_whole_milliseconds_and_bad_times_are_bounded)
 {
-    lightning stroke;
-    ASSERT_TRUE(lightning_place(stroke, {1, 10, 2, 1}, {1, 2, 2, 1}));
-    EXPECT_FLOAT_EQ(stroke.length, 8);
-    EXPECT_FLOAT_EQ(stroke.center.y, 6);
-    EXPECT_FLOAT_EQ(stroke.xform.c.y, 10) << "the origin is the top";
-    // The bolt runs one unit down its -y axis: the lower end.
-    EXPECT_FLOAT_EQ(stroke.xform.c.y - stroke.xform.j.y, 2);
-    const _vector& i = stroke.xform.i;
-    EXPECT_NEAR(i.x * i.x + i.y * i.y + i.z * i.z, 1, 1e-5f);
-    EXPECT_NEAR(i.x * stroke.xform.j.x + i.y * stroke.xform.j.y + i.z * stroke.xform.j.z, 0, 1e-5f);
-    EXPECT_FALSE(lightning_place(stroke, {1, 1, 1, 1}, {1, 1, 1, 1})) << "no direction to draw along";
+    const struct {
+        float seconds;
+        u32 ms;
+    } cases[] = {
+        {1.5f, 1500},
+        {0.0009f, 0},
+        {0, 0},
+        {-5, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {1e12f, 0x7FFFFFFFu},
+        {std::numeric_limits<float>::infinity(), 0x7FFFFFFFu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(env_milliseconds(c.seconds), c.ms) << c.seconds;
 }
 
-TEST_F(lightning_test, strokes_age_to_their_end_and_light_the_scene_meanwhile)
+TEST_F(lightning_test, the_parameters_load_from_their_section_and_save_back_the_same)
 {
-    urender::cenv_effect_lightning_r effect;
-    const auto model = stroke_model(nullptr);
-    EXPECT_FALSE(effect.append_lightning(desc(nullptr), 0)) << "no model";
-    EXPECT_FALSE(effect.append_lightning(desc(model, 0), 0)) << "no life";
-    lightning_desc flat = desc(model);
-    flat.to = flat.from;
-    EXPECT_FALSE(effect.append_lightning(flat, 0)) << "no length";
-    ASSERT_TRUE(effect.append_lightning(desc(model, 1000), 5000));
-    ASSERT_TRUE(effect.append_lightning(desc(model, 400), 5000));
-    _vector up = {};
-    EXPECT_TRUE(effect.on_frame(4990, up)) << "added later in the frame: not started, still held";
-    EXPECT_EQ(effect.stroke_count(), 2u);
-    EXPECT_TRUE(effect.on_frame(5400, up));
-    EXPECT_EQ(effect.stroke_count(), 1u) << "the short stroke's phase reached 1";
-    EXPECT_NEAR(up.y, 1, 1e-6f) << "towards the top";
-    EXPECT_FALSE(effect.on_frame(6000, up));
+    strokes_in_view effect;
+    vfx::lightning_parameters params;
+    params.top_texture = "demo\\top";
+    params.center_texture = "";
+    params.top_radius = {0.2f, 0.3f};
+    params.sky_factor = 0.25f;
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        const vfx::bytes file = vfx::environment_lightning_file(params, options);
+        gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(file.data(), s32(file.size())));
+        u_archive_ptr in = create_u_archive_stream(reader);
+        ASSERT_TRUE(in);
+        effect.load(*in);
+        EXPECT_EQ(effect.params().top_texture, str_shared("demo\\top")) << int(options);
+        EXPECT_FLOAT_EQ(effect.params().top_radius.y, 0.3f);
+        EXPECT_FLOAT_EQ(effect.params().sky_factor, 0.25f);
+        EXPECT_NE(effect.glow_shader(true, false), nullptr);
+        EXPECT_NE(effect.glow_shader(true, true), nullptr);
+        EXPECT_EQ(effect.glow_shader(false, false), nullptr) << "no centre texture, no centre glows";
+    }
+    // Saved in place into a section of its own, the file comes back.
+    const vfx::bytes saved = vfx::archive_bytes(0, [&effect](u_archive& out) {
+        const u_archive::ptr section = out.do_w_section(0, "lightning", "section");
+        effect.save(*section);
+    });
+    EXPECT_EQ(saved, vfx::environment_lightning_file(params));
+
+    support::log_capture log;
+    const vfx::bytes cut(saved.begin(), saved.begin() + saved.size() / 2);
+    gtl::intrusive_ptr<vfs::ireader> reader(new vfs::ireader(cut.data(), s32(cut.size())));
+    u_archive_ptr in = create_u_archive_stream(reader);
+    ASSERT_TRUE(in);
+    effect.load(*in);
+    EXPECT_TRUE(log.has_error());
+    EXPECT_FLOAT_EQ(effect.params().sky_factor, 0.25f) << "a damaged file keeps what was loaded";
+}
+
+TEST_F(lightning_test, a_free_stroke_is_as_long_as_its_model_along_its_transform_and_ages_in_4096ths)
+{
+    strokes_in_view effect;
+    const u32 t0 = now();
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr, true, 2), nullptr, standing({1, 10, 2, 1}, 4), 1.0f));
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr), nullptr, standing({1, 10, 2, 1}, 8), 0.0004f))
+        << "shorter than a millisecond";
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr), nullptr, standing({1, 10, 2, 1}, 8), 1500.0f))
+        << "25 minutes: past the 32 bits of 4096 x the milliseconds";
+    const lightning& first = effect.strokes()[0];
+    EXPECT_FLOAT_EQ(first.length, 8) << "model height 2 times the y row's 4";
+    EXPECT_FLOAT_EQ(first.center.y, 6) << "half way down";
+    lightning_light light;
+    effect.on_frame(t0 + 333, {0, 0, 0, 1}, light);
+    ASSERT_EQ(effect.stroke_count(), 2u) << "the stroke of no length is gone before it is seen";
+    EXPECT_FLOAT_EQ(effect.strokes()[0].phase, float(333 * 4096 / 1000) / 4096) << "whole 4096ths";
+    effect.on_frame(t0 + 1200000, {0, 0, 0, 1}, light);
+    ASSERT_EQ(effect.stroke_count(), 1u);
+    EXPECT_NEAR(effect.strokes()[0].phase, 0.8f, 1e-3f) << "20 of 25 minutes, not wrapped";
+}
+
+TEST_F(lightning_test, of_two_free_strokes_only_one_ahead_lights_and_the_light_ends_with_the_last_stroke)
+{
+    strokes_in_view effect;
+    vfx::lightning_parameters params;
+    params.sky_factor = 0.5f, params.sun_factor = 1, params.hemi_factor = 0.25f, params.fog_factor = 2;
+    load(effect, params);
+    lightning_light light;
+    light.active = true;
+    effect.on_frame(now(), {0, 0, 0, 1}, light);
+    EXPECT_TRUE(light.active) << "no strokes: the light is left as it was";
+
+    const u32 t0 = now();
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr), nullptr, standing({0, 20, 10, 1}, 10), 1));
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr), nullptr, standing({30, 20, 0, 1}, 10), 4));
+    effect.on_frame(t0 + 500, {0, 0, 0, 1}, light);
+    ASSERT_TRUE(light.active);
+    EXPECT_FLOAT_EQ(light.sky[0], 0.5f) << "one white stroke counted: the later one has less progress";
+    EXPECT_FLOAT_EQ(light.sun[1], 1);
+    EXPECT_FLOAT_EQ(light.hemi[2], 0.25f);
+    EXPECT_FLOAT_EQ(light.fog[0], 2);
+    // From the first stroke's centre (0, 15, 10) to the camera.
+    EXPECT_NEAR(light.direction.y, -15 / std::sqrt(325.0f), 1e-5f);
+    EXPECT_NEAR(light.direction.z, -10 / std::sqrt(325.0f), 1e-5f);
+
+    effect.on_frame(t0 + 2000, {0, 0, 0, 1}, light);
+    EXPECT_TRUE(light.active) << "the second lights alone once the first is gone";
+    EXPECT_NEAR(light.direction.x, -30 / std::sqrt(900.0f + 225), 1e-5f);
+    effect.on_frame(t0 + 4000, {0, 0, 0, 1}, light);
+    EXPECT_FALSE(light.active) << "cleared in the frame the last stroke ends";
     EXPECT_EQ(effect.stroke_count(), 0u);
 }
 
-TEST_F(lightning_test, the_environment_lights_the_scene_while_a_stroke_lives_and_hands_its_parameters_on)
-{
-    cenvironment environment;
-    EXPECT_EQ(environment.lightning_effect(), nullptr) << "before the first load";
-    lightning_params params;
-    params.top_texture = str_shared("demo\\sun");
-    environment.set_lightning_params(params);
-    environment.load();
-    cenv_effect_lightning* effect = environment.lightning_effect();
-    ASSERT_NE(effect, nullptr);
-    EXPECT_NE(effect->glow_shader(true, false), nullptr) << "the parameters reach the new effect";
-    EXPECT_EQ(effect->glow_shader(false, false), nullptr) << "no centre texture";
-    const u32 now = engine.timing().engine_time();
-    lightning_desc d = desc(stroke_model(nullptr));
-    d.from = {0, 50, 0, 1};
-    d.to = {30, 10, 0, 1};
-    ASSERT_TRUE(effect->append_lightning(d, now));
-    environment.on_frame();
-    EXPECT_FALSE(environment.scene.lightning) << "the renderer's copy waits for the serial step";
-    environment.on_serial();
-    EXPECT_TRUE(environment.scene.lightning);
-    EXPECT_NEAR(environment.scene.lightning_dir[0], -0.6f, 1e-5f);
-    EXPECT_NEAR(environment.scene.lightning_dir[1], 0.8f, 1e-5f);
-    environment.unload();
-}
-
-TEST_F(lightning_test, the_colour_follows_the_animation_over_the_strokes_life)
+TEST_F(lightning_test, the_colour_is_the_animation_at_progress_times_its_length_less_one_squared)
 {
     coloranim fade;
-    fade.length = 1000;
+    fade.length = 11;
     ASSERT_TRUE(fade.keys.push_back({0, {1, 1, 1, 1}}));
-    ASSERT_TRUE(fade.keys.push_back({1000, {0, 0, 0, 1}}));
+    ASSERT_TRUE(fade.keys.push_back({10, {0, 0, 0, 1}}));
+    coloranim long_fade;
+    long_fade.length = 70000;
+    ASSERT_TRUE(long_fade.keys.push_back({0, {0, 0, 0, 1}}));
+    ASSERT_TRUE(long_fade.keys.push_back({69999, {1, 1, 1, 1}}));
+    strokes_in_view effect;
+    const u32 t0 = now();
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr), &fade, standing({0, 20, 0, 1}, 10), 4.096f));
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr), &long_fade, standing({0, 20, 0, 1}, 10), 4.096f));
+    lightning_light light;
+    // 256 steps: 100 x 256 / 4096 = 6 ms of the short curve (not 0.6).
+    effect.on_frame(t0 + 256, {0, 0, 0, 1}, light);
+    EXPECT_NEAR(effect.strokes()[0].color.x, 0.4f, 1e-6f);
+    // 4000 steps: 69999^2 x 4000 / 4096 ms passes 32 bits; reduced by the
+    // curve's length first.
+    effect.on_frame(t0 + 4000, {0, 0, 0, 1}, light);
+    const u64 time = u64(69999) * 69999 * 4000 / 4096 % 70000;
+    EXPECT_NEAR(effect.strokes()[1].color.x, float(time) / 69999, 1e-4f);
+}
+
+TEST_F(lightning_test, an_object_stroke_follows_its_objects_and_keeps_its_roll_when_the_second_goes)
+{
+    support::log_capture log;
+    strokes_in_view effect;
+    gtl::intrusive_ptr<uobject> first(new uobject), second(new uobject);
+    first->xform.c = {0, 10, 0, 1};
+    second->xform.c = {0, 10, 6, 1};
+    const gtl::weak_ptr<uobject> a(first.get()), b(second.get());
+    EXPECT_FALSE(effect.append_lightning(stroke_model(nullptr, true, 0), nullptr, 1, 5, a, b));
+    EXPECT_TRUE(log.has_error("no height")) << "a model of no height cannot be scaled to a length";
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr, true, 2), nullptr, 5, 5, a, b));
+    lightning_light light;
+    const u32 t0 = now();
+    effect.on_frame(t0 + 10, {0, 0, 0, 1}, light);
+    const lightning& stroke = effect.strokes()[0];
+    EXPECT_FLOAT_EQ(stroke.length, 6) << "the distance between the objects";
+    EXPECT_NEAR(stroke.xform.j.z, -3, 1e-5f) << "down the bolt runs towards the second, scaled by 6 / 2";
+    EXPECT_NEAR(length3(stroke.xform.i), 3, 1e-5f);
+    EXPECT_FLOAT_EQ(stroke.center.z, 3);
+    EXPECT_FALSE(light.active) << "object strokes do not light the scene";
+
+    const _matrix axes = stroke.xform;
+    second = nullptr;
+    first->xform.c = {4, 10, 0, 1};
+    effect.on_frame(t0 + 20, {0, 0, 0, 1}, light);
+    EXPECT_FLOAT_EQ(effect.strokes()[0].xform.c.x, 4) << "it follows its first object";
+    EXPECT_EQ(effect.strokes()[0].xform.j.z, axes.j.z) << "with the orientation it last had";
+}
+
+TEST_F(lightning_test, an_object_stroke_without_a_second_object_points_a_random_way_scaled_to_its_length)
+{
+    strokes_in_view effect;
+    gtl::intrusive_ptr<uobject> first(new uobject);
+    first->xform.c = {1, 2, 3, 1};
+    const u32 seed = urandom::primary.seed;
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr, true, 2), nullptr, 5, 8,
+                                        gtl::weak_ptr<uobject>(first.get()), gtl::weak_ptr<uobject>()));
+    EXPECT_NE(urandom::primary.seed, seed) << "drawn from the presentation generator";
+    const lightning& stroke = effect.strokes()[0];
+    EXPECT_NEAR(length3(stroke.xform.j), 4, 1e-4f) << "length 8 over height 2";
+    EXPECT_NEAR(length3(stroke.xform.i), 4, 1e-4f) << "scaled alike";
+    EXPECT_FLOAT_EQ(stroke.xform.c.x, 1) << "from its first object";
+    EXPECT_NEAR(length3({stroke.center.x - 1, stroke.center.y - 2, stroke.center.z - 3, 0}), 4, 1e-4f);
+}
+
+TEST_F(lightning_test, the_renderer_draws_the_bolt_in_its_colour_times_alpha_with_its_progress)
+{
+    coloranim fade;
+    fade.length = 11;
+    ASSERT_TRUE(fade.keys.push_back({0, {1, 1, 1, 1}}));
+    ASSERT_TRUE(fade.keys.push_back({10, {0, 0, 0, 1}}));
     urender::cenv_effect_lightning_r effect;
-    lightning_desc d = desc(stroke_model(nullptr), 2000);
-    d.color_anim = &fade;
-    ASSERT_TRUE(effect.append_lightning(d, 0));
-    _vector up;
-    effect.on_frame(1000, up);
-    // Half the life, half the curve.
-    lightning_params params;
-    params.top_opacity = 1;
-    effect.load_params(params);
+    const u32 t0 = now();
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr), &fade, standing({0, 100, 10, 1}, 100), 4.096f));
+    lightning_light light;
+    // 256 of 4096 steps: the curve at 100 x 256 / 4096 = 6 ms.
+    effect.on_frame(t0 + 256, {0, 0, 0, 1}, light);
     test_backend::recorder_on_double recorder;
     effect.render();
     backend_mt.kickoff(false);
@@ -167,7 +305,7 @@ TEST_F(lightning_test, the_colour_follows_the_animation_over_the_strokes_life)
     for (const std::string& call : recorder.device.calls)
         if (call.rfind("cvar_set_vector 15 ", 0) == 0) {
             found = true;
-            EXPECT_EQ(call, "cvar_set_vector 15 0.5 0.5 0.5 0.5") << "colour times alpha, then the phase";
+            EXPECT_EQ(call, "cvar_set_vector 15 0.4 0.4 0.4 0.0625") << "colour times alpha, then the progress";
         }
     EXPECT_TRUE(found);
 }
@@ -198,7 +336,9 @@ TEST_F(lightning_test, the_projection_puts_the_near_plane_at_depth_0_and_the_far
 TEST_F(lightning_test, glows_spread_along_the_camera_axes_ignoring_the_colours_alpha)
 {
     lightning stroke;
-    lightning_place(stroke, {0, 10, 0, 1}, {0, 0, 0, 1});
+    stroke.xform = standing({0, 10, 0, 1}, 10);
+    stroke.length = 10;
+    lightning_update_center(stroke);
     stroke.color = {1, 0.5f, 2, 0.25f};
     lightning_params params;
     params.top_radius = {0.1f, 0.2f};
@@ -251,10 +391,10 @@ TEST_F(lightning_test, every_bolt_takes_the_first_bolts_shader_and_an_unowned_st
     urender::cenv_effect_lightning_r effect;
     EXPECT_TRUE(recorded(effect, recorder).empty()) << "no strokes: nothing, not even the projection";
 
-    lightning_params params;
-    params.top_texture = str_shared("demo\\top");
-    params.center_texture = str_shared("demo\\mid");
-    effect.load_params(params);
+    vfx::lightning_parameters params;
+    params.top_texture = "demo\\top";
+    params.center_texture = "demo\\mid";
+    load(effect, params);
     ASSERT_EQ(m_server.made.size(), 4u);
     const urender::shader_ptr first(new rshader(str_shared("bolt_a")));
     const urender::shader_ptr second(new rshader(str_shared("bolt_b")));
@@ -265,9 +405,10 @@ TEST_F(lightning_test, every_bolt_takes_the_first_bolts_shader_and_an_unowned_st
         made->get_creation_params(effect_name, textures);
         recorder.device.names.push_back({made.get(), effect_name.c_str()});
     }
-    ASSERT_TRUE(effect.append_lightning(desc(stroke_model(nullptr, false)), 0)) << "drawn not at all";
-    ASSERT_TRUE(effect.append_lightning(desc(stroke_model(first)), 0));
-    ASSERT_TRUE(effect.append_lightning(desc(stroke_model(second)), 0));
+    const _matrix at = standing({0, 100, 10, 1}, 100);
+    ASSERT_TRUE(effect.append_lightning(stroke_model(nullptr, false), nullptr, at, 1)) << "drawn not at all";
+    ASSERT_TRUE(effect.append_lightning(stroke_model(first), nullptr, at, 1));
+    ASSERT_TRUE(effect.append_lightning(stroke_model(second), nullptr, at, 1));
     const std::vector<std::string> calls = recorded(effect, recorder);
     const std::vector<std::string> expected = {
         "set_p",
@@ -289,10 +430,10 @@ TEST_F(lightning_test, an_owned_strokes_glows_fade_behind_the_scene_while_the_ow
 {
     test_backend::recorder_on_double recorder;
     urender::cenv_effect_lightning_r effect;
-    lightning_params params;
-    params.top_texture = str_shared("demo\\top");
-    params.center_texture = str_shared("demo\\mid");
-    effect.load_params(params);
+    vfx::lightning_parameters params;
+    params.top_texture = "demo\\top";
+    params.center_texture = "demo\\mid";
+    load(effect, params);
     for (const urender::shader_ptr& made : m_server.made) {
         str_shared effect_name, textures;
         made->get_creation_params(effect_name, textures);
@@ -300,9 +441,8 @@ TEST_F(lightning_test, an_owned_strokes_glows_fade_behind_the_scene_while_the_ow
     }
     gtl::intrusive_ptr<uobject> owner(new uobject);
     owner->xform.c = {0, 100, 10, 1};
-    lightning_desc d = desc(stroke_model(urender::shader_ptr(new rshader(str_shared("bolt")))));
-    d.owner = owner.get();
-    ASSERT_TRUE(effect.append_lightning(d, 0));
+    ASSERT_TRUE(effect.append_lightning(stroke_model(urender::shader_ptr(new rshader(str_shared("bolt")))), nullptr,
+                                        1, 100, gtl::weak_ptr<uobject>(owner.get()), gtl::weak_ptr<uobject>()));
     auto glows = [&] {
         std::vector<std::string> effects;
         for (const std::string& call : recorded(effect, recorder))

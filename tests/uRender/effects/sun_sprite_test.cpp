@@ -1,7 +1,8 @@
 // The sun sprite: its quad (square at the far distance whatever the
 // direction, straight up and down included), its packed colour, the whole
-// copy of its values between the game frame and the draw, and the
-// environment's ownership of the two effects the renderer makes.
+// copy of its values between the game frame and the draw. (The
+// environment's ownership of the two effects the renderer makes:
+// tests/game/world/environment.)
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include "uRender/front/crender.h"
 #include "uRender/front/env_effects.h"
 #include "uRender/front/server.h"
-#include "vEdiroz/game/environment.h"
 
 namespace {
 
@@ -133,46 +133,6 @@ TEST(sun_sprite, a_sun_without_shader_records_nothing)
     const u32 words = backend_mt.word_count();
     urender::render_sun_sprite(sprite);
     EXPECT_EQ(backend_mt.word_count(), words);
-}
-
-// A renderer that hands out the real effects and counts them.
-class effect_server final : public urender::server {
-public:
-    env_effect_base* create_env_effect(u32 kind) override
-    {
-        env_effect_base* made = rimpl.create_env_effect(kind);
-        if (made)
-            ++made_count;
-        return made;
-    }
-    u32 made_count = 0;
-};
-
-TEST(env_effects, the_environment_asks_for_both_once_and_again_after_an_unload)
-{
-    effect_server server;
-    urender::server* previous = g_render;
-    g_render = &server;
-    {
-        cenvironment environment;
-        environment.render_sun();
-        environment.load();
-        environment.load();
-        EXPECT_EQ(server.made_count, 2u);
-        environment.scene.sun_dir[0] = 0.6f;
-        environment.scene.sun_dir[1] = 0.8f;
-        environment.sun_sprite_radius = 0.25f;
-        environment.on_frame();
-        // No sun texture: the sprite is not drawn.
-        const u32 words = backend_mt.word_count();
-        environment.render_sun();
-        environment.render_lightning();
-        EXPECT_EQ(backend_mt.word_count(), words);
-        environment.unload();
-        environment.load();
-        EXPECT_EQ(server.made_count, 4u);
-    }
-    g_render = previous;
 }
 
 } // namespace

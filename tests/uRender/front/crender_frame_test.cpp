@@ -34,6 +34,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/env_effect.h"
+#include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

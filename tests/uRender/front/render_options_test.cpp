@@ -156,10 +156,10 @@ TEST_F(render_console, view_distance_is_taken_within_its_tolerance_and_ends_a_gr
 TEST_F(render_console, a_refused_bloom_kernel_scale_still_writes_the_value_it_keeps)
 {
     support::log_capture log;
-    engine.camera().bloom_kernel_scale = 7;
+    engine.camera().bloom_scale = 7;
     console()->execute("r_bloom_kernel_scale 5");
     EXPECT_TRUE(log.has("~ valid arguments:"));
-    EXPECT_FLOAT_EQ(engine.camera().bloom_kernel_scale, 0.0f);
+    EXPECT_FLOAT_EQ(engine.camera().bloom_scale, 0.0f);
 }
 
 } // namespace

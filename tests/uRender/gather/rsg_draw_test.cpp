@@ -15,12 +15,14 @@
 #include "uRender/backend/device_double.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_particles.h"
 #include "uRender/models/model_std.h"
+#include "support/null_hud.h"
 #include "support/plain_game.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/console/console.h"
@@ -373,51 +375,14 @@ TEST_F(drawing, a_hud_particle_system_draws_each_effect_under_the_hud_projection
 }
 
 // A HUD whose post pass adds one item to the context's forward list.
-class post_hud final : public igame_hud {
+class post_hud final : public support::null_hud {
 public:
     r_item_std post_item;
 
-    iconstructable* _construct() override { return this; }
-    void reload() override {}
-    void render_cursor() override {}
-    void render_ui() override {}
     void render_post(gather_context& context, const engine_camera&) override
     {
         EXPECT_TRUE(context.items_forward.push_back(post_item));
     }
-    void render_forward(gather_context&, const engine_camera&) override {}
-    bool is_need_hide_menu() override { return false; }
-    void start_game_news(gtl::weak_ptr<uobject>) override {}
-    void end_game_news() override {}
-    void add_game_news(const str_shared&) override {}
-    int get_popup_key_id(int) override { return -1; }
-    void full_reset() override {}
-    void on_map() override {}
-    void allow_inventory(int, int) override {}
-    void update(bool, human*, const engine_camera&) override {}
-    bool process_mouse_move(int, float, human*) override { return false; }
-    bool on_key_press(int, int, u32, human*) override { return false; }
-    bool on_key_hold(int, int, u32) override { return false; }
-    bool on_key_release(int, int, u32) override { return false; }
-    _vec2<float> get_cursor_pos_i() const override { return {0, 0}; }
-    _vec2<float> get_cursor_pos_p() const override { return {0, 0}; }
-    _vec2<float> get_hotspot_offset() const override { return {0, 0}; }
-    void update_cursor_move() override {}
-    void retranslate() override {}
-    bool is_weapon_active() override { return false; }
-    bool is_weapon_enabled() override { return false; }
-    bool weapon_shown() override { return false; }
-    bool is_trade_show() override { return false; }
-    void force_menu_particles(engine_camera&) override {}
-    void load_active(u_archive&, u16) override {}
-    void save_active(u_archive&) const override {}
-    void play_menu_particles(const str_shared&, const _vector*) override {}
-    void stop_menu_particles(const str_shared&) override {}
-    void stop_all_menu_particles(u8, bool) override {}
-    void wipe_hud_particles() override {}
-    void play_track_particles(const str_shared&, u8, int) override {}
-    void stop_track_particles(const str_shared&, bool) override {}
-    void stop_all_hud_particles(u8, bool) override {}
 };
 
 TEST_F(drawing, the_huds_post_items_are_drawn_after_the_scene_in_the_huds_perspective)

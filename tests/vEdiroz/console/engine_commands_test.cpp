@@ -12,7 +12,7 @@
 #include "vEdiroz/console/vibration_wi.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/game/environment.h"
+#include "game/world/environment/environment.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/services/stand_ins.h"
 
@@ -236,10 +236,12 @@ TEST_F(engine_services, menu_commands)
 class recording_environment final : public cenvironment {
 public:
     bool desc_exist(const str_shared& name) const override { return std::strcmp(name.c_str(), "dusk") == 0; }
-    void set_desc(str_shared name, float blend_seconds, bool force, serializable_callback done) override
+    void set_desc(const str_shared& name, float blend_seconds, bool force, const serializable_callback& done) override
     {
         rlog("= environment %s %.2f %d %d", name.c_str(), double(blend_seconds), force, done.empty());
     }
+    blend_state blend_status() const override { return blend; }
+    blend_state blend;
 };
 
 TEST_F(engine_services, environment_items)
@@ -255,9 +257,7 @@ TEST_F(engine_services, environment_items)
     EXPECT_TRUE(contains(logged, "!G environment 'dawn' not found."));
 
     EXPECT_EQ(console()->get_token("environment"), std::string(""));
-    environment.current = str_shared("day");
-    environment.target = str_shared("dusk");
-    environment.blend = 0.25f;
+    environment.blend = {str_shared("day"), str_shared("dusk"), 0.25f, 0};
     EXPECT_EQ(console()->get_token("environment"), std::string("'day'/'dusk' : 0.250"));
     g_environment = nullptr;
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "core/archive/archive_fixtures.h"
 #include "vEdiroz/console/console.h"
@@ -286,6 +288,29 @@ TEST_F(timing, changers_set_the_next_frames_factor)
     clock.unregister_slowmo_changer(first_delegate);
     frame(100);
     EXPECT_EQ(clock.slowmo_changers_factor(), 1.0f);
+}
+
+// Objects made on the loading thread register and unregister changers
+// while the main thread's frames call the list.
+TEST_F(timing, changers_come_and_go_on_another_thread_while_frames_run)
+{
+    changer slow{0.5f, {}};
+    const auto delegate = engine_timing::slowmo_changer::bind<&changer::change>(&slow);
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int round = 0; round < 500; ++round) {
+            clock.register_slowmo_changer(delegate);
+            clock.unregister_slowmo_changer(delegate);
+        }
+        clock.register_slowmo_changer(delegate);
+        done.store(true, std::memory_order_release);
+    });
+    while (!done.load(std::memory_order_acquire))
+        frame(1);
+    loader.join();
+    frame(1);
+    EXPECT_EQ(clock.slowmo_changers_factor(), 0.5f);
+    clock.unregister_slowmo_changer(delegate);
 }
 
 TEST_F(timing, clocks_stay_exact_with_a_fast_counter_after_hours)

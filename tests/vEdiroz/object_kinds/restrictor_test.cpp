@@ -197,7 +197,9 @@ TEST_F(restrictors, a_missing_step_material_falls_back_to_the_default)
         const char* saved;
     } cases[] = {
         {{"default", "metal"}, "metal", 1, false, "metal"},
-        {{"metal", "default"}, "gold", 1, true, "default"},
+        {{"metal", "default_object"}, "gold", 1, true, "default_object"},
+        // The engine material factory's fallback is not the library's.
+        {{"default", "metal"}, "gold", 0xFFFF, true, ""},
         // Not even a default: nothing is stored, and nothing is named on save.
         {{"metal"}, "gold", 0xFFFF, true, ""},
     };

@@ -192,4 +192,21 @@ TEST(hud_item, one_owner_at_a_time_per_record)
     factory_destroy(second);
 }
 
+TEST(hud_item, an_owner_gone_without_giving_up_its_item_leaves_it_to_the_next)
+{
+    using hud_manager = object_manager_hud<placeholder_item<uobject>, placeholder_hud_item, 0>;
+    hud_manager weapons(CLSID_WEAPON_AK_74);
+    std::vector<u8> bytes;
+    weapons.cache().load_static_data({CLSID_WEAPON_AK_74, 5}, record_archive({.caption = "ak"}, bytes));
+
+    auto* first = static_cast<uobject*>(weapons.object_instance(5));
+    chud_item* item = first->dcast_chud_item_container()->do_create_hud_item();
+    ASSERT_NE(item, nullptr);
+    factory_destroy(first);
+    auto* second = static_cast<uobject*>(weapons.object_instance(5));
+    EXPECT_EQ(second->dcast_chud_item_container()->do_create_hud_item(), item);
+    second->dcast_chud_item_container()->do_destroy_hud_item();
+    factory_destroy(second);
+}
+
 } // namespace

@@ -90,7 +90,9 @@ TEST_F(screen_passes, a_scene_binds_the_targets_in_the_frames_order)
     EXPECT_EQ(recorder.binds, expected);
 }
 
-TEST_F(screen_passes, a_known_clr_reaches_the_back_buffer_through_the_resolve)
+// The post-process writes the frame's image into "$ssao"; the resolve
+// takes it from there to the window ("$clr" holds the surfaces' colour).
+TEST_F(screen_passes, the_post_processed_image_reaches_the_back_buffer_through_the_resolve)
 {
     shader_test::cache_folder folder;
     ASSERT_TRUE(folder.load(urender::g_shader_cache,
@@ -100,6 +102,8 @@ TEST_F(screen_passes, a_known_clr_reaches_the_back_buffer_through_the_resolve)
     ASSERT_NE(targets.combiner().combiner(), nullptr);
 
     backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::clr)->render_target(), nullptr, nullptr, nullptr);
+    backend_mt.clear_color({1.0f, 0.0f, 0.0f, 1.0f});
+    backend_mt.set_rtargets(targets.get(urender::rtx_server_pc::ssao)->render_target(), nullptr, nullptr, nullptr);
     backend_mt.clear_color({0.25f, 0.5f, 0.75f, 1.0f});
     targets.post_end();
     backend_mt.kickoff(false);

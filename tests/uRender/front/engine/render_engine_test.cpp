@@ -57,7 +57,7 @@
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/env_lightning.h"
-#include "vEdiroz/game/environment.h"
+#include "game/world/environment/environment.h"
 #include "vEdiroz/objects/rendered_objects.h"
 #include "vEdiroz/objects/uobject.h"
 #include "shader_cache_writer.h"
@@ -68,6 +68,9 @@
 #include "demo_effects.h"
 
 namespace {
+
+// The game's environment: the game object always makes a cenvironment.
+cenvironment& game_environment() { return static_cast<cenvironment&>(*g_environment); }
 
 // A prop of the demo's soft-body model above the row of crates, in view of
 // the crates' camera: drawn only once a cloth shell feeds it.
@@ -252,6 +255,7 @@ TEST_F(render_engine, the_demo_props_are_gathered_drawn_instanced_and_show_their
     const engine_camera saved = camera;
     camera.position = {0, 1, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
+    camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(60.0f, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
     const u32 draws = rimpl.instancing().draws();
@@ -282,6 +286,7 @@ void look_down_the_row(engine_camera& camera)
     camera.position = {0, 1, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 1}};
     camera.fov = 60;
+    camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
 }
@@ -306,6 +311,7 @@ TEST_F(render_engine, a_wall_of_300_crates_goes_out_in_two_instanced_draws_in_ea
     camera.position = {0, crate_wall_eye_height, 0, 1};
     camera.view_matrix = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, -crate_wall_eye_height, 0, 1}};
     camera.fov = 60;
+    camera.aspect = 16.0f / 9.0f;
     camera.projection = urender::perspective(camera.fov, camera.aspect, r_near_plane, camera.far_distance);
     camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
     support::frames(2);
@@ -529,17 +535,25 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     ASSERT_NE(g_environment, nullptr);
     r_flags |= r_flags_no_sector;
-    cenvironment& environment = *g_environment;
     engine_camera& camera = engine.camera();
     const engine_camera saved = camera;
     look_down_the_row(camera);
     // Up, ahead and to the left, clear of the row of crates and of what
-    // stands above it.
+    // stands above it: the demo preset's sun is put there (its light
+    // travels the other way) and shown at once.
+    const str_shared name("demo_evening");
+    env_handle_def& preset = *game_environment().library().find(name);
+    const env_handle_desc kept = preset;
     const float length = std::sqrt(0.4f * 0.4f + 0.45f * 0.45f + 1.0f);
     const float toward[3] = {-0.4f / length, 0.45f / length, 1 / length};
-    std::copy(toward, toward + 3, environment.scene.sun_dir);
-    environment.sun_sprite_color = {1, 1, 1, 1};
-    environment.sun_sprite_radius = 0.05f;
+    const float degrees = 180 / 3.14159265f;
+    preset.sun_dir = {std::asin(-toward[1]) * degrees, std::atan2(toward[0], -toward[2]) * degrees};
+    preset.flares_dir = preset.sun_dir;
+    preset.sun_sprite_color = {1, 1, 1, 1};
+    preset.sun_sprite_radius = 0.05f;
+    const urender::shader_ptr sun_shader = preset.sun_shader;
+    preset.sun_shader = nullptr;
+    g_environment->set_desc(name, 0, true, serializable_callback());
     const float dist = camera.far_distance * 0.85f * 0.99f;
     const _vector sun = {camera.position.x + toward[0] * dist, camera.position.y + toward[1] * dist,
                          camera.position.z + toward[2] * dist, 1};
@@ -547,19 +561,24 @@ TEST_F(render_engine, the_sun_sprite_shows_in_the_forward_pass_where_the_sun_sta
     support::frames(2);
     u8 sky[4] = {};
     ASSERT_TRUE(sun_pixel(sky)) << "the sun stands in view";
-    environment.set_sun_texture(str_shared("demo\\sun"));
+    preset.sun_shader = sun_shader;
+    g_environment->set_desc(name, 0, true, serializable_callback());
     const bool shown = support::frames_until([&] {
         u8 rgba[4] = {};
         return sun_pixel(rgba) && rgba[0] >= 250 && rgba[1] >= 250 && rgba[2] >= 250;
     }, 20);
     EXPECT_TRUE(shown) << "the white disc is added over the sky " << int(sky[0]) << " " << int(sky[1]) << " "
                        << int(sky[2]);
-    environment.set_sun_texture(str_shared());
+    preset.sun_shader = nullptr;
+    g_environment->set_desc(name, 0, true, serializable_callback());
     support::frames(2);
     u8 after[4] = {};
     ASSERT_TRUE(sun_pixel(after));
     EXPECT_NEAR(after[0], sky[0], 3) << "without a texture the sun is gone";
     EXPECT_NEAR(after[2], sky[2], 3);
+    static_cast<env_handle_desc&>(preset) = kept;
+    g_environment->set_desc(name, 0, true, serializable_callback());
+    support::frames(1);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
@@ -577,7 +596,7 @@ TEST_F(render_engine, with_r_gi_the_sunlit_floor_fills_the_merged_volume_above_i
     const u32 saved_flags = r_flags;
     const s32 saved_gi = urender::r_gi;
     look_down_the_row(camera);
-    urender::environment_state state = g_environment->scene;
+    urender::environment_state state = game_environment().scene();
     const float toward[3] = {0.3f, 0.9f, 0.3f};
     std::copy(toward, toward + 3, state.sun_dir);
     const float colour[4] = {2, 2, 2, 1};
@@ -600,7 +619,7 @@ TEST_F(render_engine, with_r_gi_the_sunlit_floor_fills_the_merged_volume_above_i
     const bool filled = support::frames_until([&] { return solver.initialized() && read_green(); }, 20);
     urender::r_gi = saved_gi;
     r_flags = saved_flags;
-    urender::set_scene_environment(&g_environment->scene);
+    urender::set_scene_environment(&game_environment().scene());
     camera = saved;
     ASSERT_TRUE(filled) << "the bounce reaches the merged volume";
     // The floor (y = 0) lies at cell row (0 - min.y) / cell; rows below it
@@ -1066,7 +1085,7 @@ struct test_sun_scene {
     {
         r_flags |= r_flags_no_sector | 0x1u;
         look_down_the_row(engine.camera());
-        state = g_environment->scene;
+        state = game_environment().scene();
         const float toward[3] = {-0.5f, 0.5f, -0.70710678f};
         std::copy(toward, toward + 3, state.sun_dir);
         const float colour[4] = {2, 2, 2, 1};
@@ -1077,7 +1096,7 @@ struct test_sun_scene {
     }
     ~test_sun_scene()
     {
-        urender::set_scene_environment(&g_environment->scene);
+        urender::set_scene_environment(&game_environment().scene());
         engine.camera() = saved;
         r_flags = flags;
     }
@@ -1120,6 +1139,49 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
     EXPECT_NEAR(brightness_at(beside), lit_beside, 3) << "the sun's light is not added up over frames";
     for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
+}
+
+// Each face takes the sun's Lambert term of its own normal: the crate at
+// x = 3 turns its front (-z) and its left side (-x) to the camera, and the
+// test's sun, toward (-0.5, 0.5, -0.71), meets them at 0.71 and 0.5; with
+// no ambient the two faces of one colour stand in that ratio. The points
+// lie beside the planks' grooves of the crate's bump texture.
+TEST_F(render_engine, each_face_of_a_crate_takes_the_lambert_term_of_its_normal)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_3")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    test_sun_scene scene;
+    const float dim[4] = {1.2f, 1.2f, 1.2f, 1};
+    std::copy(dim, dim + 4, scene.state.sun_color);
+    std::fill(scene.state.ambient, scene.state.ambient + 4, 0.0f);
+    const _vector front = {c.x + 0.15f, c.y, c.z - 0.5f, 1};
+    const _vector left = {c.x - 0.5f, c.y + 0.15f, c.z - 0.15f, 1};
+    support::frames(4);
+    u8 lit_front[4] = {}, lit_left[4] = {};
+    ASSERT_TRUE(colour_at(front, lit_front, urender::rtx_server_pc::tmp0)) << "the front is in view";
+    ASSERT_TRUE(colour_at(left, lit_left, urender::rtx_server_pc::tmp0)) << "the left side is in view";
+    ASSERT_GT(lit_front[0], 20) << "the sun reaches the front";
+    // The planks' grain tilts the normals by a few degrees.
+    EXPECT_NEAR(float(lit_left[0]) / float(lit_front[0]), 0.5f / 0.70710678f, 0.1f)
+        << int(lit_left[0]) << " / " << int(lit_front[0]);
+}
+
+// The floor's texture lies where its coordinates put it: u = x / 4 m,
+// v = -z / 4 m over a texture of four tiles a side, whose grout lines run
+// a quarter of a tile in (x = 0.27 m) and whose tiles fill the rest.
+TEST_F(render_engine, the_floor_texture_lands_where_its_coordinates_put_it)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    lights_only_scene scene;
+    support::frames(2);
+    u8 grout[4] = {}, tile[4] = {};
+    ASSERT_TRUE(colour_at({0.2656f, 0, 4, 1}, grout));
+    ASSERT_TRUE(colour_at({0.75f, 0, 4, 1}, tile));
+    EXPECT_LT(grout[0], 75) << "the grout line at u = 1/16";
+    EXPECT_GT(tile[0], 85) << "the tile beside it";
 }
 
 // Where a world point lands in a cascade's clip space (w divided out).
@@ -1322,7 +1384,7 @@ TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when
 {
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     ASSERT_NE(g_environment, nullptr);
-    cenv_effect_lightning* lightning = g_environment->lightning_effect();
+    cenv_effect_lightning* lightning = game_environment().lightning_effect();
     ASSERT_NE(lightning, nullptr) << "made at the environment's load";
     gtl::intrusive_ptr<urender::model> stroke_model = g_render->model_create(str_shared("demo\\stroke"), nullptr, 1);
     ASSERT_NE(stroke_model, nullptr);
@@ -1340,7 +1402,7 @@ TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when
     support::frames(2);
     u8 before[4] = {};
     ASSERT_TRUE(colour_at(on_bolt, before, urender::rtx_server_pc::tmp0)) << "the spot stands in view";
-    ASSERT_TRUE(vfx::strike_demo_lightning(top, lower, 2500));
+    ASSERT_TRUE(vfx::strike_demo_lightning(top, lower, 2.5f));
     u8 lit[4] = {};
     EXPECT_TRUE(support::frames_until([&] {
         return colour_at(on_bolt, lit, urender::rtx_server_pc::tmp0) && brighter_by(lit, before, 120);
@@ -1348,7 +1410,7 @@ TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when
             << ", read " << int(lit[0]) << " " << int(lit[1]) << " " << int(lit[2]);
     // The renderer's copy of the game frame's lightning follows at the next
     // serial step.
-    EXPECT_TRUE(support::frames_until([] { return g_environment->scene.lightning; }, 2)) << "the stroke lights the scene";
+    EXPECT_TRUE(support::frames_until([] { return game_environment().scene().lightning; }, 2)) << "the stroke lights the scene";
 
     ASSERT_TRUE(support::frames_until([lightning] { return lightning->stroke_count() == 0; }, 5000))
         << "the stroke ages out in engine time";
@@ -1358,7 +1420,7 @@ TEST_F(render_engine, a_lightning_stroke_shows_in_the_forward_pass_and_goes_when
     EXPECT_NEAR(after[0], before[0], 3) << "the bolt is gone";
     EXPECT_NEAR(after[1], before[1], 3);
     EXPECT_NEAR(after[2], before[2], 3);
-    EXPECT_FALSE(g_environment->scene.lightning);
+    EXPECT_FALSE(game_environment().scene().lightning);
     camera = saved;
     r_flags &= ~r_flags_no_sector;
 }
@@ -1368,13 +1430,12 @@ TEST_F(render_engine, a_flare_shows_in_view_and_fades_to_nothing_within_its_fade
     ASSERT_TRUE(support::frames_until(support::level_running, 20000));
     flares::manager* manager = g_game->flares;
     ASSERT_NE(manager, nullptr) << "made by the game at start-up";
-    if (!manager->find_def(str_shared("test_flare")))
-        ASSERT_TRUE(manager->add_def(vfx::demo_flare_def("test_flare")));
+    ASSERT_NE(manager->find_def(str_shared("demo_flare")), nullptr) << "read from the content's flares file";
     r_flags |= r_flags_no_sector;
     engine_camera& camera = engine.camera();
     const engine_camera saved = camera;
     look_down_the_row(camera);
-    flares::instance_ptr flare = manager->create(str_shared("test_flare"));
+    flares::instance_ptr flare = manager->create(str_shared("demo_flare"));
     ASSERT_NE(flare, nullptr);
 
     // In the open, right of the row: it fades in fully, its disc added to

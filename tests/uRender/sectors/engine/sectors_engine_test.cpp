@@ -100,6 +100,7 @@ protected:
         const _matrix world = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, eye};
         camera.position = eye;
         camera.view_matrix = urender::inverse(world);
+        camera.aspect = 16.0f / 9.0f;
         camera.projection = urender::perspective(90.0f, camera.aspect, r_near_plane, camera.far_distance);
         camera.view_projection = urender::mul(camera.view_matrix, camera.projection);
     }

@@ -1,0 +1,55 @@
+#include "game/items/inventory_item_object.h"
+
+#include <algorithm>
+
+#include "core/archive/u_archive.h"
+
+void inventory_item_object::static_params::load(u_archive& in, u16 version)
+{
+    slot = in.r_u32(0, "slot");
+    priority = in.r_u8(0, "priority");
+    attach_hud_loc = in.r_str(0, "attach_hud_loc");
+    sprint2run_time = std::min(in.r_u32(0, "sprint2run_time"), max_transition_time);
+    run2sprint_time = std::min(in.r_u32(0, "run2sprint_time"), max_transition_time);
+    centity::static_params::load(in, version);
+}
+
+void inventory_item_object::static_params::save(u_archive& out) const
+{
+    out.w_u32(0, "slot", "u32", slot);
+    out.w_u8(0, "priority", "u8", priority);
+    out.w_str(0, "attach_hud_loc", "stringz", attach_hud_loc);
+    out.w_u32(0, "sprint2run_time", "u32", sprint2run_time);
+    out.w_u32(0, "run2sprint_time", "u32", run2sprint_time);
+    centity::static_params::save(out);
+}
+
+void inventory_item_object::on_load_static_data()
+{
+    centity::on_load_static_data();
+    slot = item_params().slot;
+}
+
+void inventory_item_object::load_dynamic(u_archive& in, u16 version)
+{
+    centity::load_dynamic(in, version);
+    flags0 = in.r_u8(0, "flags0");
+}
+
+void inventory_item_object::save_dynamic(u_archive& out)
+{
+    centity::save_dynamic(out);
+    out.w_u8(0, "flags0", "u8", flags0);
+}
+
+void inventory_item_object::load_active(u_archive& in, u16 version)
+{
+    centity::load_active(in, version);
+    flags_active = in.r_u32(0, "flags_active");
+}
+
+void inventory_item_object::save_active(u_archive& out)
+{
+    centity::save_active(out);
+    out.w_u32(0, "flags_active", "u32", flags_active);
+}

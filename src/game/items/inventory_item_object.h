@@ -1,0 +1,65 @@
+#pragma once
+// inventory_item_object: the world-object form of an inventory item, a
+// gameplay entity with the item's inventory side (inventory_item,
+// iinventory_item). Weapons and attachments are built over it.
+//
+// Persistence: its static parameters put the inventory part (the slot
+// record, the holder locator, the body's run and sprint times) before the
+// entity's; its level data adds "flags0" after the entity's, its saved-game
+// data "flags_active".
+//
+// Threads: the thread that updates the item (centity.h).
+
+#include "core/strings/str_shared.h"
+#include "core/types.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/game/inventory_item.h"
+#include "vEdiroz/object_kinds/centity.h"
+
+class inventory_item_object : public centity, public inventory_item, public iinventory_item {
+public:
+    // Bits of flags0.
+    static constexpr u8 take_flag = 1u << 1;
+    static constexpr u8 ammo_flag = 1u << 2;
+    static constexpr u8 can_take_flag = 1u << 6;
+    // Bits of flags_active.
+    static constexpr u32 take_request = 1u << 0;
+    static constexpr u32 aiming_flag = 1u << 1;
+    // The longest run-to-sprint and sprint-to-run times kept.
+    static constexpr u32 max_transition_time = 10000;
+    static constexpr u32 no_slot = 22;
+
+    struct static_params : centity::static_params {
+        // The slot record: "slot", "priority".
+        u32 slot = no_slot;
+        u8 priority = 0;
+        // The locator at which the item hangs on its holder.
+        str_shared attach_hud_loc;
+        u32 sprint2run_time = 0;
+        u32 run2sprint_time = 0;
+
+        // The inventory part, then the entity's.
+        void load(u_archive& in, u16 version);
+        void save(u_archive& out) const;
+    };
+
+    const static_params& item_params() const { return *static_cast<const static_params*>(params); }
+
+    // ---- inventory_item ----
+    bool can_take() const override { return (flags0 & can_take_flag) != 0; }
+    u32 units() const override { return 0; }
+
+    // ---- overrides ----
+    inventory_item* dcast_inventory_item() override { return this; }
+    iinventory_item* dcast_iinventory_item() override { return this; }
+    void on_load_static_data() override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    u32 slot = no_slot;
+    u8 activated = 0;
+    u8 flags0 = 0;
+    u32 flags_active = 0;
+};

@@ -1,0 +1,278 @@
+#pragma once
+// weapon: the world object of every hand weapon and hand-thrown item, and
+// the base of the firearms. It is, in this order of bases, an inventory
+// item that lives in the world (inventory_item_object), a shooting object
+// (cshooting_object: its shot records and fire locators), the holder of a
+// first-person view model (chud_item_container: a weapon_hud_item) and an
+// operable item (operable_item: the current, busy, target and input state
+// bytes of the weapon's states).
+//
+// Here: how a weapon is composed and destroyed, what it keeps in the level
+// (dynamic data) and in a saved game (active data), how the attachment
+// points of its models are hidden, showing and hiding it in the hands
+// (activate, deactivate), being attached to an owner and released, the
+// view-model hooks, drawing with its attachments, its physics group, the
+// call targets it registers and its small queries. Its parameters are
+// weapon_static_params (weapon_params.h), shared by every weapon of a kind.
+//
+// States (u8): 0 idle, 1 friend idle, 2 aiming, 3 aim, 4 aiming out, 5-8
+// fire and aimed fire, 9-11 reloads, 12 showing, 13 hiding, 14 hidden, 16-18
+// time, 35-43 left-hand states, 59-62 left-hand time, 127 none.
+//
+// Threads: the thread that updates the weapon (centity.h); the timer
+// queue's calls come on the game thread.
+
+#include <initializer_list>
+
+#include "core/containers/u_hvector.h"
+#include "core/containers/u_vector.h"
+#include "core/math/vector.h"
+#include "game/items/inventory_item_object.h"
+#include "game/items/operable_item.h"
+#include "game/throwables/cshooting_object.h"
+#include "game/weapons/weapon_params.h"
+#include "sound/sound.h"
+#include "vEdiroz/game/chud_item.h"
+
+class weapon_hud_item;
+
+// Told of every change of a weapon's state (script triggers of weapon
+// states register themselves in the weapon's state_listeners).
+class weapon_state_listener {
+public:
+    virtual ~weapon_state_listener() = default;
+    virtual void on_weapon_state(u8 old_state, u8 new_state) = 0;
+};
+
+// The per-shot weapon numbers that the object model asks a weapon for
+// (uobject::get_static_weapon_params).
+struct e_static_weapon_params {
+    float values[6] = {};
+    u32 valid = 0;
+};
+
+class weapon : public inventory_item_object,
+               public cshooting_object,
+               public chud_item_container,
+               public operable_item {
+public:
+    using static_params = weapon_static_params;
+
+    static constexpr u8 no_slot_left = 255;
+    static constexpr u32 slot_none = 255;
+    // The flag of an attachment kind above 34.
+    static constexpr u32 attach_kind_count = 35;
+    // The call targets registered for the timer queue, by name.
+    static constexpr const char* call_targets[] = {
+        "weapon:friend_idle_on", "weapon:friend_idle_off", "weapon:on_use_replace", "weapon:play_echo_sound"};
+
+    weapon();
+    ~weapon() override;
+
+    const static_params& weapon_record() const { return *static_cast<const static_params*>(params); }
+    // The flag of attachment kind `id` (0 above 34).
+    static u64 get_attach_flag(u32 id);
+
+    // ---- the weapon's own virtual operations, in slot order ----
+    virtual bool activate();
+    virtual void deactivate();
+    virtual void unload_magazine(int a, int b) { (void)a, (void)b; }
+    virtual u32 ammo_loaded() const { return 0xFFFFFFFF; }
+    virtual u32 ammo_sdata_key() const { return 0xFFFFFFFF; }
+    virtual u32 golden_ammo_sdata_key() const { return 0xFFFFFFFF; }
+    virtual inventory_item* ammo_item() const;
+    virtual bool activated_LH() const { return in(43) || (in(37) && target_state() == 1); }
+    virtual bool forbid_nightvision() const;
+    virtual bool can_update_target() const;
+    virtual void to_lean_left_idle() {}
+    virtual void to_lean_right_idle() {}
+    virtual void to_lean_up_idle() {}
+    virtual void to_lean_left_attack() {}
+    virtual void to_lean_right_attack() {}
+    virtual void to_lean_up_attack() {}
+    virtual void to_idle_from_lean() {}
+    virtual float lean_factor(float f) const { return f; }
+    virtual bool is_triggered(int a, int b) const { return (void)a, (void)b, false; }
+    virtual bool check_triggered(int a, int b, int c, int d) const { return (void)c, (void)d, is_triggered(a, b); }
+    virtual void switch2_fire() {}
+    virtual void on_hidding_end() {}
+    virtual void switch_idle2_lh() { do_state_switch(37, 1); }
+    virtual void play_left_hand() {}
+    virtual void play_anim_lin_left_idle() {}
+    virtual void play_anim_lin_right_idle() {}
+    virtual void play_anim_lin_left_attack() {}
+    virtual void play_anim_lin_right_attack() {}
+    virtual bool can_kill() const { return true; }
+    virtual bool ready_to_kill() const { return in(0) || in(5); }
+    virtual bool is_firing() const;
+    virtual bool solid_firing() const;
+    virtual void check_empty_click() {}
+    virtual bool need_crosshair() const;
+    virtual void on_owner_hit() {}
+    virtual void on_empty_click() {}
+    virtual void update_balance() {}
+    virtual void vs_unlimited_ammo() {}
+    virtual bool is_vs_fire() const { return false; }
+    // The view model's shooting part, made first when there is none and
+    // one is wanted; null without view model.
+    virtual cshooting_object* so_hud_item();
+    virtual bool hud_enabled() const { return hud_item() != nullptr; }
+    virtual bool is_left_hand_fire(u8 state) const { return state == 36 || state == 38 || state == 40 || state == 41; }
+    virtual bool is_left_hand_out() const { return in(39) || in(40); }
+    virtual bool is_left_hand_state() const { return in(37); }
+    virtual bool need_fire_bones() const { return true; }
+    virtual bool prepare_to_fire() const { return false; }
+    virtual bool deactivated() const { return in(14); }
+    virtual bool is_hidden() const { return in(14) || in(no_state); }
+    virtual bool is_hiding() const { return in(13) || in(42); }
+    virtual bool is_cb_waiting() const { return is_hiding() || in(12); }
+    virtual bool is_shoot_sound(u32 kind) const { return kind == 1 || kind == 2; }
+    virtual u32 get_echo_sound_id() const { return 3; }
+    virtual u32 weapon_anim_type() const { return 0; }
+    virtual void update_oboyma_anim(u32 ammo) { (void)ammo; }
+    virtual void update_oboyma_visibility(u32 ammo) { (void)ammo; }
+    virtual void update_rangefinder() {}
+    virtual void set_attaches() {}
+    virtual uobject* get_laser() const { return nullptr; }
+    virtual bool is_aimed() const { return in(3) || in(7) || in(8); }
+    virtual bool is_reloading() const;
+    virtual bool net_aiming() const;
+    virtual void on_aim_start() {}
+    virtual void on_aim_end() {}
+    virtual bool sp_can_switch_fire() const { return false; }
+    virtual bool sp_can_fire() const { return false; }
+    virtual bool net_pump() const { return false; }
+    virtual void net_pump(bool value) { (void)value; }
+    virtual bool net_add() const { return false; }
+    virtual void net_add(bool value) { (void)value; }
+    virtual _vec3<float> parent_vel() const { return lin_vel(); }
+    virtual void reload() {}
+    virtual void weapon2_reload() {}
+    // The dispersion of the next shot: the base times `factor` and the aim
+    // factor while aiming, plus what shots have added, within the record's
+    // bounds (the lower bound winning).
+    virtual float fire_dispersion(float factor) const;
+    float fire_dispersion(bool) const { return fire_dispersion(1.0f); }
+    virtual void on_hud_item_init();
+    virtual void on_hud_item_deinit();
+    virtual bool noobetube_visible() const { return false; }
+    virtual bool noobegun_visible() const { return false; }
+    virtual bool bayonet_visible() const { return false; }
+    virtual bool laser_visible() const { return false; }
+    virtual void on_cannot_fire() {}
+    virtual bool can_deactivate() const;
+    virtual bool is_queue() const { return is_firing(); }
+    virtual bool can_switch_state() const;
+    virtual u16 item_priority() const { return weapon_record().item_priority; }
+    virtual bool long_fire() const { return false; }
+    virtual void wish_gasmask_clear() {}
+    virtual bool wish_pump() const { return false; }
+    virtual void clear_special_targets() { special_targets.clear(); }
+    // No special item is carried by the plain weapon.
+    virtual bool special_item_busy() const { return false; }
+    // A new counted reference to the parent (null without one).
+    virtual object_ref owner() const { return parent; }
+    virtual float select_aim_track_accrue() const { return 0; }
+    virtual float select_aim_track_falloff() const { return 0; }
+    virtual const usound::sound* select_sound(u32 kind) const;
+    virtual void first_empty_click(u8 value) { m_first_empty_click = value; }
+    virtual void net_reloads() {}
+    virtual void reset_queue() {}
+    virtual const str_shared& seq_idle() const { return weapon_record().seq_idle; }
+    virtual u64 attach_flags() const { return weapon_record().attach_flags; }
+    virtual const matrix_43T& trade_att_offset() const { return weapon_record().trade_offset; }
+    virtual const str_shared& trade_cam_track() const { return weapon_record().trade_camera_track; }
+
+    // ---- the inventory item's queries ----
+    virtual bool is_left_hand() const;
+    virtual bool is_time() const { return in(16) || in(17) || in(18) || in(59) || in(60); }
+    bool is_item_busy() const override;
+    virtual bool check_ammo_for_player() const;
+    virtual bool ignore_difficulty_flag() const { return ignore_difficulty; }
+    virtual const str_shared& idle_comp_track() const { return str_shared::empty; }
+    virtual void stop_comp_track() {}
+    virtual void on_draw_ui() {}
+    virtual bool allow_sprint() const;
+    virtual bool allow_run() const { return !in(2) && !in(4) && !is_aimed(); }
+    virtual bool allow_jump() const { return allow_run(); }
+    virtual u32 slot_priority() const { return 0xFFFFFFFF; }
+    virtual u32 cost() const { return weapon_record().cost; }
+
+    // ---- the operable item ----
+    void track_queue(u16 id) override { track_queue_id = id; }
+    inventory_item* dcast_inventory_item() override { return this; }
+
+    // ---- the world object ----
+    void dlc_model_name(const str_shared& name) override { m_dlc_model_name = name; }
+    const str_shared& dlc_model_name() const override { return m_dlc_model_name; }
+    void dlc_hud_model(const gtl::intrusive_ptr<urender::model>& model) override { m_dlc_hud_model = model; }
+    const gtl::intrusive_ptr<urender::model>& dlc_hud_model() const override { return m_dlc_hud_model; }
+    object_ref hit_initiator() const override;
+    bool scale_allowed() const override { return false; }
+    bool get_static_weapon_params(e_static_weapon_params& out) const override;
+    // The view model's fire matrix once it is valid, else the weapon's own
+    // transform with unit axes.
+    void shoot_xform(_matrix& out) const override;
+    void on_load_static_data() override;
+    void unload_dynamic() override;
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    bool allow_reload_use(const cplayer*) const override { return false; }
+    bool is_enemy(const uobject*) const override { return true; }
+    weapon* dcast_weapon() override { return this; }
+    weapon_magazined* dcast_weapon_magazined() override { return nullptr; }
+    chud_item_container* dcast_chud_item_container() override { return this; }
+    operable_item* dcast_operable_item() { return this; }
+    void on_create_model() override;
+    void add_child(uobject* child, const parent_context& context) override;
+    void on_before_child(const object_ref& parent, const parent_context& context) override;
+    void on_before_independent(const object_ref& parent, const parent_context& context) override;
+    void on_after_child(const object_ref& parent, const parent_context& context) override;
+    bool update_renderable_attaches(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
+                                    bool async) const override;
+    void create_physics_shell(int kind, u16 group, const u_vector16<str_shared>& fixed_bones,
+                              const _matrix* pose) override;
+
+    // Hides the world model's attachment points, then lets the view model
+    // (made now when one is wanted) hide its own.
+    void update_visibility();
+    // The owner player's nearest item is worth picking up (see weapon.cpp).
+    bool nearest_rui() const;
+    weapon_hud_item* view_model() const;
+    // Removes every pending timer entry of the four call targets.
+    void cancel_call_targets();
+    // The methods of the call targets, in the order of call_targets; their
+    // work belongs to the weapon's states, sounds and use.
+    void friend_idle_on();
+    void friend_idle_off();
+    void on_use_replace();
+    void play_echo_sound();
+
+    // ---- fields, in order ----
+    str_shared m_dlc_model_name;
+    gtl::intrusive_ptr<urender::model> m_dlc_hud_model;
+    bool ignore_difficulty = false;
+    u8 m_first_empty_click = 0;
+    bool long_idle_playing = false;
+    bool activation_flag = true;
+    bool unloading_on_drop = false;
+    u8 aim_latch = 0;
+    bool _was_aiming = false;
+    u16 track_queue_id = 0xFFFF;
+    gtl::weak_ptr<uobject> use_user;
+    u_hvector<usound::sound, weapon_data::sound_count> sounds;
+    s32 fire_deps_frame = -1;
+    _vec3<float> long_idle_pos = {0, 0, 0};
+    u32 left_hand_slot = slot_none;
+    u_hvector<u32, 3> special_targets;
+    s32 fire_deps_lock = 0;
+    float long_idle_time = 0;
+    u_vector<weapon_state_listener*> state_listeners;
+
+protected:
+    bool in(u8 state) const { return current_state() == state; }
+    bool target_in(std::initializer_list<u8> states) const;
+    bool state_in(std::initializer_list<u8> states) const;
+};

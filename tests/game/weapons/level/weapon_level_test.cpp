@@ -1,0 +1,231 @@
+// The demo level's weapon in the real engine: the class registry makes it
+// from its record, its world and view models are skeletal models of the
+// mesh server, the level data hides the world model's attachment points and enters the
+// hidden state, the level and saved-game data load back byte for byte,
+// showing and hiding go through plain state switches, and a release by a
+// living player builds no physics shell unless the weapon is thrown.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/model_value.h"
+#include "animation/skeleton.h"
+#include "animation/skeleton_value.h"
+#include "core/archive/u_archive.h"
+#include "game/weapons/weapon.h"
+#include "game/weapons/weapon_hud_item.h"
+#include "support/demo_engine.h"
+#include "support/engine_frames.h"
+#include "support/level_doubles.h"
+#include "support/packed_demo_content.h"
+#include "vEdiroz/console/console.h"
+#include "vEdiroz/entities/entities_core.h"
+#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/objects/parent_context.h"
+#include "vEdiroz/spawning/clsid.h"
+#include "weapon_data_writer.h"
+
+namespace weapon_level_test {
+
+class test_player final : public cplayer {};
+
+u16 locator(const urender::model& model, const std::string& name)
+{
+    uskeleton::skeleton* control = const_cast<urender::model&>(model).control();
+    return control->model->skeleton->attp_id(str_shared(name.c_str()));
+}
+
+u_archive_ptr reader_of(const vfx::bytes& data)
+{
+    return create_u_archive_stream(support::owning_reader(data.data(), data.size()));
+}
+
+class weapon_level : public support::demo_engine<&support::write_packed_demo_content> {
+protected:
+    void SetUp() override
+    {
+        if (!support::level_running()) {
+            console()->execute_deferred("map 000");
+            ASSERT_TRUE(support::frames_until([] { return support::level_running() && g_level->frames > 3; }, 20000))
+                << "the demo level did not start";
+        }
+        uobject* found = g_entities->e_find(str_shared("demo_weapon")).get();
+        gun = found ? found->dcast_weapon() : nullptr;
+        ASSERT_NE(gun, nullptr);
+    }
+
+    vfx::bytes level_data() const
+    {
+        return vfx::archive_bytes(0x10, [&](u_archive& out) { gun->save_dynamic(out); });
+    }
+    vfx::bytes active_data() const
+    {
+        return vfx::archive_bytes(0x10, [&](u_archive& out) { gun->save_active(out); });
+    }
+
+    weapon* gun = nullptr;
+};
+TEST_F(weapon_level, made_from_its_record_with_skeletal_models_and_points_hidden)
+{
+    ASSERT_TRUE(gun->model);
+    ASSERT_NE(gun->model->control(), nullptr) << "a skeletal world model";
+    EXPECT_EQ(gun->current_state(), 14) << "the level data hides the weapon";
+    EXPECT_EQ(gun->attach_flags(), 0x3u);
+    EXPECT_EQ(gun->slot, 2u);
+    EXPECT_EQ(gun->flags0, 0x04);
+    uskeleton::skeleton* world = gun->model->control();
+    for (const std::string& point : vfx::weapon_world_points()) {
+        const u16 id = locator(*gun->model, point);
+        ASSERT_NE(id, 0xFFFF) << point;
+        EXPECT_FALSE(world->attp_visible(id)) << point;
+    }
+    EXPECT_TRUE(world->attp_visible(locator(*gun->model, "fire"))) << "not an attachment point";
+    EXPECT_NE(gun->fire_bone, 0xFFFF) << "the shooting part's fire locator";
+
+    ASSERT_TRUE(gun->weapon_record().hud_model);
+    weapon_hud_item* view = gun->view_model();
+    ASSERT_NE(view, nullptr) << "made with the attachment points' update";
+    ASSERT_NE(view->hud_model->control(), nullptr) << "a skeletal view model";
+    EXPECT_NE(view->params->fire_bone, 0xFFFF);
+    for (u16 part : view->params->parts) {
+        ASSERT_NE(part, 0xFFFF);
+        EXPECT_FALSE(view->hud_model->control()->attp_visible(part));
+    }
+}
+
+TEST_F(weapon_level, level_and_saved_game_data_load_back_byte_for_byte)
+{
+    EXPECT_EQ(gun->dlc_model_name(), str_shared("demo_weapon")) << "the object's model name, as it loads";
+    gun->ignore_difficulty = true;
+    gun->_was_aiming = true;
+    const vfx::bytes level = level_data(), active = active_data();
+    gun->ignore_difficulty = false;
+    gun->_was_aiming = false;
+    gun->activate();
+    {
+        u_archive_ptr in = reader_of(level);
+        gun->load_dynamic(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_EQ(gun->current_state(), 14) << "whatever the state was";
+    EXPECT_EQ(gun->sounds.size(), 19u);
+    EXPECT_EQ(gun->left_hand_slot, 22u);
+    {
+        u_archive_ptr in = reader_of(active);
+        gun->load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    }
+    EXPECT_TRUE(gun->_was_aiming);
+    EXPECT_TRUE(gun->ignore_difficulty);
+    EXPECT_EQ(level_data(), level);
+    EXPECT_EQ(active_data(), active);
+}
+
+TEST_F(weapon_level, showing_and_hiding_are_plain_switches)
+{
+    EXPECT_TRUE(gun->activate());
+    EXPECT_EQ(gun->current_state(), 12);
+    EXPECT_EQ(gun->left_hand_slot, 255u);
+    EXPECT_EQ(gun->track_queue_id, 0xFFFF);
+    gun->aim_latch = 1;
+    gun->deactivate();
+    EXPECT_EQ(gun->current_state(), 13);
+    EXPECT_EQ(gun->aim_latch, 0);
+
+    gun->do_state_switch(14, 1);
+    gun->aim_latch = 1;
+    gun->deactivate();
+    EXPECT_EQ(gun->current_state(), 14);
+    EXPECT_EQ(gun->aim_latch, 1) << "already hidden: nothing changes";
+
+    gun->do_state_switch(60, 1);
+    gun->deactivate();
+    EXPECT_EQ(gun->current_state(), 62);
+}
+
+TEST_F(weapon_level, a_living_player_releases_without_a_shell_unless_thrown)
+{
+    gtl::intrusive_ptr<test_player> player(new test_player);
+    const uobject::object_ref holder(player.get());
+    for (bool thrown : {false, true}) {
+        gun->destroy_physics_shell();
+        gun->entity_flags = thrown ? gun->entity_flags | entity_flag::shell_option3
+                                   : gun->entity_flags & ~entity_flag::shell_option3;
+        gun->entity_flags &= ~entity_flag::no_runtime_shell;
+        gun->parent = holder;
+        gun->activated = 0;
+        gun->on_before_independent(holder, parent_context{});
+        EXPECT_EQ(gun->physics_shell != nullptr, thrown) << thrown;
+        EXPECT_EQ(gun->entity_flags & entity_flag::no_runtime_shell, 0u) << "the flag is put back";
+        EXPECT_EQ(gun->activated, 1);
+        EXPECT_FALSE(gun->unloading_on_drop);
+        gun->parent.reset();
+    }
+    gun->destroy_physics_shell();
+    gun->on_before_independent(uobject::object_ref(), parent_context{});
+    EXPECT_NE(gun->physics_shell, nullptr) << "released by no holder: the entity may build one";
+    gun->destroy_physics_shell();
+}
+
+// A weapon's attachments are inventory-item children: the entity's mark
+// of such a parent does not stay, the weapon keeps its own use marking.
+TEST_F(weapon_level, an_item_child_leaves_the_use_marking_as_the_weapon_had_it)
+{
+    constexpr u64 use_blink = uobject_effect::use_blink, blink_off = uobject_effect::blink_off;
+    constexpr u64 dao_blink = uobject_effect::dao_blink;
+    struct row {
+        u64 before;
+        bool blink_off_after, dao_blink_after;
+    } rows[] = {
+        {use_blink, false, true},
+        {0, false, false},
+        {use_blink | blink_off, true, false},
+        {blink_off | dao_blink, true, false},
+    };
+    gtl::intrusive_ptr<inventory_item_object> item(new inventory_item_object);
+    const u64 saved = gun->render_word0.load();
+    for (const row& r : rows) {
+        gun->change_word0([&](u64 word) { return (word & ~(use_blink | blink_off | dao_blink)) | r.before; });
+        gun->add_child(item.get(), parent_context{});
+        const u64 after = gun->render_word0.load();
+        EXPECT_EQ((after & blink_off) != 0, r.blink_off_after) << std::hex << r.before;
+        EXPECT_EQ((after & dao_blink) != 0, r.dao_blink_after) << std::hex << r.before;
+        gun->remove_child(item.get(), parent_context{});
+    }
+    gun->render_word0.store(saved);
+}
+
+TEST_F(weapon_level, the_nearest_item_is_worth_a_look_unless_it_is_an_empty_weapon)
+{
+    gtl::intrusive_ptr<test_player> player(new test_player);
+    gtl::intrusive_ptr<test_player> stranger(new test_player);
+    EXPECT_FALSE(gun->nearest_rui()) << "no player holds the weapon";
+    gun->parent = uobject::object_ref(player.get());
+    EXPECT_FALSE(gun->nearest_rui()) << "the player has no nearest item";
+    player->nearest_item = stranger.get();
+    EXPECT_TRUE(gun->nearest_rui()) << "not a weapon";
+
+    player->nearest_item = gun;
+    const u8 flags0 = gun->flags0;
+    const u32 slot = gun->slot;
+    struct row {
+        u8 flags0;
+        u32 slot;
+        bool worth;
+    } rows[] = {{0x00, 2, false}, {0x04, 2, false}, {0x04, 16, false}, {0x04, 3, true}};
+    for (const row& r : rows) {
+        gun->flags0 = r.flags0;
+        gun->slot = r.slot;
+        EXPECT_EQ(gun->nearest_rui(), r.worth) << int(r.flags0) << " in slot " << r.slot
+                                               << " (no inventory holds ammunition)";
+    }
+    gun->flags0 = flags0;
+    gun->slot = slot;
+    gun->parent.reset();
+}
+
+} // namespace weapon_level_test

@@ -1,0 +1,152 @@
+// The view model's flame through a particle manager of the test's own (the
+// renderer hands out particle models; the particle library does not make
+// systems yet): started once and kept while a looped flame plays, rewound
+// while one of the same name plays, replaced by another name, moved and
+// stopped, and drawn with the fire matrix as the one extra model.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/weapons/weapon_hud_item.h"
+#include "particles/particle_effect.h"
+#include "uRender/front/server.h"
+
+namespace weapon_flame_test {
+
+// What the view model asked of one effect.
+struct effect_log {
+    int plays = 0, rewinds = 0, moves = 0, updates = 0, stops = 0;
+    matrix_43T played_at = {};
+};
+
+class test_effect final : public rparticles::effect {
+public:
+    test_effect(effect_log& log, bool looped) : m_log(log), m_looped(looped) {}
+    void move(const matrix_43T&, const _vec3<float>&, const _vec3<float>&) override { ++m_log.moves; }
+    void update(int) override { ++m_log.updates; }
+    void play(const matrix_43T& transform, const _vec3<float>&, int, int) override
+    {
+        ++m_log.plays;
+        m_log.played_at = transform;
+        m_playing = true;
+    }
+    void rewind() override { ++m_log.rewinds; }
+    void stop(int) override
+    {
+        ++m_log.stops;
+        m_playing = false;
+    }
+    bool playing() const override { return m_playing; }
+    bool stopping() const override { return false; }
+    bool looped() const override { return m_looped; }
+    bool forced_bb() const override { return false; }
+    u32 time_limit() const override { return 0; }
+    void compile(upapi::effect_def*) override {}
+    void compile(upapi::system_def*, upapi::system_def*) override {}
+    void append_modifier(upapi::modif_def*, const gtl::weak_ptr<uobject>&, const str_shared&, const _matrix&) override {}
+    void update_modifier(const _matrix&) override {}
+    void remove_modifier(upapi::modif_def*, const gtl::weak_ptr<uobject>&) override {}
+    void parent_color(const _vec4<float>&) override {}
+    void parent_ca(const coloranim*, u32) override {}
+
+private:
+    effect_log& m_log;
+    bool m_looped;
+    bool m_playing = false;
+};
+
+class particle_model final : public urender::model {
+public:
+    particle_model(const str_shared& name, effect_log& log, bool looped) : m_name(name), m_effect(log, looped) {}
+    const str_shared& name() const override { return m_name; }
+    uskeleton::skeleton* control() override { return nullptr; }
+    rparticles::effect* p_control() const override { return const_cast<test_effect*>(&m_effect); }
+
+private:
+    str_shared m_name;
+    test_effect m_effect;
+};
+
+// Hands out particle models: "loop" ones loop; each made is counted.
+class particle_server final : public urender::server {
+public:
+    gtl::intrusive_ptr<urender::model> model_create_particles(const str_shared& name) override
+    {
+        logs.emplace_back();
+        made.emplace_back(new particle_model(name, logs.back(), std::string(name.c_str()).find("loop") == 0));
+        return made.back();
+    }
+    // Reserved by the fixture: the effects keep references into it.
+    std::vector<effect_log> logs;
+    std::vector<gtl::intrusive_ptr<urender::model>> made;
+};
+
+class flame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.logs.reserve(8);
+        previous = g_render;
+        g_render = &server;
+        view.fire_matrix = m4f_identity;
+        view.fire_matrix.c = {1, 2, 3, 1};
+    }
+    void TearDown() override { g_render = previous; }
+
+    particle_server server;
+    urender::server* previous = nullptr;
+    weapon_hud_item view{nullptr};
+};
+
+TEST_F(flame, a_looped_flame_is_started_once)
+{
+    view.on_start_flame_particles(str_shared());
+    EXPECT_TRUE(server.made.empty()) << "an empty name starts nothing";
+    view.on_start_flame_particles(str_shared("loop_fire"));
+    view.on_start_flame_particles(str_shared("loop_fire"));
+    ASSERT_EQ(server.made.size(), 1u);
+    EXPECT_EQ(server.logs[0].plays, 1);
+    EXPECT_EQ(server.logs[0].rewinds, 0);
+    EXPECT_FLOAT_EQ(server.logs[0].played_at.m[0][3], 0.0f) << "restricted: simulated at the identity";
+}
+
+TEST_F(flame, the_same_flame_playing_is_rewound_and_another_replaces_it)
+{
+    view.on_start_flame_particles(str_shared("burst"));
+    view.on_start_flame_particles(str_shared("burst"));
+    ASSERT_EQ(server.made.size(), 1u) << "no second model";
+    EXPECT_EQ(server.logs[0].plays, 1);
+    EXPECT_EQ(server.logs[0].rewinds, 1);
+    view.on_start_flame_particles(str_shared("other"));
+    ASSERT_EQ(server.made.size(), 2u);
+    EXPECT_EQ(server.logs[1].plays, 1);
+}
+
+TEST_F(flame, moved_while_playing_drawn_with_the_fire_matrix_and_stopped)
+{
+    view.on_update_flame_particles(16);
+    view.on_start_flame_particles(str_shared("burst"));
+    view.on_update_flame_particles(16);
+    EXPECT_EQ(server.logs[0].moves, 1);
+    EXPECT_EQ(server.logs[0].updates, 1);
+
+    hud_renderstate state;
+    view.hud_render(state);
+    ASSERT_EQ(state.model_count, 1u);
+    EXPECT_EQ(state.models[0], server.made[0].get());
+    EXPECT_FLOAT_EQ(state.transforms[0].m[0][3], 1.0f) << "drawn at the fire matrix (transposed)";
+    EXPECT_FLOAT_EQ(state.transforms[0].m[2][3], 3.0f);
+    EXPECT_FLOAT_EQ(state.transforms[0].m[1][3], 2.0f);
+
+    view.on_stop_flame_particles();
+    EXPECT_EQ(server.logs[0].stops, 1);
+    hud_renderstate after;
+    view.hud_render(after);
+    EXPECT_EQ(after.model_count, 0u) << "a stopped flame is not drawn";
+    view.on_update_flame_particles(16);
+    EXPECT_EQ(server.logs[0].moves, 1);
+}
+
+} // namespace weapon_flame_test

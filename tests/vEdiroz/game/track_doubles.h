@@ -1,0 +1,171 @@
+#pragma once
+// Doubles around camera tracks: a sound service that binds every name to a
+// definition and records each play (with a feedback the test can move on
+// or finish), a HUD that records the particle calls, and the record of a
+// track that uses every channel, tags, two sounds and a particle effect.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "camera_track_writer.h"
+#include "core/archive/u_archive.h"
+#include "sound/sound_manager.h"
+#include "support/default_services.h"
+#include "support/null_hud.h"
+#include "support/plain_game.h"
+#include "vEdiroz/game/camera_track_data.h"
+
+namespace track_test {
+
+// A playback that remembers how it was stopped (-1: not stopped).
+class recorded_feedback final : public usound::play_feedback {
+public:
+    using play_feedback::play_feedback;
+    void stop(float fade_seconds) override
+    {
+        stopped_with = fade_seconds;
+        play_feedback::stop(fade_seconds);
+    }
+    float stopped_with = -1;
+};
+
+class recording_sound final : public sound_manager {
+public:
+    struct played {
+        std::string name;
+        usound::play_params params;
+        gtl::intrusive_ptr<recorded_feedback> feedback;
+    };
+
+    void create(usound::sound& sound, const str_shared& name) override
+    {
+        created.push_back(name.c_str());
+        sound = usound::sound();
+        gtl::intrusive_ptr<usound::sound_def>& definition = m_definitions[name.c_str()];
+        if (!definition) {
+            definition = new usound::sound_def;
+            definition->name = name;
+        }
+        sound.id = u32(m_definitions.size());
+        sound.definition = definition.get();
+    }
+    void play(usound::sound& sound, const usound::play_params& params) override
+    {
+        recorded_feedback* feedback = new recorded_feedback(params);
+        sound.feedback = feedback;
+        plays.push_back({sound.name().c_str(), params, feedback});
+    }
+
+    std::vector<std::string> created;
+    std::vector<played> plays;
+
+private:
+    std::map<std::string, gtl::intrusive_ptr<usound::sound_def>> m_definitions;
+};
+
+class recording_hud final : public support::null_hud {
+public:
+    void wipe_hud_particles() override { calls.push_back("wipe"); }
+    void play_track_particles(const str_shared& name, u8 type, int constr) override
+    {
+        calls.push_back("play " + std::string(name.c_str()) + " " + std::to_string(type) + " " +
+                        std::to_string(constr));
+    }
+    void stop_track_particles(const str_shared& name, bool deferred) override
+    {
+        calls.push_back("stop " + std::string(name.c_str()) + (deferred ? " deferred" : ""));
+    }
+    std::vector<std::string> calls;
+};
+
+// The sound service and the game with its HUD for the test's lifetime.
+class services : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sound = &sounds;
+        game.hud = &hud;
+        g_game = &game;
+    }
+    void TearDown() override
+    {
+        g_game = nullptr;
+        game.hud = nullptr;
+        g_sound = support::default_sound;
+    }
+
+    recording_sound sounds;
+    recording_hud hud;
+    support::plain_game game;
+};
+
+// One key per frame number and value, every key of one shape.
+inline vfx::envelope_record keys(std::vector<std::pair<float, float>> frames, u8 shape = 0, u8 pre = 1,
+                                 u8 post = 1)
+{
+    vfx::envelope_record e;
+    e.pre = pre;
+    e.post = post;
+    for (const auto& [frame, value] : frames)
+        e.keys.push_back({value, frame, shape, 0.1f, -0.2f, 0.3f, {0.5f, -0.5f, 0.3f, 0.25f}});
+    return e;
+}
+
+// A track of 4 seconds at 30 frames a second with every channel animated
+// (eight keys each, shapes and behaviours varying by channel), three tags,
+// a sound that does not follow the track (at 1 s) and one that does (at
+// 3 s), and a particle effect.
+inline vfx::camera_track_record full_track(const std::string& name = "tracks\\full")
+{
+    vfx::camera_track_record r;
+    r.name = name;
+    r.inner_name = "ignored";
+    r.time_start = 0;
+    r.time_end = 120;
+    r.fps = 30;
+    for (u32 c = 0; c < cam_track_channel_count; ++c) {
+        std::vector<std::pair<float, float>> frames;
+        for (u32 k = 0; k < 8; ++k)
+            frames.push_back({float(k) * 120.0f / 7.0f, 0.2f + 0.1f * float((c + k * 3) % 7)});
+        r.envelopes.push_back(keys(frames, u8(c % 6), u8(c % 6), u8((c + 3) % 6)));
+    }
+    r.tags = {{"first", 0.5f, 1}, {"second", 1.5f, 2}, {"late", 3.5f, 3}};
+    vfx::sound_record follow;
+    follow.volume = keys({{0, 1}, {2, 0.5f}}, 3);
+    follow.flags0 = 0x5;
+    follow.name = "track_hum";
+    follow.wave_begin = 1;
+    follow.time = 3;
+    follow.sound_end = 5;
+    follow.wave_length = 6;
+    follow.channel = 2;
+    follow.sound_type = 7;
+    vfx::sound_record own;
+    own.flags0 = 0x2;
+    own.name = "track_bang";
+    own.time = 1;
+    own.sound_end = 2;
+    own.sound_type = 3;
+    // In time order, as the event step needs.
+    r.sounds = {own, follow};
+    r.particles = {{"sparks", 2, 4, 1, 9, 0, 1}};
+    return r;
+}
+
+inline u_archive_ptr archive_of(const vfx::bytes& data)
+{
+    return create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+}
+
+// The record loaded from the writer's archive; false when load refused it.
+inline bool load(camera_track_data& data, const vfx::camera_track_record& record, u8 options = 0)
+{
+    const vfx::bytes bytes = vfx::camera_track_archive(record, options);
+    u_archive_ptr in = archive_of(bytes);
+    return in && data.load(*in, false, str_shared(record.name.c_str()));
+}
+
+} // namespace track_test

@@ -1,0 +1,140 @@
+#pragma once
+// Weapon data: the record of a weapon kind in "content\config.bin" (the
+// inventory item's, shooting object's and hud-container parts, the
+// weapon's own fields, then the view model's part), a weapon's level data
+// and saved-game data, and the skeletal world and view models with the
+// named points and locators the record refers to.
+//
+//   config.chunk(static_data_chunk_id(clsid, clsid, 3), weapon_static_record({.cost = 250}));
+//
+// Field by field, not through the engine's savers, so tests can hold one
+// against the other. Tools code: plain values in, bytes out.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content_writers.h"
+#include "entity_list_writer.h"
+#include "skeleton_writer.h"
+
+namespace vfx {
+
+// A camera track of attacks.
+struct weapon_track_fields {
+    std::string track = {};
+    u32 count = 0;
+    u8 body = 255, weapon = 255, shot = 255;
+};
+
+// The shot records of the shooting part.
+struct weapon_shot_fields {
+    std::string flame_particles_hud = {}, flame_particles = {}, smoke_particles_hud = {};
+    std::string smoke_particles = {}, shot_particles = {};
+    u16 light_type = 0;
+    float light_range = 0;
+    std::string light_proj = {};
+    float dispersion_base = 0.01f, dispersion_aim = 0.5f, dispersion_min = 0, dispersion_max = 1;
+    float dispersion_max_npc = 1;
+    float rpm = 600;
+    float blt_power = 0.3f, blt_speed = 400;
+    std::string blt_material = {};
+    bool blt_shoot_through = false;
+    std::vector<weapon_track_fields> attack_tracks = {};
+    // The array's count as written; below zero: the number of tracks.
+    s64 claimed_tracks = -1;
+    bool one_shot_weapon = false;
+    std::string fire_bone = "fire";
+    std::string shell_bone = "shell";
+};
+
+struct weapon_record_fields {
+    u16 version = 1;
+    std::string caption = "weapon";
+    // The inventory part.
+    u32 slot = 2;
+    u8 priority = 1;
+    std::string attach_hud_loc = {};
+    u32 sprint2run_time = 300, run2sprint_time = 300;
+    weapon_shot_fields shot;
+    // The hud-container part: the view model.
+    std::string hud_model = {};
+    // The 13 attachment-slot bools ("ad_scope" ... "ad_envg"), in file order.
+    bool attach[13] = {};
+    // The world model's 12 attachment points, in file order.
+    std::vector<std::string> attach_points = {};
+    float scope_zoom = 2;
+    std::string scope_texture = {};
+    // Motion set names by key ("anim_idle", ...); others are empty.
+    std::vector<std::pair<std::string, std::string>> motions = {};
+    u32 cost = 100;
+    u16 item_priority = 3;
+    std::string seq_idle = {};
+    float time_before_long_idle = 10;
+    float trade_offset[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    std::string trade_camera_track = {};
+    // The view model's part: its 13 flag bools, "fire_bone", "shell_bone"
+    // and the 12 attachment parts (locator names).
+    bool hud_attach[13] = {};
+    std::string hud_fire_bone = "fire";
+    std::string hud_shell_bone = "shell";
+    std::vector<std::string> hud_parts = {};
+};
+
+// The record in the archive layout `options` (0 plain, 1 with field names).
+bytes weapon_static_record(const weapon_record_fields& fields, u8 options = 0);
+
+// A weapon's level data: "dlc_model_name" and "dlc_hud_model_name" before
+// the entity's, "flags0" and "ignore_difficulty" after.
+struct weapon_level_fields {
+    std::string dlc_model_name = {};
+    std::string dlc_hud_model = {};
+    u8 flags0 = 0;
+    bool ignore_difficulty = false;
+};
+// A weapon ("WEAPON", static-data id `static_id`) of the model `visual`.
+entity_fields weapon_entity(u16 id, const std::string& name, const std::string& visual, const float (&position)[3],
+                            const weapon_level_fields& level, u32 static_id = 0);
+
+// A weapon's saved-game data: "_was_aiming", the entity's state, then
+// "flags_active".
+struct weapon_active_fields {
+    bool was_aiming = false;
+    object_state_fields object = {};
+    effect_state_fields effect = {};
+    entity_state_fields entity = {};
+    u32 flags_active = 0;
+};
+bytes weapon_active_data(const weapon_active_fields& fields, u8 options = 0);
+
+// ---- models ----
+inline constexpr u32 weapon_skeleton_crc = 0x3A9E0115u;
+// The world model's attachment points and the view model's parts, as the
+// record names them by default.
+std::vector<std::string> weapon_world_points();
+std::vector<std::string> weapon_hud_parts();
+// A weapon skeleton: the bone "root" and, for each locator, a bone
+// "b_<locator>" below it at (0, 0, 0.1 * (i + 1)) that carries the locator.
+skeleton_file weapon_skeleton(const std::vector<std::string>& locators);
+// The files of a skeletal weapon model `name` ("content\meshes\<name>.model",
+// its skeleton "<name>.skeleton.bin" and mesh "<name>_lod0.mesh", a small
+// box on the root) with the locators "fire", "shell" and `locators`.
+std::vector<std::pair<std::string, bytes>> weapon_model_files(const std::string& name,
+                                                              const std::vector<std::string>& locators);
+// The demo's weapon record: the world model "demo_weapon" and the view
+// model "demo_weapon_hud" (weapon_model_files), two attachment slots, the
+// motions "idle" and "draw" and one attack camera track.
+weapon_record_fields demo_weapon_record();
+
+// The demo level's weapon "demo_weapon" ("WEAPON", id 150, static-data id
+// 0) beside the puppet that takes the player's control; its record goes
+// into the configuration file and its models below the tree.
+inline constexpr u16 demo_weapon_id = 150;
+inline constexpr float demo_weapon_position[3] = {-3, 0, -2};
+entity_fields demo_weapon_entity();
+void add_demo_weapon_static_data(chunk_file& config);
+// False, with a line on standard error, when a file cannot be written.
+bool write_demo_weapon(const std::filesystem::path& tree);
+
+} // namespace vfx
