@@ -217,7 +217,7 @@ skeleton_file test_rig_skeleton()
                       {"aux_bone", "arm", {0, 0, 0, 1}, {0.25f, 0, 0}, 0, 0},
                       {"loop_a", "loop_b", {0, 0, 0, 1}, {1, 0, 0}, 0, 0},
                       {"loop_b", "loop_a", {0, 0, 0, 1}, {0, 1, 0}, 0, 0}};
-    file.partitions = {{"arm", {0, 255, 255}}};
+    file.partitions = {{"arm", {0, 255, 255}}, {"trunk", {255, 255, 0}}};
     return file;
 }
 
@@ -232,6 +232,36 @@ std::vector<std::pair<std::string, bytes>> test_rig_files(const std::vector<std:
     for (const auto& [name, motion] : motions)
         files.push_back({"content\\motions\\rig\\" + name + ".m2", motion_file_bytes(motion)});
     return files;
+}
+
+motion_file test_rig_motion(u16 flags, u32 bone_mask, std::vector<motion_tag> tags)
+{
+    motion_file file;
+    file.crc = test_rig_crc;
+    file.bone_count = test_rig_bones;
+    file.flags = flags;
+    file.frames = 30;
+    file.bone_mask[0] = bone_mask;
+    file.track_mask[0] = 1u << rig_arm;
+    motion_curve rotation;
+    rotation.encoding = uskeleton::curve_floats;
+    rotation.components = 4;
+    rotation.rotation = true;
+    rotation.times = {0, 0.5f, 1};
+    for (float t : rotation.times) {
+        const float half = rig_motion_turn * t / 2;
+        rotation.values.insert(rotation.values.end(), {0, 0, std::sin(half), std::cos(half)});
+    }
+    motion_curve position;
+    position.encoding = uskeleton::curve_floats;
+    position.times = {0, 1};
+    position.values = {0, 0.5f, 0, 0, 0.5f, 0};
+    motion_curve scale;
+    scale.encoding = uskeleton::curve_identity;
+    file.curves = {rotation, position, scale};
+    if (!tags.empty())
+        file.tags = std::move(tags);
+    return file;
 }
 
 namespace {

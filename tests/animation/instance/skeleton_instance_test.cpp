@@ -538,23 +538,48 @@ TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing
     EXPECT_LE(loaded.motion_count(), direct_player::max_motions);
 }
 
-// Flags of the demo motions changed for one test, and set back.
-class motion_flags {
-public:
-    motion_flags(uskeleton::motion* m, u16 set) : m_motion(m), m_saved(m ? m->flags : 0)
+// The direct player on the test rig (tools/lib/skeleton_writer.h), whose
+// motions carry the flags a case needs: plain, additive, root-moving and
+// instant (root and local movement), all looped.
+class rig_player : public animation_test::packed_content {
+protected:
+    rig_player()
     {
-        if (m)
-            m->flags |= set;
+        const u32 all = 0x7;
+        std::vector<vfx::content_file> files;
+        for (auto& [path, data] : vfx::test_rig_files({{"plain", vfx::test_rig_motion(0x0002, all, {})},
+                                                       {"additive", vfx::test_rig_motion(0x0042, all, {})},
+                                                       {"mover", vfx::test_rig_motion(0x0012, all, {})},
+                                                       {"instant", vfx::test_rig_motion(0x0032, all, {})}}))
+            files.push_back({path, data});
+        pack(files);
+        skeletons().clean(true);
+        urender::load_params params;
+        params.flags = 1;
+        made = skeletons().create_control(str_shared("test_rig"), {}, &params);
+        instance = static_cast<cskeleton*>(made);
+        clock.advance(10);
     }
-    ~motion_flags()
+    ~rig_player() override
     {
-        if (m_motion)
-            m_motion->flags = m_saved;
+        skeletons().destroy_control(made);
+        skeletons().clean(true);
     }
 
-private:
-    uskeleton::motion* m_motion;
-    u16 m_saved;
+    uskeleton::skeleton_value& definition() { return *instance->model->skeleton; }
+    uskeleton::motion_id motion(const char* name) { return definition().motions->find(str_shared(name)); }
+    direct_player& player()
+    {
+        if (!instance->is_animated())
+            instance->create_animated(&tags);
+        return *static_cast<direct_player*>(instance->is_animated());
+    }
+
+    static constexpr u16 arm = 0, trunk = 1;  // the rig's partitions
+    level_test::manual_clock clock;
+    recorded_tags tags;
+    uskeleton::skeleton* made = nullptr;
+    cskeleton* instance = nullptr;
 };
 
 TEST_F(skeleton_instance, a_full_player_refuses_the_seventeenth_motion_with_one_line)
@@ -574,32 +599,28 @@ TEST_F(skeleton_instance, a_full_player_refuses_the_seventeenth_motion_with_one_
     skeletons().blend_destroy(next_free);
 }
 
-TEST_F(skeleton_instance, a_new_motion_fades_out_what_it_replaces)
+TEST_F(rig_player, a_new_motion_fades_out_what_it_replaces)
 {
-    uskeleton::motion* idle_motion = resident_motion(definition(), motion("idle"));
-    uskeleton::motion* walk_motion = resident_motion(definition(), motion("walk"));
     struct row {
         const char* what;
-        u16 idle_flags;  // the blends already playing: idle on channels 1 and 2
-        u16 walk_flags;  // the new one: walk on channel 1
-        u16 walk_part;
+        const char* playing;  // the blends already playing, on channels 1 and 2 over the whole rig
+        const char* started;  // the new one, on channel 1
+        u16 part;
         bool first_fades, second_fades;
     } rows[] = {
-        {"same channel and partition", 0, 0, whole, true, false},
-        {"another partition keeps both", 0, 0, 0, false, false},
-        {"an additive start fades every additive blend", 0x0040, 0x0040, 0, true, true},
-        {"a plain start leaves additive blends of other channels", 0x0040, 0, whole, true, false},
-        {"an instant start takes root movers covering the root", 0x0010, 0x0030, 1, true, true},
+        {"same channel and partition", "plain", "plain", whole, true, false},
+        {"another partition keeps both", "plain", "plain", arm, false, false},
+        {"an additive start fades every additive blend", "additive", "additive", arm, true, true},
+        {"a plain start leaves additive blends of other channels", "additive", "plain", whole, true, false},
+        {"an instant start takes root movers covering the root", "mover", "instant", trunk, true, true},
     };
     for (const row& r : rows) {
         player().stop();
-        motion_flags idle_set(idle_motion, r.idle_flags), walk_set(walk_motion, r.walk_flags);
-        uskeleton::blend* a = player().play_motion(1, whole, motion("idle"), {}, nullptr, 1, 5, 5);
-        uskeleton::blend* b = player().play_motion(2, whole, motion("idle"), {}, nullptr, 1, 5, 5);
+        uskeleton::blend* a = player().play_motion(1, whole, motion(r.playing), {}, nullptr, 1, 5, 5);
+        uskeleton::blend* b = player().play_motion(2, whole, motion(r.playing), {}, nullptr, 1, 5, 5);
         ASSERT_TRUE(a && b) << r.what;
-        ASSERT_NE(player().play_motion(1, r.walk_part, motion("walk"), {}, nullptr, 1, 5, 5), nullptr) << r.what;
-        const bool instant = r.walk_flags == 0x0030;
-        if (instant) {
+        ASSERT_NE(player().play_motion(1, r.part, motion(r.started), {}, nullptr, 1, 5, 5), nullptr) << r.what;
+        if (std::string(r.started) == "instant") {
             EXPECT_EQ(player().motion_count(), 1u) << r.what << ": removed at once";
             continue;
         }
@@ -607,10 +628,11 @@ TEST_F(skeleton_instance, a_new_motion_fades_out_what_it_replaces)
         EXPECT_EQ(b->state == uskeleton::blend::state_fading_out, r.second_fades) << r.what;
     }
     player().stop();
-    definition().partitions[2].name = {};
-    EXPECT_EQ(player().play_motion(1, 2, motion("walk"), {}, nullptr, 1, 5, 5), nullptr) << "a partition without name";
-    definition().partitions[2].name = str_shared("dg");
-    EXPECT_EQ(player().play_motion(1, 40, motion("walk"), {}, nullptr, 1, 5, 5), nullptr) << "no such partition";
+    definition().partitions[trunk].name = {};
+    EXPECT_EQ(player().play_motion(1, trunk, motion("plain"), {}, nullptr, 1, 5, 5), nullptr)
+        << "a partition without name";
+    definition().partitions[trunk].name = str_shared("trunk");
+    EXPECT_EQ(player().play_motion(1, 40, motion("plain"), {}, nullptr, 1, 5, 5), nullptr) << "no such partition";
     EXPECT_EQ(player().motion_count(), 0u);
 }
 
@@ -649,12 +671,11 @@ TEST_F(skeleton_instance, any_channel_finds_and_fades_and_stop_callbacks_follow_
     EXPECT_TRUE(b->callback_on_stop.empty());
 }
 
-TEST_F(skeleton_instance, additive_blends_fade_out_at_their_end_and_held_blends_stay)
+TEST_F(rig_player, additive_blends_fade_out_at_their_end_and_held_blends_stay)
 {
-    motion_flags additive(resident_motion(definition(), motion("walk")), 0x0040);
     for (bool hold : {false, true}) {
         player().stop();
-        uskeleton::blend* b = player().play_motion(1, whole, motion("walk"), {}, nullptr, 1, 1000, 1000);
+        uskeleton::blend* b = player().play_motion(1, whole, motion("additive"), {}, nullptr, 1, 1000, 1000);
         ASSERT_NE(b, nullptr);
         b->flags &= u8(~uskeleton::blend::flag_looped);
         if (hold)
