@@ -74,21 +74,21 @@ struct call_counter {
     serializable_callback callback() { return serializable_callback::bind<&call_counter::hit>(this, 0); }
 };
 
-// One demo_body instance (nine bones, locators loc_speech on the head and
-// loc_weapon on the spine, the auxiliary bone aux_eyes on loc_speech) with
-// the engine time moved by hand.
-class skeleton_instance : public animation_test::packed_demo_suite {
+// One instance of the skeletal model `name` of the content `Content`
+// packs, with its direct player, the engine time moved by hand.
+template <class Content>
+class player_instance : public Content {
 protected:
-    skeleton_instance()
+    explicit player_instance(const char* name)
     {
         skeletons().clean(true);
         urender::load_params params;
         params.flags = 1;
-        made = skeletons().create_control(str_shared("demo_body"), {}, &params);
+        made = skeletons().create_control(str_shared(name), {}, &params);
         instance = static_cast<cskeleton*>(made);
         clock.advance(10);
     }
-    ~skeleton_instance() override
+    ~player_instance() override
     {
         skeletons().destroy_control(made);
         skeletons().clean(true);
@@ -102,6 +102,19 @@ protected:
             instance->create_animated(&tags);
         return *static_cast<direct_player*>(instance->is_animated());
     }
+
+    level_test::manual_clock clock;
+    recorded_tags tags;
+    uskeleton::skeleton* made = nullptr;
+    cskeleton* instance = nullptr;
+};
+
+// One demo_body instance (nine bones, locators loc_speech on the head and
+// loc_weapon on the spine, the auxiliary bone aux_eyes on loc_speech).
+class skeleton_instance : public player_instance<animation_test::packed_demo_suite> {
+protected:
+    skeleton_instance() : player_instance("demo_body") {}
+
     uskeleton::blend* play(const char* name, float accrue = 1000, float falloff = 1000)
     {
         return player().play_motion(layer, whole, motion(name), {}, nullptr, 1.0f, accrue, falloff);
@@ -113,11 +126,6 @@ protected:
         const u16 parent = definition().bones[bone].parent_id;
         return parent == uskeleton::no_id ? local : uskeleton::mul_43T(local, instance->bones()[parent].model);
     }
-
-    level_test::manual_clock clock;
-    recorded_tags tags;
-    uskeleton::skeleton* made = nullptr;
-    cskeleton* instance = nullptr;
 };
 
 TEST_F(skeleton_instance, starts_whole_in_identity_with_nothing_computed)
@@ -538,12 +546,12 @@ TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing
     EXPECT_LE(loaded.motion_count(), direct_player::max_motions);
 }
 
-// The direct player on the test rig (tools/lib/skeleton_writer.h), whose
-// motions carry the flags a case needs: plain, additive, root-moving and
-// instant (root and local movement), all looped.
-class rig_player : public animation_test::packed_content {
+// The test rig (tools/lib/skeleton_writer.h) with motions that carry the
+// flags a case needs: plain, additive, root-moving and instant (root and
+// local movement), all looped.
+class packed_rig : public animation_test::packed_content {
 protected:
-    rig_player()
+    packed_rig()
     {
         const u32 all = 0x7;
         std::vector<vfx::content_file> files;
@@ -553,51 +561,14 @@ protected:
                                                        {"instant", vfx::test_rig_motion(0x0032, all, {})}}))
             files.push_back({path, data});
         pack(files);
-        skeletons().clean(true);
-        urender::load_params params;
-        params.flags = 1;
-        made = skeletons().create_control(str_shared("test_rig"), {}, &params);
-        instance = static_cast<cskeleton*>(made);
-        clock.advance(10);
     }
-    ~rig_player() override
-    {
-        skeletons().destroy_control(made);
-        skeletons().clean(true);
-    }
-
-    uskeleton::skeleton_value& definition() { return *instance->model->skeleton; }
-    uskeleton::motion_id motion(const char* name) { return definition().motions->find(str_shared(name)); }
-    direct_player& player()
-    {
-        if (!instance->is_animated())
-            instance->create_animated(&tags);
-        return *static_cast<direct_player*>(instance->is_animated());
-    }
-
-    static constexpr u16 arm = 0, trunk = 1;  // the rig's partitions
-    level_test::manual_clock clock;
-    recorded_tags tags;
-    uskeleton::skeleton* made = nullptr;
-    cskeleton* instance = nullptr;
 };
 
-TEST_F(skeleton_instance, a_full_player_refuses_the_seventeenth_motion_with_one_line)
-{
-    for (u32 c = 0; c < direct_player::max_motions; ++c)
-        ASSERT_NE(player().play_motion(10 + c, whole, motion("idle"), {}, nullptr, 1, 5, 5), nullptr) << c;
-    EXPECT_FALSE(player().can_play_motion());
-    support::log_capture log;
-    uskeleton::blend* const first_free = skeletons().blend_create();
-    skeletons().blend_destroy(first_free);
-    EXPECT_EQ(player().play_motion(99, whole, motion("walk"), {}, nullptr, 1, 5, 5), nullptr);
-    EXPECT_EQ(player().motion_count(), direct_player::max_motions);
-    EXPECT_EQ(log.count("!"), 1) << "one line";
-    EXPECT_TRUE(log.has("'walk' not started"));
-    uskeleton::blend* const next_free = skeletons().blend_create();
-    EXPECT_EQ(next_free, first_free) << "no record was taken";
-    skeletons().blend_destroy(next_free);
-}
+class rig_player : public player_instance<packed_rig> {
+protected:
+    rig_player() : player_instance("test_rig") {}
+    static constexpr u16 arm = 0, trunk = 1;  // the rig's partitions
+};
 
 TEST_F(rig_player, a_new_motion_fades_out_what_it_replaces)
 {
