@@ -503,17 +503,17 @@ bool direct_player::advance(u32 i, float seconds, event_appender& events, callba
 
 // ---- bones -------------------------------------------------------------------------
 
-namespace {
-
 // One blend as the mixing takes it: its motion, weight (amount x weight in
 // 16 bits), sampling time and kind.
-struct blend_data {
+struct direct_player::blend_data {
     const uskeleton::motion* motion = nullptr;
     u16 weight = 0;
     u16 partition = 0xFFFF;
     float time = 0;
     bool additive = false;
 };
+
+namespace {
 
 constexpr u8 state_none = 0, state_rest = 1, state_keyed = 2;
 
@@ -546,18 +546,6 @@ float sample_time(const blend& b, const uskeleton::motion& m)
     return (frame + fraction) / uskeleton::motion::frames_per_second;
 }
 
-// Exchange sort: plain blends before additive ones, heavier first.
-void order_blends(blend_data* data, u32 count)
-{
-    const auto before = [](const blend_data& a, const blend_data& b) {
-        return a.additive != b.additive ? !a.additive : a.weight > b.weight;
-    };
-    for (u32 i = 0; i < count; ++i)
-        for (u32 j = i + 1; j < count; ++j)
-            if (before(data[j], data[i]))
-                std::swap(data[i], data[j]);
-}
-
 _quat nearer(const _quat& q, const _quat& to)
 {
     return quat_dot(q, to) < 0 ? _quat{-q.x, -q.y, -q.z, -q.w} : q;
@@ -578,14 +566,8 @@ struct direct_player::mixed_pose {
     float sums[cskeleton::max_bones] = {};
 };
 
-// Mixes the blends, in order, into one key per bone; bones no blend keyed
-// keep their rest keys.
-void direct_player::mix_blends(mixed_pose& pose) const
+u32 direct_player::calc_bones_ctx(blend_data* data) const
 {
-    const uskeleton::skeleton_value& bones = *skeleton_of(m_skeleton);
-    const uskeleton::bone_key* rest = m_skeleton.bind_keys();
-    const u32 bone_count = m_skeleton.bone_count();
-    blend_data data[max_motions];
     u32 count = 0;
     for (u32 i = 0; i < m_count; ++i) {
         const blend& b = *m_blends[i];
@@ -597,59 +579,103 @@ void direct_player::mix_blends(mixed_pose& pose) const
         data[count++] = {m, u16(scaled < 1 ? 1 : scaled), b.partition, sample_time(b, *m),
                          (b.flags & blend::flag_delta) != 0};
     }
-    order_blends(data, count);
+    // Exchange sort: plain blends before additive ones, heavier first.
+    const auto before = [](const blend_data& a, const blend_data& b) {
+        return a.additive != b.additive ? !a.additive : a.weight > b.weight;
+    };
+    for (u32 i = 0; i < count; ++i)
+        for (u32 j = i + 1; j < count; ++j)
+            if (before(data[j], data[i]))
+                std::swap(data[i], data[j]);
+    return count;
+}
+
+void direct_player::process_blend_data(mixed_pose& pose, const blend_data& d) const
+{
+    const uskeleton::skeleton_value& bones = *skeleton_of(m_skeleton);
+    // A partition the skeleton lacks, like 0xFFFF, covers every bone.
+    const uskeleton::part_def* part = d.partition < bones.partitions.size() ? &bones.partitions[d.partition] : nullptr;
     uskeleton::bone_key sampled[cskeleton::max_bones];
-    for (u32 e = 0; e < count; ++e) {
-        const blend_data& d = data[e];
-        // A partition the skeleton lacks, like 0xFFFF, covers every bone.
-        const uskeleton::part_def* part = d.partition < bones.partitions.size() ? &bones.partitions[d.partition] : nullptr;
-        uskeleton::calc_motion(sampled, d.time, *d.motion);
-        const float weight = float(d.weight) / 65535.0f;
-        for (u32 bone = 0; bone < bone_count; ++bone) {
-            if (!d.motion->bone_mask.test(bone) || (part && !part->covers(u16(bone))))
-                continue;
-            const bool keyed = d.motion->track_mask.test(bone);
-            if (!keyed && d.additive)
-                continue;
-            uskeleton::bone_key& key = pose.keys[bone];
-            u8& state = pose.states[bone];
-            if (d.additive) {
-                if (state != state_keyed) {
-                    key = rest[bone];
-                    state = state_keyed;
-                }
-                const _quat delta = nearer(sampled[bone].q, key.q);
-                key.q = quat_normalised(quat_mul(quat_wrot(delta, weight), key.q));
-                key.t = add3(key.t, sampled[bone].t, weight);
-                key.s = add3(key.s, sampled[bone].s, weight);
-                continue;
-            }
-            const uskeleton::bone_key& incoming = keyed ? sampled[bone] : rest[bone];
-            if (state == state_none) {
-                key = incoming;
-                state = keyed ? state_keyed : state_rest;
-                pose.sums[bone] = weight;
-                continue;
-            }
-            if (state == state_rest && !keyed) {
-                pose.sums[bone] += weight;
-                continue;
-            }
-            if (state == state_rest) {
-                key = rest[bone];
-                state = state_keyed;
-            }
-            pose.sums[bone] += weight;
-            const float c = weight / pose.sums[bone];
-            const _quat q = nearer(incoming.q, key.q);
-            key.q = quat_normalised(quat_blend(key.q, 1.0f - c, q, c));
-            key.t = add3(key.t, {incoming.t.x - key.t.x, incoming.t.y - key.t.y, incoming.t.z - key.t.z, 0}, c);
-            key.s = add3(key.s, {incoming.s.x - key.s.x, incoming.s.y - key.s.y, incoming.s.z - key.s.z, 0}, c);
+    uskeleton::calc_motion(sampled, d.time, *d.motion);
+    const float weight = float(d.weight) / 65535.0f;
+    for (u32 bone = 0; bone < m_skeleton.bone_count(); ++bone) {
+        if (!d.motion->bone_mask.test(bone) || (part && !part->covers(u16(bone))))
+            continue;
+        const bool keyed = d.motion->track_mask.test(bone);
+        if (keyed || !d.additive)
+            apply_blend_data(pose, bone, sampled[bone], keyed, d, weight);
+    }
+}
+
+// Additive keys turn the key by the weighted rotation power and add their
+// offsets; plain keys (or the rest key where the motion has no curve) join
+// the running-weight blend.
+void direct_player::apply_blend_data(mixed_pose& pose, u32 bone, const uskeleton::bone_key& sampled, bool keyed,
+                                     const blend_data& d, float weight) const
+{
+    const uskeleton::bone_key* rest = m_skeleton.bind_keys();
+    uskeleton::bone_key& key = pose.keys[bone];
+    u8& state = pose.states[bone];
+    if (d.additive) {
+        if (state != state_keyed) {
+            key = rest[bone];
+            state = state_keyed;
+        }
+        const _quat delta = nearer(sampled.q, key.q);
+        key.q = quat_normalised(quat_mul(quat_wrot(delta, weight), key.q));
+        key.t = add3(key.t, sampled.t, weight);
+        key.s = add3(key.s, sampled.s, weight);
+        return;
+    }
+    const uskeleton::bone_key& incoming = keyed ? sampled : rest[bone];
+    if (state == state_none) {
+        key = incoming;
+        state = keyed ? state_keyed : state_rest;
+        pose.sums[bone] = weight;
+        return;
+    }
+    if (state == state_rest && !keyed) {
+        pose.sums[bone] += weight;
+        return;
+    }
+    if (state == state_rest) {
+        key = rest[bone];
+        state = state_keyed;
+    }
+    pose.sums[bone] += weight;
+    const float c = weight / pose.sums[bone];
+    const _quat q = nearer(incoming.q, key.q);
+    key.q = quat_normalised(quat_blend(key.q, 1.0f - c, q, c));
+    key.t = add3(key.t, {incoming.t.x - key.t.x, incoming.t.y - key.t.y, incoming.t.z - key.t.z, 0}, c);
+    key.s = add3(key.s, {incoming.s.x - key.s.x, incoming.s.y - key.s.y, incoming.s.z - key.s.z, 0}, c);
+}
+
+template <bool callbacks, bool facial, bool root>
+void direct_player::apply_datas(uskeleton::bone_key* keys, uskeleton::skeleton_value& bones)
+{
+    const u32 count = m_skeleton.bone_count();
+    if constexpr (facial) {
+        if (fx_frame)
+            for (u32 b = 0; b < count; ++b)
+                m_skeleton.bone_apply_fx(&m_skeleton.bone_defs()[b], keys[b]);
+    }
+    const u8* order = m_skeleton.bone_order();
+    if constexpr (root) {
+        if (m_rmove)
+            extract_root(keys[order[0]], order[0], bones);
+    }
+    const uskeleton::bone_def* defs = m_skeleton.bone_defs();
+    uskeleton::bone_inst* out = m_skeleton.bones();
+    for (u32 n = 0; n < count; ++n) {
+        const u32 b = order[n];
+        if constexpr (callbacks) {
+            m_skeleton.bone_apply(&defs[b], &out[b], keys[b].q, keys[b].t);
+        } else {
+            const matrix_43T local = uskeleton::local_43T(quat_normalised(keys[b].q), keys[b].t);
+            const u16 parent = defs[b].parent_id;
+            out[b].model = parent < count ? uskeleton::mul_43T(local, out[parent].model) : local;
         }
     }
-    for (u32 bone = 0; bone < bone_count; ++bone)
-        if (pose.states[bone] != state_keyed)
-            pose.keys[bone] = rest[bone];
 }
 
 // Bones whose scale offset reaches 0.001 on some axis are scaled along
@@ -675,18 +701,20 @@ void direct_player::calculate_bones(const uskeleton::bone_mask& pending, const u
     if (!count || !bones)
         return;
     mixed_pose pose;
-    mix_blends(pose);
-    uskeleton::bone_key* keys = pose.keys;
-    if (fx_frame)
-        for (u32 b = 0; b < count; ++b)
-            m_skeleton.bone_apply_fx(&m_skeleton.bone_defs()[b], keys[b]);
-    const u8* order = m_skeleton.bone_order();
-    if (m_rmove)
-        extract_root(keys[order[0]], order[0], *bones);
-    for (u32 n = 0; n < count; ++n) {
-        const u32 b = order[n];
-        m_skeleton.bone_apply(&m_skeleton.bone_defs()[b], &m_skeleton.bones()[b], keys[b].q, keys[b].t);
-    }
+    blend_data data[max_motions];
+    const u32 blends = calc_bones_ctx(data);
+    for (u32 e = 0; e < blends; ++e)
+        process_blend_data(pose, data[e]);
+    const uskeleton::bone_key* rest = m_skeleton.bind_keys();
+    for (u32 b = 0; b < count; ++b)
+        if (pose.states[b] != state_keyed)
+            pose.keys[b] = rest[b];
+    // Bone by bone only where a bone callback, the facial frame or root
+    // extraction asks for it.
+    if (m_skeleton.bone_callback || fx_frame || m_rmove)
+        apply_datas<true, true, true>(pose.keys, *bones);
+    else
+        apply_datas<false, false, false>(pose.keys, *bones);
     procedural::apply_driven_bones(m_skeleton);
     procedural::apply_dynamic_bones(m_skeleton);
     uskeleton::bone_mask locators = pending;

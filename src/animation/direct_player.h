@@ -166,6 +166,7 @@ private:
     class event_appender;
     class movement_source;
     struct mixed_pose;
+    struct blend_data;
     struct cb_struct;
     struct callback_queue;
 
@@ -186,7 +187,18 @@ private:
     void save_blend(u_archive& out, const uskeleton::blend& b) const;
     void load_blend(u_archive& in);
     void extract_root(uskeleton::bone_key& key, u32 root, uskeleton::skeleton_value& bones);
-    void mix_blends(mixed_pose& pose) const;
+    // The blends to mix, sorted; their count.
+    u32 calc_bones_ctx(blend_data* data) const;
+    // One blend mixed into the pose, bone by bone through apply_blend_data.
+    void process_blend_data(mixed_pose& pose, const blend_data& d) const;
+    void apply_blend_data(mixed_pose& pose, u32 bone, const uskeleton::bone_key& sampled, bool keyed,
+                          const blend_data& d, float weight) const;
+    // Places the bones from their keys, parents first. <1, 1, 1> goes
+    // bone by bone through the skeleton's bone_apply (its bone callback),
+    // the facial frame's bone_apply_fx and root extraction, each where it
+    // is asked for; <0, 0, 0> places the bones directly.
+    template <bool callbacks, bool facial, bool root>
+    void apply_datas(uskeleton::bone_key* keys, uskeleton::skeleton_value& bones);
     void apply_scale_offsets(const mixed_pose& pose) const;
 
     cskeleton& m_skeleton;

@@ -795,6 +795,47 @@ TEST_F(skeleton_instance, blends_mix_by_weight_within_their_partitions)
     EXPECT_GT(moved, 1e-4f)        << "inside it idle takes part";
 }
 
+// Lifts the model transform of the bones it is given by `lift`.
+class lifting_callback final : public uskeleton::bone_callback {
+public:
+    void callback(_matrix& model, const uskeleton::bone_def*, u32) override
+    {
+        model.c.y += lift;
+        ++calls;
+    }
+    float lift = 0;
+    int calls = 0;
+};
+
+TEST_F(skeleton_instance, bones_placed_directly_equal_those_placed_bone_by_bone)
+{
+    uskeleton::blend* walk = play("walk");
+    uskeleton::blend* idle = player().play_motion(2, whole, motion("idle"), {}, nullptr, 1, 1000, 1000);
+    ASSERT_TRUE(walk && idle);
+    walk->flags &= u8(~uskeleton::blend::flag_time_runs);
+    idle->flags &= u8(~uskeleton::blend::flag_time_runs);
+    walk->time = idle->time = 0.3f;
+    idle->weight = 0.4f;
+    player().calculate_bones({}, {});  // no callback, no facial frame, no root extraction: directly
+    std::vector<matrix_43T> direct;
+    for (u32 b = 0; b < bones; ++b)
+        direct.push_back(instance->bones()[b].model);
+
+    lifting_callback lifting;
+    instance->bone_callback = &lifting;
+    instance->callback_bones.set(head);
+    player().calculate_bones({}, {});
+    EXPECT_EQ(lifting.calls, 1);
+    for (u32 b = 0; b < bones; ++b)
+        expect_near(instance->bones()[b].model, direct[b], "bone by bone, the callback doing nothing");
+    lifting.lift = 1;
+    player().calculate_bones({}, {});
+    EXPECT_NEAR(instance->bones()[head].model.m[1][3], direct[head].m[1][3] + 1, 1e-5f) << "the head lifted";
+    expect_near(instance->bones()[l_thigh].model, direct[l_thigh], "a bone the callback does not take");
+    instance->bone_callback = nullptr;
+    instance->callback_bones.reset(head);
+}
+
 } // namespace
 
 namespace {
