@@ -136,19 +136,13 @@ void flat_update(flat_pose& pose, const uskeleton::skeleton_value& skeleton, con
         pose.render[b] = pose.model[b] * m2b[b];
 }
 
-void skeleton_update(benchmark::State& state)
+// `instance_count` instances of the model, each playing the first motion
+// in full over every bone and the motion `second` at half weight over the
+// partition `part`.
+std::vector<std::unique_ptr<cskeleton>> playing_instances(const gtl::intrusive_ptr<uskeleton::model_value>& model,
+                                                          u16 part, u32 second)
 {
-    bench::engine_clock clock;
-    const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
-    if (!model) {
-        state.SkipWithError("the bench skeleton did not load");
-        return;
-    }
     std::vector<std::unique_ptr<cskeleton>> instances;
-    std::vector<flat_pose> flat(instance_count);
-    std::vector<glm::mat4> m2b;
-    for (u32 b = 0; b < bone_count; ++b)
-        m2b.push_back(glm_of(model->skeleton->bones[b].m2b));
     for (u32 i = 0; i < instance_count; ++i) {
         auto& instance = instances.emplace_back(new cskeleton);
         instance->model = model;
@@ -156,30 +150,61 @@ void skeleton_update(benchmark::State& state)
         instance->create_animated(nullptr);
         direct_player& player = *static_cast<direct_player*>(instance->is_animated());
         player.i_play_motion(1, 0xFFFF, 0, 1000, 1000, 1, 1, 0, 0, {}, nullptr, 1, 1, 0);
-        player.i_play_motion(2, 0xFFFF, 1, 1000, 1000, 1, 1, 0, 0, {}, nullptr, 1, 1, 0);
+        player.i_play_motion(2, part, second, 1000, 1000, 1, 1, 0, 0, {}, nullptr, 1, 1, 0);
         player.motion_at(1)->weight = 0.5f;
     }
+    return instances;
+}
+
+// Per iteration a frame of the clock, `ours` then `peer(i, blends)` for
+// every instance, each timed; the ratio of the two sums.
+template <class Ours, class Peer>
+void timed_frames(benchmark::State& state, std::vector<std::unique_ptr<cskeleton>>& instances, Ours&& ours_step,
+                  Peer&& peer_step)
+{
+    bench::engine_clock clock;
     double ours = 0;
     double peer = 0;
     for (auto _ : state) {
         clock.advance(frame_ms);
         const auto a = clock_type::now();
-        for (auto& instance : instances) {
-            instance->mt_update();
-            instance->commit_renderstate();
-        }
+        for (auto& instance : instances)
+            ours_step(*instance);
         const auto b = clock_type::now();
         for (u32 i = 0; i < instance_count; ++i) {
             const direct_player& player = *static_cast<direct_player*>(instances[i]->is_animated());
             const uskeleton::blend* blends[2] = {player.motion_at(0), player.motion_at(1)};
-            flat_update(flat[i], *model->skeleton, m2b, blends);
+            peer_step(i, blends);
         }
         const auto c = clock_type::now();
-        benchmark::DoNotOptimize(flat.data());
         ours += std::chrono::duration<double>(b - a).count();
         peer += std::chrono::duration<double>(c - b).count();
     }
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+
+void skeleton_update(benchmark::State& state)
+{
+    const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
+    if (!model) {
+        state.SkipWithError("the bench skeleton did not load");
+        return;
+    }
+    std::vector<flat_pose> flat(instance_count);
+    std::vector<glm::mat4> m2b;
+    for (u32 b = 0; b < bone_count; ++b)
+        m2b.push_back(glm_of(model->skeleton->bones[b].m2b));
+    std::vector<std::unique_ptr<cskeleton>> instances = playing_instances(model, 0xFFFF, 1);
+    timed_frames(
+        state, instances,
+        [](cskeleton& instance) {
+            instance.mt_update();
+            instance.commit_renderstate();
+        },
+        [&](u32 i, const uskeleton::blend* const* blends) {
+            flat_update(flat[i], *model->skeleton, m2b, blends);
+            benchmark::DoNotOptimize(flat[i].render.data());
+        });
     instances.clear();
 }
 BENCHMARK(skeleton_update)->Unit(benchmark::kMillisecond);
@@ -227,49 +252,26 @@ void flat_mix(std::vector<glm::mat4>& model, const uskeleton::skeleton_value& sk
 
 void skeleton_mix(benchmark::State& state, mix_kind kind)
 {
-    bench::engine_clock clock;
     const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
     if (!model) {
         state.SkipWithError("the bench skeleton did not load");
         return;
     }
-    std::vector<std::unique_ptr<cskeleton>> instances;
     std::vector<std::vector<glm::mat4>> flat(instance_count, std::vector<glm::mat4>(bone_count));
-    const u16 part = kind == mix_partitioned ? 0 : 0xFFFF;
-    const u32 second = kind == mix_additive ? 2 : 1;
-    for (u32 i = 0; i < instance_count; ++i) {
-        auto& instance = instances.emplace_back(new cskeleton);
-        instance->model = model;
-        instance->construct();
-        instance->create_animated(nullptr);
-        direct_player& player = *static_cast<direct_player*>(instance->is_animated());
-        player.i_play_motion(1, 0xFFFF, 0, 1000, 1000, 1, 1, 0, 0, {}, nullptr, 1, 1, 0);
-        player.i_play_motion(2, part, second, 1000, 1000, 1, 1, 0, 0, {}, nullptr, 1, 1, 0);
-        player.motion_at(1)->weight = 0.5f;
-    }
+    std::vector<std::unique_ptr<cskeleton>> instances =
+        playing_instances(model, kind == mix_partitioned ? 0 : 0xFFFF, kind == mix_additive ? 2 : 1);
     const uskeleton::bone_mask none;
-    double ours = 0;
-    double peer = 0;
-    for (auto _ : state) {
-        clock.advance(frame_ms);
-        const auto a = clock_type::now();
-        for (auto& instance : instances) {
-            direct_player& player = *static_cast<direct_player*>(instance->is_animated());
+    timed_frames(
+        state, instances,
+        [&](cskeleton& instance) {
+            direct_player& player = *static_cast<direct_player*>(instance.is_animated());
             player.update_tracks();
             player.calculate_bones(none, none);
-        }
-        const auto b = clock_type::now();
-        for (u32 i = 0; i < instance_count; ++i) {
-            const direct_player& player = *static_cast<direct_player*>(instances[i]->is_animated());
-            const uskeleton::blend* blends[2] = {player.motion_at(0), player.motion_at(1)};
+        },
+        [&](u32 i, const uskeleton::blend* const* blends) {
             flat_mix(flat[i], *model->skeleton, kind, blends);
-        }
-        const auto c = clock_type::now();
-        benchmark::DoNotOptimize(flat.data());
-        ours += std::chrono::duration<double>(b - a).count();
-        peer += std::chrono::duration<double>(c - b).count();
-    }
-    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+            benchmark::DoNotOptimize(flat[i].data());
+        });
     instances.clear();
 }
 BENCHMARK_CAPTURE(skeleton_mix, normal, mix_normal)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "animation/animated_callback.h"
+#include "animation/bone_math.h"
 #include "animation/cskeleton.h"
 #include "animation/skeleton_manager_impl.h"
 #include "animation/skeleton_sequence.h"
