@@ -7,6 +7,12 @@
 // formulas one knot at a time, both in the same iteration. Aim: a ratio of
 // 0.5.
 //
+// motion_evaluate: a million three-component samples (curve::evaluate_at3)
+// spread over the 16-bit vector and packed-quaternion curves of the 500
+// motions, at times across each curve, against a plain scalar loop of the
+// same formulas (knot search, four-knot window padded at the ends, the
+// degree-2 weights) one sample at a time. Aim: a ratio of 0.8.
+//
 // motion_create: motion::create of 2,000 in-memory motion files (chunks
 // read, the block copied, converted and checked) against a memcpy of the
 // same bytes. Aim: a ratio of 4.
@@ -15,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -188,6 +195,104 @@ void motion_decode(benchmark::State& state)
     state.SetItemsProcessed(s64(state.iterations()) * s64(curves.size()) * knots);
 }
 
+constexpr u32 evaluated_samples = 1000000;
+
+float ratio01(float a, float b)
+{
+    if (!(b > 0) || !(a > 0))
+        return 0.0f;
+    return a < b ? a / b : 1.0f;
+}
+
+// Key k of an encoding 4 or 5 curve, three components.
+void plain_key(const u8* data, u32 header, u32 k, float* out)
+{
+    const u32 n = header & 0xFFFF;
+    const bool packed = uskeleton::curve_data::encoding(header) == uskeleton::curve_quat48;
+    const u8* words = data + (packed ? 8 : 32) + 2 * n + 6 * k;
+    u16 w[3];
+    memcpy(w, words, 6);
+    if (!packed) {
+        float s[3];
+        float b[3];
+        memcpy(s, data + 8, 12);
+        memcpy(b, data + 20, 12);
+        for (u32 c = 0; c < 3; ++c)
+            out[c] = float(w[c]) * s[c] + b[c];
+        return;
+    }
+    const float unit = std::bit_cast<float>(0x37B507C7u);
+    const float a[3] = {float(s16(w[0])) * unit, float(s16(w[1])) * unit, float(s16(w[2])) * unit};
+    const u32 omitted = (w[0] & 1u) << 1 | (w[1] & 1u);
+    const float r = 1 - a[0] * a[0] - a[1] * a[1] - a[2] * a[2];
+    const float v = (r > 0 ? std::sqrt(r) : 0.0f) * ((w[2] & 1u) ? -1.0f : 1.0f);
+    for (u32 slot = 0, next = 0; slot < 3; ++slot)
+        out[slot] = slot == omitted ? v : a[next++];
+}
+
+float plain_sample(const u8* data, float x)
+{
+    u32 header;
+    memcpy(&header, data, 4);
+    const s32 n = s32(header & 0xFFFF);
+    float scale;
+    memcpy(&scale, data + 4, 4);
+    const bool packed = uskeleton::curve_data::encoding(header) == uskeleton::curve_quat48;
+    const u8* ticks = data + (packed ? 8 : 32);
+    const float scaled = std::floor(x * scale);
+    const u32 key = scaled >= 0 ? u32(scaled) : 0xFFFFFFFFu;
+    s32 k = 0;
+    while (k < n) {
+        u16 tick;
+        memcpy(&tick, ticks + 2 * k, 2);
+        if (tick > key)
+            break;
+        ++k;
+    }
+    k = k < n - 1 ? k : n - 1;
+    float t[4];
+    float v[3][3];
+    for (s32 slot = 0; slot < 4; ++slot) {
+        const s32 i = std::clamp(k - 2 + slot, 0, n - 1);
+        u16 tick;
+        memcpy(&tick, ticks + 2 * i, 2);
+        t[slot] = float(tick) * (1.0f / scale);
+        if (slot < 3)
+            plain_key(data, header, u32(i), v[slot]);
+    }
+    const float l = ratio01(x - t[1], t[2] - t[1]);
+    const float h = ratio01(x - t[0], t[2] - t[0]);
+    const float c2 = l * ratio01(x - t[1], t[3] - t[1]);
+    const float c0 = (1 - h) * (1 - l);
+    const float c1 = h + l - h * l - c2;
+    return c0 * v[0][0] + c1 * v[1][0] + c2 * v[2][0] + c0 * v[0][2] + c1 * v[1][2] + c2 * v[2][2];
+}
+
+void motion_evaluate(benchmark::State& state)
+{
+    const auto& curves = decoded().curves;
+    const float span = float(knots - 1) / 30;
+    const auto time_of = [&](u32 i) { return span * float(i % 97) / 96.0f; };
+    timed_against(
+        state,
+        [&] {
+            float sum = 0;
+            _vector out;
+            for (u32 i = 0; i < evaluated_samples; ++i) {
+                uskeleton::curve(curves[i % curves.size()]).evaluate_at3(time_of(i), out, uskeleton::curve_ident_pos);
+                sum += out.x + out.z;
+            }
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            float sum = 0;
+            for (u32 i = 0; i < evaluated_samples; ++i)
+                sum += plain_sample(curves[i % curves.size()], time_of(i));
+            benchmark::DoNotOptimize(sum);
+        });
+    state.SetItemsProcessed(s64(state.iterations()) * evaluated_samples);
+}
+
 void motion_create(benchmark::State& state)
 {
     const auto& all = files();
@@ -215,6 +320,7 @@ void motion_create(benchmark::State& state)
 } // namespace
 
 BENCHMARK(motion_decode)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(motion_evaluate)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(motion_create)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -122,8 +122,8 @@ void sequence_update(benchmark::State& state)
         peer->create_animated(nullptr);
         direct_player& alone = *static_cast<direct_player*>(peer->is_animated());
         for (u32 m = 0; m < motion_count; ++m)
-            if (uskeleton::blend* b = alone.i_play_motion(100 + m, 0, uskeleton::motion_id(m), 1000, 1000, 1, true,
-                                                          false, {}, nullptr, 1, true))
+            if (uskeleton::blend* b = alone.i_play_motion(100 + m, 0, uskeleton::motion_id(m), 1000, 1000, 1, 1, 0,
+                                                          0, {}, nullptr, 1, 1, 0))
                 b->weight = 0.25f * (1 + float(m % 4)) / 2.5f;
     }
     uskeleton::param_values values;

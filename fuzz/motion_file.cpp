@@ -1,6 +1,7 @@
 // Motion files (".m2") come from the content packages, loaded on demand or
 // by the streaming threads. A motion that loads is sampled at a few times,
-// every curve of its block evaluated and its root block examined; a raw
+// every curve of its block evaluated (also in three components at hostile
+// times: before 0, not a number, far past the end) and its root block examined; a raw
 // block is also taken through the byte-order conversions and the checks
 // on their own.
 #include <cstdint>
@@ -31,6 +32,10 @@ void use(const uskeleton::motion& m)
         float out[4];
         for (float time : {0.0f, 0.5f, 7.0f})
             curve.evaluate(time, fallback, out);
+        // The three-component form at hostile times too.
+        _vector v;
+        for (float time : {0.0f, 0.5f, 7.0f, -2.0f, 1e30f, __builtin_nanf(""), -__builtin_inff()})
+            curve.evaluate_at3(time, v, uskeleton::curve_ident_pos);
     }
     u16 jump = m.jump_frame;
     u16 land = m.land_frame;

@@ -121,8 +121,9 @@ for line in "* skybox changed from '' to 'sky\\demo_clear'" "* clouds changed fr
     fi
 done
 # The demo level's script runs from its level start through random blocks
-# to a graph path action, which logs the route it signals.
-for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1'; do
+# to a graph path action, which logs the route it signals; the demo
+# effect's first step (a time tag of its walk) drives another.
+for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step'; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
         exit 1

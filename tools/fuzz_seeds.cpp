@@ -534,6 +534,20 @@ void entity_seeds(seed_folder& seeds)
     seeds.add("object_active", joined({{3, 30, 0}, vfx::object_state_data({.has_control = true,
                                                                           .control_type = 0x09,
                                                                           .player_motions = {"walk", "idle"}})}));
+    // Direct players with inverse root keys, a motion the set lacks, more
+    // blends than a player holds, and a time that is not a number.
+    seeds.add("object_active", joined({{3, 30, 0}, vfx::object_state_data({.has_control = true,
+                                                                          .control_type = 0x01,
+                                                                          .player_motions = {"walk", "gone", "idle"},
+                                                                          .player_flags = 0x23})}));
+    seeds.add("object_active",
+              joined({{3, 30, 0}, vfx::object_state_data({.has_control = true,
+                                                         .control_type = 0x01,
+                                                         .player_motions = std::vector<std::string>(17, "walk")})}));
+    seeds.add("object_active", joined({{3, 30, 0}, vfx::object_state_data({.has_control = true,
+                                                                          .control_type = 0x01,
+                                                                          .player_motions = {"idle"},
+                                                                          .player_time = std::nanf("")})}));
     // An effect's state with two script sounds, one of them remembered by a
     // pause, and one claiming more sounds than the data holds.
     const bytes sounds = vfx::archive_bytes(0, [](u_archive& out) {

@@ -9,11 +9,13 @@
 // defaults describe a player that does not play.
 
 #include "core/containers/sbitarray.h"
+#include "core/containers/u_svector.h"
 #include "core/math/matrix.h"
 #include "core/types.h"
 
 class animated_control;
 class cskeleton;
+class u_archive;
 class scripted_control;
 
 namespace uskeleton {
@@ -55,10 +57,26 @@ public:
     {
         (void)pending, (void)after_fx;
     }
+    // Computes the locators of the mask (locator numbers) from the current
+    // bones, or from `matrices` (one per bone) when given.
+    virtual void do_calc_locators(const bone_mask& locators, const u_svector<_matrix, 128>* matrices)
+    {
+        (void)locators, (void)matrices;
+    }
     // Computes one locator now.
     virtual void calculate_locator(const locator_def* def, int force) { (void)def, (void)force; }
     virtual animated_control* is_animated() { return nullptr; }
     virtual scripted_control* is_scripted() { return nullptr; }
+    // The control's part of its owner's saved state.
+    virtual void load_active(u_archive& in, u16 version) { (void)in, (void)version; }
+    virtual void save_active(u_archive& out) { (void)out; }
+    // A track update in steps; answers 0 and leaves `out` alone where the
+    // control has none.
+    virtual int update_tracks_partly(u32 step, u32& out)
+    {
+        (void)step, (void)out;
+        return 0;
+    }
     virtual void on_scheduler_reg() {}
     virtual void on_scheduler_unreg() {}
 

@@ -625,23 +625,78 @@ void cskeleton::locator_global(_quat& q, _vector& t, u16 parent, int option) con
     t = uskeleton::translation_43T(result);
 }
 
-matrix_43T cskeleton::attp_transform(u16 id, int mode_) const
+// The offset of an auxiliary bone, its quaternion taken as stored: a
+// non-unit one scales and shears as the description says.
+matrix_43T cskeleton::aux_offset(u32 aux) const
+{
+    const uskeleton::aux_bone_def& def = model->skeleton->aux_bones[aux];
+    return uskeleton::local_43T(def.q, def.t);
+}
+
+// Walks an auxiliary bone's chain up to the bone or locator it hangs from,
+// gathering the offsets from the child outward, then carries them by that
+// end's transform (`end_of`, false when it has none). Parents may be listed
+// in any order; a chain that loops (a damaged description) is walked at
+// most the auxiliary count deep and gives the identity.
+template <class End>
+bool cskeleton::aux_transform(u16 id, matrix_43T& out, End&& end_of) const
+{
+    const uskeleton::skeleton_value* definition = model ? model->skeleton.get() : nullptr;
+    const u32 aux_count = definition ? definition->aux_bones.size() : 0;
+    u32 a = locator_index(id) - m_locator_count;
+    if (a >= aux_count)
+        return false;
+    matrix_43T chain = aux_offset(a);
+    for (u32 depth = 1;; ++depth) {
+        const u16 parent = definition->aux_bones[a].parent_id;
+        if (parent == uskeleton::no_id) {
+            out = chain;
+            return true;
+        }
+        a = parent < m_bone_count ? aux_count : locator_index(parent) - m_locator_count;
+        if (parent < m_bone_count || locator_index(parent) < m_locator_count || a >= aux_count) {
+            matrix_43T end;
+            if (!end_of(parent, end))
+                return false;
+            out = uskeleton::mul_43T(chain, end);
+            return true;
+        }
+        if (depth == aux_count) {
+            out = m43f_identity;
+            return true;
+        }
+        chain = uskeleton::mul_43T(chain, aux_offset(a));
+    }
+}
+
+matrix_43T cskeleton::attp_transform(u16 id, int force) const
 {
     if (id < m_bone_count)
         return m_bones[id].model;
     const u32 l = locator_index(id);
     if (l < m_locator_count) {
-        const_cast<cskeleton&>(*this).calculate_locator(id, mode_, 0);
+        const_cast<cskeleton&>(*this).calculate_locator(id, force, 0);
         return m_locators[l].transform;
     }
-    const uskeleton::skeleton_value* definition = model ? model->skeleton.get() : nullptr;
-    const u32 a = l - m_locator_count;
-    if (!definition || a >= definition->aux_bones.size())
-        return m43f_identity;
-    const uskeleton::aux_bone_def& aux = definition->aux_bones[a];
-    const matrix_43T local = uskeleton::local_43T(quat_normalised(aux.q), aux.t);
-    // Auxiliary bones hang from bones or locators named before them.
-    return aux.parent_id == uskeleton::no_id || aux.parent_id >= id ? local : uskeleton::mul_43T(local, attp_transform(aux.parent_id, mode_));
+    matrix_43T out = m43f_identity;
+    aux_transform(id, out, [&](u16 end, matrix_43T& m) {
+        m = attp_transform(end, force);
+        return true;
+    });
+    return out;
+}
+
+bool cskeleton::attp_transform_nodeadlock(u16 id, matrix_43T& out)
+{
+    if (id < m_bone_count) {
+        out = m_bones[id].model;
+        return true;
+    }
+    if (locator_index(id) < m_locator_count) {
+        calculate_locator(id, 0, 1);
+        return attp_transform_nocalc(id, out);
+    }
+    return aux_transform(id, out, [&](u16 end, matrix_43T& m) { return attp_transform_nodeadlock(end, m); });
 }
 
 bool cskeleton::attp_transform_nocalc(u16 id, matrix_43T& out) const
@@ -652,24 +707,12 @@ bool cskeleton::attp_transform_nocalc(u16 id, matrix_43T& out) const
     }
     const u32 l = locator_index(id);
     if (l < m_locator_count) {
+        if (m_locators[l].stamp == no_stamp)
+            return false;
         out = m_locators[l].transform;
-        return m_locators[l].stamp != no_stamp;
-    }
-    const uskeleton::skeleton_value* definition = model ? model->skeleton.get() : nullptr;
-    const u32 a = l - m_locator_count;
-    if (!definition || a >= definition->aux_bones.size())
-        return false;
-    const uskeleton::aux_bone_def& aux = definition->aux_bones[a];
-    const matrix_43T local = uskeleton::local_43T(quat_normalised(aux.q), aux.t);
-    if (aux.parent_id == uskeleton::no_id || aux.parent_id >= id) {
-        out = local;
         return true;
     }
-    matrix_43T parent;
-    if (!attp_transform_nocalc(aux.parent_id, parent))
-        return false;
-    out = uskeleton::mul_43T(local, parent);
-    return true;
+    return aux_transform(id, out, [&](u16 end, matrix_43T& m) { return attp_transform_nocalc(end, m); });
 }
 
 // ---- render state ------------------------------------------------------------------

@@ -79,7 +79,9 @@ public:
     void dbg_bind_transform(u_vector<_matrix>& out) override;
     void dbg_locator_bind_transform(u_vector<_matrix>& out) override;
     void commit_renderstate() override;
-    matrix_43T attp_transform(u16 id, int mode) const override;
+    matrix_43T attp_transform(u16 id, int force) const override;
+    bool attp_transform_nodeadlock(u16 id, matrix_43T& out) override;
+    bool attp_transform_nocalc(u16 id, matrix_43T& out) const override;
     void calculate_locator(u16 id, int force, int try_lock) override;
     void locator_global(_quat& q, _vector& t, u16 parent, int option) const override;
     animated_control* is_animated() override { return m_control ? m_control->is_animated() : nullptr; }
@@ -114,11 +116,6 @@ public:
     void bone_apply(const uskeleton::bone_def* bone, uskeleton::bone_inst* out, const _quat& q, const _vector& t);
     // Sets a bone's model transform as it stands (no parent, no callback).
     void bone_apply_global(u16 bone, const matrix_43T& model_transform) { m_bones[bone].model = model_transform; }
-    // The current model transform of an attachment point, computing
-    // nothing: a bone's; an auxiliary bone's from its parent's; a locator's
-    // when it was computed at least once. False otherwise (and for an id
-    // that names nothing).
-    bool attp_transform_nocalc(u16 id, matrix_43T& out) const;
     // The bones a driven bone changed get their direct children placed
     // again from their rest keys (a procedural bone's pose).
     void place_children_at_rest(u16 bone);
@@ -189,6 +186,9 @@ private:
     const uskeleton::locator_def& locator_def_of(u32 index) const;
     // The bone an attachment point hangs from; 0xFFFF when none.
     u16 bone_of_attp(u16 id) const;
+    matrix_43T aux_offset(u32 aux) const;
+    template <class End>
+    bool aux_transform(u16 id, matrix_43T& out, End&& end_of) const;
 
     uskeleton::bone_mask m_visible;
     uskeleton::bone_mask m_visible_committed;

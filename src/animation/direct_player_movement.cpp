@@ -47,8 +47,11 @@ motion_key calc_delta(const direct_player::blend_element& e)
     motion_key key = e.key;
     key.rotation = quat_normalised(key.rotation);
     motion_key measured = key;
-    if (looped(b) && b.root_time >= 0 && b.time < b.root_time) {
-        as::movement_blend(measured, b.time + b.length, *e.motion, reversed(b));
+    // Times run on past the cycle (brought back only beyond four lengths):
+    // a wrap shows in their phases.
+    const auto phase = [&](float t) { return b.length > 0 ? t - std::floor(t / b.length) * b.length : t; };
+    if (looped(b) && b.root_time >= 0 && phase(b.time) < phase(b.root_time)) {
+        as::movement_blend(measured, phase(b.time) + b.length, *e.motion, reversed(b));
         measured.rotation = quat_normalised(measured.rotation);
     }
     motion_key last;
@@ -58,6 +61,7 @@ motion_key calc_delta(const direct_player::blend_element& e)
     b.root_q = quat_conj(key.rotation);
     b.root_t = {-key.position.x, -key.position.y, -key.position.z, 0};
     b.root_time = b.time;
+    b.flags |= uskeleton::blend::flag_inverse_keys;
     return delta;
 }
 
@@ -189,7 +193,7 @@ private:
         float heaviest = -1;
         for (u32 i = 0; i < list.count; ++i) {
             const uskeleton::blend& b = *list.items[i].blend;
-            if (b.flags & uskeleton::blend::flag_fading)
+            if (b.state == uskeleton::blend::state_fading_out)
                 continue;
             if (b.amount * b.weight > heaviest) {
                 heaviest = b.amount * b.weight;

@@ -346,9 +346,10 @@ s32 curve::find_knot(float time) const
             }
         }
     } else {
-        // Ticks are whole: the key is the tick the time falls in.
+        // Ticks are whole: the key is the tick the time falls in. A time
+        // before 0 (or not a number) compares as a tick past every knot.
         const float scaled = std::floor(time * m_scale);
-        const u32 key = scaled >= 0 ? (scaled < 65536.0f ? u32(scaled) : 65536u) : 0u;
+        const u32 key = scaled >= 0 ? (scaled < 65536.0f ? u32(scaled) : 65536u) : 0xFFFFFFFFu;
         const u16* tick = ticks();
         while (count > 0) {
             const u32 half = count / 2;
@@ -471,6 +472,135 @@ void curve::evaluate(float time, const float* fallback, float* out) const
     case curve_quat48: evaluate_at_knot(find_knot(time), time, out); break;
     default: break;
     }
+}
+
+void curve::extract_values_v(s32 first, u32 components, s32 count, float* times, _vector* values) const
+{
+    if (count <= 0)
+        return;
+    const u32 kind = encoding();
+    if (kind != curve_floats && kind != curve_v3u16 && kind != curve_quat48)
+        return;
+    if (times)
+        extract_values(u32(first), u32(count), times, nullptr);
+    if (!values)
+        return;
+    const u32 stride = kind == curve_floats ? curve_data::components(m_header) : kind == curve_quat48 ? 4 : 3;
+    const u32 written = kind == curve_floats ? (components < stride ? components : stride) : stride;
+    float packed[max_window * 4];
+    for (s32 done = 0; done < count; done += s32(max_window)) {
+        const s32 part = count - done < s32(max_window) ? count - done : s32(max_window);
+        extract_values(u32(first + done), u32(part), nullptr, packed);
+        for (s32 i = 0; i < part; ++i) {
+            float* v = &values[done + i].x;
+            for (u32 c = 0; c < written; ++c)
+                v[c] = packed[u32(i) * stride + c];
+        }
+    }
+}
+
+template <u32 D>
+bool curve::construct_buffers_v(s32 knot, float* times, _vector* values) const
+{
+    static_assert(D == 3 || D == 4, "vector windows hold three or four components");
+    const s32 n = s32(knots());
+    if (knot - 2 >= 0 && knot + 2 <= n) {
+        extract_values_v(knot - 2, D, 4, times, values);
+        return false;
+    }
+    const s32 first = knot - 2 > 0 ? knot - 2 : 0;
+    const s32 front = 2 - knot > 0 ? 2 - knot : 0;
+    const s32 count = knot + 2 > n ? n - first : knot < 2 ? knot + 2 : 4;
+    if (count <= 0)
+        return true;
+    extract_values_v(first, D, count, times + front, values + front);
+    for (s32 slot = 0; slot < 4; ++slot) {
+        const s32 from = slot < front ? front : slot >= front + count ? front + count - 1 : slot;
+        if (from != slot) {
+            times[slot] = times[from];
+            values[slot] = values[from];
+        }
+    }
+    return true;
+}
+
+template bool curve::construct_buffers_v<3>(s32, float*, _vector*) const;
+template bool curve::construct_buffers_v<4>(s32, float*, _vector*) const;
+
+void curve::evaluate_at3(float time, _vector& out, const _vector& fallback) const
+{
+    switch (encoding()) {
+    case curve_constant: {
+        // Only the stored components: a constant of three is not followed
+        // by a fourth float of its own.
+        const u32 k = curve_data::components(m_header);
+        out = {0, 0, 0, 0};
+        memcpy(&out.x, m_data + 4, 4 * (k < 4 ? k : 4));
+        return;
+    }
+    case curve_floats:
+    case curve_v3u16:
+    case curve_quat48: break;
+    default: out = fallback; return;
+    }
+    const s32 n = s32(knots());
+    if (n == 0) {
+        out = fallback;
+        return;
+    }
+    const s32 found = find_knot(time);
+    // The window of four knots around the knot, read in place: the knots
+    // before the first and past the last repeat the end knots (as
+    // construct_buffers_v pads), and only the three values the weights use
+    // are decoded.
+    const s32 first = (found < n - 1 ? found : n - 1) - 2;
+    u32 at[4];
+    for (s32 slot = 0; slot < 4; ++slot) {
+        const s32 i = first + slot;
+        at[slot] = u32(i < 0 ? 0 : i > n - 1 ? n - 1 : i);
+    }
+    float t[4];
+    _vector v[3] = {};
+    const u32 kind = encoding();
+    if (kind == curve_floats) {
+        const u32 k = curve_data::components(m_header);
+        const u32 written = k < 3 ? k : 3;
+        for (u32 slot = 0; slot < 4; ++slot)
+            t[slot] = load_float(m_data + 4 + 4 * at[slot]);
+        for (u32 slot = 0; slot < 3; ++slot)
+            memcpy(&v[slot].x, m_data + 4 + 4 * u32(n) + 4 * k * at[slot], 4 * written);
+    } else {
+        const u16* tick = ticks();
+        for (u32 slot = 0; slot < 4; ++slot)
+            t[slot] = time_of_tick(tick[at[slot]]);
+        const u16* words = tick + n;
+        if (kind == curve_v3u16) {
+            float scale[3];
+            float bias[3];
+            memcpy(scale, m_data + 8, sizeof(scale));
+            memcpy(bias, m_data + 20, sizeof(bias));
+            for (u32 slot = 0; slot < 3; ++slot)
+                for (u32 c = 0; c < 3; ++c)
+                    (&v[slot].x)[c] = float(words[3 * at[slot] + c]) * scale[c] + bias[c];
+        } else {
+            u16 group[12] = {};
+            for (u32 slot = 0; slot < 3; ++slot)
+                memcpy(group + 3 * slot, words + 3 * at[slot], 6);
+            float decoded[16];
+            s3_decompress_v(decoded, group);
+            for (u32 slot = 0; slot < 3; ++slot)
+                memcpy(&v[slot].x, decoded + 4 * slot, 3 * sizeof(float));
+        }
+    }
+    const float l = ratio(time - t[1], t[2] - t[1]);
+    const float h = ratio(time - t[0], t[2] - t[0]);
+    const float c2 = l * ratio(time - t[1], t[3] - t[1]);
+    const float c0 = (1 - h) * (1 - l);
+    const float c1 = h + l - h * l - c2;
+    out.x = c0 * v[0].x + c1 * v[1].x + c2 * v[2].x;
+    out.y = c0 * v[0].y + c1 * v[1].y + c2 * v[2].y;
+    out.z = c0 * v[0].z + c1 * v[1].z + c2 * v[2].z;
+    out.w = 0;
 }
 
 } // namespace uskeleton

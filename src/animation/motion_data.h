@@ -29,11 +29,17 @@
 
 #include <cstring>
 
+#include "core/math/vector.h"
 #include "core/types.h"
 
 namespace uskeleton {
 
 inline constexpr u32 motion_header_size = 32;
+
+// The defaults callers pass for curves of encoding 7 (identity).
+inline constexpr _vector curve_ident_pos = {0, 0, 0, 0};
+inline constexpr _vector curve_ident_scale = {0, 0, 0, 0};
+inline constexpr _vector curve_ident_quat = {0, 0, 0, 1};
 
 // Encodings of a curve (header bits 16-19).
 enum curve_encoding : u32 {
@@ -150,6 +156,23 @@ public:
     // The value at `time`: the constant, the default for the identity (and
     // for encodings that are not decoded), else the spline.
     void evaluate(float time, const float* fallback, float* out) const;
+
+    // The vector forms, degree 2 (the window of four knots k - 2 .. k + 1).
+    // Knots first .. first + count - 1 (which must exist) as 4-float
+    // vectors: three components written for encoding 4 and for encoding 1
+    // with `components` 3, four for encoding 5 and for encoding 1 with 4;
+    // times in seconds. Either output may be null.
+    void extract_values_v(s32 first, u32 components, s32 count, float* times, _vector* values) const;
+    // The four-knot window of `knot`, the end knots repeated where it
+    // passes the curve's ends; true when it had to be padded.
+    template <u32 D>
+    bool construct_buffers_v(s32 knot, float* times, _vector* values) const;
+    // Three components at `time`: the stored value for encoding 2, the
+    // default for 7 (and for 3 and 6, which are not decoded), else the
+    // degree-2 spline of the window around the time. A time before the
+    // first knot, past the last, or a curve of one knot give the end
+    // values.
+    void evaluate_at3(float time, _vector& out, const _vector& fallback) const;
 
 private:
     float time_of_tick(u32 tick) const { return float(tick) * m_inverse_scale; }

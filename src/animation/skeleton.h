@@ -132,12 +132,33 @@ public:
     virtual void dbg_locator_bind_transform(u_vector<_matrix>& out) { out.clear(); }
 
     // ---- attach points ----
-    // The attach point's transform in model space; `mode` not 0 computes a
-    // locator at once rather than with the next bones.
-    virtual matrix_43T attp_transform(u16 id, int mode) const
+    // Model-space transforms of attachment points; the id is not checked
+    // (callers test for 0xFFFF first). An auxiliary bone is its offset
+    // (quaternion as stored) carried by its parent's transform.
+    //
+    // The point's transform, a stale locator computed first (waiting for
+    // the skeleton lock); `force` not 0 computes it at once rather than
+    // with the next bones. For game logic on the owner's thread.
+    virtual matrix_43T attp_transform(u16 id, int force) const
     {
-        (void)id, (void)mode;
+        (void)id, (void)force;
         return m43f_identity;
+    }
+    // The same without waiting: a locator whose skeleton lock another
+    // thread holds keeps its last transform. False, with `out` untouched,
+    // when the point hangs on a locator never computed. For code that may
+    // hold another skeleton's lock.
+    virtual bool attp_transform_nodeadlock(u16 id, matrix_43T& out)
+    {
+        (void)id, (void)out;
+        return false;
+    }
+    // The last transforms, computing nothing and taking no lock; false as
+    // above. Safe inside the skeleton's own bone pass.
+    virtual bool attp_transform_nocalc(u16 id, matrix_43T& out) const
+    {
+        (void)id, (void)out;
+        return false;
     }
     // Makes one locator (attachment id) current: deferred to the coming
     // bones in the parallel mode unless forced; try_lock gives up rather

@@ -597,10 +597,9 @@ uskeleton::motion_id skeleton_sequence::play_motion(slot& s, const str_shared& n
             remove_slot_motion(s);
             const bool delta = (owner.flags & blend::flag_autoplay) != 0;
             const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
-            s.motion = m_control.i_play_motion(s.channel, part, id, instant, instant, 1.0f, cyclic, delta, {},
-                                               nullptr, 1.0f, false);
+            s.motion = m_control.i_play_motion(s.channel, part, id, instant, instant, 1.0f, cyclic, 0, delta, {},
+                                               nullptr, 1.0f, 1, 0);
             if (s.motion) {
-                s.motion->flags |= uskeleton::blend::flag_sequence;
                 s.motion->time = progress * s.motion->length;
                 if (!delta) {
                     if (!(owner.flags & blend::flag_looped)) {
@@ -625,7 +624,6 @@ void skeleton_sequence::arm(slot& s, bool motion_end, float callback_offset)
                                     : serializable_callback::bind<&slot::on_seq_end>(&s, 0);
     s.motion->data = &s;
     s.motion->callback_offset = callback_offset;
-    s.motion->flags &= u8(~uskeleton::blend::flag_called);
 }
 
 bool skeleton_sequence::restart_blend(slot& s, bool keep_phase, float callback_offset)
@@ -667,12 +665,17 @@ void skeleton_sequence::rearm_slots()
         if (b.state == blend::state_free || (b.flags & blend::flag_autoplay))
             continue;
         for (slot& s : b.motion_blends) {
-            if (!s.motion || (s.motion->flags & uskeleton::blend::flag_called))
+            if (!s.motion)
                 continue;
-            if (!(b.flags & blend::flag_looped))
-                arm(s, false, b.callback_offset);
-            else if (!(s.motion->flags & uskeleton::blend::flag_looped))
+            // A callback fires once, when the time of a motion that is not
+            // looped reaches its point: past it, it has fired.
+            const bool once = !(s.motion->flags & uskeleton::blend::flag_looped);
+            if (!(b.flags & blend::flag_looped)) {
+                if (!once || s.motion->time < s.motion->length * b.callback_offset)
+                    arm(s, false, b.callback_offset);
+            } else if (once && s.motion->time < s.motion->length) {
                 arm(s, true, 1.0f);
+            }
         }
     }
 }

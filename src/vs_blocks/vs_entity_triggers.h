@@ -140,7 +140,7 @@ public:
     void e_clear_targets() override { entity.clear(); }
 
     // "Event" once per entry in the effect's list, for the named event only.
-    void on_event(const str_shared& name, float time, float weight) override;
+    void on_event(const str_shared& name, float time, float late) override;
 
     void load_dynamic(u_archive& in, u16 version) override;
     // "entity": the id the link resolves to now, else the stored id.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -521,3 +522,104 @@ TEST(motion, refuses_files_that_fail_a_check)
 }
 
 } // namespace
+
+namespace {
+
+_vector at3(const vfx::bytes& bytes, float time)
+{
+    _vector out = {-1, -1, -1, -1};
+    uskeleton::curve(bytes.data()).evaluate_at3(time, out, _vector{9, 8, 7, 6});
+    return out;
+}
+
+} // namespace
+
+TEST(curves, three_component_evaluation_follows_the_spline_of_each_encoding)
+{
+    const std::vector<float> ramp = {0, 0, 0, 10, 5, -5, 20, 10, -10, 30, 15, -15, 40, 20, -20};
+    const float half = std::sqrt(0.5f);
+    const std::vector<float> turn = {0, 0, 0, 1, 0, half, 0, half, 0, 1, 0, 0};
+    const struct {
+        const char* what;
+        motion_curve curve;
+        float tolerance;
+    } cases[] = {
+        {"floats", keyed(uskeleton::curve_floats, {0, 1, 2, 3, 4}, ramp), 1e-5f},
+        {"16-bit vectors", keyed(uskeleton::curve_v3u16, {0, 1, 2, 3, 4}, ramp), 2e-3f},
+        {"packed quaternions, the vector part", keyed(uskeleton::curve_quat48, {0, 0.5f, 1}, turn, 4), 1e-4f},
+    };
+    for (const auto& c : cases) {
+        const vfx::bytes bytes = vfx::curve_bytes(c.curve);
+        const u32 k = c.curve.components;
+        const size_t last = c.curve.values.size() - k;
+        const float end = c.curve.times.back();
+        const _vector first = at3(bytes, 0), at_end = at3(bytes, end);
+        for (u32 i = 0; i < 3; ++i) {
+            EXPECT_NEAR((&first.x)[i], c.curve.values[i], c.tolerance) << c.what << " component " << i;
+            EXPECT_NEAR((&at_end.x)[i], c.curve.values[last + i], c.tolerance) << c.what << " component " << i;
+        }
+        if (k == 3) {
+            // Against the general evaluator at interior times.
+            for (float t : {0.3f, 1.0f, 1.7f, 2.5f, 3.9f}) {
+                const std::vector<float> general = sample(bytes, t);
+                const _vector v = at3(bytes, t);
+                for (u32 i = 0; i < 3; ++i)
+                    EXPECT_NEAR((&v.x)[i], general[i], c.tolerance) << c.what << " at " << t;
+            }
+        }
+    }
+    const _vector constant = at3(vfx::curve_bytes(keyed(uskeleton::curve_constant, {}, {4, 5, 6})), 0.7f);
+    EXPECT_EQ(constant.x, 4);
+    EXPECT_EQ(constant.z, 6);
+    EXPECT_EQ(constant.w, 0) << "only the three stored floats are read";
+    EXPECT_EQ(at3(vfx::curve_bytes(identity(false)), 0.7f).x, 9) << "the caller's default";
+    EXPECT_EQ(uskeleton::curve_ident_quat.w, 1);
+}
+
+TEST(curves, single_knots_and_hostile_times_give_finite_values)
+{
+    const float hostile[] = {-5, -1e-3f, 0, 0.5f, 1e6f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (const motion_curve& c : vfx::single_knot_curves(0.5f)) {
+        const vfx::bytes bytes = vfx::curve_bytes(c);
+        for (float t : hostile) {
+            const _vector v = at3(bytes, t);
+            EXPECT_TRUE(std::isfinite(v.x + v.y + v.z + v.w)) << "encoding " << c.encoding << " at " << t;
+            if (c.encoding == uskeleton::curve_floats || c.encoding == uskeleton::curve_v3u16) {
+                EXPECT_NEAR(v.x, 1.5f, 1e-3f) << "encoding " << c.encoding << " holds its one key at " << t;
+            }
+        }
+    }
+    // A negative time on tick times searches to the last knot; on float
+    // times to the first.
+    const vfx::bytes ticks = vfx::curve_bytes(keyed(uskeleton::curve_v3u16, {0, 1, 2}, std::vector<float>(9, 1)));
+    EXPECT_EQ(uskeleton::curve(ticks.data()).find_knot(-0.5f), 2);
+    const vfx::bytes floats = vfx::curve_bytes(keyed(uskeleton::curve_floats, {0, 1, 2}, std::vector<float>(9, 1)));
+    EXPECT_EQ(uskeleton::curve(floats.data()).find_knot(-0.5f), 0);
+}
+
+TEST(curves, vector_windows_pad_at_the_ends_with_the_end_knots)
+{
+    const motion_curve ramp = keyed(uskeleton::curve_floats, {0, 1, 2, 3, 4}, {0, 0, 0, 10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0});
+    const vfx::bytes bytes = vfx::curve_bytes(ramp);
+    const uskeleton::curve curve(bytes.data());
+    const struct {
+        s32 knot;
+        bool padded;
+        float times[4];
+    } cases[] = {
+        {0, true, {0, 0, 0, 1}},
+        {1, true, {0, 0, 1, 2}},
+        {2, false, {0, 1, 2, 3}},
+        {4, true, {2, 3, 4, 4}},
+    };
+    for (const auto& c : cases) {
+        float times[4];
+        _vector values[4];
+        EXPECT_EQ(curve.construct_buffers_v<3>(c.knot, times, values), c.padded) << c.knot;
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(times[i], c.times[i]) << "knot " << c.knot << " slot " << i;
+            EXPECT_EQ(values[i].x, 10 * c.times[i]) << "knot " << c.knot << " slot " << i;
+        }
+    }
+}

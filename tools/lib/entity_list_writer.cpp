@@ -32,26 +32,7 @@ constexpr u8 control_root_mover = 0x08;
 
 void write_player_state(u_archive& out, const object_state_fields& fields)
 {
-    out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFF);
-    out.w_u8(0, "playing_motions", "u8", u8(fields.player_motions.size()));
-    for (const std::string& name : fields.player_motions) {
-        out.w_str(0, "motion", "stringz", str_shared(name.c_str()));
-        out.w_u32(0, "channel", "u32", 1);
-        out.w_u16(0, "part", "u16", 0xFFFF);
-        out.w_fp32(0, "time", "fp32", 0.25f);
-        out.w_fp32(0, "length", "fp32", 1.0f);
-        out.w_fp32(0, "speed", "fp32", 1.0f);
-        out.w_fp32(0, "amount", "fp32", 1.0f);
-        out.w_fp32(0, "weight", "fp32", 1.0f);
-        out.w_fp32(0, "accrue", "fp32", 5.0f);
-        out.w_fp32(0, "falloff", "fp32", 5.0f);
-        out.w_fp32(0, "callback_offset", "fp32", 1.0f);
-        out.w_u16(0, "next_tag", "u16", 1);
-        out.w_u8(0, "flags", "u8", 0x03);
-        out.w_u8(0, "type", "u8", 0);
-        out.w_vec4f(0, "key_Q", "vec4f", {0, 0, 0, 1});
-        out.w_vec4f(0, "key_T", "vec4f", {0, 0, 0, 0});
-    }
+    write_direct_player_state(out, fields);
     if (!(fields.control_type & control_root_mover))
         return;
     out.w_pose(0, "bind_xform", "pose", pose_of(fields.mover_base));
@@ -82,6 +63,41 @@ void write_object_spawn(u_archive& out, const object_spawn_fields& fields)
     }
     out.w_bool(0, "vs_active", "bool", true);
     out.w_u16(0, "spatial_sector", "u16", fields.spatial_sector);
+}
+
+void write_direct_player_state(u_archive& out, const object_state_fields& fields)
+{
+    out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFF);
+    const u32 count = u32(fields.player_motions.size());
+    out.w_u8(0, "playing_motions", "u8", u8(count < 255 ? count : 255));
+    if (count == 0)
+        return;
+    out.w_u32(0, "blends", "u32", count);
+    for (const std::string& name : fields.player_motions) {
+        out.w_u32(0, "channel", "u32", 1);
+        out.w_fp32(0, "amount", "fp32", 1.0f);
+        out.w_fp32(0, "time_current", "fp32", fields.player_time);
+        out.w_str(0, "m_id", "stringz", str_shared(name.c_str()));
+        out.w_u16(0, "p_id", "u16", 0xFFFF);
+        out.w_fp32(0, "accrue", "fp32", 5.0f);
+        out.w_fp32(0, "falloff", "fp32", 5.0f);
+        out.w_fp32(0, "speed", "fp32", 1.0f);
+        out.w_fp32(0, "accel", "fp32", 0.0f);
+        out.w_fp32(0, "target_speed", "fp32", -1.0f);
+        out.w_fp32(0, "weight", "fp32", 1.0f);
+        out.w_u8(0, "type", "u8", 0);  // no callback
+        out.w_u8(0, "type", "u8", 0);  // no stop callback
+        out.w_fp32(0, "e_time_to_fire", "fp32", 3.4028235e38f);
+        out.w_u16(0, "e_id", "u16", 0);
+        out.w_u32(0, "state", "u32", 1);
+        out.w_u8(0, "flags", "flags8", fields.player_flags);
+        if (fields.player_flags & 0x20) {
+            out.w_vec4f(0, "mov_quat_inv", "vec4f", {0, -0.6f, 0, 0.8f});
+            out.w_vec3f(0, "mov_pos_inv", "vec3f", {-1, 0, -2});
+        }
+    }
+    out.w_vec4f(0, "key_Q", "vec4f", {0, 0.6f, 0, 0.8f});
+    out.w_vec3f(0, "key_T", "vec3f", {1, 0, 2});
 }
 
 void write_object_state(u_archive& out, const object_state_fields& fields)

@@ -89,10 +89,17 @@ struct object_state_fields {
     float mover_velocity[3] = {0, 0, 0};
     // Bit 0 root-movement mode, bit 1 local mode, bit 2 its saved copy.
     u8 mover_flags = 0;
-    // The motions the direct player saves, by name, each a looped motion a
-    // quarter of a second in on channel 1 of the whole skeleton.
+    // The motions the direct player saves, by name, each playing a quarter
+    // of a second in (player_time) on channel 1 of the whole skeleton with
+    // the blend flags player_flags (0x20: with inverse root keys).
     std::vector<std::string> player_motions = {};
+    float player_time = 0.25f;
+    u8 player_flags = 0x03;
 };
+
+// The direct player's saved state alone (the part of write_object_state
+// above its root mover).
+void write_direct_player_state(u_archive& out, const object_state_fields& fields);
 
 struct spawn_record_fields {
     u32 class_id = 0;

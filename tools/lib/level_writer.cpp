@@ -159,8 +159,14 @@ script_graph demo_logic_graph()
     // down ("-"), as the second's tick does.
     const s16 zone_entered = graph.add(zone_trigger_block(true, -1, demo_zone_id));
     graph.link(zone_entered, 0, countdown, 2);
-    // The demo effect's "step" animation event, heard while on.
-    graph.add(anim_event_block(true, demo_effect_id, "step"));
+    // The demo effect's walk steps off with its "step_left" tag, heard
+    // while on: the trigger asks a graph path of two vertices for its one
+    // edge, which logs "Signal: demo - step".
+    const s16 stepped = graph.add(anim_event_block(true, demo_effect_id, "step_left"));
+    const s16 step_path = graph.add(graph_path_block({1}, {{"demo", 0b10}, {"step", 0b01}}));
+    graph.link(stepped, 0, step_path, first_vertex);
+    graph.link(stepped, 0, step_path, first_vertex + 1);
+    graph.link(stepped, 0, step_path, path_request);
     // The lamp's graph raises this one's signal.
     graph.add(signal_trigger_block(true, "demo_lamp_lit"));
     return graph;

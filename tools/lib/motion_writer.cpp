@@ -212,6 +212,33 @@ bytes curve_bytes(const motion_curve& curve)
     return out;
 }
 
+std::vector<motion_curve> single_knot_curves(float time)
+{
+    const float half = 0.70710677f;
+    std::vector<motion_curve> out;
+    for (u32 encoding = uskeleton::curve_floats; encoding <= uskeleton::curve_identity; ++encoding) {
+        motion_curve c;
+        c.encoding = encoding;
+        const bool keyed = encoding != uskeleton::curve_constant && encoding != uskeleton::curve_constant16 &&
+                           encoding != uskeleton::curve_identity;
+        if (keyed)
+            c.times = {time};
+        if (encoding == uskeleton::curve_quat48) {
+            c.components = 4;
+            c.rotation = true;
+            c.values = {0, half, 0, half};
+        } else if (encoding == uskeleton::curve_scalar16) {
+            c.values = {7};
+        } else if (encoding == uskeleton::curve_constant16) {
+            c.values = {15, 2, 25};
+        } else {
+            c.values = {1.5f, -2, 0.25f};
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 bytes motion_block(const motion_file& file)
 {
     uskeleton::motion_data_header header = {};

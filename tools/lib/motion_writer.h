@@ -106,6 +106,13 @@ bytes motion_block(const motion_file& file);
 // The whole file.
 bytes motion_file_bytes(const motion_file& file);
 
+// One curve of every encoding 1 to 7 with a single key at `time` (the
+// constants and the identity without): positions (1.5, -2, 0.25) for the
+// float and 16-bit vectors and the float constant, (15, 2, 25) for the
+// 16-bit constant, 7 for the scalar, the quarter turn about y for the
+// packed quaternion (a rotation flag only there).
+std::vector<motion_curve> single_knot_curves(float time);
+
 // The three words of a unit quaternion (x, y, z, w) in encoding 5.
 void pack_quat48(const float* q, u16* words);
 

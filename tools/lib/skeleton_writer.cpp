@@ -202,6 +202,68 @@ std::vector<std::pair<std::string, bytes>> proc_body_files()
             {"content\\motions\\proc\\twist.m2", motion_file_bytes(twister)}};
 }
 
+skeleton_file test_rig_skeleton()
+{
+    skeleton_file file;
+    file.crc = test_rig_crc;
+    file.motions = "rig";
+    file.bones = {{"root", "", {0, 0, 0, 1}, {0, 0, 0}},
+                  {"arm", "root", {0, 0, 0, 1}, {0, 0.5f, 0}},
+                  {"hand", "arm", {0, 0, 0, 1}, {0.5f, 0, 0}}};
+    file.locators = {{"loc_hand", "hand", {0, 0, 0, 1}, {0.1f, 0, 0}, 0, 0}};
+    // aux_tip's quaternion is not of unit length on purpose.
+    file.aux_bones = {{"aux_tip", "aux_mid", {0, 0, 0.6f, 0.9f}, {0, 0.2f, 0}, 0, 0},
+                      {"aux_mid", "loc_hand", {0.7071068f, 0, 0, 0.7071068f}, {0, 0, 0.3f}, 0, 0},
+                      {"aux_bone", "arm", {0, 0, 0, 1}, {0.25f, 0, 0}, 0, 0},
+                      {"loop_a", "loop_b", {0, 0, 0, 1}, {1, 0, 0}, 0, 0},
+                      {"loop_b", "loop_a", {0, 0, 0, 1}, {0, 1, 0}, 0, 0}};
+    file.partitions = {{"arm", {0, 255, 255}}, {"trunk", {255, 255, 0}}};
+    return file;
+}
+
+std::vector<std::pair<std::string, bytes>> test_rig_files(const std::vector<std::pair<std::string, motion_file>>& motions)
+{
+    model_file model;
+    model.skeleton_name = "test_rig.skeleton";
+    model.hit_preset.clear();
+    std::vector<std::pair<std::string, bytes>> files = {
+        {"content\\meshes\\test_rig.skeleton.bin", skeleton_bytes(test_rig_skeleton())},
+        {"content\\meshes\\test_rig.model", model_bytes(model)}};
+    for (const auto& [name, motion] : motions)
+        files.push_back({"content\\motions\\rig\\" + name + ".m2", motion_file_bytes(motion)});
+    return files;
+}
+
+motion_file test_rig_motion(u16 flags, u32 bone_mask, std::vector<motion_tag> tags)
+{
+    motion_file file;
+    file.crc = test_rig_crc;
+    file.bone_count = test_rig_bones;
+    file.flags = flags;
+    file.frames = 30;
+    file.bone_mask[0] = bone_mask;
+    file.track_mask[0] = 1u << rig_arm;
+    motion_curve rotation;
+    rotation.encoding = uskeleton::curve_floats;
+    rotation.components = 4;
+    rotation.rotation = true;
+    rotation.times = {0, 0.5f, 1};
+    for (float t : rotation.times) {
+        const float half = rig_motion_turn * t / 2;
+        rotation.values.insert(rotation.values.end(), {0, 0, std::sin(half), std::cos(half)});
+    }
+    motion_curve position;
+    position.encoding = uskeleton::curve_floats;
+    position.times = {0, 1};
+    position.values = {0, 0.5f, 0, 0, 0.5f, 0};
+    motion_curve scale;
+    scale.encoding = uskeleton::curve_identity;
+    file.curves = {rotation, position, scale};
+    if (!tags.empty())
+        file.tags = std::move(tags);
+    return file;
+}
+
 namespace {
 
 // A turn of `radians` about the axis (x, y, z) as a quaternion.

@@ -98,6 +98,31 @@ skeleton_file proc_body_skeleton();
 // "content\\meshes\\proc_body.model" and the twister's motion file.
 std::vector<std::pair<std::string, bytes>> proc_body_files();
 
+// A small test rig ("test_rig", motion folder "rig"), kept apart from the
+// demo body whose bones many tests and saves use: bones root, arm (0.5
+// above the root) and hand (0.5 along x from the arm); the locator "loc_hand"
+// on the hand, never computed at first; auxiliary bones listed child
+// first ("aux_tip" on "aux_mid" on "loc_hand", "aux_bone" on the arm) and
+// a pair that hang on each other ("loop_a", "loop_b", a damaged
+// description); the partitions "arm" (the arm and the hand) and "trunk"
+// (the root and the arm). Attachment
+// ids: bones 0 to 2, the locator 3, then the auxiliary bones from 4 in
+// the order below.
+inline constexpr u32 test_rig_crc = 0x7E57B0D1u;
+inline constexpr u16 test_rig_bones = 3;
+enum test_rig_attp : u16 { rig_root, rig_arm, rig_hand, rig_loc_hand, rig_aux_tip, rig_aux_mid, rig_aux_bone, rig_loop_a, rig_loop_b };
+skeleton_file test_rig_skeleton();
+// Its skeleton and model files by content path (with '\\'), with the
+// motions given (named "content\\motions\\rig\\<name>.m2").
+std::vector<std::pair<std::string, bytes>> test_rig_files(const std::vector<std::pair<std::string, motion_file>>& motions);
+// A motion of the rig with the motion flags `flags` (looped 0x0002,
+// root movement 0x0010, local movement 0x0020, additive 0x0040) and the time
+// tags `tags`: 30 frames (one second) over the bones of `bone_mask` (bit per
+// bone), the arm turning about z from 0 to rig_motion_turn radians, the
+// other bones at rest.
+inline constexpr float rig_motion_turn = 0.5f;
+motion_file test_rig_motion(u16 flags, u32 bone_mask, std::vector<motion_tag> tags);
+
 // The demo's motions of the procedural body, "stand" and "stand_turned":
 // the root held at proc_stand_height (turned a quarter about y in the
 // second), the forearm's Euler x swinging from 0 to proc_forearm_swing

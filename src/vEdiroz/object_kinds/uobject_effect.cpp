@@ -365,10 +365,10 @@ void uobject_effect::update_use_flags()
     refresh_blink();
 }
 
-void uobject_effect::on_event(const uskeleton::time_tag& tag, float time, float weight)
+void uobject_effect::on_event(const uskeleton::time_tag& tag, float time, float late)
 {
     for (u32 i = 0; i < ae_triggers.size(); ++i)
-        ae_triggers[i]->on_event(tag.name, time, weight);
+        ae_triggers[i]->on_event(tag.name, time, late);
 }
 
 namespace {

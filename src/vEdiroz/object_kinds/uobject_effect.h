@@ -166,7 +166,7 @@ public:
     void on_after_attach(const object_ref& parent, const parent_context& context) override;
     void on_before_detach(const object_ref& parent, const parent_context& context) override;
     void on_after_detach(const object_ref& parent, const parent_context& context) override;
-    void on_event(const uskeleton::time_tag& tag, float time, float weight) override;
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     bool particles_attp_pos(const str_shared& point, matrix_43T& out) const override;
     float radius() const override;
     bool spatial_bounding_box(_aabb3& box) const override;

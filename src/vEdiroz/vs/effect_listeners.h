@@ -17,8 +17,9 @@ class ianim_event_receiver {
 public:
     virtual ~ianim_event_receiver() = default;
     // `name` is the event's interned name; the two numbers are the event's
-    // time and weight.
-    virtual void on_event(const str_shared& name, float time, float weight) = 0;
+    // time (play time of the motion) and its lateness (how far the motion
+    // had passed it when it fired), in seconds.
+    virtual void on_event(const str_shared& name, float time, float late) = 0;
 };
 
 class iattach_listener {

@@ -22,6 +22,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
+#include "entity_list_writer.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
@@ -57,25 +58,37 @@ bool is_zero(const matrix_43T& m)
 
 class recorded_tags final : public uskeleton::animated_callback {
 public:
-    void on_event(const uskeleton::time_tag& tag, float, float) override { names.emplace_back(tag.name.c_str()); }
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override
+    {
+        names.emplace_back(tag.name.c_str());
+        times.push_back(time);
+        lates.push_back(late);
+    }
     std::vector<std::string> names;
+    std::vector<float> times, lates;
 };
 
-// One demo_body instance (nine bones, locators loc_speech on the head and
-// loc_weapon on the spine, the auxiliary bone aux_eyes on loc_speech) with
-// the engine time moved by hand.
-class skeleton_instance : public animation_test::packed_demo_suite {
+struct call_counter {
+    int calls = 0;
+    void hit() { ++calls; }
+    serializable_callback callback() { return serializable_callback::bind<&call_counter::hit>(this, 0); }
+};
+
+// One instance of the skeletal model `name` of the content `Content`
+// packs, with its direct player, the engine time moved by hand.
+template <class Content>
+class player_instance : public Content {
 protected:
-    skeleton_instance()
+    explicit player_instance(const char* name)
     {
         skeletons().clean(true);
         urender::load_params params;
         params.flags = 1;
-        made = skeletons().create_control(str_shared("demo_body"), {}, &params);
+        made = skeletons().create_control(str_shared(name), {}, &params);
         instance = static_cast<cskeleton*>(made);
         clock.advance(10);
     }
-    ~skeleton_instance() override
+    ~player_instance() override
     {
         skeletons().destroy_control(made);
         skeletons().clean(true);
@@ -89,6 +102,19 @@ protected:
             instance->create_animated(&tags);
         return *static_cast<direct_player*>(instance->is_animated());
     }
+
+    level_test::manual_clock clock;
+    recorded_tags tags;
+    uskeleton::skeleton* made = nullptr;
+    cskeleton* instance = nullptr;
+};
+
+// One demo_body instance (nine bones, locators loc_speech on the head and
+// loc_weapon on the spine, the auxiliary bone aux_eyes on loc_speech).
+class skeleton_instance : public player_instance<animation_test::packed_demo_suite> {
+protected:
+    skeleton_instance() : player_instance("demo_body") {}
+
     uskeleton::blend* play(const char* name, float accrue = 1000, float falloff = 1000)
     {
         return player().play_motion(layer, whole, motion(name), {}, nullptr, 1.0f, accrue, falloff);
@@ -100,11 +126,6 @@ protected:
         const u16 parent = definition().bones[bone].parent_id;
         return parent == uskeleton::no_id ? local : uskeleton::mul_43T(local, instance->bones()[parent].model);
     }
-
-    level_test::manual_clock clock;
-    recorded_tags tags;
-    uskeleton::skeleton* made = nullptr;
-    cskeleton* instance = nullptr;
 };
 
 TEST_F(skeleton_instance, starts_whole_in_identity_with_nothing_computed)
@@ -470,7 +491,7 @@ TEST_F(skeleton_instance, time_tags_and_callbacks_fire_as_the_time_passes)
     EXPECT_EQ(tags.names, (std::vector<std::string>{"step_left", "step_right"}));
     EXPECT_EQ(calls, 1) << "at half its length";
     player().i_update_tracks(0.5f);
-    EXPECT_NEAR(walk->time, 0.05f, 1e-5f) << "looped";
+    EXPECT_NEAR(walk->time, 1.05f, 1e-5f) << "looped: brought back only past four lengths";
     EXPECT_EQ(tags.names.size(), 3u) << "the tags start again";
     EXPECT_EQ(calls, 1) << "once";
 
@@ -525,6 +546,296 @@ TEST_F(skeleton_instance, the_players_state_round_trips_and_damage_loads_nothing
     EXPECT_LE(loaded.motion_count(), direct_player::max_motions);
 }
 
+// The test rig (tools/lib/skeleton_writer.h) with motions that carry the
+// flags a case needs: plain, additive, root-moving and instant (root and
+// local movement), all looped.
+class packed_rig : public animation_test::packed_content {
+protected:
+    packed_rig()
+    {
+        const u32 all = 0x7;
+        std::vector<vfx::content_file> files;
+        for (auto& [path, data] : vfx::test_rig_files({{"plain", vfx::test_rig_motion(0x0002, all, {})},
+                                                       {"additive", vfx::test_rig_motion(0x0042, all, {})},
+                                                       {"mover", vfx::test_rig_motion(0x0012, all, {})},
+                                                       {"instant", vfx::test_rig_motion(0x0032, all, {})}}))
+            files.push_back({path, data});
+        pack(files);
+    }
+};
+
+class rig_player : public player_instance<packed_rig> {
+protected:
+    rig_player() : player_instance("test_rig") {}
+    static constexpr u16 arm = 0, trunk = 1;  // the rig's partitions
+};
+
+TEST_F(rig_player, a_new_motion_fades_out_what_it_replaces)
+{
+    struct row {
+        const char* what;
+        const char* playing;  // the blends already playing, on channels 1 and 2 over the whole rig
+        const char* started;  // the new one, on channel 1
+        u16 part;
+        bool first_fades, second_fades;
+    } rows[] = {
+        {"same channel and partition", "plain", "plain", whole, true, false},
+        {"another partition keeps both", "plain", "plain", arm, false, false},
+        {"an additive start fades every additive blend", "additive", "additive", arm, true, true},
+        {"a plain start leaves additive blends of other channels", "additive", "plain", whole, true, false},
+        {"an instant start takes root movers covering the root", "mover", "instant", trunk, true, true},
+    };
+    for (const row& r : rows) {
+        player().stop();
+        uskeleton::blend* a = player().play_motion(1, whole, motion(r.playing), {}, nullptr, 1, 5, 5);
+        uskeleton::blend* b = player().play_motion(2, whole, motion(r.playing), {}, nullptr, 1, 5, 5);
+        ASSERT_TRUE(a && b) << r.what;
+        ASSERT_NE(player().play_motion(1, r.part, motion(r.started), {}, nullptr, 1, 5, 5), nullptr) << r.what;
+        if (std::string(r.started) == "instant") {
+            EXPECT_EQ(player().motion_count(), 1u) << r.what << ": removed at once";
+            continue;
+        }
+        EXPECT_EQ(a->state == uskeleton::blend::state_fading_out, r.first_fades) << r.what;
+        EXPECT_EQ(b->state == uskeleton::blend::state_fading_out, r.second_fades) << r.what;
+    }
+    player().stop();
+    definition().partitions[trunk].name = {};
+    EXPECT_EQ(player().play_motion(1, trunk, motion("plain"), {}, nullptr, 1, 5, 5), nullptr)
+        << "a partition without name";
+    definition().partitions[trunk].name = str_shared("trunk");
+    EXPECT_EQ(player().play_motion(1, 40, motion("plain"), {}, nullptr, 1, 5, 5), nullptr) << "no such partition";
+    EXPECT_EQ(player().motion_count(), 0u);
+}
+
+TEST_F(skeleton_instance, any_channel_finds_and_fades_and_stop_callbacks_follow_removal)
+{
+    call_counter stopped;
+    uskeleton::blend* a = player().play_motion(1, whole, motion("idle"), {}, nullptr, 1, 5, 5);
+    uskeleton::blend* b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 5, 5);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(player().find_motion(0xFFFFFFFF, whole), a) << "the first in start order";
+    a->callback_on_stop = stopped.callback();
+    b->callback_on_stop = stopped.callback();
+    EXPECT_EQ(player().fade_motion(0xFFFFFFFF, whole, 4, 0, 0), 2);
+    player().i_update_tracks(0.5f);
+    EXPECT_EQ(player().motion_count(), 0u);
+    EXPECT_EQ(stopped.calls, 2) << "each removed by its fade-out";
+
+    b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 5, 5);
+    b->callback_on_stop = stopped.callback();
+    player().fade_motion(2, whole, 1000, 0, 0);
+    EXPECT_EQ(stopped.calls, 3) << "removed at once";
+    b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 5, 5);
+    b->callback_on_stop = stopped.callback();
+    player().stop();
+    EXPECT_EQ(stopped.calls, 3) << "stop calls none";
+
+    // Slowed to a standstill: the stop callback is queued once.
+    b = player().play_motion(2, whole, motion("walk"), {}, nullptr, 1, 1000, 1000);
+    b->callback_on_stop = stopped.callback();
+    b->target_speed = 0;
+    b->accel = 4;
+    player().i_update_tracks(0.5f);
+    EXPECT_EQ(stopped.calls, 4);
+    EXPECT_FLOAT_EQ(b->speed, 0.0f);
+    EXPECT_EQ(b->accel, 0.0f);
+    EXPECT_TRUE(b->callback_on_stop.empty());
+}
+
+TEST_F(rig_player, additive_blends_fade_out_at_their_end_and_held_blends_stay)
+{
+    for (bool hold : {false, true}) {
+        player().stop();
+        uskeleton::blend* b = player().play_motion(1, whole, motion("additive"), {}, nullptr, 1, 1000, 1000);
+        ASSERT_NE(b, nullptr);
+        b->flags &= u8(~uskeleton::blend::flag_looped);
+        if (hold)
+            b->flags |= uskeleton::blend::flag_hold;
+        player().i_update_tracks(0.5f);
+        EXPECT_EQ(b->state, uskeleton::blend::state_playing);
+        player().i_update_tracks(0.6f);
+        ASSERT_EQ(player().motion_count(), 1u);
+        EXPECT_EQ(b->state, uskeleton::blend::state_fading_out) << "at its end";
+        EXPECT_FLOAT_EQ(b->time, b->length);
+        player().i_update_tracks(5.0f);
+        EXPECT_EQ(player().motion_count(), hold ? 1u : 0u) << (hold ? "held" : "faded out");
+        if (hold) {
+            EXPECT_EQ(b->amount, 0.0f);
+        }
+    }
+}
+
+TEST_F(skeleton_instance, events_carry_their_lateness_across_wraps_and_muted_blends_fire_none)
+{
+    uskeleton::blend* walk = play("walk");
+    ASSERT_NE(walk, nullptr);
+    player().i_update_tracks(2.2f);
+    EXPECT_EQ(tags.names, (std::vector<std::string>{"step_left", "step_right", "step_left", "step_right",
+                                                    "step_left"}));
+    const float expected_times[] = {0, 0.5f, 1, 1.5f, 2};
+    for (u32 i = 0; i < tags.lates.size(); ++i) {
+        EXPECT_NEAR(tags.times[i], expected_times[i], 1e-5f) << i;
+        EXPECT_NEAR(tags.lates[i], 2.2f - expected_times[i], 1e-5f) << i;
+    }
+    player().i_update_tracks(3.0f);
+    EXPECT_LT(walk->time, 1.0f) << "past four lengths it is brought back";
+    EXPECT_GT(walk->next_tag_time, walk->time) << "and its next event with it";
+    const size_t heard = tags.names.size();
+    EXPECT_EQ(heard, 11u);
+    walk->flags |= uskeleton::blend::flag_events_muted;
+    player().i_update_tracks(1.0f);
+    EXPECT_EQ(tags.names.size(), heard);
+}
+
+TEST_F(skeleton_instance, saved_blends_load_by_name_with_their_keys_and_damage_is_dropped)
+{
+    const auto load = [](const vfx::object_state_fields& fields, direct_player& into) {
+        const vfx::bytes data =
+            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_direct_player_state(out, fields); });
+        u_archive_ptr in = create_u_archive_stream(
+            gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+        ASSERT_TRUE(in);
+        into.load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+    };
+    direct_player loaded(*instance);
+    support::log_capture log;
+    load({.player_motions = {"walk", "gone", "idle"}, .player_flags = 0x23}, loaded);
+    ASSERT_EQ(loaded.motion_count(), 2u) << "the unknown motion is read in full and dropped";
+    EXPECT_TRUE(log.has("'gone' is not in the motion set"));
+    EXPECT_EQ(loaded.motion_at(1)->motion, motion("idle"));
+    EXPECT_FLOAT_EQ(loaded.motion_at(0)->time, 0.25f);
+    EXPECT_FLOAT_EQ(loaded.motion_at(0)->root_q.y, -0.6f) << "inverse keys under flag 0x20";
+    EXPECT_FLOAT_EQ(loaded.motion_at(0)->root_t.z, -2.0f);
+    EXPECT_FLOAT_EQ(loaded.root_key().rotation.y, 0.6f) << "the root key after the blends";
+    EXPECT_FLOAT_EQ(loaded.root_key().position.x, 1.0f);
+
+    load({.player_motions = std::vector<std::string>(17, "walk")}, loaded);
+    EXPECT_EQ(loaded.motion_count(), direct_player::max_motions) << "16 of 17 kept";
+    load({.player_motions = {"idle"}, .player_time = std::nanf("")}, loaded);
+    EXPECT_EQ(loaded.motion_count(), 0u) << "a time that is not a number";
+
+    // A player's own save loads back alike.
+    play("walk")->flags |= uskeleton::blend::flag_inverse_keys;
+    player().play_motion(2, 0, motion("idle"), {}, nullptr, 1, 3, 6);
+    player().i_update_tracks(0.3f);
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0x34);
+        player().save_active(*out);
+    }
+    u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(storage->begin(), s32(storage->size()))));
+    loaded.load_active(*in, 30);
+    ASSERT_EQ(loaded.motion_count(), 2u);
+    for (u32 i = 0; i < 2; ++i) {
+        const uskeleton::blend& a = *player().motion_at(i);
+        const uskeleton::blend& b = *loaded.motion_at(i);
+        EXPECT_EQ(b.state, a.state);
+        EXPECT_EQ(b.flags, a.flags);
+        EXPECT_FLOAT_EQ(b.falloff, a.falloff);
+        EXPECT_FLOAT_EQ(b.next_tag_time, a.next_tag_time);
+        EXPECT_EQ(b.next_tag, a.next_tag);
+        EXPECT_FLOAT_EQ(b.length, a.length);
+    }
+}
+
+TEST_F(skeleton_instance, blends_mix_by_weight_within_their_partitions)
+{
+    instance->mode = cskeleton::mode_root_mover;
+    const uskeleton::motion* walk_m = resident_motion(definition(), motion("walk"));
+    const uskeleton::motion* idle_m = resident_motion(definition(), motion("idle"));
+    ASSERT_TRUE(walk_m && idle_m);
+    uskeleton::blend* walk = play("walk");
+    uskeleton::blend* idle = player().play_motion(2, whole, motion("idle"), {}, nullptr, 1, 1000, 1000);
+    ASSERT_TRUE(walk && idle);
+    walk->flags &= u8(~uskeleton::blend::flag_time_runs);
+    idle->flags &= u8(~uskeleton::blend::flag_time_runs);
+    walk->time = idle->time = 0.4f;
+    uskeleton::bone_key walk_keys[cskeleton::max_bones], idle_keys[cskeleton::max_bones];
+    uskeleton::calc_motion(walk_keys, 0.4f, *walk_m);
+    uskeleton::calc_motion(idle_keys, 0.4f, *idle_m);
+    const auto pose = [&] {
+        player().calculate_bones({}, {});
+    };
+    const u16 both = pelvis;  // animated by both motions
+    ASSERT_TRUE(walk_m->track_mask.test(both) && idle_m->track_mask.test(both));
+
+    // Equal weights: the normalised halfway rotation.
+    walk->weight = idle->weight = 0.5f;
+    pose();
+    _quat a = walk_keys[both].q, b = idle_keys[both].q;
+    if (quat_dot(a, b) < 0)
+        b = {-b.x, -b.y, -b.z, -b.w};
+    uskeleton::bone_key halfway = walk_keys[both];
+    halfway.q = quat_normalised({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, (a.w + b.w) / 2});
+    halfway.t = {(walk_keys[both].t.x + idle_keys[both].t.x) / 2, (walk_keys[both].t.y + idle_keys[both].t.y) / 2,
+                 (walk_keys[both].t.z + idle_keys[both].t.z) / 2, 0};
+    expect_near(instance->bones()[both].model, expected_model(halfway, both), "halfway");
+
+    // A weight too small to count leaves walk alone.
+    idle->weight = 1e-8f;
+    walk->weight = 1;
+    pose();
+    expect_near(instance->bones()[both].model, expected_model(walk_keys[both], both), "idle has no influence");
+
+    // Idle on the upper partition (spine and head) over walk everywhere:
+    // the pelvis is walk's alone, the spine (walk's rest key) takes idle's
+    // share.
+    const matrix_43T spine_at_rest = instance->bones()[spine].model;
+    idle->weight = 1;
+    idle->partition = 0;
+    pose();
+    expect_near(instance->bones()[both].model, expected_model(walk_keys[both], both), "outside the partition");
+    const matrix_43T& spine_now = instance->bones()[spine].model;
+    float moved = 0;
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 r = 0; r < 4; ++r)
+            moved += std::fabs(spine_now.m[c][r] - spine_at_rest.m[c][r]);
+    EXPECT_GT(moved, 1e-4f)        << "inside it idle takes part";
+}
+
+// Lifts the model transform of the bones it is given by `lift`.
+class lifting_callback final : public uskeleton::bone_callback {
+public:
+    void callback(_matrix& model, const uskeleton::bone_def*, u32) override
+    {
+        model.c.y += lift;
+        ++calls;
+    }
+    float lift = 0;
+    int calls = 0;
+};
+
+TEST_F(skeleton_instance, bones_placed_directly_equal_those_placed_bone_by_bone)
+{
+    uskeleton::blend* walk = play("walk");
+    uskeleton::blend* idle = player().play_motion(2, whole, motion("idle"), {}, nullptr, 1, 1000, 1000);
+    ASSERT_TRUE(walk && idle);
+    walk->flags &= u8(~uskeleton::blend::flag_time_runs);
+    idle->flags &= u8(~uskeleton::blend::flag_time_runs);
+    walk->time = idle->time = 0.3f;
+    idle->weight = 0.4f;
+    player().calculate_bones({}, {});  // no callback, no facial frame, no root extraction: directly
+    std::vector<matrix_43T> direct;
+    for (u32 b = 0; b < bones; ++b)
+        direct.push_back(instance->bones()[b].model);
+
+    lifting_callback lifting;
+    instance->bone_callback = &lifting;
+    instance->callback_bones.set(head);
+    player().calculate_bones({}, {});
+    EXPECT_EQ(lifting.calls, 1);
+    for (u32 b = 0; b < bones; ++b)
+        expect_near(instance->bones()[b].model, direct[b], "bone by bone, the callback doing nothing");
+    lifting.lift = 1;
+    player().calculate_bones({}, {});
+    EXPECT_NEAR(instance->bones()[head].model.m[1][3], direct[head].m[1][3] + 1, 1e-5f) << "the head lifted";
+    expect_near(instance->bones()[l_thigh].model, direct[l_thigh], "a bone the callback does not take");
+    instance->bone_callback = nullptr;
+    instance->callback_bones.reset(head);
+}
+
 } // namespace
 
 namespace {
@@ -575,7 +886,7 @@ TEST_F(skeleton_instance, a_player_at_rest_keeps_no_update_time_and_saves_alike)
         }
         return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
     };
-    ASSERT_NE(player().i_play_motion(layer, whole, motion("walk"), 1000, 1000, 1, false, false, {}, nullptr, 1, false),
+    ASSERT_NE(player().i_play_motion(layer, whole, motion("walk"), 1000, 1000, 1, 0, 0, 0, {}, nullptr, 1, 0, 0),
               nullptr);
     EXPECT_FALSE(player().at_rest()) << "its time runs";
     for (u32 i = 0; i < 12; ++i) {
@@ -688,7 +999,7 @@ TEST_F(moving_walk, each_step_gives_the_movement_since_the_last_and_a_wrap_goes_
     const float t2 = played.time;
     EXPECT_NEAR(key.position.z, forward_at(t2) - forward_at(t1), 1e-4f) << "then the change only";
     ASSERT_TRUE(step(500, key, ideal));
-    EXPECT_LT(played.time, t2) << "wrapped";
+    EXPECT_GT(played.time, played.length) << "wrapped (times run on past the cycle)";
     // The rest of the cycle and the start of the next: about 0.9 m (a
     // cycle is measured to its last frame).
     EXPECT_GT(key.position.z, 0.75f) << "on forward, not back by a cycle";

@@ -186,6 +186,12 @@ public:
         return gives_movement;
     }
     uskeleton::skeleton_adv* try_skeleton_adv() override { return &sequence; }
+    uskeleton::skeleton_adv* get_skeleton_adv() override { return &sequence; }
+    void remove_callbacks(const serializable_callback&) override {}
+    void clear_movement() override {}
+    void init_callback(uskeleton::animated_callback*) override {}
+    void stop() override { channels.clear(); }
+    animated_control* construct() override { return this; }
     // The state of a player without motions.
     void load_active(u_archive& in, u16) override
     {
