@@ -48,9 +48,15 @@ void cvar_sceneglobals::update(backend_layer& recorder)
     recorder.set_w(identity());
     recorder.set_v(scene_view().view);
     recorder.set_p(scene_view().projection);
-    record_timers(recorder, *environment);
+    {
+        threading::scoped_lock<threading::mutex> hold(scene_environment_lock());
+        record_timers(recorder, *environment);
+    }
     record_view(recorder);
-    record_environment(recorder, *environment);
+    {
+        threading::scoped_lock<threading::mutex> hold(scene_environment_lock());
+        record_environment(recorder, *environment);
+    }
     record_sun(recorder);
 }
 

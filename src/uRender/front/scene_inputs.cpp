@@ -15,4 +15,10 @@ camera_state& scene_camera() { return s_camera; }
 const environment_state* scene_environment() { return s_environment; }
 void set_scene_environment(const environment_state* state) { s_environment = state; }
 
+threading::mutex& scene_environment_lock()
+{
+    static threading::mutex lock("scene_inputs::environment");
+    return lock;
+}
+
 } // namespace urender

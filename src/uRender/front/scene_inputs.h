@@ -10,9 +10,13 @@
 //
 // Threads: written by the game half on the main thread, read by the
 // renderer on the main thread and by the colour-grading task, which copies
-// what it needs before it is queued.
+// what it needs before it is queued. The environment's state is also
+// filled while a level loads, on the loading thread, as the loading
+// frames' scene constants read it on the main thread: that fill and the
+// scene constants' read hold scene_environment_lock().
 
 #include "core/math/matrix.h"
+#include "core/threading/mutex.h"
 #include "core/strings/str_shared.h"
 
 namespace urender {
@@ -105,6 +109,9 @@ frame_view& scene_view();
 // Null while no environment exists.
 const environment_state* scene_environment();
 void set_scene_environment(const environment_state* state);
+// Held by the environment's fill and the scene constants' read; the fill
+// takes no other lock while it holds it.
+threading::mutex& scene_environment_lock();
 // Written by the camera manager's update.
 camera_state& scene_camera();
 

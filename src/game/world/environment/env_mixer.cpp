@@ -223,14 +223,12 @@ void cenv_mixer::update(u32 now, const _vector& camera, float view_distance)
         pending_ms = 0;
     }
     const float f = factor(now, start, end);
-    if (flare) {
-        const float n = std::sqrt(flares_dir.x * flares_dir.x + flares_dir.y * flares_dir.y + flares_dir.z * flares_dir.z);
-        const float s = n > 0 ? 1 / n : 0;
-        flare->direction = {-flares_dir.x * s, -flares_dir.y * s, -flares_dir.z * s, 0};
-        const float reach = 0.95f * view_distance;
-        flare->position = {camera.x - flares_dir.x * reach, camera.y - flares_dir.y * reach,
-                           camera.z - flares_dir.z * reach, 1};
-    }
+    const float n = std::sqrt(flares_dir.x * flares_dir.x + flares_dir.y * flares_dir.y + flares_dir.z * flares_dir.z);
+    const float s = n > 0 ? 1 / n : 0;
+    flare_direction = {-flares_dir.x * s, -flares_dir.y * s, -flares_dir.z * s, 0};
+    const float reach = 0.95f * view_distance;
+    flare_position = {camera.x - flares_dir.x * reach, camera.y - flares_dir.y * reach,
+                      camera.z - flares_dir.z * reach, 1};
     if (weight < 0.5f && f >= 0.5f)
         switch_textures();
     blend(f);
@@ -238,10 +236,19 @@ void cenv_mixer::update(u32 now, const _vector& camera, float view_distance)
     fog_far = 0.99f * current.fog_distance;
     sun_dir = env_direction(current.sun_dir);
     flares_dir = env_direction(current.flares_dir);
-    if (flare)
-        flare->color = {current.flares_color.x, current.flares_color.y, current.flares_color.z, 1};
+    flare_color = {current.flares_color.x, current.flares_color.y, current.flares_color.z, 1};
+    flare_placed = true;
     weight = f;
     updated = true;
+}
+
+void cenv_mixer::place_flare()
+{
+    if (!flare || !flare_placed)
+        return;
+    flare->direction = flare_direction;
+    flare->position = flare_position;
+    flare->color = flare_color;
 }
 
 void cenv_mixer::load_dynamic(u_archive& in, env_handle_manager& library, u32 now)

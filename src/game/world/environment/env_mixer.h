@@ -42,6 +42,9 @@ public:
     // directions, the fog distances and the flare's place (`camera`, the
     // view's reach `view_distance`).
     void update(u32 now, const _vector& camera, float view_distance);
+    // Gives the flare the place and colour the last update worked out; in
+    // the serial step, while the renderer reads no flare.
+    void place_flare();
     // Back to the reset values; the callback leaves the timer queue.
     void invalidate();
 
@@ -72,6 +75,14 @@ public:
     float fog_near = 0;
     float fog_far = 0;
     flares::instance_ptr flare;
+    // The flare's place and colour as the last update worked them out. The
+    // game half computes them; the serial step hands them to the instance
+    // (place_flare), since the renderer reads the instance on the main
+    // thread while the game half runs.
+    _vector flare_direction = {};
+    _vector flare_position = {};
+    _vec4<float> flare_color = {1, 1, 1, 1};
+    bool flare_placed = false;
     lightning_light lightning;
     bool updated = false;
     serializable_callback done;

@@ -219,8 +219,10 @@ void cenvironment::move_view_distance()
 
 void cenvironment::on_serial()
 {
+    m_mixer.place_flare();
     if (m_mixer.source_name.size() > 0 && m_mixer.target_name.size() > 0)
         m_render = m_mixer;
+    threading::scoped_lock<threading::mutex> hold(urender::scene_environment_lock());
     env_fill_scene(m_render, m_cube_factor, m_scene);
 }
 
