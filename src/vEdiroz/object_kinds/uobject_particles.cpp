@@ -100,15 +100,8 @@ void uobject_particles::play_particles(const matrix_43T& where, const gtl::intru
         xform = urender::from_43T(where);
         saved_time = engine.timing().engine_time();
     }
-    // One entry for the effect: a later effect takes the place of the
-    // earlier one instead of piling up past the state's three slots.
-    do_create_renderstate();
-    renderstate& state = *render_state();
-    state.current[0] = urender::to_43T(object_math::identity_matrix);
-    state.models[0] = model;
-    for (u32 slot = 1; slot < state.slots; ++slot)
-        state.models[slot].reset();
-    state.slots = 1;
+    // The render state takes the effect at the next commit, as every
+    // object's does: the renderer may be gathering the states right now.
     spatial_move();
     object_flags |= object_flag::visible;
 }
@@ -195,8 +188,9 @@ bool uobject_particles::update_renderable_rs(uscheduler_spu::rcommit_list& list,
 {
     if (!model)
         return false;
-    if (!parent_ref.get())
-        return true;
+    // One entry for the effect, placed by the effect itself: a later effect
+    // takes the place of the earlier one instead of piling up past the
+    // state's three slots.
     const int index = new_renderstate(list, i, j, parent_ref, draw_self);
     if (index >= 0)
         list[index].add(const_cast<_matrix*>(&object_math::identity_matrix), model);

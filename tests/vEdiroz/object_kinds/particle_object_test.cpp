@@ -130,15 +130,18 @@ TEST_F(particle_object, tint_and_one_render_entry_per_object)
     EXPECT_NEAR(tint.w, 0.502f, 1e-3f);
     for (const char* next : {"fire", "dust", "steam"})
         ASSERT_TRUE(object.play_particles(place(), {0, 0, 0}, str_shared(next), false, 1000, 0xFFFFFFFF));
-    ASSERT_NE(object.render_state(), nullptr);
-    EXPECT_EQ(object.render_state()->slots, 1u);
-    EXPECT_EQ(object.render_state()->models[0]->name(), str_shared("steam"));
-
-    // A free object commits nothing of its own; without a model nothing.
+    // Playing leaves the render state to the commit (the renderer may be
+    // reading it); the commit holds the last effect alone.
+    EXPECT_EQ(object.render_state(), nullptr);
     u_vector<uscheduler_spu::rcommit> records;
     uscheduler_spu::rcommit_list list(records);
     EXPECT_TRUE(object.update_renderable_rs(list, -1, -1, uobject::object_ref(), true, false));
-    EXPECT_TRUE(list.empty());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].slots, 1u);
+    EXPECT_EQ(list[0].models[0]->name(), str_shared("steam"));
+
+    // Without a model nothing.
+    records.clear();
     object.stop_particles(0);
     object.model.reset();
     EXPECT_FALSE(object.update_renderable_rs(list, -1, -1, uobject::object_ref(), true, false));
