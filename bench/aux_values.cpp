@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "objects/base/aux_data.h"
+#include "objects/base/uobject.h"
+#include "objects/vs/iaction_set_aux_value.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/aux_data.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/iaction_set_aux_value.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "physics/nx_world.h"
 #include "physics_writers.h"
 #include "thread_clock.h"
+#include "objects/base/uobject.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

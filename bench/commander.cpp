@@ -14,9 +14,9 @@
 #include "physics/nx_world.h"
 #include "physics/physics_shell.h"
 #include "thread_clock.h"
+#include "objects/base/uobject.h"
+#include "objects/vs/iaction_force.h"
 #include "u_character/commander.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/iaction_force.h"
 
 namespace {
 

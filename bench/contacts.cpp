@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/fs/compression.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_world.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

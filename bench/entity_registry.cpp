@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/object_kinds/centity.h"
+#include "objects/entities/entities_server.h"
+#include "objects/kinds/centity.h"
 
 using threading::taskpool;
 

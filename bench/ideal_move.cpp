@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "vEdiroz/objects/ideal_move.h"
+#include "objects/motion/ideal_move.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "game/hud/dialog_mode.h"
 #include "vEdiroz/level/igame_level.h"
 #include "naming_render.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 #include "uRender/front/server.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "physics/nx_world.h"
 #include "thread_clock.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/uobject.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include "game/world/world_kinds.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/engine_kinds.h"
-#include "vEdiroz/spawning/object_managers.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/engine_kinds.h"
+#include "objects/spawning/object_managers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "thread_clock.h"
-#include "vEdiroz/spawning/uobject_t.h"
+#include "objects/spawning/uobject_t.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 
 #include "animation/skeleton_value.h"
 #include "core/math/urandom.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell_local.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

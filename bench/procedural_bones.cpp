@@ -27,7 +27,7 @@
 #include "bench_skeleton.h"
 #include "core/math/quat_math.h"
 #include "engine_clock.h"
-#include "vEdiroz/objects/object_math.h"
+#include "objects/base/object_math.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "physics/spatial/spatial_db.h"
 #include "physics_writers.h"
 #include "thread_clock.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/threading/fastdelegate.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 #include "vs_blocks/vs_register.h"
 
 namespace {

@@ -31,10 +31,10 @@
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
 #include "physics_model_writer.h"
+#include "objects/base/uobject.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

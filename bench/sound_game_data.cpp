@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "thread_clock.h"
-#include "vEdiroz/objects/object_sounds.h"
+#include "objects/base/object_sounds.h"
 
 namespace {
 

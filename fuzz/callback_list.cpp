@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "objects/base/uobject.h"
+#include "objects/vs/vs_block.h"
 #include "vEdiroz/game/callback_manager.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/vs_block.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/archive/u_archive.h"
 #include "entity_fuzz.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/spawning/clsid.h"
+#include "objects/spawning/clsid.h"
 
 namespace {
 

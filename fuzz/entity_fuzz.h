@@ -9,12 +9,12 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "naming_render.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
+#include "objects/spawning/object_factory.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/spawning/object_factory.h"
 
 namespace entity_fuzz {
 

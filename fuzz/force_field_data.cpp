@@ -11,8 +11,8 @@
 
 #include "archive_input.h"
 #include "fuzz_check.h"
+#include "objects/kinds/force_field.h"
 #include "u_character/force_fields/force_field_data.h"
-#include "vEdiroz/object_kinds/force_field.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "vEdiroz/entities/entities_server.h"
+#include "objects/base/parent_context.h"
+#include "objects/entities/entities_server.h"
+#include "objects/kinds/uobject_proxy.h"
+#include "objects/spawning/uobject_t.h"
+#include "objects/vs/vs_core.h"
 #include "vEdiroz/level/level_signal_bus.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
-#include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/spawning/uobject_t.h"
-#include "vEdiroz/vs/vs_core.h"
 
 namespace {
 

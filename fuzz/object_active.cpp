@@ -12,11 +12,11 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
+#include "objects/base/uobject.h"
+#include "objects/spawning/object_factory.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/spawning/object_factory.h"
 #include "skeleton_writer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/fs/reader.h"
-#include "vEdiroz/spawning/uobject_t.h"
+#include "objects/spawning/uobject_t.h"
 
 namespace {
 

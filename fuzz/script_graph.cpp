@@ -19,8 +19,8 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
-#include "vEdiroz/vs/vs_core.h"
-#include "vEdiroz/vs/vs_object_factory.h"
+#include "objects/vs/vs_core.h"
+#include "objects/vs/vs_object_factory.h"
 #include "vs_blocks/target_ref.h"
 #include "vs_blocks/vs_register.h"
 

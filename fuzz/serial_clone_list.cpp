@@ -13,8 +13,8 @@
 #include "fuzz_check.h"
 #include "game/hud/dialog_mode.h"
 #include "network/net_core.h"
+#include "objects/spawning/clsid.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/spawning/clsid.h"
 
 namespace {
 

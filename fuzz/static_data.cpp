@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "core/fs/reader.h"
-#include "vEdiroz/object_kinds/centity.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/object_managers.h"
-#include "vEdiroz/spawning/placeholder_kind.h"
+#include "objects/kinds/centity.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_managers.h"
+#include "objects/spawning/placeholder_kind.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
+#include "objects/vs/vs_block.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/vs_block.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -10,7 +10,7 @@
 # the shell and a service may include each other); then the game and the
 # script block library, which may include everything, as may main. Where a
 # lower layer needs a higher one, the lower layer declares the interface and
-# the higher one installs itself (vEdiroz/game/igame.h, vEdiroz/vs/iaction_*.h).
+# the higher one installs itself (vEdiroz/game/igame.h, objects/vs/iaction_*.h).
 #
 # The list below is the only place that says which top-level folder of src/
 # may include which: a folder missing from it may include nothing but itself

@@ -13,13 +13,13 @@
 
 #include "demo_frames.h"
 #include "demo_walk.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entrypoint.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

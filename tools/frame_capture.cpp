@@ -34,6 +34,8 @@
 #include "demo_frames.h"
 #include "demo_scene.h"
 #include "environment_writers.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/gl_api.h"
 #include "uRender/backend/ogl_tex.h"
@@ -51,8 +53,6 @@
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/window/window.h"
 
 namespace {

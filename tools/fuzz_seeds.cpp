@@ -57,10 +57,10 @@
 #include "table_writers.h"
 #include "texture_writers.h"
 #include "type_record_writers.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_factory.h"
 #include "uRender/backend/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/object_factory.h"
 #include "video_writer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ai/ai_brain_unit.h"
 
-#include "vEdiroz/vs/vs_core.h"
+#include "objects/vs/vs_core.h"
 
 void ai_brain_unit::start_melee_attack()
 {

@@ -1,9 +1,9 @@
 #pragma once
 // The object kinds of AI movement, navigation and covers, as the class registry makes them.
-// See the plug-in rule in vEdiroz/spawning/object_factory.h: a kind lands by
+// See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "vEdiroz/spawning/placeholder_kind.h"
+#include "objects/spawning/placeholder_kind.h"
 
 using patrol_point_kind = placeholder_kind<uobject>;

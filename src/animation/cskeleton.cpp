@@ -11,9 +11,9 @@
 #include "animation/graph_runner.h"
 #include "animation/skeleton_manager.h"
 #include "core/memory/u_memory.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "animation/skeleton_value.h"
 #include "core/math/constants.h"
 #include "core/math/quat_math.h"
-#include "vEdiroz/objects/object_math.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
 
 namespace ideal_move {
 

@@ -2,7 +2,7 @@
 // The ideal-move processor: prepares and refreshes the record
 // (uskeleton::move_ideal) that steers a body by its motion's root movement
 // toward a destination; the owning object then bends its placement along
-// the record each frame (vEdiroz/objects/ideal_move.h).
+// the record each frame (objects/motion/ideal_move.h).
 //
 // The record's slots, as the processor fills them (motion.h names them by
 // how the object model reads them):

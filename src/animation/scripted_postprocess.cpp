@@ -8,8 +8,8 @@
 #include "animation/ik/ik_context.h"
 #include "animation/procedural/procedural_bones.h"
 #include "network/net_core.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

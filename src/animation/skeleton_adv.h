@@ -21,11 +21,11 @@
 #include "animation/variant.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
-#include "core/strings/str_shared.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
+#include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/objects/serializable_callback.h"
+#include "objects/base/serializable_callback.h"
 
 class u_archive;
 

@@ -4,9 +4,9 @@
 
 #include "ai/cover/ucover.h"
 #include "core/archive/u_archive.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/attachment.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/attachment.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 
 namespace uskeleton {
 

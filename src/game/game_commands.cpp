@@ -2,17 +2,17 @@
 
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
-#include "vEdiroz/game/igame_hud.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
+#include "objects/base/serializable_callback.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/serializable_callback.h"
-#include "vEdiroz/objects/uobject.h"
 
 s32 p_input_hand = 0;
 s32 p_swap_l1r1_l2r2 = 0;

@@ -1,7 +1,7 @@
 // The registration list of every object kind: one row per class id, in
 // registration order, with the manager family and its template arguments.
 // Never edited: a kind lands by changing its alias in its owner's
-// <folder>_kinds.h (see the plug-in rule in vEdiroz/spawning/object_factory.h).
+// <folder>_kinds.h (see the plug-in rule in objects/spawning/object_factory.h).
 
 #include "ai/ai_kinds.h"
 #include "game/hud/hud_kinds.h"
@@ -13,10 +13,10 @@
 #include "game/throwables/throwables_kinds.h"
 #include "game/weapons/weapons_kinds.h"
 #include "game/world/world_kinds.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/engine_kinds.h"
-#include "vEdiroz/spawning/object_factory.h"
-#include "vEdiroz/spawning/object_managers.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/engine_kinds.h"
+#include "objects/spawning/object_factory.h"
+#include "objects/spawning/object_managers.h"
 
 void object_factory_construct()
 {

@@ -2,8 +2,8 @@
 
 #include "core/log/log.h"
 #include "game/game_actions.h"
+#include "objects/spawning/object_factory.h"
 #include "vEdiroz/input/input_commands.h"
-#include "vEdiroz/spawning/object_factory.h"
 
 void ugame_libinit()
 {

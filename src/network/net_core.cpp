@@ -5,9 +5,9 @@
 
 #include "ai/cover/ucover.h"
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 net_core* unet = nullptr;
 net_server* net_server::s_instance = nullptr;

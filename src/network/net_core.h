@@ -15,7 +15,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "network/net_player.h"
-#include "vEdiroz/entities/entities_core.h"
+#include "objects/entities/entities_core.h"
 
 struct hit_info;
 class uobject;

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
 #include "physics/cnx_terrain.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
 #include "physics/spatial/spatial_db.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "core/archive/u_archive.h"
 #include "core/threading/mutex.h"
+#include "objects/base/uobject.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/threading/mutex.h"
+#include "objects/base/isoft_entity.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_raycast_shape.h"
 #include "physics/ray_query.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/isoft_entity.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

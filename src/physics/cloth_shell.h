@@ -29,10 +29,10 @@
 
 #include <atomic>
 
+#include "objects/base/hit_info.h"
 #include "physics/cloth_model.h"
 #include "physics/physics_shell.h"
 #include "uRender/models/soft_model.h"
-#include "vEdiroz/objects/hit_info.h"
 
 class cloth_shell final : public cphysics_shell {
 public:

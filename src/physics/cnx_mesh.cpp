@@ -5,13 +5,13 @@
 
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
-#include "physics/collection/nxu_stream.h"
+#include "objects/base/engine_material_factory.h"
 #include "physics/collection/nxu_mesh_desc.h"
+#include "physics/collection/nxu_stream.h"
 #include "physics/nx_world.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/engine_material_factory.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "animation/skeleton.h"
 #include "animation/model_value.h"
+#include "animation/skeleton.h"
 #include "core/memory/segregated_storage.h"
+#include "objects/base/uobject.h"
 #include "physics/px/px.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "objects/base/uobject.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

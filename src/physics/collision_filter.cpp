@@ -1,10 +1,10 @@
 #include "physics/collision_filter.h"
 
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

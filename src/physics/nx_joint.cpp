@@ -1,9 +1,9 @@
 #include "physics/nx_joint.h"
 
 #include "animation/skeleton.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

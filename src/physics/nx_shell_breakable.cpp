@@ -6,6 +6,8 @@
 
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_element.h"
@@ -13,8 +15,6 @@
 #include "physics/physics_shell_local.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 extern px::simulation_callback& simulation_clb;
 

@@ -8,6 +8,8 @@
 
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
+#include "objects/base/engine_material_factory.h"
+#include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/cnx_terrain.h"
 #include "physics/collision_filter.h"
@@ -15,8 +17,6 @@
 #include "physics/nx_world.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/engine_material_factory.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "physics/nx_world.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_element.h"
+#include "physics/nx_world.h"
 #include "u_character/force_fields/force_field.h"
 #include "u_character/force_fields/nx_force_field.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 struct cnxph_world::ff_registry {
     threading::mutex lock{"force fields"};

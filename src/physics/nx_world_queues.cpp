@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
@@ -13,7 +14,6 @@
 #include "uRender/front/font.h"
 #include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

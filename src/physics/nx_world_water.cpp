@@ -8,14 +8,14 @@
 
 #include "core/fs/compression.h"
 #include "core/log/log.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/iwaterzone.h"
 #include "physics/cnx_shape.h"
 #include "physics/hit_trigger.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell_local.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/iwaterzone.h"
 
 namespace {
 

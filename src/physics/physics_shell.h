@@ -61,8 +61,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "objects/base/u_link.h"
 #include "physics/ph_lockable.h"
-#include "vEdiroz/objects/u_link.h"
 
 class uobject;
 class u_archive;

@@ -2,16 +2,16 @@
 // and its links to other shells, to controllers and to the world.
 
 #include "core/fs/compression.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/nx_element.h"
 #include "physics/nx_simple_joint.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell_local.h"
-#include "u_character/mov_control.h"
 #include "uRender/backend/matrix4.h"
+#include "u_character/mov_control.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

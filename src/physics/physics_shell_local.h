@@ -6,11 +6,11 @@
 
 #include "animation/cskeleton.h"
 #include "core/math/matrix.h"
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_desc.h"
 #include "physics/px/px.h"
 #include "uRender/backend/matrix4.h"
-#include "vEdiroz/objects/object_math.h"
-#include "vEdiroz/objects/uobject.h"
 
 inline px::vec3 shell_px(const _vec3<float>& v) { return {v.x, v.y, v.z}; }
 inline _vec3<float> shell_vec(const px::vec3& v) { return {v.x, v.y, v.z}; }

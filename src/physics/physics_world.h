@@ -27,10 +27,10 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
+#include "objects/base/u_link.h"
 #include "physics/cform.h"
 #include "physics/ph_peffect.h"
 #include "physics/spatial/spatial_db.h"
-#include "vEdiroz/objects/u_link.h"
 
 class cphysics_shell;
 class icform;

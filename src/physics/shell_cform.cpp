@@ -1,9 +1,9 @@
 #include "physics/shell_cform.h"
 
+#include "objects/base/uobject.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell.h"
-#include "vEdiroz/objects/uobject.h"
 
 shell_cform::shell_cform(const gtl::weak_ptr<cphysics_shell>& shell) : m_shell(shell)
 {

@@ -24,7 +24,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "vEdiroz/objects/serializable_callback.h"
+#include "objects/base/serializable_callback.h"
 
 class u_archive;
 class uobject;

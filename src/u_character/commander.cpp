@@ -6,11 +6,11 @@
 #include "animation/skeleton_value.h"
 #include "core/log/debug.h"
 #include "core/threading/mutex.h"
+#include "objects/base/uobject.h"
+#include "objects/vs/iaction_force.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/iaction_force.h"
 
 namespace commander {
 

@@ -8,10 +8,10 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
 #include "physics/physics_shell.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/variables.h"
-#include "vEdiroz/objects/uobject.h"
 
 float ph_cct_mp_zone_near = 0.28f;
 float ph_cct_mp_zone_adder = 0.2f;

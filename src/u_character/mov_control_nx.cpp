@@ -7,14 +7,14 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_overlap.h"
 #include "physics/nx_world.h"
 #include "u_character/controller.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

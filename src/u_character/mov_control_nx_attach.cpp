@@ -5,10 +5,10 @@
 // free.
 
 #include "core/math/urandom.h"
+#include "objects/base/uobject.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

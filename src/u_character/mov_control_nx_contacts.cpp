@@ -10,14 +10,14 @@
 #include <cmath>
 
 #include "core/fs/compression.h"
+#include "objects/base/uobject.h"
+#include "objects/kinds/uobject_zone.h"
 #include "physics/cnx_terrain.h"
 #include "physics/nx_world.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "animation/model_value.h"
 #include "animation/skeleton.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_world.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

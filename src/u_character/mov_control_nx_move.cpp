@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/base/engine_material_factory.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/uobject.h"
 #include "physics/nx_world.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
@@ -15,9 +18,6 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/engine_material_factory.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

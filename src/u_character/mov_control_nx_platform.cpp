@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/cnx_terrain.h"
 #include "physics/nx_desc.h"
@@ -17,7 +18,6 @@
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

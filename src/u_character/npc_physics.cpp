@@ -7,15 +7,15 @@
 #include "animation/skeleton.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
+#include "objects/base/hit_info.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
+#include "objects/kinds/uobject_restrictor.h"
 #include "physics/cform.h"
 #include "physics/physics_shell.h"
 #include "physics/physics_world.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/object_kinds/centity.h"
-#include "vEdiroz/object_kinds/uobject_restrictor.h"
-#include "vEdiroz/objects/hit_info.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <span>
 
-#include "vEdiroz/objects/serializable_callback.h"
+#include "objects/base/serializable_callback.h"
 
 namespace vs {
 class block;

@@ -18,7 +18,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/choose.h"
 #include "core/strings/str_shared.h"
-#include "vEdiroz/vs/vs_entity.h"
+#include "objects/vs/vs_entity.h"
 
 namespace vs {
 

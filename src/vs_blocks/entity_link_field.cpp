@@ -1,7 +1,7 @@
 #include "vs_blocks/entity_link_field.h"
 
 #include "core/archive/u_archive.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace vs {
 

@@ -2,7 +2,7 @@
 // Entity links in block settings: a u16 entity id under the field's name
 // ("entity_link, uobject_link"), 0xFFFF for none.
 
-#include "vEdiroz/objects/u_link.h"
+#include "objects/base/u_link.h"
 
 class u_archive;
 

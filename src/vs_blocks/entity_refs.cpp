@@ -4,9 +4,9 @@
 #include "core/log/log.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/find_label.h"
 
 namespace vs {

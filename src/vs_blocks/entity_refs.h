@@ -30,8 +30,8 @@
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/objects/u_link.h"
-#include "vEdiroz/vs/vs_entity.h"
+#include "objects/base/u_link.h"
+#include "objects/vs/vs_entity.h"
 
 namespace vs {
 

@@ -1,6 +1,6 @@
 #include "vs_blocks/find_label.h"
 
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace vs {
 

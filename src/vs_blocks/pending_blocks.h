@@ -15,7 +15,7 @@
 // kin). When a family lands, its classes replace their lines here and its
 // rows in vs_register.cpp name the real classes.
 
-#include "vEdiroz/vs/vs_opaque_block.h"
+#include "objects/vs/vs_opaque_block.h"
 
 namespace vs::pending {
 

@@ -2,8 +2,8 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
-#include "vEdiroz/vs/vs_entity.h"
+#include "objects/kinds/uobject_proxy.h"
+#include "objects/vs/vs_entity.h"
 #include "vs_blocks/cover_refs.h"
 
 namespace vs {

@@ -32,7 +32,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 
 class uobject;
 

@@ -1,7 +1,7 @@
 #include "vs_blocks/vs_action_toggle.h"
 
+#include "objects/base/uobject.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace vs {
 

@@ -14,8 +14,8 @@
 //
 // Threads: the thread that runs the graph; the fields are plain.
 
-#include "vEdiroz/objects/serializable_callback.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/base/serializable_callback.h"
+#include "objects/vs/vs_block.h"
 
 namespace vs {
 

@@ -6,7 +6,7 @@
 // Threads: the thread that runs the graph.
 
 #include "core/strings/str_shared.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 
 namespace vs {
 

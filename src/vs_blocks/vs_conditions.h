@@ -20,8 +20,8 @@
 // Threads: the thread that runs the graph; queued evaluations run on the
 // thread that runs the timer queue.
 
-#include "vEdiroz/objects/serializable_callback.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/base/serializable_callback.h"
+#include "objects/vs/vs_block.h"
 
 namespace vs {
 

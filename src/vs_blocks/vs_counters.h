@@ -23,7 +23,7 @@
 // Threads: the thread that runs the graph.
 
 #include "core/strings/u_string.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 #include "vs_blocks/vs_outputs_holder.h"
 
 namespace vs {

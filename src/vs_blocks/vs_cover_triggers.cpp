@@ -4,11 +4,11 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/base/u_link.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/u_link.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/call_targets.h"
 
 namespace vs {

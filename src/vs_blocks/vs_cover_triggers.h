@@ -21,7 +21,7 @@
 
 #include "ai/cover/ucover.h"
 #include "core/memory/intrusive_ptr.h"
-#include "vEdiroz/vs/vs_entity.h"
+#include "objects/vs/vs_entity.h"
 #include "vs_blocks/target_ref.h"
 #include "vs_blocks/vs_trigger.h"
 

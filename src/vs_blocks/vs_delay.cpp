@@ -4,8 +4,8 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
+#include "objects/vs/vs_core.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/call_targets.h"
 
 namespace vs {

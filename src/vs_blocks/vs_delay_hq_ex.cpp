@@ -7,10 +7,10 @@
 #include "core/log/log.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace vs {
 

@@ -8,9 +8,9 @@
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace vs {
 

@@ -6,9 +6,9 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace vs {
 

@@ -2,9 +2,9 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
+#include "objects/kinds/uobject_effect.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/object_kinds/uobject_effect.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/entity_link_field.h"
 
 namespace vs {

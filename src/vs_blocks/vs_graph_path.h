@@ -30,7 +30,7 @@
 #include "core/containers/u_hvector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 #include "vs_blocks/vs_multi_input.h"
 
 namespace vs {

@@ -2,7 +2,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace vs {
 

@@ -35,7 +35,7 @@
 #include "core/log/log.h"
 #include "core/strings/u_string.h"
 #include "core/types.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 
 namespace vs {
 

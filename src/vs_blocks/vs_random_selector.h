@@ -15,7 +15,7 @@
 // Threads: the thread that runs the graph; the game generator is stepped
 // as a plain read-modify-write.
 
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 
 namespace vs {
 

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "vEdiroz/vs/vs_object_factory.h"
+#include "objects/vs/vs_object_factory.h"
 
 struct vs_block_row {
     const char* type_name;

@@ -1,8 +1,8 @@
 #include "vs_blocks/vs_script_triggers.h"
 
+#include "objects/base/uobject.h"
+#include "objects/vs/vs_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/vs_core.h"
 
 namespace vs {
 

@@ -15,7 +15,7 @@
 //
 // Threads: the game frame that runs the graph's owner.
 
-#include "vEdiroz/vs/vs_core.h"
+#include "objects/vs/vs_core.h"
 #include "vs_blocks/vs_game_triggers.h"
 
 namespace vs {

@@ -2,8 +2,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/vs/vs_core.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/call_targets.h"
 
 namespace vs {

@@ -3,11 +3,11 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/kinds/uobject_effect.h"
+#include "objects/vs/vs_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/uobject_effect.h"
-#include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/call_targets.h"
 
 namespace vs {

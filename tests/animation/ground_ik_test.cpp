@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "animation/ik/ik.h"
+#include "objects/base/uobject.h"
 #include "support/test_clock.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

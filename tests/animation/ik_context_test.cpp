@@ -15,9 +15,9 @@
 #include "animation_fixtures.h"
 #include "core/math/quat_math.h"
 #include "skeleton_writer.h"
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
 #include "support/test_clock.h"
-#include "vEdiroz/objects/object_math.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

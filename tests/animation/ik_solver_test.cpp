@@ -10,7 +10,7 @@
 
 #include "animation/ik/ik_solver.h"
 #include "core/math/quat_math.h"
-#include "vEdiroz/objects/object_math.h"
+#include "objects/base/object_math.h"
 
 namespace {
 

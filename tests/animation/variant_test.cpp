@@ -14,7 +14,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "sequence_writer.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace {
 

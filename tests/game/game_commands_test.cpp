@@ -9,10 +9,10 @@
 #include "core/log/log.h"
 #include "game/game_actions.h"
 #include "game/hud/dialog_mode.h"
-#include "vEdiroz/game/igame_hud.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
+#include "objects/base/serializable_callback.h"
 #include "support/default_services.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
@@ -20,8 +20,8 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/serializable_callback.h"
 
 namespace {
 

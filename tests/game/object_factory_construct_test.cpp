@@ -12,11 +12,11 @@
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"
 #include "static_data_writer.h"
+#include "objects/kinds/centity.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_managers.h"
 #include "vEdiroz/engine/engine_fixture.h"
-#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/stable.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/object_managers.h"
 
 namespace {
 

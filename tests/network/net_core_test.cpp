@@ -7,8 +7,8 @@
 
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "objects/base/uobject.h"
 #include "support/test_clock.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

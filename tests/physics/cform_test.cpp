@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "animation/skeleton.h"
 #include "animation/model_value.h"
+#include "animation/skeleton.h"
+#include "objects/base/uobject.h"
 #include "physics/cform.h"
 #include "physics/cnx_shape.h"
 #include "physics/ph_lockable.h"
 #include "physics/px/px.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "physics/packed_files.h"
 #include "physics/ray_query.h"
 #include "physics_writers.h"
-#include "vEdiroz/objects/isoft_entity.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/isoft_entity.h"
+#include "objects/base/uobject.h"
 
 namespace cloth_shell_test {
 

@@ -12,18 +12,18 @@
 #include "physics/level_doubles.h"
 #include "package_writer.h"
 #include "physics/cnx_mesh.h"
-#include "physics/collision_filter.h"
 #include "physics/collection/nxu_mesh_desc.h"
+#include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
 #include "physics/px/px.h"
 #include "physics_writers.h"
+#include "objects/base/engine_material_factory.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/engine_material_factory.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/base/uobject.h"
 #include "physics/collision_filter.h"
 #include "physics/physics_world.h"
 #include "support/log_capture.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "core/fs/compression.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
 #include "physics/world_box.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 // The world's simulation callback, which the scene hands its reports.
 extern px::simulation_callback& simulation_clb;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "objects/base/uobject.h"
+#include "objects/kinds/physics_doubles.h"
 #include "physics/cnx_shape.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
@@ -23,8 +25,6 @@
 #include "uRender/front/font.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/object_kinds/physics_doubles.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include "package_writer.h"
 #include "physics/cform_nxskeleton.h"
 #include "physics/collection/nxu_collection.h"
-#include "physics/ray_query.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
 #include "physics/nx_joint.h"
@@ -32,14 +31,15 @@
 #include "physics/physics_model_prep.h"
 #include "physics/physics_models.h"
 #include "physics/ragdoll_fixture.h"
+#include "physics/ray_query.h"
 #include "physics/shell_receivers.h"
 #include "physics/world_box.h"
 #include "physics_model_writer.h"
+#include "objects/base/uobject.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

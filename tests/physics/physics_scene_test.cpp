@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"
 #include "physics/px/px.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/math/urandom.h"
 #include "animation/cskeleton.h"
 #include "animation/skeleton_value.h"
+#include "core/math/urandom.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/iwaterzone.h"
+#include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_element.h"
@@ -28,9 +31,6 @@
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/iwaterzone.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "physics/ragdoll_doubles.h"
 #include "physics/world_box.h"
 #include "physics_model_writer.h"
+#include "objects/base/uobject.h"
 #include "support/temp_folder.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace physics_test {
 

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "core/fs/storage.h"
+#include "objects/base/object_doubles.h"
+#include "objects/base/uobject.h"
 #include "physics/cform_restrictor.h"
 #include "physics/cnx_shape.h"
-#include "physics/hit_list.h"
 #include "physics/collision_filter.h"
+#include "physics/hit_list.h"
 #include "physics/nx_world.h"
 #include "physics/ray_query.h"
 #include "physics/world_box.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
-#include "vEdiroz/objects/object_doubles.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace restrictor_test {
 

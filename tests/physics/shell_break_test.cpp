@@ -20,10 +20,10 @@
 #include "physics/nx_world.h"
 #include "physics/ragdoll_fixture.h"
 #include "save_writer.h"
+#include "objects/base/hit_info.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "u_character/force_fields/force_field.h"
-#include "vEdiroz/objects/hit_info.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cmath>
 
 #include "core/fs/compression.h"
+#include "objects/base/hit_info.h"
 #include "physics/nx_element.h"
 #include "physics/nx_simple_joint.h"
 #include "physics/nx_world.h"
 #include "physics/ragdoll_fixture.h"
 #include "support/test_clock.h"
-#include "vEdiroz/objects/hit_info.h"
 
 namespace {
 

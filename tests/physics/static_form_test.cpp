@@ -19,11 +19,11 @@
 #include "physics/spatial/ray_front.h"
 #include "physics/spatial/spatial_db.h"
 #include "physics_writers.h"
+#include "objects/base/uobject.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -37,17 +37,17 @@
 #include "core/memory/u_memory.h"
 #include "game/hud/dialog_mode.h"
 #include "network/cnet_input.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/entities/entities_server.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_factory.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/object_factory.h"
-#include "vEdiroz/spawning/uobject_t.h"
 
 namespace support {
 

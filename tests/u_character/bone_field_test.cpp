@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "cct_scene.h"
+#include "objects/base/object_doubles.h"
+#include "objects/base/uobject.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/object_doubles.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace bone_field_test {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
+#include "objects/vs/iaction_force.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell.h"
 #include "support/test_clock.h"
 #include "u_character/commander.h"
 #include "u_character/mov_control_nx.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/iaction_force.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "entity_list_writer.h"
+#include "objects/base/object_doubles.h"
+#include "objects/kinds/force_field.h"
 #include "physics/nx_world.h"
 #include "support/log_capture.h"
 #include "u_character/force_fields/nx_ff_kernels.h"
-#include "vEdiroz/object_kinds/force_field.h"
-#include "vEdiroz/objects/object_doubles.h"
 #include "vs_blocks/vs_action_force_field.h"
 
 namespace ff_object_test {

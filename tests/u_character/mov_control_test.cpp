@@ -20,6 +20,11 @@
 #include "physics/cnx_terrain.h"
 #include "physics/nx_simple_joint.h"
 #include "static_data_writer.h"
+#include "objects/base/engine_material_factory.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/object_doubles.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 #include "support/log_capture.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
@@ -27,11 +32,6 @@
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
-#include "vEdiroz/objects/engine_material_factory.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/object_doubles.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

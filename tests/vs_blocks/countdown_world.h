@@ -25,9 +25,9 @@
 #include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 #include "reference_world.h"
+#include "objects/entities/entities_server.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_server.h"
 #include "vs_blocks/entity_refs.h"
 
 namespace countdown_test {

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "core/archive/archive_fixtures.h"
 #include "core/archive/archive_fields.h"
+#include "core/archive/archive_fixtures.h"
 #include "core/math/urandom.h"
 #include "flow_graph.h"
 #include "support/test_clock.h"
 #include "reference_world.h"
+#include "objects/entities/entities_server.h"
+#include "objects/vs/graph_owner.h"
+#include "objects/vs/vs_entity.h"
 #include "support/log_capture.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/vs/graph_owner.h"
-#include "vEdiroz/vs/vs_entity.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/vs_delay.h"

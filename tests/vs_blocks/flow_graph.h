@@ -20,8 +20,8 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "script_writer.h"
-#include "vEdiroz/vs/test_blocks.h"
-#include "vEdiroz/vs/vs_core.h"
+#include "objects/vs/test_blocks.h"
+#include "objects/vs/vs_core.h"
 #include "vs_blocks/vs_register.h"
 
 namespace flow_test {

@@ -8,8 +8,8 @@
 
 #include "logic_graph.h"
 #include "reference_world.h"
+#include "objects/base/uobject.h"
 #include "support/log_capture.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/entity_refs.h"
 #include "vs_blocks/vs_locker.h"
 

@@ -26,12 +26,12 @@
 #include "core/archive/u_archive.h"
 #include "vEdiroz/game/igame.h"
 #include "script_writer.h"
+#include "objects/entities/entities_server.h"
+#include "objects/vs/graph_owner.h"
+#include "objects/vs/test_blocks.h"
+#include "objects/vs/vs_object_factory.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/vs/graph_owner.h"
-#include "vEdiroz/vs/test_blocks.h"
-#include "vEdiroz/vs/vs_object_factory.h"
 #include "vs_blocks/vs_register.h"
 
 namespace logic_test {

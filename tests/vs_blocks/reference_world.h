@@ -28,13 +28,13 @@
 #include "script_writer.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "objects/base/parent_context.h"
+#include "objects/entities/registry_fixture.h"
+#include "objects/vs/vs_core.h"
+#include "objects/vs/vs_entity.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/vs/vs_core.h"
-#include "vEdiroz/vs/vs_entity.h"
 #include "vs_blocks/target_ref.h"
 
 namespace ref_test {

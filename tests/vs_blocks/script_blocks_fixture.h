@@ -20,7 +20,7 @@
 #include "core/archive/u_archive.h"
 #include "flow_graph.h"
 #include "script_writer.h"
-#include "vEdiroz/vs/vs_block.h"
+#include "objects/vs/vs_block.h"
 
 namespace flow_test {
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "vEdiroz/object_kinds/script_holder_doubles.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
+#include "objects/kinds/script_holder_doubles.h"
+#include "objects/kinds/uobject_proxy.h"
 #include "reference_world.h"
 #include "vs_blocks/cover_refs.h"
 #include "content_writers.h"

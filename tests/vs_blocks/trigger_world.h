@@ -18,8 +18,8 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "reference_world.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/vs/graph_owner.h"
+#include "objects/entities/entities_server.h"
+#include "objects/vs/graph_owner.h"
 
 namespace trigger_test {
 

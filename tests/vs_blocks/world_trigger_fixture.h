@@ -14,9 +14,9 @@
 #include "core/archive/archive_fixtures.h"
 #include "physics/hit_trigger.h"
 #include "reference_world.h"
+#include "objects/kinds/uobject_effect.h"
+#include "objects/kinds/uobject_zone.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/object_kinds/uobject_effect.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
 #include "vs_blocks/entity_refs.h"
 
 namespace world_triggers {

@@ -9,9 +9,9 @@
 
 #include "support/log_capture.h"
 #include "trigger_world.h"
+#include "objects/kinds/uobject_effect.h"
+#include "objects/spawning/uobject_t.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/object_kinds/uobject_effect.h"
-#include "vEdiroz/spawning/uobject_t.h"
 #include "vs_blocks/find_label.h"
 #include "vs_blocks/vs_cover_triggers.h"
 #include "vs_blocks/vs_register.h"

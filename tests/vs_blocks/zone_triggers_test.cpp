@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "script_writer.h"
+#include "objects/kinds/uobject_proxy.h"
 #include "support/log_capture.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
 #include "vs_blocks/vs_entity_triggers.h"
 #include "vs_blocks/vs_zone_triggers.h"
 #include "world_trigger_fixture.h"

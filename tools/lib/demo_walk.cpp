@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "objects/base/hit_info.h"
+#include "objects/base/uobject.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/game/game_material.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace vfx {
 namespace {

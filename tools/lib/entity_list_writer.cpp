@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/math/constants.h"
-#include "vEdiroz/spawning/clsid.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 

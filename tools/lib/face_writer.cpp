@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
-#include "vEdiroz/objects/serializable_callback.h"
+#include "objects/base/serializable_callback.h"
 
 namespace vfx {
 

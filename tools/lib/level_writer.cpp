@@ -9,8 +9,8 @@
 #include "physics_model_writer.h"
 #include "physics_writers.h"
 #include "static_data_writer.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/spawning/clsid.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/clsid.h"
 #include "weapon_data_writer.h"
 
 namespace vfx {

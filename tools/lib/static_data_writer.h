@@ -1,7 +1,7 @@
 #pragma once
 // Static-data records of "content\config.bin": the shared parameters of an
 // object kind for one static-data id, as the kind's object manager reads
-// them (vEdiroz/spawning/object_managers.h).
+// them (objects/spawning/object_managers.h).
 //
 //   config.chunk(vfx::static_data_chunk_id(CLSID_ENTITY, CLSID_ENTITY, 7),
 //                vfx::static_data_record({.caption = "crate", .collideable = true}));

@@ -5,7 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "model_writer.h"
 #include "static_data_writer.h"
-#include "vEdiroz/spawning/clsid.h"
+#include "objects/spawning/clsid.h"
 
 namespace vfx {
 

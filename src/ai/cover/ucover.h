@@ -23,7 +23,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/objects/u_link.h"
+#include "objects/base/u_link.h"
 
 class uobject;
 

@@ -14,10 +14,10 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
+#include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "animation/ik/ik_context.h"
 #include "animation/ik/ik_solver.h"
 #include "core/math/quat_math.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace as::blend_pair {
 

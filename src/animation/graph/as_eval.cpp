@@ -5,7 +5,7 @@
 #include "animation/graph/as_pose_kernels.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/motion_data.h"
-#include "vEdiroz/objects/object_math.h"
+#include "objects/base/object_math.h"
 
 namespace as {
 

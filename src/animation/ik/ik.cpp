@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/object_math.h"
-#include "vEdiroz/objects/uobject.h"
 
 ik::settings ik::g_settings;
 

@@ -8,10 +8,10 @@
 #include "animation/ik/ik_math_local.h"
 #include "animation/skeleton_value.h"
 #include "core/math/quat_math.h"
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
 #include "physics/cform.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/object_math.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

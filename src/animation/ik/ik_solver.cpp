@@ -5,7 +5,7 @@
 
 #include "animation/ik/ik_math_local.h"
 #include "core/math/quat_math.h"
-#include "vEdiroz/objects/object_math.h"
+#include "objects/base/object_math.h"
 
 using object_math::cross;
 using object_math::length3;

@@ -10,7 +10,7 @@
 #include "core/containers/shell_sort.h"
 #include "core/math/quat_math.h"
 #include "core/strings/sz.h"
-#include "vEdiroz/objects/object_math.h"
+#include "objects/base/object_math.h"
 
 namespace procedural {
 

@@ -31,8 +31,8 @@
 #include "game/records/net_prop_rec.h"
 #include "game/records/sound_type_rec.h"
 #include "game/saves/save_queue.h"
+#include "objects/spawning/object_factory.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/spawning/object_factory.h"
 #include "vEdiroz/types/types_load.h"
 #include "vEdiroz/types/user_data_rec.h"
 // The query block's types.

@@ -1,7 +1,7 @@
 #include "game/cgame/hit_stats.h"
 
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 void hit_stats::add(const gtl::weak_ptr<uobject>& object, float damage)
 {

@@ -12,7 +12,7 @@
 
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
-#include "vEdiroz/objects/uobject_fwd.h"
+#include "objects/base/uobject_fwd.h"
 
 class hit_stats {
 public:

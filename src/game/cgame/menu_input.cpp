@@ -10,6 +10,7 @@
 #include "game/npc/base_npc.h"
 #include "game/player/ccamera_base.h"
 #include "menu/mouse_vs_screen.h"
+#include "objects/kinds/centity.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "physics/spatial/ray_front.h"
@@ -20,7 +21,6 @@
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "animation/skeleton.h"
 #include "animation/model_value.h"
+#include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
+#include "objects/base/uobject.h"
 #include "physics/physics_shell.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

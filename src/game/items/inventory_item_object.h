@@ -12,9 +12,9 @@
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "objects/kinds/centity.h"
 #include "vEdiroz/game/iinventory_item.h"
 #include "vEdiroz/game/inventory_item.h"
-#include "vEdiroz/object_kinds/centity.h"
 
 class inventory_item_object : public centity, public inventory_item, public iinventory_item {
 public:

@@ -1,11 +1,11 @@
 #pragma once
 // The object kinds of the items and devices, as the class registry makes them.
-// See the plug-in rule in vEdiroz/spawning/object_factory.h: a kind lands by
+// See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "vEdiroz/object_kinds/uobject_zone.h"
-#include "vEdiroz/spawning/placeholder_kind.h"
+#include "objects/kinds/uobject_zone.h"
+#include "objects/spawning/placeholder_kind.h"
 
 using heap_zone_kind = placeholder_kind<uobject_zone>;
 using player_timer_entity_kind = placeholder_kind<centity>;

@@ -4,12 +4,12 @@
 #include "game/level/input_actions.h"
 #include "network/cnet_input.h"
 #include "network/net_core.h"
+#include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

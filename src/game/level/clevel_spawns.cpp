@@ -11,9 +11,9 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/level/clevel.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

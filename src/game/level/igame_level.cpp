@@ -6,19 +6,19 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "vEdiroz/game/igame_hud.h"
 #include "game/level/ilevel_trigger.h"
 #include "game/records/level_table_recs.h"
 #include "menu/menu_manager.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

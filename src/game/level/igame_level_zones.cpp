@@ -1,11 +1,11 @@
 #include "core/containers/u_hvector.h"
 #include "game/level/level_objects.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/uobject_zone.h"
+#include "objects/vs/itrigger_zone.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <utility>
 
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/object_math.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

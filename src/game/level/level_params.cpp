@@ -7,17 +7,17 @@
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "sound/sound_manager.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/level_particles.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

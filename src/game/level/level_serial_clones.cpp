@@ -12,8 +12,8 @@
 #include "core/log/log.h"
 #include "game/level/level_objects.h"
 #include "network/net_core.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "core/log/log.h"
 #include "game/level/level_objects.h"
 #include "game/world/level_environment.h"
+#include "objects/base/object_sounds.h"
+#include "objects/base/uobject.h"
 #include "physics/physics_world.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/object_sounds.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

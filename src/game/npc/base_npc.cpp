@@ -6,10 +6,10 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_value.h"
-#include "vEdiroz/objects/object_math.h"
+#include "objects/base/object_math.h"
+#include "objects/base/serializable_callback.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/serializable_callback.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "animation/ik/ik.h"
 #include "core/math/vector.h"
+#include "objects/kinds/centity.h"
 #include "u_character/npc_physics.h"
-#include "vEdiroz/object_kinds/centity.h"
 
 class ccamera_base;
 

@@ -1,11 +1,11 @@
 #pragma once
 // The object kinds of the player and cameras, as the class registry makes them.
-// See the plug-in rule in vEdiroz/spawning/object_factory.h: a kind lands by
+// See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
-#include "vEdiroz/spawning/object_managers.h"
-#include "vEdiroz/spawning/placeholder_kind.h"
+#include "objects/spawning/object_managers.h"
+#include "objects/spawning/placeholder_kind.h"
 
 using ccamera_track_game_kind = unbuilt_singleton;
 using anim_object_kind = placeholder_kind<centity>;

@@ -4,8 +4,8 @@
 #include "core/archive/u_archive.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vEdiroz/types/record_defaults.h"
 
 void diary_level_entry::load(u_archive& in)

@@ -25,9 +25,9 @@
 #include "core/threading/fastdelegate.h"
 #include "game/level/clevel.h"
 #include "game/level/level_patcher.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 // The object kinds of the weapons, as the class registry makes them.
-// See the plug-in rule in vEdiroz/spawning/object_factory.h: a kind lands by
+// See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_hud_item.h"
-#include "vEdiroz/spawning/placeholder_kind.h"
+#include "objects/spawning/placeholder_kind.h"
 
 using weapon_ammo_kind = placeholder_kind<centity>;
 using arrow_kind = placeholder_kind<centity>;

@@ -18,8 +18,8 @@
 // which the game thread does not change while a level runs.
 
 #include "core/math/vector.h"
+#include "objects/kinds/uobject_zone.h"
 #include "uRender/effects/water_config.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
 
 class waterzone : public uobject_zone {
 public:

@@ -1,12 +1,12 @@
 #pragma once
 // The object kinds of the world objects, environment and vehicles, as the class registry makes them.
-// See the plug-in rule in vEdiroz/spawning/object_factory.h: a kind lands by
+// See the plug-in rule in objects/spawning/object_factory.h: a kind lands by
 // changing its alias line to its class; until then the alias is a
 // placeholder.
 
 #include "game/world/waterzone.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
-#include "vEdiroz/spawning/placeholder_kind.h"
+#include "objects/kinds/uobject_zone.h"
+#include "objects/spawning/placeholder_kind.h"
 
 using lian_kind = placeholder_kind<centity>;
 using broadened_lian_kind = placeholder_kind<centity>;

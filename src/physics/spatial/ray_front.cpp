@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "objects/base/uobject.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "physics/spatial/spatial_db.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace uspatial {
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "core/math/constants.h"
+#include "objects/base/coloranim.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
@@ -16,7 +17,6 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/coloranim.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/math/constants.h"
+#include "objects/base/uobject.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/crender.h"
@@ -15,7 +16,6 @@
 #include "uRender/models/model_base.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace urender {
 

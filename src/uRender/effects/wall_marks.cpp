@@ -13,6 +13,8 @@
 #include "animation/model_value.h"
 #include "animation/skeleton_value.h"
 #include "core/math/urandom.h"
+#include "objects/base/uobject.h"
+#include "objects/kinds/uobject_static.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/rshader.h"
@@ -25,8 +27,6 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/uobject_static.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace urender {
 

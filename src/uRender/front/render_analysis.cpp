@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "animation/cskeleton.h"
+#include "objects/base/rendered_objects.h"
+#include "objects/base/uobject.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model_skin.h"
 #include "vEdiroz/console/variables.h"
-#include "vEdiroz/objects/rendered_objects.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace urender {
 

@@ -7,17 +7,17 @@
 #include "core/containers/shell_sort.h"
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
+#include "objects/base/spatial_entity.h"
+#include "objects/base/uobject.h"
 #include "uRender/backend/backend_replay.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
-#include "uRender/gather/gather_local.h"
-#include "uRender/front/renderable.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/front/renderable.h"
+#include "uRender/gather/gather_local.h"
 #include "uRender/models/model_base.h"
 #include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/spatial_entity.h"
-#include "vEdiroz/objects/uobject.h"
 
 u16 primary_counters[4] = {};
 

@@ -8,6 +8,7 @@
 
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
+#include "objects/base/uobject.h"
 #include "physics/spatial/spatial_db.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
@@ -17,7 +18,6 @@
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/rlight.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

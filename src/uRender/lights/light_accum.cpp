@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "objects/base/coloranim.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
@@ -16,7 +17,6 @@
 #include "uRender/lights/rlight.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/coloranim.h"
 
 namespace urender {
 

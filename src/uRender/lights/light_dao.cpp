@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/base/uobject.h"
 #include "physics/spatial/ray_front.h"
 #include "uRender/front/renderable.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace urender {
 

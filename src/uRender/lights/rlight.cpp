@@ -7,17 +7,17 @@
 #include <numbers>
 
 #include "core/math/urandom.h"
+#include "objects/base/coloranim.h"
+#include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/effects/ssa.h"
-#include "uRender/gather/gather_context.h"
 #include "uRender/front/scene_inputs.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"
 #include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/coloranim.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace urender {
 

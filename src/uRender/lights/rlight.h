@@ -24,11 +24,11 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
+#include "objects/base/spatial_entity.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/shader.h"
 #include "uRender/lights/light.h"
 #include "uRender/lights/smapvis.h"
-#include "vEdiroz/objects/spatial_entity.h"
 
 class gather_context;
 

@@ -21,6 +21,7 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "objects/base/engine_material_factory.h"
 #include "uRender/backend/uber_shader.h"
 #include "uRender/front/server.h"
 #include "uRender/models/chunk_cursor.h"
@@ -28,7 +29,6 @@
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/objects/engine_material_factory.h"
 
 namespace urender {
 

@@ -9,6 +9,7 @@
 
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
+#include "objects/base/engine_material_factory.h"
 #include "physics/physics_world.h"
 #include "physics/ray_query.h"
 #include "physics/spatial/collectors.h"
@@ -18,7 +19,6 @@
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/engine_material_factory.h"
 
 namespace urender {
 

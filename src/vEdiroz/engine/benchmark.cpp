@@ -8,13 +8,13 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
+#include "objects/base/serializable_callback.h"
+#include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/serializable_callback.h"
-#include "vEdiroz/objects/uobject.h"
 
 s32 bench_state = bench::state_off;
 u8 g_bench_run = 0;

@@ -12,15 +12,15 @@
 #include "core/math/urandom.h"
 #include "core/threading/fastdelegate.h"
 #include "core/threading/thread.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "physics/physics_world.h"
 #include "uRender/front/renderable.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 u32 chunks = 0;
 std::atomic<u32> chunk_processing{0};

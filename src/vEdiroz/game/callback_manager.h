@@ -29,7 +29,7 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/threading/mutex.h"
-#include "vEdiroz/objects/serializable_callback.h"
+#include "objects/base/serializable_callback.h"
 
 class u_archive;
 

@@ -8,13 +8,13 @@
 #include "core/archive/u_archive.h"
 #include "core/math/constants.h"
 #include "core/math/quat.h"
+#include "objects/base/object_sounds.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "sound/sound_manager.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/object_sounds.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 //
 // A hud item is shared: one per (kind, static-data id), made on the record's
 // hud model by the kind's object manager and owned by at most one object at
-// a time (object_manager_hud in vEdiroz/spawning/object_managers.h). It is
+// a time (object_manager_hud in objects/spawning/object_managers.h). It is
 // counted and weakly referenced like other shared objects.
 //
 // The container holds the hud item while its object shows it (create and

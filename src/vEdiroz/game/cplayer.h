@@ -6,7 +6,7 @@
 // the current difficulty, its use target, its inventory and the values of
 // its scripted HUD timer. The player subsystem fills in the rest.
 
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 class inventory;
 

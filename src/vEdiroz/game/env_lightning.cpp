@@ -10,9 +10,9 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
+#include "objects/base/coloranim.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/coloranim.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "vEdiroz/entities/entities_core.h"
+#include "objects/entities/entities_core.h"
+#include "objects/vs/vs_core.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/save_content.h"
-#include "vEdiroz/vs/vs_core.h"
 
 igame* g_game = nullptr;
 ienvironment* g_environment = nullptr;

@@ -38,7 +38,8 @@
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
 #include "menu/menu_events.h"
-#include "vEdiroz/entities/entities_core.h"
+#include "objects/entities/entities_core.h"
+#include "objects/spawning/object_factory.h"
 #include "vEdiroz/game/save_data.h"
 #include "vEdiroz/input/receiver.h"
 #include "vEdiroz/level/level_mental_manager.h"
@@ -47,7 +48,6 @@
 #include "vEdiroz/level/level_particles.h"
 #include "vEdiroz/level/level_signal_bus.h"
 #include "vEdiroz/level/level_sound_events.h"
-#include "vEdiroz/spawning/object_factory.h"
 
 class dialog_mode;
 class gather_context;

@@ -14,7 +14,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/objects/u_link.h"
+#include "objects/base/u_link.h"
 
 class level_particles;
 class u_archive;

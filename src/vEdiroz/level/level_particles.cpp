@@ -3,13 +3,13 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/threading/taskpool.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/uobject_particles.h"
+#include "objects/spawning/clsid.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/object_kinds/uobject_particles.h"
-#include "vEdiroz/spawning/clsid.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
-#include "vEdiroz/objects/u_link.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/named_vs.h"
-#include "vEdiroz/vs/vs_core.h"
+#include "objects/base/u_link.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/uobject_proxy.h"
+#include "objects/vs/named_vs.h"
+#include "objects/vs/vs_core.h"
 
 namespace {
 

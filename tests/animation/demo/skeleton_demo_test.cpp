@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../animation_fixtures.h"
 #include "animation/bone_math.h"
 #include "animation/cskeleton.h"
 #include "animation/direct_player.h"
@@ -36,11 +37,17 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/streaming.h"
-#include "../animation_fixtures.h"
 #include "core/math/quat_math.h"
 #include "level_writer.h"
 #include "physics_model_writer.h"
 #include "physics_writers.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/entity_as.h"
+#include "objects/kinds/ragdoll.h"
+#include "objects/motion/play_motion.h"
+#include "objects/spawning/clsid.h"
+#include "objects/spawning/object_factory.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
@@ -48,14 +55,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/object_kinds/entity_as.h"
-#include "vEdiroz/object_kinds/ragdoll.h"
-#include "vEdiroz/objects/play_motion.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/spawning/object_factory.h"
 
 namespace {
 

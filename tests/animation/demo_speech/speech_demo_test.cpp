@@ -17,23 +17,23 @@
 #include <string>
 #include <thread>
 
+#include "../animation_fixtures.h"
+#include "../speech_sounds.h"
 #include "animation/cskeleton.h"
 #include "animation/face/fx_control.h"
 #include "animation/skeleton_manager_impl.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/motion/play_motion.h"
 #include "sound/sound_manager.h"
-#include "../animation_fixtures.h"
-#include "../speech_sounds.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/play_motion.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
-#include "animation/ik/ik_context.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/states/as_state.h"
-#include "vEdiroz/objects/uobject.h"
+#include "animation/ik/ik_context.h"
+#include "objects/base/uobject.h"
 
 namespace graph_doubles {
 

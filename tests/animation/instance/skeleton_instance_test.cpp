@@ -23,14 +23,14 @@
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
 #include "entity_list_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
 #include "uRender/models/load_params.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "animation/animated_control.h"
 #include "proc_body_fixture.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/cgame/hit_stats.h"
+#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
+#include "objects/kinds/script_holder_doubles.h"
+#include "objects/kinds/uobject_proxy.h"
+#include "objects/kinds/uobject_zone.h"
 #include "physics/hit_trigger.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/object_kinds/script_holder_doubles.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "game/npc/base_npc.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/level/level_mental_manager.h"
-#include "vEdiroz/spawning/uobject_t.h"
 #include "vs_blocks/trigger_level_mental.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "core/math/constants.h"
 #include "vEdiroz/level/level_overlays.h"
 #include "naming_render.h"
+#include "objects/base/object_math.h"
+#include "objects/entities/registry_fixture.h"
 #include "support/test_clock.h"
 #include "uRender/backend/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/registry_fixture.h"
-#include "vEdiroz/objects/object_math.h"
 
 namespace {
 

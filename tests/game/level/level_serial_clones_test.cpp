@@ -8,7 +8,7 @@
 
 #include "ai/cover/ucover.h"
 #include "network_doubles.h"
-#include "vEdiroz/entities/entity_list_fixture.h"
+#include "objects/entities/entity_list_fixture.h"
 
 namespace {
 

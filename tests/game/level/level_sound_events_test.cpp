@@ -10,9 +10,9 @@
 
 #include "game/world/level_environment.h"
 #include "sound_doubles.h"
+#include "objects/entities/registry_fixture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/registry_fixture.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "game/npc/base_npc.h"
+#include "objects/entities/registry_fixture.h"
+#include "objects/kinds/uobject_zone.h"
+#include "objects/vs/itrigger_zone.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/registry_fixture.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
-#include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "objects/base/object_sounds.h"
+#include "objects/base/uobject.h"
+#include "objects/spawning/uobject_t.h"
 #include "physics/physics_world.h"
 #include "sound/sound_event.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/object_sounds.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/spawning/uobject_t.h"
 
 namespace sound_test {
 

@@ -18,10 +18,10 @@
 #include "vEdiroz/types/types_load.h"
 #include "level_table_writers.h"
 #include "network/net_core.h"
+#include "objects/base/animation_doubles.h"
+#include "objects/base/object_doubles.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "vEdiroz/objects/animation_doubles.h"
-#include "vEdiroz/objects/object_doubles.h"
 #include "uRender/front/server.h"
 
 namespace level_records_test {

@@ -21,13 +21,13 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "save_chunk_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 #include "sound/sound_manager.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/vs_register.h"
 
 namespace {

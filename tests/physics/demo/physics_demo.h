@@ -8,6 +8,7 @@
 // demo_shells/, so that no binary takes a minute on a small machine.
 
 #include "level_writer.h"
+#include "objects/base/uobject.h"
 #include "physics/level_doubles.h"
 #include "physics/physics_shell.h"
 #include "support/demo_engine.h"
@@ -15,7 +16,6 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 // The demo content; its level holds the demo ragdoll.
 class physics_demo : public support::demo_engine<&support::write_packed_demo_content> {};

@@ -12,6 +12,9 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "level_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/uobject_zone.h"
 #include "physics/cform_restrictor.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/level_doubles.h"
@@ -20,11 +23,8 @@
 #include "physics/physics_shell.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace restrictor_demo {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/math/frustum.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/physics_world.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include "physics/nx_world.h"
 #include "physics/spatial/ray_front.h"
 #include "physics_writers.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

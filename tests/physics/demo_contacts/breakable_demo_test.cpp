@@ -17,16 +17,16 @@
 #include "core/fs/vfs.h"
 #include "core/u_core.h"
 #include "level_writer.h"
+#include "objects/base/hit_info.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/centity.h"
-#include "vEdiroz/objects/hit_info.h"
 
 namespace {
 

@@ -21,6 +21,10 @@
 #include "animation/skeleton_value.h"
 #include "material_writers.h"
 #include "model_writer.h"
+#include "objects/base/hit_info.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
 #include "particles/particle_manager.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/nx_element.h"
@@ -30,12 +34,8 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/centity.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+#include "objects/kinds/centity.h"
+#include "objects/vs/iaction_force.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/level_doubles.h"
 #include "physics/nx_world.h"
@@ -20,8 +22,6 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/centity.h"
-#include "vEdiroz/vs/iaction_force.h"
 
 namespace {
 

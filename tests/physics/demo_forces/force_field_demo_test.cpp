@@ -9,15 +9,15 @@
 #include <cmath>
 
 #include "level_writer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/force_field.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/nx_world.h"
 #include "physics/world_box.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/object_kinds/force_field.h"
 
 namespace force_field_demo {
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/fs/vfs.h"
+#include "objects/base/isoft_entity.h"
+#include "objects/base/uobject.h"
 #include "physics/cloth_shell.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/nx_world.h"
@@ -19,8 +21,6 @@
 #include "uRender/models/model_soft.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/isoft_entity.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace cloth_demo {
 

@@ -10,11 +10,11 @@
 #include "physics/nx_world.h"
 #include "physics/physics_shell.h"
 #include "physics_model_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

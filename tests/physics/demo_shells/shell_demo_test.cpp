@@ -10,6 +10,9 @@
 
 #include <vector>
 
+#include "objects/base/hit_info.h"
+#include "objects/base/iwaterzone.h"
+#include "objects/base/uobject.h"
 #include "physics/cform.h"
 #include "physics/collision_filter.h"
 #include "physics/demo/physics_demo.h"
@@ -22,9 +25,6 @@
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/hit_info.h"
-#include "vEdiroz/objects/iwaterzone.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

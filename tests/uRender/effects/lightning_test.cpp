@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/u_archive.h"
+#include "core/math/urandom.h"
 #include "uRender/backend/device_double.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/effects/lightning.h"
@@ -20,12 +22,10 @@
 #include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
-#include "core/archive/u_archive.h"
-#include "core/math/urandom.h"
 #include "environment_writers.h"
+#include "objects/base/coloranim.h"
+#include "objects/base/uobject.h"
 #include "support/log_capture.h"
-#include "vEdiroz/objects/coloranim.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

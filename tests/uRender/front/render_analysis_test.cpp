@@ -9,13 +9,13 @@
 #include <cfloat>
 #include <vector>
 
+#include "objects/base/rendered_objects.h"
+#include "objects/spawning/uobject_t.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/front/render_analysis.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model_skin.h"
 #include "uRender/models/model_std.h"
-#include "vEdiroz/objects/rendered_objects.h"
-#include "vEdiroz/spawning/uobject_t.h"
 
 namespace render_analysis_test {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "objects/base/uobject.h"
 #include "physics/spatial/spatial_db.h"
 #include "uRender/lights/light_server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <numbers>
 #include <string>
 
+#include "objects/base/uobject.h"
 #include "physics/spatial/spatial_db.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light.h"
 #include "uRender/lights/rlight.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

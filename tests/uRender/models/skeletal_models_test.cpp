@@ -16,6 +16,7 @@
 #include "animation/cskeleton.h"
 #include "core/fs/reader.h"
 #include "model_writer.h"
+#include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/device_double.h"
@@ -29,7 +30,6 @@
 #include "uRender/models/model_skeleton.h"
 #include "uRender/models/model_skin.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/spawning/uobject_t.h"
 
 namespace skeletal_models_test {
 

@@ -12,6 +12,7 @@
 
 #include "animation/animation_fixtures.h"
 #include "level_render_writer.h"
+#include "objects/base/engine_material_factory.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "physics/ray_query.h"
@@ -19,7 +20,6 @@
 #include "uRender/models/mesh_server.h"
 #include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/objects/engine_material_factory.h"
 
 namespace sectors_test {
 

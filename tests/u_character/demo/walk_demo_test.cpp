@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "demo_walk.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/nx_world.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

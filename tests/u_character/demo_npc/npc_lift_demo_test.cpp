@@ -19,6 +19,8 @@
 #include "core/fs/storage.h"
 #include "demo_walk.h"
 #include "game/npc/base_npc.h"
+#include "objects/base/hit_info.h"
+#include "objects/entities/entities_core.h"
 #include "physics/cform.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
@@ -29,8 +31,6 @@
 #include "support/packed_demo_content.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/npc_physics.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/hit_info.h"
 
 namespace {
 

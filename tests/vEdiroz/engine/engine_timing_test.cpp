@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "core/archive/archive_fixtures.h"
+#include "objects/base/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/objects/callback_targets_fake.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "scheduler_fixture.h"
-#include "vEdiroz/objects/object_doubles.h"
-#include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/spawning/uobject_t.h"
+#include "objects/base/object_doubles.h"
+#include "objects/base/parent_context.h"
+#include "objects/spawning/uobject_t.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "core/u_core.h"
 #include "entity_list_writer.h"
 #include "loader_fixture.h"
+#include "objects/base/object_doubles.h"
+#include "objects/entities/entities_server.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/object_doubles.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "core/math/urandom.h"
 #include "game/hud/dialog_mode.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace sched_test {
 

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "objects/base/parent_context.h"
+#include "objects/entities/registry_fixture.h"
+#include "objects/kinds/uobject_proxy.h"
+#include "objects/vs/vs_core.h"
 #include "support/log_capture.h"
-#include "vEdiroz/entities/registry_fixture.h"
-#include "vEdiroz/object_kinds/uobject_proxy.h"
-#include "vEdiroz/objects/parent_context.h"
-#include "vEdiroz/vs/vs_core.h"
 
 namespace signal_bus_test {
 

@@ -11,7 +11,7 @@
 #include "core/containers/shell_sort.h"
 #include "core/math/quat_math.h"
 #include "core/math/urandom.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace as {
 

@@ -4,7 +4,7 @@
 #include "animation/graph/as_multi_source.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace as {
 

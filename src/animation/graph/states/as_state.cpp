@@ -4,7 +4,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/strings/u_identifier.h"
-#include "vEdiroz/vs/visual_core_impl.h"
+#include "objects/vs/visual_core_impl.h"
 
 namespace as {
 

@@ -59,7 +59,7 @@
 #include "animation/graph/redirectors/as_redirector.h"
 #include "core/containers/sbitarray.h"
 #include "core/fs/reader.h"
-#include "vEdiroz/vs/visual_core.h"
+#include "objects/vs/visual_core.h"
 
 namespace as {
 

@@ -9,7 +9,7 @@
 #include "animation/ideal_move_processor.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
-#include "vEdiroz/objects/uobject.h"
+#include "objects/base/uobject.h"
 
 namespace as {
 

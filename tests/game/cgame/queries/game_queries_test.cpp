@@ -28,15 +28,15 @@
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "package_writer.h"
+#include "core/fs/package_registry.h"
 #include "physics/physics_shell.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "core/fs/package_registry.h"
 #include "type_record_writers.h"
-#include "vEdiroz/objects/object_doubles.h"
-#include "vEdiroz/spawning/clsid.h"
+#include "objects/base/object_doubles.h"
+#include "objects/spawning/clsid.h"
 
 namespace {
 

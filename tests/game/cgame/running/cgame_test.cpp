@@ -28,6 +28,8 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "type_record_writers.h"
+#include "objects/spawning/clsid.h"
+#include "objects/vs/vs_object_factory.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
@@ -35,8 +37,6 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/vs/vs_object_factory.h"
 
 namespace {
 

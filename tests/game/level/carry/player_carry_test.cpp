@@ -21,11 +21,11 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
 #include "level_writer.h"
 #include "naming_render.h"
 #include "package_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

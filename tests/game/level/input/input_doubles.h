@@ -16,13 +16,13 @@
 #include "game/level/clevel.h"
 #include "network/cnet_input.h"
 #include "network/net_core.h"
+#include "objects/base/uobject.h"
 #include "support/test_clock.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/uobject.h"
 #include "vs_blocks/level_input_triggers.h"
 
 namespace input_test {

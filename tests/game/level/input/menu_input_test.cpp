@@ -22,9 +22,9 @@
 #include "physics/spatial/spatial_db.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
+#include "objects/kinds/centity.h"
+#include "objects/kinds/physics_doubles.h"
 #include "vEdiroz/engine/loader_local.h"
-#include "vEdiroz/object_kinds/physics_doubles.h"
-#include "vEdiroz/object_kinds/centity.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {

@@ -17,14 +17,14 @@
 #include "vEdiroz/game/igame.h"
 #include "level_writer.h"
 #include "network/cnet_input.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_server.h"
 #include "support/engine_environment.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_server.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "vEdiroz/level/igame_level.h"
 #include "level_writer.h"
 #include "script_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/vs/vs_core.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
-#include "vEdiroz/vs/vs_core.h"
 #include "vs_blocks/vs_delay.h"
 
 namespace {

@@ -19,14 +19,14 @@
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
+#include "objects/entities/entities_server.h"
+#include "objects/kinds/uobject_zone.h"
+#include "objects/spawning/clsid.h"
+#include "objects/vs/itrigger_zone.h"
 #include "physics/hit_trigger.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_server.h"
-#include "vEdiroz/object_kinds/uobject_zone.h"
-#include "vEdiroz/spawning/clsid.h"
-#include "vEdiroz/vs/itrigger_zone.h"
 
 namespace {
 

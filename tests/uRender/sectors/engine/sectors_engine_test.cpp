@@ -15,6 +15,8 @@
 #include "package_writer.h"
 #include "physics_writers.h"
 #include "shader_cache_writer.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
@@ -29,8 +31,6 @@
 #include "uRender/sectors/visibility_context.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/entities/entities_core.h"
-#include "vEdiroz/objects/uobject.h"
 
 namespace {
 

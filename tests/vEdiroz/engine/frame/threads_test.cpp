@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "frame_fixture.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/engine/waiter.h"
-#include "vEdiroz/entities/entities_core.h"
 
 namespace {
 

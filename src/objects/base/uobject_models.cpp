@@ -1,0 +1,141 @@
+// The world object's render model: binding, swapping and replacing it,
+// its scale, the fx of its skeleton control, and the root mover from the
+// object's side.
+
+#include "animation/skeleton.h"
+#include "core/log/log.h"
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
+#include "objects/motion/root_mover.h"
+#include "uRender/front/server.h"
+
+namespace {
+
+using update_lock = gtl::intrusive_base::owner_lock;
+
+// Options of the render server for swapped and replaced models.
+constexpr u32 model_options_plain = 1;
+
+gtl::intrusive_ptr<urender::model> make_model(const str_shared& name)
+{
+    return g_render->model_create(name, nullptr, model_options_plain);
+}
+
+} // namespace
+
+uskeleton::skeleton* uobject::skeleton() const
+{
+    return model ? model->control() : nullptr;
+}
+
+void uobject::on_create_model()
+{
+    refresh_scale();
+    on_create_model(model);
+}
+
+void uobject::on_create_model(const gtl::intrusive_ptr<urender::model>& bound)
+{
+    uskeleton::skeleton* control = bound ? bound->control() : nullptr;
+    if (!control)
+        return;
+    if (control->owner.get() != this)
+        control->owner = object_ref(this);
+    if (!control->is_animated() && !control->is_scripted())
+        control->create_animated(this);
+}
+
+void uobject::on_delete_model()
+{
+    delete_rootmover();
+    on_delete_model(model);
+}
+
+void uobject::on_delete_model(gtl::intrusive_ptr<urender::model>& handle)
+{
+    if (!handle)
+        return;
+    uskeleton::skeleton* control = handle->control();
+    // The control lives as long as its model: keep the model until the
+    // control is cleared.
+    const gtl::intrusive_ptr<urender::model> keep = handle;
+    {
+        update_lock lock(*this);
+        handle.reset();
+    }
+    if (control)
+        control->clear();
+}
+
+void uobject::swap_model(const str_shared& name)
+{
+    gtl::intrusive_ptr<urender::model> fresh = make_model(name);
+    if (!fresh) {
+        rlog("!G %s: cannot make model [%s], the current model stays", this->name().c_str(), name.c_str());
+        return;
+    }
+    {
+        // The old model goes with `fresh`, outside the lock.
+        update_lock lock(*this);
+        if (model)
+            fresh->swap_control(model.get());
+        model.swap(fresh);
+    }
+    // A model of another skeleton keeps its own control (no exchange):
+    // it is bound to the object as a new model is.
+    on_create_model(model);
+    refresh_scale();
+    update_once();
+}
+
+void uobject::replace_model(const str_shared& name)
+{
+    gtl::intrusive_ptr<urender::model> fresh = make_model(name);
+    if (!fresh) {
+        rlog("!G %s: cannot make model [%s], the current model stays", this->name().c_str(), name.c_str());
+        return;
+    }
+    on_delete_model();
+    {
+        update_lock lock(*this);
+        model = fresh;
+    }
+    on_create_model();
+}
+
+void uobject::refresh_scale()
+{
+    if (model && is_scaled())
+        model->update_visy(&xform);
+}
+
+bool uobject::try_create_fx()
+{
+    uskeleton::skeleton* control = skeleton();
+    if (!control)
+        return false;
+    if (control->is_fx())
+        return true;
+    if (!control->fx_enabled())
+        return false;
+    control->create_fx();
+    return control->is_fx() != nullptr;
+}
+
+void uobject::create_rootmover(int first, int second)
+{
+    uassert_msg(!root_mover, "the object has a root mover already");
+    root_mover = new u_object_root_mover(*this, first != 0, second != 0);
+    clear_ideal_params();
+}
+
+void uobject::delete_rootmover()
+{
+    if (!root_mover)
+        return;
+    u_object_root_mover* mover = root_mover;
+    root_mover = nullptr;
+    mover->unbind();
+    delete mover;
+    clear_ideal_params();
+}

@@ -1,0 +1,325 @@
+// The world object's entry in the spatial database: its sphere and boxes,
+// registration and moves, the per-update movement tracking that also
+// drives sleeping, the sector, and force_transform.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "animation/skeleton.h"
+#include "objects/base/network_interp.h"
+#include "objects/base/object_math.h"
+#include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
+#include "objects/motion/root_mover.h"
+#include "physics/cform.h"
+#include "physics/physics_world.h"
+#include "physics/spatial/trimodel.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/engine/cengine.h"
+
+using object_math::transform_point;
+using object_math::unit_axes_of;
+
+namespace {
+
+constexpr _aabb3 empty_box = {{FLT_MAX, FLT_MAX, FLT_MAX, 0}, {-FLT_MAX, -FLT_MAX, -FLT_MAX, 0}};
+
+void grow_box(_aabb3& box, const _vector& p)
+{
+    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z), box.min.w};
+    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z), box.max.w};
+}
+
+_vector box_middle(const _aabb3& box)
+{
+    return {(box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f, 1.0f};
+}
+
+bool moved_by(const _vector& c, const _vec3<float>& saved, float dist)
+{
+    return !(std::fabs(c.x - saved.x) < dist) || !(std::fabs(c.y - saved.y) < dist) ||
+           !(std::fabs(c.z - saved.z) < dist);
+}
+
+void save_attached_records(uobject& object)
+{
+    for (const uobject::object_ref& ref : object.children) {
+        uobject* child = ref.get();
+        if (child && child->att_bone_id != uobject::no_bone) {
+            child->spatial_update_saved();
+            save_attached_records(*child);
+        }
+    }
+}
+
+// The rotation rows as center() uses them: unit rows for a scaled object.
+_matrix placement_of(const uobject& object)
+{
+    return object.is_scaled() ? unit_axes_of(object.xform) : object.xform;
+}
+
+} // namespace
+
+bool uobject::is_scaled() const
+{
+    return std::fabs(scale.x - 1.0f) >= 0.005f || std::fabs(scale.y - 1.0f) >= 0.005f ||
+           std::fabs(scale.z - 1.0f) >= 0.005f;
+}
+
+void uobject::still_count(u32 count)
+{
+    object_flags = (object_flags & ~object_flag::still_count) | (count << object_flag::still_count_shift);
+}
+
+// ---- sphere and boxes ------------------------------------------------------
+
+_vector uobject::center() const
+{
+    if (!model)
+        return xform.c;
+    const _vec3<float>& c = model->bounding_sphere.c;
+    return transform_point(placement_of(*this), c.x, c.y, c.z, 1.0f);
+}
+
+float uobject::radius() const
+{
+    return model ? model->bounding_sphere.r : 0.5f;
+}
+
+bool uobject::model_bounding_box(_aabb3& box) const
+{
+    if (!model)
+        return false;
+    box = model->bounding_box;
+    return true;
+}
+
+bool uobject::extended_bounding_box(_aabb3& box) const
+{
+    if (model_bounding_box(box))
+        return true;
+    if (!cform)
+        return false;
+    box = cform->local_box;
+    return true;
+}
+
+bool uobject::spatial_bounding_box(_aabb3& box) const
+{
+    _aabb3 local;
+    if (!extended_bounding_box(local))
+        return false;
+    box = object_math::carried_box(placement_of(*this), local);
+    return true;
+}
+
+bool uobject::spatial_aabb(_aabb3& box, _aabb3* own, int* has_own) const
+{
+    _aabb3 b;
+    const bool self = spatial_bounding_box(b);
+    if (self) {
+        grow_box(box, b.min);
+        grow_box(box, b.max);
+    }
+    if (has_own)
+        *has_own = self ? 1 : 0;
+    if (own)
+        *own = box;
+    bool any = self;
+    for (const object_ref& ref : children) {
+        const uobject* child = ref.get();
+        if (child && child->att_bone_id != no_bone && child->parent.get() == this)
+            any = child->spatial_aabb(box, nullptr, nullptr) || any;
+    }
+    return any;
+}
+
+void uobject::update_bounding_box()
+{
+    if (!model) {
+        bounding_box = {{-0.5f, -0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+        return;
+    }
+    const _aabb3& b = model->bounding_box;
+    bounding_box = {{std::min(b.min.x, b.max.x), std::min(b.min.y, b.max.y), std::min(b.min.z, b.max.z), 0},
+                    {std::max(b.min.x, b.max.x), std::max(b.min.y, b.max.y), std::max(b.min.z, b.max.z), 0}};
+}
+
+void uobject::spatial_update_sphere()
+{
+    _aabb3 box = empty_box;
+    _aabb3 own = empty_box;
+    int has_own = 0;
+    const bool any = spatial_aabb(box, &own, &has_own);
+    const _vector c = has_own ? box_middle(own) : center();
+    entry().center = {c.x, c.y, c.z};
+    if (any) {
+        const _vector m = box_middle(box);
+        const float dx = box.max.x - m.x, dy = box.max.y - m.y, dz = box.max.z - m.z;
+        entry().radius = std::sqrt(dx * dx + dy * dy + dz * dz);
+    } else {
+        entry().radius = radius();
+    }
+}
+
+// ---- registration and moves -----------------------------------------------
+
+void uobject::spatial_register()
+{
+    still_count(0);
+    spatial_update_sphere();
+    spatial_entity::spatial_register();
+}
+
+void uobject::spatial_unregister(u8 reason)
+{
+    if (!registered())
+        return;
+    still_count(0);
+    spatial_entity::spatial_unregister(reason);
+    if (g_spatial_space)
+        g_spatial_space->commit();
+}
+
+void uobject::spatial_move()
+{
+    still_count(0);
+    render_word0 |= renderable::dao_request;
+    spatial_update_sphere();
+    if ((object_flags & object_flag::sector_frozen) && sector != no_sector) {
+        type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
+        return;
+    }
+    spatial_entity::spatial_move();
+}
+
+// ---- movement tracking -----------------------------------------------------
+
+bool uobject::spatial_moved(float dist, float rad) const
+{
+    if (!(std::fabs(radius() - saved_radius) < rad))
+        return true;
+    if (moved_by(center(), saved_center, dist))
+        return true;
+    for (const object_ref& ref : children) {
+        const uobject* child = ref.get();
+        if (child && child->att_bone_id != no_bone && child->spatial_moved(dist, rad))
+            return true;
+    }
+    return false;
+}
+
+void uobject::spatial_update(float dist, float rad)
+{
+    if (!spatial_moved(dist, rad)) {
+        still_count(std::min<u32>(still_count() + 1, 7));
+        return;
+    }
+    still_count(0);
+    if (const uobject* up = parent.get(); up && up->is_alive())
+        return;
+    const bool was_dirty = (query_flags() & query_flag::sector_dirty) != 0;
+    const bool far_move = moved_by(center(), saved_center, dist);
+    spatial_move();
+    // Children never run this step, so their records are kept here; a
+    // record left invalid would count as a move in every update, and the
+    // hierarchy would never rest.
+    save_attached_records(*this);
+    if (far_move || sector == no_sector || was_dirty)
+        spatial_update_saved();
+    else
+        type_flags.fetch_and(u16(~query_flag::sector_dirty), std::memory_order_relaxed);
+    const _sphere sphere = {entry().center, entry().radius};
+    if (!engine.camera().view.overlap_sphere(sphere))
+        return;
+    if (sched_parallel_update.load(std::memory_order_relaxed) || !g_entities) {
+        calc_spatial_sector();
+        return;
+    }
+    // The job holds a share of the registry's claim, which the frame waits
+    // for before objects can go away.
+    g_entities->ser_jobs.fetch_add(1, std::memory_order_relaxed);
+    sector_jobs.queued();
+    engine.pool().add(fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
+}
+
+void uobject::spatial_update_saved()
+{
+    const _vector c = center();
+    saved_center = {c.x, c.y, c.z};
+    saved_radius = radius();
+    saved_time = engine.timing().engine_time();
+}
+
+void uobject::spatial_invalidate_saved()
+{
+    saved_center = {FLT_MAX, FLT_MAX, FLT_MAX};
+    saved_radius = FLT_MAX;
+}
+
+u16 uobject::calc_spatial_sector()
+{
+    // The mark is taken before the look-up, so that a move meanwhile marks
+    // the sector stale again and a gathering asking at once leaves the
+    // look-up to this thread.
+    if (!take_stale_sector(*this))
+        return sector;
+    uspatial::collider collider;
+    const u16 found = g_render->get_sector_at_position(collider, spatial_sector_point());
+    if (found != no_sector)
+        sector = found;
+    return sector;
+}
+
+// The object may go once sector_jobs is told: that comes last.
+void uobject::calc_spatial_sector_mt()
+{
+    calc_spatial_sector();
+    g_entities->ser_jobs.fetch_sub(1, std::memory_order_release);
+    sector_jobs.finished();
+}
+
+// A queued job gives back its share of the registry's claim with it.
+void uobject::withdraw_sector_jobs()
+{
+    threading::taskpool& pool = engine.pool();
+    const u32 withdrawn = sector_jobs.withdraw(pool, fastdelegate::MakeDelegate<&uobject::calc_spatial_sector_mt>(this));
+    if (withdrawn && g_entities)
+        g_entities->ser_jobs.fetch_sub(s32(withdrawn), std::memory_order_release);
+    sector_jobs.wait(pool);
+}
+
+// ---- placing -----------------------------------------------------------------
+
+void uobject::force_transform(const _matrix& m, int)
+{
+    const float lengths[3] = {object_math::length3(m.i), object_math::length3(m.j), object_math::length3(m.k)};
+    const bool unit = object_math::unit_axes(m);
+    xform = m;
+    if (scale_allowed() && unit && is_scaled()) {
+        const float s[3] = {scale.x, scale.y, scale.z};
+        _vector* rows[3] = {&xform.i, &xform.j, &xform.k};
+        float out[3];
+        for (u32 k = 0; k < 3; ++k) {
+            const float length = s[k] * lengths[k];
+            out[k] = length + 1.1f * (s[k] - length);
+            *rows[k] = object_math::scaled(*rows[k], out[k]);
+        }
+        scale = {out[0], out[1], out[2]};
+    } else {
+        scale = unit ? _vec3<float>{1, 1, 1} : _vec3<float>{lengths[0], lengths[1], lengths[2]};
+    }
+    if (renderstate* state = render_state())
+        for (matrix_43T& previous : state->previous)
+            previous.m[0][0] = FLT_MAX;
+    if (root_mover) {
+        if (root_mover->local())
+            root_mover->rebind = true;
+        else
+            root_mover->bind();
+    }
+    if (network_interp)
+        network_interp->clear();
+    update_once();
+}

@@ -1,0 +1,401 @@
+// One update of a world object's hierarchy, as the entity scheduler runs
+// it (on the game thread or a task-pool worker), and the render commits the
+// hierarchy makes for the frame.
+//
+// Only roots are scheduled; every step recurses into the children, so a
+// child is updated inside its root's update, after its parent. The update
+// lock is the owner word of the object's intrusive base: held for the whole
+// update of a root, and taken briefly to read a parent's transform or write
+// a child's. It is re-entrant for the thread that holds it.
+
+#include "animation/skeleton.h"
+#include "network/net_core.h"
+#include "objects/base/attachment.h"
+#include "objects/base/uobject.h"
+#include "objects/motion/root_mover.h"
+#include "objects/vs/vs_core.h"
+#include "uRender/front/renderable.h"
+#include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace {
+
+using update_lock = gtl::intrusive_base::owner_lock;
+
+constexpr u32 reason_bits = 0x1FFF;
+constexpr u32 off_thread = 0x2000;
+constexpr u32 scheduled = 0x4000;
+constexpr u32 scheduled_root_mover = 0x8000;
+
+bool shown(const uobject& object)
+{
+    return (object.object_flags & (object_flag::visible | object_flag::destroy_requested)) == object_flag::visible;
+}
+
+// Attached to a point that the living parent's skeleton reports hidden.
+bool attach_point_hidden(const uobject& object)
+{
+    const uobject* up = object.parent.get();
+    if (object.att_bone_id == uobject::no_bone || !up)
+        return false;
+    const uskeleton::skeleton* control = up->skeleton();
+    return control && !control->attp_visible(object.att_bone_id);
+}
+
+bool async_bones(const uskeleton::skeleton* control)
+{
+    return control && (control->mode & uskeleton::skeleton::mode_async_bones);
+}
+
+uobject* level_control_entity()
+{
+    return g_level ? g_level->controlled_entity() : nullptr;
+}
+
+uobject* level_view_entity()
+{
+    return g_level ? g_level->viewed_entity() : nullptr;
+}
+
+} // namespace
+
+// ---- the update ----------------------------------------------------------------
+
+void uobject::scheduler_update(u32 time)
+{
+    update_lock lock(*this);
+    update_xform_rs(time);
+    update_state_rs(time);
+    update_dependencies_rs(time);
+    spatial_update(0.1f, 0.5f);
+    process_renderable();
+    update_end_rs();
+}
+
+// Children are walked by index: a step may change the list.
+void uobject::update_xform_rs(u32 time)
+{
+    update_lock lock(*this);
+    update_xform(time, xform);
+    for (u32 i = 0; i < children.size(); ++i)
+        if (uobject* child = children[i].get())
+            child->update_xform_rs(time);
+}
+
+void uobject::update_state_rs(u32 time)
+{
+    update_state(time);
+    for (u32 i = 0; i < children.size(); ++i)
+        if (uobject* child = children[i].get())
+            child->update_state_rs(time);
+}
+
+void uobject::update_dependencies_rs(u32 time)
+{
+    update_dependencies(time);
+    for (u32 i = 0; i < children.size(); ++i)
+        if (uobject* child = children[i].get())
+            child->update_dependencies_rs(time);
+}
+
+void uobject::update_end_rs()
+{
+    update_end();
+    for (u32 i = 0; i < children.size(); ++i)
+        if (uobject* child = children[i].get())
+            child->update_end_rs();
+}
+
+void uobject::update_xform(u32 time, _matrix& out)
+{
+    if (root_mover) {
+        if (uskeleton::skeleton* control = skeleton())
+            control->serial_update("has_rootmover");
+        root_mover->pre_update();
+        root_mover->update(out, scale, time);
+        return;
+    }
+    uobject* up = parent.get();
+    if (att_bone_id == no_bone || !up)
+        return;
+    _matrix parent_xform;
+    {
+        update_lock lock(*up);
+        parent_xform = up->xform;
+    }
+    matrix_43T offset;
+    {
+        update_lock lock(*this);
+        offset = att_offset;
+    }
+    _matrix m;
+    calc_att_matrix(m, &scale, parent_xform, 0, up->skeleton(), att_bone_id, offset, &att_offset, add_offset());
+    attached_xform(m, time);
+    update_lock lock(*this);
+    out = m;
+}
+
+void uobject::update_state(u32)
+{
+    update_uobjectstate_mt();
+    if (vs_graph)
+        vs_graph->link(0u);
+}
+
+void uobject::update_dependencies(u32)
+{
+    update_model(model, is_scaled() ? &xform : nullptr);
+}
+
+void uobject::update_model(const gtl::intrusive_ptr<urender::model>& handle, const _matrix* scaled_xform)
+{
+    if (!handle)
+        return;
+    if (uskeleton::skeleton* control = handle->control())
+        control->mt_update();
+    handle->update_visy(scaled_xform);
+}
+
+void uobject::update_end()
+{
+    apply_update_type();
+}
+
+// ---- entering and leaving the scheduler ---------------------------------------------
+
+u32 uobject::update_type() const
+{
+    u32 t = update_type_initial();
+    if (const uskeleton::skeleton* control = skeleton(); control && control->need_update())
+        t = control->mtrpc_restricted() ? (t & ~(off_thread | 1u)) | 1u : t | 1u;
+    if (t & reason_bits)
+        t |= root_mover ? scheduled_root_mover : scheduled;
+    return t;
+}
+
+u32 uobject::update_type_rs() const
+{
+    const u32 own = update_type();
+    u32 reasons = own & ~off_thread;
+    bool parallel = (own & off_thread) != 0;
+    for (const object_ref& ref : children) {
+        if (const uobject* child = ref.get()) {
+            const u32 t = child->update_type_rs();
+            reasons |= t & ~off_thread;
+            parallel = parallel && (t & off_thread);
+        }
+    }
+    return reasons | (parallel ? off_thread : 0);
+}
+
+void uobject::apply_update_type()
+{
+    const u32 t = update_type_rs();
+    const object_ref self(this);
+    if ((t & reason_bits) && !(object_flags & object_flag::scheduler_disabled)) {
+        if (!(object_flags & object_flag::net_registered) && unet)
+            unet->relevant_register(self);
+        if (!sched_registered.load(std::memory_order_relaxed) && !parent.get())
+            engine.scheduler().register_(self);
+        sched_parallel_update.store((t & off_thread) != 0, std::memory_order_relaxed);
+    } else {
+        if ((object_flags & object_flag::net_registered) && unet)
+            unet->relevant_unregister(self);
+        if (sched_registered.load(std::memory_order_relaxed)) {
+            engine.scheduler().unregister_(self);
+            update_once();
+        }
+    }
+    if (uskeleton::skeleton* control = skeleton()) {
+        const u8 mode = t & scheduled_root_mover ? uskeleton::skeleton::mode_root_mover
+                        : t & scheduled          ? uskeleton::skeleton::mode_scheduled
+                                                 : uskeleton::skeleton::mode_not_updated;
+        control->mode = u8((control->mode & ~uskeleton::skeleton::mode_update_mask) | mode);
+    }
+}
+
+void uobject::remove_from_scheduler()
+{
+    if (parent.get() || !sched_registered.load(std::memory_order_relaxed))
+        return;
+    spatial_unregister(0);
+    still_count(7);
+    engine.scheduler().unregister_(object_ref(this));
+}
+
+bool uobject::sleeping() const
+{
+    if (still_count() < 6 || (object_flags & object_flag::never_sleeps))
+        return false;
+    const uobject* up = parent.get();
+    return !up || up->sleeping();
+}
+
+void uobject::update_uobjectstate_mt()
+{
+    if (const uobject* up = parent.get()) {
+        inherit_dao(*up);
+        return;
+    }
+    const uobject* controlled = level_control_entity();
+    if (controlled && const_cast<uobject*>(controlled)->root() == this) {
+        scheduler_rtp_enable("parent is the same as player's");
+        return;
+    }
+    const _vector& camera = engine.camera().position;
+    const float zoom = r_base_fov > 0 ? engine.camera().fov / r_base_fov : 1.0f;
+    const float dx = (xform.c.x - camera.x) * zoom, dy = (xform.c.y - camera.y) * zoom,
+                dz = (xform.c.z - camera.z) * zoom;
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    if (d2 < 121.0f)
+        scheduler_rtp_enable("really nearby");
+    else if (d2 < 1089.0f && !sleeping())
+        scheduler_rtp_enable("nearby and moving");
+    else if (object_flags & object_flag::force_realtime)
+        scheduler_rtp_enable("force realtime");
+    else if (engine.network_mode != 0 && (object_flags & object_flag::net_relevant) && net_priority() > 1.0f)
+        scheduler_rtp_enable("MP rtp");
+}
+
+// ---- render commits ----------------------------------------------------------------
+
+void uobject::process_renderable() const
+{
+    const bool visible = shown(*this);
+    const bool commits = !attach_point_hidden(*this) &&
+                         (visible || force_update_renderable() || !children.empty()) &&
+                         (visible || level_view_entity() == this);
+    bool drawn = false;
+    if (commits) {
+        centityscheduler::commit_list_lock guard(engine.scheduler());
+        drawn = update_renderable_rs(guard.list(), -1, -1, object_ref(), visible, async_bones(skeleton()));
+    }
+    // The drawn mark is the commit's result, not part of the object's
+    // state that the walk reads.
+    std::atomic<u16>& mask = const_cast<uobject*>(this)->type_flags;
+    if (drawn && visible)
+        mask.fetch_or(query_flag::drawn, std::memory_order_relaxed);
+    else
+        mask.fetch_and(u16(~query_flag::drawn), std::memory_order_relaxed);
+}
+
+bool uobject::should_update_renderable_rs() const
+{
+    if (attach_point_hidden(*this))
+        return false;
+    return shown(*this) || force_update_renderable() || !children.empty();
+}
+
+void uobject::update_renderable(uscheduler_spu::renderstate& state) const
+{
+    if (model)
+        state.add(const_cast<_matrix*>(&xform), model);
+}
+
+int uobject::new_renderstate(uscheduler_spu::rcommit_list& list, int& i, int& j, const object_ref& parent_ref,
+                             bool draw_self) const
+{
+    const object_ref self(const_cast<uobject*>(this));
+    if (parent_ref.get() && draw_self && !list.empty() && j >= 0)
+        list[j].next = self;
+    const int index = list.append(self);
+    if (index < 0)
+        return -1;
+    i = index;
+    if (draw_self)
+        j = index;
+    return index;
+}
+
+bool uobject::update_renderable_self(uscheduler_spu::rcommit_list& list, int& i, int& j, const object_ref& parent_ref,
+                                     bool draw_self) const
+{
+    const int index = new_renderstate(list, i, j, parent_ref, draw_self);
+    if (index < 0)
+        return false;
+    if (draw_self)
+        update_renderable(list[index]);
+    return list[index].slots != 0;
+}
+
+bool uobject::update_renderable_rs(uscheduler_spu::rcommit_list& list, int i, int j, const object_ref& parent_ref,
+                                   bool draw_self, bool async) const
+{
+    const bool own = update_renderable_self(list, i, j, parent_ref, draw_self);
+    const int k = draw_self ? j : i;
+    const bool attaches = update_renderable_attaches(list, i, k, this, async);
+    const bool free_children = update_renderable_children(list, i, k, this, async);
+    return attaches || free_children || own;
+}
+
+bool uobject::update_renderable_attaches(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
+                                         bool async) const
+{
+    const uskeleton::skeleton* control = skeleton();
+    const object_ref self_ref(const_cast<uobject*>(self));
+    bool any = false;
+    for (u32 n = 0; n < children.size(); ++n) {
+        const uobject* child = children[n].get();
+        if (!child || child->att_bone_id == no_bone || (control && !control->attp_visible(child->att_bone_id)))
+            continue;
+        const bool visible = shown(*child);
+        if (visible || child->force_update_renderable() || !child->children.empty())
+            any = child->update_renderable_att(list, i, j, self_ref, visible, async) || any;
+    }
+    return any;
+}
+
+bool uobject::update_renderable_children(uscheduler_spu::rcommit_list& list, int i, int j, const uobject* self,
+                                         bool async) const
+{
+    const object_ref self_ref(const_cast<uobject*>(self));
+    bool any = false;
+    for (u32 n = 0; n < children.size(); ++n) {
+        uobject* child = children[n].get();
+        if (!child || child->att_bone_id != no_bone)
+            continue;
+        const iinventory_item* item = child->dcast_iinventory_item();
+        if (item && item->draw_inactive())
+            any = child->update_renderable_att(list, i, j, self_ref, true, async) || any;
+    }
+    return any;
+}
+
+// The child's transform follows its parent's at commit time: the commit is
+// made while the root's update holds the hierarchy, so the child is written
+// here although the commit walk itself reads.
+bool uobject::update_renderable_att(uscheduler_spu::rcommit_list& list, int i, int j, const object_ref& parent_ref,
+                                    bool draw_self, bool async) const
+{
+    uobject& self = const_cast<uobject&>(*this);
+    const uobject* up = parent_ref.get();
+    if (!async || (up && up->bones_frame == engine.frame()))
+        self.update_xform_att();
+    const uskeleton::skeleton* control = skeleton();
+    if (!control || bones_frame == engine.frame() || !async_bones(control))
+        self.on_bones_ready_mt();
+    return update_renderable_rs(list, i, j, parent_ref, draw_self, async_bones(control));
+}
+
+void uobject::update_xform_att()
+{
+    update_lock lock(*this);
+    update_xform(0, xform);
+}
+
+void uobject::on_bones_ready_mt()
+{
+    const u32 frame = engine.frame();
+    for (u32 n = 0; n < children.size(); ++n) {
+        uobject* child = children[n].get();
+        if (!child)
+            continue;
+        child->update_xform_att();
+        if (child->bones_frame == frame)
+            child->on_bones_ready_mt();
+    }
+    bones_frame = frame;
+}

@@ -1,0 +1,27 @@
+#include "objects/spawning/object_managers.h"
+
+#include <cstdio>
+
+#include "core/log/log.h"
+#include "vEdiroz/engine/cengine.h"
+
+void static_data_name(char (&out)[1024], u32 manager_class_id, u32 class_id, u32 static_id)
+{
+    std::snprintf(out, sizeof(out), "%s%s%08X_%08X_%08X%s", "content\\scripts\\", "static_data\\", manager_class_id,
+                  class_id, static_id, ".bin");
+    for (char* c = out; *c; ++c)
+        if (*c >= 'A' && *c <= 'Z')
+            *c = char(*c - 'A' + 'a');
+}
+
+u_archive_ptr load_sdata(u32 manager_class_id, u32 class_id, u32 static_id)
+{
+    char name[1024];
+    static_data_name(name, manager_class_id, class_id, static_id);
+    gtl::intrusive_ptr<vfs::ireader> chunk = engine.load_config(name);
+    if (!chunk || chunk->size() == 0) {
+        rlog("!G static data \"%s\" is missing or empty: the kind's defaults stand", name);
+        return nullptr;
+    }
+    return create_u_archive_stream(chunk);
+}

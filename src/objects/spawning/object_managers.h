@@ -1,0 +1,292 @@
+#pragma once
+// The four object-manager families of the class registry (object_factory.h).
+//
+//   object_manager<T, U, N>     world, character and engine kinds: objects
+//                               are uobject_t<T, U, N>; one T::static_params
+//                               per static-data id, read from the static-data
+//                               store and cached until the level is left.
+//   object_manager_hud<T, H>    hand-held kinds with a first-person hud item H:
+//                               the record holds T's and H's parameters and
+//                               the one hud item of the record.
+//   object_manager_simple<T>    singletons (level, game, HUD manager, camera
+//                               tracks): no static parameters.
+//   object_manager_dynamic<T>   the particle object: one shared record, never
+//                               read from the store.
+//
+// A static-data record is the chunk of "content\config.bin" named
+// "content\scripts\static_data\<manager class id>_<class id>_<static id>.bin"
+// (eight lower-case hexadecimal digits each): a u16 version, then the kind's
+// fields. A missing or empty record gives one "!G" line and a default record,
+// cached like a loaded one: an object's params is never null.
+//
+// The cache is a vector sorted by (class id, static-data id); lookups are a
+// binary search. Managers take no lock (see object_manager_i).
+
+#include <type_traits>
+
+#include "core/archive/u_archive.h"
+#include "core/containers/u_vector.h"
+#include "objects/spawning/object_factory.h"
+#include "objects/spawning/uobject_t.h"
+#include "vEdiroz/game/chud_item.h"
+
+// The archive over the static-data record of the key, or null (with a "!G"
+// line) when the store has no such record or it is empty.
+u_archive_ptr load_sdata(u32 manager_class_id, u32 class_id, u32 static_id);
+// The record's name: "content\scripts\static_data\%08x_%08x_%08x.bin".
+void static_data_name(char (&out)[1024], u32 manager_class_id, u32 class_id, u32 static_id);
+
+template <class T, u32 U, u32 N>
+class object_manager : public object_manager_i {
+public:
+    using object_type = uobject_t<T, U, N>;
+    using record = typename T::static_params;
+
+    struct cache_entry {
+        create_info key;
+        record* params;
+    };
+
+    using object_manager_i::object_manager_i;
+    ~object_manager() override { drop_records(); }
+
+    iconstructable* object_instance(u32 static_id) override
+    {
+        return set_static_data(create_object(), static_data({class_id, static_id}));
+    }
+
+    // A new object past its first construction step.
+    virtual object_type* create_object()
+    {
+        object_type* object = new object_type;
+        object->_construct();
+        return object;
+    }
+
+    static_params_base* static_data(const create_info& key) override
+    {
+        const u32 at = lower_bound(key);
+        if (at < m_cache.size() && same(m_cache[at].key, key))
+            return m_cache[at].params;
+        return load_static_data(key, load_sdata(class_id, key.class_id, key.static_id));
+    }
+
+    // Reads a record of the key from `in` (null: a default record) and
+    // caches it unless the key is there by now. A record the cache has no
+    // room for is still returned.
+    record* load_static_data(const create_info& key, const u_archive_ptr& in)
+    {
+        record* params = new record;
+        params->info = key;
+        if (in) {
+            const u16 version = in->r_u16(0, "version");
+            params->load(*in, version);
+        }
+        const u32 at = lower_bound(key);
+        if (at < m_cache.size() && same(m_cache[at].key, key)) {
+            delete params;
+            return m_cache[at].params;
+        }
+        (void)m_cache.insert(at, cache_entry{key, params});
+        return params;
+    }
+
+    iconstructable* set_static_data(iconstructable* object, static_params_base* params) override
+    {
+        if (!object)
+            return nullptr;
+        object_type* typed = static_cast<object_type*>(object);
+        typed->params = static_cast<record*>(params);
+        typed->on_load_static_data();
+        return object;
+    }
+
+    void clear_cache() override { drop_records(); }
+
+    u32 cached() const { return m_cache.size(); }
+
+private:
+    static bool same(const create_info& a, const create_info& b)
+    {
+        return a.class_id == b.class_id && a.static_id == b.static_id;
+    }
+    static bool less(const create_info& a, const create_info& b)
+    {
+        return a.class_id != b.class_id ? a.class_id < b.class_id : a.static_id < b.static_id;
+    }
+
+    u32 lower_bound(const create_info& key) const
+    {
+        u32 low = 0, high = m_cache.size();
+        while (low < high) {
+            const u32 mid = (low + high) / 2;
+            if (less(m_cache[mid].key, key))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    }
+
+    void drop_records()
+    {
+        for (cache_entry& entry : m_cache)
+            destroy_static_data(entry.params);
+        m_cache.release();
+    }
+
+    static void destroy_static_data(record*& params)
+    {
+        delete params;
+        params = nullptr;
+    }
+
+    u_vector<cache_entry> m_cache;
+};
+
+// A singleton kind whose subsystem is not built yet: its manager answers
+// null, as the registry does for an unknown class id.
+struct unbuilt_singleton;
+
+template <class T>
+class object_manager_simple final : public object_manager_i {
+public:
+    using object_manager_i::object_manager_i;
+
+    // Ignores the static-data id.
+    iconstructable* object_instance(u32) override
+    {
+        if constexpr (std::is_same_v<T, unbuilt_singleton>) {
+            return nullptr;
+        } else {
+            T* object = new T;
+            return object->_construct();
+        }
+    }
+    static_params_base* static_data(const create_info&) override { return nullptr; }
+    iconstructable* set_static_data(iconstructable*, static_params_base*) override { return nullptr; }
+    void clear_cache() override {}
+};
+
+template <class T>
+class object_manager_dynamic final : public object_manager<T, 1, 0> {
+public:
+    using object_manager<T, 1, 0>::object_manager;
+
+    // One record for every key: built on the first request with that key,
+    // its other fields zero; nothing is read.
+    static_params_base* static_data(const create_info& key) override
+    {
+        static typename T::static_params holder = first_record(key);
+        return &holder;
+    }
+    void clear_cache() override {}
+
+private:
+    static typename T::static_params first_record(const create_info& key)
+    {
+        typename T::static_params params{};
+        params.info = key;
+        return params;
+    }
+};
+
+template <class T, class H, u32 N = 0>
+class object_manager_hud final : public object_manager_i {
+public:
+    class object_hud : public T {
+    public:
+        // T's record, H's record after it in the same static data, and the
+        // record's one hud item: counted while an object owns it, weakly
+        // referenced always, with the owner.
+        struct static_params : T::static_params {
+            typename H::static_params hud;
+            gtl::intrusive_ptr<chud_item> hud_item;
+            gtl::weak_ptr<chud_item> hud_item_weak;
+            gtl::weak_ptr<uobject> owner;
+
+            void load(u_archive& in, u16 version)
+            {
+                T::static_params::load(in, version);
+                hud.load(in, this->hud_model);
+            }
+        };
+
+        // The record's hud item, made on its hud model when there is none.
+        static chud_item* check_hud_item(static_params& params)
+        {
+            if (chud_item* item = params.hud_item_weak.get())
+                return item;
+            H* item = new H(params.hud_model);
+            item->params = &params.hud;
+            item->on_load_static_data();
+            params.hud_item_weak = item;
+            return item;
+        }
+
+        // Null when another object owns the record's hud item; an owner
+        // that is gone gives it up.
+        chud_item* do_create_hud_item() override
+        {
+            static_params& params = own_record();
+            if (params.hud_item && params.owner.get())
+                return nullptr;
+            chud_item* item = check_hud_item(params);
+            params.hud_item = item;
+            params.owner = static_cast<uobject*>(this);
+            return item;
+        }
+        void do_destroy_hud_item() override
+        {
+            static_params& params = own_record();
+            params.hud_item.reset();
+            params.owner.reset();
+        }
+        const str_shared& debug_name() const override { return this->name(); }
+        const gtl::intrusive_ptr<urender::model>& hud_model() const override
+        {
+            return this->params ? own_record().hud_model : uobject::hud_model();
+        }
+
+    private:
+        static_params& own_record() const
+        {
+            return *const_cast<static_params*>(static_cast<const static_params*>(this->params));
+        }
+    };
+
+    using records = object_manager<object_hud, 1, 0>;
+
+    explicit object_manager_hud(u32 class_id) : object_manager_i(class_id), m_records(class_id) {}
+
+    iconstructable* object_instance(u32 static_id) override
+    {
+        return set_static_data(m_records.create_object(), static_data({class_id, static_id}));
+    }
+    static_params_base* static_data(const create_info& key) override { return m_records.static_data(key); }
+    chud_item* check_hud_item(static_params_base* params) override
+    {
+        return params ? object_hud::check_hud_item(*static_cast<typename object_hud::static_params*>(params))
+                      : nullptr;
+    }
+    iconstructable* set_static_data(iconstructable* object, static_params_base* params) override
+    {
+        return m_records.set_static_data(object, params);
+    }
+    void clear_cache() override { m_records.clear_cache(); }
+
+    records& cache() { return m_records; }
+
+private:
+    records m_records;
+};
+
+// Makes a manager of the family and registers it; a manager the registry
+// does not store is deleted.
+template <class Manager>
+void register_manager(u32 class_id)
+{
+    Manager* manager = new Manager(class_id);
+    if (!obj_factory().register_constructor(manager))
+        delete manager;
+}

@@ -1,0 +1,308 @@
+// The base network state of a world object, the use relays, the hit
+// routing of a network game and the snapshot interpolator.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/fs/reader.h"
+#include "core/fs/storage.h"
+#include "network/net_core.h"
+#include "objects/base/hit_info.h"
+#include "objects/spawning/uobject_t.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+using plain = uobject_t<uobject, 1, 25>;
+using plain_ptr = gtl::intrusive_ptr<plain>;
+using snapshot = uobject::network_params;
+
+std::vector<u8> network_bytes(const uobject& object, _vec3<float> base)
+{
+    gtl::intrusive_ptr<vfs::istorage> out(new vfs::istorage);
+    object.save_network(out, base);
+    return {out->begin(), out->begin() + out->size()};
+}
+
+gtl::intrusive_ptr<vfs::ireader> reader_over(const std::vector<u8>& bytes)
+{
+    return gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size())));
+}
+
+TEST(network_state, the_position_is_written_as_three_half_floats_from_the_base)
+{
+    plain_ptr object(new plain);
+    object->xform.c = {11, 20, 30, 1};
+    EXPECT_EQ(network_bytes(*object, {11, 20, 30}), std::vector<u8>(6, 0));
+    EXPECT_EQ(network_bytes(*object, {10, 20, 30}), (std::vector<u8>{0x00, 0x3C, 0, 0, 0, 0}));
+
+    const std::vector<u8> bytes = network_bytes(*object, {0, 0, 0});
+    snapshot read;
+    ASSERT_TRUE(object->load_network(reader_over(bytes), {1, 1, 1}, 0, read));
+    EXPECT_EQ(read.position.x, 12.0f);
+    EXPECT_EQ(read.position.y, 21.0f);
+    EXPECT_EQ(read.position.z, 31.0f);
+}
+
+TEST(network_state, a_short_or_unbounded_state_adds_nothing)
+{
+    plain_ptr object(new plain);
+    snapshot read;
+    read.position = {5, 5, 5, 5};
+    EXPECT_FALSE(object->load_network(reader_over({0, 0, 0, 0, 0}), {0, 0, 0}, 0, read));
+    // 0x7C00 is an infinite half float.
+    EXPECT_FALSE(object->load_network(reader_over({0x00, 0x7C, 0, 0, 0, 0}), {0, 0, 0}, 0, read));
+    EXPECT_EQ(read.position.x, 5.0f);
+
+    object->net_import(reader_over({0, 0, 0}), {0, 0, 0}, 0);
+    EXPECT_EQ(object->network_interp, nullptr) << "nothing imported, no interpolator made";
+}
+
+TEST(network_state, an_import_is_stamped_with_its_age_never_in_the_future)
+{
+    plain_ptr object(new plain);
+    const u32 now = network_interp_now();
+    object->net_import(reader_over(std::vector<u8>(6, 0)), {1, 2, 3}, now + 500);
+    ASSERT_NE(object->interpolator(), nullptr);
+    ASSERT_EQ(object->interpolator()->count(), 1u);
+    EXPECT_EQ(object->interpolator()->sample(0).time, 0u);
+    EXPECT_EQ(object->interpolator()->sample(0).params.position.y, 2.0f);
+}
+
+TEST(network_state, snapshots_blend_and_extrapolate_linearly)
+{
+    snapshot a, b, out;
+    a.position = {0, 10, 0, 1};
+    b.position = {2, 20, 4, 3};
+    out.interpolate(a, b, 0, 0, 0, 0);
+    EXPECT_EQ(out.position.y, 10.0f);
+    out.interpolate(a, b, 1, 0, 0, 0);
+    EXPECT_EQ(out.position.y, 20.0f);
+    EXPECT_EQ(out.extrapolate(a, b, 2, 0, 0, 0), 1);
+    EXPECT_EQ(out.position.x, 4.0f);
+    EXPECT_EQ(out.position.y, 30.0f);
+    EXPECT_EQ(out.position.w, 5.0f);
+}
+
+TEST(network_state, update_type_initial_follows_the_registration)
+{
+    plain_ptr parallel(new plain);
+    gtl::intrusive_ptr<uobject_t<uobject, 0, 25>> serial(new uobject_t<uobject, 0, 25>);
+    EXPECT_EQ(parallel->update_type_initial(), 0x2000u);
+    EXPECT_EQ(serial->update_type_initial(), 0u);
+}
+
+// ---- relays and hit routing --------------------------------------------
+
+struct net_double final : net_core {
+    bool is_client() const override { return client; }
+    void send_use(const gtl::weak_ptr<uobject>&, const gtl::weak_ptr<uobject>&, euse_mode mode, u8) override
+    {
+        modes.push_back(mode);
+    }
+    int send_hit(const gtl::weak_ptr<uobject>&, const hit_info&, int) override
+    {
+        ++hits_sent;
+        return 1;
+    }
+    bool client = false;
+    std::vector<int> modes;
+    int hits_sent = 0;
+};
+
+class player_kind : public uobject {
+public:
+    cplayer* dcast_cplayer() override { return reinterpret_cast<cplayer*>(this); }
+};
+
+class network_game : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unet = &net;
+        engine.network_mode = 1;
+    }
+    void TearDown() override
+    {
+        unet = nullptr;
+        engine.network_mode = 0;
+    }
+    net_double net;
+};
+
+TEST_F(network_game, use_relays_send_their_modes)
+{
+    plain_ptr used(new plain);
+    const uobject::object_ref user;
+    used->net_use_begin(user);
+    used->net_use_alt(user);
+    used->net_use_end(user);
+    used->net_use_take(user);
+    used->net_use_use(user);
+    used->net_use_replace(user);
+    EXPECT_EQ(net.modes, (std::vector<int>{0, 1, 1, 1, 3}));
+}
+
+TEST_F(network_game, a_single_player_game_applies_every_hit_locally)
+{
+    engine.network_mode = 0;
+    plain_ptr target(new plain);
+    hit_info h;
+    h.flags = hit_info::scripted;
+    EXPECT_FALSE(target->network_hit(h, 0));
+    EXPECT_FALSE(target->network_hit(h, 1));
+    EXPECT_EQ(h.flags, hit_info::scripted) << "never cancelled";
+    EXPECT_EQ(net.hits_sent, 0);
+}
+
+TEST_F(network_game, a_client_cancels_hits_of_other_players_and_scripts)
+{
+    net.client = true;
+    plain_ptr target(new plain);
+    gtl::intrusive_ptr<uobject_t<player_kind, 0, 25>> other_player(new uobject_t<player_kind, 0, 25>);
+    hit_info by_player;
+    by_player.initiator = other_player.get();
+    EXPECT_FALSE(target->network_hit(by_player, 0));
+    EXPECT_TRUE(by_player.has(hit_info::cancelled));
+
+    hit_info scripted;
+    scripted.flags = hit_info::scripted;
+    EXPECT_FALSE(target->network_hit(scripted, 0));
+    EXPECT_TRUE(scripted.has(hit_info::cancelled));
+
+    hit_info from_network;
+    from_network.flags = hit_info::forced;
+    EXPECT_FALSE(target->network_hit(from_network, 0));
+    EXPECT_FALSE(from_network.has(hit_info::cancelled));
+    EXPECT_EQ(net.hits_sent, 0);
+
+    hit_info final_hit;
+    final_hit.initiator = other_player.get();
+    EXPECT_FALSE(target->network_hit(final_hit, 1)) << "a client never sends a final hit";
+}
+
+TEST_F(network_game, the_server_sends_hits_of_living_non_players_and_scripts)
+{
+    plain_ptr target(new plain), shooter(new plain);
+    hit_info by_npc;
+    by_npc.initiator = shooter.get();
+    EXPECT_TRUE(target->network_hit(by_npc, 0));
+    hit_info scripted;
+    scripted.flags = hit_info::scripted;
+    EXPECT_TRUE(target->network_hit(scripted, 0));
+    hit_info nobody;
+    EXPECT_FALSE(target->network_hit(nobody, 0));
+    EXPECT_TRUE(nobody.has(hit_info::cancelled));
+    hit_info already_final;
+    already_final.flags = hit_info::final_hit;
+    EXPECT_FALSE(target->network_hit(already_final, 1));
+    EXPECT_EQ(net.hits_sent, 2);
+}
+
+// ---- the interpolator ----------------------------------------------------
+
+template <u32 N>
+struct track {
+    network_interp_t<snapshot, N> interp;
+
+    void add(u32 time, float x, u32 now = 0)
+    {
+        snapshot s;
+        s.position = {x, 0, 0, 0};
+        interp.add(s, time, now);
+    }
+    // {returned, x, extrapolated}
+    std::tuple<int, float, int> at(u32 t)
+    {
+        snapshot base, result;
+        result.position = {-1, -1, -1, -1};
+        int extrapolated = -1;
+        const int ok = interp.interpolate(&base, &result, sizeof(snapshot), extrapolated, t);
+        return {ok, result.position.x, extrapolated};
+    }
+};
+
+TEST(network_interp, blends_holds_and_extrapolates_around_two_snapshots)
+{
+    track<25> two;
+    two.add(1000, 0);
+    two.add(1100, 100);
+    const struct {
+        u32 t;
+        int ok;
+        float x;
+        int extrapolated;
+    } cases[] = {
+        {1050, 1, 50, 0},    // half way
+        {1120, 1, 100, 0},   // inside the dead zone: the newest held
+        {1200, 1, 200, 1},   // factor 2
+        {1900, 1, 600, 1},   // limited to 500 ms past the newest: factor 6
+        {2100, 1, 100, 0},   // 1,000 ms past the newest: held again
+        {900, 1, 0, 0},      // before the oldest: the oldest
+        {1000, 1, 0, 0},
+        {1100, 1, 100, 0},
+    };
+    for (const auto& c : cases) {
+        const auto [ok, x, extrapolated] = two.at(c.t);
+        EXPECT_EQ(ok, c.ok) << c.t;
+        EXPECT_FLOAT_EQ(x, c.x) << c.t;
+        EXPECT_EQ(extrapolated, c.extrapolated) << c.t;
+    }
+}
+
+TEST(network_interp, edge_cases)
+{
+    track<0> no_dead_zone;
+    no_dead_zone.add(1000, 0);
+    no_dead_zone.add(1100, 100);
+    EXPECT_EQ(std::get<2>(no_dead_zone.at(1120)), 1) << "N = 0 extrapolates at once";
+
+    track<25> far_apart;
+    far_apart.add(1000, 0);
+    far_apart.add(2500, 10);
+    const auto [ok, x, extrapolated] = far_apart.at(2600);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(x, -1.0f) << "the caller's value is left alone";
+    EXPECT_EQ(extrapolated, 1);
+
+    track<25> one;
+    one.add(1000, 7);
+    EXPECT_EQ(one.at(1010), (std::tuple<int, float, int>{1, 7.0f, 0}));
+    EXPECT_EQ(one.at(1010), (std::tuple<int, float, int>{1, 7.0f, 0})) << "the same time answers from the cache";
+
+    track<25> empty;
+    EXPECT_EQ(std::get<0>(empty.at(5)), 0);
+
+    track<25> same_newest;
+    same_newest.add(1000, 0);
+    same_newest.add(1100, 100);
+    same_newest.add(1100, 100);
+    EXPECT_FLOAT_EQ(std::get<1>(same_newest.at(1200)), 200.0f)
+        << "the older sample is the first with another time";
+}
+
+TEST(network_interp, adding_prunes_old_samples_but_keeps_two)
+{
+    track<25> pruned;
+    for (u32 time : {4000u, 4500u, 4800u, 4895u, 4950u})
+        pruned.add(time, 0);
+    pruned.add(4990, 0, 5000);
+    ASSERT_EQ(pruned.interp.count(), 3u);
+    EXPECT_EQ(pruned.interp.sample(2).time, 4895u);
+
+    track<25> kept_two;
+    kept_two.add(100, 0);
+    kept_two.add(200, 0, 5000);
+    EXPECT_EQ(kept_two.interp.count(), 2u);
+
+    track<25> early;
+    for (u32 time = 1; time <= 12; ++time)
+        early.add(time, 0, 110);
+    EXPECT_EQ(early.interp.count(), 12u) << "at now <= 110 nothing is dropped; past ten samples it allocates";
+    early.interp.clear();
+    EXPECT_EQ(early.interp.count(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// Update types, entering and leaving the scheduler, and the render commits
+// of a hierarchy.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/hud/dialog_mode.h"
+#include "vEdiroz/game/iinventory_item.h"
+#include "vEdiroz/level/igame_level.h"
+#include "object_doubles.h"
+#include "objects/base/parent_context.h"
+#include "objects/spawning/uobject_t.h"
+#include "support/log_capture.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/entity_scheduler.h"
+
+namespace {
+
+using object_test::quiet_dialog;
+using object_test::test_model;
+using object_test::test_skeleton;
+using support::log_capture;
+
+// An object that may carry up to `extra` more models in its commit, and
+// may be an inventory item drawn while inactive.
+class drawable : public uobject, public iinventory_item {
+public:
+    void update_renderable(uscheduler_spu::renderstate& state) const override
+    {
+        uobject::update_renderable(state);
+        for (u32 n = 0; n < extra; ++n)
+            state.add(const_cast<_matrix*>(&xform), model);
+    }
+    iinventory_item* dcast_iinventory_item() override { return item ? this : nullptr; }
+    bool draw_inactive() const override { return true; }
+
+    u32 extra = 0;
+    bool item = false;
+};
+
+using parallel_kind = uobject_t<drawable, 1, 25>;
+using serial_kind = uobject_t<drawable, 0, 25>;
+
+class the_view : public igame_level {
+public:
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return controlled; }
+    dialog_mode& dialog() override { return m_dialog; }
+
+    uobject* controlled = nullptr;
+
+private:
+    quiet_dialog m_dialog;
+};
+
+class pipeline : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_level = nullptr;
+        engine.scheduler().destroy();
+    }
+    template <class Kind = parallel_kind>
+    gtl::intrusive_ptr<Kind> make(bool visible = true, bool skeletal = false)
+    {
+        gtl::intrusive_ptr<Kind> o(new Kind);
+        o->model = skeletal ? new test_model("m", std::make_unique<test_skeleton>(
+                                                       std::initializer_list<const char*>{"root", "hand"}))
+                            : new test_model("m");
+        if (visible)
+            o->object_flags |= object_flag::visible;
+        return o;
+    }
+    // The render states the frame's commits make.
+    void commit()
+    {
+        engine.scheduler().commit();
+        engine.scheduler().commit_sync();
+    }
+};
+
+TEST_F(pipeline, update_types)
+{
+    const struct {
+        bool parallel_kind;
+        bool needs_update;
+        bool restricted;
+        bool mover;
+        u32 type;
+    } cases[] = {
+        {true, false, false, false, 0x2000},
+        {false, false, false, false, 0},
+        {true, true, false, false, 0x2000 | 1 | 0x4000},
+        {true, true, true, false, 1 | 0x4000},
+        {false, true, false, true, 1 | 0x8000},
+    };
+    for (const auto& c : cases) {
+        gtl::intrusive_ptr<uobject> o(c.parallel_kind ? static_cast<uobject*>(make<parallel_kind>(true, true).get())
+                                                      : static_cast<uobject*>(make<serial_kind>(true, true).get()));
+        auto* bones = static_cast<test_skeleton*>(o->skeleton());
+        bones->needs_update = c.needs_update;
+        bones->game_thread_only = c.restricted;
+        if (c.mover)
+            o->create_rootmover(1, 0);
+        EXPECT_EQ(o->update_type(), c.type) << c.type;
+        o->apply_update_type();
+        const u8 expected_mode = c.type & 0x8000   ? uskeleton::skeleton::mode_root_mover
+                                 : c.type & 0x4000 ? uskeleton::skeleton::mode_scheduled
+                                                   : uskeleton::skeleton::mode_not_updated;
+        EXPECT_EQ(bones->mode & uskeleton::skeleton::mode_update_mask, expected_mode) << c.type;
+        o->delete_rootmover();
+    }
+}
+
+TEST_F(pipeline, a_hierarchy_runs_off_thread_only_when_every_object_may)
+{
+    auto root = make<parallel_kind>(true, true);
+    auto child = make<serial_kind>();
+    child->set_parent(root.get(), parent_context{});
+    static_cast<test_skeleton*>(root->skeleton())->needs_update = true;
+    EXPECT_EQ(root->update_type_rs(), 1u | 0x4000u);
+    root->apply_update_type();
+    EXPECT_TRUE(root->sched_registered.load());
+    EXPECT_FALSE(root->sched_parallel_update.load());
+    child->set_parent({}, parent_context{});
+    root->apply_update_type();
+    EXPECT_TRUE(root->sched_parallel_update.load());
+}
+
+TEST_F(pipeline, an_object_without_reason_leaves_the_scheduler_with_one_last_update)
+{
+    auto o = make();
+    engine.scheduler().register_(o.get());
+    o->apply_update_type();
+    EXPECT_FALSE(o->sched_registered.load());
+    // The last update is queued: the next pass runs it, then nothing more.
+    o->object_flags |= object_flag::scheduler_disabled;
+    o->remove_from_scheduler();
+    EXPECT_FALSE(o->sched_registered.load());
+}
+
+TEST_F(pipeline, commits_link_drawing_children_and_skip_hidden_points)
+{
+    auto root = make<parallel_kind>(true, true), hand = make(), hidden = make(), under_hidden = make(),
+         free_child = make(), item = make();
+    item->item = true;
+    root->attach(hand.get(), str_shared("hand"), m43f_identity, 0, 0, 0);
+    root->attach(hidden.get(), str_shared("root"), m43f_identity, 0, 0, 0);
+    hidden->attach(under_hidden.get(), str_shared(), m43f_identity, 0, 0, 0);
+    free_child->set_parent(root.get(), parent_context{});
+    item->set_parent(root.get(), parent_context{});
+    static_cast<test_skeleton*>(root->skeleton())->hidden_point = 0;
+    root->process_renderable();
+    commit();
+    ASSERT_NE(root->render_state(), nullptr);
+    EXPECT_EQ(root->render_state()->slots, 1u);
+    ASSERT_NE(hand->render_state(), nullptr);
+    EXPECT_EQ(root->render_state()->next.get(), item.get());
+    EXPECT_NE(item->render_state(), nullptr);
+    EXPECT_EQ(hidden->render_state(), nullptr);
+    EXPECT_EQ(under_hidden->render_state(), nullptr);
+    EXPECT_EQ(free_child->render_state(), nullptr);
+    EXPECT_NE(root->query_flags() & query_flag::drawn, 0);
+    EXPECT_FALSE(hidden->should_update_renderable_rs());
+}
+
+TEST_F(pipeline, an_invisible_view_entity_commits_its_children_but_is_not_drawn)
+{
+    the_view level;
+    g_level = &level;
+    auto root = make<parallel_kind>(false, true), hand = make();
+    root->attach(hand.get(), str_shared("hand"), m43f_identity, 0, 0, 0);
+    root->process_renderable();
+    commit();
+    EXPECT_EQ(hand->render_state(), nullptr);  // not the view entity: nothing
+
+    level.controlled = root.get();  // controlled but not viewed: nothing either
+    root->process_renderable();
+    commit();
+    EXPECT_EQ(hand->render_state(), nullptr);
+
+    level.controlled = nullptr;
+    level.viewed = root.get();
+    root->process_renderable();
+    commit();
+    ASSERT_NE(hand->render_state(), nullptr);
+    EXPECT_EQ(hand->render_state()->slots, 1u);
+    EXPECT_EQ(root->query_flags() & query_flag::drawn, 0);
+}
+
+TEST_F(pipeline, a_fourth_model_is_refused)
+{
+    auto o = make();
+    o->extra = 3;
+    log_capture log;
+    o->process_renderable();
+    commit();
+    ASSERT_NE(o->render_state(), nullptr);
+    EXPECT_EQ(o->render_state()->slots, 3u);
+    EXPECT_TRUE(log.has("!P render commit: a fourth model is refused"));
+
+    uscheduler_spu::rcommit record;
+    record.slots = 5;
+    record.object = o.get();
+    log.clear();
+    engine.scheduler().add_rcommit(std::move(record));
+    commit();
+    EXPECT_EQ(o->render_state()->slots, 3u);
+    EXPECT_TRUE(log.has("!P"));
+}
+
+TEST_F(pipeline, a_child_takes_its_parents_dao_unless_it_blinks)
+{
+    auto root = make(), child = make(), blinking = make();
+    child->set_parent(root.get(), parent_context{});
+    blinking->set_parent(root.get(), parent_context{});
+    blinking->render_word0 |= renderable::dao_blink;
+    const u64 blink_word = blinking->render_word0;
+    root->render_word0 = (u64(0x1234) << 8) | (u64(0xABCD) << 28);
+    root->update_state_rs(16);
+    EXPECT_EQ((child->render_word0 >> 8) & 0xFFFF, 0x1234u);
+    EXPECT_EQ((child->render_word0 >> 28) & 0xFFFF, 0xABCDu);
+    EXPECT_EQ(child->render_word0 & renderable::dao_request, 0u);
+    EXPECT_EQ(blinking->render_word0, blink_word);
+}
+
+} // namespace
