@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "thread_clock.h"
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"

@@ -21,8 +21,8 @@
 
 #include "physics/cform_nxmesh_static.h"
 #include "physics/nx_world.h"
-#include "physics/spatial/ray_front.h"
-#include "physics/spatial/spatial_db.h"
+#include "physics/ray_front.h"
+#include "spatial/spatial_db.h"
 #include "physics_writers.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/threading/taskpool.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "thread_clock.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/rshader.h"

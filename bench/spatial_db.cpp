@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "thread_clock.h"
 
 namespace {

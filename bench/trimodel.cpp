@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-#include "physics/spatial/trimodel.h"
+#include "spatial/trimodel.h"
 #include "thread_clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "physics/cnx_terrain.h"
 #include "physics/nx_desc.h"
 #include "physics/nx_world.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/models/model.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "physics/cnx_mesh.h"
 #include "physics/cnx_shape.h"
 #include "physics/nx_raycast_shape.h"
-#include "physics/spatial/spatial_entity.h"
+#include "spatial/spatial_entity.h"
 
 class cform_nxmesh_static;
 

@@ -30,7 +30,7 @@
 #include "objects/base/u_link.h"
 #include "physics/cform.h"
 #include "physics/ph_peffect.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 
 class cphysics_shell;
 class icform;

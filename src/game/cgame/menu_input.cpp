@@ -13,7 +13,7 @@
 #include "objects/kinds/centity.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
-#include "physics/spatial/ray_front.h"
+#include "physics/ray_front.h"
 #include "sound/subtitle_manager.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"

@@ -6,7 +6,7 @@
 // for recomputation (query bit 0x8000), by atomic OR; take_stale_sector
 // hands the look-up to one thread.
 
-#include "physics/spatial/spatial_entity.h"
+#include "spatial/spatial_entity.h"
 
 class sound_receiver;
 class uobject;

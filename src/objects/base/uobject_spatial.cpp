@@ -14,7 +14,7 @@
 #include "objects/motion/root_mover.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
-#include "physics/spatial/trimodel.h"
+#include "spatial/trimodel.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -9,7 +9,7 @@
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "objects/base/uobject.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/renderable.h"

@@ -4,7 +4,7 @@
 
 #include "core/math/frustum.h"
 #include "core/math/urandom.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/scene_inputs.h"

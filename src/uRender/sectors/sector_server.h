@@ -44,7 +44,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "physics/spatial/trimodel.h"
+#include "spatial/trimodel.h"
 #include "uRender/front/shader.h"
 #include "uRender/rmem_alloc.h"
 #include "uRender/sectors/portal_def.h"

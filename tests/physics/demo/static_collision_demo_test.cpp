@@ -14,7 +14,7 @@
 #include "physics/cform_nxmesh_static.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/nx_world.h"
-#include "physics/spatial/ray_front.h"
+#include "physics/ray_front.h"
 #include "physics_writers.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/rshader.h"
 #include "uRender/effects/ssa.h"

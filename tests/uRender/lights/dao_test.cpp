@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "objects/base/uobject.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/lights/light_server.h"
 #include "vEdiroz/engine/cengine.h"
 

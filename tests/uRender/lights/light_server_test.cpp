@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/math/frustum.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"

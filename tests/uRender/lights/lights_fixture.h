@@ -3,7 +3,7 @@
 // g_render (the lights ask it for their shaders) and a fresh spatial
 // database as g_spatial_space, both put back when the test ends.
 
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/front/server.h"
 
 template <class Render>

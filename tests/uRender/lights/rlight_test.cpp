@@ -9,7 +9,7 @@
 #include <string>
 
 #include "objects/base/uobject.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/lights/light.h"

@@ -19,7 +19,7 @@
 #include "input_doubles.h"
 #include "physics/physics_world.h"
 #include "physics/ray_query.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
 #include "objects/kinds/centity.h"

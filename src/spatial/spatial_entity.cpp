@@ -1,4 +1,4 @@
-#include "physics/spatial/spatial_entity.h"
+#include "spatial/spatial_entity.h"
 
 namespace uspatial {
 

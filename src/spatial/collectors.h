@@ -16,7 +16,7 @@
 #include "core/containers/u_vector.h"
 #include "core/math/vector.h"
 #include "core/types.h"
-#include "physics/spatial/trimodel.h"
+#include "spatial/trimodel.h"
 
 // The data word of a triangle given two numbers: a keeps its low 14 bits.
 inline u32 triangle_data(u16 a, u16 b)

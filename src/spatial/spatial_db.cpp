@@ -1,4 +1,4 @@
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 
 #include <new>
 #include <sched.h>

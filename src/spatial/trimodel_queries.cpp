@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "physics/spatial/opcode_trees.h"
-#include "physics/spatial/slab_local.h"
-#include "physics/spatial/trimodel.h"
+#include "spatial/opcode_trees.h"
+#include "spatial/slab_local.h"
+#include "spatial/trimodel.h"
 
 using opcode::aabbno_leaf_node;
 using uspatial::collider;

@@ -1,4 +1,4 @@
-#include "physics/spatial/opcode_trees.h"
+#include "spatial/opcode_trees.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/threading/thread.h"
-#include "physics/spatial/opcode_trees.h"
-#include "physics/spatial/trimodel.h"
+#include "spatial/opcode_trees.h"
+#include "spatial/trimodel.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <chrono>
 #include <vector>
 
-#include "physics/spatial/collectors.h"
-#include "physics/spatial/opcode_trees.h"
-#include "physics/spatial/trimodel.h"
+#include "spatial/collectors.h"
+#include "spatial/opcode_trees.h"
+#include "spatial/trimodel.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "physics/spatial/collectors.h"
+#include "spatial/collectors.h"
 
 #include <cmath>
 #include <new>

@@ -1,11 +1,11 @@
-#include "physics/spatial/ray_front.h"
+#include "physics/ray_front.h"
 
 #include <cmath>
 
 #include "objects/base/uobject.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 
 namespace uspatial {
 

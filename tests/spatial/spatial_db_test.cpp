@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/math/frustum.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/spatial_db.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "core/memory/segregated_storage.h"
 #include "core/threading/mutex.h"
-#include "physics/spatial/spatial_entity.h"
+#include "spatial/spatial_entity.h"
 
 class uSpatialDB : public uspatial::dbase {
 public:

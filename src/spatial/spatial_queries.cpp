@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "core/math/frustum.h"
-#include "physics/spatial/slab_local.h"
-#include "physics/spatial/spatial_db.h"
+#include "spatial/slab_local.h"
+#include "spatial/spatial_db.h"
 
 using uspatial::entity;
 using uspatial::node;
