@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vEdiroz/engine/cengine.h"
-#include "vs_blocks/vs_delay.h"
+#include "vs_blocks/logic/vs_delay.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "objects/vs/vs_core.h"
 #include "objects/vs/vs_object_factory.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vs_blocks/triggers/vs_trigger.h"
 #include "vs_blocks/vs_register.h"
-#include "vs_blocks/vs_trigger.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "fuzz_check.h"
 #include "objects/vs/vs_core.h"
 #include "objects/vs/vs_object_factory.h"
-#include "vs_blocks/target_ref.h"
+#include "vs_blocks/refs/target_ref.h"
 #include "vs_blocks/vs_register.h"
 
 namespace {
