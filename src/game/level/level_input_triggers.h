@@ -4,7 +4,9 @@
 // with its use round trip. Each trigger adds itself to the level's list of
 // its kind when it links and removes itself when it unlinks; the level
 // never owns it. All calls come on the main thread, from the input
-// manager's dispatch or from the menus.
+// manager's dispatch or from the menus. The faces are declared here, beside
+// the level that calls them; the trigger blocks of the block library, a
+// layer above, implement them.
 
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"

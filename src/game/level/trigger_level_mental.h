@@ -2,7 +2,8 @@
 // vs::trigger_level_mental: the script trigger that hears the level-wide
 // mental state change, as the level's mental manager sees it. The trigger
 // subscribes when it links and unsubscribes when it unlinks; the manager
-// never owns it.
+// never owns it. The face is declared here, beside the manager that calls
+// it; the trigger block of the block library, a layer above, implements it.
 
 #include "core/types.h"
 

@@ -1,4 +1,11 @@
 #pragma once
+// The actions room of the block library: the action bases below, the
+// pieces several actions share (the check block and motion options,
+// vs_check_action.h; the editor's preview model, model_holder.h), and the
+// general actions (toggling objects' scheduling, retuning force fields).
+// Actions of a later family live in that family's room and derive from
+// these bases.
+//
 // The action bases: blocks that do something when an input is signalled.
 //
 // vs::base_action does not act inside the signal: "activate" and

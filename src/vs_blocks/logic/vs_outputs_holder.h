@@ -1,4 +1,12 @@
 #pragma once
+// The logic room of the block library: the flow blocks that steer a graph's
+// signals (conditions and hubs, counters, switches, selectors, random
+// choosers, lockers, the graph path) and the delays and timers, from the
+// engine's clock to the network server's (vs_delay_net.h) and the HUD's
+// respawn timer. The blocks that fire one of a row of outputs share the
+// shape below. Other rooms' blocks reach them only through their pins and,
+// for the routing blocks, through target queries (refs/target_ref.h).
+//
 // Output holders: the shared shape of the flow blocks that fire one of a
 // row of numbered outputs ("out-0", "out-1", ...) on their "activate" input
 // (switches, selectors, the random blocks), and vs::input, the base of

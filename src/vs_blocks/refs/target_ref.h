@@ -1,4 +1,12 @@
 #pragma once
+// The references room of the block library: how a block reaches what it
+// acts on. A block's target output (this header) is linked to reference
+// blocks that name world objects (entity_refs.h, over the script core's
+// vs_entity.h) or covers of the level's cover manager (cover_refs.h);
+// entity links in block settings (entity_link_field.h) and the search for
+// labelled objects (find_label.h) serve them. Actions and triggers of every
+// family read their targets through these queries, on the graph's thread.
+//
 // vs::target_ref: an output pin that leads to targets, and the queries by
 // which a block counts, fetches and visits the objects, covers and cover
 // evaluators behind such a pin.

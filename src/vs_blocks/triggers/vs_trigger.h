@@ -1,4 +1,14 @@
 #pragma once
+// The triggers room of the block library: the trigger bases below and the
+// generic triggers built on them: zones (vs_zone_triggers.h), events of one
+// world object (vs_entity_triggers.h), the game's own flow and the level's
+// script signals (vs_game_triggers.h, vs_script_triggers.h), sources beyond
+// one object such as camera tracks (vs_world_triggers.h), covers
+// (vs_cover_triggers.h) and the network game's players
+// (vs_net_triggers.h). The triggers of a later family live in that family's
+// room and derive from these bases; the faces the level calls live with the
+// level (game/level/level_input_triggers.h, trigger_level_mental.h).
+//
 // The trigger bases: the event sources of a script graph.
 //
 // A trigger fires its event output when its event happens, but only listens
