@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "../tests/support/anim_standins.h"
+#include "../../tests/support/anim_standins.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/graph_runner.h"
 #include "animation/loco.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../tests/support/gl_context.h"
+#include "../../tests/support/gl_context.h"
 #include "uRender/backend/backend_OGL.h"
 
 namespace bench {

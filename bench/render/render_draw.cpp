@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/gl_context.h"
+#include "../../tests/support/gl_context.h"
 #include "content_writers.h"
 #include "core/fs/os_file.h"
 #include "core/math/constants.h"

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "../tests/support/anim_standins.h"
+#include "../../tests/support/anim_standins.h"
 #include "anim_graph_writer.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/graph_runner.h"

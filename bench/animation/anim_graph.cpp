@@ -59,7 +59,7 @@
 
 #include <algorithm>
 
-#include "../tests/support/anim_standins.h"
+#include "../../tests/support/anim_standins.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/blenders/as_blender.h"
 #include "animation/graph/blenders/as_multi_blender.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/support/temp_folder.h"
+#include "../../tests/support/temp_folder.h"
 #include "core/fs/package_registry.h"
 #include "package_writer.h"
 #include "physics/cloth_shell.h"

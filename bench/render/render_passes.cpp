@@ -26,7 +26,7 @@
 #include "content_writers.h"
 #include "core/math/frustum.h"
 #include "shader_cache_writer.h"
-#include "../tests/support/gl_leaks.h"
+#include "../../tests/support/gl_leaks.h"
 #include "renderer_bench.h"
 #include "thread_clock.h"
 #include "uRender/backend/backend_OGL.h"
