@@ -4,8 +4,8 @@
 // made by the same writers as the tests' fixtures: a fuzzer that starts from
 // well-formed data spends its time on the readers' deeper paths instead of
 // searching for a valid header. Each input is laid out exactly as its
-// target reads it (fuzz/<room>/<name>.cpp says how: a leading control byte, a size
-// field, then the data). Exit code 0 when every file was written.
+// target reads it (fuzz/<room>/<name>.cpp says how: a leading control byte,
+// a size field, then the data). Exit code 0 when every file was written.
 
 #include <cmath>
 #include <cstdio>
@@ -110,8 +110,9 @@ bytes le(u32 value, int width)
     return out;
 }
 
-// The selector-driven walk of fuzz/archive/archive_fuzz.h: a selector byte, then the
-// field it names; a section and an array of records walked the same way.
+// The selector-driven walk of fuzz/archive/archive_fuzz.h: a selector byte,
+// then the field it names; a section and an array of records walked the same
+// way.
 void archive_walk(u_archive& out)
 {
     out.w_u8(0, "selector", nullptr, 2);
@@ -187,8 +188,8 @@ u32 crc32_of(const char* name)
     return compression::crc32(name, u32(strlen(name)));
 }
 
-// A saved callback list of fuzz/objects/callback_list.cpp: an object callback on
-// object 1 and a block callback on block 2, by the codes the target
+// A saved callback list of fuzz/objects/callback_list.cpp: an object callback
+// on object 1 and a block callback on block 2, by the codes the target
 // registers.
 void callback_list_seeds(seed_folder& seeds)
 {
@@ -568,8 +569,9 @@ void entity_seeds(seed_folder& seeds)
     }
 }
 
-// The class byte of fuzz/objects/object_active.cpp that picks `class_id`: its place
-// among the registry's classes that make world objects (0 when none does).
+// The class byte of fuzz/objects/object_active.cpp that picks `class_id`: its
+// place among the registry's classes that make world objects (0 when none
+// does).
 u8 object_active_class(u32 class_id)
 {
     static const bool registered = (object_factory_construct(), true);
@@ -827,8 +829,8 @@ void level_table_seeds(seed_folder& seeds)
 }
 
 // The environment's files (control byte: 0 a preset, 1 the lightning
-// parameters, 2 the flare descriptions, as fuzz/game/environment_files.cpp reads
-// them), plain and tagged.
+// parameters, 2 the flare descriptions, as fuzz/game/environment_files.cpp
+// reads them), plain and tagged.
 void environment_file_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -1287,9 +1289,9 @@ void game_flow_seeds(seed_folder& seeds)
                                        })}));
 }
 
-// Saved script state for fuzz/objects/graph_state.cpp: each graph's state as its
-// blocks keep it, and block references with callbacks aimed at the
-// world's blocks by the block library's codes.
+// Saved script state for fuzz/objects/graph_state.cpp: each graph's state as
+// its blocks keep it, and block references with callbacks aimed at the world's
+// blocks by the block library's codes.
 void graph_state_seeds(seed_folder& seeds)
 {
     const auto state = [](u_archive& out, u32 value) {

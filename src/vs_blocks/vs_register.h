@@ -12,8 +12,8 @@
 // their records (pending_blocks.h); the saveable block methods are filed
 // with the callback registry by call_targets.h.
 //
-// The library's rooms, one family of blocks each, every block in the room
-// of the family it belongs to:
+// The library's rooms: the references every family reads its targets
+// through, then one room per family of blocks, each block in its family's:
 //
 //   refs/      how blocks reach what they act on: target outputs and the
 //              entity and cover references linked to them (target_ref.h)
