@@ -13,7 +13,7 @@
 #include "physics/nx_world.h"
 #include "support/log_capture.h"
 #include "u_character/force_fields/nx_ff_kernels.h"
-#include "vs_blocks/vs_action_force_field.h"
+#include "vs_blocks/actions/vs_action_force_field.h"
 
 namespace ff_object_test {
 
