@@ -133,6 +133,12 @@ public:
     u16 engine_material = 0xFFFF;
 
 protected:
+    // Guards bounding_box and bounding_sphere while the frame is gathered
+    // (see the header's comment); a copy starts with its own, free. It lies
+    // on the cache line that holds the end of the box, which every reader
+    // touches anyway.
+    mutable threading::spin_lock m_bounds_lock;
+
     // A hook the copy constructors and destructors of every kind call.
     void wait_for_shader() {}
     // Sets the box and sphere under the bounds lock.
@@ -146,9 +152,6 @@ protected:
     shader_ptr m_shader;
     str_shared m_name;
     mesh_ptr m_mesh;
-    // Guards bounding_box and bounding_sphere while the frame is gathered
-    // (see the header's comment); a copy starts with its own, free.
-    mutable threading::spin_lock m_bounds_lock;
 
 private:
     void apply_header(const u8 (&header)[64], load_params& params);
