@@ -11,7 +11,7 @@
 #include "objects/entities/entities_core.h"
 #include "particles/particle_effect.h"
 #include "physics/cform.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"

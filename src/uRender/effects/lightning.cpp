@@ -8,8 +8,8 @@
 
 #include "core/math/constants.h"
 #include "objects/base/uobject.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/env_effects.h"
 #include "uRender/front/render_settings.h"

@@ -49,7 +49,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/threading/fastdelegate.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/textures/rtexture.h"
 #include "uRender/effects/wmark_slot.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_analysis.h"

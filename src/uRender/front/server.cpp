@@ -3,8 +3,8 @@
 #include "uRender/front/crender.h"
 
 #include "core/memory/u_memory.h"
-#include "uRender/backend/shader_manager.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/shaders/shader_manager.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/flares.h"
 #include "uRender/lights/light_proxy.h"
 

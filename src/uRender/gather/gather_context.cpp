@@ -9,7 +9,7 @@
 #include "core/threading/thread.h"
 #include "objects/base/spatial_entity.h"
 #include "objects/base/uobject.h"
-#include "uRender/backend/backend_replay.h"
+#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"

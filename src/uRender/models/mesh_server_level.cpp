@@ -22,7 +22,7 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "objects/base/engine_material_factory.h"
-#include "uRender/backend/uber_shader.h"
+#include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/front/server.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "menu/menu_manager.h"
-#include "uRender/backend/device_double.h"
+#include "uRender/backend/device/device_double.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/ui_item.h"
