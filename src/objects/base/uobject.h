@@ -45,9 +45,9 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/taskpool.h"
 #include "core/types.h"
-#include "objects/base/spatial_entity.h"
 #include "objects/base/uobject_fwd.h"
 #include "objects/spawning/object_factory.h"
+#include "spatial/spatial_entity.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
 

@@ -6,6 +6,7 @@
 #include "uRender/backend/shaders/shader_manager.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/flares.h"
+#include "uRender/front/menu_drawing.h"
 #include "uRender/lights/light_proxy.h"
 
 namespace {
@@ -14,14 +15,21 @@ namespace {
 // resources, draws nothing and plays no video.
 urender::server no_renderer;
 
+// The menus until they install themselves: no page is shown.
+class no_menus final : public urender::imenu_drawing {};
+no_menus s_no_menus;
+
 } // namespace
 
 urender::server* g_render = &no_renderer;
+urender::imenu_drawing* g_menu_drawing = &s_no_menus;
 s32 g_hack_black_title_screen = 1;
 bool force_gamma = false;
 
 
 namespace urender {
+
+void install_menu_drawing(imenu_drawing* menus) { g_menu_drawing = menus ? menus : &s_no_menus; }
 
 void model::on_last_release() { g_render->model_destroy(this); }
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/math/coloranim.h"
 #include "core/math/urandom.h"
-#include "objects/base/coloranim.h"
 #include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "uRender/backend/device/matrix4.h"

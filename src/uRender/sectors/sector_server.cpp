@@ -9,13 +9,13 @@
 
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
-#include "objects/base/engine_material_factory.h"
 #include "physics/physics_world.h"
 #include "physics/ray_query.h"
 #include "sound/sound_manager.h"
 #include "spatial/collectors.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
@@ -45,6 +45,9 @@ float box_volume(const model_base* model)
     const _aabb3& b = model->bounding_box;
     return (b.max.x - b.min.x) * (b.max.y - b.min.y) * (b.max.z - b.min.z);
 }
+
+// A sound portal's throughput goes to the render portal of the same index.
+void hand_to_render_portal(u32 portal, float throughput) { g_render->portal_throughput(portal, throughput); }
 
 } // namespace
 
@@ -82,7 +85,7 @@ void sector_server::load_portals(const gtl::intrusive_ptr<vfs::ireader>& file)
 {
     m_portals.clear(true);
     if (!file) {
-        (void)g_sound->load_occlusion(nullptr);
+        (void)g_sound->load_occlusion(nullptr, nullptr);
         return;
     }
     (void)m_portals.reserve(reserve_count);
@@ -103,7 +106,7 @@ void sector_server::read_portal_file(vfs::ireader& file)
         } else if (id == chunk_ignored_1 || id == chunk_ignored_2) {
             continue;
         } else if (id == chunk_occlusion) {
-            if (!g_sound->load_occlusion(chunk))
+            if (!g_sound->load_occlusion(chunk, hand_to_render_portal))
                 rlog("! Invalid version of sound occlusion.");
         } else if (m_portals.size() >= max_portals) {
             if (!ignoring)

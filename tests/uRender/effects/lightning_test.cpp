@@ -23,7 +23,7 @@
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
 #include "environment_writers.h"
-#include "objects/base/coloranim.h"
+#include "core/math/coloranim.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
 

@@ -12,11 +12,11 @@
 
 #include "animation/animation_fixtures.h"
 #include "level_render_writer.h"
-#include "objects/base/engine_material_factory.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "physics/ray_query.h"
 #include "uRender/front/crender.h"
+#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"

@@ -4,11 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "vEdiroz/game/game_material.h"
-#include "material_doubles.h"
-#include "objects/base/engine_material_factory.h"
+#include "objects/base/material_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/front/server.h"
+#include "uRender/models/engine_material_factory.h"
+#include "vEdiroz/game/game_material.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/archive_fixtures.h"
-#include "objects/base/coloranim.h"
+#include "core/math/coloranim.h"
 
 using namespace archive_test;
 using archive_def::key_crc;

@@ -1,4 +1,4 @@
-#include "objects/base/coloranim.h"
+#include "core/math/coloranim.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "objects/base/engine_material_factory.h"
+#include "uRender/models/engine_material_factory.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "sound/subtitle_manager.h"
+#include "uRender/fonts/subtitle_manager.h"
 
 #include <cstring>
 
