@@ -193,6 +193,26 @@ protected:
 
 } // namespace uspatial
 
+// The bits of the spatial query mask (an entity's type_flags).
+namespace query_flag {
+inline constexpr u16 drawn = 0x0001;
+inline constexpr u16 fixed_sector = 0x0002;
+inline constexpr u16 light = 0x0004;
+inline constexpr u16 render_job = 0x0008;
+inline constexpr u16 ghost = 0x0010;
+inline constexpr u16 no_shadow = 0x0020;
+inline constexpr u16 collideable = 0x0080;
+inline constexpr u16 visible_for_ai = 0x0100;
+inline constexpr u16 ai_target = 0x0200;
+inline constexpr u16 transient = 0x0400;
+inline constexpr u16 interest = 0x0800;
+inline constexpr u16 block_ai_los = 0x1000;
+inline constexpr u16 fast_explosion = 0x2000;
+inline constexpr u16 sector_dirty = 0x8000;
+// The bits update_flags recomputes.
+inline constexpr u16 variable = 0x3D80;
+} // namespace query_flag
+
 // spatial_entity: a world thing's entry in the world's database
 // (g_spatial_space), with the casts a query uses to find out what it met:
 // the world objects and the render lights derive from it.
@@ -202,7 +222,7 @@ protected:
 // hands the look-up to one thread.
 class spatial_entity : public uspatial::entity {
 public:
-    static constexpr u16 sector_dirty = 0x8000;
+    static constexpr u16 sector_dirty = query_flag::sector_dirty;
 
     spatial_entity();
 

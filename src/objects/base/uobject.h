@@ -99,26 +99,6 @@ inline constexpr u32 still_count = 7u << still_count_shift;
 inline constexpr u32 clone = 1u << 16;
 } // namespace object_flag
 
-// The bits of the spatial query mask.
-namespace query_flag {
-inline constexpr u16 drawn = 0x0001;
-inline constexpr u16 fixed_sector = 0x0002;
-inline constexpr u16 light = 0x0004;
-inline constexpr u16 render_job = 0x0008;
-inline constexpr u16 ghost = 0x0010;
-inline constexpr u16 no_shadow = 0x0020;
-inline constexpr u16 collideable = 0x0080;
-inline constexpr u16 visible_for_ai = 0x0100;
-inline constexpr u16 ai_target = 0x0200;
-inline constexpr u16 transient = 0x0400;
-inline constexpr u16 interest = 0x0800;
-inline constexpr u16 block_ai_los = 0x1000;
-inline constexpr u16 fast_explosion = 0x2000;
-inline constexpr u16 sector_dirty = 0x8000;
-// The bits update_flags recomputes.
-inline constexpr u16 variable = 0x3D80;
-} // namespace query_flag
-
 class uobject : public iconstructable,
                 public uskeleton::animated_callback,
                 public spatial_entity,

@@ -12,7 +12,7 @@
 //
 // `next` is the object drawn together with this one after it (a drawing
 // child); the state keeps it as a weak reference, so a state never keeps
-// another object alive.
+// another object alive, beside the plain pointer to its render part.
 //
 // Threads: the commit jobs run on task-pool threads, one job per object in a
 // frame; the scheduler's wait (commit_sync) orders them before the drawing.
@@ -43,6 +43,11 @@ public:
         gtl::intrusive_ptr<urender::model> models[max_slots];
         u32 slots = 0;
         gtl::weak_ptr<uobject> next;
+        // The render part of `next`, written with it by the commit: the
+        // renderer follows it while `next` is alive (expired() needs no
+        // complete object type, so the renderer never includes the object
+        // model to walk the chain).
+        renderable* next_part = nullptr;
     };
 
     // Fills the render auxiliary values of a drawn item of the object; the

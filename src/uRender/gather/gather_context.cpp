@@ -7,7 +7,6 @@
 #include "core/containers/shell_sort.h"
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
-#include "objects/base/uobject.h"
 #include "spatial/spatial_entity.h"
 #include "uRender/backend/stream/backend_replay.h"
 #include "uRender/effects/ssa.h"
@@ -408,8 +407,7 @@ void gather_context::add(insert_context& context, renderable* object)
         context.owner = object;
         for (u32 part = 0; part < state->slots && part < renderable::max_slots; ++part)
             add_part(context, &state->current[part], base_of(state->models[part]));
-        uobject* next = state->next.get();
-        object = next ? static_cast<renderable*>(next) : nullptr;
+        object = state->next.expired() ? nullptr : state->next_part;
     }
     context.owner = nullptr;
     context.xform = nullptr;

@@ -8,7 +8,6 @@
 
 #include "core/math/coloranim.h"
 #include "core/math/urandom.h"
-#include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/effects/ssa.h"
