@@ -9,12 +9,11 @@
 
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
-#include "physics/physics_world.h"
-#include "physics/ray_query.h"
 #include "sound/sound_manager.h"
 #include "spatial/collectors.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/front/world_queries.h"
 #include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
@@ -216,14 +215,6 @@ void sector_server::link_portals()
 
 // ---- detection -------------------------------------------------------------------
 
-void sector_server::appender::append(uspatial::rq_result& result)
-{
-    if (result.distance > best)
-        return;
-    best = result.distance;
-    material = result.material;
-}
-
 r_sector* sector_server::sector_of_material(s32 material) const
 {
     if (material < 0 || u32(material) >= engine.materials().size())
@@ -271,18 +262,11 @@ r_sector* sector_server::detect(uspatial::collider& collider, const _vec3<float>
     }
     r_sector* geometry_answer = nullptr;
     float geometry_distance = portal_distance;
-    if (icform* level = g_physics_world->get_super_static()) {
-        uspatial::ray_defs ray;
-        ray.origin = origin;
-        ray.dir = direction;
-        ray.range = portal_distance;
-        ray.options = sector_query_options;
-        ray.query_flags = query_switch ? sector_query_flags_set : sector_query_flags_clear;
-        appender nearest{portal_distance};
-        level->_ray_query(ray, fastdelegate::MakeDelegate<&appender::append>(&nearest));
-        geometry_answer = sector_of_material(nearest.material);
-        geometry_distance = nearest.best;
-    }
+    s32 material = -1;
+    if (g_world_queries->nearest_static_hit(origin, direction, portal_distance, sector_query_options,
+                                            query_switch ? sector_query_flags_set : sector_query_flags_clear,
+                                            material, geometry_distance))
+        geometry_answer = sector_of_material(material);
     if (portal_answer && geometry_answer)
         return geometry_distance + portal_preference >= portal_distance ? portal_answer : geometry_answer;
     return portal_answer ? portal_answer : geometry_answer;
