@@ -1,4 +1,13 @@
 #pragma once
+// The buffers room (uRender/backend/buffers): the device's memory for
+// geometry and constants. It holds the GPU buffers with their main-memory
+// copies (this header), the dynamic vertex stream that the recorder's
+// vertex data reaches (vertex_stream.h), the shader constant blocks
+// (cbuffer_manager.h) and the per-frame scene constants recorded into the
+// stream (sceneglobals.h). Models, effects and the front fill buffers on
+// any thread; the uploads and the constant blocks are the replay's, on the
+// thread that owns the context.
+//
 // urender::ogl_buffer: a GPU vertex, index or pixel-pack buffer with its
 // copy in main memory.
 //

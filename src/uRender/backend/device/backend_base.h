@@ -1,4 +1,16 @@
 #pragma once
+// The device room (uRender/backend/device): the OpenGL device and what it
+// is made of. It holds the device interface below and its OpenGL
+// implementation (backend_OGL.h and its context, draw, effect and video
+// halves), the OpenGL entry points (gl_api.h), the fixed-function state
+// tables (render_states.h), the pixel formats (pformat.h), the occlusion
+// queries, the vertex declarations and the backend's matrix helpers
+// (matrix4.h). The replay (stream/) drives it; the resources it binds are
+// the buffers', textures' and shaders' rooms'. The context and every OpenGL
+// call belong to the thread that owns the context; the rest of the engine
+// reaches the device only through the command stream, or through resource
+// operations that take the backend lock.
+//
 // The render device: the object that owns the graphics context and receives
 // every call of the command replay.
 //

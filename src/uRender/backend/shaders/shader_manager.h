@@ -1,4 +1,13 @@
 #pragma once
+// The shaders room (uRender/backend/shaders): the shaders the renderer
+// draws with. It holds the shader manager (this header) and its shaders
+// (rshader.h), the shader cache file and its effect blobs, the effects the
+// device links from them (ogl_effect.h), the texture sets a technique binds
+// (utextureset.h, shader_textures.cpp) and the uber-shader definitions that
+// turn a material into a request. Models and effects ask the manager for
+// shaders under global_shading_mutex; the device links effects on the
+// thread that owns the context.
+//
 // The shader manager: the one owner of every shader of the renderer.
 //
 // A request is an effect name and a texture string ("rock" or

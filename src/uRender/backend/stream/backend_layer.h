@@ -1,4 +1,10 @@
 #pragma once
+// The stream room (uRender/backend/stream): the command stream the render
+// front records (this header) and the replay that plays it into the device,
+// with the backend lock (backend_replay.h). The front records on the
+// threads that draw; a closed block is replayed on the thread that owns the
+// context, under the lock.
+//
 // The render command stream and its recorder.
 //
 // The renderer never calls OpenGL while it walks the scene: every decision

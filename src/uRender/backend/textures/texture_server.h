@@ -1,4 +1,14 @@
 #pragma once
+// The textures room (uRender/backend/textures): every texture the renderer
+// draws with, from its files to the device. It holds the texture server
+// (this header) and the render textures it owns (rtexture.h), the device
+// textures (ogl_tex.h), the streaming cache and its slot files, the file
+// readers (".dds" and its cube pieces, the crunch decoder in crn/, ".ani"
+// sequences, "level.textures") and the texture descriptions (handle_def.h).
+// The shader manager and the models ask the server by name on the main
+// thread; the streaming threads fill staging copies that the main thread
+// commits.
+//
 // The texture server: the one owner of every render texture.
 //
 // It turns a name into the shared rtexture of that name (made on the first

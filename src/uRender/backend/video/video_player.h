@@ -1,4 +1,10 @@
 #pragma once
+// The video room (uRender/backend/video): full-screen videos. It holds the
+// player (this header) with its "video" thread, the ".ogv" decoder with its
+// "video-decoder" thread (video_decoder.h) and the device side of a playing
+// video (video_context.h, made by the device). The render front's video
+// operations start it on the main thread.
+//
 // Full-screen video playback: the playlist and the "video" thread.
 //
 // The render front's video operations forward here. play_video queues a
