@@ -52,6 +52,12 @@ void menu_manager::set_resp_allow(bool allow, const char* caller)
         rlog("Allow respawn [%d], called from [%s]", int(allow), caller ? caller : "");
 }
 
+void install(menu_manager* menus)
+{
+    g_mainmenu = menus ? menus : &s_no_menus;
+    urender::install_menu_drawing(menus);
+}
+
 void destroy() {}
 void release_render_resources() {}
 

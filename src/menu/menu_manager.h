@@ -139,6 +139,11 @@ protected:
     ~menu_manager() = default;
 };
 
+// Installs the menus (null: the defaults showing no page) as g_mainmenu and
+// as what the renderer's passes draw (urender::install_menu_drawing): the
+// one way to put a manager in use whose pages are drawn.
+void install(menu_manager* menus);
+
 // Shut-down: the menus' own resources, then the manager.
 void destroy();
 void release_render_resources();

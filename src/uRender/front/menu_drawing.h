@@ -9,9 +9,8 @@
 // picture under the language and gamma pages).
 //
 // g_menu_drawing is never null: until the menus install themselves a
-// stand-in shows no page. The menus set it when they are made and set it
-// back to the stand-in (install_menu_drawing(nullptr)) before they go, as
-// they do g_mainmenu.
+// stand-in shows no page. The menus set it with g_mainmenu when they are
+// made (umainmenu::install) and set it back to the stand-in before they go.
 //
 // Threads: the passes call it on the main thread; installing happens at
 // start-up and shut-down, while no frame is drawn.
