@@ -10,7 +10,6 @@
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "objects/base/uobject.h"
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
@@ -92,7 +91,7 @@ void crender::destroy()
 {
     if (!m_created)
         return;
-    m_view_entity.reset();
+    m_view_entity.hold(nullptr);
     rlog("* [render] destroy...");
     // A video still playing (a start-up video when a configuration quits at
     // once) draws from its own thread: it ends before the device goes.

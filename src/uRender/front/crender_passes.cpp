@@ -13,7 +13,6 @@
 
 #include "core/math/matrix.h"
 #include "objects/base/rendered_objects.h"
-#include "objects/base/uobject.h"
 #include "particles/particle_manager.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"
@@ -212,7 +211,7 @@ void crender::render_scene(gather_context& context)
     rtx_server_pc& targets = *m_targets;
     crt_server& combiner = targets.combiner();
     if (m_phase == 0 && m_view_entity)
-        m_lights->dao_update(m_view_entity.get());
+        m_lights->dao_update(m_view_entity.part());
     const bool sun = m_lights->need_sun();
     backend_mt.set_v(m_camera.view_matrix);
     backend_mt.set_p(m_camera.projection);

@@ -227,7 +227,7 @@ void gather_context::gather_main_cpu()
         gather_internal_ss();
     if (!(m_flags & flag_entities) || !(r_flags & r_flags_props))
         return;
-    const bool view = (m_flags & flag_view_entity) && rimpl.view_entity();
+    const bool view = (m_flags & flag_view_entity) && rimpl.view_spatial();
     const bool primary = m_entity_mask & mask_primary;
     if (primary && (m_entity_mask & mask_lights))
         gather_main_11(view);
