@@ -539,6 +539,7 @@ public:
     virtual bool is_players_timer() const { return false; }
     virtual bool is_weapon_item() const { return false; }
     renderable* dcast_renderable() override { return this; }
+    bool root_scheduled() const override;
 
     // ---- models ----------------------------------------------------------
     // Binds a model: its skeleton control gets the object as owner and an

@@ -88,6 +88,12 @@ public:
 
     // The object that owns this part, or null.
     virtual uobject* dcast_uobject() { return nullptr; }
+    // The owning object, followed up its attachments to the root, is in the
+    // entity scheduler (the analysis blurs only such objects' motion); the
+    // object model answers, a part without an object is not. Any thread:
+    // the game half may re-parent meanwhile (the object model says how it
+    // reads the chain).
+    virtual bool root_scheduled() const { return false; }
     virtual weapon_item* dcast_weapon_item() { return nullptr; }
 
     // Makes the state when there is none, every transform marked unset.
