@@ -59,7 +59,7 @@
 #include "type_record_writers.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
-#include "uRender/backend/shader_cache.h"
+#include "uRender/backend/shaders/shader_cache.h"
 #include "vEdiroz/engine/timer_queue.h"
 #include "video_writer.h"
 

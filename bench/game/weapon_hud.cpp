@@ -15,7 +15,7 @@
 #include "bench_skeleton.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "thread_clock.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "weapon_data_writer.h"
 
 namespace {

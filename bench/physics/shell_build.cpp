@@ -32,7 +32,7 @@
 #include "physics/ray_query.h"
 #include "physics_model_writer.h"
 #include "objects/base/uobject.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../tests/uRender/backend/device_double.h"
+#include "../tests/uRender/backend/device/device_double.h"
 #include "core/archive/u_archive.h"
 #include "font_writer.h"
 #include "thread_clock.h"

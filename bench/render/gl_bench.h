@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "../../tests/support/gl_context.h"
-#include "uRender/backend/backend_OGL.h"
+#include "uRender/backend/device/backend_OGL.h"
 
 namespace bench {
 

@@ -13,7 +13,7 @@
 #include "core/fs/reader.h"
 #include "level_render_writer.h"
 #include "thread_clock.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/gather/gather_context.h"

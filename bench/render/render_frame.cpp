@@ -15,7 +15,7 @@
 #include <SDL2/SDL.h>
 
 #include "thread_clock.h"
-#include "uRender/backend/gl_api.h"
+#include "uRender/backend/device/gl_api.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"

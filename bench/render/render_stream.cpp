@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "uRender/backend/backend_base.h"
-#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/device/backend_base.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "thread_clock.h"
 
 namespace {

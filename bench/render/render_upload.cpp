@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "gl_bench.h"
-#include "uRender/backend/backend_OGL.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/cbuffer_manager.h"
-#include "uRender/backend/gl_api.h"
-#include "uRender/backend/ogl_buffer.h"
-#include "uRender/backend/ogl_tex.h"
-#include "uRender/backend/pformat.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/buffers/cbuffer_manager.h"
+#include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/textures/ogl_tex.h"
+#include "uRender/backend/device/pformat.h"
 #include "thread_clock.h"
 
 using namespace gl;

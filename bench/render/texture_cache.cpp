@@ -29,8 +29,8 @@
 #include "crn_writer.h"
 #include "package_writer.h"
 #include "texture_writers.h"
-#include "uRender/backend/slot_files.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/textures/slot_files.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

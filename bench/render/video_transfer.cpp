@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "content_writers.h"
-#include "uRender/backend/video_decoder.h"
+#include "uRender/backend/video/video_decoder.h"
 #include "video_writer.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "thread_clock.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/effects/wall_marks.h"
 #include "uRender/front/frame_math.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "uRender/backend/piece_fill.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/textures/piece_fill.h"
+#include "uRender/backend/textures/texture_server.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "crn_writer.h"
-#include "uRender/backend/crn/crn_decoder.h"
-#include "uRender/backend/slot_files.h"
+#include "uRender/backend/textures/crn/crn_decoder.h"
+#include "uRender/backend/textures/slot_files.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "uRender/backend/cubemap_pieces.h"
+#include "uRender/backend/textures/cubemap_pieces.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "uRender/backend/dds_file.h"
+#include "uRender/backend/textures/dds_file.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

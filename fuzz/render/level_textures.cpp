@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "uRender/backend/level_textures.h"
+#include "uRender/backend/textures/level_textures.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

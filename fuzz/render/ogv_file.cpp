@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
-#include "uRender/backend/video_decoder.h"
+#include "uRender/backend/video/video_decoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "archive_input.h"
 #include "fuzz_check.h"
-#include "uRender/backend/shader_manager.h"
+#include "uRender/backend/shaders/shader_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

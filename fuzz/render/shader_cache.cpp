@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "uRender/backend/effect_blob.h"
-#include "uRender/backend/ogl_effect.h"
-#include "uRender/backend/shader_cache.h"
+#include "uRender/backend/shaders/effect_blob.h"
+#include "uRender/backend/shaders/ogl_effect.h"
+#include "uRender/backend/shaders/shader_cache.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "archive_input.h"
 #include "fuzz_check.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/textures/texture_server.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "uRender/backend/handle_def.h"
+#include "uRender/backend/textures/handle_def.h"
 #include "archive_input.h"
 #include "fuzz_check.h"
 

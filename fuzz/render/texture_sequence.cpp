@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "uRender/backend/texture_sequence.h"
+#include "uRender/backend/textures/texture_sequence.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -25,6 +25,16 @@ menu_manager* menu_manager::instance()
     return g_mainmenu;
 }
 
+bool menu_manager::shown_page(str_shared& name, u8& flags)
+{
+    const ui_menu* active = active_menu();
+    if (!active)
+        return false;
+    name = active->name;
+    flags = active->flags;
+    return true;
+}
+
 void menu_manager::set_resp_data(u32 time, bool locked, bool allowed, bool finished, bool buy, u32 cost,
                                  float buy_time, u8 buy_coeff, float buy_cost_coeff, bool ctf, u32 max_time)
 {
@@ -40,6 +50,12 @@ void menu_manager::set_resp_allow(bool allow, const char* caller)
     resp_allow = allow;
     if (respawn_screen_in_use())
         rlog("Allow respawn [%d], called from [%s]", int(allow), caller ? caller : "");
+}
+
+void install(menu_manager* menus)
+{
+    g_mainmenu = menus ? menus : &s_no_menus;
+    urender::install_menu_drawing(menus);
 }
 
 void destroy() {}

@@ -15,6 +15,7 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "sound/credits.h"
+#include "uRender/front/menu_drawing.h"
 #include "vEdiroz/services/locale.h"
 
 class uobject;
@@ -54,7 +55,7 @@ public:
 // Told when the user closes a message box: the control pressed and its name.
 using message_callback = fastdelegate::FastDelegate2<ui_control*, const str_shared&>;
 
-class menu_manager {
+class menu_manager : public urender::imenu_drawing {
 public:
     // The manager in use (never null).
     static menu_manager* instance();
@@ -66,11 +67,9 @@ public:
     virtual ui_menu* active_menu() { return nullptr; }
 
     // ---- drawing (the renderer's user-interface passes, main thread) ----
-    virtual void render() {}
-    // The pages drawn over the scene in a frame with a level.
-    virtual void render_special_menu(const engine_camera& camera) { (void)camera; }
-    // A page is shown.
-    virtual bool visible() const { return false; }
+    // render, render_special_menu and visible are urender::imenu_drawing's;
+    // the page shown is the active one.
+    bool shown_page(str_shared& name, u8& flags) override;
 
     // Once per game half.
     virtual void on_frame() {}
@@ -139,6 +138,11 @@ public:
 protected:
     ~menu_manager() = default;
 };
+
+// Installs the menus (null: the defaults showing no page) as g_mainmenu and
+// as what the renderer's passes draw (urender::install_menu_drawing): the
+// one way to put a manager in use whose pages are drawn.
+void install(menu_manager* menus);
 
 // Shut-down: the menus' own resources, then the manager.
 void destroy();

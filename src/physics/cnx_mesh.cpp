@@ -5,10 +5,10 @@
 
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
-#include "objects/base/engine_material_factory.h"
 #include "physics/collection/nxu_mesh_desc.h"
 #include "physics/collection/nxu_stream.h"
 #include "physics/nx_world.h"
+#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"

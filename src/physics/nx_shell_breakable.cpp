@@ -13,7 +13,7 @@
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell_local.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/level/igame_level.h"
 
 extern px::simulation_callback& simulation_clb;

@@ -217,6 +217,7 @@ void physics_world_create()
     g_nx_cform_creator = &forms;
     nxph_world = new cnxph_world;
     g_physics_world = nxph_world;
+    urender::install_world_queries(nxph_world);
     nxph_world->create();
 }
 
@@ -229,6 +230,7 @@ void physics_world_destroy()
         delete std::exchange(nxph_world, nullptr);
     }
     g_physics_world = g_no_physics_world;
+    urender::install_world_queries(nullptr);
     g_nx_cform_creator = g_no_cform_creator;
 }
 

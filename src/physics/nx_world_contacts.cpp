@@ -8,13 +8,13 @@
 
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
-#include "objects/base/engine_material_factory.h"
 #include "objects/base/uobject.h"
 #include "physics/cnx_shape.h"
 #include "physics/cnx_terrain.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"
+#include "uRender/models/engine_material_factory.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -9,7 +9,7 @@
 #include "physics/nx_simple_joint.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell_local.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "u_character/mov_control.h"
 #include "vEdiroz/level/igame_level.h"
 

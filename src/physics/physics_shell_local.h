@@ -10,7 +10,7 @@
 #include "objects/base/uobject.h"
 #include "physics/nx_desc.h"
 #include "physics/px/px.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 
 inline px::vec3 shell_px(const _vec3<float>& v) { return {v.x, v.y, v.z}; }
 inline _vec3<float> shell_vec(const px::vec3& v) { return {v.x, v.y, v.z}; }

@@ -31,6 +31,7 @@
 #include "physics/cform.h"
 #include "physics/ph_peffect.h"
 #include "spatial/spatial_db.h"
+#include "uRender/front/world_queries.h"
 
 class cphysics_shell;
 class icform;
@@ -57,8 +58,15 @@ using physics_static_callback = void (*)(float speed, u16 material0, u16 materia
 // the world's operations (its slots); the defaults simulate nothing, so the
 // do-nothing world that stands in before physics_world_create (and after
 // physics_world_destroy) is this class itself.
-class cphysics_world {
+// The world is also what the renderer asks of the physics
+// (urender::iworld_queries), installed with g_physics_world.
+class cphysics_world : public urender::iworld_queries {
 public:
+    // ---- the renderer's questions (uRender/front/world_queries.h) ----
+    bool particle_physics_variants() override { return advanced_physX_enabled() != 0; }
+    bool nearest_static_hit(const _vec3<float>& origin, const _vec3<float>& direction, float range, u32 options,
+                            u32 query_flags, s32& material, float& distance) override;
+
     // Makes the physics library's objects and starts the simulator; false
     // when there is nothing to make.
     virtual bool create() { return false; }

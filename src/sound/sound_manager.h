@@ -118,14 +118,19 @@ public:
     // version 5 and the loaded level's occlusion stamp, the sector-pair
     // table, the sound portals (sound portal i belongs to render portal i,
     // whose throughput is set to the sound portal's current value, 1.0 after
-    // loading) and the path tables. False, with occlusion off, when the
-    // block is missing, of another version or level, or damaged.
-    virtual bool load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block);
+    // loading, through `to_portal`) and the path tables. False, with
+    // occlusion off, when the block is missing, of another version or
+    // level, or damaged.
+    // The render portals are the renderer's: it loads the block with its
+    // portals and passes where a sound portal's throughput goes (null:
+    // nowhere).
+    using portal_sink = void (*)(u32 portal, float throughput);
+    virtual bool load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block, portal_sink to_portal);
     bool occlusion_enabled() const { return m_occlusion; }
     // The block after its version and stamp, walked record by record, each
     // sound portal's throughput handed to its render portal: false when a
     // count passes the bytes left.
-    static bool read_occlusion_records(vfs::reader_base& in);
+    static bool read_occlusion_records(vfs::reader_base& in, portal_sink to_portal = nullptr);
     // The distance from `from_point` in sector `from` to `to_point` in
     // sector `to` through the portals: the straight distance + 0.001 while
     // the occlusion is off (the sound system's paths come with it).

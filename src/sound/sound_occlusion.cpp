@@ -7,7 +7,6 @@
 
 #include "core/log/log.h"
 #include "sound/sound_manager.h"
-#include "uRender/front/server.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -29,7 +28,7 @@ bool skip_records(vfs::reader_base& in, u32 count, u32 size)
     return true;
 }
 
-bool read_sound_portals(vfs::reader_base& in)
+bool read_sound_portals(vfs::reader_base& in, sound_manager::portal_sink to_portal)
 {
     if (in.elapsed() < 4)
         return false;
@@ -42,15 +41,15 @@ bool read_sound_portals(vfs::reader_base& in)
         const u32 points = in.r_u16() & 7;
         if (!skip_records(in, points, portal_point_bytes) || !skip_records(in, 1, portal_rows_bytes))
             return false;
-        if (g_render)
-            g_render->portal_throughput(i, 1.0f);
+        if (to_portal)
+            to_portal(i, 1.0f);
     }
     return true;
 }
 
 } // namespace
 
-bool sound_manager::read_occlusion_records(vfs::reader_base& in)
+bool sound_manager::read_occlusion_records(vfs::reader_base& in, portal_sink to_portal)
 {
     if (in.elapsed() < 4)
         return false;
@@ -59,7 +58,7 @@ bool sound_manager::read_occlusion_records(vfs::reader_base& in)
         return true;
     if (u64(sectors) * sectors > max_pair_entries || !skip_records(in, sectors * sectors, pair_bytes))
         return false;
-    if (!read_sound_portals(in) || in.elapsed() < 4)
+    if (!read_sound_portals(in, to_portal) || in.elapsed() < 4)
         return false;
     if (!skip_records(in, in.r_u32(), path_record_bytes) || in.elapsed() < 4)
         return false;
@@ -67,7 +66,7 @@ bool sound_manager::read_occlusion_records(vfs::reader_base& in)
 }
 
 
-bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block)
+bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block, portal_sink to_portal)
 {
     m_occlusion = false;
     if (!block) {
@@ -83,7 +82,7 @@ bool sound_manager::load_occlusion(const gtl::intrusive_ptr<vfs::ireader>& block
         rlog("!A Sound occlusion version is not belongs to this level");
         return false;
     }
-    if (!read_occlusion_records(*block)) {
+    if (!read_occlusion_records(*block, to_portal)) {
         rlog("!A Sound occlusion of %d bytes is damaged", block->size());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "spatial/spatial_entity.h"
 
+#include "spatial/spatial_db.h"
+
 namespace uspatial {
 
 bool node::empty() const
@@ -69,3 +71,17 @@ _vector entity::spatial_sector_point() const
 }
 
 } // namespace uspatial
+
+spatial_entity::spatial_entity() : uspatial::entity(g_spatial_space) {}
+
+void spatial_entity::spatial_register()
+{
+    uspatial::entity::spatial_register();
+    type_flags.fetch_or(sector_dirty, std::memory_order_relaxed);
+}
+
+void spatial_entity::spatial_move()
+{
+    uspatial::entity::spatial_move();
+    type_flags.fetch_or(sector_dirty, std::memory_order_relaxed);
+}

@@ -34,6 +34,8 @@
 
 struct frustum;
 class renderable;
+class sound_receiver;
+class uobject;
 
 namespace uspatial {
 
@@ -190,3 +192,55 @@ protected:
 };
 
 } // namespace uspatial
+
+// The bits of the spatial query mask (an entity's type_flags).
+namespace query_flag {
+inline constexpr u16 drawn = 0x0001;
+inline constexpr u16 fixed_sector = 0x0002;
+inline constexpr u16 light = 0x0004;
+inline constexpr u16 render_job = 0x0008;
+inline constexpr u16 ghost = 0x0010;
+inline constexpr u16 no_shadow = 0x0020;
+inline constexpr u16 collideable = 0x0080;
+inline constexpr u16 visible_for_ai = 0x0100;
+inline constexpr u16 ai_target = 0x0200;
+inline constexpr u16 transient = 0x0400;
+inline constexpr u16 interest = 0x0800;
+inline constexpr u16 block_ai_los = 0x1000;
+inline constexpr u16 fast_explosion = 0x2000;
+inline constexpr u16 sector_dirty = 0x8000;
+// The bits update_flags recomputes.
+inline constexpr u16 variable = 0x3D80;
+} // namespace query_flag
+
+// spatial_entity: a world thing's entry in the world's database
+// (g_spatial_space), with the casts a query uses to find out what it met:
+// the world objects and the render lights derive from it.
+//
+// Registering and moving through the database also mark the entry's sector
+// for recomputation (query bit 0x8000), by atomic OR; take_stale_sector
+// hands the look-up to one thread.
+class spatial_entity : public uspatial::entity {
+public:
+    static constexpr u16 sector_dirty = query_flag::sector_dirty;
+
+    spatial_entity();
+
+    void spatial_register() override;
+    void spatial_move() override;
+
+    virtual uobject* dcast_uobject() { return nullptr; }
+    virtual sound_receiver* dcast_sound_receiver() { return nullptr; }
+    virtual void* dcast_editable() { return nullptr; }
+};
+
+// Takes the entity's stale-sector mark: true for the one thread that found
+// it set and cleared it, which then looks the sector up and stores it;
+// threads meeting it at once read the sector it had. A plain load while
+// the mark is clear.
+inline bool take_stale_sector(uspatial::entity& e)
+{
+    return (e.type_flags.load(std::memory_order_relaxed) & spatial_entity::sector_dirty) &&
+           (e.type_flags.fetch_and(u16(~spatial_entity::sector_dirty), std::memory_order_relaxed) &
+            spatial_entity::sector_dirty);
+}

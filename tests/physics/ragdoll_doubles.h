@@ -10,7 +10,7 @@
 #include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "physics_model_writer.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/models/model.h"
 
 namespace physics_test {

@@ -21,7 +21,7 @@
 #include "physics_model_writer.h"
 #include "objects/base/uobject.h"
 #include "support/temp_folder.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace physics_test {

@@ -1,7 +1,7 @@
 #pragma once
 // Writer of crunch texture files, the compressed form of streamed texture
 // slots ("<name>.512c", ".1024c", ".2048c") that the engine's crunch
-// decoder (src/uRender/backend/crn/crn_decoder.h) unpacks back to exactly
+// decoder (src/uRender/backend/textures/crn/crn_decoder.h) unpacks back to exactly
 // the DXT blocks written here.
 //
 // The file layout, little-endian (the decoder's header says the same):

@@ -8,7 +8,7 @@
 
 #include "content_writers.h"
 #include "shader_texts.h"
-#include "uRender/backend/uber_shader.h"
+#include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/lights/light.h"
 
 namespace vfx {

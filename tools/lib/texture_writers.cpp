@@ -12,7 +12,7 @@
 #include "crn_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
-#include "uRender/backend/handle_def.h"
+#include "uRender/backend/textures/handle_def.h"
 
 namespace vfx {
 

@@ -15,7 +15,7 @@
 // The archive knows none of those services: each kind's read and write live
 // beside the type they store (animation/skeleton_fields.h for motions,
 // bones, locators, partitions and parameters, uRender/models/model_fields.h
-// for models, sound/sound_fields.h for sounds, objects/base/coloranim.h for
+// for models, sound/sound_fields.h for sounds, core/math/coloranim.h for
 // colour animations), built on r_reference below.
 //
 // Every reference is one string field (archive_stream::r_str / w_str): with

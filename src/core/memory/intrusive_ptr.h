@@ -444,6 +444,10 @@ public:
             return {};
         return intrusive_ptr<T, Base, Functionality, IncDec>::adopt(Functionality::template object<T>(object));
     }
+    // True when the pointer is empty or the object is dead: get() would be
+    // null. Needs no complete T, so a layer that only holds the pointer
+    // (the renderer holding a world object's) can ask it.
+    bool expired() const { return !m_part || !m_part->object.load(std::memory_order_acquire); }
     // True when the pointer refers to a shared part, even a dead object's.
     bool has_part() const { return m_part != nullptr; }
     SharedPart* shared_part() const { return m_part; }

@@ -15,7 +15,7 @@
 #include "objects/spawning/object_factory.h"
 #include "physics/physics_world.h"
 #include "sound/sound_manager.h"
-#include "sound/subtitle_manager.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"

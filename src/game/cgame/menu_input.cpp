@@ -14,7 +14,7 @@
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "physics/ray_front.h"
-#include "sound/subtitle_manager.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"

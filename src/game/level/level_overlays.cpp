@@ -5,7 +5,7 @@
 
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"

@@ -23,7 +23,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "sound/sound.h"
-#include "sound/subtitle_manager.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/shader.h"
 #include "uRender/front/texture.h"
 #include "vEdiroz/game/igame.h"

@@ -6,8 +6,8 @@
 #include "animation/cskeleton.h"
 #include "animation/model_value.h"
 #include "animation/skeleton_value.h"
+#include "core/archive/serializable_callback.h"
 #include "objects/base/object_math.h"
-#include "objects/base/serializable_callback.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -5,7 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon_params.h"
 #include "particles/particle_effect.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 
 using object_math::cross;
 using object_math::determinant3;

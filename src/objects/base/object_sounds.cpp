@@ -12,7 +12,7 @@
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 

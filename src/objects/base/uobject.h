@@ -45,9 +45,9 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/taskpool.h"
 #include "core/types.h"
-#include "objects/base/spatial_entity.h"
 #include "objects/base/uobject_fwd.h"
 #include "objects/spawning/object_factory.h"
+#include "spatial/spatial_entity.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model.h"
 
@@ -98,26 +98,6 @@ inline constexpr u32 still_count_shift = 13;
 inline constexpr u32 still_count = 7u << still_count_shift;
 inline constexpr u32 clone = 1u << 16;
 } // namespace object_flag
-
-// The bits of the spatial query mask.
-namespace query_flag {
-inline constexpr u16 drawn = 0x0001;
-inline constexpr u16 fixed_sector = 0x0002;
-inline constexpr u16 light = 0x0004;
-inline constexpr u16 render_job = 0x0008;
-inline constexpr u16 ghost = 0x0010;
-inline constexpr u16 no_shadow = 0x0020;
-inline constexpr u16 collideable = 0x0080;
-inline constexpr u16 visible_for_ai = 0x0100;
-inline constexpr u16 ai_target = 0x0200;
-inline constexpr u16 transient = 0x0400;
-inline constexpr u16 interest = 0x0800;
-inline constexpr u16 block_ai_los = 0x1000;
-inline constexpr u16 fast_explosion = 0x2000;
-inline constexpr u16 sector_dirty = 0x8000;
-// The bits update_flags recomputes.
-inline constexpr u16 variable = 0x3D80;
-} // namespace query_flag
 
 class uobject : public iconstructable,
                 public uskeleton::animated_callback,
@@ -559,6 +539,7 @@ public:
     virtual bool is_players_timer() const { return false; }
     virtual bool is_weapon_item() const { return false; }
     renderable* dcast_renderable() override { return this; }
+    bool root_scheduled() const override;
 
     // ---- models ----------------------------------------------------------
     // Binds a model: its skeleton control gets the object as owner and an

@@ -5,9 +5,9 @@
 // record while a script writes it; unloading and destruction return it and
 // clear the provider, which would otherwise call into a dead object.
 
+#include "core/math/coloranim.h"
 #include "core/memory/segregated_storage.h"
 #include "objects/base/aux_data.h"
-#include "objects/base/coloranim.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/iaction_set_aux_value.h"
 #include "vEdiroz/engine/cengine.h"

@@ -282,6 +282,24 @@ void uobject::process_renderable() const
         mask.fetch_and(u16(~query_flag::drawn), std::memory_order_relaxed);
 }
 
+// Attachment chains are short; a longer one is a cycle being rebuilt.
+constexpr u32 root_search_depth = 64;
+
+// The game half may re-parent objects meanwhile: each link is read once
+// through its weak pointer (whose shared part outlives a re-parenting), and
+// a chain seen half-changed only decides one frame's blur.
+bool uobject::root_scheduled() const
+{
+    const uobject* object = this;
+    for (u32 depth = 0; depth < root_search_depth; ++depth) {
+        const uobject* up = object->parent.get();
+        if (!up)
+            return object->sched_registered.load(std::memory_order_relaxed);
+        object = up;
+    }
+    return false;
+}
+
 bool uobject::should_update_renderable_rs() const
 {
     if (attach_point_hidden(*this))

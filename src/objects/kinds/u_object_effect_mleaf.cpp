@@ -6,7 +6,7 @@
 
 #include "objects/base/object_math.h"
 #include "particles/particle_effect.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 
 u32 u_object_effect_mleaf::leaf_limit() const

@@ -12,7 +12,7 @@
 #include "objects/vs/iaction_play_particles.h"
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"

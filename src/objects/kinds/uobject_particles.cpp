@@ -5,13 +5,13 @@
 
 #include <cfloat>
 
+#include "core/archive/serializable_callback.h"
 #include "objects/base/attachment.h"
 #include "objects/base/object_math.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/entities/entities_core.h"
 #include "particles/particle_effect.h"
 #include "physics/cform.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <emmintrin.h>
 
+#include "core/math/coloranim.h"
 #include "core/math/constants.h"
-#include "objects/base/coloranim.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/sectors/visibility_context.h"

@@ -7,9 +7,8 @@
 #include <numbers>
 
 #include "core/math/constants.h"
-#include "objects/base/uobject.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/env_effects.h"
 #include "uRender/front/render_settings.h"
@@ -83,7 +82,7 @@ void draw_glows(const cenv_effect_lightning& effect, const u_vector<lightning>& 
         backend_mt.vs_unlock(8, sizeof(effect_vertex));
         backend_mt.set_w(m4f_identity);
         backend_mt.st_geometry(declaration_effect_xyzct, backend_mt.vs_buffer(), backend_mt.r_quad_ib());
-        const bool fade = stroke.owner.get() != nullptr;
+        const bool fade = !stroke.owner.expired();
         set_effect_with_textures(static_cast<rshader*>(effect.glow_shader(true, fade).get()));
         backend_mt.dp_indexed(primitive_triangle_list, first, 4, 0, 2);
         set_effect_with_textures(static_cast<rshader*>(effect.glow_shader(false, fade).get()));

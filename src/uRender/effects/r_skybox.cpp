@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "core/log/log.h"
-#include "uRender/backend/backend_OGL.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/shader_manager.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/shader_manager.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"

@@ -17,9 +17,9 @@
 
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "uRender/backend/ogl_buffer.h"
-#include "uRender/backend/rshader.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/textures/rtexture.h"
 
 namespace urender {
 

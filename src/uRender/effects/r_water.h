@@ -39,8 +39,8 @@
 #include "core/math/matrix.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "uRender/backend/rshader.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/textures/rtexture.h"
 #include "uRender/effects/water_config.h"
 #include "uRender/rmem_alloc.h"
 

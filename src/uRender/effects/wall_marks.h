@@ -35,7 +35,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/textures/rtexture.h"
 #include "uRender/front/shader.h"
 #include "uRender/rmem_alloc.h"
 

@@ -1,4 +1,5 @@
 #include "uRender/front/crender.h"
+#include "uRender/front/world_queries.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,15 +10,13 @@
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "objects/base/uobject.h"
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
-#include "physics/physics_world.h"
-#include "uRender/backend/backend_OGL.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/shader_manager.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/shaders/shader_manager.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/effects/flares_renderer.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/effects/r_water.h"
@@ -92,7 +91,7 @@ void crender::destroy()
 {
     if (!m_created)
         return;
-    m_view_entity.reset();
+    m_view_entity.hold(nullptr);
     rlog("* [render] destroy...");
     // A video still playing (a start-up video when a configuration quits at
     // once) draws from its own thread: it ends before the device goes.
@@ -256,7 +255,7 @@ gtl::intrusive_ptr<model> crender::model_create_particles(const str_shared& name
     if (!made || !made->p_control())
         return made;
     upapi::system_def* variant =
-        g_physics_world->advanced_physX_enabled() ? upapi::physics_variant(*definition) : nullptr;
+        g_world_queries->particle_physics_variants() ? upapi::physics_variant(*definition) : nullptr;
     made->p_control()->compile(definition, variant);
     return made;
 }

@@ -49,7 +49,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/threading/fastdelegate.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/textures/rtexture.h"
 #include "uRender/effects/wmark_slot.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_analysis.h"
@@ -63,6 +63,9 @@
 
 class uobject;
 class rshader;
+namespace uspatial {
+class entity;
+}
 
 namespace urender {
 
@@ -76,6 +79,30 @@ class model_base;
 
 // What the model drawing reads of the frame: written by update and by the
 // HUD drawing, main thread.
+// The object the camera views in a frame, held (one reference) from the
+// frame's start to its end, with its render part and spatial entry: the
+// drawing reads these, and only crender_frame.cpp, which takes and drops
+// the object, needs the object's class (its last release deletes it).
+// Main thread.
+class view_hold {
+public:
+    view_hold();
+    ~view_hold();
+    view_hold(const view_hold&) = delete;
+    view_hold& operator=(const view_hold&) = delete;
+
+    // Holds `viewed` (null: nothing) in place of what was held.
+    void hold(uobject* viewed);
+    explicit operator bool() const { return m_part != nullptr; }
+    renderable* part() const { return m_part; }
+    uspatial::entity* spatial() const { return m_spatial; }
+
+private:
+    gtl::intrusive_ptr<uobject> m_object;
+    renderable* m_part = nullptr;
+    uspatial::entity* m_spatial = nullptr;
+};
+
 struct draw_context_t {
     _vector camera_position = {0, 0, 0, 1};
     _matrix hud_projection{};
@@ -158,8 +185,8 @@ public:
     using server::add_model;
     // The main view's gathering job: the level adds its HUD models.
     void gather_hud(gather_context& context);
-    // The object the camera views this frame, or null.
-    uobject* view_entity() const { return m_view_entity.get(); }
+    // The spatial entry of the object the camera views this frame, or null.
+    uspatial::entity* view_spatial() const { return m_view_entity.spatial(); }
 
     // ---- material-sorted drawing (gather/rsg_draw.cpp) ----
     using item_operation = fastdelegate::FastDelegate<void(r_item_std&)>;
@@ -368,7 +395,7 @@ private:
     engine_camera m_camera;
     _matrix m_hud_projection{};
     _matrix m_hud_view{};
-    gtl::intrusive_ptr<uobject> m_view_entity;
+    view_hold m_view_entity;
     int m_stereo = 0;
     gtl::intrusive_ptr<font> m_console_font;
     frustum m_frustum;

@@ -19,12 +19,12 @@
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "objects/base/uobject.h"
-#include "uRender/backend/backend_OGL.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/backend_replay.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/shader_manager.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/stream/backend_replay.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/shader_manager.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/effects/ssa.h"
@@ -257,15 +257,25 @@ float crender::fps_measure(int* quality)
 
 // ---- the view entity and the game half's wait ----------------------------------
 
+view_hold::view_hold() = default;
+view_hold::~view_hold() = default;
+
+void view_hold::hold(uobject* viewed)
+{
+    m_object = viewed;
+    m_part = viewed;
+    m_spatial = viewed;
+}
+
 void crender::update_viewentity(bool clear)
 {
-    gtl::intrusive_ptr<uobject> taken;
+    uobject* taken = nullptr;
     if (!clear && g_level) {
         uobject* viewed = g_level->viewed_entity();
         if (viewed && viewed->ref_count() != gtl::dying_mark)
             taken = viewed;
     }
-    m_view_entity = std::move(taken);
+    m_view_entity.hold(taken);
 }
 
 void crender::update_sync()
@@ -382,7 +392,7 @@ void crender::render_level_frame()
     backend_mt.kickoff(false);
     report_frame_end("crender::render/2");
     serialize();
-    m_view_entity.reset();
+    m_view_entity.hold(nullptr);
     ++m_frames;
 }
 

@@ -12,19 +12,18 @@
 #include <cstring>
 
 #include "core/math/matrix.h"
-#include "menu/menu_manager.h"
 #include "objects/base/rendered_objects.h"
-#include "objects/base/uobject.h"
 #include "particles/particle_manager.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
 #include "uRender/front/frame_math.h"
+#include "uRender/front/menu_drawing.h"
 #include "uRender/front/render_passes.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"
@@ -212,7 +211,7 @@ void crender::render_scene(gather_context& context)
     rtx_server_pc& targets = *m_targets;
     crt_server& combiner = targets.combiner();
     if (m_phase == 0 && m_view_entity)
-        m_lights->dao_update(m_view_entity.get());
+        m_lights->dao_update(m_view_entity.part());
     const bool sun = m_lights->need_sun();
     backend_mt.set_v(m_camera.view_matrix);
     backend_mt.set_p(m_camera.projection);
@@ -411,7 +410,7 @@ void crender::rpass_forward(gather_context& context)
     rsg_render_sorted(context.items_forward);
     _discard_hud_matrices(saved_hud, saved_camera);
     switch_to_2d(nullptr);
-    mainmenu()->render_special_menu(m_camera);
+    g_menu_drawing->render_special_menu(m_camera);
 }
 
 void crender::rpass_distort(gather_context& context)
@@ -608,12 +607,13 @@ void crender::rpass_mainmenu()
     const cwindow& window = engine.window();
     if (window.width() == 0 || window.height() == 0)
         return;
-    const umainmenu::ui_menu* active = mainmenu()->active_menu();
-    if (active && (active->flags & menu_clears_screen))
+    str_shared page;
+    u8 flags = 0;
+    if (g_menu_drawing->shown_page(page, flags) && (flags & menu_clears_screen))
         backend_mt.clear_color({0, 0, 0, 0});
     {
         middle_third third;
-        mainmenu()->render();
+        g_menu_drawing->render();
     }
     ui_item::ef3_reduce_width(triple_wide(window.width(), window.height()));
 }
@@ -626,8 +626,10 @@ void crender::rpass_maploader(engine_camera& camera)
         engine_timing& timing = engine.timing();
         g_particles->update(view.view, view.position, view.direction, timing.delta_ms(), timing.raw_delta_ms(), 0);
     }
-    const umainmenu::ui_menu* active = mainmenu()->active_menu();
-    const bool settings_page = active && (active->name == select_lang_menu || active->name == gamma_menu);
+    str_shared page;
+    u8 flags = 0;
+    const bool settings_page =
+        g_menu_drawing->shown_page(page, flags) && (page == select_lang_menu || page == gamma_menu);
     if (!settings_page && !g_hack_black_title_screen && g_game) {
         g_game->maploader_draw_map(camera);
         {

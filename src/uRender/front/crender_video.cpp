@@ -1,7 +1,7 @@
 // The video operations of the render front: the playlist and the "video"
 // thread of the backend (video_player.h) play them.
 
-#include "uRender/backend/video_player.h"
+#include "uRender/backend/video/video_player.h"
 #include "uRender/front/crender.h"
 
 namespace urender {

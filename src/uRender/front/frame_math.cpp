@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 
 namespace urender {
 

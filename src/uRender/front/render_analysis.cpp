@@ -5,9 +5,8 @@
 
 #include "animation/cskeleton.h"
 #include "objects/base/rendered_objects.h"
-#include "objects/base/uobject.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model_skin.h"
@@ -20,9 +19,6 @@ float r_lmb_treshold = 0.0001f;
 namespace {
 
 uconsole::cmd_float s_lmb_treshold("r_lmb_treshold", uconsole::command::flag_enabled, &r_lmb_treshold, 0.0f, 0.01f);
-
-// Attachment chains are short; a longer one is a cycle being rebuilt.
-constexpr u32 max_attachment_depth = 64;
 
 _vec3<float> translation(const matrix_43T& m) { return {m.m[0][3], m.m[1][3], m.m[2][3]}; }
 
@@ -70,21 +66,8 @@ void report(const r_item_std& item, rendered_objects* to)
 }
 
 // The item's object, followed up its attachments to the root, is in the
-// entity scheduler. The game half may re-parent objects meanwhile: each
-// link is read once through its weak pointer (whose shared part outlives a
-// re-parenting), and a chain seen half-changed only decides one frame's
-// blur.
-bool root_scheduled(const r_item_std& item)
-{
-    uobject* object = item.owner ? item.owner->dcast_uobject() : nullptr;
-    for (u32 depth = 0; object && depth < max_attachment_depth; ++depth) {
-        uobject* up = object->parent.get();
-        if (!up)
-            return object->sched_registered.load(std::memory_order_relaxed);
-        object = up;
-    }
-    return false;
-}
+// entity scheduler.
+bool root_scheduled(const r_item_std& item) { return item.owner && item.owner->root_scheduled(); }
 
 // Where a skinned part stands this frame and stood the frame before: its
 // transform's origin, or, for a part bound to one bone, that bone's.

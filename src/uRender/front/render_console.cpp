@@ -6,7 +6,7 @@
 // before any configuration runs; a later registration under a name replaces
 // the earlier one ("r_vsync" replaces the render option of that name).
 
-#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/engine_commands.h"

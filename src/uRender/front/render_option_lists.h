@@ -6,7 +6,7 @@
 
 #include "core/containers/u_vector.h"
 #include "core/strings/u_string.h"
-#include "uRender/backend/backend_base.h"
+#include "uRender/backend/device/backend_base.h"
 #include "uRender/front/render_options.h"
 
 namespace urender {

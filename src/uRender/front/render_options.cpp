@@ -6,8 +6,8 @@
 
 #include "core/log/log.h"
 #include "core/strings/sz.h"
-#include "uRender/backend/backend_base.h"
-#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/device/backend_base.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
 

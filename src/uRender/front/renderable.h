@@ -12,7 +12,7 @@
 //
 // `next` is the object drawn together with this one after it (a drawing
 // child); the state keeps it as a weak reference, so a state never keeps
-// another object alive.
+// another object alive, beside the plain pointer to its render part.
 //
 // Threads: the commit jobs run on task-pool threads, one job per object in a
 // frame; the scheduler's wait (commit_sync) orders them before the drawing.
@@ -43,6 +43,11 @@ public:
         gtl::intrusive_ptr<urender::model> models[max_slots];
         u32 slots = 0;
         gtl::weak_ptr<uobject> next;
+        // The render part of `next`, written with it by the commit: the
+        // renderer follows it while `next` is alive (expired() needs no
+        // complete object type, so the renderer never includes the object
+        // model to walk the chain).
+        renderable* next_part = nullptr;
     };
 
     // Fills the render auxiliary values of a drawn item of the object; the
@@ -83,6 +88,12 @@ public:
 
     // The object that owns this part, or null.
     virtual uobject* dcast_uobject() { return nullptr; }
+    // The owning object, followed up its attachments to the root, is in the
+    // entity scheduler (the analysis blurs only such objects' motion); the
+    // object model answers, a part without an object is not. Any thread:
+    // the game half may re-parent meanwhile (the object model says how it
+    // reads the chain).
+    virtual bool root_scheduled() const { return false; }
     virtual weapon_item* dcast_weapon_item() { return nullptr; }
 
     // Makes the state when there is none, every transform marked unset.

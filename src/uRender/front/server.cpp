@@ -3,9 +3,11 @@
 #include "uRender/front/crender.h"
 
 #include "core/memory/u_memory.h"
-#include "uRender/backend/shader_manager.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/shaders/shader_manager.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/flares.h"
+#include "uRender/front/menu_drawing.h"
+#include "uRender/front/world_queries.h"
 #include "uRender/lights/light_proxy.h"
 
 namespace {
@@ -14,14 +16,28 @@ namespace {
 // resources, draws nothing and plays no video.
 urender::server no_renderer;
 
+// The menus until they install themselves: no page is shown.
+class no_menus final : public urender::imenu_drawing {};
+no_menus s_no_menus;
+
+// The world until the physics installs its own: no physics.
+class no_world final : public urender::iworld_queries {};
+no_world s_no_world;
+
 } // namespace
 
 urender::server* g_render = &no_renderer;
+urender::imenu_drawing* g_menu_drawing = &s_no_menus;
+urender::iworld_queries* g_world_queries = &s_no_world;
 s32 g_hack_black_title_screen = 1;
 bool force_gamma = false;
 
 
 namespace urender {
+
+void install_menu_drawing(imenu_drawing* menus) { g_menu_drawing = menus ? menus : &s_no_menus; }
+
+void install_world_queries(iworld_queries* world) { g_world_queries = world ? world : &s_no_world; }
 
 void model::on_last_release() { g_render->model_destroy(this); }
 

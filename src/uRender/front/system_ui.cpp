@@ -1,6 +1,6 @@
 #include "uRender/front/system_ui.h"
 
-#include "menu/menu_manager.h"
+#include "uRender/front/menu_drawing.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -15,7 +15,7 @@ system_ui_manager::system_ui_manager(server& render) : m_font(render.create_font
 void system_ui_manager::render()
 {
     engine.storage_icon_draw();
-    if ((console() && console()->visible()) || mainmenu()->visible() || engine.state() != cengine::state_running)
+    if ((console() && console()->visible()) || g_menu_drawing->visible() || engine.state() != cengine::state_running)
         return;
     const cengine::message_state& message = engine.message();
     const str_shared text = message.text.value();

@@ -7,9 +7,8 @@
 #include "core/containers/shell_sort.h"
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
-#include "objects/base/spatial_entity.h"
-#include "objects/base/uobject.h"
-#include "uRender/backend/backend_replay.h"
+#include "spatial/spatial_entity.h"
+#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
@@ -228,7 +227,7 @@ void gather_context::gather_main_cpu()
         gather_internal_ss();
     if (!(m_flags & flag_entities) || !(r_flags & r_flags_props))
         return;
-    const bool view = (m_flags & flag_view_entity) && rimpl.view_entity();
+    const bool view = (m_flags & flag_view_entity) && rimpl.view_spatial();
     const bool primary = m_entity_mask & mask_primary;
     if (primary && (m_entity_mask & mask_lights))
         gather_main_11(view);
@@ -408,8 +407,7 @@ void gather_context::add(insert_context& context, renderable* object)
         context.owner = object;
         for (u32 part = 0; part < state->slots && part < renderable::max_slots; ++part)
             add_part(context, &state->current[part], base_of(state->models[part]));
-        uobject* next = state->next.get();
-        object = next ? static_cast<renderable*>(next) : nullptr;
+        object = state->next.expired() ? nullptr : state->next_part;
     }
     context.owner = nullptr;
     context.xform = nullptr;

@@ -8,7 +8,6 @@
 
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
-#include "objects/base/uobject.h"
 #include "spatial/spatial_db.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/front/crender.h"
@@ -309,7 +308,7 @@ void run_query(gather_context& context, entity_processor<lights, primary>& proce
                                    mask & 0xFFFF, &context.view_frustum(), &point,
                                    context.rt_ssa_discard * entity_weight_slack, distance_limit);
     if (view)
-        if (uobject* seen = rimpl.view_entity())
+        if (uspatial::entity* seen = rimpl.view_spatial())
             processor.call_view(seen);
     processor.finish();
 }

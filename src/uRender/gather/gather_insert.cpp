@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/gather_local.h"

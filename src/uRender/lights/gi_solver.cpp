@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "uRender/backend/backend_base.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/device/backend_base.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/targets/crt_server.h"
 #include "uRender/targets/rtx_server_pc.h"

@@ -43,9 +43,9 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/types.h"
-#include "uRender/backend/ogl_buffer.h"
-#include "uRender/backend/rshader.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/textures/rtexture.h"
 
 struct engine_camera;
 

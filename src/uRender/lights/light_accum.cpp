@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "objects/base/coloranim.h"
-#include "uRender/backend/backend_OGL.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/rshader.h"
+#include "core/math/coloranim.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/gather/gather_context.h"

@@ -26,7 +26,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "uRender/backend/ogl_buffer.h"
+#include "uRender/backend/buffers/ogl_buffer.h"
 #include "uRender/lights/light_volumes.h"
 
 class renderable;

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/math/coloranim.h"
 #include "core/math/urandom.h"
-#include "objects/base/coloranim.h"
-#include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/gather/gather_context.h"

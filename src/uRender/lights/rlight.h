@@ -24,7 +24,7 @@
 
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
-#include "objects/base/spatial_entity.h"
+#include "spatial/spatial_entity.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/shader.h"
 #include "uRender/lights/light.h"

@@ -2,7 +2,7 @@
 
 #include <bitset>
 
-#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
 #include "vEdiroz/engine/cengine.h"

@@ -15,7 +15,7 @@
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
-#include "uRender/backend/occlusion_query.h"
+#include "uRender/backend/device/occlusion_query.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/models/model_base.h"
 

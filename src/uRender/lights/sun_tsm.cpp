@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"

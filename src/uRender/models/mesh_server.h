@@ -48,7 +48,7 @@
 #include "core/fs/reader.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
-#include "uRender/backend/ogl_buffer.h"
+#include "uRender/backend/buffers/ogl_buffer.h"
 #include "uRender/front/shader.h"
 #include "uRender/models/load_params.h"
 #include "uRender/models/model.h"

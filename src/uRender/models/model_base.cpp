@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/log/log.h"
-#include "objects/base/engine_material_factory.h"
-#include "uRender/backend/uber_shader.h"
+#include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/models/chunk_cursor.h"
+#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_names.h"
 #include "vEdiroz/engine/cengine.h"

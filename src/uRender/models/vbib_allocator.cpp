@@ -1,7 +1,7 @@
 #include "uRender/models/vbib_allocator.h"
 
 #include "core/log/log.h"
-#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/stream/backend_layer.h"
 
 namespace urender {
 

@@ -21,7 +21,7 @@
 #include "core/containers/u_vector.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "uRender/backend/ogl_buffer.h"
+#include "uRender/backend/buffers/ogl_buffer.h"
 
 namespace urender {
 

@@ -9,13 +9,12 @@
 
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
-#include "objects/base/engine_material_factory.h"
-#include "physics/physics_world.h"
-#include "physics/ray_query.h"
 #include "sound/sound_manager.h"
 #include "spatial/collectors.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/front/world_queries.h"
+#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
@@ -45,6 +44,9 @@ float box_volume(const model_base* model)
     const _aabb3& b = model->bounding_box;
     return (b.max.x - b.min.x) * (b.max.y - b.min.y) * (b.max.z - b.min.z);
 }
+
+// A sound portal's throughput goes to the render portal of the same index.
+void hand_to_render_portal(u32 portal, float throughput) { g_render->portal_throughput(portal, throughput); }
 
 } // namespace
 
@@ -82,7 +84,7 @@ void sector_server::load_portals(const gtl::intrusive_ptr<vfs::ireader>& file)
 {
     m_portals.clear(true);
     if (!file) {
-        (void)g_sound->load_occlusion(nullptr);
+        (void)g_sound->load_occlusion(nullptr, nullptr);
         return;
     }
     (void)m_portals.reserve(reserve_count);
@@ -103,7 +105,7 @@ void sector_server::read_portal_file(vfs::ireader& file)
         } else if (id == chunk_ignored_1 || id == chunk_ignored_2) {
             continue;
         } else if (id == chunk_occlusion) {
-            if (!g_sound->load_occlusion(chunk))
+            if (!g_sound->load_occlusion(chunk, hand_to_render_portal))
                 rlog("! Invalid version of sound occlusion.");
         } else if (m_portals.size() >= max_portals) {
             if (!ignoring)
@@ -213,14 +215,6 @@ void sector_server::link_portals()
 
 // ---- detection -------------------------------------------------------------------
 
-void sector_server::appender::append(uspatial::rq_result& result)
-{
-    if (result.distance > best)
-        return;
-    best = result.distance;
-    material = result.material;
-}
-
 r_sector* sector_server::sector_of_material(s32 material) const
 {
     if (material < 0 || u32(material) >= engine.materials().size())
@@ -268,18 +262,11 @@ r_sector* sector_server::detect(uspatial::collider& collider, const _vec3<float>
     }
     r_sector* geometry_answer = nullptr;
     float geometry_distance = portal_distance;
-    if (icform* level = g_physics_world->get_super_static()) {
-        uspatial::ray_defs ray;
-        ray.origin = origin;
-        ray.dir = direction;
-        ray.range = portal_distance;
-        ray.options = sector_query_options;
-        ray.query_flags = query_switch ? sector_query_flags_set : sector_query_flags_clear;
-        appender nearest{portal_distance};
-        level->_ray_query(ray, fastdelegate::MakeDelegate<&appender::append>(&nearest));
-        geometry_answer = sector_of_material(nearest.material);
-        geometry_distance = nearest.best;
-    }
+    s32 material = -1;
+    if (g_world_queries->nearest_static_hit(origin, direction, portal_distance, sector_query_options,
+                                            query_switch ? sector_query_flags_set : sector_query_flags_clear,
+                                            material, geometry_distance))
+        geometry_answer = sector_of_material(material);
     if (portal_answer && geometry_answer)
         return geometry_distance + portal_preference >= portal_distance ? portal_answer : geometry_answer;
     return portal_answer ? portal_answer : geometry_answer;

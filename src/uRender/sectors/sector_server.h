@@ -51,10 +51,6 @@
 
 class gather_context;
 
-namespace uspatial {
-struct rq_result;
-}
-
 namespace urender {
 class model_base;
 class sector_server;
@@ -159,14 +155,6 @@ public:
     r_sector* detect(const _vec3<float>& origin, const _vec3<float>& direction, bool query_switch) const;
     r_sector* detect(uspatial::collider& collider, const _vec3<float>& origin, const _vec3<float>& direction,
                      bool query_switch) const;
-
-    // The ray callback of the static mesh: keeps the nearest hit's engine
-    // material.
-    struct appender {
-        float best;
-        s32 material = -1;
-        void append(uspatial::rq_result& result);
-    };
 
     // No bounds check: index below portal_count().
     r_portal& portal(u32 index) { return m_portals[index]; }

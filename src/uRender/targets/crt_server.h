@@ -25,8 +25,8 @@
 #include "core/math/urandom.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "uRender/backend/rshader.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/textures/rtexture.h"
 #include "uRender/lights/gi_solver.h"
 
 namespace urender {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "core/log/log.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/texture_server.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"

@@ -24,8 +24,8 @@
 // Threads: main thread only, inside the frame, start-up, tear-down and
 // resets.
 
-#include "uRender/backend/rshader.h"
-#include "uRender/backend/rtexture.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/textures/rtexture.h"
 #include "uRender/targets/crt_server.h"
 
 namespace urender {

@@ -645,6 +645,7 @@ void centityscheduler::committer::commit(rcommit& record)
         state.models[slot] = record.models[slot];
     }
     state.next = record.next;
+    state.next_part = record.next.get();
     state.slots = slots;
     if (marked_unset(state.previous[0]))
         std::memcpy(state.previous, state.current, sizeof state.current);

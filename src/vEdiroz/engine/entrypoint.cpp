@@ -19,7 +19,7 @@
 #include "physics/physics_world.h"
 #include "platform/service/service.h"
 #include "sound/sound_manager.h"
-#include "sound/subtitle_manager.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/console.h"

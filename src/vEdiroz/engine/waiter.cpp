@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/strings/str_shared.h"
-#include "sound/subtitle_manager.h"
+#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"

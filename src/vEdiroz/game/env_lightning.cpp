@@ -9,8 +9,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "core/math/coloranim.h"
 #include "core/math/urandom.h"
-#include "objects/base/coloranim.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 

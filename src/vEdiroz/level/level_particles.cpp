@@ -8,7 +8,7 @@
 #include "objects/spawning/clsid.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -219,6 +219,11 @@ TEST(intrusive_ptr, plain_counted_objects_return_to_their_pool)
     EXPECT_EQ(again.get(), first);
 }
 
+// A layer that holds another's object only by a weak pointer asks whether
+// it still lives without seeing the object's class.
+struct never_defined;
+static_assert(requires(const gtl::weak_ptr<never_defined>& weak) { weak.expired(); });
+
 TEST(weak_ptr, survives_the_object_and_reads_null_after_its_death)
 {
     ledger book;
@@ -226,6 +231,8 @@ TEST(weak_ptr, survives_the_object_and_reads_null_after_its_death)
     tracked_weak weak(strong);
     tracked_weak copy = weak;
     EXPECT_EQ(weak.get(), strong.get());
+    EXPECT_FALSE(weak.expired());
+    EXPECT_TRUE(tracked_weak().expired());
     EXPECT_TRUE(weak == copy);
     // The object holds one count on its part, each weak pointer another.
     EXPECT_EQ(weak.shared_part()->count.load(), 3);
@@ -234,6 +241,7 @@ TEST(weak_ptr, survives_the_object_and_reads_null_after_its_death)
     EXPECT_EQ(book.destroyed.load(), 1);
     EXPECT_EQ(weak.get(), nullptr);
     EXPECT_EQ(copy.get(), nullptr);
+    EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(weak.has_part());
     EXPECT_EQ(weak.shared_part()->count.load(), 2);
 

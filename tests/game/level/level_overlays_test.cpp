@@ -13,7 +13,7 @@
 #include "objects/base/object_math.h"
 #include "objects/entities/registry_fixture.h"
 #include "support/test_clock.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

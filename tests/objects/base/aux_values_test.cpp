@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "core/math/coloranim.h"
 #include "objects/base/aux_data.h"
-#include "objects/base/coloranim.h"
 #include "objects/kinds/effect_doubles.h"
 #include "objects/vs/iaction_set_aux_value.h"
 

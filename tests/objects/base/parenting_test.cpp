@@ -15,7 +15,7 @@
 #include "objects/base/parent_context.h"
 #include "objects/entities/registry_fixture.h"
 #include "support/log_capture.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {

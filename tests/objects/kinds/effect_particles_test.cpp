@@ -11,7 +11,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "particle_doubles.h"
 #include "support/level_doubles.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 
 using namespace effect_test;

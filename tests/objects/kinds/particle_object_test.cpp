@@ -13,7 +13,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 
 using particle_test::effect_of;

@@ -13,8 +13,8 @@
 
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
-#include "uRender/backend/device_double.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/device/device_double.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/effects/lightning.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/env_effects.h"
@@ -23,7 +23,7 @@
 #include "uRender/models/model_std.h"
 #include "vEdiroz/engine/cengine.h"
 #include "environment_writers.h"
-#include "objects/base/coloranim.h"
+#include "core/math/coloranim.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
 

@@ -11,7 +11,7 @@
 #include <numbers>
 #include <thread>
 
-#include "uRender/backend/backend_layer.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/effects/sun_sprite.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/env_effects.h"

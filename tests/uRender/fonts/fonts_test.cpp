@@ -15,7 +15,7 @@
 #include "font_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
-#include "uRender/backend/device_double.h"
+#include "uRender/backend/device/device_double.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/fonts/font_renderer.h"
 #include "vEdiroz/engine/cengine.h"

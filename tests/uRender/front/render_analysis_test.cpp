@@ -11,7 +11,7 @@
 
 #include "objects/base/rendered_objects.h"
 #include "objects/spawning/uobject_t.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/render_analysis.h"
 #include "uRender/front/renderable.h"
 #include "uRender/models/model_skin.h"

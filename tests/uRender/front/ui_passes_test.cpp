@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "menu/menu_manager.h"
-#include "uRender/backend/device_double.h"
+#include "uRender/backend/device/device_double.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/ui_item.h"
@@ -35,11 +35,11 @@ protected:
         static int native = 0;
         engine.window().initialize(1920, 1080, true, &native, &native);
         m_saved = g_mainmenu;
-        g_mainmenu = &menu;
+        umainmenu::install(&menu);
     }
     void TearDown() override
     {
-        g_mainmenu = m_saved;
+        umainmenu::install(m_saved);
         ui_item::ef3_reduce_width(true);
         engine.window().on_resized(1920, 1080);
     }

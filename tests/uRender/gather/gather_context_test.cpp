@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/threading/taskpool.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/models/model_base.h"

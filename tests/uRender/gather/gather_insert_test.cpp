@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "spatial/spatial_db.h"
-#include "uRender/backend/matrix4.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "uRender/backend/device_double.h"
-#include "uRender/backend/rshader.h"
+#include "uRender/backend/device/device_double.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/server.h"
 #include "uRender/lights/light_proxy.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "uRender/backend/backend_base.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/backend_base.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/lights/gi_solver.h"
 #include "vEdiroz/engine/engine_camera.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/math/frustum.h"
-#include "uRender/backend/backend_base.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/backend_base.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/lights/smapvis.h"
 #include "vEdiroz/engine/cengine.h"

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "support/box_expect.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/lights/sun_caster_volume.h"
 #include "uRender/lights/sun_clipper.h"
 #include "uRender/lights/sun_tsm.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/lights/sun_renderer.h"
 #include "uRender/lights/sun_tsm.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
-#include "uRender/backend/device_double.h"
+#include "uRender/backend/device/device_double.h"
 #include "uRender/models/model_soft.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "two_rooms.h"
 
-#include "uRender/backend/device_double.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/device_double.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/gather/gather_context.h"

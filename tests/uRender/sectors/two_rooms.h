@@ -12,11 +12,12 @@
 
 #include "animation/animation_fixtures.h"
 #include "level_render_writer.h"
-#include "objects/base/engine_material_factory.h"
 #include "physics/cform.h"
 #include "physics/physics_world.h"
 #include "physics/ray_query.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/world_queries.h"
+#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/cengine.h"
@@ -109,6 +110,8 @@ protected:
         meshes()._construct(4096 * 32, 8192 * 2);
         m_saved_world = g_physics_world;
         g_physics_world = &m_world;
+        m_saved_queries = g_world_queries;
+        g_world_queries = &m_world;
     }
     ~two_rooms() override
     {
@@ -116,6 +119,7 @@ protected:
         meshes().unload();
         meshes()._destruct();
         g_physics_world = m_saved_world;
+        g_world_queries = m_saved_queries;
     }
 
     static urender::mesh_server& meshes() { return rimpl.meshes(); }
@@ -148,6 +152,7 @@ protected:
 
     walls_world m_world;
     cphysics_world* m_saved_world = nullptr;
+    urender::iworld_queries* m_saved_queries = nullptr;
 };
 
 } // namespace sectors_test

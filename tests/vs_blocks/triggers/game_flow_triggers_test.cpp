@@ -15,7 +15,7 @@
 #include "ai/ai_brain_unit.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/fs/compression.h"
-#include "objects/base/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "support/log_capture.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/triggers/vs_game_triggers.h"

@@ -19,7 +19,7 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
-#include "uRender/backend/asset_manager.h"
+#include "uRender/backend/textures/asset_manager.h"
 #include "uRender/front/shader.h"
 
 // The description record, the stored preset and the mixer's working slots.

@@ -13,7 +13,7 @@
 #include "content_writers.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
-#include "uRender/backend/video_decoder.h"
+#include "uRender/backend/video/video_decoder.h"
 #include "video_writer.h"
 
 namespace {

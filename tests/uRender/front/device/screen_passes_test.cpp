@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "uRender/backend/backend_OGL.h"
-#include "uRender/backend/backend_layer.h"
-#include "uRender/backend/gl_api.h"
-#include "uRender/backend/shader_cache.h"
-#include "uRender/backend/shader_fixture.h"
-#include "uRender/backend/matrix4.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/shaders/shader_cache.h"
+#include "uRender/backend/shaders/shader_fixture.h"
+#include "uRender/backend/device/matrix4.h"
 #include "renderer_device.h"
 #include "uRender/front/crender.h"
 #include "uRender/lights/light_server.h"

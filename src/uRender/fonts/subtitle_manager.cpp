@@ -1,0 +1,219 @@
+#include "uRender/fonts/subtitle_manager.h"
+
+#include <cstring>
+
+#include "uRender/front/font.h"
+#include "uRender/front/server.h"
+#include "vEdiroz/input/input.h"
+#include "vEdiroz/services/stable.h"
+
+namespace subtitle_manager {
+
+namespace {
+
+constexpr const char* font_names[font_count] = {"regular", "regular", "typewriter", "symbols", "menu"};
+constexpr float default_hint_line_spacing = 4;
+
+gtl::intrusive_ptr<urender::font> s_fonts[font_count];
+
+// A font's letters are half as wide as its lines are high.
+constexpr float letter_aspect = 0.5f;
+
+struct layout_metrics {
+    float line_height;  // normalised
+    float letter_width;  // normalised
+};
+
+layout_metrics metrics_of(urender::font* font, float line_spacing)
+{
+    const float size = font ? font->get_size(false) : 0.0f;
+    return {(size + line_spacing) / design_height * 2, size * letter_aspect / design_width * 2};
+}
+
+// One line's words before alignment.
+struct line_span {
+    u32 first;
+    u32 count;
+    float width;
+};
+
+// Splits `text` into words placed from the rectangle's top left; records
+// each line's span and answers the number of lines.
+void place_words(const char* text, urender::font* font, const _vec4<float>& rect, const layout_metrics& m,
+                 text_units& out, u_vector<line_span>& lines)
+{
+    u32 line = 0;
+    float pen = 0;
+    u32 line_first = 0;
+    const auto close_line = [&](float width) {
+        grown(lines.push_back(line_span{line_first, out.size() - line_first, width}), "text layout");
+    };
+    for (const char* p = text; *p;) {
+        if (*p == '\n') {
+            close_line(pen > 0 ? pen - m.letter_width : 0);
+            ++line;
+            pen = 0;
+            line_first = out.size();
+            ++p;
+            continue;
+        }
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        const char* end = p;
+        while (*end && *end != ' ' && *end != '\n')
+            ++end;
+        const u32 length = u32(end - p);
+        const float width = float(length) * m.letter_width;
+        if (pen > 0 && pen + width > rect.z) {
+            close_line(pen - m.letter_width);
+            ++line;
+            pen = 0;
+            line_first = out.size();
+        }
+        text_unit* unit = out.emplace_back();
+        if (!grown(unit != nullptr, "text layout"))
+            return;
+        unit->font = font;
+        unit->text = str_shared(p, length, 0);
+        unit->x = rect.x + pen;
+        unit->y = rect.y + float(line) * m.line_height;
+        unit->line = line;
+        pen += width + m.letter_width;
+        p = end;
+    }
+    // A text without words takes no line.
+    if (!out.empty())
+        close_line(pen > 0 ? pen - m.letter_width : 0);
+}
+
+_vec2<float> layout(const str_shared& text, urender::font* font, const _vec4<float>& rect, float line_spacing,
+                    int h_align, int v_align, text_units& out)
+{
+    out.clear();
+    const layout_metrics m = metrics_of(font, line_spacing);
+    u_vector<line_span> lines;
+    place_words(text.c_str(), font, rect, m, out, lines);
+    float widest = 0;
+    for (const line_span& span : lines)
+        widest = span.width > widest ? span.width : widest;
+    const float height = float(lines.size()) * m.line_height;
+    const float shift_y = v_align == urender::v_bottom ? rect.w - height
+                          : v_align == urender::v_center ? (rect.w - height) / 2
+                                                          : 0;
+    for (const line_span& span : lines) {
+        const float free = rect.z - span.width;
+        const float shift_x = h_align == urender::h_right ? free : h_align == urender::h_center ? free / 2 : 0;
+        for (u32 i = span.first; i < span.first + span.count && i < out.size(); ++i) {
+            out[i].x += shift_x;
+            out[i].y += shift_y;
+        }
+    }
+    return {widest, height};
+}
+
+} // namespace
+
+void create()
+{
+    for (u32 i = 0; i < font_count; ++i)
+        s_fonts[i] = g_render->create_font(str_shared(font_names[i]));
+}
+
+void destroy()
+{
+    for (auto& font : s_fonts)
+        font = nullptr;
+}
+
+void retranslate() {}
+void clear() {}
+void clear_hint() {}
+void clear_subtitles() {}
+
+int adapt_key(int key)
+{
+    if (!g_input || !g_input->swap_circle_cross())
+        return key;
+    if (key == int(uinput::key_pad_a))
+        return int(uinput::key_pad_b);
+    if (key == int(uinput::key_pad_b))
+        return int(uinput::key_pad_a);
+    return key;
+}
+
+urender::font* font(font_id id)
+{
+    return id < font_count ? s_fonts[id].get() : nullptr;
+}
+
+void apply_font_sizes()
+{
+    for (auto& font : s_fonts)
+        if (font)
+            font->reset_size();
+}
+
+void render_subtitles() {}
+
+void set_hint_fonts(float size, float symbols_scale, u32 color)
+{
+    const struct {
+        font_id id;
+        float size;
+        bool large_text;
+    } fonts[] = {{font_regular2, size, true}, {font_symbols, size * symbols_scale, false}, {font_menu, size, false}};
+    for (const auto& entry : fonts) {
+        urender::font* hint_font = font(entry.id);
+        if (!hint_font)
+            continue;
+        hint_font->set_sizei(entry.size, entry.large_text);
+        hint_font->set_color(color);
+        hint_font->set_h_alignment(urender::h_left);
+        hint_font->set_v_alignment(urender::v_bottom);
+    }
+}
+
+void render_hint_fonts()
+{
+    for (font_id id : {font_regular2, font_symbols, font_menu})
+        if (urender::font* hint_font = font(id))
+            hint_font->render(urender::font::rendermode(0), 0);
+}
+
+_vec4<float> get_irect(const _vec4<float>& design)
+{
+    return {design.x / design_width * 2 - 1, design.y / design_height * 2 - 1, design.z / design_width * 2,
+            design.w / design_height * 2};
+}
+
+_vec2<float> get_subt_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
+                            float line_spacing, text_units& out)
+{
+    return layout(text, font, rect, line_spacing, 0, 0, out);
+}
+
+_vec2<float> get_hint_units(const str_shared& text, urender::font* font, const _vec4<float>& rect,
+                            float line_spacing, int h_align, int v_align, text_units& out)
+{
+    return layout(text, font, rect, line_spacing, h_align, v_align, out);
+}
+
+float hint_line_spacing()
+{
+    return default_hint_line_spacing;
+}
+
+str_shared translate_name(const wchar_t* text)
+{
+    if (localization::g_stable && !localization::g_stable->cmap().empty())
+        return localization::g_stable->encode(text);
+    char narrow[1024];
+    u32 length = 0;
+    for (; text[length] && length + 1 < sizeof(narrow); ++length)
+        narrow[length] = text[length] < 256 ? char(text[length]) : '?';
+    return str_shared(narrow, length, 0);
+}
+
+} // namespace subtitle_manager
