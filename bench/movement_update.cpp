@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "thread_clock.h"
 #include "objects/base/hit_info.h"
 #include "objects/base/uobject.h"

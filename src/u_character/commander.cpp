@@ -8,8 +8,8 @@
 #include "core/threading/mutex.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/iaction_force.h"
-#include "physics/nx_world.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/nx_world.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace commander {

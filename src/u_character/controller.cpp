@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/memory/u_memory.h"
-#include "physics/nx_desc.h"
+#include "physics/world/nx_desc.h"
 
 namespace {
 

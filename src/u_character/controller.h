@@ -2,7 +2,7 @@
 // The capsule controller (see nx_controller.h for its contract).
 
 #include "core/threading/mutex.h"
-#include "physics/nx_overlap.h"
+#include "physics/forms/nx_overlap.h"
 #include "u_character/nx_controller.h"
 #include "u_character/sweep_test.h"
 

@@ -11,7 +11,7 @@
 #include "objects/base/engine_material_factory.h"
 #include "objects/base/hit_info.h"
 #include "objects/base/uobject.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"

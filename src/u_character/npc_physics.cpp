@@ -11,9 +11,9 @@
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/uobject_restrictor.h"
-#include "physics/cform.h"
-#include "physics/physics_shell.h"
-#include "physics/physics_world.h"
+#include "physics/forms/cform.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/physics_world.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 

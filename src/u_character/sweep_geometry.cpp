@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "physics/nx_overlap.h"
+#include "physics/forms/nx_overlap.h"
 #include "u_character/controller.h"
 #include "u_character/sweep_test.h"
 

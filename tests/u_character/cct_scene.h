@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "character_scene.h"
-#include "physics/collision_filter.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_world.h"
+#include "physics/forms/collision_filter.h"
+#include "physics/world/nx_desc.h"
+#include "physics/world/nx_world.h"
 #include "u_character/controller.h"
 
 namespace cct_test {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "entity_list_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/force_field.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "support/log_capture.h"
 #include "u_character/force_fields/nx_ff_kernels.h"
 #include "vs_blocks/vs_action_force_field.h"

@@ -1,6 +1,6 @@
 #include "objects/base/spatial_entity.h"
 
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 
 spatial_entity::spatial_entity() : uspatial::entity(g_spatial_space) {}
 

@@ -57,7 +57,7 @@
 #include "objects/base/hit_info.h"
 #include "objects/base/u_link.h"
 #include "objects/entities/request_queue.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 
 class archive_stable;
 class u_archive;

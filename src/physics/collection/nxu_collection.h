@@ -31,7 +31,7 @@
 #include "core/math/matrix.h"
 #include "physics/collection/nxu_mesh_desc.h"
 #include "physics/collection/nxu_stream.h"
-#include "physics/nx_desc.h"
+#include "physics/world/nx_desc.h"
 
 // The kind codes of the record headers; also what a record's read and
 // store return on success. 19: the stream's error flag was set.

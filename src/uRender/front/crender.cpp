@@ -13,7 +13,7 @@
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "uRender/backend/backend_OGL.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/shader_manager.h"

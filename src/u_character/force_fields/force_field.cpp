@@ -6,8 +6,8 @@
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
 #include "objects/base/uobject.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_desc.h"
+#include "physics/world/nx_world.h"
 #include "u_character/force_fields/nx_ff_kernels.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -27,7 +27,7 @@
 
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
-#include "physics/ph_lockable.h"
+#include "physics/world/ph_lockable.h"
 #include "u_character/force_fields/force_field_data.h"
 #include "u_character/force_fields/nx_force_field.h"
 

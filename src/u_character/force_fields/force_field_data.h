@@ -18,7 +18,7 @@
 
 #include "core/math/vector.h"
 #include "core/types.h"
-#include "physics/cform.h"
+#include "physics/forms/cform.h"
 
 class u_archive;
 struct NxForceFieldLinearKernelDesc;

@@ -6,9 +6,9 @@
 
 #include "core/math/constants.h"
 
-#include "physics/collision_filter.h"
-#include "physics/nx_fluid.h"
-#include "physics/nx_overlap.h"
+#include "physics/fluids/nx_fluid.h"
+#include "physics/forms/collision_filter.h"
+#include "physics/forms/nx_overlap.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "objects/base/spatial_entity.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 
