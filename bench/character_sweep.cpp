@@ -22,7 +22,7 @@
 #include "physics/forms/collision_filter.h"
 #include "physics/world/nx_desc.h"
 #include "thread_clock.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 
 namespace {
 

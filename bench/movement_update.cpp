@@ -20,7 +20,7 @@
 #include "thread_clock.h"
 #include "objects/base/hit_info.h"
 #include "objects/base/uobject.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 #include "u_character/mov_control_nx.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "core/archive/u_archive.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "physics/controllers/controller.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/forms/nx_overlap.h"
 #include "physics/world/nx_world.h"
-#include "u_character/controller.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -18,11 +18,11 @@
 
 #include <vector>
 
+#include "physics/controllers/nx_controller.h"
 #include "physics/px/px.h"
 #include "physics/world/ph_lockable.h"
 #include "u_character/force_fields/force_field.h"
 #include "u_character/mov_control.h"
-#include "u_character/nx_controller.h"
 
 class Controller;
 struct controller_shape;

@@ -11,11 +11,11 @@
 #include <cmath>
 
 #include "objects/base/uobject.h"
+#include "physics/controllers/controller.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
-#include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <limits>
 
-#include "cct_scene.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/math/urandom.h"
 #include "game/npc/base_npc.h"
+#include "physics/controllers/cct_scene.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/shells/nx_simple_joint.h"
@@ -25,8 +25,8 @@
 #include "objects/base/object_doubles.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
+#include "physics/controllers/controller.h"
 #include "support/log_capture.h"
-#include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/npc_physics.h"
 #include "u_character/surface_processor.h"

@@ -7,12 +7,12 @@
 
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
+#include "physics/controllers/nx_controller.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_query.h"
 #include "uRender/front/font.h"
-#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include "core/log/log.h"
 #include "physics/cloth/cloth_shell.h"
+#include "physics/controllers/nx_controller.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/forms/cform_restrictor.h"
 #include "physics/forms/cnx_bottom_plane.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/world/nx_world.h"
-#include "u_character/nx_controller.h"
 
 extern px::simulation_callback& simulation_clb;
 

@@ -8,8 +8,8 @@
 #include "core/threading/thread.h"
 #include "core/u_core.h"
 #include "physics/cloth/cloth_shell.h"
+#include "physics/controllers/nx_controller.h"
 #include "physics/world/nx_world.h"
-#include "u_character/nx_controller.h"
 #include "vEdiroz/engine/cengine.h"
 
 std::atomic<s32> mt_scheduler::inprogress{0};

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "u_character/sweep_test.h"
+#include "physics/controllers/sweep_test.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // The capsule controller (see nx_controller.h for its contract).
 
 #include "core/threading/mutex.h"
+#include "physics/controllers/nx_controller.h"
+#include "physics/controllers/sweep_test.h"
 #include "physics/forms/nx_overlap.h"
-#include "u_character/nx_controller.h"
-#include "u_character/sweep_test.h"
 
 // What other controllers' moves read of a controller, published together.
 struct controller_shape {

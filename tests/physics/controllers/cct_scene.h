@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "character_scene.h"
+#include "physics/controllers/controller.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
-#include "u_character/controller.h"
 
 namespace cct_test {
 

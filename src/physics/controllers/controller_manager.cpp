@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/memory/u_memory.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 
 namespace {
 

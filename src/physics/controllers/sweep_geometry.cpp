@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "physics/controllers/controller.h"
+#include "physics/controllers/sweep_test.h"
 #include "physics/forms/nx_overlap.h"
-#include "u_character/controller.h"
-#include "u_character/sweep_test.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/threading/fastdelegate.h"
-#include "cct_scene.h"
+#include "physics/controllers/cct_scene.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // lowered retries, down), the collide-and-slide loop of one pass, and the
 // slope test.
 
-#include "u_character/sweep_test.h"
+#include "physics/controllers/sweep_test.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 
 namespace {
 

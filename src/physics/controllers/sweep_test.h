@@ -18,7 +18,7 @@
 
 #include "core/containers/u_vector.h"
 #include "core/types.h"
-#include "u_character/nx_controller.h"
+#include "physics/controllers/nx_controller.h"
 
 class SweepTest;
 

@@ -2,7 +2,7 @@
 // (computed on any thread, recorded as one request) and the commit that
 // applies the request on the physics thread.
 
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 
 #include <cmath>
 #include <new>
