@@ -100,7 +100,7 @@ void mov_control_nx::on_shape_hit(const NxControllerShapeHit& hit)
     if (!base)
         return;
     ground_shape = gtl::weak_ptr<uph_shape_base>(base);
-    if (base->is_mov_control_nx())
+    if (base->is_nx_character())
         return;
     if (m_surface)
         m_surface->add_normal(to_vec(hit.world_normal));

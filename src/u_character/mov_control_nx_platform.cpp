@@ -63,7 +63,7 @@ bool copyable(px::geometry_type type)
 bool belongs_to(const px::rigid_actor& actor, const uobject* object)
 {
     uph_shape_base* base = cast_uph_shape_base(actor);
-    return base && !base->is_mov_control_nx() && base->owner_object().get() == object;
+    return base && !base->is_nx_character() && base->owner_object().get() == object;
 }
 
 } // namespace

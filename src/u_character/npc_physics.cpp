@@ -276,7 +276,7 @@ _vec3<float> npc_physics::body_position() const
     if (forced_fresh())
         return m_forced_position;
     if (m_controller)
-        return m_controller->is_mov_control_nx()->pos();
+        return m_controller->is_nx_character()->pos();
     return position_of(m_owner.body_entity());
 }
 

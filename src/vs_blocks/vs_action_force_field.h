@@ -8,7 +8,7 @@
 //
 // Game thread (the thread that runs the graph).
 
-#include "u_character/force_fields/force_field_data.h"
+#include "physics/force_fields/force_field_data.h"
 #include "vs_blocks/target_ref.h"
 #include "vs_blocks/vs_base_action.h"
 

@@ -62,7 +62,7 @@ TEST(mov_control, create_refuses_types_above_5_and_drives_every_type_but_the_pla
         EXPECT_EQ(control->moving_mode(), type == 0 ? 0u : 1u);
         EXPECT_FALSE(control->active());
         EXPECT_EQ(control->collision_group(), 4u) << "no controller yet";
-        EXPECT_EQ(control->is_mov_control_nx(), static_cast<mov_control_nx*>(control.get()));
+        EXPECT_EQ(control->is_nx_character(), static_cast<mov_control_nx*>(control.get()));
     }
 }
 
@@ -637,9 +637,9 @@ TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_i
     frame();
     riding.attach_to_platform(gtl::weak_ptr<uobject>(lift.object.get()));
     ASSERT_EQ(riding.controller()->platform_ref().get(), lift.object.get());
-    const float start = riding.controller()->is_mov_control_nx()->pos().y;
+    const float start = riding.controller()->is_nx_character()->pos().y;
     rise(riding, 5);
-    EXPECT_NEAR(riding.controller()->is_mov_control_nx()->pos().y, start + 0.5f, 0.02f);
+    EXPECT_NEAR(riding.controller()->is_nx_character()->pos().y, start + 0.5f, 0.02f);
 
     gtl::intrusive_ptr<vfs::istorage> saved(new vfs::istorage);
     {
@@ -661,9 +661,9 @@ TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_i
     loaded.controller()->setup();
     frame();
     ASSERT_TRUE(loaded.controller()->is_initialized());
-    const float again = loaded.controller()->is_mov_control_nx()->pos().y;
+    const float again = loaded.controller()->is_nx_character()->pos().y;
     rise(loaded, 5);
-    EXPECT_NEAR(loaded.controller()->is_mov_control_nx()->pos().y, again + 0.5f, 0.02f) << "and carried by it";
+    EXPECT_NEAR(loaded.controller()->is_nx_character()->pos().y, again + 0.5f, 0.02f) << "and carried by it";
     loaded.detach_from_platform();
     loaded.destroy_mov_control();
     frame();

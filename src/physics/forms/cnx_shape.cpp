@@ -141,10 +141,10 @@ cnx_terrain* cast_terrain(const px::shape& shape)
     return base ? base->is_terrain() : nullptr;
 }
 
-mov_control_nx* cast_mc(const px::shape& shape)
+nx_character* cast_mc(const px::shape& shape)
 {
     uph_shape_base* base = cast_uph_shape_base(shape);
-    return base ? base->is_mov_control_nx() : nullptr;
+    return base ? base->is_nx_character() : nullptr;
 }
 
 uobject* cast_uobj(const gtl::weak_ptr<uph_shape_base>& shape)

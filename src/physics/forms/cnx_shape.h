@@ -22,7 +22,7 @@ class cnx_shape_base;
 class cnx_geom;
 class cnx_terrain;
 class cform_restrictor;
-class mov_control_nx;
+class nx_character;
 namespace px {
 class shape;
 class rigid_actor;
@@ -32,7 +32,7 @@ class uph_shape_base : public gtl::intrusive_base {
 public:
     virtual ~uph_shape_base() = default;
     virtual cnx_shape_base* is_cnx_shape_base() { return nullptr; }
-    virtual mov_control_nx* is_mov_control_nx() { return nullptr; }
+    virtual nx_character* is_nx_character() { return nullptr; }
     virtual cnx_geom* is_bone_geom() { return nullptr; }
     virtual cform_restrictor* is_restrictor() { return nullptr; }
     virtual cnx_terrain* is_terrain() { return nullptr; }
@@ -123,7 +123,7 @@ uph_shape_base* cast_uph_shape_base(const px::rigid_actor& actor);
 cnx_shape_base* cast_shape_base_strong(const px::shape& shape);
 cnx_geom* cast_geom(const px::shape& shape);
 cnx_terrain* cast_terrain(const px::shape& shape);
-mov_control_nx* cast_mc(const px::shape& shape);
+nx_character* cast_mc(const px::shape& shape);
 // The owning object; null when it is gone.
 uobject* cast_uobj(const px::shape& shape);
 uobject* cast_uobj(const gtl::weak_ptr<uph_shape_base>& shape);

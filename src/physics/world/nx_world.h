@@ -60,6 +60,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/relaxed.h"
 #include "physics/collection/physics_models.h"
+#include "physics/controllers/nx_character.h"
 #include "physics/fluids/nx_fluid.h"
 #include "physics/forms/cform.h"
 #include "physics/forms/cnx_mesh.h"
@@ -69,11 +70,10 @@
 #include "physics/px/px_particles.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/command_queue.h"
 #include "physics/world/nx_contacts.h"
 #include "physics/world/ph_lockable.h"
 #include "physics/world/physics_world.h"
-#include "u_character/commander.h"
-#include "u_character/mov_control_nx.h"
 
 class uph_shape_base;
 class base_force_field;
@@ -110,12 +110,14 @@ struct interp_event {
 
 // A movement control to build on the physics side, if it still lives.
 struct mc_ctor_event {
-    gtl::weak_ptr<mov_control_nx> control;
+    gtl::weak_ptr<uph_shape_base> owner;
+    nx_character* control;
 };
 
 // A movement control the queue keeps alive until its body is gone.
 struct mc_release_event {
-    gtl::intrusive_ptr<mov_control_nx> control;
+    gtl::intrusive_ptr<uph_shape_base> owner;
+    nx_character* control;
 };
 
 // A release handed to the physics side: the queue holds the last
@@ -226,25 +228,25 @@ public:
 class mc_updater {
 public:
     // Before the simulation starts: each control's position.
-    void record(const std::vector<mov_control_nx*>& controls);
+    void record(const std::vector<nx_character*>& controls);
     // After it: every control once, on this thread and `workers` - 1 pool
     // jobs at once, under the control's write lock: on_after_simulation
     // with its position now and the recorded one (now, when it has none),
     // then _ffs_update. Returns when every control is done; the waiting
     // thread runs pool jobs meanwhile.
-    void update(const std::vector<mov_control_nx*>& controls, u32 workers);
+    void update(const std::vector<nx_character*>& controls, u32 workers);
 
 private:
     struct position {
-        mov_control_nx* control;
+        nx_character* control;
         _vec3<float> at;
     };
     void work();
-    _vec3<float> recorded(u32 index, mov_control_nx& control) const;
+    _vec3<float> recorded(u32 index, nx_character& control) const;
 
     // Counted in 32 bits: every control keeps its record.
     std::vector<position> m_positions;
-    const std::vector<mov_control_nx*>* m_controls = nullptr;
+    const std::vector<nx_character*>* m_controls = nullptr;
     std::atomic<s32> m_next{-1};
     std::atomic<u32> m_active{0};
 };
@@ -356,7 +358,7 @@ public:
     int process_kin2kin_contact_unsafe(px::rigid_actor& a, px::rigid_actor& b);
     // A body's shape pushed against a character controller (5 m/s and up,
     // the velocity limited to 20 m/s).
-    void hit_mc(px::shape* shape, mov_control_nx* control);
+    void hit_mc(px::shape* shape, nx_character* control);
     // Records (s0, s1) and, with `both`, (s1, s0) at the point.
     void add_incoming_contact_unsafe(uph_shape_base* s0, uph_shape_base* s1, const _vec3<float>& vel0,
                                      const _vec3<float>& vel1, const _vec3<float>& point,
@@ -417,10 +419,10 @@ public:
     void add_interp_event(cphysics_shell* shell, u32 start, u32 end);
     // The control's _setup runs at the next drain, on the physics side,
     // when the control still lives then.
-    void add_mc_ctor_event(mov_control_nx* control);
+    void add_mc_ctor_event(nx_character* control);
     // The queue holds a reference: each drain lets it go once the
     // control's body is gone (actor_live clear), else queues it again.
-    void add_release_event(mov_control_nx* control);
+    void add_release_event(nx_character* control);
     void add_s2s(const sleep_event& event, u32 timeout);
     // The guard's timeout of a body: 7 s for a shell with its own inclusion
     // group, 15 s otherwise.
@@ -495,7 +497,7 @@ public:
     // axes. Nothing while the engine is paused. A control receives it as
     // the acceleration force / "ph_mass"; a mass of 0 or below applies
     // nothing and logs one "!G" line.
-    void apply_force(mov_control_nx* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool local,
+    void apply_force(nx_character* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool local,
                      bool impulse);
     // A pulsing alpha for the statistics: 255 x sqrt|cos 2t|, t the
     // seconds since the engine started.
@@ -636,7 +638,7 @@ private:
     // The movement controls of the main scene's character controllers, in
     // the controller manager's order (none until character controllers
     // exist), and their frame work.
-    std::vector<mov_control_nx*> m_controls;
+    std::vector<nx_character*> m_controls;
     mc_updater m_mc_updater;
     // The frame step's copy of the active transforms.
     std::vector<px::active_transform> m_moved;

@@ -10,12 +10,12 @@
 #include "core/math/constants.h"
 #include "objects/base/engine_material_factory.h"
 #include "objects/base/uobject.h"
+#include "physics/controllers/nx_character.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/forms/cnx_terrain.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/shells/nx_element.h"
 #include "physics/world/nx_world.h"
-#include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -82,7 +82,7 @@ contact_side side_of(uph_shape_base* shape)
         return contact_side::geom;
     if (shape->is_terrain())
         return contact_side::terrain;
-    if (shape->is_mov_control_nx())
+    if (shape->is_nx_character())
         return contact_side::controller;
     return contact_side::other;
 }
@@ -136,13 +136,13 @@ int cnxph_world::process_kin2kin_contact_unsafe(px::rigid_actor& a, px::rigid_ac
         if (!pair[0]->shapes(&sx, 1) || !pair[1]->shapes(&sy, 1))
             continue;
         cnx_geom* geom = cast_geom(*sx);
-        mov_control_nx* control = cast_mc(*sy);
+        nx_character* control = cast_mc(*sy);
         if (!geom || !control)
             continue;
         const u32 group = uphysics::filter_group(sx->simulation_filter_data());
         if (group == 4 || group == 8)
             continue;
-        uobject* controller_owner = control->owner_object().get();
+        uobject* controller_owner = control->shape_owner().owner_object().get();
         if (!controller_owner || root_of(controller_owner) != root_of(geom->owner_object().get())) {
             hit_mc(sx, control);
             return 1;
@@ -151,7 +151,7 @@ int cnxph_world::process_kin2kin_contact_unsafe(px::rigid_actor& a, px::rigid_ac
     return 0;
 }
 
-void cnxph_world::hit_mc(px::shape* shape, mov_control_nx* control)
+void cnxph_world::hit_mc(px::shape* shape, nx_character* control)
 {
     cnx_geom* geom = shape ? cast_geom(*shape) : nullptr;
     px::rigid_actor* actor = shape ? shape->actor() : nullptr;
@@ -169,7 +169,7 @@ void cnxph_world::hit_mc(px::shape* shape, mov_control_nx* control)
     const float speed = std::sqrt(contact_length2(v));
     incoming_contact contact;
     contact.shape0 = geom;
-    contact.shape1 = control;
+    contact.shape1 = &control->shape_owner();
     contact.normal = {v.x / speed, v.y / speed, v.z / speed};
     contact.point = contact_vec(actor->global_pose().p);
     contact.impulse = speed * body->mass();
@@ -231,7 +231,7 @@ void cnxph_world::add_incoming_contact_unsafe(const incoming_contact& c)
             actor && actor->user_data ? static_cast<const cnxph_element*>(actor->user_data) : nullptr;
         const cphysics_shell* shell = element ? element->shell() : nullptr;
         const u8 shell_type = shell ? shell->hit_type : u8(8);
-        if (c.shape1->is_mov_control_nx() && o0) {
+        if (c.shape1->is_nx_character() && o0) {
             px::rigid_dynamic* body = actor ? actor->is_rigid_dynamic() : nullptr;
             if (is_kinematic(body))
                 hit.power = std::clamp(hit.impulse, 0.0f, 1600.0f) / 1600.0f;

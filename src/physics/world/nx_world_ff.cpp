@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "objects/base/uobject.h"
+#include "physics/force_fields/force_field.h"
+#include "physics/force_fields/nx_force_field.h"
 #include "physics/shells/nx_element.h"
 #include "physics/world/nx_world.h"
-#include "u_character/force_fields/force_field.h"
-#include "u_character/force_fields/nx_force_field.h"
 #include "vEdiroz/engine/cengine.h"
 
 struct cnxph_world::ff_registry {

@@ -147,7 +147,7 @@ void cnxph_world::update_queues()
             world.m_interps.add(&world, event);
     });
     m_mc_ctors.process([](cnxph_world&, mc_ctor_event& event) {
-        if (mov_control_nx* control = event.control.get())
+        if (nx_character* control = event.owner.get() ? event.control : nullptr)
             control->_setup();
     });
     m_mc_releases.process([](cnxph_world& world, mc_release_event& event) {
@@ -204,16 +204,16 @@ void cnxph_world::add_interp_event(cphysics_shell* shell, u32 start, u32 end)
     m_interps.add(this, interp_event{shell, start, end});
 }
 
-void cnxph_world::add_mc_ctor_event(mov_control_nx* control)
+void cnxph_world::add_mc_ctor_event(nx_character* control)
 {
     if (control)
-        m_mc_ctors.add(this, {gtl::weak_ptr<mov_control_nx>(control)});
+        m_mc_ctors.add(this, {gtl::weak_ptr<uph_shape_base>(&control->shape_owner()), control});
 }
 
-void cnxph_world::add_release_event(mov_control_nx* control)
+void cnxph_world::add_release_event(nx_character* control)
 {
     if (control)
-        m_mc_releases.add(this, {gtl::intrusive_ptr<mov_control_nx>(control)});
+        m_mc_releases.add(this, {gtl::intrusive_ptr<uph_shape_base>(&control->shape_owner()), control});
 }
 
 // ---- sleep guard ----
@@ -367,7 +367,7 @@ _vec3<float> along_owner(const _vec3<float>& f, const uobject* owner)
 
 } // namespace
 
-void cnxph_world::apply_force(mov_control_nx* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force,
+void cnxph_world::apply_force(nx_character* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force,
                               bool local, bool impulse)
 {
     if (engine_paused())

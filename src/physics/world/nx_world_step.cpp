@@ -47,7 +47,7 @@ u32 mt_scheduler::worker_count() const
 
 // ---- movement controls ----
 
-void mc_updater::record(const std::vector<mov_control_nx*>& controls)
+void mc_updater::record(const std::vector<nx_character*>& controls)
 {
     m_positions.resize(controls.size());
     for (size_t i = 0; i < controls.size(); ++i)
@@ -56,7 +56,7 @@ void mc_updater::record(const std::vector<mov_control_nx*>& controls)
 
 // The record of the control: at its own index unless controls came or went
 // since, else by a search.
-_vec3<float> mc_updater::recorded(u32 index, mov_control_nx& control) const
+_vec3<float> mc_updater::recorded(u32 index, nx_character& control) const
 {
     if (index < m_positions.size() && m_positions[index].control == &control)
         return m_positions[index].at;
@@ -68,10 +68,10 @@ _vec3<float> mc_updater::recorded(u32 index, mov_control_nx& control) const
 
 void mc_updater::work()
 {
-    const std::vector<mov_control_nx*>& controls = *m_controls;
+    const std::vector<nx_character*>& controls = *m_controls;
     for (s32 index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1; index < s32(controls.size());
          index = m_next.fetch_add(1, std::memory_order_acq_rel) + 1) {
-        mov_control_nx& control = *controls[index];
+        nx_character& control = *controls[index];
         _vec3<float> current = control.pos();
         const _vec3<float> before = recorded(u32(index), control);
         control.write_lock();
@@ -82,7 +82,7 @@ void mc_updater::work()
     m_active.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-void mc_updater::update(const std::vector<mov_control_nx*>& controls, u32 workers)
+void mc_updater::update(const std::vector<nx_character*>& controls, u32 workers)
 {
     m_controls = &controls;
     m_next.store(-1, std::memory_order_relaxed);
@@ -274,7 +274,7 @@ void cnxph_world::list_controls()
         px::rigid_dynamic* actor = controllers[i]->get_actor();
         px::shape* shape = nullptr;
         if (actor && actor->shapes(&shape, 1) != 0)
-            if (mov_control_nx* control = cast_mc(*shape))
+            if (nx_character* control = cast_mc(*shape))
                 m_controls.push_back(control);
     }
 }

@@ -1,8 +1,8 @@
 #include "physics/world/physics_world.h"
 
+#include "physics/controllers/nx_character.h"
 #include "physics/forms/cform.h"
-#include "u_character/commander.h"
-#include "u_character/mov_control_nx.h"
+#include "physics/world/command_queue.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -43,8 +43,8 @@ void cphysics_world::update_queues()
         queue->update(engine.timing().delta());
 }
 
-void cphysics_world::release_ph_action(mov_control_nx* control, cphysics_shell* shell)
+void cphysics_world::release_ph_action(nx_character* control, cphysics_shell* shell)
 {
     if (commander::commander* queue = commander())
-        queue->release_ph_action(control, shell);
+        queue->release_ph_action(control ? &control->shape_owner() : nullptr, shell);
 }

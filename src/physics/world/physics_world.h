@@ -35,7 +35,7 @@
 class cphysics_shell;
 class icform;
 class cnx_cform_server;
-class mov_control_nx;
+class nx_character;
 namespace commander {
 class commander;
 }
@@ -116,7 +116,7 @@ public:
     virtual void rem_peffect(const gtl::weak_ptr<uphysics::i_ph_peffect>& effect) { (void)effect; }
     virtual s32 advanced_physX_enabled() { return 0; }
     virtual bool check_gpu_support() { return false; }
-    // Force fields (u_character/force_fields/force_field.h). The world's
+    // Force fields (physics/force_fields/force_field.h). The world's
     // list holds one reference to every field it made until the field is
     // destroyed; a caller that keeps a field wraps the answer in its own
     // gtl::intrusive_ptr at once. Null while no world or scene runs.
@@ -173,7 +173,7 @@ public:
     virtual ~cphysics_world() = default;
     // A movement control or a shell goes away: the commander's calls drop
     // their references to it (attractions end).
-    virtual void release_ph_action(mov_control_nx* control, cphysics_shell* shell);
+    virtual void release_ph_action(nx_character* control, cphysics_shell* shell);
     // Drains the queues the physics side processes once per frame; the
     // default runs the commander's update with the frame time.
     virtual void update_queues();

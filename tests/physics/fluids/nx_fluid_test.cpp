@@ -14,12 +14,12 @@
 #include "particles/particle_manager.h"
 #include "particles/physx_preset.h"
 #include "physics/fluids/nx_fluid.h"
+#include "physics/force_fields/force_field.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/world/nx_world.h"
 #include "physics/world_box.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
-#include "u_character/force_fields/force_field.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "physics/world/nx_world.h"
 #include "save_writer.h"
 #include "objects/base/hit_info.h"
+#include "physics/force_fields/force_field.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
-#include "u_character/force_fields/force_field.h"
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "uRender/front/font.h"
+#include "u_character/commander.h"
+#include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 
@@ -752,7 +754,7 @@ TEST(physics_mc_updater, each_control_is_updated_once_with_the_position_recorded
     };
     for (const row& r : {row{0, 1}, row{1, 1}, row{5, 1}, row{70, 3}, row{7, 8}}) {
         std::vector<std::unique_ptr<moving_control>> owned;
-        std::vector<mov_control_nx*> controls;
+        std::vector<nx_character*> controls;
         for (u32 i = 0; i < r.controls; ++i) {
             owned.push_back(std::make_unique<moving_control>());
             owned.back()->at = {float(i), 0, 0};

@@ -159,7 +159,7 @@ void ride_frame(lift& platform, rider& npc)
 
 float body_y(const npc_physics& body)
 {
-    return body.controller()->is_mov_control_nx()->pos().y;
+    return body.controller()->is_nx_character()->pos().y;
 }
 
 float distance_from_axis(const _vec3<float>& at)

@@ -13,7 +13,7 @@
 // lock is held; that lock also covers every rewrite of a kernel. The noise
 // state of the linear kernels is one plain global, shared and unlocked.
 
-#include "u_character/force_fields/nx_force_field.h"
+#include "physics/force_fields/nx_force_field.h"
 
 class base_force_field;
 struct force_field_data;

@@ -1,4 +1,4 @@
-#include "u_character/force_fields/force_field.h"
+#include "physics/force_fields/force_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include "core/math/constants.h"
 #include "core/math/urandom.h"
 #include "objects/base/uobject.h"
+#include "physics/force_fields/nx_ff_kernels.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
-#include "u_character/force_fields/nx_ff_kernels.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "u_character/force_fields/nx_force_field.h"
+#include "physics/force_fields/nx_force_field.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "u_character/force_fields/nx_ff_kernels.h"
+#include "physics/force_fields/nx_ff_kernels.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 
 #include "core/math/constants.h"
 
-#include "u_character/force_fields/force_field.h"
+#include "physics/force_fields/force_field.h"
 
 u32 mNpLinearKernelRnd = 42;
 

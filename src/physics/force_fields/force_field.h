@@ -27,9 +27,9 @@
 
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
+#include "physics/force_fields/force_field_data.h"
+#include "physics/force_fields/nx_force_field.h"
 #include "physics/world/ph_lockable.h"
-#include "u_character/force_fields/force_field_data.h"
-#include "u_character/force_fields/nx_force_field.h"
 
 class uobject;
 class base_force_field;

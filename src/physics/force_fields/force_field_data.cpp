@@ -1,4 +1,4 @@
-#include "u_character/force_fields/force_field_data.h"
+#include "physics/force_fields/force_field_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "core/archive/u_archive.h"
-#include "u_character/force_fields/nx_ff_kernels.h"
+#include "physics/force_fields/nx_ff_kernels.h"
 
 namespace {
 

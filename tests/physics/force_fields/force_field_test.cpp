@@ -17,11 +17,11 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "physics/fluids/nx_fluid.h"
+#include "physics/force_fields/force_field.h"
+#include "physics/force_fields/nx_ff_kernels.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
 #include "physics/world_box.h"
-#include "u_character/force_fields/force_field.h"
-#include "u_character/force_fields/nx_ff_kernels.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace ff_test {
