@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "physics/world/nx_world.h"
+#include "u_character/mov_control_nx.h"
 
 namespace {
 

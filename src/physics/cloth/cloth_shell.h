@@ -1,4 +1,8 @@
 #pragma once
+// The cloth room (physics/cloth/): soft-model files, the cloth-model
+// registry and the cloth shells of soft entities, stepped by the world and
+// drawn by the renderer from the vertices they deliver.
+//
 // cloth_shell: the physics shell of a soft entity (curtains, flags, hanging
 // fabric). It makes no physics objects: it holds its cloth model's
 // vertices (physics/cloth/cloth_model.h) placed at the owner's transform and

@@ -1,4 +1,8 @@
 #pragma once
+// The collection room (physics/collection/): physics-model files - their
+// streams and records, the registry that reads each model once per level
+// (physics_models.h) and the preparation of a loaded collection.
+//
 // Physics collections: the records of a physics-model file (".pbi33x").
 //
 // What it is for: a physics model is a collection of records - shared

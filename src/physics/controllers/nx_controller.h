@@ -1,4 +1,10 @@
 #pragma once
+// The controllers room (physics/controllers/): the capsule controllers and
+// their manager, their swept collision (sweep_test.h), and nx_character,
+// a character as the physics world builds, steps and releases it. The
+// character layer's movement controls (u_character/) drive them; the
+// world commits and steps them on its side.
+//
 // Character controllers: the capsules that stand for walking bodies (the
 // player, NPCs) in a physics scene.
 //

@@ -1,4 +1,7 @@
 #pragma once
+// The fluids room (physics/fluids/): the physics world's particle effects
+// and the interface the particle system holds them by (ph_peffect.h).
+//
 // Particle fluids: the physics world's six particle effects (ph_fluid),
 // one per effect kind of the particle system, each over one particle
 // system or particle fluid of the physics layer (physics/px/px_particles.h),

@@ -1,4 +1,9 @@
 #pragma once
+// The force-fields room (physics/force_fields/): the force-field layer over
+// the physics' scenes, its kernels, and the game force fields the world
+// makes, lists and steps before each substep. Game code and script blocks
+// ask the world for fields; movement controls hold their bone fields.
+//
 // Game force fields: what game code holds of a force field.
 //
 // Game code describes a field with a force_field_data record and asks the

@@ -1,4 +1,11 @@
 #pragma once
+// The forms room (physics/forms/): what the world collides with and rays
+// hit - collision forms (static meshes, skeletons, restrictors, shells),
+// the shape wrappers that lead from a physics shape back to its owner,
+// collision groups and filtering, overlaps, ray-cast shape copies, the
+// collision-mesh cache and the raycast scene. The object model holds
+// forms; the ray front and the world's contacts read them.
+//
 // icform: the collision side of a world object, a counted form held by the
 // object, and g_nx_cform_creator, the server that makes every form.
 //

@@ -15,7 +15,6 @@
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/physics_world.h"
-#include "u_character/mov_control.h"
 
 extern px::simulation_callback& simulation_clb;
 

@@ -1,4 +1,9 @@
 #pragma once
+// The shells room (physics/shells/): the bodies of game objects - shells,
+// their elements and joints, breakable shells, shell links and saves, and
+// the building of shells from physics models. The object model makes and
+// owns shells; the world steps them on its side. Threads: below.
+//
 // cphysics_shell: the physical body of one game object, a set of rigid
 // elements (cnxph_element, physics/shells/nx_element.h: one physics actor each,
 // whose shapes belong to skeleton bones) held together by joints

@@ -1,4 +1,12 @@
 #pragma once
+// The world room (physics/world/): the physics world the engine steps, its
+// scenes and simulator thread, the queues that carry work between the game
+// threads and the physics side, contacts, water, the force-field list and
+// the particle effects' step, description records, the command queue and
+// the ray front. Every other physics room is built on it; the engine, the
+// renderer's sectors and the game reach it through g_physics_world. Which
+// thread writes what is said in nx_world.h.
+//
 // The physics world and the spatial database, as the engine sees them.
 //
 // The physics world (cphysics_world) is the one object through which the
