@@ -15,7 +15,7 @@
 #include "physics/world/nx_world.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "u_character/commander.h"
 
 namespace {

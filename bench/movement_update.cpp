@@ -18,7 +18,7 @@
 
 #include "physics/world/nx_world.h"
 #include "thread_clock.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "physics/controllers/controller.h"
 #include "u_character/mov_control_nx.h"

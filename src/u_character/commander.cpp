@@ -5,7 +5,7 @@
 #include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
 #include "vEdiroz/engine/cengine.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "objects/base/engine_material_factory.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "physics/controllers/controller.h"
 #include "physics/world/nx_world.h"

@@ -13,7 +13,7 @@
 
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
 #include "support/test_clock.h"

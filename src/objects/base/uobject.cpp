@@ -13,7 +13,7 @@
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
 #include "network/net_core.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/network_interp.h"
 #include "objects/base/object_math.h"
 #include "objects/base/parent_context.h"

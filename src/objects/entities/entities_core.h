@@ -54,7 +54,7 @@
 #include "core/threading/mutex.h"
 #include "core/threading/owner_spin_lock.h"
 #include "core/types.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/u_link.h"
 #include "objects/entities/request_queue.h"
 #include "physics/world/hit_trigger.h"

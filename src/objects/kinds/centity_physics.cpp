@@ -12,7 +12,7 @@
 #include "objects/base/parent_context.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/play_motion.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "physics/forms/cform.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/physics_world.h"

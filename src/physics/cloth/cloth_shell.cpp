@@ -11,7 +11,7 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/threading/mutex.h"
-#include "objects/base/isoft_entity.h"
+#include "physics/cloth/isoft_entity.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/nx_raycast_shape.h"
 #include "physics/world/nx_desc.h"

@@ -33,7 +33,7 @@
 
 #include <atomic>
 
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "physics/cloth/cloth_model.h"
 #include "physics/shells/physics_shell.h"
 #include "uRender/models/soft_model.h"

@@ -6,7 +6,7 @@
 
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/nx_element.h"

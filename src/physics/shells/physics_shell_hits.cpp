@@ -2,7 +2,7 @@
 // and its links to other shells, to controllers and to the world.
 
 #include "core/fs/compression.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/nx_element.h"

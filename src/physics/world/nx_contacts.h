@@ -23,7 +23,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 
 class uph_shape_base;
 class cnx_shape_base;

@@ -8,8 +8,8 @@
 
 #include "core/fs/compression.h"
 #include "core/log/log.h"
-#include "objects/base/hit_info.h"
-#include "objects/base/iwaterzone.h"
+#include "physics/world/hit_info.h"
+#include "physics/world/iwaterzone.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/shell_math.h"
 #include "physics/world/hit_trigger.h"

@@ -15,7 +15,7 @@
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_query.h"
 #include "physics_writers.h"
-#include "objects/base/isoft_entity.h"
+#include "physics/cloth/isoft_entity.h"
 #include "objects/base/uobject.h"
 
 namespace cloth_shell_test {

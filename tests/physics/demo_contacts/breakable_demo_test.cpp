@@ -17,7 +17,7 @@
 #include "core/fs/vfs.h"
 #include "core/u_core.h"
 #include "level_writer.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
 #include "physics/demo/physics_demo.h"

@@ -21,7 +21,7 @@
 #include "animation/skeleton_value.h"
 #include "material_writers.h"
 #include "model_writer.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"

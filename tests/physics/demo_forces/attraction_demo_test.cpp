@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "objects/kinds/centity.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/level_doubles.h"
 #include "physics/shells/physics_shell.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/fs/vfs.h"
-#include "objects/base/isoft_entity.h"
+#include "physics/cloth/isoft_entity.h"
 #include "objects/base/uobject.h"
 #include "physics/cloth/cloth_shell.h"
 #include "physics/demo/physics_demo.h"

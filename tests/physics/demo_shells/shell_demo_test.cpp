@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "objects/base/hit_info.h"
-#include "objects/base/iwaterzone.h"
+#include "physics/world/hit_info.h"
+#include "physics/world/iwaterzone.h"
 #include "objects/base/uobject.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/forms/cform.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/fs/compression.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "physics/ragdoll_fixture.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/nx_simple_joint.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/fs/compression.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "physics/level_doubles.h"

@@ -19,7 +19,7 @@
 #include "core/fs/storage.h"
 #include "demo_walk.h"
 #include "game/npc/base_npc.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/entities/entities_core.h"
 #include "physics/forms/cform.h"
 #include "physics/ragdoll_doubles.h"
@@ -30,7 +30,7 @@
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "u_character/mov_control_nx.h"
-#include "u_character/npc_physics.h"
+#include "objects/motion/npc_physics.h"
 
 namespace {
 

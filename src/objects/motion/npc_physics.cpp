@@ -1,4 +1,4 @@
-#include "u_character/npc_physics.h"
+#include "objects/motion/npc_physics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "animation/skeleton.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/uobject_restrictor.h"

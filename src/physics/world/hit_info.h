@@ -13,7 +13,11 @@
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
-#include "objects/base/uobject_fwd.h"
+
+class uobject;
+
+// The hit type of a hit record, an index into the game's hit type table.
+using ehit_type = u32;
 
 struct hit_info {
     // Hit flags read by the object model; senders and the network use more.
