@@ -40,7 +40,7 @@ struct our_side {
     mov_control::static_params params;
     std::vector<gtl::intrusive_ptr<uobject>> owners;
     std::vector<gtl::intrusive_ptr<mov_control_nx>> controls;
-    std::vector<mov_control_nx*> listed;
+    std::vector<nx_character*> listed;
     mc_updater updater;
 
     our_side()
