@@ -4,8 +4,8 @@
 // made by the same writers as the tests' fixtures: a fuzzer that starts from
 // well-formed data spends its time on the readers' deeper paths instead of
 // searching for a valid header. Each input is laid out exactly as its
-// target reads it (fuzz/<name>.cpp says how: a leading control byte, a size
-// field, then the data). Exit code 0 when every file was written.
+// target reads it (fuzz/<room>/<name>.cpp says how: a leading control byte,
+// a size field, then the data). Exit code 0 when every file was written.
 
 #include <cmath>
 #include <cstdio>
@@ -110,8 +110,9 @@ bytes le(u32 value, int width)
     return out;
 }
 
-// The selector-driven walk of fuzz/archive_fuzz.h: a selector byte, then the
-// field it names; a section and an array of records walked the same way.
+// The selector-driven walk of fuzz/archive/archive_fuzz.h: a selector byte,
+// then the field it names; a section and an array of records walked the same
+// way.
 void archive_walk(u_archive& out)
 {
     out.w_u8(0, "selector", nullptr, 2);
@@ -187,8 +188,8 @@ u32 crc32_of(const char* name)
     return compression::crc32(name, u32(strlen(name)));
 }
 
-// A saved callback list of fuzz/callback_list.cpp: an object callback on
-// object 1 and a block callback on block 2, by the codes the target
+// A saved callback list of fuzz/objects/callback_list.cpp: an object callback
+// on object 1 and a block callback on block 2, by the codes the target
 // registers.
 void callback_list_seeds(seed_folder& seeds)
 {
@@ -568,8 +569,9 @@ void entity_seeds(seed_folder& seeds)
     }
 }
 
-// The class byte of fuzz/object_active.cpp that picks `class_id`: its place
-// among the registry's classes that make world objects (0 when none does).
+// The class byte of fuzz/objects/object_active.cpp that picks `class_id`: its
+// place among the registry's classes that make world objects (0 when none
+// does).
 u8 object_active_class(u32 class_id)
 {
     static const bool registered = (object_factory_construct(), true);
@@ -733,7 +735,7 @@ void table_seeds(seed_folder& seeds)
 }
 
 // The game's type-table records (control byte: the record type in the low
-// four bits, as fuzz/type_table.cpp numbers them), plain and tagged.
+// four bits, as fuzz/game/type_table.cpp numbers them), plain and tagged.
 void type_record_seeds(seed_folder& seeds)
 {
     const auto add = [&](u8 kind, const bytes& table) { seeds.add("type_table", joined({{kind}, table})); };
@@ -770,7 +772,7 @@ void type_record_seeds(seed_folder& seeds)
 }
 
 // The weapon, class icon, trade preset and diary records (control bytes 13
-// to 17 of fuzz/type_table.cpp), plain and tagged.
+// to 17 of fuzz/game/type_table.cpp), plain and tagged.
 void weapon_table_seeds(seed_folder& seeds)
 {
     const auto add = [&](u8 kind, const bytes& table) { seeds.add("type_table", joined({{kind}, table})); };
@@ -794,7 +796,7 @@ void weapon_table_seeds(seed_folder& seeds)
 }
 
 // The level's tables (control byte: the record type in bits 0-1, the
-// multiplayer mode in bits 2-3, as fuzz/level_tables.cpp reads them),
+// multiplayer mode in bits 2-3, as fuzz/game/level_tables.cpp reads them),
 // plain and tagged; level weapons with a stored spawn of one crate.
 void level_table_seeds(seed_folder& seeds)
 {
@@ -827,8 +829,8 @@ void level_table_seeds(seed_folder& seeds)
 }
 
 // The environment's files (control byte: 0 a preset, 1 the lightning
-// parameters, 2 the flare descriptions, as fuzz/environment_files.cpp reads
-// them), plain and tagged.
+// parameters, 2 the flare descriptions, as fuzz/game/environment_files.cpp
+// reads them), plain and tagged.
 void environment_file_seeds(seed_folder& seeds)
 {
     for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
@@ -841,7 +843,7 @@ void environment_file_seeds(seed_folder& seeds)
 }
 
 // The level's own records (control byte: the reader in bits 0-1, as
-// fuzz/level_state.cpp reads them), plain and tagged.
+// fuzz/game/level_state.cpp reads them), plain and tagged.
 void level_state_seeds(seed_folder& seeds)
 {
     const auto add = [&](u8 reader, u8 options, const std::function<void(u_archive&)>& write) {
@@ -1287,9 +1289,9 @@ void game_flow_seeds(seed_folder& seeds)
                                        })}));
 }
 
-// Saved script state for fuzz/graph_state.cpp: each graph's state as its
-// blocks keep it, and block references with callbacks aimed at the
-// world's blocks by the block library's codes.
+// Saved script state for fuzz/objects/graph_state.cpp: each graph's state as
+// its blocks keep it, and block references with callbacks aimed at the world's
+// blocks by the block library's codes.
 void graph_state_seeds(seed_folder& seeds)
 {
     const auto state = [](u_archive& out, u32 value) {

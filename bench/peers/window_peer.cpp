@@ -1,4 +1,4 @@
-// The start-up benchmark's peer (bench/startup.cpp): what every OpenGL
+// The start-up benchmark's peer (bench/shell/startup.cpp): what every OpenGL
 // program pays before it draws, with nothing of the engine. It makes the
 // window and context the program makes (SDL's video, a 1024 x 768 OpenGL
 // window with the program's attributes, a 3.2 core-profile context), clears

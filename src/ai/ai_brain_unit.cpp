@@ -1,6 +1,6 @@
 #include "ai/ai_brain_unit.h"
 
-#include "objects/vs/vs_core.h"
+#include "ai/attack_script.h"
 
 void ai_brain_unit::start_melee_attack()
 {
@@ -13,8 +13,7 @@ void ai_brain_unit::start_melee_attack()
     if (!attack.script)
         return;
     attack.script_started = true;
-    if (const vs::core::start_delegate& start = attack.script->on_start(); !start.empty())
-        start();
+    ai_script_start(*attack.script);
 }
 
 void ai_brain_unit::on_melee_attack_completed()
@@ -43,6 +42,5 @@ void ai_brain_unit::stop_script(melee_attack& attack, int interrupted)
     if (!attack.script_started || !attack.script)
         return;
     attack.script_started = false;
-    if (const vs::core::stop_delegate& stop = attack.script->on_stop(); !stop.empty())
-        stop(interrupted);
+    ai_script_stop(*attack.script, interrupted);
 }

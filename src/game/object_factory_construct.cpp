@@ -3,7 +3,6 @@
 // Never edited: a kind lands by changing its alias in its owner's
 // <folder>_kinds.h (see the plug-in rule in objects/spawning/object_factory.h).
 
-#include "ai/ai_kinds.h"
 #include "game/hud/hud_kinds.h"
 #include "game/items/items_kinds.h"
 #include "game/level/level_kinds.h"
@@ -13,6 +12,7 @@
 #include "game/throwables/throwables_kinds.h"
 #include "game/weapons/weapons_kinds.h"
 #include "game/world/world_kinds.h"
+#include "objects/spawning/ai_kinds.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/engine_kinds.h"
 #include "objects/spawning/object_factory.h"

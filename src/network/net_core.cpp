@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ai/cover/ucover.h"
 #include "core/log/log.h"
-#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -78,24 +76,7 @@ void net_core::tell_state_trigger(iplayer_state_trigger& trigger, u32 slot, play
     }
 }
 
-void net_core::relevant_register(const gtl::weak_ptr<uobject>& ref)
-{
-    uobject* object = ref.get();
-    if (!object || (object->object_flags & (object_flag::net_relevant | object_flag::destroy_requested)) !=
-                       object_flag::net_relevant)
-        return;
-    if (object->parent.get() && !object->dcast_base_npc())
-        return;
-    object->object_flags |= object_flag::net_registered;
-}
-
-void net_core::relevant_unregister(const gtl::weak_ptr<uobject>& ref)
-{
-    if (uobject* object = ref.get())
-        object->object_flags &= ~object_flag::net_registered;
-}
-
-void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<entities_core::clone_item>& items,
+void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clone_item>& items,
                           const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
                           const gtl::weak_ptr<uobject>& holder, int clone_flag)
 {
@@ -105,8 +86,7 @@ void net_core::send_clone(const gtl::weak_ptr<uobject>& source, u_vector<entitie
     threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
     if (!m_clones.push_back(std::move(event))) {
         rlog("! net: the clone queue is full, a clone of %u objects is dropped", event.items.size());
-        if (g_entities)
-            g_entities->e_clone_unprepare(event.items);
+        net_clone_unprepare(event.items);
     }
 }
 
@@ -122,8 +102,8 @@ void net_core::apply_clones()
             u_vector<gtl::weak_ptr<uobject>> sources, clones;
             g_level->do_serial_clone(event.source, event.place, event.cover, event.items, sources, clones,
                                      event.clone_flag);
-        } else if (g_entities) {
-            g_entities->e_clone_unprepare(event.items);
+        } else {
+            net_clone_unprepare(event.items);
         }
     }
 }
@@ -141,7 +121,6 @@ void net_core::clear_events()
         threading::scoped_lock<threading::spin_lock> hold(m_clone_lock);
         std::swap(events, m_clones);
     }
-    if (g_entities)
-        for (const clone_event& event : events)
-            g_entities->e_clone_unprepare(event.items);
+    for (const clone_event& event : events)
+        net_clone_unprepare(event.items);
 }

@@ -14,8 +14,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
+#include "network/net_clone_item.h"
 #include "network/net_player.h"
-#include "objects/entities/entities_core.h"
 
 struct hit_info;
 class uobject;
@@ -162,12 +162,12 @@ public:
     {
         (void)user, (void)used, (void)mode, (void)extra;
     }
-    // Adds the object to the network-relevant set when it may be there
-    // (object_flags bit 2 set, bit 9 clear) and marks it (bit 3); a network
-    // game also refuses parented objects that are not NPC bodies.
-    virtual void relevant_register(const gtl::weak_ptr<uobject>& object);
-    // Takes the object out of the set and clears its mark.
-    virtual void relevant_unregister(const gtl::weak_ptr<uobject>& object);
+    // The object enters the network-relevant set: the object model found
+    // that it may be there and marked it (objects/base/net_relevance.h,
+    // which makes these calls). No set is kept yet.
+    virtual void relevant_register(const gtl::weak_ptr<uobject>& object) { (void)object; }
+    // The object leaves the set; the object model cleared its mark.
+    virtual void relevant_unregister(const gtl::weak_ptr<uobject>& object) { (void)object; }
     // Asks every machine of the game to destroy the object (softly: let it
     // fade out), naming it for the peers.
     virtual void send_destroy(const gtl::weak_ptr<uobject>& object, const str_shared& name, bool soft)
@@ -190,13 +190,13 @@ public:
         gtl::weak_ptr<uobject> place;
         gtl::weak_ptr<ucover::cover> cover;
         gtl::weak_ptr<uobject> holder;
-        u_vector<entities_core::clone_item> items;
+        u_vector<net_clone_item> items;
         int clone_flag = 0;
     };
     // Takes the items over (leaving `items` empty) and queues the clone
     // event, applied at the next serial step; on a client nothing happens.
     // Any thread of the game.
-    virtual void send_clone(const gtl::weak_ptr<uobject>& source, u_vector<entities_core::clone_item>& items,
+    virtual void send_clone(const gtl::weak_ptr<uobject>& source, u_vector<net_clone_item>& items,
                             const gtl::weak_ptr<uobject>& place, const gtl::weak_ptr<ucover::cover>& cover,
                             const gtl::weak_ptr<uobject>& holder, int clone_flag);
     // Applies the queued clone events in order through the level's

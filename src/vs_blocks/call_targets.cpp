@@ -3,14 +3,14 @@
 #include <iterator>
 
 #include "core/strings/u_identifier.h"
+#include "vs_blocks/actions/vs_base_action.h"
+#include "vs_blocks/logic/vs_conditions.h"
+#include "vs_blocks/logic/vs_delay.h"
+#include "vs_blocks/logic/vs_locker.h"
 #include "vs_blocks/pending_blocks.h"
-#include "vs_blocks/vs_base_action.h"
-#include "vs_blocks/vs_conditions.h"
-#include "vs_blocks/vs_cover_triggers.h"
-#include "vs_blocks/vs_delay.h"
-#include "vs_blocks/vs_locker.h"
-#include "vs_blocks/vs_trigger.h"
-#include "vs_blocks/vs_world_triggers.h"
+#include "vs_blocks/triggers/vs_cover_triggers.h"
+#include "vs_blocks/triggers/vs_trigger.h"
+#include "vs_blocks/triggers/vs_world_triggers.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/force_field.h"
 #include "physics/force_fields/nx_ff_kernels.h"
+#include "physics/force_fields/nx_ff_kernels.h"
 #include "physics/world/nx_world.h"
 #include "support/log_capture.h"
-#include "vs_blocks/vs_action_force_field.h"
+#include "vs_blocks/actions/vs_action_force_field.h"
 
 namespace ff_object_test {
 

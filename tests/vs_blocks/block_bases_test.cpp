@@ -21,14 +21,14 @@
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/vs/graph_owner.h"
 #include "support/log_capture.h"
+#include "vs_blocks/actions/vs_action_toggle.h"
+#include "vs_blocks/actions/vs_base_action.h"
+#include "vs_blocks/actions/vs_check_action.h"
 #include "vs_blocks/call_targets.h"
-#include "vs_blocks/entity_refs.h"
-#include "vs_blocks/vs_action_toggle.h"
-#include "vs_blocks/vs_base_action.h"
-#include "vs_blocks/vs_check_action.h"
-#include "vs_blocks/vs_game_triggers.h"
+#include "vs_blocks/refs/entity_refs.h"
+#include "vs_blocks/triggers/vs_game_triggers.h"
+#include "vs_blocks/triggers/vs_trigger.h"
 #include "vs_blocks/vs_register.h"
-#include "vs_blocks/vs_trigger.h"
 
 namespace bases_test {
 

@@ -18,8 +18,8 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vs_blocks/pending_blocks.h"
+#include "vs_blocks/triggers/vs_zone_triggers.h"
 #include "vs_blocks/vs_register.h"
-#include "vs_blocks/vs_zone_triggers.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vs_blocks/target_ref.h"
+#include "vs_blocks/refs/target_ref.h"
 
 namespace ref_test {
 

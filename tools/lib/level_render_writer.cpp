@@ -162,7 +162,7 @@ two_rooms two_room_level()
         }
         const u32 first_index = u32(floors.indices.size());
         for (u16 i : {0, 2, 3, 0, 3, 1})
-            floors.indices.push_back(u16(first + i));
+            floors.indices.push_back(i);
         render_model_file piece;
         piece.material_index = u16(room);
         piece.write_material = false;
@@ -210,15 +210,103 @@ level_geometry floor_geometry(float size)
     return floor;
 }
 
+namespace {
+
+// The demo level's pieces in the order of its geometry: the hall's floor,
+// the side room's floor, the hall's walls, the side room's walls.
+struct demo_pieces {
+    level_geometry geometry;
+    std::vector<level_piece> pieces;
+};
+
+// One upright quad of a wall from (x0, z0) to (x1, z1) between the heights
+// y0 and y1, facing `normal` (towards the room), wound counter-clockwise
+// seen from there. Texture u runs along the wall, v down it, both at the
+// floor's scale.
+void add_wall_quad(level_geometry& geometry, u32 piece_first_vertex, const float (&from)[2], const float (&to)[2],
+                   float y0, float y1, const float (&normal)[3])
+{
+    const float tangent[3] = {-normal[2], 0, normal[0]};
+    const float down[3] = {0, -1, 0};
+    const u16 first = u16(geometry.vertices.size());
+    const float corners[4][3] = {{from[0], y0, from[1]}, {to[0], y0, to[1]}, {to[0], y1, to[1]}, {from[0], y1, from[1]}};
+    for (const auto& c : corners) {
+        render_vertex v;
+        v.x = c[0], v.y = c[1], v.z = c[2];
+        set_frame(v, normal, tangent, down);
+        set_level_texcoord(v, (c[0] * tangent[0] + c[2] * tangent[2]) / floor_texture_metres,
+                           -c[1] / floor_texture_metres);
+        geometry.vertices.push_back(v);
+    }
+    for (u16 i : {0, 2, 1, 0, 3, 2})
+        geometry.indices.push_back(u16(first - piece_first_vertex + i));
+}
+
+level_piece piece_since(const level_geometry& geometry, u32 first_vertex, u32 first_index)
+{
+    return level_piece{3, first_vertex, u32(geometry.vertices.size()) - first_vertex, first_index,
+                       u32(geometry.indices.size()) - first_index};
+}
+
+// The hall's four walls (the one towards the side room open at its door)
+// and the side room's three.
+demo_pieces demo_level_pieces()
+{
+    demo_pieces out;
+    level_geometry& g = out.geometry;
+    g = floor_geometry(demo_floor_size);
+    out.pieces.push_back(piece_since(g, 0, 0));
+    for (int corner = 0; corner < 4; ++corner)
+        g.vertices.push_back(floor_vertex(demo_side_room_x[corner & 1],
+                                          (corner & 2) ? demo_side_room_half_z : -demo_side_room_half_z));
+    for (u16 i : {0, 2, 3, 0, 3, 1})
+        g.indices.push_back(i);
+    out.pieces.push_back(piece_since(g, 4, 6));
+
+    const float h = demo_floor_size / 2, top = demo_wall_height, w = room_door_half_width;
+    u32 vertex = u32(g.vertices.size()), index = u32(g.indices.size());
+    add_wall_quad(g, vertex, {-h, h}, {h, h}, 0, top, {0, 0, -1});
+    add_wall_quad(g, vertex, {h, -h}, {-h, -h}, 0, top, {0, 0, 1});
+    add_wall_quad(g, vertex, {-h, -h}, {-h, h}, 0, top, {1, 0, 0});
+    add_wall_quad(g, vertex, {h, h}, {h, w}, 0, top, {-1, 0, 0});
+    add_wall_quad(g, vertex, {h, -w}, {h, -h}, 0, top, {-1, 0, 0});
+    add_wall_quad(g, vertex, {h, w}, {h, -w}, room_door_height, top, {-1, 0, 0});
+    out.pieces.push_back(piece_since(g, vertex, index));
+
+    const float x0 = demo_side_room_x[0], x1 = demo_side_room_x[1], z = demo_side_room_half_z;
+    vertex = u32(g.vertices.size()), index = u32(g.indices.size());
+    add_wall_quad(g, vertex, {x0, z}, {x1, z}, 0, top, {0, 0, -1});
+    add_wall_quad(g, vertex, {x1, -z}, {x0, -z}, 0, top, {0, 0, 1});
+    add_wall_quad(g, vertex, {x1, z}, {x1, -z}, 0, top, {-1, 0, 0});
+    out.pieces.push_back(piece_since(g, vertex, index));
+    return out;
+}
+
+// A model file whose box is that of the piece's vertices.
+render_model_file box_of(const demo_pieces& level, u32 index)
+{
+    const level_piece& part = level.pieces[index];
+    render_model_file file;
+    for (int axis = 0; axis < 3; ++axis) {
+        file.box_min[axis] = 1e30f;
+        file.box_max[axis] = -1e30f;
+    }
+    for (u32 i = part.first_vertex; i < part.first_vertex + part.vertex_count; ++i) {
+        const render_vertex& v = level.geometry.vertices[i];
+        const float p[3] = {v.x, v.y, v.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            file.box_min[axis] = std::min(file.box_min[axis], p[axis]);
+            file.box_max[axis] = std::max(file.box_max[axis], p[axis]);
+        }
+    }
+    return file;
+}
+
+} // namespace
+
 level_geometry demo_level_geometry()
 {
-    level_geometry floors = floor_geometry(demo_floor_size);
-    for (int corner = 0; corner < 4; ++corner)
-        floors.vertices.push_back(floor_vertex(demo_side_room_x[corner & 1],
-                                               (corner & 2) ? demo_side_room_half_z : -demo_side_room_half_z));
-    for (u16 i : {4, 6, 7, 4, 7, 5})
-        floors.indices.push_back(i);
-    return floors;
+    return demo_level_pieces().geometry;
 }
 
 portal_record demo_level_door()
@@ -232,27 +320,38 @@ portal_record demo_level_door()
 
 std::vector<std::pair<u32, bytes>> demo_level_render_chunks()
 {
-    const float half = demo_floor_size / 2;
-    const float boxes[2][2][3] = {{{-half, 0, -half}, {half, 0, half}},
-                                  {{demo_side_room_x[0], 0, -demo_side_room_half_z},
-                                   {demo_side_room_x[1], 0, demo_side_room_half_z}}};
+    const demo_pieces level = demo_level_pieces();
     std::vector<bytes> pieces;
-    for (u16 room = 0; room < 2; ++room) {
-        render_model_file piece;
-        piece.material_index = room;
+    for (u16 index = 0; index < level.pieces.size(); ++index) {
+        render_model_file piece = box_of(level, index);
+        piece.material_index = index;
         piece.write_material = false;
-        for (int axis = 0; axis < 3; ++axis) {
-            piece.box_min[axis] = boxes[room][0][axis];
-            piece.box_max[axis] = boxes[room][1][axis];
-        }
-        piece.piece = level_piece{3, u32(4 * room), 4, u32(6 * room), 6};
+        piece.piece = level.pieces[index];
         pieces.push_back(render_model_bytes(piece));
     }
-    level_material hall, side_room;
-    hall.sector = 0;
-    side_room.sector = 1;
+    // Each sector draws one model: a hierarchy of its floor and its walls.
+    for (u32 room = 0; room < 2; ++room) {
+        render_model_file sector;
+        sector.kind = 1;
+        sector.write_material = false;
+        sector.write_geometry = false;
+        sector.references = std::vector<u32>{room, room + 2};
+        const render_model_file floor_box = box_of(level, room), walls_box = box_of(level, room + 2);
+        for (int axis = 0; axis < 3; ++axis) {
+            sector.box_min[axis] = std::min(floor_box.box_min[axis], walls_box.box_min[axis]);
+            sector.box_max[axis] = std::max(floor_box.box_max[axis], walls_box.box_max[axis]);
+        }
+        pieces.push_back(render_model_bytes(sector));
+    }
+    level_material hall, side_room, hall_walls, side_walls;
+    hall.sector = hall_walls.sector = 0;
+    side_room.sector = side_walls.sector = 1;
     side_room.texture = "demo\\floor_b";
-    return {{2, material_map_bytes({hall, side_room})}, {3, static_models_bytes(pieces)}, {8, sectors_bytes({0, 1})}};
+    hall_walls.texture = side_walls.texture = "demo\\wall";
+    hall_walls.material = side_walls.material = "metal";
+    return {{2, material_map_bytes({hall, side_room, hall_walls, side_walls})},
+            {3, static_models_bytes(pieces)},
+            {8, sectors_bytes({4, 5})}};
 }
 
 bool write_demo_level_render(const std::filesystem::path& folder)

@@ -97,11 +97,14 @@ level_geometry floor_geometry(float size);
 
 // The demo level's render data: two sectors joined by a door. Sector 0 is
 // the hall, a floor of demo_floor_size metres square at height 0 (static
-// model 0); sector 1 the side room behind the hall's +x wall, x 20..32 and
-// z -6..6 (static model 1, "demo\floor_b"); the door in the wall x = 20
-// spans y 0..2.5 and z -1..1, its normal along +x (the side room in
-// front). The description's chunks 2 (the two materials), 3 (the rooms'
-// pieces) and 8 (the sectors); beside it both floors as "level.geom_pc",
+// model 0) within walls demo_wall_height high ("demo\wall", static model
+// 2); sector 1 the side room behind the hall's +x wall, x 20..32 and
+// z -6..6 (static model 1, "demo\floor_b", its walls static model 3); the
+// door in the wall x = 20 spans y 0..2.5 and z -1..1, its normal along +x
+// (the side room in front). Each sector draws a hierarchy of its floor and
+// walls (static models 4 and 5). A piece's indices count from its first
+// vertex. The description's chunks 2 (the four materials), 3 (the pieces
+// and hierarchies) and 8 (the sectors); beside it the geometry as "level.geom_pc",
 // the crate in the prefetch list with the layout line, one decal and
 // "level.portals" with the sound block (stamp demo_occlusion_stamp),
 // written into the level folder `folder`.
@@ -112,6 +115,8 @@ bool write_demo_level_render(const std::filesystem::path& folder);
 inline constexpr u32 demo_occlusion_stamp = 1;
 inline constexpr float demo_side_room_x[2] = {20, 32}, demo_side_room_half_z = 6;
 inline constexpr float demo_floor_size = 40.0f;
+// The demo level's walls, as high as its collision's.
+inline constexpr float demo_wall_height = 4.0f;
 // The floors' texture repeats every so many metres (up, u along +x, v
 // along -z).
 inline constexpr float floor_texture_metres = 4.0f;

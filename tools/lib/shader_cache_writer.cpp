@@ -145,6 +145,7 @@ std::vector<cache_depth_stencil_def> engine_depth_stencils()
         {{1, 1, 1, 7, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
         {{1, 1, 1, 3, 2, 2, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
         {{0, 1, 0, 7, 2, 2, 255, 255, 0, 0, 0, 1, 0, 0, 1, 0}},
+        {{1, 0, 0, 3, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0}},
     };
 }
 
@@ -717,9 +718,13 @@ void add_screen_effects(shader_cache_def& cache, u32 quality)
     const u16 fs_clouds = add_shader(cache, glsl_source("sky.frag", quality, "#define CLOUDS 1\n"), true);
     const std::vector<std::string> cubes = {"t_sky_skydefs", "t_sky_skydefs2"};
     cache_technique_def sky = screen_technique("sky", vs_sky, fs_sky, blend_opaque, cubes);
-    cache_technique_def clouds = screen_technique("clouds", vs_dome, fs_clouds, blend_alpha, {"t_clouds"});
-    sky.depth_stencil = ds_depth_lequal;
-    clouds.depth_stencil = ds_depth_less_nowrite;
+    cache_technique_def clouds =
+        textured_technique("clouds", vs_dome, fs_clouds, {{"t_clouds", sampler_anisotropic}});
+    clouds.blend = blend_alpha;
+    // Neither writes depth, and the clouds pass where the cleared far depth
+    // is still there: far out, their squeezed depth rounds to 1 itself.
+    sky.depth_stencil = ds_depth_less_nowrite;
+    clouds.depth_stencil = ds_depth_lequal_nowrite;
     cache_technique_def reflected = sky;
     reflected.name = "skyrefl";
     reflected.depth_stencil = ds_depth_lequal_stenciled;

@@ -138,6 +138,8 @@ enum cache_depth_stencil : u16 {
     ds_depth_far_stenciled,  // always pass and write depth where the stencil equals the reference
     ds_depth_lequal_stenciled,  // ds_depth_lequal where the stencil equals the reference
     ds_stencil_clear,     // no depth test; zero the stencil where it equals the reference
+    ds_depth_lequal_nowrite,  // test less-or-equal, no write
+    ds_count
 };
 enum cache_cull : u16 { cull_none, cull_back, cull_front };
 enum cache_sampler : u8 { sampler_point_clamp, sampler_linear_wrap, sampler_anisotropic };

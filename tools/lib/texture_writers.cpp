@@ -141,9 +141,12 @@ rgba_image pattern_image(u32 width, u32 height, u32 seed)
     return image;
 }
 
-rgba_image fractal_image(u32 size, u32 seed)
+namespace {
+
+// Midpoint displacement over a size^2 height grid that wraps, values
+// about 0 to 1.
+std::vector<float> fractal_grid(u32 size, u32 seed)
 {
-    // Midpoint displacement over a (size + 1)^2 height grid, wrapped.
     const u32 n = size;
     std::vector<float> grid(size_t(n) * n, 0.5f);
     auto cell = [&grid, n](u32 x, u32 y) -> float& { return grid[size_t(y % n) * n + x % n]; };
@@ -159,6 +162,14 @@ rgba_image fractal_image(u32 size, u32 seed)
                 cell(x, y + half) = (cell(x, y) + cell(x, y + step)) / 2 - jitter * amplitude / 2;
             }
     }
+    return grid;
+}
+
+} // namespace
+
+rgba_image fractal_image(u32 size, u32 seed)
+{
+    const std::vector<float> grid = fractal_grid(size, seed);
     rgba_image image{size, size, bytes(size_t(size) * size * 4)};
     for (size_t i = 0; i < grid.size(); ++i) {
         const float v = std::clamp(grid[i], 0.0f, 1.0f);
@@ -169,6 +180,26 @@ rgba_image fractal_image(u32 size, u32 seed)
     }
     return image;
 }
+
+namespace {
+
+// Clouds: white where the fractal is high, shaded grey underneath, and
+// clear sky (alpha 0) where it is low.
+rgba_image clouds_image(u32 size, u32 seed)
+{
+    const std::vector<float> grid = fractal_grid(size, seed);
+    rgba_image image{size, size, bytes(size_t(size) * size * 4)};
+    for (size_t i = 0; i < grid.size(); ++i) {
+        const float cover = std::clamp((grid[i] - 0.45f) / 0.3f, 0.0f, 1.0f);
+        const u8 shade = u8(255 - 70 * cover);
+        image.pixels[i * 4] = image.pixels[i * 4 + 1] = shade;
+        image.pixels[i * 4 + 2] = u8(std::min(255, shade + 12));
+        image.pixels[i * 4 + 3] = u8(cover * cover * (3 - 2 * cover) * 255);
+    }
+    return image;
+}
+
+} // namespace
 
 rgba_image half_image(const rgba_image& image)
 {
@@ -607,7 +638,7 @@ bool write_demo_textures(const std::string& folder)
         {"water/water_waterbase", 0, false, solid_image(64, 64, demo_water_colour)},
         {"noise", 0, false, pattern_image(256, 256, 7)},
         {"fractal", 0, false, fractal_image(256, 11)},
-        {"sky/demo_clouds", 7, true, fractal_image(256, 5)},
+        {"sky/demo_clouds", 7, true, clouds_image(256, 5)},
     };
     demo_surface surfaces[] = {
         tiles_surface(256, 4, 0xFF8C8C84, 0xFF74746C, 21),

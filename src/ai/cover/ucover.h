@@ -21,11 +21,12 @@
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
+#include "core/memory/u_link_t.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/base/u_link.h"
 
 class uobject;
+struct guid;
 
 namespace ucover {
 class cover;

@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
+#include "game/cgame/block_library.h"
 #include "game/cgame/hit_stats.h"
 #include "game/cgame/menu_input.h"
 #include "game/game_actions.h"
@@ -29,7 +30,6 @@
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vs_blocks/vs_register.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "core/types.h"
 #include "game/cgame/menu_input.h"
 #include "game/hud/dialog_mode.h"
+#include "game/level/level_input_triggers.h"
 #include "game/records/level_tables.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vs_blocks/level_input_triggers.h"
 
 class clevel : public igame_level {
 public:

@@ -1,9 +1,9 @@
 #include "vEdiroz/level/level_mental_manager.h"
 
+#include "game/level/trigger_level_mental.h"
 #include "game/npc/base_npc.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
-#include "vs_blocks/trigger_level_mental.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 // This folder, objects/base/, holds the world object: uobject (below) and
 // what its files share (hit record, links, parenting context, network
-// snapshots, motions and the root mover, scripts and sounds held by objects,
-// saveable callbacks, the spatial entry, the engine materials). The registry
-// that owns objects is in objects/entities/, their making in
-// objects/spawning/, the kinds in objects/kinds/.
+// snapshots and relevance, scripts and sounds held by objects, saveable
+// callbacks, the spatial entry, the engine materials). Elsewhere in
+// objects/: the registry that owns objects (entities/), their making
+// (spawning/), their motions and the root mover (motion/), the kinds (kinds/).
 //
 // uobject: the base of every world object.
 //

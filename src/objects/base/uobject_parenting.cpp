@@ -7,8 +7,8 @@
 #include "animation/model_value.h"
 #include "animation/skeleton.h"
 #include "core/log/log.h"
-#include "network/net_core.h"
 #include "objects/base/attachment.h"
+#include "objects/base/net_relevance.h"
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
@@ -67,11 +67,9 @@ uobject::object_ref uobject::set_parent(const object_ref& new_parent, const pare
         was_attached ? on_after_detach(old, context) : on_after_independent(old, context);
 
     const object_ref self(this);
-    if (unet) {
-        if (parent.get())
-            unet->relevant_unregister(self);
-        unet->relevant_register(self);
-    }
+    if (parent.get())
+        net_relevant_unregister(self);
+    net_relevant_register(self);
     if (!parent.get() && !(object_flags & object_flag::destroy_requested))
         update_once();
     att_bone_id = no_bone;

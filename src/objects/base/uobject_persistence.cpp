@@ -13,7 +13,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "network/net_core.h"
+#include "objects/base/net_relevance.h"
 #include "objects/base/object_math.h"
 #include "objects/base/object_scripts.h"
 #include "objects/base/parent_context.h"
@@ -309,8 +309,7 @@ void uobject::unload_dynamic()
             children.erase(before - 1);
     }
     const object_ref self(this);
-    if (unet)
-        unet->relevant_unregister(self);
+    net_relevant_unregister(self);
     if (uobject* living = parent.get()) {
         living->remove_child(this, parent_context{parent_context::kind_destroy});
         parent.reset();

@@ -9,8 +9,8 @@
 // a child's. It is re-entrant for the thread that holds it.
 
 #include "animation/skeleton.h"
-#include "network/net_core.h"
 #include "objects/base/attachment.h"
+#include "objects/base/net_relevance.h"
 #include "objects/base/uobject.h"
 #include "objects/motion/root_mover.h"
 #include "objects/vs/vs_core.h"
@@ -196,14 +196,14 @@ void uobject::apply_update_type()
     const u32 t = update_type_rs();
     const object_ref self(this);
     if ((t & reason_bits) && !(object_flags & object_flag::scheduler_disabled)) {
-        if (!(object_flags & object_flag::net_registered) && unet)
-            unet->relevant_register(self);
+        if (!(object_flags & object_flag::net_registered))
+            net_relevant_register(self);
         if (!sched_registered.load(std::memory_order_relaxed) && !parent.get())
             engine.scheduler().register_(self);
         sched_parallel_update.store((t & off_thread) != 0, std::memory_order_relaxed);
     } else {
-        if ((object_flags & object_flag::net_registered) && unet)
-            unet->relevant_unregister(self);
+        if (object_flags & object_flag::net_registered)
+            net_relevant_unregister(self);
         if (sched_registered.load(std::memory_order_relaxed)) {
             engine.scheduler().unregister_(self);
             update_once();

@@ -54,9 +54,10 @@
 #include "core/threading/mutex.h"
 #include "core/threading/owner_spin_lock.h"
 #include "core/types.h"
-#include "physics/world/hit_info.h"
+#include "network/net_clone_item.h"
 #include "objects/base/u_link.h"
 #include "objects/entities/request_queue.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/hit_trigger.h"
 
 class archive_stable;
@@ -312,17 +313,10 @@ public:
     // on the ids: the host reserves them beforehand (prepared clones), and
     // the peers spawn the records it sends.
 
-    // One prepared copy. A list of items is a stack of groups: each group
-    // is opened by a marker (source id no_id) pushed before its items, and
-    // within it every object comes after its children, so that popping from
-    // the end meets the group's root first.
-    struct clone_item {
-        u16 source_id = no_id;
-        u16 clone_id = no_id;
-        u16 parent_clone_id = no_id;
-
-        bool is_marker() const { return source_id == no_id; }
-    };
+    // One prepared copy (network/net_clone_item.h, where a list's order is
+    // told): the record the network core queues and its peers agree on.
+    using clone_item = net_clone_item;
+    static_assert(clone_item::no_id == no_id);
 
     // Spawns the entity record under `id` (no_id: a new one) as a child of
     // `parent_id`, placed at `transform`; with clear_point the record's

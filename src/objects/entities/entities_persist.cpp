@@ -5,7 +5,7 @@
 #include "animation/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "network/net_core.h"
+#include "objects/base/net_relevance.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -172,8 +172,8 @@ entities_core::object_ref entities_core::spawn_made(const object_ptr& object, u1
     if (head.parent_id != no_id)
         register_attach(head.id, nullptr, head.parent_id, nullptr, head.point, head.offset, attach0 == 0, 0,
                         attach1 != 0);
-    else if (unet)
-        unet->relevant_register(ref);
+    else
+        net_relevant_register(ref);
     return ref;
 }
 

@@ -164,6 +164,12 @@ void entities_core::e_clone_unprepare(const u_vector<clone_item>& items)
             release_id(item.clone_id);
 }
 
+void net_clone_unprepare(const u_vector<net_clone_item>& items)
+{
+    if (g_entities)
+        g_entities->e_clone_unprepare(items);
+}
+
 entities_core::object_ref entities_core::clone_prepared(const clone_item& item, u16 parent_id,
                                                         u_vector<object_ref>& sources,
                                                         u_vector<object_ref>& clones, u_archive_storage& storage,

@@ -4,6 +4,7 @@
 
 #include "core/log/log.h"
 #include "network/net_core.h"
+#include "objects/base/net_relevance.h"
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
@@ -93,8 +94,7 @@ void entities_core::e_destroy_soft_net(const object_ref& object)
     const object_ptr living(object.get());
     if (!living)
         return;
-    if (unet)
-        unet->relevant_unregister(object);
+    net_relevant_unregister(object);
     e_unregister(object, 1);
     living->id = no_id;
     e_append_no_id(object);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/attack_script.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/serializable_callback.h"
@@ -486,3 +487,17 @@ void core::save_exp_vars(u_archive& out, const char* name, const exp_var_list* l
 }
 
 } // namespace vs
+
+// The brain's calls into an attack's graph (ai/attack_script.h).
+
+void ai_script_start(vs::core& script)
+{
+    if (const vs::core::start_delegate& start = script.on_start(); !start.empty())
+        start();
+}
+
+void ai_script_stop(vs::core& script, int interrupted)
+{
+    if (const vs::core::stop_delegate& stop = script.on_stop(); !stop.empty())
+        stop(interrupted);
+}

@@ -2,7 +2,7 @@
 // Blocks that supply world objects to other blocks.
 //
 // Actions and triggers find the objects they work on through their target
-// outputs (vs_blocks/target_ref.h): every block linked to such an output
+// outputs (vs_blocks/refs/target_ref.h): every block linked to such an output
 // that supplies objects answers through vs::entity, its face for target
 // queries. An entity keeps the targets as last resolved (its cache):
 //

@@ -451,7 +451,7 @@ public:
     u_vector<itrigger_autosave_info*> autosave_info_triggers;
     u_vector<ilevel_trigger*> any_input_triggers;
     u_vector<ilevel_trigger*> difficulty_triggers;
-    // Navigation triggers (vs_blocks/level_input_triggers.h), walked by the
+    // Navigation triggers (game/level/level_input_triggers.h), walked by the
     // concrete level's input.
     u_vector<vs::trigger_navigation*> navigation_triggers;
     u_vector<vs::trigger_navi_use*> navi_use_triggers;

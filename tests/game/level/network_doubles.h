@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "network/net_core.h"
+#include "objects/entities/entities_core.h"
 
 namespace level_test {
 

@@ -63,7 +63,7 @@ TEST_F(gl_shader_cache, the_quality_levels_file_fills_the_device)
     EXPECT_EQ(m_cache.shader(7), 0u);
     EXPECT_EQ(backend_OGL.samplers().size(), 3u);
     EXPECT_EQ(backend_OGL.blends().size(), 5u);
-    EXPECT_EQ(backend_OGL.depth_stencils().size(), 11u);
+    EXPECT_EQ(backend_OGL.depth_stencils().size(), u32(vfx::ds_count));
     EXPECT_EQ(backend_OGL.depth_stencils()[vfx::ds_stencil_write].bytes[4], 7u);
 
     EXPECT_EQ(m_cache.blob_count(), 5u);

@@ -47,7 +47,7 @@ TEST(shader_cache_file, the_engine_cache_parses_into_its_tables)
     EXPECT_EQ(file.samplers.size(), 3u);
     EXPECT_EQ(file.blends.size(), 5u);
     EXPECT_EQ(file.blends[vfx::blend_red_only].write_masks & 0xF, 4u);
-    EXPECT_EQ(file.depth_stencils.size(), 11u);
+    EXPECT_EQ(file.depth_stencils.size(), u32(vfx::ds_count));
     ASSERT_EQ(file.effects.size(), 5u);
     EXPECT_STREQ(file.effects[2].name, "test_color");
     EXPECT_EQ(file.effects[2].technique_count, 10u);

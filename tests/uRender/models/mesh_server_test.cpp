@@ -472,15 +472,20 @@ TEST_F(level_render_test, bring_in_the_geometry_by_both_paths)
         load_level();
         const urender::mesh_ptr& level = server().level_mesh();
         ASSERT_TRUE(level) << layout;
-        // The demo level's two floors.
-        EXPECT_EQ(level->vertex_count, 8u);
-        EXPECT_EQ(level->triangle_count, 4u);
-        EXPECT_EQ(0, std::memcmp(server().vertex_bytes() + level->first_vertex * 32, m_geometry.data() + 8, 8 * 32));
-        EXPECT_EQ(0, std::memcmp(server().index_bytes() + level->first_index * 2, m_geometry.data() + 8 + 256 + 8, 24));
-        ASSERT_EQ(server().static_model_count(), 2u);
+        // The demo level's floors and walls, and a hierarchy of them for
+        // each of its two sectors.
+        const vfx::level_geometry geometry = vfx::demo_level_geometry();
+        const u32 vertices = u32(geometry.vertices.size()), indices = u32(geometry.indices.size());
+        EXPECT_EQ(level->vertex_count, vertices);
+        EXPECT_EQ(level->triangle_count, indices / 3);
+        EXPECT_EQ(0, std::memcmp(server().vertex_bytes() + level->first_vertex * 32, m_geometry.data() + 8,
+                                 vertices * 32));
+        EXPECT_EQ(0, std::memcmp(server().index_bytes() + level->first_index * 2,
+                                 m_geometry.data() + 8 + vertices * 32 + 8, indices * 2));
+        ASSERT_EQ(server().static_model_count(), 6u);
         EXPECT_EQ(server().static_model(0)->get_f_count(), 2u);
         EXPECT_EQ(server().static_model(1)->get_f_count(), 2u);
-        EXPECT_EQ(server().level_material_count(), 2u);
+        EXPECT_EQ(server().level_material_count(), 4u);
         EXPECT_FALSE(log.has("does not match its layout"));
         server().unload();
     }

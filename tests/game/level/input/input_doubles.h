@@ -14,6 +14,7 @@
 
 #include "core/u_core.h"
 #include "game/level/clevel.h"
+#include "game/level/level_input_triggers.h"
 #include "network/cnet_input.h"
 #include "network/net_core.h"
 #include "objects/base/uobject.h"
@@ -23,7 +24,6 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vs_blocks/level_input_triggers.h"
 
 namespace input_test {
 

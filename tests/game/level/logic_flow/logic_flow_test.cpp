@@ -26,9 +26,9 @@
 #include "support/line_journal.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vs_blocks/vs_base_action.h"
-#include "vs_blocks/vs_conditions.h"
-#include "vs_blocks/vs_locker.h"
+#include "vs_blocks/actions/vs_base_action.h"
+#include "vs_blocks/logic/vs_conditions.h"
+#include "vs_blocks/logic/vs_locker.h"
 
 namespace {
 

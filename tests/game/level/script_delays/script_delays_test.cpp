@@ -20,7 +20,7 @@
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
-#include "vs_blocks/vs_delay.h"
+#include "vs_blocks/logic/vs_delay.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include "support/packed_demo_content.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vs_blocks/vs_base_action.h"
-#include "vs_blocks/vs_trigger.h"
+#include "vs_blocks/actions/vs_base_action.h"
+#include "vs_blocks/triggers/vs_trigger.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "objects/entities/entities_server.h"
 #include "objects/vs/test_blocks.h"
 #include "support/engine_environment.h"
-#include "vs_blocks/entity_refs.h"
 #include "vs_blocks/reference_world.h"
+#include "vs_blocks/refs/entity_refs.h"
 #include "vs_blocks/vs_register.h"
 
 namespace {

@@ -1,0 +1,276 @@
+// Arbitrary bytes as what a save holds of scripts, against a small world:
+// objects 12 and 300, the first with one graph, the second with three, made
+// by the script writer from state-keeping blocks and blocks of the game's
+// library. The first byte picks the road and the mode: bit 0 clear, the
+// rest is a graph's state (bits 3-4 pick the graph), read, then saved and
+// read again to the same bytes; bit 0 set, it is a run of block references
+// and saved callbacks, each found block one of the world's and its
+// reference leading back to it, each restored callback called. Bit 1 sets
+// the registry's carried-over player mode, bit 2 asks for quiet references.
+// Nothing may be read past the bytes or into a block that is not there.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "content_writers.h"
+#include "core/archive/u_archive.h"
+#include "core/fs/storage.h"
+#include "fuzz_check.h"
+#include "script_writer.h"
+#include "objects/base/serializable_callback.h"
+#include "objects/entities/entities_server.h"
+#include "objects/spawning/uobject_t.h"
+#include "objects/vs/named_vs.h"
+#include "objects/vs/vs_core.h"
+#include "objects/vs/vs_object_factory.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vs_blocks/triggers/vs_trigger.h"
+#include "vs_blocks/vs_register.h"
+
+namespace {
+
+// A block whose state is a u32 and a string.
+class state_block : public vs::block {
+public:
+    void load_active(u_archive& in, u16) override
+    {
+        value = in.r_u32(0, "value");
+        text = in.r_str(0, "text");
+    }
+    void save_active(u_archive& out) const override
+    {
+        out.w_u32(0, "value", "u32", value);
+        out.w_str(0, "text", "stringz", text);
+    }
+
+    u32 value = 0;
+    str_shared text;
+};
+
+// A real trigger, since restored callbacks of the trigger steps may reach
+// it; its level record holds only the block's own fields.
+class trigger_block final : public vs::trigger_abstract {
+public:
+    void load_dynamic(u_archive& in, u16 version) override { vs::block::load_dynamic(in, version); }
+    void save_dynamic(u_archive& out) const override { vs::block::save_dynamic(out); }
+};
+
+class listing_owner : public uobject {
+public:
+    void enum_vs(vs_callback_list& list) const override
+    {
+        for (vs::core* graph : graphs)
+            check(list.push_back(named_vs{str_shared("_vs"), str_shared(), graph}));
+    }
+
+    std::vector<vs::core*> graphs;
+};
+using owner = uobject_t<listing_owner, 0, 25>;
+
+struct world {
+    world()
+    {
+        vs_register();
+        vs_register_block<state_block>("fuzz/state", nullptr);
+        vs_register_block<trigger_block>("fuzz/trigger", nullptr);
+        g_entities = &registry;
+        entities_server_install(true);
+        first = new owner;
+        second = new owner;
+        check(registry.e_register(first.get(), 12) && registry.e_register(second.get(), 300));
+        first->graphs = {graph(first.get(), first_blocks())};
+        second->graphs = {graph(second.get(), {"actions/dynamite/throw_grenade", "fuzz/state"}),
+                          graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
+                                               "fuzz/state"}),
+                          graph(second.get(), delays())};
+    }
+
+    ~world()
+    {
+        for (owner* each : {first.get(), second.get()})
+            for (vs::core* made : each->graphs) {
+                made->unload();
+                delete made;
+            }
+        entities_server_install(false);
+        g_entities = nullptr;
+    }
+    world(const world&) = delete;
+    world& operator=(const world&) = delete;
+
+    // State, trigger and die blocks, then zone, animation-event, attach,
+    // take-cover, after-cloned and player-state triggers.
+    static vfx::script_graph first_blocks()
+    {
+        vfx::script_graph record;
+        record.blocks = {{"fuzz/state", {}},
+                         {"fuzz/trigger", {}},
+                         {"triggers/die", {}},
+                         vfx::zone_trigger_block(true, 1, 4321),
+                         vfx::anim_event_block(true, 0xFFFE, "step"),
+                         vfx::trigger_block("triggers/attach-detach", true),
+                         vfx::trigger_block("triggers/game/take_cover", true),
+                         vfx::after_cloned_block(true, "red"),
+                         vfx::trigger_block("triggers/net/state", true)};
+        return record;
+    }
+
+    // A delay, a repeating delay, a boosted countdown and a state block.
+    static vfx::script_graph delays()
+    {
+        vfx::script_graph record;
+        record.blocks = {vfx::delay_block({}), vfx::delay_ex_block({}, 1, 0), vfx::delay_hq_block({}),
+                         {"fuzz/state", {}}};
+        return record;
+    }
+
+    static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
+    {
+        vfx::script_graph record;
+        for (const char* type : types)
+            record.blocks.push_back(vfx::script_block{type, {}});
+        return graph(holder, record);
+    }
+    static vs::core* graph(uobject* holder, const vfx::script_graph& record)
+    {
+        const std::vector<u8> data =
+            vfx::archive_bytes(0, [&](u_archive& out) { vfx::write_script_graph(out, record); });
+        u_archive_ptr in =
+            create_u_archive_stream(gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(data.data(), s32(data.size()))));
+        auto* made = new vs::core(holder);
+        check(made->load(*in, 0, true, false));
+        return made;
+    }
+
+    vs::core* pick(u8 choice) const
+    {
+        return choice == 0 ? first->graphs[0] : second->graphs[choice - 1];
+    }
+
+    // A block of the owners' graphs, or an owner itself (callbacks may aim
+    // at the object that holds the graph).
+    bool known(const void* item) const
+    {
+        for (const owner* holder : {first.get(), second.get()}) {
+            if (item == holder)
+                return true;
+            for (vs::core* graph : holder->graphs)
+                for (const vs::block* each : graph->blocks())
+                    if (each == item)
+                        return true;
+        }
+        return false;
+    }
+
+    entities_server registry;
+    gtl::intrusive_ptr<owner> first;
+    gtl::intrusive_ptr<owner> second;
+};
+
+world& the_world()
+{
+    static world made;
+    return made;
+}
+
+std::vector<u8> state_of(const vs::core& graph)
+{
+    gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(storage, 0);
+        graph.save_active(*out);
+    }
+    return std::vector<u8>(storage->begin(), storage->begin() + storage->size());
+}
+
+u_archive_ptr reading(const std::vector<u8>& bytes)
+{
+    return create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))));
+}
+
+void graph_state(u_archive& in, vs::core& graph)
+{
+    graph.load_active(in, 30);
+    const std::vector<u8> first = state_of(graph);
+    u_archive_ptr again = reading(first);
+    check(again != nullptr);
+    graph.load_active(*again, 30);
+    check(!again->failed());
+    check(state_of(graph) == first);
+}
+
+void references(u_archive& in, int quiet)
+{
+    const world& here = the_world();
+    for (u32 i = 0; i < 64 && !in.failed(); ++i) {
+        vs::block* item = nullptr;
+        vs::block::deserialize(in, "reference", item, quiet);
+        if (item) {
+            check(here.known(item));
+            u16 entity = 0, graph = 0, index = 0;
+            str_shared name;
+            check(vs::block::serialize(entity, name, graph, index, item));
+            check(vs::block::deserialize_saved(entity, name, graph, index, 1) == item);
+        }
+        serializable_callback callback;
+        serializable_callback::deserialize(in, "callback", &callback);
+        if (!callback.empty()) {
+            check(here.known(callback.target()));
+            callback();
+        }
+    }
+}
+
+// The graphs' state as the world made them, noted on the first call and
+// read back by every later one: each input starts from it, so that what one
+// input left behind (an object a block still names, read back empty in the
+// player mode of the next) cannot decide how the next one reads back, and
+// an input that fails does so on its own.
+void restart(world& here)
+{
+    static std::vector<std::vector<u8>> start;
+    for (u8 choice = 0; choice < 4; ++choice) {
+        vs::core& graph = *here.pick(choice);
+        if (start.size() < 4) {
+            start.push_back(state_of(graph));
+            continue;
+        }
+        u_archive_ptr in = reading(start[choice]);
+        check(in != nullptr);
+        graph.load_active(*in, 30);
+    }
+}
+
+} // namespace
+
+// The world is made before the first input, which would otherwise be
+// charged with its memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    restart(the_world());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 1 << 16)
+        return 0;
+    world& here = the_world();
+    // An exact-size copy, so that any overrun lands outside it.
+    const std::vector<u8> bytes(data + 1, data + size);
+    u_archive_ptr in = reading(bytes);
+    if (!in)
+        return 0;
+    restart(here);
+    here.registry.player_loading = (data[0] & 2) ? 1 : 0;
+    if (data[0] & 1)
+        references(*in, (data[0] & 4) ? 1 : 0);
+    else
+        graph_state(*in, *here.pick(u8((data[0] >> 3) & 3)));
+    here.registry.player_loading = 0;
+    // Restored delays may have queued waits on the blocks of the world.
+    engine.timing().queue().clear();
+    return 0;
+}
