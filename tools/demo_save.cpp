@@ -47,7 +47,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "character_scene.h"
-#include "physics/collision_filter.h"
-#include "physics/nx_desc.h"
+#include "physics/forms/collision_filter.h"
+#include "physics/world/nx_desc.h"
 #include "thread_clock.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "physics/cnx_mesh.h"
 #include "physics/collection/nxu_binary_stream.h"
-#include "physics/nx_world.h"
+#include "physics/forms/cnx_mesh.h"
+#include "physics/world/nx_world.h"
 #include "physics_writers.h"
 #include "thread_clock.h"
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "physics/nx_world.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/nx_world.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "u_character/commander.h"
 
 namespace {

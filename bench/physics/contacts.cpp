@@ -13,7 +13,7 @@
 
 #include "core/fs/compression.h"
 #include "objects/base/uobject.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 
 namespace {
 

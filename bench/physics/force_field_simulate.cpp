@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "physics_bench.h"
-#include "u_character/force_fields/force_field.h"
+#include "physics/force_fields/force_field.h"
 
 namespace {
 

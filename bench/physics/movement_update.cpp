@@ -16,11 +16,11 @@
 #include <memory>
 #include <vector>
 
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "thread_clock.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 #include "u_character/mov_control_nx.h"
 
 namespace {
@@ -40,7 +40,7 @@ struct our_side {
     mov_control::static_params params;
     std::vector<gtl::intrusive_ptr<uobject>> owners;
     std::vector<gtl::intrusive_ptr<mov_control_nx>> controls;
-    std::vector<mov_control_nx*> listed;
+    std::vector<nx_character*> listed;
     mc_updater updater;
 
     our_side()

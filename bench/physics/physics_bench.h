@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "physics/collision_filter.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_world.h"
+#include "physics/forms/collision_filter.h"
+#include "physics/world/nx_desc.h"
+#include "physics/world/nx_world.h"
 
 namespace physics_bench {
 

@@ -19,10 +19,10 @@
 #include <memory>
 #include <vector>
 
-#include "physics/collision_filter.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_raycast_shape.h"
+#include "physics/forms/collision_filter.h"
+#include "physics/forms/nx_raycast_shape.h"
 #include "physics/px/px.h"
+#include "physics/world/nx_desc.h"
 #include "thread_clock.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 
 namespace {
 

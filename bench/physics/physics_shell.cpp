@@ -17,10 +17,10 @@
 #include "animation/skeleton_value.h"
 #include "core/math/urandom.h"
 #include "objects/base/uobject.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_element.h"
-#include "physics/nx_world.h"
-#include "physics/physics_shell_local.h"
+#include "physics/shells/nx_element.h"
+#include "physics/shells/shell_math.h"
+#include "physics/world/nx_desc.h"
+#include "physics/world/nx_world.h"
 #include "uRender/models/model.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <random>
 #include <vector>
 
-#include "physics/cform_nxmesh_static.h"
-#include "physics/nx_world.h"
-#include "physics/ray_front.h"
+#include "physics/forms/cform_nxmesh_static.h"
+#include "physics/world/nx_world.h"
+#include "physics/world/ray_front.h"
 #include "spatial/spatial_db.h"
 #include "physics_writers.h"
 #include "thread_clock.h"

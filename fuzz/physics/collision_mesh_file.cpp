@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "fuzz_check.h"
-#include "physics/cnx_mesh.h"
 #include "physics/collection/nxu_stream.h"
-#include "physics/nx_world.h"
+#include "physics/forms/cnx_mesh.h"
 #include "physics/px/px.h"
+#include "physics/world/nx_world.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "objects/kinds/force_field.h"
-#include "u_character/force_fields/force_field_data.h"
+#include "physics/force_fields/force_field_data.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/archive/u_archive_storage.h"
 #include "fuzz_check.h"
 #include "game/npc/base_npc.h"
-#include "u_character/npc_physics.h"
+#include "objects/motion/npc_physics.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "archive_input.h"
 #include "fuzz_check.h"
-#include "physics/nx_shell_breakable.h"
+#include "physics/shells/nx_shell_breakable.h"
 
 namespace {
 

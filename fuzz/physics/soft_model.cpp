@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "fuzz_check.h"
-#include "physics/cloth_model.h"
+#include "physics/cloth/cloth_model.h"
 #include "physics/collection/nxu_binary_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
 #pragma once
-// What the physics world's particle effects (physics/nx_fluid.h) take of
+// What the physics world's particle effects (physics/fluids/nx_fluid.h) take of
 // the particle system: the physics preset of each effect kind, and the
 // particle record they move.
 //

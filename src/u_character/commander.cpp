@@ -4,37 +4,21 @@
 
 #include "animation/skeleton.h"
 #include "animation/skeleton_value.h"
-#include "core/log/debug.h"
-#include "core/threading/mutex.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/iaction_force.h"
-#include "physics/nx_world.h"
-#include "physics/physics_shell.h"
+#include "u_character/iaction_force.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/nx_world.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace commander {
 
 namespace {
 
-// The queue whose actions this thread is running, if any.
-thread_local const commander* t_running = nullptr;
-
-u32 engine_now()
-{
-    return engine.timing().engine_time();
-}
-
-u64 world_substeps()
-{
-    const cnxph_world* world = physics_world();
-    return world ? world->substep_total() : 0;
-}
-
 void apply_force(::mov_control* control, cphysics_shell* shell, u16 bone, const _vec3<float>& force, bool local,
                  bool impulse)
 {
     if (cnxph_world* world = physics_world())
-        world->apply_force(control ? control->is_mov_control_nx() : nullptr, shell, bone, force, local, impulse);
+        world->apply_force(control ? control->is_nx_character() : nullptr, shell, bone, force, local, impulse);
 }
 
 // Linear from `a` at `low` to `b` at `high`; at or before `low` gives
@@ -52,23 +36,7 @@ float banded(float x, float low, float high, float before, float a, float b, flo
 
 } // namespace
 
-// ---- conditions ----
-
-one_step_condition::one_step_condition() : m_substeps(world_substeps()) {}
-
-bool one_step_condition::obsolete() const
-{
-    return world_substeps() > m_substeps;
-}
-
 // ---- force actions ----
-
-timed_action::timed_action(u32 duration) : m_end(duration == forever ? forever : engine_now() + duration) {}
-
-bool timed_action::obsolete() const
-{
-    return m_end < engine_now();
-}
 
 force_action::force_action(::mov_control* control, const _vec3<float>& force, bool local, u32 duration, bool impulse)
     : timed_action(duration), force(force), local(local), impulse(impulse), m_control(control)
@@ -113,9 +81,9 @@ bool force_action::refers_to_control(const ::mov_control* control) const
     return m_control.get() == control;
 }
 
-void force_action::release(::mov_control* control, cphysics_shell* shell)
+void force_action::release(const uph_shape_base* control, cphysics_shell* shell)
 {
-    if ((!control && m_control.has_part() && !m_control.get()) || (control && m_control.get() == control))
+    if ((!control && m_control.has_part() && !m_control.get()) || (control && static_cast<const uph_shape_base*>(m_control.get()) == control))
         m_control.reset();
     if (shell && m_shell.get() == shell)
         m_shell.reset();
@@ -242,117 +210,6 @@ bool attr_comparer::compare(const action* item) const
 {
     const attr_force_action* attraction = item ? item->is_attr_force_action() : nullptr;
     return attraction && attraction->block() == m_block;
-}
-
-// ---- the queue ----
-
-commander::~commander()
-{
-    clear();
-}
-
-void commander::lock()
-{
-    uassert_msg(t_running != this, "a queued physics action changed its own queue");
-    u32 expected = 0;
-    while (!m_lock.compare_exchange_weak(expected, 0xFFFFFFFF, std::memory_order_acquire,
-                                         std::memory_order_relaxed)) {
-        expected = 0;
-        threading::spin_pause();
-    }
-}
-
-void commander::free_call(call& each)
-{
-    delete each.what;
-    delete each.when;
-}
-
-bool commander::add_call(condition* when, action* what)
-{
-    lock();
-    const bool added = m_calls.push_back(call{when, what});
-    unlock();
-    if (!added) {
-        delete what;
-        delete when;
-    }
-    return added;
-}
-
-u32 commander::remove_calls(const comparer& which)
-{
-    lock();
-    u32 kept = 0;
-    const u32 count = m_calls.size();
-    for (u32 i = 0; i < count; ++i) {
-        call& each = m_calls[i];
-        if (each.what->compare(&which) || each.when->compare(&which))
-            free_call(each);
-        else
-            m_calls[kept++] = each;
-    }
-    m_calls.truncate(kept);
-    unlock();
-    return count - kept;
-}
-
-void commander::release_ph_action(::mov_control* control, cphysics_shell* shell)
-{
-    lock();
-    for (call& each : m_calls) {
-        each.what->release(control, shell);
-        each.when->release(control, shell);
-    }
-    unlock();
-}
-
-void commander::update(float dt)
-{
-    update(dt, engine.frame());
-}
-
-void commander::update(float dt, u32 frame)
-{
-    lock();
-    if (frame == m_frame) {
-        unlock();
-        return;
-    }
-    m_frame = frame;
-    t_running = this;
-    u32 kept = 0;
-    const u32 count = m_calls.size();
-    for (u32 i = 0; i < count; ++i) {
-        call each = m_calls[i];
-        if (each.what->obsolete() || each.when->obsolete()) {
-            free_call(each);
-            continue;
-        }
-        if (each.when->is_true())
-            each.what->run(dt);
-        m_calls[kept++] = each;
-    }
-    m_calls.truncate(kept);
-    t_running = nullptr;
-    unlock();
-}
-
-void commander::clear()
-{
-    lock();
-    for (call& each : m_calls)
-        free_call(each);
-    m_calls.clear(true);
-    unlock();
-}
-
-u32 commander::size()
-{
-    lock();
-    const u32 count = m_calls.size();
-    unlock();
-    return count;
 }
 
 } // namespace commander

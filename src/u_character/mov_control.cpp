@@ -9,7 +9,7 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/variables.h"
 

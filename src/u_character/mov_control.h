@@ -33,11 +33,11 @@
 // step) is no move; static parameters that are not finite load as 0 with
 // a "!" line; a control destroyed before the world built it never builds.
 
+#include "core/containers/u_vector.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
-#include "core/containers/u_vector.h"
-#include "physics/cnx_shape.h"
+#include "physics/forms/cnx_shape.h"
 
 class u_archive;
 namespace px {

@@ -9,10 +9,10 @@
 #include "core/archive/u_archive.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
-#include "physics/collision_filter.h"
-#include "physics/nx_overlap.h"
-#include "physics/nx_world.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
+#include "physics/forms/collision_filter.h"
+#include "physics/forms/nx_overlap.h"
+#include "physics/world/nx_world.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -489,7 +489,7 @@ void mov_control_nx::_load_active(u32 environment, u32 previous, u32 box_index, 
 
 Controller* mov_control_nx::is_cct(const px::shape* shape)
 {
-    mov_control_nx* other = shape ? cast_mc(*shape) : nullptr;
+    mov_control_nx* other = shape ? as_mov_control_nx(cast_mc(*shape)) : nullptr;
     return other ? other->controller : nullptr;
 }
 
@@ -518,7 +518,7 @@ mov_control_nx* mov_control_nx::is_cct_control(Controller* controller)
     px::scene_read_lock hold(controller->scene());
     px::shape* shape = first_shape(controller);
     uph_shape_base* base = shape ? cast_uph_shape_base(*shape) : nullptr;
-    return base ? base->is_mov_control_nx() : nullptr;
+    return base ? as_mov_control_nx(base->is_nx_character()) : nullptr;
 }
 
 void mov_control_nx::on_cct_hit(const NxControllersHit& hit)

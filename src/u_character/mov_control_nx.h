@@ -18,11 +18,11 @@
 
 #include <vector>
 
+#include "physics/controllers/nx_character.h"
+#include "physics/controllers/nx_controller.h"
+#include "physics/force_fields/force_field.h"
 #include "physics/px/px.h"
-#include "u_character/force_fields/force_field.h"
 #include "u_character/mov_control.h"
-#include "u_character/nx_controller.h"
-#include "physics/ph_lockable.h"
 
 class Controller;
 struct controller_shape;
@@ -40,7 +40,7 @@ public:
     px::hit_type post_filter(const px::filter_data& data, const px::ray_hit& hit) override;
 };
 
-class mov_control_nx : public mov_control, public ph_lockable, public controller_callback {
+class mov_control_nx : public mov_control, public nx_character, public controller_callback {
 public:
     static constexpr float controller_step_offset = 0.5f;
     static constexpr float gravity = 9.81f;
@@ -58,33 +58,28 @@ public:
     using mov_control::pos;
 
     // ---- uph_shape_base ----
-    mov_control_nx* is_mov_control_nx() override { return this; }
+    nx_character* is_nx_character() override { return this; }
     void wrap(px::shape* shape) override;
     const gtl::weak_ptr<uobject>& owner_object() const override { return m_owner; }
     px::shape* nx_collide_shape() const override;
     px::rigid_actor* nx_actor() const override;
 
-    // ---- what the physics world calls ----
+    // ---- nx_character: what the physics world calls ----
     bool active() const override { return controller != nullptr || state.setup_queued; }
-    // The physics-side construction: from the world's creation queue.
-    virtual void _setup();
-    // Whether the controller's body still lives; read under the reader lock.
-    virtual bool actor_live() const { return state.actor_live; }
-    // The character the control moves; null when it is gone.
-    virtual uobject* owner() const;
-    virtual float ph_mass() const { return params ? params->mass : 0; }
+    uph_shape_base& shape_owner() override { return *this; }
+    void _setup() override;
+    bool actor_live() const override { return state.actor_live; }
+    uobject* owner() const override;
+    float ph_mass() const override { return params ? params->mass : 0; }
     // Adds to the velocity of the player's next ground move.
-    virtual void add_accel(const _vec3<float>& accel);
-    // The foot position, read under the reader lock.
-    virtual _vec3<float> pos() const;
-    // After a simulation, under the writer lock: `current` is the
-    // controller's foot position now, `recorded` the one before.
-    virtual void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded);
-    // The bone force fields' step, after on_after_simulation under the
-    // writer lock (mov_control_nx_ffs.cpp): built while enabled, switched
-    // on within 15 m of the view and in view, posed on their bones and
-    // powered by the character's speed; destroyed when disabled.
-    virtual void _ffs_update();
+    void add_accel(const _vec3<float>& accel) override;
+    _vec3<float> pos() const override;
+    void on_after_simulation(_vec3<float>& current, const _vec3<float>& recorded) override;
+    // The bone force fields' step (mov_control_nx_ffs.cpp): built while
+    // enabled, switched on within 15 m of the view and in view, posed on
+    // their bones and powered by the character's speed; destroyed when
+    // disabled.
+    void _ffs_update() override;
 
     // ---- mov_control ----
     void destroy() override;
@@ -318,3 +313,10 @@ private:
     // At most 65,535 (one per record).
     std::vector<mc_ff> m_bone_fields;
 };
+
+// The movement control behind a character the physics world names: every
+// nx_character is a mov_control_nx, the one implementation.
+inline mov_control_nx* as_mov_control_nx(nx_character* character)
+{
+    return static_cast<mov_control_nx*>(character);
+}

@@ -6,7 +6,7 @@
 
 #include "core/math/urandom.h"
 #include "objects/base/uobject.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 

@@ -12,9 +12,9 @@
 #include "core/fs/compression.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/uobject_zone.h"
-#include "physics/cnx_terrain.h"
-#include "physics/nx_world.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
+#include "physics/forms/cnx_terrain.h"
+#include "physics/world/nx_world.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
@@ -100,7 +100,7 @@ void mov_control_nx::on_shape_hit(const NxControllerShapeHit& hit)
     if (!base)
         return;
     ground_shape = gtl::weak_ptr<uph_shape_base>(base);
-    if (base->is_mov_control_nx())
+    if (base->is_nx_character())
         return;
     if (m_surface)
         m_surface->add_normal(to_vec(hit.world_normal));

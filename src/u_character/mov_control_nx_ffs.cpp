@@ -8,7 +8,7 @@
 #include "animation/model_value.h"
 #include "animation/skeleton.h"
 #include "objects/base/uobject.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/base/hit_info.h"
 #include "objects/base/uobject.h"
-#include "physics/nx_world.h"
+#include "physics/controllers/controller.h"
+#include "physics/world/hit_info.h"
+#include "physics/world/nx_world.h"
 #include "uRender/models/engine_material_factory.h"
-#include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"

@@ -11,11 +11,11 @@
 #include <cmath>
 
 #include "objects/base/uobject.h"
-#include "physics/cnx_shape.h"
-#include "physics/cnx_terrain.h"
-#include "physics/nx_desc.h"
-#include "physics/nx_world.h"
-#include "u_character/controller.h"
+#include "physics/controllers/controller.h"
+#include "physics/forms/cnx_shape.h"
+#include "physics/forms/cnx_terrain.h"
+#include "physics/world/nx_desc.h"
+#include "physics/world/nx_world.h"
 #include "u_character/mov_control_nx.h"
 #include "u_character/surface_processor.h"
 
@@ -63,7 +63,7 @@ bool copyable(px::geometry_type type)
 bool belongs_to(const px::rigid_actor& actor, const uobject* object)
 {
     uph_shape_base* base = cast_uph_shape_base(actor);
-    return base && !base->is_mov_control_nx() && base->owner_object().get() == object;
+    return base && !base->is_nx_character() && base->owner_object().get() == object;
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/threading/fastdelegate.h"
-#include "physics/cform.h"
-#include "physics/ray_query.h"
+#include "physics/forms/cform.h"
+#include "physics/world/ray_query.h"
 
 namespace physics_test {
 

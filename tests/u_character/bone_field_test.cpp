@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cct_scene.h"
 #include "objects/base/object_doubles.h"
 #include "objects/base/uobject.h"
+#include "physics/controllers/cct_scene.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"

@@ -13,9 +13,9 @@
 
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/iaction_force.h"
-#include "physics/nx_world.h"
-#include "physics/physics_shell.h"
+#include "u_character/iaction_force.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/nx_world.h"
 #include "support/test_clock.h"
 #include "u_character/commander.h"
 #include "u_character/mov_control_nx.h"

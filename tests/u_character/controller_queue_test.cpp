@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
+#include "u_character/mov_control_nx.h"
 
 namespace {
 

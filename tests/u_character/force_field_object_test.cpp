@@ -10,9 +10,10 @@
 #include "entity_list_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/force_field.h"
-#include "physics/nx_world.h"
+#include "physics/force_fields/nx_ff_kernels.h"
+#include "physics/force_fields/nx_ff_kernels.h"
+#include "physics/world/nx_world.h"
 #include "support/log_capture.h"
-#include "u_character/force_fields/nx_ff_kernels.h"
 #include "vs_blocks/actions/vs_action_force_field.h"
 
 namespace ff_object_test {

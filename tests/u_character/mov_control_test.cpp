@@ -11,24 +11,24 @@
 #include <cstring>
 #include <limits>
 
-#include "cct_scene.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/math/urandom.h"
 #include "game/npc/base_npc.h"
-#include "physics/cform_nxmesh_static.h"
-#include "physics/cnx_terrain.h"
-#include "physics/nx_simple_joint.h"
+#include "physics/controllers/cct_scene.h"
+#include "physics/forms/cform_nxmesh_static.h"
+#include "physics/forms/cnx_terrain.h"
+#include "physics/shells/nx_simple_joint.h"
 #include "static_data_writer.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
+#include "uRender/models/engine_material_factory.h"
 #include "objects/base/object_doubles.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
+#include "physics/controllers/controller.h"
 #include "support/log_capture.h"
-#include "uRender/models/engine_material_factory.h"
-#include "u_character/controller.h"
 #include "u_character/mov_control_nx.h"
-#include "u_character/npc_physics.h"
+#include "objects/motion/npc_physics.h"
 #include "u_character/surface_processor.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/game_material.h"
@@ -62,7 +62,7 @@ TEST(mov_control, create_refuses_types_above_5_and_drives_every_type_but_the_pla
         EXPECT_EQ(control->moving_mode(), type == 0 ? 0u : 1u);
         EXPECT_FALSE(control->active());
         EXPECT_EQ(control->collision_group(), 4u) << "no controller yet";
-        EXPECT_EQ(control->is_mov_control_nx(), static_cast<mov_control_nx*>(control.get()));
+        EXPECT_EQ(control->is_nx_character(), static_cast<mov_control_nx*>(control.get()));
     }
 }
 
@@ -637,9 +637,9 @@ TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_i
     frame();
     riding.attach_to_platform(gtl::weak_ptr<uobject>(lift.object.get()));
     ASSERT_EQ(riding.controller()->platform_ref().get(), lift.object.get());
-    const float start = riding.controller()->is_mov_control_nx()->pos().y;
+    const float start = riding.controller()->is_nx_character()->pos().y;
     rise(riding, 5);
-    EXPECT_NEAR(riding.controller()->is_mov_control_nx()->pos().y, start + 0.5f, 0.02f);
+    EXPECT_NEAR(riding.controller()->is_nx_character()->pos().y, start + 0.5f, 0.02f);
 
     gtl::intrusive_ptr<vfs::istorage> saved(new vfs::istorage);
     {
@@ -661,9 +661,9 @@ TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_i
     loaded.controller()->setup();
     frame();
     ASSERT_TRUE(loaded.controller()->is_initialized());
-    const float again = loaded.controller()->is_mov_control_nx()->pos().y;
+    const float again = loaded.controller()->is_nx_character()->pos().y;
     rise(loaded, 5);
-    EXPECT_NEAR(loaded.controller()->is_mov_control_nx()->pos().y, again + 0.5f, 0.02f) << "and carried by it";
+    EXPECT_NEAR(loaded.controller()->is_nx_character()->pos().y, again + 0.5f, 0.02f) << "and carried by it";
     loaded.detach_from_platform();
     loaded.destroy_mov_control();
     frame();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/game/game_material.h"

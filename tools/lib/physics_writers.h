@@ -1,7 +1,7 @@
 #pragma once
 // Writers of the physics formats: the cooked mesh blobs of the physics
 // layer (px.h) and the collision-mesh file ".nxcform33x"
-// (physics/cnx_mesh.h), in either byte order, for tests, fuzz seeds and
+// (physics/forms/cnx_mesh.h), in either byte order, for tests, fuzz seeds and
 // the demo content.
 
 #include <string>
@@ -62,7 +62,7 @@ struct collision_mesh_file {
 // word, mesh count and records, the optional fields as the version asks.
 bytes nxcform_file(const collision_mesh_file& file);
 
-// A soft-model file (".sftmdl331", physics/cloth_model.h) of any version
+// A soft-model file (".sftmdl331", physics/cloth/cloth_model.h) of any version
 // in either byte order; the counts are the lists' sizes unless set.
 struct soft_vertex {
     float position[3] = {0, 0, 0};

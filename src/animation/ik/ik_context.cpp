@@ -10,7 +10,7 @@
 #include "core/math/quat_math.h"
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
-#include "physics/cform.h"
+#include "physics/forms/cform.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

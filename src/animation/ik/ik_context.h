@@ -42,7 +42,7 @@
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/strings/str_shared.h"
-#include "physics/ray_front.h"
+#include "physics/world/ray_front.h"
 
 class uobject;
 

@@ -1,6 +1,6 @@
 #include "game/cgame/cgame.h"
 
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +21,6 @@
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/clsid.h"
-#include "physics/physics_world.h"
 #include "uRender/models/engine_material_factory.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"

@@ -13,7 +13,7 @@
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/object_factory.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "sound/sound_manager.h"
 #include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/server.h"

@@ -8,7 +8,7 @@
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
 #include "objects/base/uobject.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "core/log/log.h"
 #include "core/u_core.h"
 #include "game/world/materials/material_effects.h"
-#include "vEdiroz/game/igame_hud.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/igame_hud.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/world/level_environment.h"
 #include "objects/base/object_sounds.h"
 #include "objects/base/uobject.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"

@@ -12,7 +12,7 @@
 #include "animation/ik/ik.h"
 #include "core/math/vector.h"
 #include "objects/kinds/centity.h"
-#include "u_character/npc_physics.h"
+#include "objects/motion/npc_physics.h"
 
 class ccamera_base;
 

@@ -24,7 +24,7 @@
 #include "game/saves/level_file.h"
 #include "game/saves/save_names.h"
 #include "objects/entities/entities_core.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"

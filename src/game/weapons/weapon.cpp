@@ -10,7 +10,7 @@
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_hud_item.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"

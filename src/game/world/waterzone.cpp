@@ -3,7 +3,7 @@
 #include "game/world/waterzone.h"
 
 #include "core/archive/u_archive.h"
-#include "physics/cform.h"
+#include "physics/forms/cform.h"
 #include "uRender/front/server.h"
 
 waterzone::waterzone()

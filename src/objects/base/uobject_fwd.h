@@ -5,6 +5,7 @@
 // their own folder; uobject.h never changes for them.
 
 #include "core/types.h"
+#include "physics/world/hit_info.h"
 
 // The kinds behind the virtual casts.
 class ameba;
@@ -171,6 +172,3 @@ enum eforce_looped : u8;
 namespace urender {
 class model;
 }
-
-// The hit type of a hit record, an index into the game's hit type table.
-using ehit_type = u32;

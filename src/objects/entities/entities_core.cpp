@@ -5,7 +5,7 @@
 #include "animation/skeleton_manager.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
 
 entities_core* g_entities = nullptr;

@@ -55,10 +55,10 @@
 #include "core/threading/owner_spin_lock.h"
 #include "core/types.h"
 #include "network/net_clone_item.h"
-#include "objects/base/hit_info.h"
 #include "objects/base/u_link.h"
 #include "objects/entities/request_queue.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_info.h"
+#include "physics/world/hit_trigger.h"
 
 class archive_stable;
 class u_archive;

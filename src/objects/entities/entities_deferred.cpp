@@ -7,7 +7,7 @@
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/math/constants.h"
 #include "network/net_core.h"
 #include "objects/spawning/clsid.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/game/cplayer.h"

@@ -4,7 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 
 namespace {
 

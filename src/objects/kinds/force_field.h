@@ -20,7 +20,7 @@
 
 #include "core/memory/intrusive_ptr.h"
 #include "objects/base/uobject.h"
-#include "u_character/force_fields/force_field.h"
+#include "physics/force_fields/force_field.h"
 
 class force_field : public uobject, public iforce_field {
 public:

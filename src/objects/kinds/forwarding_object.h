@@ -20,7 +20,7 @@
 
 #include "core/containers/u_hvector.h"
 #include "objects/base/uobject.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/iaction_play_particles.h"
 #include "objects/vs/iaction_play_sound.h"

@@ -4,7 +4,7 @@
 #include "animation/skeleton.h"
 #include "core/log/log.h"
 #include "objects/vs/object_actions.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "objects/entities/entities_core.h"
 #include "objects/motion/play_motion.h"
 #include "objects/vs/vs_core.h"
-#include "physics/cform.h"
+#include "physics/forms/cform.h"
 #include "sound/sound_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"

@@ -13,7 +13,7 @@
 
 #include "core/math/constants.h"
 #include "core/strings/str_shared.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"

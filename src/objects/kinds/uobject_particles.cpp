@@ -10,7 +10,7 @@
 #include "objects/base/object_math.h"
 #include "objects/entities/entities_core.h"
 #include "particles/particle_effect.h"
-#include "physics/cform.h"
+#include "physics/forms/cform.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"

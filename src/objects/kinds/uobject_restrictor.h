@@ -19,7 +19,7 @@
 // Threads: loaded, saved, updated and switched on the game thread.
 
 #include "objects/base/uobject.h"
-#include "physics/cform.h"
+#include "physics/forms/cform.h"
 
 class uobject_restrictor : public uobject {
 public:

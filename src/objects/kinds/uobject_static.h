@@ -11,7 +11,7 @@
 // Threads: loaded, updated and unloaded on the game thread.
 
 #include "objects/base/uobject.h"
-#include "physics/cform.h"
+#include "physics/forms/cform.h"
 
 class uobject_static : public uobject {
 public:

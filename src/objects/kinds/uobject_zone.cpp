@@ -4,7 +4,7 @@
 #include "core/log/log.h"
 #include "objects/kinds/uobject_static.h"
 #include "objects/vs/itrigger_zone.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 #include "vEdiroz/level/igame_level.h"
 
 void uobject_zone::unload_dynamic()

@@ -1,4 +1,8 @@
 #pragma once
+// The collection room (physics/collection/): physics-model files - their
+// streams and records, the registry that reads each model once per level
+// (physics_models.h) and the preparation of a loaded collection.
+//
 // Physics collections: the records of a physics-model file (".pbi33x").
 //
 // What it is for: a physics model is a collection of records - shared
@@ -31,7 +35,7 @@
 #include "core/math/matrix.h"
 #include "physics/collection/nxu_mesh_desc.h"
 #include "physics/collection/nxu_stream.h"
-#include "physics/nx_desc.h"
+#include "physics/world/nx_desc.h"
 
 // The kind codes of the record headers; also what a record's read and
 // store return on success. 19: the stream's error flag was set.

@@ -3,7 +3,7 @@
 // its actors and joints to a creation receiver (which decides what is
 // really made) and reports them to a notification receiver.
 //
-// Who calls it: instantiate_ph_model (physics/physics_model_prep.h) for
+// Who calls it: instantiate_ph_model (physics/collection/physics_model_prep.h) for
 // shell construction, with receivers that create nothing and collect the
 // records. Threads: the caller's; the collection must not change meanwhile.
 //

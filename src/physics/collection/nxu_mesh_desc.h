@@ -5,8 +5,8 @@
 // collection's (nxu_collection.cpp).
 
 #include "core/containers/u_vector.h"
-#include "physics/cnx_mesh.h"
 #include "physics/collection/nxu_stream.h"
+#include "physics/forms/cnx_mesh.h"
 
 // What the triangle and convex mesh records both carry; the records own
 // every block.

@@ -24,7 +24,7 @@
 // which the records test once per record; a read that ends exactly at the
 // last byte is a good read.
 //
-// Who calls it: the collision meshes (physics/cnx_mesh.h), and the physics
+// Who calls it: the collision meshes (physics/forms/cnx_mesh.h), and the physics
 // model registry and collection readers as they land. Threads: a stream
 // belongs to the one thread that reads or writes one collection with it.
 

@@ -19,7 +19,7 @@
 // Who calls it: the physics world owns one px::physics (materials, meshes,
 // scenes and joints are made there) and its scenes. Collision forms and
 // physics shells create actors through the description records
-// (physics/nx_desc.h), which call this layer.
+// (physics/world/nx_desc.h), which call this layer.
 //
 // Threads and the scene lock: a scene has a read/write lock that callers
 // take around every read (lock_read) and every change (lock_write) of the

@@ -4,7 +4,7 @@
 // and particle fluids, whose particles also press apart where they crowd
 // and share their motion with their neighbours (liquids).
 //
-// Who calls it: the physics world's particle effects (physics/nx_fluid.h)
+// Who calls it: the physics world's particle effects (physics/fluids/nx_fluid.h)
 // make one system per effect kind, add it to the main scene, create and
 // release particles at fixed indices before each step and copy the
 // simulated positions and velocities out after it; force fields push the

@@ -1,6 +1,6 @@
 #pragma once
 // iworld_queries: what the renderer asks of the world's physics, which lives
-// in a layer above it (physics/physics_world.h implements it): whether
+// in a layer above it (physics/world/physics_world.h implements it): whether
 // particle systems take their physics variants, and the nearest hit of the
 // level's static geometry along a ray (the sectors' look-up of where a point
 // lies).

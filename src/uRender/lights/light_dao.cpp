@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "objects/base/uobject.h"
-#include "physics/ray_front.h"
+#include "physics/world/ray_front.h"
 #include "uRender/front/renderable.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/lights/lights_local.h"

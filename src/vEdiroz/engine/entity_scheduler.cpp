@@ -14,7 +14,7 @@
 #include "core/threading/thread.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "uRender/front/renderable.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/engine_commands.h"

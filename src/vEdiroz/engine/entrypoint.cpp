@@ -16,7 +16,7 @@
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/object_factory.h"
 #include "objects/vs/vs_object_factory.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "platform/service/service.h"
 #include "sound/sound_manager.h"
 #include "uRender/fonts/subtitle_manager.h"

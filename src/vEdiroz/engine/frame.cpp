@@ -16,7 +16,7 @@
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
 #include "particles/particle_manager.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"

@@ -36,7 +36,7 @@
 #include "core/u_core.h"
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "sound/sound_manager.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"

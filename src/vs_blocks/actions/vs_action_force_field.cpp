@@ -1,7 +1,7 @@
 #include "vs_blocks/actions/vs_action_force_field.h"
 
 #include "objects/base/uobject.h"
-#include "u_character/force_fields/force_field.h"
+#include "physics/force_fields/force_field.h"
 
 namespace vs {
 

@@ -8,7 +8,7 @@
 //
 // Game thread (the thread that runs the graph).
 
-#include "u_character/force_fields/force_field_data.h"
+#include "physics/force_fields/force_field_data.h"
 #include "vs_blocks/actions/vs_base_action.h"
 #include "vs_blocks/refs/target_ref.h"
 

@@ -9,7 +9,7 @@
 #include "objects/kinds/script_holder_doubles.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_zone.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 #include "support/level_doubles.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "objects/base/object_sounds.h"
 #include "objects/base/uobject.h"
 #include "objects/spawning/uobject_t.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "sound/sound_event.h"
 #include "sound/sound_manager.h"
 #include "support/level_doubles.h"

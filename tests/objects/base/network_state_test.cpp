@@ -9,7 +9,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "network/net_core.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/spawning/uobject_t.h"
 #include "vEdiroz/engine/cengine.h"
 

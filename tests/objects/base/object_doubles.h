@@ -22,7 +22,7 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "support/level_doubles.h"
 #include "uRender/front/server.h"
 #include "uRender/models/model.h"

@@ -12,7 +12,7 @@
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "spatial/spatial_entity.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"

@@ -11,7 +11,7 @@
 #include "animation/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
-#include "objects/base/hit_info.h"
+#include "physics/world/hit_info.h"
 #include "objects/base/parent_context.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/iaction_hit.h"

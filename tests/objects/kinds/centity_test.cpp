@@ -20,7 +20,7 @@
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/ragdoll.h"
 #include "objects/spawning/object_managers.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/object_actions.h"
 #include "support/level_doubles.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "objects/base/hit_info.h"
-#include "physics/cform.h"
-#include "physics/physics_shell.h"
-#include "physics/physics_world.h"
+#include "physics/world/hit_info.h"
+#include "physics/forms/cform.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/physics_world.h"
 #include "u_character/commander.h"
 
 namespace physics_test {

@@ -12,7 +12,7 @@
 #include "objects/base/object_doubles.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "physics_doubles.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 #include "script_writer.h"
 #include "objects/base/parent_context.h"
 #include "objects/kinds/entity_as.h"

@@ -9,7 +9,7 @@
 
 #include "core/fs/storage.h"
 #include "objects/base/object_doubles.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 #include "script_holder_doubles.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_static.h"

@@ -13,7 +13,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "entity_list_writer.h"
 #include "objects/base/object_doubles.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 #include "physics_doubles.h"
 #include "script_holder_doubles.h"
 #include "objects/kinds/uobject_proxy.h"

@@ -10,7 +10,7 @@
 #include "level_writer.h"
 #include "objects/base/uobject.h"
 #include "physics/level_doubles.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"

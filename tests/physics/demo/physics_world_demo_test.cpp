@@ -11,7 +11,7 @@
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "physics/demo/physics_demo.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "physics/world_box.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"

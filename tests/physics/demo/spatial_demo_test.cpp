@@ -12,7 +12,7 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "physics/demo/physics_demo.h"
-#include "physics/physics_world.h"
+#include "physics/world/physics_world.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"

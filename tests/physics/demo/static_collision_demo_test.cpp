@@ -11,10 +11,10 @@
 
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
-#include "physics/cform_nxmesh_static.h"
 #include "physics/demo/physics_demo.h"
-#include "physics/nx_world.h"
-#include "physics/ray_front.h"
+#include "physics/forms/cform_nxmesh_static.h"
+#include "physics/world/nx_world.h"
+#include "physics/world/ray_front.h"
 #include "physics_writers.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"

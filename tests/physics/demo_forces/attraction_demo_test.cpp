@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "objects/kinds/centity.h"
-#include "objects/vs/iaction_force.h"
+#include "u_character/iaction_force.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/level_doubles.h"
-#include "physics/nx_world.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/nx_world.h"
 #include "support/engine_frames.h"
 #include "u_character/commander.h"
 #include "vEdiroz/console/console.h"

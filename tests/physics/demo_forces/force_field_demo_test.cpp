@@ -12,7 +12,7 @@
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/force_field.h"
 #include "physics/demo/physics_demo.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "physics/world_box.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"

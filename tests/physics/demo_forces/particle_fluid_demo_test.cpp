@@ -10,8 +10,8 @@
 
 #include "particles/physx_preset.h"
 #include "physics/demo/physics_demo.h"
-#include "physics/nx_fluid.h"
-#include "physics/physics_world.h"
+#include "physics/fluids/nx_fluid.h"
+#include "physics/world/physics_world.h"
 #include "support/engine_frames.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/level/igame_level.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/fs/vfs.h"
-#include "objects/base/isoft_entity.h"
+#include "physics/cloth/isoft_entity.h"
 #include "objects/base/uobject.h"
-#include "physics/cloth_shell.h"
+#include "physics/cloth/cloth_shell.h"
 #include "physics/demo/physics_demo.h"
-#include "physics/nx_world.h"
+#include "physics/world/nx_world.h"
 #include "support/engine_frames.h"
 #include "uRender/models/model_soft.h"
 #include "vEdiroz/console/console.h"

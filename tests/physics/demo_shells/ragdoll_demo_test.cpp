@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "physics/demo/physics_demo.h"
-#include "physics/nx_world.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
+#include "physics/world/nx_world.h"
 #include "physics_model_writer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"

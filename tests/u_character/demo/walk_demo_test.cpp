@@ -9,8 +9,8 @@
 #include "demo_walk.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
-#include "physics/cform_nxmesh_static.h"
-#include "physics/nx_world.h"
+#include "physics/forms/cform_nxmesh_static.h"
+#include "physics/world/nx_world.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
 

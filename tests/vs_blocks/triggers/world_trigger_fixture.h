@@ -14,7 +14,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "objects/kinds/uobject_effect.h"
 #include "objects/kinds/uobject_zone.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 #include "support/level_doubles.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/refs/entity_refs.h"

@@ -29,7 +29,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "package_writer.h"
 #include "core/fs/package_registry.h"
-#include "physics/physics_shell.h"
+#include "physics/shells/physics_shell.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"

@@ -23,7 +23,7 @@
 #include "objects/kinds/uobject_zone.h"
 #include "objects/spawning/clsid.h"
 #include "objects/vs/itrigger_zone.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 #include "support/engine_environment.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"

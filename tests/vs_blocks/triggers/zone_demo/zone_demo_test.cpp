@@ -19,7 +19,7 @@
 #include "vEdiroz/game/igame.h"
 #include "level_state_writers.h"
 #include "level_writer.h"
-#include "physics/hit_trigger.h"
+#include "physics/world/hit_trigger.h"
 #include "script_writer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/uobject_effect.h"
