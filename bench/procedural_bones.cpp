@@ -20,10 +20,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/procedural/procedural_bones.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "bench_skeleton.h"
 #include "core/math/quat_math.h"
 #include "engine_clock.h"

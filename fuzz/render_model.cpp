@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/fs/reader.h"
 #include "core/memory/u_memory.h"
 #include "fuzz_check.h"

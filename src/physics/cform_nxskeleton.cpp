@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/cform_nxmesh_static.h"
 #include "physics/nx_world.h"
 #include "physics/physics_models.h"

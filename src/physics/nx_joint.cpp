@@ -1,6 +1,6 @@
 #include "physics/nx_joint.h"
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/uobject.h"
 #include "physics/nx_element.h"
 #include "physics/nx_world.h"

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/cloth_shell.h"
 #include "physics/collision_filter.h"
 #include "physics/nx_desc.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "animation/model_value.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/nx_element.h"
 #include "physics/nx_joint.h"
 #include "physics/nx_joint_limits.h"

@@ -4,7 +4,7 @@
 // as the skeleton library's instance, and the few matrix operations of the
 // bone coupling. Plain functions on values; any thread.
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/matrix.h"
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"

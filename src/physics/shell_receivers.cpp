@@ -3,7 +3,7 @@
 
 #include "physics/shell_receivers.h"
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/log/log.h"
 #include "physics/nx_world.h"
 #include "physics/physics_shell_local.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/log/debug.h"
 #include "core/threading/mutex.h"
 #include "objects/base/uobject.h"

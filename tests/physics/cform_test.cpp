@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/uobject.h"
 #include "physics/cform.h"
 #include "physics/cnx_shape.h"

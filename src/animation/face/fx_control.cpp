@@ -5,11 +5,11 @@
 #include <cstring>
 #include <optional>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_memory.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"

@@ -1,10 +1,10 @@
 #include <cmath>
 
-#include "animation/cskeleton.h"
 #include "animation/graph/as_blend_pair_local.h"
 #include "animation/graph/as_key_math_local.h"
 #include "animation/ik/ik_context.h"
 #include "animation/ik/ik_solver.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
 #include "objects/base/uobject.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/animated_control.h"
-#include "animation/bone_math.h"
 #include "animation/ik/ik_math_local.h"
-#include "animation/skeleton_value.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/math/quat_math.h"
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"

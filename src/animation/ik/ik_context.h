@@ -36,7 +36,7 @@
 // a knee direction, a goal the solver declines) keeps its animated keys.
 
 #include "animation/ik/ik_solver.h"
-#include "animation/motion.h"
+#include "animation/motion/motion.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"

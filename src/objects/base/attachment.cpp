@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/archive_stream.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"

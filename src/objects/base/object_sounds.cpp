@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/memory/segregated_storage.h"
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ai/ai_engine.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"

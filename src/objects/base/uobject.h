@@ -36,7 +36,7 @@
 
 #include <atomic>
 
-#include "animation/animated_callback.h"
+#include "animation/player/animated_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "ai/ai_engine.h"
-#include "animation/animated_control.h"
-#include "animation/fx.h"
-#include "animation/skeleton.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/fx.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/network_interp.h"
 #include "objects/base/object_math.h"
 #include "objects/base/uobject.h"

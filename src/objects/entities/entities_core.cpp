@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "physics/physics_world.h"

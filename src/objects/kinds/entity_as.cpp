@@ -1,7 +1,7 @@
 #include "objects/kinds/entity_as.h"
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "objects/base/object_math.h"
 #include "objects/base/serializable_callback.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "animation/animated_control.h"
-#include "animation/skeleton.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"

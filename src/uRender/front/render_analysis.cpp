@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "objects/base/rendered_objects.h"
 #include "objects/base/uobject.h"
 #include "uRender/backend/matrix4.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "animation/bone_math.h"
+#include "animation/skeleton/bone_math.h"
 #include "uRender/backend/backend_layer.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/crender.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_manager.h"
-#include "animation/skeleton_value.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "uRender/models/chunk_cursor.h"

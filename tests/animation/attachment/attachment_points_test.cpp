@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "../animation_fixtures.h"
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "skeleton_writer.h"
 #include "support/test_clock.h"
 #include "uRender/models/load_params.h"

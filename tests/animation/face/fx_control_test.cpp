@@ -11,13 +11,13 @@
 #include <map>
 #include <string>
 
-#include "animation/cskeleton.h"
-#include "animation/direct_player.h"
-#include "animation/face/face.h"
-#include "animation/face/fx_control.h"
 #include "../animation_fixtures.h"
 #include "../speech_sounds.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/face/face.h"
+#include "animation/face/fx_control.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/player/direct_player.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "../animation_fixtures.h"
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
+#include "animation/manager/skeleton_manager_impl.h"
 #include "animation/procedural/procedural_bones.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
 #include "skeleton_writer.h"
 #include "support/test_clock.h"

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "animation/animation_fixtures.h"
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/backend_base.h"
-#include "uRender/backend/device_double.h"
 #include "uRender/backend/backend_layer.h"
+#include "uRender/backend/device_double.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/backend/vertex_stream.h"
 #include "uRender/front/crender.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "animation/cskeleton.h"
 #include "animation/ik/ik_solver.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/containers/shell_sort.h"
 #include "core/math/quat_math.h"

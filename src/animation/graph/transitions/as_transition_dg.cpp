@@ -6,7 +6,7 @@
 #include "animation/graph/as_motion_info.h"
 #include "animation/graph/as_move_ideal.h"
 #include "animation/graph/as_multi_source.h"
-#include "animation/ideal_move_processor.h"
+#include "animation/player/ideal_move_processor.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
 #include "objects/base/uobject.h"
