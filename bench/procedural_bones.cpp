@@ -27,7 +27,7 @@
 #include "bench_skeleton.h"
 #include "core/math/quat_math.h"
 #include "engine_clock.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
 #include "script_writer.h"
-#include "objects/base/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "objects/entities/entities_server.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/named_vs.h"

@@ -1,11 +1,11 @@
 #include <cstring>
 
+#include "core/archive/serializable_callback.h"
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"

@@ -6,7 +6,7 @@
 
 #include "animation/skeleton/cskeleton.h"
 #include "core/math/matrix.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "physics/nx_desc.h"
 #include "physics/px/px.h"

@@ -19,12 +19,12 @@
 
 #include <atomic>
 
+#include "core/archive/serializable_callback.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 class uobject;

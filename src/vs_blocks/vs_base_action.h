@@ -14,7 +14,7 @@
 //
 // Threads: the thread that runs the graph; the fields are plain.
 
-#include "objects/base/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "objects/vs/vs_block.h"
 
 namespace vs {

@@ -20,7 +20,7 @@
 // Threads: the thread that runs the graph; queued evaluations run on the
 // thread that runs the timer queue.
 
-#include "objects/base/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "objects/vs/vs_block.h"
 
 namespace vs {

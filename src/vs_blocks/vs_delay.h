@@ -23,8 +23,8 @@
 // thread that runs the timer queue. The queue calls it outside its lock, so
 // the handlers of "out" may start or stop the delay again.
 
+#include "core/archive/serializable_callback.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_block.h"
 
 namespace vs {

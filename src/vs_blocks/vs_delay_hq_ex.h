@@ -23,9 +23,9 @@
 // Threads: as the delay's; the record signals run on the thread that
 // processes the game's callback list.
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 #include "vs_blocks/vs_delay_net.h"
 
 class uobject;

@@ -25,8 +25,8 @@
 // Threads: the thread that runs the graph; the held passes run on the
 // thread that processes the game's callbacks.
 
+#include "core/archive/serializable_callback.h"
 #include "core/strings/str_shared.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_block.h"
 
 namespace vs {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/serializable_callback.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "game/game_actions.h"
@@ -12,7 +13,6 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
-#include "objects/base/serializable_callback.h"
 #include "support/default_services.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"

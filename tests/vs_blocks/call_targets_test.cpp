@@ -13,10 +13,10 @@
 
 #include "content_writers.h"
 #include "core/archive/archive_fixtures.h"
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/strings/u_identifier.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/graph_owner.h"
 #include "objects/vs/vs_core.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
-#include "objects/base/serializable_callback.h"
 
 namespace vfx {
 

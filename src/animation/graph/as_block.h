@@ -60,12 +60,12 @@
 
 #include "animation/graph/as_context.h"
 #include "animation/graph/as_runtime_data.h"
+#include "core/archive/serializable_callback.h"
 #include "core/containers/sbitarray.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 

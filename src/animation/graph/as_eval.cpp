@@ -5,7 +5,7 @@
 #include "animation/graph/as_pose_kernels.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/motion/motion_data.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 
 namespace as {
 

@@ -7,10 +7,10 @@
 // to the control that runs the step and are touched only by the thread that
 // runs it.
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 namespace as {
 

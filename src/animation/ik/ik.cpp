@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"

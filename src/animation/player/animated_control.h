@@ -19,12 +19,12 @@
 #include "animation/procedural/constrained_bone.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "animation/skeleton/variant.h"
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 

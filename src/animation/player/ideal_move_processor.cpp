@@ -8,8 +8,8 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/constants.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 
 namespace ideal_move {

@@ -19,13 +19,13 @@
 // the object's update lock; the player holds no lock of its own.
 
 #include "animation/skeleton/variant.h"
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 

@@ -8,9 +8,9 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/containers/shell_sort.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
 #include "core/strings/sz.h"
-#include "objects/base/object_math.h"
 
 namespace procedural {
 

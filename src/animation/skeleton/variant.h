@@ -35,10 +35,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/archive/serializable_callback.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 class uobject;

@@ -1,6 +1,6 @@
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_zone.h"
 #include "vEdiroz/game/igame.h"

@@ -6,8 +6,8 @@
 #include "animation/skeleton/cskeleton.h"
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "objects/base/object_math.h"
-#include "objects/base/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
+#include "core/math/object_math.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

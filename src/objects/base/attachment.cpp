@@ -7,7 +7,7 @@
 #include "core/archive/archive_stream.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "uRender/backend/matrix4.h"

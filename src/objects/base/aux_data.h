@@ -9,8 +9,8 @@
 // Threads: the pool is guarded by its spin lock; a record is guarded by its
 // object's aux lock (uobject::aux_lock).
 
+#include "core/archive/serializable_callback.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class coloranim;
 

@@ -8,8 +8,8 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
+#include "core/math/object_math.h"
 #include "core/memory/segregated_storage.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "uRender/backend/matrix4.h"

@@ -4,7 +4,7 @@
 
 #include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "objects/motion/root_mover.h"
 #include "uRender/front/server.h"

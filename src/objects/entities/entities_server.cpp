@@ -1,7 +1,7 @@
 #include "objects/entities/entities_server.h"
 
+#include "core/archive/serializable_callback.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/vs_core.h"
 #include "vEdiroz/console/engine_commands.h"

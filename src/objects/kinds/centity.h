@@ -19,10 +19,10 @@
 // triggers as they link and unlink and are not locked. Query bits change
 // only by atomic OR and AND.
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/kinds/uobject_effect.h"
 #include "objects/kinds/uobject_hit.h"
 #include "objects/vs/entity_triggers.h"

@@ -26,9 +26,9 @@
 // its own processing, so the effect touches end callbacks only under the
 // feedback's lock (usound::play_feedback).
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/interest_info.h"
 #include "objects/vs/effect_listeners.h"

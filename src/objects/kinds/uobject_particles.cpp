@@ -5,9 +5,9 @@
 
 #include <cfloat>
 
+#include "core/archive/serializable_callback.h"
+#include "core/math/object_math.h"
 #include "objects/base/attachment.h"
-#include "objects/base/object_math.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/entities/entities_core.h"
 #include "particles/particle_effect.h"
 #include "physics/cform.h"

@@ -9,10 +9,10 @@
 // override play_motion (entities, NPC bodies, the player) read the rest.
 
 #include "animation/skeleton/variant.h"
+#include "core/archive/serializable_callback.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/eforce_looped.h"
 
 struct play_motion_data {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/vs_entity.h"
 #include "objects/vs/vs_object_factory.h"

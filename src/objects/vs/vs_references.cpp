@@ -1,10 +1,10 @@
 // A graph's save-game state, and references to graphs and blocks that
 // survive a save, a load and a network hop.
 
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/debug.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/named_vs.h"

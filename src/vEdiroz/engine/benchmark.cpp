@@ -5,10 +5,10 @@
 
 #include <SDL.h>
 
+#include "core/archive/serializable_callback.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"

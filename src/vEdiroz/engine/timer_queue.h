@@ -15,10 +15,10 @@
 // while a save is written. Nothing checks that a target still lives: a
 // holder removes its entries before its target goes away.
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 

@@ -27,9 +27,9 @@
 
 #include <atomic>
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/threading/mutex.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 

@@ -13,11 +13,11 @@
 // render_sun and render_lightning in the renderer's forward pass on the
 // main thread.
 
+#include "core/archive/serializable_callback.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 
 class u_archive;
 class coloranim;

@@ -15,11 +15,11 @@
 // Threads: the thread that updates the camera manager.
 
 #include "animation/motion/time_tag.h"
+#include "core/archive/serializable_callback.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/spawning/object_factory.h"
 #include "vEdiroz/engine/engine_camera.h"
 

@@ -25,11 +25,11 @@
 // records handed to workers stay in place until the next wait(), which the
 // engine calls only after it drained the task pool.
 
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
-#include "objects/base/serializable_callback.h"
 #include "sound/sound_event.h"
 
 class uobject;

@@ -21,8 +21,8 @@
 #include "animation/skeleton/model_value.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "ai/ground_pos.h"
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
@@ -19,6 +18,7 @@
 #include "animation/graph/states/as_state.h"
 #include "animation/ik/ik_context.h"
 #include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/ground_pos.h"
 #include "objects/base/uobject.h"
 
 namespace graph_doubles {

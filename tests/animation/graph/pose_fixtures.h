@@ -18,7 +18,7 @@
 #include "motion_writer.h"
 #include "skeleton_writer.h"
 #include "animation/animation_fixtures.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 
 namespace pose_test {
 

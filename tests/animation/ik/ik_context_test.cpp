@@ -15,7 +15,7 @@
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/quat_math.h"
 #include "skeleton_writer.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "support/test_clock.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "animation/ik/ik_solver.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
 
 namespace {
 

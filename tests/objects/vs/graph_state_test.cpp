@@ -17,7 +17,7 @@
 #include "support/log_capture.h"
 #include "graph_owner.h"
 #include "test_blocks.h"
-#include "objects/base/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "objects/vs/vs_core.h"
 
 namespace {

@@ -21,8 +21,8 @@
 // reached as relaxed atomics, so concurrent choices may overwrite each other's moments,
 // which only shifts a fade.
 
-#include "ai/ground_pos.h"
 #include "animation/graph/as_block.h"
+#include "animation/skeleton/ground_pos.h"
 #include "core/containers/u_hvector.h"
 #include "core/math/vector.h"
 

@@ -15,10 +15,10 @@
 // Threads: the game-frame mixer is changed by the game frame, by the
 // serial step and by loads, which never overlap; no lock.
 
+#include "core/archive/serializable_callback.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "game/world/environment/env_handle.h"
-#include "objects/base/serializable_callback.h"
 #include "uRender/front/flares.h"
 #include "vEdiroz/game/env_lightning.h"
 

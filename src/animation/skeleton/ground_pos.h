@@ -1,8 +1,8 @@
 #pragma once
 // ground::pos: a position on the navigation ground graph, as the
-// direction checks of world objects (uobject::check_direction and
-// try_check_direction) fill it and the animation graph's movement checks
-// pass it back. The validity field holds the ground-graph cell the
+// direction checks of a skeleton's owner (iskeleton_owner::check_direction
+// and try_check_direction, skeleton_owner.h) fill it and the animation
+// graph's movement checks pass it back. The validity field holds the ground-graph cell the
 // position lies on, or -1 when the position is invalid; callers invalidate
 // a position by setting it so.
 

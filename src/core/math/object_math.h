@@ -1,5 +1,6 @@
 #pragma once
-// Small vector and matrix helpers the world object's files share.
+// Small vector and matrix helpers on the engine's row vectors and transforms,
+// shared by the world objects, the animation and the physics shells.
 // Row-vector convention (matrix.h): a point p becomes p x M.
 
 #include <cmath>
