@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ai/cover/ucover.h"
+#include "animation/ik/ik_world.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
@@ -11,6 +12,18 @@
 
 net_core* unet = nullptr;
 net_server* net_server::s_instance = nullptr;
+
+namespace {
+
+// A network client (its own player index above 0) locks no feet with the
+// limb IK.
+bool network_client()
+{
+    return unet && unet->local_player_index() > 0;
+}
+const bool s_network_client_installed = (uskeleton::g_network_client = &network_client, true);
+
+} // namespace
 
 gtl::weak_ptr<uobject> net_player::entity(int slot)
 {

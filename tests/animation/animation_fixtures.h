@@ -23,7 +23,7 @@
 #include "animation/manager/skeleton_manager_impl.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 #include "uRender/models/model.h"
 
 namespace animation_test {
@@ -145,7 +145,7 @@ class control_model : public urender::model {
 public:
     explicit control_model(const char* name) : m_name(name)
     {
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         m_skeleton = skeletons().create_control(m_name, {}, &params);
     }

@@ -5,7 +5,6 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -218,7 +217,7 @@ bool graph_runner::prepare_cmds()
     result.cmds = &m_cmds;
     ik_rules.clear();
     constrained_bones.clear();
-    const uobject* up = owner ? owner->owner.get() : nullptr;
+    const uskeleton::iskeleton_owner* up = owner ? uskeleton::owner_of(owner->owner) : nullptr;
     result.ik_rules = up && up->should_update_ik() ? &ik_rules : nullptr;
     result.constrained_bones = &constrained_bones;
     return m_root->calculate(m_root_data, all, calc, result);

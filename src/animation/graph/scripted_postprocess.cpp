@@ -7,8 +7,6 @@
 #include "animation/player/animated_control.h"
 #include "animation/procedural/procedural_bones.h"
 #include "animation/skeleton/cskeleton.h"
-#include "network/net_core.h"
-#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -28,15 +26,15 @@ _matrix unscaled(const _matrix& m)
 // A network client (its own player index above 0) locks no feet.
 bool network_client()
 {
-    return unet && unet->local_player_index() > 0;
+    return uskeleton::g_network_client && uskeleton::g_network_client();
 }
 
 } // namespace
 
-void scripted_control::apply_ik(cskeleton& skeleton, uobject& owner, uskeleton::motion_key* keys, u32 count)
+void scripted_control::apply_ik(cskeleton& skeleton, uskeleton::iskeleton_owner& owner, uskeleton::motion_key* keys, u32 count)
 {
     const uskeleton::skeleton_value& definition = *skeleton.model->skeleton;
-    const _matrix owner_matrix = unscaled(owner.xform);
+    const _matrix owner_matrix = unscaled(owner.owner_xform());
     sbitarray<128> all;
     for (u32 b = 0; b < count; ++b)
         all.set(b);
@@ -53,7 +51,7 @@ void scripted_control::apply_ik(cskeleton& skeleton, uobject& owner, uskeleton::
 
 void scripted_control::apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count)
 {
-    uobject* owner = skeleton.owner.get();
+    uskeleton::iskeleton_owner* owner = uskeleton::owner_of(skeleton.owner);
     if (owner)
         owner->has_active_ik(0);
     if (owner && owner->should_update_ik() && !ik_rules.empty() && skeleton.model && skeleton.model->skeleton) {

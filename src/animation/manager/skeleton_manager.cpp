@@ -10,7 +10,6 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "sound/sound_manager.h"
-#include "uRender/models/load_params.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -47,27 +46,21 @@ gtl::intrusive_ptr<vfs::ireader> open_content_file(const char* folder, const str
     return vfs::ropen(path);
 }
 
-// The names the control takes: the model's, unless the preset link's
-// chosen preset or modificator names others (the modificator first).
+// The names the control takes: the model's, unless the load names others.
 struct control_names {
     str_shared hit_preset;
     str_shared voice;
 };
 
-control_names control_names_of(const uskeleton::model_value& model, const urender::load_params* params)
+control_names control_names_of(const uskeleton::model_value& model, const uskeleton::control_params* params)
 {
     control_names names{model.hit_preset, model.voice};
-    const urender::tpreset_link* link = params ? params->link : nullptr;
-    if (!link)
+    if (!params)
         return names;
-    for (const urender::tpreset* record : {link->preset, link->modificator}) {
-        if (!record)
-            continue;
-        if (record->hit_preset.size() != 0)
-            names.hit_preset = record->hit_preset;
-        if (record->voice.size() != 0)
-            names.voice = record->voice;
-    }
+    if (params->hit_preset.size() != 0)
+        names.hit_preset = params->hit_preset;
+    if (params->voice.size() != 0)
+        names.voice = params->voice;
     return names;
 }
 
@@ -209,7 +202,7 @@ skeleton_manager_impl::create_hit_preset(const str_shared& name, const ptr<uskel
 // ---- instances -------------------------------------------------------------------
 
 uskeleton::skeleton* skeleton_manager_impl::create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
-                                                 urender::load_params* params)
+                                                 const uskeleton::control_params* params)
 {
     ptr<uskeleton::model_value> model = create_model_def(name, reader, params ? params->flags : 0);
     if (model && model->skeleton->bones.size() > cskeleton::max_bones) {

@@ -1,4 +1,12 @@
 #pragma once
+// The manager room (animation/manager): the skeleton manager behind
+// g_skeleton, its interface (this header) and the library's implementation
+// (skeleton_manager_impl.h): the registries of definitions, model and
+// sequence descriptions, facial actors and hit presets, the making of
+// skeleton instances for the renderer's models, the loading of scripts and
+// the prefetch and on-demand loading of motions. Everything shared between
+// skeletons is made here and nowhere else.
+//
 // The skeleton manager: the one place where the shared animation data is
 // made, cached by name and dropped: skeleton definitions, model
 // descriptions, sequence descriptions, facial-animation actors and
@@ -20,7 +28,7 @@
 // task-pool workers at the same time as anything else: it serialises the
 // loads of motion slots itself, and a slot is published only whole.
 //
-// Registry flags (the load_params flags of the renderer), flags & 5:
+// Registry flags (control_params::flags, the renderer's load flags), flags & 5:
 //   0     a private object; no registry is looked at or changed;
 //   1     a registered object of the name is returned as it is, a new one
 //         is registered;
@@ -37,13 +45,20 @@ class state;
 namespace uskeleton {
 class skeleton;
 }
-namespace urender {
-struct load_params;
-}
 namespace uskeleton {
 struct configuration;
 class model_value;
-}
+
+// What a model load tells the skeleton manager of the instance it asks
+// for: the registry flags (above) and the hit-factor preset and voice that
+// the object's choice of preset names in place of the model's own (empty:
+// the model's).
+struct control_params {
+    u32 flags = 1;
+    str_shared hit_preset;
+    str_shared voice;
+};
+} // namespace uskeleton
 
 class skeleton_manager {
 public:
@@ -58,7 +73,7 @@ public:
     // and voice; null, with "Can't create model: %s", when the model cannot
     // be had. The instance is the caller's until destroy_control.
     virtual uskeleton::skeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
-                                      urender::load_params* params)
+                                      const uskeleton::control_params* params)
     {
         (void)name, (void)reader, (void)params;
         return nullptr;

@@ -42,7 +42,7 @@ public:
     void _initialize(uskeleton::configuration* configuration) override;
     void _destroy() override;
     uskeleton::skeleton* create_control(const str_shared& name, const gtl::intrusive_ptr<vfs::ireader>& reader,
-                              urender::load_params* params) override;
+                              const uskeleton::control_params* params) override;
     void destroy_control(uskeleton::skeleton*& skeleton) override;
     void clean(bool all) override;
     void clean_unused() override;

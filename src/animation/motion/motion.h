@@ -1,4 +1,13 @@
 #pragma once
+// The motion room (animation/motion): the clips the players play. A
+// skeleton's motion set (motions_value: names and ids, built from the file
+// listing), the motions themselves (motion.h, read from ".m2" files, with
+// their tags, IK rules and movement points), their compressed key curves
+// and the decoders the players call (motion_data), and the event step that
+// fires timed items along a clock (update_events). The skeleton manager
+// fills and empties the motion slots; a loaded motion is immutable, so the
+// players read it from any thread.
+//
 // Motions of a skeleton and the keys of root movement.
 //
 // A motion is one animation clip of a skeleton's motion set: compressed key

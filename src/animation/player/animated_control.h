@@ -1,4 +1,15 @@
 #pragma once
+// The player room (animation/player): what makes a skeleton move without an
+// animation graph. The interface a skeleton instance asks of its player
+// (control.h) and the ones objects drive it through (this header), the
+// direct player that plays motions on layers of bone partitions with its
+// root movement (direct_player), the sequence player and its shared
+// sequence descriptions (skeleton_sequence*, skeleton_adv.h), the mixins
+// through which objects play named sequences (animated.h), the time-tag
+// callback (animated_callback.h), and the ideal moves that steer a body by
+// a motion's root movement (ideal_move_processor, move_ideal_pool). The
+// graph's player, the scripted control, is animation/graph/graph_runner.
+//
 // The motion players of a skeleton control, as world objects drive them.
 //
 // A skeleton instance (uskeleton::skeleton) runs at most one player: the
@@ -241,7 +252,7 @@ public:
     ik_cache ik_results;
 
 private:
-    void apply_ik(cskeleton& skeleton, uobject& owner, uskeleton::motion_key* keys, u32 count);
+    void apply_ik(cskeleton& skeleton, uskeleton::iskeleton_owner& owner, uskeleton::motion_key* keys, u32 count);
 };
 
 namespace uskeleton {

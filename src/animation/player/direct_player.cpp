@@ -13,7 +13,6 @@
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -283,7 +282,7 @@ uskeleton::blend* direct_player::i_play_motion(u32 channel, u16 part, uskeleton:
     m_blends[m_count++] = b;
     // An object at rest may be out of the scheduler: it is updated once,
     // and that update enters it while the motion plays.
-    if (uobject* owner = m_skeleton.owner.get())
+    if (uskeleton::iskeleton_owner* owner = uskeleton::owner_of(m_skeleton.owner))
         owner->on_animation_awake();
     return b;
 }
@@ -372,15 +371,12 @@ void direct_player::remove_callbacks(const serializable_callback& callback)
 u32 direct_player::first_update_time() const
 {
     const u32 now = engine.timing().engine_time();
-    const uobject* top = m_skeleton.owner.get();
-    if (!top)
+    const uskeleton::iskeleton_owner* owner = uskeleton::owner_of(m_skeleton.owner);
+    if (!owner)
         return now;
-    // Bounded, so that a damaged parent loop ends.
-    for (u32 depth = 0; depth < 64 && top->parent.get(); ++depth)
-        top = top->parent.get();
     // An owner the scheduler never processed (stamp 0) has no time to give:
     // its first motion would jump by the whole game time.
-    const u32 stamp = top->sched_last_update.load(std::memory_order_relaxed);
+    const u32 stamp = owner->root_update_stamp();
     return stamp == 0 || u32(now - stamp) > now ? now : stamp;
 }
 

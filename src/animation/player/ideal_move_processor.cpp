@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/cover/ucover.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -10,7 +9,6 @@
 #include "core/math/constants.h"
 #include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 
 namespace ideal_move {
 
@@ -43,15 +41,11 @@ bool offset_switches(const variant& v, u16& switches)
 // The object's transform, or the transform a cover places things at.
 bool transform_of(const variant& v, _matrix& out)
 {
-    if (uobject* object = v.entity().get()) {
-        out = object->xform;
+    if (const uskeleton::iskeleton_owner* object = uskeleton::owner_of(v.entity())) {
+        out = object->owner_xform();
         return true;
     }
-    if (ucover::cover* item = v.cover().get()) {
-        out = item->create_xform();
-        return true;
-    }
-    return false;
+    return v.kind() == uskeleton::variant_cover && uskeleton::g_cover_refs && uskeleton::g_cover_refs->xform(v.cover(), out);
 }
 
 motion_key key_of(const _matrix& m)
@@ -64,9 +58,9 @@ motion_key key_of(const _matrix& m)
 
 // The attachment point named by "attp_offset" on the entity's skeleton,
 // carried by m; false when it is not found or not computed yet.
-bool attach_point(_matrix& m, uobject& entity, const str_shared& name)
+bool attach_point(_matrix& m, const uskeleton::iskeleton_owner& entity, const str_shared& name)
 {
-    uskeleton::skeleton* bones = entity.skeleton();
+    uskeleton::skeleton* bones = entity.owner_skeleton();
     cskeleton* instance = bones ? bones->is_cskeleton() : nullptr;
     if (!instance || !instance->model || !instance->model->skeleton)
         return false;
@@ -102,7 +96,7 @@ motion_key relative_key(const motion_key& from, const motion_key& to)
 
 bool target_usable(const variant& value)
 {
-    return value.entity().get() != nullptr || value.cover().get() != nullptr;
+    return uskeleton::owner_of(value.entity()) != nullptr || variant::alive(value.cover());
 }
 
 void processor::start(move_ideal& ideal, u32 time)
@@ -114,8 +108,8 @@ void processor::start(move_ideal& ideal, u32 time)
 bool processor::start(move_ideal& ideal, u32 now, const gtl::weak_ptr<uobject>& owner, const source& from)
 {
     ideal.key0 = motion_key();
-    if (const uobject* object = owner.get())
-        ideal.key0 = key_of(object->xform);
+    if (const uskeleton::iskeleton_owner* object = uskeleton::owner_of(owner))
+        ideal.key0 = key_of(object->owner_xform());
     float jump_from = 0, jump_to = 1;
     if (!from.jump_land_frames(jump_from, jump_to))
         return false;
@@ -205,7 +199,7 @@ bool processor::update_posrot_targets(_matrix& target, int& pos_valid, int& rot_
             }
         }
     }
-    uobject* entity = pos.entity().get();
+    const uskeleton::iskeleton_owner* entity = uskeleton::owner_of(pos.entity());
     const variant& offset = from.attp_offset();
     if (entity && offset.kind() == uskeleton::variant_attp && offset.name().size() != 0)
         attach_point(target, *entity, offset.name());

@@ -10,10 +10,11 @@
 #include "animation/player/animated_control.h"
 #include "animation/player/direct_player.h"
 #include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "core/memory/u_memory.h"
-#include "objects/base/uobject.h"
-#include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
+
+uskeleton::job_shares_fn uskeleton::g_job_shares = nullptr;
 
 namespace {
 
@@ -28,6 +29,11 @@ constexpr float collapsed_translation = 1e-7f;
 // The lock word of instances without a living owner: an object of its own,
 // so that both kinds of instance take their lock the same way.
 gtl::intrusive_base global_skeleton_lock;
+
+std::atomic<s32>* job_shares()
+{
+    return uskeleton::g_job_shares ? uskeleton::g_job_shares() : nullptr;
+}
 
 u32 engine_time()
 {
@@ -77,7 +83,7 @@ public:
 private:
     static gtl::intrusive_base& word_of(const cskeleton& skeleton)
     {
-        uobject* up = skeleton.owner.get();
+        uskeleton::iskeleton_owner* up = uskeleton::owner_of(skeleton.owner);
         return up ? static_cast<gtl::intrusive_base&>(*up) : global_skeleton_lock;
     }
 
@@ -234,13 +240,14 @@ void cskeleton::bone_apply_fx(const uskeleton::bone_def* bone, uskeleton::bone_k
 
 void cskeleton::drop_jobs()
 {
-    if (!g_entities)
+    std::atomic<s32>* shares = job_shares();
+    if (!shares)
         return;
-    const u32 dropped = g_entities->remove_ser_task(fastdelegate::MakeDelegate<&cskeleton::control_task_ser>(this));
+    const u32 dropped = engine.pool().blank(fastdelegate::MakeDelegate<&cskeleton::control_task_ser>(this));
     // A dropped job never hands its share back: hand it back here, or the
     // frame would wait for it forever.
     if (dropped)
-        g_entities->ser_jobs.fetch_sub(s32(dropped), std::memory_order_acq_rel);
+        shares->fetch_sub(s32(dropped), std::memory_order_acq_rel);
 }
 
 void cskeleton::delete_control()
@@ -402,7 +409,7 @@ void cskeleton::update_fx(bool speaking)
         return;
     }
     bool near = false;
-    if (const uobject* up = owner.get(); up && up->should_apply_fx()) {
+    if (const uskeleton::iskeleton_owner* up = uskeleton::owner_of(owner); up && up->should_apply_fx()) {
         const _vector c = up->center();
         const _vector& eye = engine.camera().position;
         const float dx = c.x - eye.x, dy = c.y - eye.y, dz = c.z - eye.z;
@@ -428,8 +435,8 @@ void cskeleton::mt_update()
     }
     if ((mode & mode_update_mask) == mode_scheduled)
         mode |= mode_async_bones;
-    const uobject* up = owner.get();
-    if (up && up->sched_parallel_update.load(std::memory_order_relaxed))
+    const uskeleton::iskeleton_owner* up = uskeleton::owner_of(owner);
+    if (up && up->updates_in_parallel())
         mode = u8((mode | mode_in_place) & ~mode_async_bones);
     if (mode & mode_async_bones)
         post_update_mt(need_control);
@@ -445,17 +452,18 @@ void cskeleton::post_update_mt(bool need_control)
     }
     if (m_control->is_active())
         m_control->precalculate_bones(m_locators_pending, m_locators_after_fx);
-    if (!g_entities)
+    std::atomic<s32>* shares = job_shares();
+    if (!shares)
         return;
-    g_entities->ser_jobs.fetch_add(1, std::memory_order_acq_rel);
+    shares->fetch_add(1, std::memory_order_acq_rel);
     engine.pool().add(fastdelegate::MakeDelegate<&cskeleton::control_task_ser>(this));
 }
 
 void cskeleton::control_task_ser()
 {
     calc_bones_control(true);
-    if (g_entities)
-        g_entities->ser_jobs.fetch_sub(1, std::memory_order_acq_rel);
+    if (std::atomic<s32>* shares = job_shares())
+        shares->fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void cskeleton::serial_update(const char*)
@@ -506,7 +514,7 @@ void cskeleton::notify_owner(bool notify)
 {
     if (!notify)
         return;
-    if (uobject* up = owner.get())
+    if (uskeleton::iskeleton_owner* up = uskeleton::owner_of(owner))
         up->on_bones_ready_mt();
 }
 

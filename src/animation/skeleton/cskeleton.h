@@ -24,6 +24,8 @@
 // that lock. commit_renderstate reads the bones without it: the scheduler
 // commits after every update of the frame has ended.
 
+#include <atomic>
+
 #include "animation/motion/motion.h"
 #include "animation/player/control.h"
 #include "animation/skeleton/skeleton.h"
@@ -32,6 +34,14 @@
 class fx_control;
 
 namespace uskeleton {
+
+// The count of task-pool jobs the frame waits for before it passes its
+// synchronisation point (the entity registry's serial-job count), of which
+// a bone job holds one share while it is queued or runs; null while no
+// registry runs, and then no bone job is queued. The object model installs
+// the function before main.
+using job_shares_fn = std::atomic<s32>* (*)();
+extern job_shares_fn g_job_shares;
 
 struct bone_inst {
     // Model-space transform of the update cycle.

@@ -1,4 +1,19 @@
 #pragma once
+// The skeleton room (animation/skeleton): what a skeleton is and what one
+// instance of it holds. The shared, read-only definitions (skeleton_value:
+// bones, locators, partitions, IK chains, parameters; model_value: the
+// animation side of a skeletal model; hit_preset; the material tables), the
+// instance the renderer's skeletal models hand out (skeleton.h, cskeleton:
+// bone update, locators, skinning matrices), the small values the players
+// pass around (variant, bone_math), the archive fields that store skeleton
+// references by name (skeleton_fields), and the two seams to the world
+// above: the owner a skeleton asks for its placement, updates and ground
+// (skeleton_owner.h) and the ground position of its checks (ground_pos.h).
+// The skeleton manager (animation/manager) makes definitions and
+// instances; the players (animation/player, animation/graph) animate them.
+// Definitions are immutable once loaded; an instance's data is written
+// under its skeleton lock, as below.
+//
 // uskeleton::skeleton: a skeleton instance as the rest of the engine sees
 // it, the animated pose of one skeletal render model, which the model hands
 // out as its control(). The skeleton library's one implementation is
@@ -25,6 +40,7 @@
 
 #include "animation/skeleton/hit_preset.h"
 #include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "core/containers/u_vector.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"

@@ -4,18 +4,18 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
-#include "uRender/models/model.h"
 
 using namespace archive_fields;
 
 namespace {
 
+constexpr u32 no_attp_code = 0xFFFFFFFF;
+
 // The model description behind a render model: its skeleton control's;
 // null for a model without control.
-const uskeleton::model_value* description_of(const model_ptr& model)
+const uskeleton::model_value* description_of(model_control model)
 {
-    const uskeleton::skeleton* control = model ? model->control() : nullptr;
-    return control ? control->model.get() : nullptr;
+    return model.control ? model.control->model.get() : nullptr;
 }
 
 const uskeleton::skeleton_value* skeleton_of(const uskeleton::model_value* description)
@@ -23,7 +23,7 @@ const uskeleton::skeleton_value* skeleton_of(const uskeleton::model_value* descr
     return description ? description->skeleton.get() : nullptr;
 }
 
-const uskeleton::skeleton_value* skeleton_of(const model_ptr& model)
+const uskeleton::skeleton_value* skeleton_of(model_control model)
 {
     return skeleton_of(description_of(model));
 }
@@ -66,6 +66,17 @@ str_shared prefetched_motion(archive_stream& ar, u64 key, const char* name,
 
 } // namespace
 
+void save_attp(archive_stream& ar, const char* key, const str_shared& name)
+{
+    ar.w_u32(0, key, "u32", name.size() == 0 ? no_attp_code : name.crc());
+}
+
+str_shared load_attp(archive_stream& ar, const char* key)
+{
+    const u32 code = ar.r_u32(0, key);
+    return code == no_attp_code ? str_shared() : str_shared::from_crc(code, 0);
+}
+
 // ---- reading ------------------------------------------------------------------
 
 u16 r_anim(archive_stream& ar, u64 key, const char* name, const model_value_ptr& model)
@@ -73,7 +84,7 @@ u16 r_anim(archive_stream& ar, u64 key, const char* name, const model_value_ptr&
     return motion_id(skeleton_of(model.get()), r_reference(ar, key, name, "animation_str"));
 }
 
-u16 r_anim(archive_stream& ar, u64 key, const char* name, const model_ptr& model)
+u16 r_anim(archive_stream& ar, u64 key, const char* name, model_control model)
 {
     return motion_id(skeleton_of(model), r_reference(ar, key, name, "animation_str"));
 }
@@ -83,12 +94,12 @@ str_shared r_anim_str(archive_stream& ar, u64 key, const char* name, const model
     return prefetched_motion(ar, key, name, skeleton_of(model.get()));
 }
 
-str_shared r_anim_str(archive_stream& ar, u64 key, const char* name, const model_ptr& model)
+str_shared r_anim_str(archive_stream& ar, u64 key, const char* name, model_control model)
 {
     return prefetched_motion(ar, key, name, skeleton_of(model));
 }
 
-u16 r_part(archive_stream& ar, u64 key, const char* name, const model_ptr& model)
+u16 r_part(archive_stream& ar, u64 key, const char* name, model_control model)
 {
     const str_shared part = r_reference(ar, key, name, "part_id");
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
@@ -101,7 +112,7 @@ u16 r_param(archive_stream& ar, u64 key, const char* name, const skeleton_value_
     return skeleton ? position_of(skeleton->params, param) : no_id;
 }
 
-u16 r_bone(archive_stream& ar, u64 key, const char* name, const model_ptr& model)
+u16 r_bone(archive_stream& ar, u64 key, const char* name, model_control model)
 {
     const str_shared bone = r_reference(ar, key, name, "bone_id");
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
@@ -109,7 +120,7 @@ u16 r_bone(archive_stream& ar, u64 key, const char* name, const model_ptr& model
     return entry ? u16(entry->id & ~uskeleton::nb_flag) : no_id;
 }
 
-u16 r_locator(archive_stream& ar, u64 key, const char* name, const model_ptr& model)
+u16 r_locator(archive_stream& ar, u64 key, const char* name, model_control model)
 {
     const str_shared locator = r_reference(ar, key, name, "locator_id");
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
@@ -121,7 +132,7 @@ u16 r_locator(archive_stream& ar, u64 key, const char* name, const model_ptr& mo
 // The _str forms write the name they are given: it is meaningful whatever
 // the model's skeleton says.
 
-void w_anim_str(archive_stream& ar, u64 key, const char* name, const char* type, const model_ptr&,
+void w_anim_str(archive_stream& ar, u64 key, const char* name, const char* type, model_control,
                 const str_shared& motion)
 {
     ar.w_str(key, name, type, motion);
@@ -141,13 +152,13 @@ void w_anim(archive_stream& ar, u64 key, const char* name, const char* type, con
     ar.w_str(key, name, type, named ? skeleton->motions->motions[motion].second : str_shared());
 }
 
-void w_part(archive_stream& ar, u64 key, const char* name, const char* type, const model_ptr& model, u16 index)
+void w_part(archive_stream& ar, u64 key, const char* name, const char* type, model_control model, u16 index)
 {
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
     ar.w_str(key, name, type, skeleton ? name_at(skeleton->partitions, index) : str_shared());
 }
 
-void w_part_str(archive_stream& ar, u64 key, const char* name, const char* type, const model_ptr&,
+void w_part_str(archive_stream& ar, u64 key, const char* name, const char* type, model_control,
                 const str_shared& part)
 {
     ar.w_str(key, name, type, part);
@@ -159,19 +170,19 @@ void w_param(archive_stream& ar, u64 key, const char* name, const char* type, co
     ar.w_str(key, name, type, skeleton ? name_at(skeleton->params, index) : str_shared());
 }
 
-void w_bone(archive_stream& ar, u64 key, const char* name, const char* type, const model_ptr& model, u16 id)
+void w_bone(archive_stream& ar, u64 key, const char* name, const char* type, model_control model, u16 id)
 {
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
     ar.w_str(key, name, type, skeleton ? name_at(skeleton->bones, id) : str_shared());
 }
 
-void w_bone_str(archive_stream& ar, u64 key, const char* name, const char* type, const model_ptr&,
+void w_bone_str(archive_stream& ar, u64 key, const char* name, const char* type, model_control,
                 const str_shared& bone)
 {
     ar.w_str(key, name, type, bone);
 }
 
-void w_locator(archive_stream& ar, u64 key, const char* name, const char* type, const model_ptr& model, u16 id)
+void w_locator(archive_stream& ar, u64 key, const char* name, const char* type, model_control model, u16 id)
 {
     const uskeleton::skeleton_value* skeleton = skeleton_of(model);
     str_shared locator;
@@ -182,20 +193,20 @@ void w_locator(archive_stream& ar, u64 key, const char* name, const char* type, 
     ar.w_str(key, name, type, locator);
 }
 
-void w_locator_str(archive_stream& ar, u64 key, const char* name, const char* type, const model_ptr&,
+void w_locator_str(archive_stream& ar, u64 key, const char* name, const char* type, model_control,
                    const str_shared& locator)
 {
     ar.w_str(key, name, type, locator);
 }
 
 void w_str_array(archive_stream& ar, u64 key, const char* name, const char* type,
-                 const u_vector16<str_shared>& values, const model_ptr&)
+                 const u_vector16<str_shared>& values, model_control)
 {
     ar.do_w_str_array(key, name, type, values);
 }
 
 void w_str_array(archive_stream& ar, u64 key, const char* name, const char* type,
-                 const u_vector16<u_string<32>>& values, const model_ptr&)
+                 const u_vector16<u_string<32>>& values, model_control)
 {
     ar.do_w_str_array(key, name, type, values);
 }

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "ai/cover/ucover.h"
 #include "core/archive/u_archive.h"
-#include "objects/base/attachment.h"
-#include "objects/base/uobject.h"
-#include "objects/entities/entities_core.h"
+#include "animation/skeleton/skeleton_fields.h"
 
 namespace uskeleton {
+
+ientity_refs* g_entity_refs = nullptr;
+icover_refs* g_cover_refs = nullptr;
 
 namespace {
 
@@ -78,16 +78,12 @@ void variant_t<Words>::save(u_archive& out) const
     case variant_string:
         out.w_str(0, "value", "stringz", string());
         break;
-    case variant_entity: {
-        const uobject* object = as<entity_ref>().get();
-        out.w_u16(0, "value", "u16", object ? object->id : no_object_id);
+    case variant_entity:
+        out.w_u16(0, "value", "u16", g_entity_refs ? g_entity_refs->id_of(as<entity_ref>()) : no_object_id);
         break;
-    }
-    case variant_cover: {
-        const ucover::cover* item = as<cover_ref>().get();
-        out.w_u16(0, "value", "u16", item ? item->cover_id : no_object_id);
+    case variant_cover:
+        out.w_u16(0, "value", "u16", g_cover_refs ? g_cover_refs->id_of(as<cover_ref>()) : no_object_id);
         break;
-    }
     case variant_u16:
         out.w_u16(0, "value", "u16", as_u16());
         break;
@@ -138,12 +134,16 @@ void variant_t<Words>::load(u_archive& in)
     case variant_string:
         loaded = string(in.r_str(0, "value"));
         break;
-    case variant_entity:
-        loaded.assign(a_find_entity(in.r_u16(0, "value")));
+    case variant_entity: {
+        const u16 id = in.r_u16(0, "value");
+        loaded.assign(g_entity_refs ? g_entity_refs->find(id) : entity_ref());
         break;
-    case variant_cover:
-        loaded.assign(ucover_manager->find(in.r_u16(0, "value")));
+    }
+    case variant_cover: {
+        const u16 id = in.r_u16(0, "value");
+        loaded.assign(g_cover_refs ? g_cover_refs->find(id) : cover_ref());
         break;
+    }
     case variant_u16:
         loaded = uint16(in.r_u16(0, "value"));
         break;

@@ -36,6 +36,7 @@
 #include <new>
 
 #include "core/archive/serializable_callback.h"
+#include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
@@ -160,6 +161,15 @@ public:
         m_kind = kind;
     }
 
+    // Whether a weak pointer of kind 8 or 9 points at a living object; needs
+    // no more of the object's class than its counted base.
+    template <class Ref>
+    static bool alive(const Ref& ref)
+    {
+        const gtl::intrusive_base::shared_part_mt* part = ref.shared_part();
+        return part && part->object.load(std::memory_order_acquire);
+    }
+
     // ---- reading: each answers the payload as that kind, whatever the tag ----
     u8 kind() const { return m_kind; }
     float fp32() const { return as<float>(); }
@@ -260,6 +270,36 @@ private:
 
 using variant = variant_t<6>;
 static_assert(sizeof(variant) == 32, "an array element takes 32 bytes");
+
+// How saved values name what their references point at, and where a cover
+// places things: the object model's entity registry installs the entity
+// side, the AI's cover table the cover side, each before main. Without one,
+// references of its kind save as no id (0xFFFF) and load empty.
+class ientity_refs {
+public:
+    // The object's entity id; 0xFFFF for an empty or dead reference.
+    virtual u16 id_of(const variant::entity_ref& object) = 0;
+    // The living object with the id, or an empty reference.
+    virtual variant::entity_ref find(u16 id) = 0;
+
+protected:
+    ~ientity_refs() = default;
+};
+
+class icover_refs {
+public:
+    virtual u16 id_of(const variant::cover_ref& item) = 0;
+    virtual variant::cover_ref find(u16 id) = 0;
+    // The transform a living cover places things at; false for an empty or
+    // dead reference.
+    virtual bool xform(const variant::cover_ref& item, _matrix& out) = 0;
+
+protected:
+    ~icover_refs() = default;
+};
+
+extern ientity_refs* g_entity_refs;
+extern icover_refs* g_cover_refs;
 
 extern template class variant_t<6>;
 

@@ -262,6 +262,14 @@ uobject* uobject::root()
     return top;
 }
 
+u32 uobject::root_update_stamp() const
+{
+    const uobject* top = this;
+    for (u32 depth = 0; depth < 64 && top->parent.get(); ++depth)
+        top = top->parent.get();
+    return top->sched_last_update.load(std::memory_order_relaxed);
+}
+
 void uobject::update_once()
 {
     uobject* top = root();

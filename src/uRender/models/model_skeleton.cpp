@@ -79,7 +79,8 @@ bool model_skeleton::load(const str_shared& name, const reader_ptr& reader, load
     m_name = name;
     if (params.link)
         params.link->assign(this, params.link->presets ? params.link->presets : meshes().create_mpresets(reader, params));
-    m_skeleton = g_skeleton->create_control(params.name.size() ? params.name : name, reader, &params);
+    const uskeleton::control_params control = control_params_of(params);
+    m_skeleton = g_skeleton->create_control(params.name.size() ? params.name : name, reader, &control);
     if (!m_skeleton) {
         rlog("! model '%s': its skeleton control cannot be made; refused", name.c_str());
         return false;

@@ -27,7 +27,7 @@
 #include "support/plain_game.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
 
     cskeleton* make()
     {
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         uskeleton::skeleton* s = skeletons().create_control(str_shared("demo_body"), {}, &params);
         made.push_back(s);

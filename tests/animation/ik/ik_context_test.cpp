@@ -16,6 +16,7 @@
 #include "core/math/quat_math.h"
 #include "skeleton_writer.h"
 #include "core/math/object_math.h"
+#include "objects/base/ik_ground_probe.h"
 #include "objects/base/uobject.h"
 #include "support/test_clock.h"
 

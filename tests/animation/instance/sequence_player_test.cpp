@@ -23,7 +23,7 @@
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
 
     cskeleton* make_instance()
     {
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         instances.push_back(skeletons().create_control(str_shared("demo_body"), {}, &params));
         cskeleton* made = static_cast<cskeleton*>(instances.back());

@@ -29,7 +29,7 @@
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -82,7 +82,7 @@ protected:
     explicit player_instance(const char* name)
     {
         skeletons().clean(true);
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         made = skeletons().create_control(str_shared(name), {}, &params);
         instance = static_cast<cskeleton*>(made);

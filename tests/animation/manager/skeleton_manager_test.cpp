@@ -115,7 +115,7 @@ TEST_F(skeleton_registry, report_nothing_when_nothing_is_held)
 
 TEST_F(skeleton_registry, make_controls_with_the_models_preset_and_voice)
 {
-    urender::load_params params;
+    uskeleton::control_params params;
     uskeleton::skeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
     ASSERT_NE(control, nullptr);
     EXPECT_STREQ(control->voice().c_str(), "gruff");
@@ -141,8 +141,9 @@ TEST_F(skeleton_registry, let_preset_links_override_the_names)
     urender::tpreset_link link;
     link.preset = &first;
     link.modificator = &second;
-    urender::load_params params;
-    params.link = &link;
+    urender::load_params load;
+    load.link = &link;
+    const uskeleton::control_params params = urender::control_params_of(load);
     uskeleton::skeleton* control = manager.create_control(str_shared("a"), no_reader, &params);
     ASSERT_NE(control, nullptr);
     EXPECT_STREQ(control->voice().c_str(), "second_voice");
@@ -154,7 +155,7 @@ TEST_F(skeleton_registry, let_preset_links_override_the_names)
 TEST_F(skeleton_registry, log_models_they_cannot_create)
 {
     log_capture log;
-    urender::load_params params;
+    uskeleton::control_params params;
     EXPECT_EQ(manager.create_control(str_shared("missing"), no_reader, &params), nullptr);
     EXPECT_TRUE(log.has("Can't create model: missing"));
 

@@ -14,7 +14,6 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace as {

@@ -1,6 +1,6 @@
 #pragma once
 // The definitions of visual::core (visual_core.h), for the files that
-// instantiate it for a block type: vs::block (visual_core.cpp) and the
+// instantiate it for a block type: vs::block (objects/vs/visual_core.cpp) and the
 // animation graph's as::block_data (animation/graph/states/as_state.cpp).
 // Include it nowhere else.
 //
@@ -18,10 +18,10 @@
 
 #include <cstdio>
 
+#include "animation/visual/visual_core.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
-#include "objects/vs/visual_core.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 

@@ -1,9 +1,19 @@
 #pragma once
+// The visual room (animation/visual): what every graph of blocks shares,
+// whatever its blocks do. The container of one graph with its file record
+// and pin links (visual::core, this header; the definitions, for the files
+// that instantiate it, in visual_core_impl.h) and the registry that makes
+// blocks by their class id (visual::object_factory, object_factory.h). The
+// animation graph (animation/graph, as::block_data) and the scripts of the
+// object model (objects/vs, vs::block) each instantiate them for their own
+// block type; it sits here, in the lower of the two layers, so that both
+// reach it downward.
+//
 // visual::core: the container of one graph of blocks. It holds the blocks
 // (their position in the list is their index in files, link records and
 // references), the link records read from a file and not yet turned into
 // pin links, and the groups of an editor graph; it reads and writes the
-// graph record and links the pins. The script graph (vs::core, vs_core.h)
+// graph record and links the pins. The script graph (vs::core, objects/vs/vs_core.h)
 // derives from it and reads and writes the single blocks.
 //
 // The graph record, as load reads it and save writes it:
@@ -153,9 +163,3 @@ private:
 };
 
 } // namespace visual
-
-namespace vs {
-class block;
-}
-
-extern template class visual::core<vs::block, int>;
