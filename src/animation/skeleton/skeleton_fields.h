@@ -39,13 +39,14 @@ using model_ptr = gtl::intrusive_ptr<urender::model>;
 // counted pointer to the model where the caller knows the model's class, so
 // that the skeletons need no more of the renderer than that one call.
 struct model_control {
+    model_control() = default;
     template <class Model>
         requires requires(Model& model) { model.control(); }
     model_control(const gtl::intrusive_ptr<Model>& model) : control(model ? model->control() : nullptr)
     {
     }
 
-    const uskeleton::skeleton* control;
+    const uskeleton::skeleton* control = nullptr;
 };
 
 } // namespace archive_fields
