@@ -93,7 +93,8 @@ update_context held_context(const update_context& context)
 
 void into_owner_frame(uskeleton::motion_key& key, const calc_context& context)
 {
-    const uskeleton::iskeleton_owner* object = context.skeleton ? uskeleton::owner_of(context.skeleton->owner) : nullptr;
+    const uskeleton::iskeleton_owner* object =
+        context.skeleton ? uskeleton::owner_of(context.skeleton->owner) : nullptr;
     if (!object)
         return;
     const _matrix& xform = object->owner_xform();

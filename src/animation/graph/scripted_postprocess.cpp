@@ -31,7 +31,8 @@ bool network_client()
 
 } // namespace
 
-void scripted_control::apply_ik(cskeleton& skeleton, uskeleton::iskeleton_owner& owner, uskeleton::motion_key* keys, u32 count)
+void scripted_control::apply_ik(cskeleton& skeleton, uskeleton::iskeleton_owner& owner, uskeleton::motion_key* keys,
+                                u32 count)
 {
     const uskeleton::skeleton_value& definition = *skeleton.model->skeleton;
     const _matrix owner_matrix = unscaled(owner.owner_xform());

@@ -197,12 +197,12 @@ bool solve_chain(const uskeleton::ik_chain& chain, const solve_record& s, uskele
 
 } // namespace
 
-// ---- rules --------------------------------------------------------------------------
-
 namespace uskeleton {
 
 iground_probe* g_ground_probe = nullptr;
 bool (*g_network_client)() = nullptr;
+
+// ---- rules --------------------------------------------------------------------------
 
 bool ik_rule_of(const motion_ik_rule& from, float phase, const skeleton_value& skeleton, ik_rule& out)
 {

@@ -45,7 +45,8 @@ bool transform_of(const variant& v, _matrix& out)
         out = object->owner_xform();
         return true;
     }
-    return v.kind() == uskeleton::variant_cover && uskeleton::g_cover_refs && uskeleton::g_cover_refs->xform(v.cover(), out);
+    return v.kind() == uskeleton::variant_cover && uskeleton::g_cover_refs &&
+           uskeleton::g_cover_refs->xform(v.cover(), out);
 }
 
 motion_key key_of(const _matrix& m)

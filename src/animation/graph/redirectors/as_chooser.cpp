@@ -99,8 +99,9 @@ ground::pos walk_ground(const uskeleton::iskeleton_owner& object, const movement
 
 // When every connected source failed its movement check: the one whose
 // path is shortest (the first of equal lengths), not marked as chosen.
-s32 shortest_fallback(const base_chooser::source_pins& sources, source_scratch* each, const uskeleton::iskeleton_owner* object,
-                      int shape, block_data*& chosen, uskeleton::motion_key& key, ground::pos& pos)
+s32 shortest_fallback(const base_chooser::source_pins& sources, source_scratch* each,
+                      const uskeleton::iskeleton_owner* object, int shape, block_data*& chosen,
+                      uskeleton::motion_key& key, ground::pos& pos)
 {
     s32 best = -1;
     float best_length = 0;
@@ -206,8 +207,9 @@ bool base_chooser::next_event_nodata(const event_names& names, update_context& c
     return false;
 }
 
-bool base_chooser::check_movement(const uskeleton::iskeleton_owner* object, const block_data* source, update_context& context,
-                                  uskeleton::motion_key& key, ground::pos& pos, movement_points4& points, int shape)
+bool base_chooser::check_movement(const uskeleton::iskeleton_owner* object, const block_data* source,
+                                  update_context& context, uskeleton::motion_key& key, ground::pos& pos,
+                                  movement_points4& points, int shape)
 {
     if (!object)
         return true;
@@ -235,9 +237,9 @@ bool base_chooser::check_movement(const uskeleton::iskeleton_owner* object, cons
     return true;
 }
 
-bool base_chooser::source_valid(const uskeleton::iskeleton_owner* object, u32 index, bool check, update_context& context,
-                                uskeleton::motion_key& key, ground::pos& pos, movement_points4& points,
-                                int shape) const
+bool base_chooser::source_valid(const uskeleton::iskeleton_owner* object, u32 index, bool check,
+                                update_context& context, uskeleton::motion_key& key, ground::pos& pos,
+                                movement_points4& points, int shape) const
 {
     if (index >= sources.size() || !sources[index].block)
         return false;

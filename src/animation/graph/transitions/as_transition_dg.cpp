@@ -389,9 +389,9 @@ bool dg_transition::calc_trans_weight(float& weight, update_context& context, fl
     return true;
 }
 
-bool dg_transition::path_fits(const uskeleton::iskeleton_owner& object, const _matrix& source_move, const _matrix& object_xform,
-                              const _matrix& predicted, const motion_info* target, const trans& point,
-                              update_context& context) const
+bool dg_transition::path_fits(const uskeleton::iskeleton_owner& object, const _matrix& source_move,
+                              const _matrix& object_xform, const _matrix& predicted, const motion_info* target,
+                              const trans& point, update_context& context) const
 {
     const int shape = int(m_choice.move_shape);
     const _matrix source_world = multiply(source_move, object_xform);
