@@ -3,8 +3,8 @@
 // empty motion set of the file's crc and bone count for the benchmark to
 // fill: the start of every animation benchmark's model.
 
-#include "animation/model_value.h"
-#include "animation/motions_value.h"
+#include "animation/motion/motions_value.h"
+#include "animation/skeleton/model_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "skeleton_writer.h"

@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/direct_player.h"
-#include "animation/graph_runner.h"
-#include "animation/skeleton.h"
+#include "animation/graph/graph_runner.h"
+#include "animation/player/direct_player.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "anim_graph_writer.h"
-#include "animation/motion_data.h"
+#include "animation/motion/motion_data.h"
 #include "content_writers.h"
 #include "entity_list_writer.h"
 #include "weapon_data_writer.h"

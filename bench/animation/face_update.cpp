@@ -19,12 +19,12 @@
 #include <memory>
 #include <vector>
 
-#include "animation/cskeleton.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_control.h"
 #include "animation/face/fx_value.h"
-#include "animation/model_value.h"
-#include "animation/motion.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
 #include "core/archive/archive_stream.h"
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"

@@ -28,8 +28,8 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/motion.h"
-#include "animation/motion_data.h"
+#include "animation/motion/motion.h"
+#include "animation/motion/motion_data.h"
 #include "motion_writer.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/motion.h"
-#include "animation/motions_value.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/motion/motion.h"
+#include "animation/motion/motions_value.h"
 #include "core/fs/compression.h"
 #include "core/fs/package_registry.h"
 #include "core/fs/streaming.h"

@@ -20,14 +20,14 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/procedural/procedural_bones.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "bench_skeleton.h"
 #include "core/math/quat_math.h"
 #include "engine_clock.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 
 namespace {
 

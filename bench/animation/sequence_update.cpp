@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "animation/cskeleton.h"
-#include "animation/direct_player.h"
-#include "animation/model_value.h"
-#include "animation/motion.h"
-#include "animation/motions_value.h"
-#include "animation/skeleton_sequence.h"
+#include "animation/motion/motion.h"
+#include "animation/motion/motions_value.h"
+#include "animation/player/direct_player.h"
+#include "animation/player/skeleton_sequence.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "bench_skeleton.h"

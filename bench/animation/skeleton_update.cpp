@@ -30,11 +30,11 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "animation/cskeleton.h"
-#include "animation/direct_player.h"
-#include "animation/model_value.h"
-#include "animation/motion.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/motion/motion.h"
+#include "animation/player/direct_player.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
 #include "core/fs/reader.h"
 #include "core/math/quat_math.h"
 #include "bench_skeleton.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "animation/cskeleton.h"
-#include "animation/model_value.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
 #include "bench_skeleton.h"
 #include "game/weapons/weapon_hud_item.h"
 #include "thread_clock.h"

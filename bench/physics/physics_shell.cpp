@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/math/urandom.h"
 #include "objects/base/uobject.h"
 #include "physics/shells/nx_element.h"

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/fs/reader.h"
 #include "model_writer.h"
 #include "skeleton_writer.h"

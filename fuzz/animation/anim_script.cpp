@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "../../tests/support/anim_standins.h"
+#include "animation/graph/graph_runner.h"
+#include "animation/graph/loco.h"
 #include "animation/graph/states/as_state.h"
-#include "animation/graph_runner.h"
-#include "animation/loco.h"
-#include "animation/motion.h"
-#include "animation/motions_value.h"
+#include "animation/motion/motion.h"
+#include "animation/motion/motions_value.h"
 #include "motion_writer.h"
 #include "content_writers.h"
 #include "core/fs/reader.h"

@@ -26,8 +26,8 @@
 
 #include "../../tests/support/anim_standins.h"
 #include "anim_graph_writer.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/graph/states/as_state.h"
-#include "animation/graph_runner.h"
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "animation/cskeleton.h"
 #include "animation/procedural/constrained_bone.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

@@ -3,7 +3,7 @@
 // bytes, for the fuzz targets whose readers resolve names against a
 // skeleton.
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/archive_stream.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"

@@ -4,8 +4,8 @@
 // then ticks and saves it again.
 #include <cstdint>
 
-#include "animation/cskeleton.h"
 #include "animation/face/fx_control.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

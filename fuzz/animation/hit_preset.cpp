@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "animation/hit_preset.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/hit_preset.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/reader.h"
 #include "demo_skeleton.h"
 #include "fuzz_check.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "animation/model_value.h"
+#include "animation/skeleton/model_value.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "animation/motion.h"
-#include "animation/motion_data.h"
+#include "animation/motion/motion.h"
+#include "animation/motion/motion_data.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "animation/model_value.h"
-#include "animation/skeleton_manager.h"
-#include "animation/skeleton_sequence_value.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/player/skeleton_sequence_value.h"
+#include "animation/skeleton/model_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

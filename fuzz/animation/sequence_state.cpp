@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "animation/cskeleton.h"
-#include "animation/direct_player.h"
-#include "animation/skeleton_sequence.h"
+#include "animation/player/direct_player.h"
+#include "animation/player/skeleton_sequence.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "animation/cskeleton.h"
 #include "animation/procedural/procedural_bones.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/reader.h"
 #include "fuzz_check.h"
 

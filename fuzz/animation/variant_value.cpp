@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "animation/variant.h"
+#include "animation/skeleton/variant.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

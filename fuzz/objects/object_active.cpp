@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/fs/reader.h"
 #include "core/memory/u_memory.h"
 #include "fuzz_check.h"
@@ -27,7 +27,7 @@ public:
     explicit ragdoll_controls(skeleton_manager* real) : m_real(real), m_model(vfx::model_bytes(vfx::demo_ragdoll_skeletal_model())) {}
 
     uskeleton::skeleton* create_control(const str_shared&, const gtl::intrusive_ptr<vfs::ireader>&,
-                                        urender::load_params*) override
+                                        const uskeleton::control_params*) override
     {
         void* copy = memory().main_realloc(nullptr, u32(m_model.size()), 16, "fuzz");
         std::memcpy(copy, m_model.data(), m_model.size());

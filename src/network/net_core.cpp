@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <utility>
 
+#include "animation/ik/ik_world.h"
 #include "core/log/log.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 net_core* unet = nullptr;
 net_server* net_server::s_instance = nullptr;
+
+namespace {
+
+// A network client (its own player index above 0) locks no feet with the
+// limb IK.
+bool network_client()
+{
+    return unet && unet->local_player_index() > 0;
+}
+const bool s_network_client_installed = (uskeleton::g_network_client = &network_client, true);
+
+} // namespace
 
 gtl::weak_ptr<uobject> net_player::entity(int slot)
 {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "objects/base/uobject.h"
 #include "u_character/iaction_force.h"
 #include "physics/shells/physics_shell.h"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/uobject.h"
 #include "physics/world/nx_world.h"
 #include "u_character/mov_control_nx.h"

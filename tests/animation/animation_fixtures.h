@@ -11,19 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "animation/motion.h"
-#include "animation/skeleton_manager.h"
-#include "animation/skeleton_value.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "motion_writer.h"
 #include "package_writer.h"
 #include "skeleton_writer.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 #include "uRender/models/model.h"
 
 namespace animation_test {
@@ -145,7 +145,7 @@ class control_model : public urender::model {
 public:
     explicit control_model(const char* name) : m_name(name)
     {
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         m_skeleton = skeletons().create_control(m_name, {}, &params);
     }

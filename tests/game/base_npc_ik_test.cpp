@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "animation/animation_fixtures.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "game/hud/dialog_mode.h"
 #include "game/npc/base_npc.h"
 #include "vEdiroz/level/igame_level.h"

@@ -3,7 +3,7 @@
 // and a level without anything but its name: what the collision-mesh
 // cache, the static forms and the shells' bone callbacks look up.
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/strings/str_shared.h"
 #include "game/hud/dialog_mode.h"
 #include "uRender/models/model.h"

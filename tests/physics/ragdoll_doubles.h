@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics_model_writer.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/models/model.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/package_registry.h"
 #include "core/fs/vfs.h"
 #include "package_writer.h"

@@ -2,7 +2,7 @@
 // The do-nothing services the engine's globals start with, read before any
 // test puts a stand-in in their place, so that a fixture can put them back.
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "menu/menu_manager.h"
 #include "sound/sound_manager.h"
 #include "uRender/front/server.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/motion_data.h"
+#include "animation/motion/motion_data.h"
 
 namespace vfx {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Writer of motion files (".m2", animation/motion.h): the chunk file of
+// Writer of motion files (".m2", animation/motion/motion.h): the chunk file of
 // one motion, versions 5 to 14, with its data block of key curves in any of
 // the encodings 1 to 7 and the optional chunks. The block is laid out
 // natively and stored the way motion files keep it, through the engine's

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 
 #include "physics_writers.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/variant.h"
+#include "animation/skeleton/variant.h"
 #include "content_writers.h"
 #include "core/types.h"
 

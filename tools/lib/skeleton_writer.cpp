@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "animation/motion_data.h"
+#include "animation/motion/motion_data.h"
 #include "core/archive/u_archive.h"
 #include "core/strings/str_shared.h"
 #include "model_writer.h"

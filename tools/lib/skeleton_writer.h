@@ -1,7 +1,7 @@
 #pragma once
 // Writer of skeleton files ("content\meshes\<name>.skeleton.bin"): the
 // tagged archive of one section "skeleton" that the skeleton definition
-// loads (animation/skeleton_value.h), in any archive layout (plain, or
+// loads (animation/skeleton/skeleton_value.h), in any archive layout (plain, or
 // with field names and types for the tagged form) and any format version,
 // so that every version gate is written as the engine reads it. Procedural
 // bone records are written by their own save, which mirrors their load.

@@ -1,8 +1,32 @@
 #include "ai/cover/ucover.h"
 
+#include "animation/skeleton/variant.h"
+
 namespace {
 ucover::manager g_manager;
-}
+
+// Cover values of the animation's variants save as the cover's id.
+class manager_cover_refs final : public uskeleton::icover_refs {
+public:
+    u16 id_of(const uskeleton::variant::cover_ref& item) override
+    {
+        const ucover::cover* living = item.get();
+        return living ? living->cover_id : ucover::cover::no_id;
+    }
+    uskeleton::variant::cover_ref find(u16 id) override { return ucover_manager->find(id); }
+    bool xform(const uskeleton::variant::cover_ref& item, _matrix& out) override
+    {
+        const ucover::cover* living = item.get();
+        if (!living)
+            return false;
+        out = living->create_xform();
+        return true;
+    }
+};
+
+manager_cover_refs s_cover_refs;
+const bool s_cover_refs_installed = (uskeleton::g_cover_refs = &s_cover_refs, true);
+} // namespace
 
 ucover::manager* ucover_manager = &g_manager;
 

@@ -5,16 +5,15 @@
 #include <cstring>
 #include <optional>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_memory.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
@@ -62,7 +61,7 @@ class fx_control::skeleton_hold {
 public:
     explicit skeleton_hold(const cskeleton& skeleton)
     {
-        if (uobject* up = skeleton.owner.get())
+        if (uskeleton::iskeleton_owner* up = uskeleton::owner_of(skeleton.owner))
             m_held.emplace(static_cast<gtl::intrusive_base&>(*up));
     }
 
@@ -381,10 +380,10 @@ _vec3<float> fx_control::sound_pos()
     _vector at = {0, 0, 0, 1};
     if (m_speech_locator != uskeleton::no_id)
         at = uskeleton::translation_43T(m_skeleton.attp_transform(m_speech_locator, 0));
-    const uobject* owner = m_skeleton.owner.get();
+    const uskeleton::iskeleton_owner* owner = uskeleton::owner_of(m_skeleton.owner);
     if (!owner)
         return {at.x, at.y, at.z};
-    const _matrix& m = owner->xform;
+    const _matrix& m = owner->owner_xform();
     if (m_speech_locator == uskeleton::no_id)
         return {m.c.x, m.c.y, m.c.z};
     return transform_point(_vec3<float>{at.x, at.y, at.z}, m);

@@ -25,8 +25,8 @@
 // the read-only looks at events do not. Order: skeleton lock, the
 // control's lock, fx_lock.
 
-#include "animation/fx.h"
 #include "animation/face/fx_value.h"
+#include "animation/skeleton/fx.h"
 #include "core/containers/u_vector.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"

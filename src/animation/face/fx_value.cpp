@@ -2,7 +2,7 @@
 
 #include "animation/face/face.h"
 #include "animation/face/fx_memory.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"

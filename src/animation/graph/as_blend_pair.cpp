@@ -1,12 +1,11 @@
 #include <cmath>
 
-#include "animation/cskeleton.h"
 #include "animation/graph/as_blend_pair_local.h"
 #include "animation/graph/as_key_math_local.h"
 #include "animation/ik/ik_context.h"
 #include "animation/ik/ik_solver.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 
 namespace as::blend_pair {
 
@@ -94,11 +93,13 @@ update_context held_context(const update_context& context)
 
 void into_owner_frame(uskeleton::motion_key& key, const calc_context& context)
 {
-    const uobject* object = context.skeleton ? context.skeleton->owner.get() : nullptr;
+    const uskeleton::iskeleton_owner* object =
+        context.skeleton ? uskeleton::owner_of(context.skeleton->owner) : nullptr;
     if (!object)
         return;
-    const _quat back = quat_conj(ik_impl::rotation_of(object->xform));
-    const _vector& p = object->xform.c;
+    const _matrix& xform = object->owner_xform();
+    const _quat back = quat_conj(ik_impl::rotation_of(xform));
+    const _vector& p = xform.c;
     key.rotation = quat_mul(key.rotation, back);
     const _vector turned = turned_by({key.position.x - p.x, key.position.y - p.y, key.position.z - p.z, 0.0f}, back);
     key.position = {turned.x, turned.y, turned.z, 0.0f};

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "animation/motion_data.h"
+#include "animation/motion/motion_data.h"
 #include "core/math/quat_math.h"
 
 namespace as {

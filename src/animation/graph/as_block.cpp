@@ -1,8 +1,8 @@
 #include "animation/graph/as_block.h"
 
 #include "animation/graph/states/as_state.h"
-#include "animation/move_ideal_pool.h"
-#include "animation/skeleton_fields.h"
+#include "animation/player/move_ideal_pool.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/memory/u_memory.h"

@@ -105,7 +105,7 @@ public:
 
 using bone_mask = sbitarray<128>;
 using event_names = u_vector16<str_shared>;
-// The locomotion tables of loco_params (animation/loco.h).
+// The locomotion tables of loco_params (animation/graph/loco.h).
 struct loco_items;
 struct loco_blends;
 

@@ -31,8 +31,8 @@
 
 #include <cstring>
 
-#include "animation/motion.h"
-#include "animation/skeleton_value.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/containers/sbitarray.h"
 #include "core/containers/u_vector.h"
 #include "core/types.h"

@@ -9,10 +9,10 @@
 // copy a context and put collectors of its own in place of the caller's for
 // its children.
 
-#include "animation/animated_control.h"
-#include "animation/model_value.h"
-#include "animation/motion.h"
-#include "animation/skeleton_value.h"
+#include "animation/motion/motion.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/types.h"
 

@@ -4,8 +4,8 @@
 #include "animation/graph/as_key_math_local.h"
 #include "animation/graph/as_pose_kernels.h"
 #include "animation/ik/ik_solver.h"
-#include "animation/motion_data.h"
-#include "objects/base/object_math.h"
+#include "animation/motion/motion_data.h"
+#include "core/math/object_math.h"
 
 namespace as {
 

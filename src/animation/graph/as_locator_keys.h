@@ -5,7 +5,7 @@
 // locators with up to 32 keys each; blocks compute two results together.
 
 #include "animation/graph/as_runtime_data.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/containers/u_svector.h"
 
 namespace as {

@@ -3,7 +3,7 @@
 // destination (a point-to-point move by its motion's root movement): the
 // graph parameters that name the position target, the rotation target and
 // the attachment-point offset (no_param for none; their values are the
-// ideal-move processor's, animation/ideal_move_processor.h), the offset the
+// ideal-move processor's, animation/player/ideal_move_processor.h), the offset the
 // destination is taken at, and the switches. A block offers them through
 // `dcast_move_ideal`; a pose-matching transition into such a block weighs
 // where the block's movement would end against that destination

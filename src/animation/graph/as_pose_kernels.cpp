@@ -1,9 +1,9 @@
-#include "animation/graph/as_pose_kernels.h"
 #include "animation/graph/as_key_math_local.h"
+#include "animation/graph/as_pose_kernels.h"
 
 #include <xmmintrin.h>
 
-#include "animation/motion_data.h"
+#include "animation/motion/motion_data.h"
 #include "core/math/quat_math.h"
 
 namespace as {

@@ -12,7 +12,7 @@
 // Threads: registration and shut-down on the main thread.
 
 #include "animation/graph/as_block.h"
-#include "objects/vs/vs_object_factory.h"
+#include "animation/visual/object_factory.h"
 
 // The one registry of the process; empty until as_register.
 visual::object_factory<as::block_data>& as_object_factory();

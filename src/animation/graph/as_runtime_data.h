@@ -25,7 +25,7 @@
 #include <utility>
 
 #include "animation/graph/as_context.h"
-#include "animation/motion.h"
+#include "animation/motion/motion.h"
 #include "core/memory/u_memory.h"
 #include "core/types.h"
 

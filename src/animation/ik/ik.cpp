@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/base/object_math.h"
-#include "objects/base/uobject.h"
+#include "core/math/object_math.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -57,7 +57,7 @@ void ik::reset_ik_info()
     m_result_distance = 0;
     m_correction = 0;
     m_offset = 0;
-    m_floor = m_owner ? m_owner->xform.c.y : 0;
+    m_floor = m_owner ? m_owner->owner_xform().c.y : 0;
 }
 
 bool ik::recent_contact(u32 now) const
@@ -92,7 +92,7 @@ bool ik::update_height(float seconds, float& height)
     m_correction = d * (d > 0 ? s.up_speed : s.down_speed) * k * 0.1f;
     const _vector n = brain_ground_normal();
     m_offset = brain_does_not_disturb() ? m_correction * seconds : m_correction * 0.5f;
-    const float own = m_owner->xform.c.y;
+    const float own = m_owner->owner_xform().c.y;
     height = std::clamp(height + m_offset, own - s.clamp_height, own + s.clamp_height);
     height += std::sqrt(v.x * v.x + v.z * v.z) * (1 - n.y) * s.slope_comp * seconds;
     return m_active != 0;

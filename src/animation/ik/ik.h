@@ -36,7 +36,9 @@
 #include "core/math/vector.h"
 #include "core/types.h"
 
-class uobject;
+namespace uskeleton {
+class iskeleton_owner;
+}
 
 class ik {
 public:
@@ -53,10 +55,10 @@ public:
     // A ground report older than this stops the correction (ms).
     static constexpr u32 contact_window = 200;
 
-    explicit ik(uobject* owner) : m_owner(owner) {}
+    explicit ik(uskeleton::iskeleton_owner* owner) : m_owner(owner) {}
     virtual ~ik() = default;
 
-    uobject* ik_owner() const { return m_owner; }
+    uskeleton::iskeleton_owner* ik_owner() const { return m_owner; }
 
     // ---- reports of the limb IK ----
     virtual void ik_ground_contact_info(float minimum, float maximum);
@@ -97,7 +99,7 @@ protected:
 private:
     bool recent_contact(u32 now) const;
 
-    uobject* m_owner;
+    uskeleton::iskeleton_owner* m_owner;
     u32 m_contact_time = 0;
     float m_contact_min = 0;
     float m_contact_max = 0;

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/animated_control.h"
-#include "animation/bone_math.h"
 #include "animation/ik/ik_math_local.h"
-#include "animation/skeleton_value.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/skeleton_value.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
-#include "objects/base/uobject.h"
-#include "physics/forms/cform.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -23,10 +22,6 @@ using object_math::product;
 constexpr float negligible = 0.001f;
 constexpr u32 release_window_ms = 500;
 constexpr u32 lock_gap_ms = 99;
-// Ray options of the ground rays: static and dynamic forms; one-sided
-// entries with their normals.
-constexpr u32 ground_ray_options = 0x60000;
-constexpr u32 ground_ray_flags = 0x15;
 constexpr float inside = 1e-7f;
 
 using namespace ik_math;
@@ -101,34 +96,25 @@ _matrix* chain_matrices(u16 end, uskeleton::motion_key* keys, u32 count, matrice
 
 // A ray of the ground probe; true when something was hit.
 struct ground_ray {
-    uspatial::ray_defs ray;
-    uspatial::rq_result hit;
+    _vec3<float> origin = {0, 0, 0};
+    _vec3<float> dir = {0, 0, 0};
+    uskeleton::ground_hit hit;
     bool found = false;
 
     bool inside_form() const { return found && hit.distance < inside; }
-    u32 kind() const
-    {
-        const icform* form = hit.form.get();
-        return form ? form->kind : 0xFFFFFFFF;
-    }
+    u32 kind() const { return hit.kind; }
     _vector hit_point() const
     {
-        const _vec3<float>& o = ray.origin;
-        const _vec3<float>& d = ray.dir;
-        return {o.x + d.x * hit.distance, o.y + d.y * hit.distance, o.z + d.z * hit.distance, 0};
+        return {origin.x + dir.x * hit.distance, origin.y + dir.y * hit.distance, origin.z + dir.z * hit.distance, 0};
     }
 };
 
-void cast(ground_ray& r, const _vector& origin, const _vector& dir, float range, uspatial::ray_cache& cache,
-          ray_pick_tester& tester)
+void cast(ground_ray& r, const _vector& origin, const _vector& dir, float range, uskeleton::ground_ray_cache& cache,
+          const uskeleton::iskeleton_owner* owner)
 {
-    r.ray.origin = {origin.x, origin.y, origin.z};
-    r.ray.dir = {dir.x, dir.y, dir.z};
-    r.ray.range = range;
-    r.ray.options = ground_ray_options;
-    r.ray.query_flags = ground_ray_flags;
-    r.found = uspatial::ray_pick(r.ray, &cache, r.hit, fastdelegate::MakeDelegate<&ray_pick_tester::call>(&tester),
-                                 {});
+    r.origin = {origin.x, origin.y, origin.z};
+    r.dir = {dir.x, dir.y, dir.z};
+    r.found = uskeleton::g_ground_probe && uskeleton::g_ground_probe->cast(r.origin, r.dir, range, owner, cache, r.hit);
 }
 
 // A ground normal turned up and limited to about 45 degrees.
@@ -185,7 +171,7 @@ bool pole_of(const uskeleton::ik_chain& chain, const _matrix& r, const _matrix& 
 // Bends one chain to its record's goal and writes its three keys; false,
 // the keys as animated, when it cannot be solved.
 bool solve_chain(const uskeleton::ik_chain& chain, const solve_record& s, uskeleton::motion_key* keys, u32 count,
-                 matrices_holder& holder, const _matrix& owner_matrix, uobject* owner)
+                 matrices_holder& holder, const _matrix& owner_matrix, uskeleton::iskeleton_owner* owner)
 {
     matrices_holder::chain c;
     if (!chain_matrices(chain.b2, keys, count, holder, &c) || !c.matrix[2] || !c.key[2])
@@ -211,9 +197,12 @@ bool solve_chain(const uskeleton::ik_chain& chain, const solve_record& s, uskele
 
 } // namespace
 
-// ---- rules --------------------------------------------------------------------------
-
 namespace uskeleton {
+
+iground_probe* g_ground_probe = nullptr;
+bool (*g_network_client)() = nullptr;
+
+// ---- rules --------------------------------------------------------------------------
 
 bool ik_rule_of(const motion_ik_rule& from, float phase, const skeleton_value& skeleton, ik_rule& out)
 {
@@ -251,14 +240,6 @@ void ik_target::normal(const _vector& n)
     const _vector new_z = unit(cross(x, n));
     const _vector new_x = unit(cross(n, new_z));
     world_rotation = rotation_of_matrix(rows_matrix(new_x, n, new_z));
-}
-
-bool ray_pick_tester::call(const uspatial::ray_defs&, uobject* object)
-{
-    if (!object || object == owner)
-        return false;
-    uobject* top = object->root();
-    return top && top != owner && !top->dcast_base_npc() && !top->dcast_waterzone();
 }
 
 // ---- context ------------------------------------------------------------------------
@@ -501,9 +482,8 @@ void ik_context::drop_lock(ik_target& t)
 }
 
 // Plants a ground goal; false when no ground is under it.
-bool ik_context::ground_lock(ik_target& t, const _matrix& owner_matrix, uobject* owner)
+bool ik_context::ground_lock(ik_target& t, const _matrix& owner_matrix, uskeleton::iskeleton_owner* owner)
 {
-    ray_pick_tester tester{owner};
     const _vector u = {owner_matrix.j.x, owner_matrix.j.y, owner_matrix.j.z, 0};
     const _vector o = point(owner_matrix);
     const _vector p = sub(t.world_position, o);
@@ -512,33 +492,33 @@ bool ik_context::ground_lock(ik_target& t, const _matrix& owner_matrix, uobject*
     const _vector x = add(add(sub(p, along_up), o), mul(u, t.height_offset));
     ground_ray rays[3];
     u32 last = 0;
-    cast(rays[0], add(x, mul(u, h)), mul(u, -1), 2 * h, m_ray_cache, tester);
+    cast(rays[0], add(x, mul(u, h)), mul(u, -1), 2 * h, m_ray_cache, owner);
     if (rays[0].inside_form()) {
         const _vector dir = unit(sub(x, t.inner_point));
         last = 1;
-        cast(rays[1], sub(x, mul(dir, h)), dir, h, m_ray_cache, tester);
+        cast(rays[1], sub(x, mul(dir, h)), dir, h, m_ray_cache, owner);
         if (rays[1].inside_form()) {
-            const _vector from = {rays[1].ray.origin.x, rays[1].ray.origin.y, rays[1].ray.origin.z, 0};
+            const _vector from = {rays[1].origin.x, rays[1].origin.y, rays[1].origin.z, 0};
             last = 2;
-            cast(rays[2], sub(add(from, mul(dir, rays[1].hit.distance)), mul(u, h)), u, h, m_ray_cache, tester);
+            cast(rays[2], sub(add(from, mul(dir, rays[1].hit.distance)), mul(u, h)), u, h, m_ray_cache, owner);
         }
     }
     const ground_ray& r = rays[last];
     if (!r.found)
         return false;
     if (r.inside_form()) {
-        if (r.kind() != icform::kind_static_mesh)
+        if (r.kind() != uskeleton::ground_hit::kind_static_mesh)
             return false;
-        t.world_position = {r.ray.origin.x, r.ray.origin.y, r.ray.origin.z, 0};
+        t.world_position = {r.origin.x, r.origin.y, r.origin.z, 0};
         t.world_rotation = rotation_of_matrix(owner_matrix);
         return true;
     }
-    if (r.kind() == icform::kind_static_mesh) {
+    if (r.kind() == uskeleton::ground_hit::kind_static_mesh) {
         t.world_position = r.hit_point();
         t.normal(ground_normal(r.hit.normal));
         return true;
     }
-    if (r.kind() == icform::kind_dynamic) {
+    if (r.kind() == uskeleton::ground_hit::kind_dynamic) {
         t.world_position = r.hit_point();
         t.normal({0, 1, 0, 0});
         return true;
@@ -546,7 +526,7 @@ bool ik_context::ground_lock(ik_target& t, const _matrix& owner_matrix, uobject*
     return false;
 }
 
-void ik_context::calculate_locks(const _matrix& owner_matrix, uobject* owner)
+void ik_context::calculate_locks(const _matrix& owner_matrix, uskeleton::iskeleton_owner* owner)
 {
     const _vector o = point(owner_matrix);
     const bool hill = owner && owner->correct_hill_orientation();
@@ -632,7 +612,7 @@ void ik_context::smooth_results(ik_cache& cache)
 // ---- solving ------------------------------------------------------------------------
 
 void ik_context::solve_dependencies(uskeleton::motion_key* keys, u32 count, matrices_holder& holder,
-                                    const _matrix& owner_matrix, uobject* owner)
+                                    const _matrix& owner_matrix, uskeleton::iskeleton_owner* owner)
 {
     solve_record records[max_chains];
     for (u32 c = 0; c < m_chain_count; ++c) {

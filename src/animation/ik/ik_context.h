@@ -36,15 +36,13 @@
 // a knee direction, a goal the solver declines) keeps its animated keys.
 
 #include "animation/ik/ik_solver.h"
-#include "animation/motion.h"
+#include "animation/motion/motion.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/strings/str_shared.h"
-#include "physics/world/ray_front.h"
-
-class uobject;
+#include "animation/ik/ik_world.h"
 
 namespace uskeleton {
 
@@ -149,13 +147,6 @@ struct ik_cached_result {
 using ik_targets = u_hvector<ik_target, 12>;
 using ik_cache = u_vector<ik_cached_result>;
 
-// The object filter of the ground rays: no NPC body, water zone or the
-// owner itself (nor anything attached to them).
-struct ray_pick_tester {
-    bool call(const uspatial::ray_defs& ray, uobject* object);
-    uobject* owner;
-};
-
 class ik_context {
 public:
     static constexpr u32 max_chains = 12;
@@ -172,11 +163,11 @@ public:
     // one per bone, all bones in `holder`'s mask) and the held locks.
     void update_targets(uskeleton::motion_key* keys, u32 count, matrices_holder& holder);
     // Ground and attachment goals; reports to the owner.
-    void calculate_locks(const _matrix& owner_matrix, uobject* owner);
+    void calculate_locks(const _matrix& owner_matrix, uskeleton::iskeleton_owner* owner);
     void smooth_results(ik_cache& cache);
     // Solves every chain with a goal and writes its keys.
     void solve_dependencies(uskeleton::motion_key* keys, u32 count, matrices_holder& holder,
-                            const _matrix& owner_matrix, uobject* owner);
+                            const _matrix& owner_matrix, uskeleton::iskeleton_owner* owner);
 
     const u_hvector<uskeleton::ik_rule, 4>& rules(u32 chain) const { return m_rules[chain]; }
 
@@ -184,7 +175,7 @@ private:
     void auto_ik_release();
     void apply_rule(const uskeleton::ik_rule& rule);
     void update_target(ik_target& target, uskeleton::motion_key* keys, u32 count, matrices_holder& holder);
-    bool ground_lock(ik_target& target, const _matrix& owner_matrix, uobject* owner);
+    bool ground_lock(ik_target& target, const _matrix& owner_matrix, uskeleton::iskeleton_owner* owner);
     void drop_lock(ik_target& target);
 
     ik_targets& m_targets;
@@ -193,5 +184,5 @@ private:
     u32 m_chain_count = 0;
     u32 m_now = 0xFFFFFFFF;
     bool m_client = false;
-    uspatial::ray_cache m_ray_cache;
+    uskeleton::ground_ray_cache m_ray_cache;
 };

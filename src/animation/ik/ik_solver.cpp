@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "animation/ik/ik_math_local.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
 
 using object_math::cross;
 using object_math::length3;

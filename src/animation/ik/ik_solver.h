@@ -26,8 +26,8 @@
 // Plain state of one evaluation on the caller's stack: any thread, one
 // thread per object.
 
-#include "animation/motion.h"
-#include "animation/skeleton_value.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/containers/sbitarray.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"

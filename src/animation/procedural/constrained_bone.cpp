@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
 #include "animation/procedural/procedural_local.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/containers/shell_sort.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
 #include "core/strings/sz.h"
-#include "objects/base/object_math.h"
 
 namespace procedural {
 

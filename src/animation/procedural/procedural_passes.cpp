@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
 #include "animation/ik/ik_solver.h"
-#include "animation/motion_data.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/motion/motion_data.h"
 #include "animation/procedural/procedural_bones.h"
 #include "animation/procedural/procedural_local.h"
-#include "animation/skeleton_manager.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"

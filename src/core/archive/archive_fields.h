@@ -13,7 +13,7 @@
 // into its name.
 //
 // The archive knows none of those services: each kind's read and write live
-// beside the type they store (animation/skeleton_fields.h for motions,
+// beside the type they store (animation/skeleton/skeleton_fields.h for motions,
 // bones, locators, partitions and parameters, uRender/models/model_fields.h
 // for models, sound/sound_fields.h for sounds, core/math/coloranim.h for
 // colour animations), built on r_reference below.

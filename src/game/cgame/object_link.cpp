@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
 #include "objects/base/uobject.h"

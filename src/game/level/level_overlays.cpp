@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
-#include "animation/model_value.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/serializable_callback.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

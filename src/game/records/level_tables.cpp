@@ -1,7 +1,7 @@
 #include "game/records/level_tables.h"
 
-#include "animation/animated_control.h"
-#include "animation/skeleton.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
 #include "vEdiroz/engine/cengine.h"

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/reader.h"

@@ -1,8 +1,8 @@
 #include "game/throwables/cshooting_object.h"
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 

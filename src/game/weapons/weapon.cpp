@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"

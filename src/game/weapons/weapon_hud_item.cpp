@@ -1,7 +1,7 @@
 #include "game/weapons/weapon_hud_item.h"
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_fields.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon_params.h"
 #include "particles/particle_effect.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/archive_stream.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "uRender/backend/device/matrix4.h"
@@ -20,7 +20,6 @@ using object_math::unit_row;
 
 namespace {
 
-constexpr u32 no_attp_code = 0xFFFFFFFF;
 
 // Determinants of the 3x3 part below this cannot be inverted into a usable
 // offset.
@@ -222,17 +221,6 @@ const str_shared& attp_name(const uskeleton::skeleton_value& skeleton, u16 id)
     if (id != uobject::no_bone && locator < skeleton.locators.size())
         return skeleton.locators[locator].name;
     return str_shared::empty;
-}
-
-void save_attp(archive_stream& ar, const char* key, const str_shared& name)
-{
-    ar.w_u32(0, key, "u32", name.size() == 0 ? no_attp_code : name.crc());
-}
-
-str_shared load_attp(archive_stream& ar, const char* key)
-{
-    const u32 code = ar.r_u32(0, key);
-    return code == no_attp_code ? str_shared() : str_shared::from_crc(code, 0);
 }
 
 void save_attp(archive_stream& ar, const char* key, u16 id, const uskeleton::model_value* data)

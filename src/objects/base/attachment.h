@@ -15,6 +15,7 @@
 // (entities_core.h). The matrix functions are plain; calc_attach_matr looks
 // objects up in g_entities.
 
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
@@ -72,9 +73,8 @@ void calc_attach_matr(matrix_43T& out, gtl::weak_ptr<uobject>& child, u16 child_
 // The name of an attach point id on a skeleton; empty when it has none.
 const str_shared& attp_name(const uskeleton::skeleton_value& skeleton, u16 id);
 
-void save_attp(archive_stream& ar, const char* key, const str_shared& name);
-// A code the string container does not hold reads as the empty name.
-str_shared load_attp(archive_stream& ar, const char* key);
+// The name forms, save_attp(ar, key, name) and load_attp(ar, key), are
+// the skeletons' (animation/skeleton/skeleton_fields.h).
 void save_attp(archive_stream& ar, const char* key, u16 id, const uskeleton::model_value* data);
 u16 load_attp(archive_stream& ar, const char* key, const uskeleton::model_value* data);
 // With the skeleton data of the object's model (none when the object is

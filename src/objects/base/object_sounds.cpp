@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
+#include "core/math/object_math.h"
 #include "core/memory/segregated_storage.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "sound/sound_manager.h"
 #include "uRender/backend/device/matrix4.h"

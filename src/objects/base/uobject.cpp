@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "ai/ai_engine.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/math/constants.h"
+#include "core/math/object_math.h"
 #include "network/net_core.h"
 #include "physics/world/hit_info.h"
 #include "objects/base/network_interp.h"
-#include "objects/base/object_math.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/interest_info.h"
@@ -260,6 +260,14 @@ uobject* uobject::root()
     while (uobject* up = top->parent.get())
         top = up;
     return top;
+}
+
+u32 uobject::root_update_stamp() const
+{
+    const uobject* top = this;
+    for (u32 depth = 0; depth < 64 && top->parent.get(); ++depth)
+        top = top->parent.get();
+    return top->sched_last_update.load(std::memory_order_relaxed);
 }
 
 void uobject::update_once()

@@ -36,7 +36,8 @@
 
 #include <atomic>
 
-#include "animation/animated_callback.h"
+#include "animation/player/animated_callback.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
@@ -103,7 +104,7 @@ class uobject : public iconstructable,
                 public uskeleton::animated_callback,
                 public spatial_entity,
                 public renderable,
-                public gtl::intrusive_base,
+                public uskeleton::iskeleton_owner,
                 public scheduler_taskbase {
 public:
     using object_ref = gtl::weak_ptr<uobject>;
@@ -178,7 +179,7 @@ public:
     virtual void wish_spatial_register(const object_ref&) { spatial_register(); }
     // With a model: the model's sphere centre in world space (rotation rows
     // normalised for a scaled object); without: the position.
-    virtual _vector center() const;
+    _vector center() const override;
     // The model's sphere radius (unscaled); 0.5 without a model.
     virtual float radius() const;
     // The model's local box, else the collision form's; false without both.
@@ -297,7 +298,7 @@ public:
 
     // ---- AI --------------------------------------------------------------
     virtual bool is_target() const { return true; }
-    virtual bool is_alive() const { return true; }
+    bool is_alive() const override { return true; }
     virtual bool is_dying() const { return false; }
     virtual bool is_enemy(const uobject*) const { return false; }
     virtual bool is_friend(const uobject*) const { return false; }
@@ -327,7 +328,7 @@ public:
     virtual bool check_direction_static(const ground::pos&, const _vec3<float>&) const { return false; }
     virtual bool try_check_direction(const ground::pos&, const _vec3<float>&) const { return false; }
     virtual bool try_check_direction(const ground::pos&, const ground::pos&) const { return false; }
-    virtual bool ground_position(const ground::pos&, _vector&) const { return false; }
+    bool ground_position(const ground::pos&, _vector&) const override { return false; }
     // The shape-flag forms: whether the object can stand at a world point
     // (filling the ground position there), and whether it can move in a
     // straight line from a ground position to a world point (filling the
@@ -335,10 +336,10 @@ public:
     // collision context rather than the path-finding ones. The try forms are
     // the tolerant ones of fallbacks. Objects that do not navigate answer
     // false.
-    virtual bool check_direction(const _vector&, ground::pos&, int) const { return false; }
-    virtual bool check_direction(const ground::pos&, const _vector&, ground::pos&, int) const { return false; }
-    virtual bool try_check_direction(const _vector&, ground::pos&, int) const { return false; }
-    virtual bool try_check_direction(const ground::pos&, const _vector&, ground::pos&, int) const { return false; }
+    bool check_direction(const _vector&, ground::pos&, int) const override { return false; }
+    bool check_direction(const ground::pos&, const _vector&, ground::pos&, int) const override { return false; }
+    bool try_check_direction(const _vector&, ground::pos&, int) const override { return false; }
+    bool try_check_direction(const ground::pos&, const _vector&, ground::pos&, int) const override { return false; }
     virtual void e_on_before_save() {}
     // A soft destruction in a network game: true when the kind fades out
     // and is collected later by itself (effects); the others are queued
@@ -349,7 +350,7 @@ public:
     virtual void reload_ground_holder() {}
     virtual float luminocity(int) const { return 1.0f; }
     virtual void luminocity_alt(const _vec3<float>&) {}
-    virtual _vec3<float> lin_vel() const;
+    _vec3<float> lin_vel() const override;
     virtual _vector eye_position() const { return center(); }
     virtual _vector eye_direction() const { return xform.k; }
     virtual _vector head_position() const { return eye_position(); }
@@ -399,7 +400,7 @@ public:
     virtual void on_movement_hit(const object_ref& other) { (void)other; }
     // A pending displacement of an attached object; cleared once applied.
     virtual _vector* add_offset() { return nullptr; }
-    virtual bool correct_hill_orientation() const { return false; }
+    bool correct_hill_orientation() const override { return false; }
     virtual float path_point_radius() const { return 3.0f; }
     virtual void collision_hit_params(u16 bone, float& damage, float& second) const;
     virtual bool on_contact(const object_ref&) { return true; }
@@ -562,12 +563,12 @@ public:
     virtual void on_delete_model();
 
     // ---- inverse kinematics ----------------------------------------------
-    virtual void ik_ground_contact_info(float, float) {}
-    virtual void ik_ground_orient_info(const _vector&) {}
-    virtual void ik_ground_result_info(float, float) {}
-    virtual void has_active_ik(int) {}
+    void ik_ground_contact_info(float, float) override {}
+    void ik_ground_orient_info(const _vector&) override {}
+    void ik_ground_result_info(float, float) override {}
+    void has_active_ik(int) override {}
     virtual bool has_active_ik() const { return false; }
-    virtual bool should_update_ik() const { return false; }
+    bool should_update_ik() const override { return false; }
     virtual bool disable_ik_height_correction() const { return false; }
     virtual bool is_kinematic() const { return false; }
 
@@ -577,7 +578,7 @@ public:
     virtual bool check_label(const str_shared& name) const { return name == label(); }
     virtual bool force_update_renderable() const { return false; }
     virtual bool force_draw_child(uobject*) const { return false; }
-    virtual bool should_apply_fx() const { return false; }
+    bool should_apply_fx() const override { return false; }
 
     // ---- parenting -------------------------------------------------------
     // Called on the new and the old parent by set_parent.
@@ -626,7 +627,7 @@ public:
     // and the callback never called, without a model, skeleton, motion set
     // or a motion of that name.
     virtual uskeleton::blend* play_motion(const play_motion_data& data, const play_motion_params& params);
-    virtual bool get_ik_attachment(_quat&, _vector&, const str_shared&) const { return false; }
+    bool get_ik_attachment(_quat&, _vector&, const str_shared&) const override { return false; }
     void on_event(const uskeleton::time_tag&, float, float) override {}
     virtual void on_level_start() {}
     virtual void ammo_stats_save() {}
@@ -845,7 +846,7 @@ public:
     int new_renderstate(uscheduler_spu::rcommit_list& list, int& i, int& j, const object_ref& parent,
                         bool draw_self) const;
     void update_xform_att();
-    void on_bones_ready_mt();
+    void on_bones_ready_mt() override;
 
     // ---- spatial tracking ------------------------------------------------
     bool model_bounding_box(_aabb3& box) const;
@@ -889,6 +890,13 @@ public:
 
     // ---- models ----------------------------------------------------------
     uskeleton::skeleton* skeleton() const;
+    uskeleton::skeleton* owner_skeleton() const override { return skeleton(); }
+    // ---- the skeleton owner (animation/skeleton/skeleton_owner.h) ----
+    const _matrix& owner_xform() const override { return xform; }
+    bool updates_in_parallel() const override { return sched_parallel_update.load(std::memory_order_relaxed); }
+    // The attachment root's sched_last_update (a parent chain is followed
+    // 64 steps at most, so that a damaged loop ends).
+    u32 root_update_stamp() const override;
     // A fresh model (new control); a name the renderer cannot make keeps
     // the current model ("!G").
     void replace_model(const str_shared& name);
@@ -924,7 +932,7 @@ public:
     // that accept transform motions.
     bool drives_root(const uskeleton::motion& motion) const;
     // Called by the animated player when it starts a motion.
-    void on_animation_awake();
+    void on_animation_awake() override;
 
     // ---- attached graph --------------------------------------------------
     // The object's own graph; made first when there is none and `create`.

@@ -2,9 +2,9 @@
 // its scale, the fx of its skeleton control, and the root mover from the
 // object's side.
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "objects/motion/root_mover.h"
 #include "uRender/front/server.h"

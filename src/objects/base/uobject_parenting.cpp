@@ -4,8 +4,8 @@
 
 #include <cfloat>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "objects/base/attachment.h"
 #include "objects/base/net_relevance.h"

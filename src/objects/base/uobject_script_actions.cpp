@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "animation/animated_control.h"
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
 #include "objects/base/attachment.h"

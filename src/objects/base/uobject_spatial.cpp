@@ -6,9 +6,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
+#include "core/math/object_math.h"
 #include "objects/base/network_interp.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/motion/root_mover.h"

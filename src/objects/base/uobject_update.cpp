@@ -8,7 +8,7 @@
 // update of a root, and taken briefly to read a parent's transform or write
 // a child's. It is re-entrant for the thread that holds it.
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/attachment.h"
 #include "objects/base/net_relevance.h"
 #include "objects/base/uobject.h"

@@ -2,7 +2,9 @@
 
 #include <utility>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/variant.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
 #include "physics/world/physics_world.h"
@@ -17,6 +19,28 @@ namespace {
 constexpr u32 table_reserve = 100;
 constexpr u32 queue_reserve = 100;
 constexpr u32 small_queue_reserve = 10;
+
+// The skeletons' bone jobs hold shares of the running registry's serial-job
+// count; installed before main, so that it holds from the first registry.
+std::atomic<s32>* registry_job_shares()
+{
+    return g_entities ? &g_entities->ser_jobs : nullptr;
+}
+const bool s_job_shares_installed = (uskeleton::g_job_shares = &registry_job_shares, true);
+
+// Entity values of the animation's variants save as the object's id.
+class registry_entity_refs final : public uskeleton::ientity_refs {
+public:
+    u16 id_of(const uskeleton::variant::entity_ref& object) override
+    {
+        const uobject* living = object.get();
+        return living ? living->id : 0xFFFF;
+    }
+    uskeleton::variant::entity_ref find(u16 id) override { return a_find_entity(id); }
+};
+
+registry_entity_refs s_entity_refs;
+const bool s_entity_refs_installed = (uskeleton::g_entity_refs = &s_entity_refs, true);
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"

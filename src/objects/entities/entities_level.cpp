@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/fs/package_registry.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

@@ -2,7 +2,7 @@
 // data, the list parameters, saving the registry or a tree of objects, and
 // loading a list back under the ids it stored.
 
-#include "animation/skeleton_fields.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/net_relevance.h"

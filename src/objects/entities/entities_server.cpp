@@ -2,6 +2,7 @@
 
 #include "core/archive/serializable_callback.h"
 #include "core/log/log.h"
+#include "objects/base/ik_ground_probe.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/vs_core.h"
 #include "vEdiroz/console/engine_commands.h"
@@ -127,6 +128,7 @@ void entities_server_install(bool installed)
 {
     g_entities_server_factory = installed ? &make_entities_server : nullptr;
     g_callback_targets = installed ? &s_callback_targets : nullptr;
+    ik_ground_probe_install(installed);
 }
 
 u16 entities_server::claim_id(u16 id, int ordinary_only)

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_fields.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_fields.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
 #include "network/net_core.h"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "animation/motion.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_manager.h"
-#include "animation/skeleton_value.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/log/log.h"
 #include "objects/base/parent_context.h"
 #include "objects/kinds/centity.h"

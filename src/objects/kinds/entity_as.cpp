@@ -1,10 +1,10 @@
 #include "objects/kinds/entity_as.h"
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"

@@ -7,8 +7,8 @@
 //
 // Threads: loaded, updated and fed input on the game thread.
 
-#include "animation/animated_control.h"
 #include "animation/ik/ik.h"
+#include "animation/player/animated_control.h"
 #include "network/cnet_input.h"
 #include "objects/kinds/centity.h"
 

@@ -1,7 +1,7 @@
 #include "objects/kinds/ragdoll.h"
 
-#include "animation/animated_control.h"
-#include "animation/skeleton.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "objects/vs/object_actions.h"
 #include "physics/shells/physics_shell.h"

@@ -9,7 +9,7 @@
 // Threads: loaded, updated, killed and driven by scripts on the game
 // thread (deaths come through the registry's death pass).
 
-#include "animation/animated.h"
+#include "animation/player/animated.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/motion_holders.h"
 

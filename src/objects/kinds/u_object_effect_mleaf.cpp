@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "particles/particle_effect.h"
 #include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/entity_scheduler.h"

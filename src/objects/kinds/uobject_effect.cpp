@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "animation/animated_control.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_fields.h"
-#include "animation/time_tag.h"
+#include "animation/motion/time_tag.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/object_scripts.h"

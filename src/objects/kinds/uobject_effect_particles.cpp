@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
-#include "objects/base/object_math.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
+#include "core/math/object_math.h"
 #include "objects/base/object_scripts.h"
 #include "objects/kinds/uobject_effect.h"
 #include "objects/vs/iaction_play_particles.h"

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "animation/fx.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/fx.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/object_sounds.h"

@@ -6,8 +6,8 @@
 #include <cfloat>
 
 #include "core/archive/serializable_callback.h"
+#include "core/math/object_math.h"
 #include "objects/base/attachment.h"
-#include "objects/base/object_math.h"
 #include "objects/entities/entities_core.h"
 #include "particles/particle_effect.h"
 #include "physics/forms/cform.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "animation/animated_control.h"
+#include "animation/player/animated_control.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 
 using uskeleton::motion_key;

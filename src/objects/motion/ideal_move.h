@@ -7,7 +7,7 @@
 // one update of an ideal move over the time window of the motion (see
 // root_mover.h for who calls it). Plain functions on caller-owned values.
 
-#include "animation/motion.h"
+#include "animation/motion/motion.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/math/vector.h"

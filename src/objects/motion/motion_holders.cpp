@@ -1,7 +1,7 @@
 #include "objects/motion/motion_holders.h"
 
-#include "animation/animated_control.h"
-#include "animation/skeleton.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "uRender/models/model.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/cskeleton.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "physics/world/hit_info.h"

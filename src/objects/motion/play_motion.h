@@ -8,7 +8,7 @@
 // callback, the target, its name and the four switches; the kinds that
 // override play_motion (entities, NPC bodies, the player) read the rest.
 
-#include "animation/variant.h"
+#include "animation/skeleton/variant.h"
 #include "core/archive/serializable_callback.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"

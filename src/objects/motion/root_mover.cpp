@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "animation/animated_control.h"
-#include "animation/skeleton.h"
+#include "animation/player/animated_control.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "objects/motion/ideal_move.h"
 

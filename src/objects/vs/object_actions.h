@@ -4,7 +4,7 @@
 // the motion and bone part, its blend time and speed packed into one word,
 // its looping mode and options in another, and the ideal-move parameters.
 
-#include "animation/variant.h"
+#include "animation/skeleton/variant.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"

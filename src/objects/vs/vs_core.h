@@ -28,13 +28,15 @@
 // Threads: no lock; see visual_core.h. The shared-script cache is used by
 // the thread that loads and tears down levels.
 
+#include "animation/visual/visual_core.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/vs/visual_core.h"
 #include "objects/vs/vs_block.h"
+
+extern template class visual::core<vs::block, int>;
 
 class uobject;
 

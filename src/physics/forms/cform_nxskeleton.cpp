@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/collection/physics_models.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/shells/shell_math.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/collection/nxu_collection.h"
 #include "physics/collection/nxu_instantiator.h"
 #include "physics/collection/physics_model_prep.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/memory/segregated_storage.h"
 #include "objects/base/uobject.h"
 #include "physics/px/px.h"

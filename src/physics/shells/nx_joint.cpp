@@ -1,6 +1,6 @@
 #include "physics/shells/nx_joint.h"
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/uobject.h"
 #include "physics/shells/nx_element.h"
 #include "physics/world/nx_world.h"

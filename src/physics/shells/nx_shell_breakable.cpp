@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"

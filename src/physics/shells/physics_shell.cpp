@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/cloth/cloth_shell.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/shells/nx_element.h"

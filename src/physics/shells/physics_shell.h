@@ -57,7 +57,7 @@
 #include <atomic>
 #include <vector>
 
-#include "animation/control.h"
+#include "animation/player/control.h"
 #include "core/containers/u_vector.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "animation/model_value.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/collection/physics_model_prep.h"
 #include "physics/collection/physics_models.h"
 #include "physics/shells/nx_element.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "physics/shells/nx_element.h"

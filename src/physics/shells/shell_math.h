@@ -4,9 +4,9 @@
 // as the skeleton library's instance, and the few matrix operations of the
 // bone coupling. Plain functions on values; any thread.
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/matrix.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "physics/px/px.h"
 #include "physics/world/nx_desc.h"

@@ -3,7 +3,7 @@
 
 #include "physics/shells/shell_receivers.h"
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/log/log.h"
 #include "physics/shells/shell_math.h"
 #include "physics/world/nx_world.h"

@@ -9,9 +9,9 @@
 #include <emmintrin.h>
 #include <numbers>
 
-#include "animation/cskeleton.h"
-#include "animation/model_value.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/math/urandom.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/uobject_static.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/fs/streaming.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "objects/base/rendered_objects.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"

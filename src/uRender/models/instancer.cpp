@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "animation/bone_math.h"
-#include "uRender/backend/stream/backend_layer.h"
+#include "animation/skeleton/bone_math.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/renderable.h"
 #include "uRender/lights/light_server.h"

@@ -24,6 +24,10 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 
+namespace uskeleton {
+struct control_params;
+}
+
 namespace urender {
 
 class model;
@@ -87,5 +91,10 @@ struct load_params {
     // 1 loaded from the file, 2 taken from the model cache.
     u32 result = 0;
 };
+
+// What the skeleton manager is told of a skeletal model's load: the flags,
+// and the hit-factor preset and voice of the chosen preset, then of the
+// modificator, where they name one (the modificator's win).
+uskeleton::control_params control_params_of(const load_params& params);
 
 } // namespace urender

@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animation/skeleton/skeleton.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "animation/skeleton.h"
 #include "core/u_core.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/stream/backend_layer.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/model_base.h"
-#include "uRender/models/model_names.h"
 #include "uRender/models/model_hierrarhy.h"
+#include "uRender/models/model_names.h"
 #include "uRender/models/model_skeleton.h"
 #include "uRender/models/model_skin.h"
 #include "uRender/models/model_soft.h"

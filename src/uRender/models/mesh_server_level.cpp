@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/u_core.h"

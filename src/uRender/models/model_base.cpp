@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "animation/manager/skeleton_manager.h"
 #include "core/log/log.h"
 #include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/models/chunk_cursor.h"
@@ -156,6 +157,24 @@ void apply_items(const tpreset* chosen, const str_shared& key, str_shared& textu
 }
 
 } // namespace
+
+uskeleton::control_params control_params_of(const load_params& params)
+{
+    uskeleton::control_params out;
+    out.flags = params.flags;
+    const tpreset_link* link = params.link;
+    if (!link)
+        return out;
+    for (const tpreset* record : {link->preset, link->modificator}) {
+        if (!record)
+            continue;
+        if (record->hit_preset.size() != 0)
+            out.hit_preset = record->hit_preset;
+        if (record->voice.size() != 0)
+            out.voice = record->voice;
+    }
+    return out;
+}
 
 void tpreset_link::assign(const model* to, const presets_ptr& with)
 {

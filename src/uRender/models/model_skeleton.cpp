@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/skeleton.h"
-#include "animation/skeleton_manager.h"
-#include "animation/skeleton_value.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "uRender/models/chunk_cursor.h"
@@ -79,7 +79,8 @@ bool model_skeleton::load(const str_shared& name, const reader_ptr& reader, load
     m_name = name;
     if (params.link)
         params.link->assign(this, params.link->presets ? params.link->presets : meshes().create_mpresets(reader, params));
-    m_skeleton = g_skeleton->create_control(params.name.size() ? params.name : name, reader, &params);
+    const uskeleton::control_params control = control_params_of(params);
+    m_skeleton = g_skeleton->create_control(params.name.size() ? params.name : name, reader, &control);
     if (!m_skeleton) {
         rlog("! model '%s': its skeleton control cannot be made; refused", name.c_str());
         return false;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/bone_math.h"
+#include "animation/skeleton/bone_math.h"
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "uRender/backend/stream/backend_layer.h"
@@ -12,8 +12,8 @@
 #include "uRender/backend/shaders/uber_shader.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"
-#include "uRender/models/model_pool.h"
 #include "uRender/models/model_hierrarhy.h"
+#include "uRender/models/model_pool.h"
 #include "uRender/models/model_skeleton.h"
 
 namespace urender {

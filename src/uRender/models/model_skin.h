@@ -30,7 +30,7 @@
 // skin's box and sphere; draw and setup_bones run on the recording (main)
 // thread.
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/containers/u_hvector.h"
 #include "core/strings/str_shared.h"
 #include "uRender/models/model_std.h"

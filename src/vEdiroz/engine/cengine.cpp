@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL_timer.h>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/streaming.h"

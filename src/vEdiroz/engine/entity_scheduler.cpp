@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/containers/shell_sort.h"
 #include "core/log/log.h"
 #include "core/math/urandom.h"

@@ -28,7 +28,7 @@
 
 #include <SDL.h>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/fs/package_registry.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"

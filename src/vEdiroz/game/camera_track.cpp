@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "animation/update_events.h"
+#include "animation/motion/update_events.h"
 #include "core/archive/u_archive.h"
 #include "core/math/constants.h"
 #include "core/math/quat.h"

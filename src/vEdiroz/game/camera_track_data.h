@@ -19,7 +19,7 @@
 //
 // Threads: loaded on the main thread at start-up, read-only afterwards.
 
-#include "animation/time_tag.h"
+#include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"

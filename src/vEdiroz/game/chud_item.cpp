@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/game/camera_manager.h"

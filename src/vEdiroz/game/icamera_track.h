@@ -14,7 +14,7 @@
 //
 // Threads: the thread that updates the camera manager.
 
-#include "animation/time_tag.h"
+#include "animation/motion/time_tag.h"
 #include "core/archive/serializable_callback.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"

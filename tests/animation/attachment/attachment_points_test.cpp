@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "../animation_fixtures.h"
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "skeleton_writer.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
             files.push_back({path, data});
         pack(files);
         skeletons().clean(true);
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         made = skeletons().create_control(str_shared("test_rig"), {}, &params);
         instance = static_cast<cskeleton*>(made);

@@ -19,9 +19,9 @@
 
 #include "../animation_fixtures.h"
 #include "../speech_sounds.h"
-#include "animation/cskeleton.h"
 #include "animation/face/fx_control.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "objects/base/uobject.h"

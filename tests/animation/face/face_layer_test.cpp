@@ -11,11 +11,11 @@
 #include "animation/face/face.h"
 #include "animation/face/fx_memory.h"
 #include "animation/face/fx_value.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "face_writer.h"
 #include "skeleton_writer.h"
-#include "support/log_capture.h"
 #include "../animation_fixtures.h"
+#include "support/log_capture.h"
 
 namespace {
 

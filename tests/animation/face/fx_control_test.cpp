@@ -11,13 +11,13 @@
 #include <map>
 #include <string>
 
-#include "animation/cskeleton.h"
-#include "animation/direct_player.h"
-#include "animation/face/face.h"
-#include "animation/face/fx_control.h"
 #include "../animation_fixtures.h"
 #include "../speech_sounds.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/face/face.h"
+#include "animation/face/fx_control.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/player/direct_player.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
@@ -27,7 +27,7 @@
 #include "support/plain_game.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
 
     cskeleton* make()
     {
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         uskeleton::skeleton* s = skeletons().create_control(str_shared("demo_body"), {}, &params);
         made.push_back(s);

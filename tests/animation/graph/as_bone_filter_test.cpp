@@ -15,7 +15,7 @@
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/blenders/as_bone_filter.h"
-#include "animation/graph_runner.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/ik/ik_context.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

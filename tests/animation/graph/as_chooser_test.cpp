@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
-#include "animation/cskeleton.h"
 #include "animation/graph/redirectors/as_redirector.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/urandom.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "anim_graph_writer.h"
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_constrained_bone_motion.h"
-#include "animation/graph_runner.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"

@@ -15,9 +15,9 @@
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_kinds.h"
+#include "animation/graph/graph_runner.h"
+#include "animation/graph/loco.h"
 #include "animation/graph/motions/as_static_motion.h"
-#include "animation/graph_runner.h"
-#include "animation/loco.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"

@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "animation/animation_fixtures.h"
-#include "animation/cskeleton.h"
 #include "animation/graph/as_kinds.h"
+#include "animation/graph/graph_runner.h"
+#include "animation/graph/loco.h"
 #include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph/redirectors/as_redirector.h"
 #include "animation/graph/transitions/as_transition.h"
 #include "animation/graph/transitions/as_transition_dg.h"
-#include "animation/graph_runner.h"
-#include "animation/loco.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/urandom.h"
 #include "graph_doubles.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/skeleton/skeleton.h"
 #include "graph_fixtures.h"
 
 namespace {

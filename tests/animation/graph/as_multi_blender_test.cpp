@@ -18,7 +18,7 @@
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_kinds.h"
-#include "animation/graph_runner.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/ik/ik_context.h"
 #include "core/math/quat_math.h"
 #include "graph_doubles.h"

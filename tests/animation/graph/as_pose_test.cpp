@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
 #include "animation/graph/as_blender_math.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph/redirectors/as_redirector.h"
-#include "animation/graph_runner.h"
 #include "animation/ik/ik_solver.h"
-#include "animation/model_value.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/model_value.h"
 #include "graph_fixtures.h"
 #include "pose_fixtures.h"
+#include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "objects/base/object_math.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "anim_graph_writer.h"
-#include "animation/cskeleton.h"
 #include "animation/graph/redirectors/as_redirector.h"
-#include "animation/move_ideal_pool.h"
+#include "animation/player/move_ideal_pool.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
 #include "core/math/urandom.h"
 #include "graph_doubles.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "anim_graph_writer.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_static_motion.h"
-#include "animation/graph_runner.h"
-#include "animation/move_ideal_pool.h"
+#include "animation/player/move_ideal_pool.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"
 #include "support/log_capture.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "anim_graph_writer.h"
+#include "animation/graph/graph_runner.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/graph/transitions/as_transition.h"
-#include "animation/graph_runner.h"
 #include "vEdiroz/engine/cengine.h"
 #include "graph_doubles.h"
 #include "graph_fixtures.h"

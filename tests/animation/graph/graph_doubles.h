@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/ground_pos.h"
-#include "animation/cskeleton.h"
 #include "animation/graph/as_block.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/states/as_state.h"
 #include "animation/ik/ik_context.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/ground_pos.h"
 #include "objects/base/uobject.h"
 
 namespace graph_doubles {

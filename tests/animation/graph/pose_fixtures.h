@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "animation/graph/as_cmds.h"
-#include "animation/motion.h"
-#include "animation/motion_data.h"
-#include "animation/motions_value.h"
-#include "animation/skeleton_value.h"
+#include "animation/motion/motion.h"
+#include "animation/motion/motion_data.h"
+#include "animation/motion/motions_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "motion_writer.h"
 #include "skeleton_writer.h"
 #include "animation/animation_fixtures.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 
 namespace pose_test {
 

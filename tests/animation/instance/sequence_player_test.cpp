@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "animation/cskeleton.h"
-#include "animation/direct_player.h"
+#include "../animation_fixtures.h"
 #include "animation/graph/as_blender_math.h"
-#include "animation/skeleton_manager_impl.h"
-#include "animation/skeleton_sequence.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/player/direct_player.h"
+#include "animation/player/skeleton_sequence.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
-#include "../animation_fixtures.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
 
     cskeleton* make_instance()
     {
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         instances.push_back(skeletons().create_control(str_shared("demo_body"), {}, &params));
         cskeleton* made = static_cast<cskeleton*>(instances.back());

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "../animation_fixtures.h"
-#include "animation/animated_callback.h"
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
-#include "animation/direct_player.h"
 #include "animation/graph/as_blender_math.h"
-#include "animation/skeleton_manager_impl.h"
-#include "animation/time_tag.h"
+#include "animation/manager/skeleton_manager_impl.h"
+#include "animation/motion/time_tag.h"
+#include "animation/player/animated_callback.h"
+#include "animation/player/direct_player.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
@@ -29,7 +29,7 @@
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -82,7 +82,7 @@ protected:
     explicit player_instance(const char* name)
     {
         skeletons().clean(true);
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         made = skeletons().create_control(str_shared(name), {}, &params);
         instance = static_cast<cskeleton*>(made);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/animated_control.h"
+#include "animation/player/animated_control.h"
 #include "proc_body_fixture.h"
 #include "objects/base/uobject.h"
 

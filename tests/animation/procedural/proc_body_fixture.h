@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "../animation_fixtures.h"
-#include "animation/bone_math.h"
-#include "animation/cskeleton.h"
+#include "animation/manager/skeleton_manager_impl.h"
 #include "animation/procedural/procedural_bones.h"
-#include "animation/skeleton_manager_impl.h"
+#include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
 #include "skeleton_writer.h"
 #include "support/test_clock.h"
-#include "uRender/models/load_params.h"
+#include "animation/manager/skeleton_manager.h"
 
 namespace procedural_test {
 
@@ -44,7 +44,7 @@ protected:
             files.push_back({path, data});
         pack(files);
         skeletons().clean(true);
-        urender::load_params params;
+        uskeleton::control_params params;
         params.flags = 1;
         made = skeletons().create_control(str_shared("proc_body"), {}, &params);
         instance = static_cast<cskeleton*>(made);

@@ -24,7 +24,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
-#include "objects/base/callback_targets_fake.h"
+#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"

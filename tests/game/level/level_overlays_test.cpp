@@ -10,7 +10,7 @@
 #include "core/math/constants.h"
 #include "vEdiroz/level/level_overlays.h"
 #include "naming_render.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/entities/registry_fixture.h"
 #include "support/test_clock.h"
 #include "uRender/backend/device/matrix4.h"

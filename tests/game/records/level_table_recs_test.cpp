@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "entity_list_writer.h"
 #include "game/records/level_table_recs.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "animation/animated_control.h"
+#include "animation/player/animated_control.h"
 #include "core/archive/u_archive.h"
 
 namespace object_test {

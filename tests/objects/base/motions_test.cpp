@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "object_doubles.h"
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/play_motion.h"

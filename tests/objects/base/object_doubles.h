@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/fx.h"
-#include "animation/model_value.h"
-#include "animation/motion.h"
-#include "animation/skeleton.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/fx.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "network/net_core.h"
 #include "objects/kinds/effect_doubles.h"
 #include "vEdiroz/engine/entity_scheduler.h"

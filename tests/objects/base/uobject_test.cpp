@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ai/ai_engine.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
 #include "core/math/constants.h"
 #include "physics/world/hit_info.h"

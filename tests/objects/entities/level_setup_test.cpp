@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/fs/package_fixture.h"
 #include "core/u_core.h"
 #include "objects/kinds/effect_doubles.h"

@@ -15,7 +15,7 @@
 #include "vEdiroz/level/igame_level.h"
 #include "physics_doubles.h"
 #include "static_data_writer.h"
-#include "objects/base/object_math.h"
+#include "core/math/object_math.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/ragdoll.h"

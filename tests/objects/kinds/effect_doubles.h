@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/fx.h"
+#include "animation/skeleton/fx.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"

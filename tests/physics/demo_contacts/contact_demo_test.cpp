@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_value.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "material_writers.h"
 #include "model_writer.h"
 #include "physics/world/hit_info.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cform.h"
 #include "physics/forms/cnx_shape.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "animation/cskeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/math/urandom.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/iwaterzone.h"

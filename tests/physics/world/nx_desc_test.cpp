@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "physics/world/nx_desc.h"
 #include "support/log_capture.h"
 #include "uRender/models/soft_model.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "animation/animation_fixtures.h"
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/fs/reader.h"
 #include "model_writer.h"
 #include "objects/spawning/uobject_t.h"

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <vector>
 
-#include "animation/skeleton.h"
+#include "animation/skeleton/skeleton.h"
 #include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/scheduler_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/archive/archive_fixtures.h"
-#include "objects/base/callback_targets_fake.h"
+#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_timing.h"
 

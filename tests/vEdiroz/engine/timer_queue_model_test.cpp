@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
-#include "objects/base/callback_targets_fake.h"
+#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/engine/timer_queue.h"
 
 using namespace archive_test;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/archive_fixtures.h"
+#include "core/archive/callback_targets_fake.h"
 #include "core/fs/compression.h"
-#include "objects/base/callback_targets_fake.h"
 #include "vEdiroz/engine/timer_queue.h"
 
 using namespace archive_test;

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/archive/callback_targets_fake.h"
 #include "core/archive/u_archive_storage.h"
-#include "objects/base/callback_targets_fake.h"
 #include "support/log_capture.h"
 #include "vEdiroz/game/callback_manager.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/update_events.h"
+#include "animation/motion/update_events.h"
 #include "envelope_reference.h"
 #include "track_doubles.h"
 #include "objects/base/uobject.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/time_tag.h"
+#include "animation/motion/time_tag.h"
 #include "vs_blocks/logic_graph.h"
 #include "script_writer.h"
 #include "support/log_capture.h"

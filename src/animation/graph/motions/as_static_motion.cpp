@@ -6,7 +6,7 @@
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_cmds.h"
 #include "animation/ik/ik_context.h"
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"

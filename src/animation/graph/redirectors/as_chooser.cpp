@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "animation/cskeleton.h"
 #include "animation/ik/ik_solver.h"
+#include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/containers/shell_sort.h"
 #include "core/math/quat_math.h"
 #include "core/math/urandom.h"
-#include "objects/base/uobject.h"
 
 namespace as {
 
@@ -80,11 +79,11 @@ struct scored_source {
 
 // The ground position at the end of a path of local points, by the
 // tolerant checks: as far as they reach.
-ground::pos walk_ground(const uobject& object, const movement_points4& points, int shape)
+ground::pos walk_ground(const uskeleton::iskeleton_owner& object, const movement_points4& points, int shape)
 {
     ground::pos pos;
     for (const _vector& local : points) {
-        const _vector world = transform_point(local, object.xform);
+        const _vector world = transform_point(local, object.owner_xform());
         if (!pos.valid()) {
             if (!object.try_check_direction(world, pos, shape))
                 break;
@@ -100,8 +99,9 @@ ground::pos walk_ground(const uobject& object, const movement_points4& points, i
 
 // When every connected source failed its movement check: the one whose
 // path is shortest (the first of equal lengths), not marked as chosen.
-s32 shortest_fallback(const base_chooser::source_pins& sources, source_scratch* each, const uobject* object,
-                      int shape, block_data*& chosen, uskeleton::motion_key& key, ground::pos& pos)
+s32 shortest_fallback(const base_chooser::source_pins& sources, source_scratch* each,
+                      const uskeleton::iskeleton_owner* object, int shape, block_data*& chosen,
+                      uskeleton::motion_key& key, ground::pos& pos)
 {
     s32 best = -1;
     float best_length = 0;
@@ -128,15 +128,15 @@ s32 shortest_fallback(const base_chooser::source_pins& sources, source_scratch* 
 
 // ---- the object --------------------------------------------------------------------
 
-uobject* owner_object(const update_context& context)
+uskeleton::iskeleton_owner* owner_object(const update_context& context)
 {
-    return context.skeleton ? context.skeleton->owner.get() : nullptr;
+    return context.skeleton ? uskeleton::owner_of(context.skeleton->owner) : nullptr;
 }
 
-uskeleton::motion_key world_target(const uobject& object, const uskeleton::motion_key& key)
+uskeleton::motion_key world_target(const uskeleton::iskeleton_owner& object, const uskeleton::motion_key& key)
 {
-    const _quat qo = ik_impl::rotation_of(object.xform);
-    const _vector& po = object.xform.c;
+    const _quat qo = ik_impl::rotation_of(object.owner_xform());
+    const _vector& po = object.owner_xform().c;
     uskeleton::motion_key out = key;
     out.rotation = quat_normalised(quat_mul(key.rotation, qo));
     const _vector turned = turned_by(key.position, qo);
@@ -207,8 +207,9 @@ bool base_chooser::next_event_nodata(const event_names& names, update_context& c
     return false;
 }
 
-bool base_chooser::check_movement(const uobject* object, const block_data* source, update_context& context,
-                                  uskeleton::motion_key& key, ground::pos& pos, movement_points4& points, int shape)
+bool base_chooser::check_movement(const uskeleton::iskeleton_owner* object, const block_data* source,
+                                  update_context& context, uskeleton::motion_key& key, ground::pos& pos,
+                                  movement_points4& points, int shape)
 {
     if (!object)
         return true;
@@ -224,7 +225,7 @@ bool base_chooser::check_movement(const uobject* object, const block_data* sourc
         points[i] = local[i];
     ground::pos current;
     for (u32 i = 0; i < 4; ++i) {
-        const _vector world = transform_point(local[i], object->xform);
+        const _vector world = transform_point(local[i], object->owner_xform());
         ground::pos next;
         const bool passed = current.valid() ? object->check_direction(current, world, next, shape)
                                             : object->check_direction(world, next, shape);
@@ -236,9 +237,9 @@ bool base_chooser::check_movement(const uobject* object, const block_data* sourc
     return true;
 }
 
-bool base_chooser::source_valid(const uobject* object, u32 index, bool check, update_context& context,
-                                uskeleton::motion_key& key, ground::pos& pos, movement_points4& points,
-                                int shape) const
+bool base_chooser::source_valid(const uskeleton::iskeleton_owner* object, u32 index, bool check,
+                                update_context& context, uskeleton::motion_key& key, ground::pos& pos,
+                                movement_points4& points, int shape) const
 {
     if (index >= sources.size() || !sources[index].block)
         return false;
@@ -341,7 +342,7 @@ float base_random_chooser::source_weight(const runtime_data& run, u32 index, u32
 }
 
 s32 base_random_chooser::choose_local_mov(runtime_data& run, block_data*& chosen, uskeleton::motion_key& key,
-                                          ground::pos& pos, const uobject* object, u32 moment,
+                                          ground::pos& pos, const uskeleton::iskeleton_owner* object, u32 moment,
                                           update_context& context, const str_shared&) const
 {
     const u32 n = sources.size();
@@ -387,7 +388,7 @@ s32 base_random_chooser::choose_local_mov(runtime_data& run, block_data*& chosen
 }
 
 bool base_random_chooser::choose(runtime_data& run, block_data*& chosen, uskeleton::motion_key& target,
-                                 const uobject* object, u32 moment, update_context& context,
+                                 const uskeleton::iskeleton_owner* object, u32 moment, update_context& context,
                                  const str_shared& name) const
 {
     ground::pos pos;

@@ -21,23 +21,21 @@
 // reached as relaxed atomics, so concurrent choices may overwrite each other's moments,
 // which only shifts a fade.
 
-#include "ai/ground_pos.h"
 #include "animation/graph/as_block.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "core/containers/u_hvector.h"
 #include "core/math/vector.h"
-
-class uobject;
 
 namespace as {
 
 using movement_points4 = _vector[4];
 
 // The owning object of the skeleton that runs the graph, or null.
-uobject* owner_object(const update_context& context);
+uskeleton::iskeleton_owner* owner_object(const update_context& context);
 // A root-movement key of the object's local frame carried into the world:
 // rotation normalise(Qk ⊗ Qo), position R(Qo, Tk) + Po, Qo and Po the
 // object's rotation and position.
-uskeleton::motion_key world_target(const uobject& object, const uskeleton::motion_key& key);
+uskeleton::motion_key world_target(const uskeleton::iskeleton_owner& object, const uskeleton::motion_key& key);
 
 class base_chooser {
 public:
@@ -64,9 +62,10 @@ public:
     // object: true with no object (outputs untouched) or no movement answer
     // (identity key, invalid position, zero points); else each movement
     // point, carried into the world, must be reachable from the last.
-    static bool check_movement(const uobject* object, const block_data* source, update_context& context,
-                               uskeleton::motion_key& key, ground::pos& pos, movement_points4& points, int shape);
-    bool source_valid(const uobject* object, u32 index, bool check, update_context& context,
+    static bool check_movement(const uskeleton::iskeleton_owner* object, const block_data* source,
+                               update_context& context, uskeleton::motion_key& key, ground::pos& pos,
+                               movement_points4& points, int shape);
+    bool source_valid(const uskeleton::iskeleton_owner* object, u32 index, bool check, update_context& context,
                       uskeleton::motion_key& key, ground::pos& pos, movement_points4& points, int shape) const;
 
     source_pins sources;
@@ -94,11 +93,13 @@ public:
     // Picks a source: the block, and with use_movement the world target of
     // its movement (its position on the ground when the object gives one).
     // False only when nothing could be chosen.
-    bool choose(runtime_data& run, block_data*& chosen, uskeleton::motion_key& target, const uobject* object,
-                u32 moment, update_context& context, const str_shared& name) const;
+    bool choose(runtime_data& run, block_data*& chosen, uskeleton::motion_key& target,
+                const uskeleton::iskeleton_owner* object, u32 moment, update_context& context,
+                const str_shared& name) const;
     // The choice in the object's local frame: the source index, or -1.
     s32 choose_local_mov(runtime_data& run, block_data*& chosen, uskeleton::motion_key& key, ground::pos& pos,
-                         const uobject* object, u32 moment, update_context& context, const str_shared& name) const;
+                         const uskeleton::iskeleton_owner* object, u32 moment, update_context& context,
+                         const str_shared& name) const;
 
     // The moment source `index` was last chosen (0: never, or out of range).
     u32 last_chosen(u32 index) const;

@@ -4,7 +4,6 @@
 #include "animation/graph/as_multi_source.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 
 namespace as {
 
@@ -387,7 +386,7 @@ void lock_movement::lock_whole_movement(runtime_data* rd, u32 time, update_conte
     block_data* current = record(rd).process;
     runtime_data* data = record(rd).process_data;
     uskeleton::motion_key whole;
-    const uobject* object = owner_object(context);
+    const uskeleton::iskeleton_owner* object = owner_object(context);
     if (!current || !object || !current->movement(data, context, whole, 1.0f))
         return;
     (void)current->start_p2p(data, world_target(*object, whole), 1, 1, 0, time, context);
@@ -405,7 +404,7 @@ bool lock_movement::lock_at_event(runtime_data* rd, update_context& context)
     if (!current->progress(data, calc, at) || !current->movement(data, context, now, at) ||
         !current->movement(data, context, end, 1.0f))
         return true;
-    const uobject* object = owner_object(context);
+    const uskeleton::iskeleton_owner* object = owner_object(context);
     // Only a running move is locked again.
     if (!object || !data || !data->p2p_move_ideal)
         return true;
@@ -480,7 +479,7 @@ bool chooser::start_ex(runtime_data* rd, u32 time, update_context& context, cons
         return true;
     block_data* chosen = nullptr;
     uskeleton::motion_key world;
-    const uobject* object = owner_object(context);
+    const uskeleton::iskeleton_owner* object = owner_object(context);
     if (!m_choice.choose(own.choice, chosen, world, object, time, context, name) || !chosen)
         return true;
     runtime_data* data = nullptr;

@@ -5,9 +5,9 @@
 
 #include "animation/graph/as_motion_info.h"
 #include "animation/graph/blenders/as_blender.h"
-#include "animation/loco.h"
-#include "animation/model_value.h"
-#include "animation/skeleton_manager.h"
+#include "animation/graph/loco.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/skeleton/model_value.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 

@@ -13,7 +13,7 @@
 // index out of range is dropped with a "!" line) and "loco_group_id"
 // stringz.
 //
-// The tables (animation/loco.h) point into themselves: a blend's items and
+// The tables (animation/graph/loco.h) point into themselves: a blend's items and
 // blends are addresses in the vectors handed in. A motion whose data cannot
 // be had is left out of the items, and every source that plays it gets a
 // null item; a source that is no blender of the set gets a null blend.

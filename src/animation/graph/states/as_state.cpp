@@ -1,10 +1,10 @@
 #include "animation/graph/states/as_state.h"
 
 #include "animation/graph/as_register.h"
+#include "animation/visual/visual_core_impl.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/strings/u_identifier.h"
-#include "objects/vs/visual_core_impl.h"
 
 namespace as {
 

@@ -57,9 +57,9 @@
 
 #include "animation/graph/as_block.h"
 #include "animation/graph/redirectors/as_redirector.h"
+#include "animation/visual/visual_core.h"
 #include "core/containers/sbitarray.h"
 #include "core/fs/reader.h"
-#include "objects/vs/visual_core.h"
 
 namespace as {
 

@@ -31,7 +31,7 @@
 // owning control's step.
 
 #include "animation/graph/as_block.h"
-#include "animation/variant.h"
+#include "animation/skeleton/variant.h"
 
 namespace as {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "animation/graph/as_motion_info.h"
-#include "animation/motion_data.h"
-#include "animation/skeleton_manager.h"
-#include "animation/skeleton_value.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/motion/motion_data.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/containers/shell_sort.h"
 #include "core/math/quat_math.h"
 

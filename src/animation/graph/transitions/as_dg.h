@@ -18,7 +18,7 @@
 // Threads: any; everything lives for one call. Nothing at run time calls it.
 
 #include "animation/graph/transitions/as_transition_dg.h"
-#include "animation/motion.h"
+#include "animation/motion/motion.h"
 #include "core/containers/u_svector.h"
 
 namespace uskeleton {

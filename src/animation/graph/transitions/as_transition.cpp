@@ -6,9 +6,9 @@
 #include "animation/graph/as_events.h"
 #include "animation/graph/as_multi_source.h"
 #include "animation/graph/redirectors/as_redirector.h"
-#include "animation/motion.h"
-#include "animation/skeleton_fields.h"
-#include "animation/skeleton_manager.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/motion/motion.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/u_archive.h"
 
 namespace as {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "animation/cskeleton.h"
 #include "animation/graph/as_blend_pair_local.h"
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_key_math_local.h"
@@ -10,11 +9,11 @@
 #include "animation/graph/redirectors/as_redirector.h"
 #include "animation/ik/ik_context.h"
 #include "animation/ik/ik_solver.h"
-#include "animation/skeleton_fields.h"
+#include "animation/skeleton/cskeleton.h"
+#include "animation/skeleton/skeleton_fields.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace as {

@@ -6,10 +6,9 @@
 #include "animation/graph/as_motion_info.h"
 #include "animation/graph/as_move_ideal.h"
 #include "animation/graph/as_multi_source.h"
-#include "animation/ideal_move_processor.h"
+#include "animation/player/ideal_move_processor.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
-#include "objects/base/uobject.h"
 
 namespace as {
 
@@ -343,8 +342,8 @@ s32 dg_transition::find_trans(float& best, const runtime_data* source_rd, const 
 {
     const goal aim = goal_of(target, context);
     const motion_info* target_info = target ? target->dcast_motion_info() : nullptr;
-    const uobject* object = owner_object(context);
-    const _matrix& object_xform = object ? object->xform : identity;
+    const uskeleton::iskeleton_owner* object = owner_object(context);
+    const _matrix& object_xform = object ? object->owner_xform() : identity;
     s32 result = -1;
     for (u32 k = 0; k < points.transes.size(); ++k) {
         float weight = 0;
@@ -361,7 +360,7 @@ s32 dg_transition::find_trans(float& best, const runtime_data* source_rd, const 
 bool dg_transition::calc_trans_weight(float& weight, update_context& context, float best, const goal& aim,
                                       const _matrix& object_xform, const motion_info& source,
                                       const runtime_data* source_rd, const motion_info* target, const trans& point,
-                                      float source_time, float travel, const uobject* object) const
+                                      float source_time, float travel, const uskeleton::iskeleton_owner* object) const
 {
     float w = point.distance + time_mul * (float(point.to_frame) * frame);
     weight = w;
@@ -390,9 +389,9 @@ bool dg_transition::calc_trans_weight(float& weight, update_context& context, fl
     return true;
 }
 
-bool dg_transition::path_fits(const uobject& object, const _matrix& source_move, const _matrix& object_xform,
-                              const _matrix& predicted, const motion_info* target, const trans& point,
-                              update_context& context) const
+bool dg_transition::path_fits(const uskeleton::iskeleton_owner& object, const _matrix& source_move,
+                              const _matrix& object_xform, const _matrix& predicted, const motion_info* target,
+                              const trans& point, update_context& context) const
 {
     const int shape = int(m_choice.move_shape);
     const _matrix source_world = multiply(source_move, object_xform);

@@ -109,7 +109,7 @@ public:
     bool calc_trans_weight(float& weight, update_context& context, float best, const goal& aim,
                            const _matrix& object_xform, const motion_info& source, const runtime_data* source_rd,
                            const motion_info* target, const trans& point, float source_time, float travel,
-                           const uobject* object) const;
+                           const uskeleton::iskeleton_owner* object) const;
     // Recomputes every target's points from the motions of the "from"
     // block and the targets (as_dg.h); an authoring step. Without a
     // skeleton, its partition "dg" or a source motion nothing changes.
@@ -146,7 +146,7 @@ private:
 
     static record_type& dg(runtime_data* rd) { return *static_cast<record_type*>(rd); }
     static const record_type& dg(const runtime_data* rd) { return *static_cast<const record_type*>(rd); }
-    bool path_fits(const uobject& object, const _matrix& source_move, const _matrix& object_xform,
+    bool path_fits(const uskeleton::iskeleton_owner& object, const _matrix& source_move, const _matrix& object_xform,
                    const _matrix& predicted, const motion_info* target, const trans& point,
                    update_context& context) const;
     void load_points(u_archive& in);

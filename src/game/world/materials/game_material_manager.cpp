@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "animation/model_value.h"
+#include "animation/skeleton/model_value.h"
 #include "core/log/log.h"
 #include "vEdiroz/engine/cengine.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "animation/model_value.h"
-#include "animation/skeleton.h"
-#include "animation/skeleton_value.h"
+#include "animation/skeleton/model_value.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "core/archive/u_archive.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_hud_item.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "animation/cskeleton.h"
+#include "animation/skeleton/cskeleton.h"
 #include "game/cgame/cgame.h"
 #include "game/world/environment/environment.h"
 #include "game/world/waterzone.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/time_tag.h"
+#include "animation/motion/time_tag.h"
 #include "core/fs/os_file.h"
 #include "core/u_core.h"
 #include "entity_list_writer.h"

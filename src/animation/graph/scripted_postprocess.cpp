@@ -1,0 +1,74 @@
+// The scripted control's work after the pose: limb IK on the keys, the
+// bones, then the procedural passes (animated_control.h).
+
+#include <cmath>
+
+#include "animation/ik/ik_context.h"
+#include "animation/player/animated_control.h"
+#include "animation/procedural/procedural_bones.h"
+#include "animation/skeleton/cskeleton.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+// The owner's matrix with its scale taken out of each row.
+_matrix unscaled(const _matrix& m)
+{
+    _matrix out = m;
+    for (_vector* row : {&out.i, &out.j, &out.k}) {
+        const float scale = std::sqrt(row->x * row->x + row->y * row->y + row->z * row->z);
+        if (std::fabs(scale - 1) >= 0.005f && scale > 0)
+            *row = {row->x / scale, row->y / scale, row->z / scale, row->w};
+    }
+    return out;
+}
+
+// A network client (its own player index above 0) locks no feet.
+bool network_client()
+{
+    return uskeleton::g_network_client && uskeleton::g_network_client();
+}
+
+} // namespace
+
+void scripted_control::apply_ik(cskeleton& skeleton, uskeleton::iskeleton_owner& owner, uskeleton::motion_key* keys,
+                                u32 count)
+{
+    const uskeleton::skeleton_value& definition = *skeleton.model->skeleton;
+    const _matrix owner_matrix = unscaled(owner.owner_xform());
+    sbitarray<128> all;
+    for (u32 b = 0; b < count; ++b)
+        all.set(b);
+    matrices_holder holder;
+    holder.reset(owner_matrix, all, skeleton.bone_parents(), count);
+    ik_context context(ik_goals);
+    context.init(definition, engine.timing().engine_time(), network_client());
+    context.add_dependencies(reinterpret_cast<const u8*>(ik_rules.data()), sizeof(uskeleton::ik_rule), ik_rules.size());
+    context.update_targets(keys, count, holder);
+    context.calculate_locks(owner_matrix, &owner);
+    context.smooth_results(ik_results);
+    context.solve_dependencies(keys, count, holder, owner_matrix, &owner);
+}
+
+void scripted_control::apply_postprocesses(cskeleton& skeleton, uskeleton::motion_key* keys, u32 count)
+{
+    uskeleton::iskeleton_owner* owner = uskeleton::owner_of(skeleton.owner);
+    if (owner)
+        owner->has_active_ik(0);
+    if (owner && owner->should_update_ik() && !ik_rules.empty() && skeleton.model && skeleton.model->skeleton) {
+        apply_ik(skeleton, *owner, keys, count);
+    } else {
+        ik_goals.clear();
+        if (ik_rules.empty())
+            ik_results.clear();
+    }
+    const u8* order = skeleton.bone_order();
+    for (u32 n = 0; n < count; ++n) {
+        const u32 b = order[n];
+        skeleton.bone_apply(&skeleton.bone_defs()[b], &skeleton.bones()[b], keys[b].rotation, keys[b].position);
+    }
+    procedural::apply_driven_bones(skeleton);
+    procedural::apply_posrot_constrains(skeleton, constrained_bones);
+    procedural::apply_dynamic_bones(skeleton);
+    procedural::apply_lookat_constrains(skeleton, constrained_bones);
+}

@@ -1,0 +1,991 @@
+#include "animation/player/skeleton_sequence.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "animation/graph/as_blender_math.h"
+#include "animation/manager/skeleton_manager.h"
+#include "animation/motion/motion.h"
+#include "animation/motion/motions_value.h"
+#include "animation/player/direct_player.h"
+#include "animation/skeleton/cskeleton.h"
+#include "core/archive/u_archive.h"
+#include "core/log/log.h"
+#include "core/math/quat_math.h"
+#include "vEdiroz/engine/cengine.h"
+
+namespace {
+
+constexpr float instant = skeleton_sequence_value::instant_rate;
+constexpr u32 no_index = 0xFFFFFFFF;
+
+bool armed(const serializable_callback& cb)
+{
+    return !cb.empty();
+}
+
+// Disarms the callback and calls it.
+void fire(serializable_callback& cb)
+{
+    if (!armed(cb))
+        return;
+    const serializable_callback call = cb;
+    cb = {};
+    call();
+}
+
+float phase_of(const uskeleton::blend& m)
+{
+    if (m.length <= 0)
+        return 0;
+    return (m.time - std::trunc(m.time / m.length) * m.length) / m.length;
+}
+
+const u_vector<uskeleton::anim_sequence>& no_sequences()
+{
+    static const u_vector<uskeleton::anim_sequence> empty;
+    return empty;
+}
+
+} // namespace
+
+// ---- the interface's empty answers ---------------------------------------------------
+
+namespace uskeleton {
+
+const u_vector<anim_sequence>& skeleton_adv::sequences() const
+{
+    return no_sequences();
+}
+
+const u_vector32<sequence_token>& skeleton_adv::sequence_tokens() const
+{
+    static const u_vector32<sequence_token> empty;
+    return empty;
+}
+
+const str_shared& skeleton_adv::seq_name(u32 seq) const
+{
+    return seq < sequences().size() ? sequences()[seq].name : str_shared::empty;
+}
+
+const u_vector<anim_graph_rec>& skeleton_adv::graph() const
+{
+    static const u_vector<anim_graph_rec> empty;
+    return empty;
+}
+
+void sequence_blend::motion_blend::on_seq_end()
+{
+    if (owner)
+        fire(owner->callback);
+}
+
+void sequence_blend::motion_blend::on_motion_end()
+{
+    on_seq_end();
+    motion = nullptr;
+}
+
+} // namespace uskeleton
+
+// ---- life ------------------------------------------------------------------------------
+
+skeleton_sequence::skeleton_sequence(uskeleton::skeleton& skeleton, direct_player& control,
+                                     const gtl::intrusive_ptr<skeleton_sequence_value>& value)
+    : m_skeleton(skeleton), m_control(control), m_value(value)
+{
+}
+
+skeleton_sequence::~skeleton_sequence()
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        if (m_blends[i].state != blend::state_free)
+            release(m_blends[i]);
+}
+
+uskeleton::skeleton_value* skeleton_sequence::definition() const
+{
+    return m_skeleton.model ? m_skeleton.model->skeleton.get() : nullptr;
+}
+
+void skeleton_sequence::init(blend& b, u32& slot_channel)
+{
+    b.seq_idx = no_index;
+    b.channel = 0;
+    b.part_id = 0xFFFF;
+    b.state = blend::state_free;
+    b.accrue = b.falloff = 0;
+    b.speed = b.weight = 1;
+    b.progress = 0;
+    b.flags = 0;
+    b.param_values.release();
+    const u32 slots = 1u << std::min<u32>(m_value->max_param_cnt, uskeleton::anim_sequence::max_params);
+    b.motion_blends.clear();
+    if (!grown(b.motion_blends.resize(slots), "sequence slots"))
+        return;
+    for (slot& s : b.motion_blends)
+        s = {nullptr, slot_channel++, &b};
+}
+
+void skeleton_sequence::construct()
+{
+    m_blend_count = max_blends;
+    u32 slot_channel = first_slot_channel;
+    for (blend& b : m_blends)
+        init(b, slot_channel);
+}
+
+skeleton_sequence::blend* skeleton_sequence::blend_create()
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        if (m_blends[i].state == blend::state_free)
+            return &m_blends[i];
+    return nullptr;
+}
+
+bool skeleton_sequence::is_active() const
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        if (m_blends[i].state != blend::state_free)
+            return true;
+    return false;
+}
+
+void skeleton_sequence::remove_slot_motion(slot& s)
+{
+    if (s.motion)
+        m_control.remove_blend(s.motion);
+    s.motion = nullptr;
+}
+
+void skeleton_sequence::release(blend& b)
+{
+    for (slot& s : b.motion_blends)
+        remove_slot_motion(s);
+    b.seq_idx = no_index;
+    b.channel = no_index;
+    b.state = blend::state_free;
+    b.param_values.clear();
+    b.callback = {};
+}
+
+// ---- the set -------------------------------------------------------------------------
+
+int skeleton_sequence::make_ready(u32 seq)
+{
+    if (seq >= m_value->sequences.size())
+        return 0;
+    uskeleton::anim_sequence& s = m_value->sequences[seq];
+    return s.ready || m_value->make_ready(s, m_skeleton.model, 1) ? 1 : 0;
+}
+
+const str_shared& skeleton_sequence::seq_name(u32 seq) const
+{
+    return seq < m_value->sequences.size() ? m_value->sequences[seq].name : str_shared::empty;
+}
+
+void skeleton_sequence::precache_seq(u32 seq)
+{
+    m_value->precache_seq(seq, m_skeleton.model);
+}
+
+void skeleton_sequence::precache_synchronize(uskeleton::skeleton_adv* other)
+{
+    if (other)
+        m_value->precache_synchronize(other->sequences(), m_skeleton.model);
+}
+
+u32 skeleton_sequence::find_seq_action(const str_shared& action) const
+{
+    for (const uskeleton::anim_sequence& s : m_value->sequences)
+        if (s.action == action)
+            return s.index;
+    return no_sequence;
+}
+
+// ---- blends --------------------------------------------------------------------------
+
+uskeleton::sequence_blend* skeleton_sequence::blend_play(u32 channel, u32 seq, const serializable_callback& callback,
+                                                         float callback_offset, bool manual, float speed)
+{
+    blend* b = blend_create();
+    if (!b || seq >= m_value->sequences.size())
+        return nullptr;
+    uskeleton::anim_sequence& s = m_value->sequences[seq];
+    if (!s.ready)
+        (void)m_value->make_ready(s, m_skeleton.model, 0);
+    if (!manual)
+        blend_fade(channel, s.falloff, 0, 0);
+    const uskeleton::skeleton_value* def = definition();
+    b->seq_idx = seq;
+    b->channel = channel;
+    b->part_id = def ? def->partition_id(s.bonepart) : 0xFFFF;
+    b->state = blend::state_fading_in;
+    b->progress = 0;
+    b->accrue = s.accrue;
+    b->falloff = s.falloff;
+    b->amount = uskeleton::start_amount(s.accrue, s.falloff);
+    b->speed = speed > 0 ? s.speed * speed : s.speed;
+    b->weight = 1;
+    b->flags = u8((s.looped ? blend::flag_looped : 0) | (s.delta ? blend::flag_autoplay : 0) |
+                  (manual ? blend::flag_manual : 0));
+    if (manual) {
+        b->amount = 1;
+        b->state = blend::state_playing;
+    }
+    b->callback = callback;
+    b->callback_offset = callback_offset;
+    return b;
+}
+
+uskeleton::sequence_blend* skeleton_sequence::blend_restart(u32 channel, u32 seq, const serializable_callback& callback,
+                                                            float callback_offset, int keep_progress, float speed)
+{
+    if (seq >= m_value->sequences.size())
+        return nullptr;
+    uskeleton::anim_sequence& s = m_value->sequences[seq];
+    if (!s.ready)
+        (void)m_value->make_ready(s, m_skeleton.model, 0);
+    blend* restarted = nullptr;
+    float faded_progress = 0;
+    slot* looped_ends[max_blends * max_corners];
+    u32 ends = 0;
+    for (u32 i = 0; i < m_blend_count; ++i) {
+        blend& b = m_blends[i];
+        if (b.state == blend::state_free || (b.flags & blend::flag_manual) || b.channel != channel)
+            continue;
+        if (b.seq_idx == seq) {
+            const bool looped = (b.flags & blend::flag_looped) != 0;
+            b.amount = looped ? 1.0f : uskeleton::start_amount(b.accrue, b.falloff);
+            b.speed = speed > 0 ? s.speed * speed : s.speed;
+            b.state = blend::state_fading_in;
+            b.flags &= u8(~(blend::flag_reached | blend::flag_processed));
+            b.callback = callback;
+            b.callback_offset = callback_offset;
+            for (slot& sl : b.motion_blends)
+                if (restart_blend(sl, looped, callback_offset) && ends < std::size(looped_ends))
+                    looped_ends[ends++] = &sl;
+            restarted = &b;
+            continue;
+        }
+        b.state = blend::state_fading_out;
+        faded_progress = b.progress;
+        if (s.falloff < uskeleton::fade_at_once)
+            b.falloff = s.falloff;
+        else
+            release(b);
+    }
+    for (u32 e = 0; e < ends; ++e)
+        looped_ends[e]->on_seq_end();
+    if (restarted)
+        return restarted;
+    blend* played = blend_play(channel, seq, callback, callback_offset, false, speed);
+    if (played && keep_progress)
+        played->progress = faded_progress;
+    return played;
+}
+
+u32 skeleton_sequence::blend_fade(u32 channel, float rate, int, int all)
+{
+    u32 affected = 0;
+    for (u32 i = 0; i < m_blend_count; ++i) {
+        blend& b = m_blends[i];
+        if (b.state == blend::state_free)
+            continue;
+        if (all) {
+            release(b);
+            ++affected;
+            continue;
+        }
+        if ((b.flags & blend::flag_manual) || (channel != all_channels && b.channel != channel))
+            continue;
+        ++affected;
+        b.state = blend::state_fading_out;
+        if (rate < uskeleton::fade_at_once)
+            b.falloff = rate;
+        else
+            release(b);
+    }
+    return affected;
+}
+
+uskeleton::sequence_blend* skeleton_sequence::find_blend_by_channel(u32 channel)
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        if (m_blends[i].state != blend::state_free && m_blends[i].channel == channel)
+            return &m_blends[i];
+    return nullptr;
+}
+
+uskeleton::sequence_blend* skeleton_sequence::find_blend_by_seq_idx(u32 seq)
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        if (m_blends[i].state != blend::state_free && m_blends[i].seq_idx == seq)
+            return &m_blends[i];
+    return nullptr;
+}
+
+u32 skeleton_sequence::blend_idx(const uskeleton::sequence_blend* b) const
+{
+    return b >= m_blends && b < m_blends + m_blend_count ? u32(b - m_blends) : no_index;
+}
+
+uskeleton::sequence_blend* skeleton_sequence::blend_by_idx(u32 index)
+{
+    return index < m_blend_count ? &m_blends[index] : nullptr;
+}
+
+void skeleton_sequence::remove_callbacks(const serializable_callback& callback)
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        if (m_blends[i].callback == callback)
+            m_blends[i].callback = {};
+}
+
+void skeleton_sequence::stop()
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        if (m_blends[i].state != blend::state_free)
+            release(m_blends[i]);
+    m_last_time = -1;
+    m_control.i_stop();
+}
+
+// ---- the update ------------------------------------------------------------------------
+
+void skeleton_sequence::update_state(const uskeleton::param_values& values)
+{
+    const s64 now = engine.timing().engine_time();
+    if (m_last_time < 0)
+        m_last_time = now - s64(engine.timing().delta_ms());
+    if (now == m_last_time)
+        return;
+    const float seconds = float(u32(now - m_last_time)) / 1000.0f;
+    m_last_time = now;
+    m_control.i_update_tracks(seconds);
+    process_blends(seconds, values);
+    // Nothing left to advance: the time of this update tells nothing (the
+    // next blend starts from the owner's clock), and keeping it would make
+    // an idle player's saved state change with every update.
+    if (!is_active() && m_control.at_rest())
+        m_last_time = -1;
+}
+
+void skeleton_sequence::process_blends(float dt, const uskeleton::param_values& values)
+{
+    for (u32 i = 0; i < m_blend_count; ++i)
+        m_blends[i].flags &= u8(~blend::flag_processed);
+    u32 passes = 0;
+    bool visited = true;
+    while (visited && passes < max_passes) {
+        visited = false;
+        blend* collected[max_blends];
+        u32 count = 0;
+        for (u32 i = 0; i < m_blend_count; ++i) {
+            blend& b = m_blends[i];
+            if ((b.flags & blend::flag_processed) || b.state == blend::state_free)
+                continue;
+            visited = true;
+            if (b.flags & blend::flag_manual) {
+            } else if (b.state == blend::state_fading_out) {
+                b.amount -= b.falloff * dt;
+                fire(b.callback);
+                if (b.state == blend::state_free)
+                    continue;
+                if (b.amount <= 0) {
+                    release(b);
+                    continue;
+                }
+            } else if (b.state == blend::state_fading_in) {
+                b.amount += b.accrue * dt;
+                if (b.amount >= 1) {
+                    b.amount = 1;
+                    b.state = blend::state_playing;
+                }
+            } else {
+                b.amount = std::min(1.0f, b.amount + b.accrue * dt);
+            }
+            collected[count++] = &b;
+        }
+        std::sort(collected, collected + count, [](const blend* a, const blend* b) {
+            return uskeleton::smoothstep(a->amount) * a->weight > uskeleton::smoothstep(b->amount) * b->weight;
+        });
+        for (u32 c = 0; c < count; ++c) {
+            blend& b = *collected[c];
+            if (b.state == blend::state_free)
+                continue;
+            b.flags |= blend::flag_processed;
+            blend_update(b, values);
+            if (b.state == blend::state_free || (b.flags & blend::flag_manual) || !(b.flags & blend::flag_auto_fade))
+                continue;
+            const bool running = (b.flags & blend::flag_running) != 0;
+            const bool reached = (b.flags & blend::flag_reached) != 0;
+            if ((running && reached) || (!running && (b.progress >= 0.5f || reached))) {
+                b.state = blend::state_fading_out;
+                if (b.falloff >= uskeleton::fade_at_once) {
+                    b.callback = {};
+                    release(b);
+                }
+            }
+        }
+        ++passes;
+    }
+    if (passes == max_passes)
+        rlog("!too many updates [%d] for [%s]", int(passes), m_value->name.c_str());
+}
+
+void skeleton_sequence::blend_update(blend& b, const uskeleton::param_values& values)
+{
+    // The direct player may have dropped motions on its own (a stop or a
+    // load of its state): such slots are empty.
+    for (slot& s : b.motion_blends)
+        if (s.motion && !m_control.holds(s.motion))
+            s.motion = nullptr;
+    const uskeleton::anim_sequence& seq = m_value->sequences[b.seq_idx];
+    group_motion corners[max_corners];
+    float top = 0;
+    const u32 count = process_group(seq, values, &b.param_values, corners, top);
+    const float w = uskeleton::smoothstep(b.amount) * b.weight;
+    play_motions(b, corners, std::min<u32>(count, b.motion_blends.size()), b.part_id == 0xFFFF ? 0 : b.part_id, w,
+                 top);
+}
+
+u32 skeleton_sequence::process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
+                                     const u_vector<blend::param_value>* overrides, group_motion* corners,
+                                     float& top) const
+{
+    const u32 n = std::min<u32>(seq.params.size(), uskeleton::anim_sequence::max_params);
+    if (n == 0) {
+        corners[0] = {seq.motions.size() ? &seq.motions[0] : nullptr, 1.0f};
+        top = 1;
+        return 1;
+    }
+    const uskeleton::skeleton_value* def = definition();
+    u32 key[uskeleton::anim_sequence::max_params] = {};
+    float frac[uskeleton::anim_sequence::max_params] = {};
+    for (u32 j = n; j-- > 0;) {
+        const uskeleton::anim_sequence::param& p = seq.params[j];
+        const u16 i = p.index;
+        if (i == 0xFFFF || p.keys.size() < 2)
+            continue;
+        float x = i < values.size() ? values[i].fp32() : 0.0f;
+        if (overrides && i < overrides->size() && (*overrides)[i].use_value)
+            x = (*overrides)[i].value;
+        if (def && i < def->params.size() && std::fabs(def->params[i].loop) >= 1e-7f) {
+            const uskeleton::param& sp = def->params[i];
+            const float h = sp.loop / 2 - (sp.b + sp.e) / 2;
+            float f = (x + h) / sp.loop;
+            if (f < 0 || f > 1) {
+                f -= std::trunc(f);
+                if (f < 0)
+                    f += 1;
+                x = f * sp.loop - h;
+            }
+        }
+        u32 k = 0;
+        const u32 last = p.keys.size() - 2;
+        auto fraction = [&] { return (x - p.keys[k]) / (p.keys[k + 1] - p.keys[k]); };
+        float t = fraction();
+        while (k < last && t > 1)
+            t = (++k, fraction());
+        key[j] = k;
+        frac[j] = std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+    }
+    const u32 count = 1u << n;
+    top = 0;
+    for (u32 c = count; c-- > 0;) {
+        float weight = 1;
+        u32 index = 0, stride = 1;
+        for (u32 j = 0; j < n; ++j) {
+            const bool upper = (c >> j) & 1;
+            weight *= upper ? frac[j] : 1 - frac[j];
+            index += (key[j] + (upper ? 1 : 0)) * stride;
+            stride *= std::max<u32>(seq.params[j].keys.size(), 1);
+        }
+        corners[c] = {index < seq.motions.size() ? &seq.motions[index] : nullptr, weight};
+        top = std::max(top, weight);
+    }
+    return count;
+}
+
+void skeleton_sequence::play_motions(blend& b, const group_motion* corners, u32 count, u16 part, float w, float top)
+{
+    b.progress = 0;
+    b.flags &= u8(~(blend::flag_running | blend::flag_reached));
+    for (const slot& s : b.motion_blends) {
+        if (!s.motion)
+            continue;
+        const bool running = (s.motion->flags & uskeleton::blend::flag_time_runs) != 0;
+        const bool reached = !running || s.motion->time >= s.motion->length;
+        if (b.progress < 1e-7f)
+            b.progress = phase_of(*s.motion);
+        b.flags = u8((b.flags & ~(blend::flag_running | blend::flag_reached)) | (running ? blend::flag_running : 0) |
+                     (reached ? blend::flag_reached : 0));
+    }
+    const bool negligible = top * w < 0.001f;
+    const uskeleton::skeleton_value* def = definition();
+    float total_weight = 0, total_length = 0;
+    auto default_speed = [&](uskeleton::motion_id id) {
+        const uskeleton::motion* m = def && id != uskeleton::no_id ? def->motions->resident(id) : nullptr;
+        return m && m->speed > 0 ? m->speed : 1.0f;
+    };
+    for (u32 c = 0; c < (negligible ? std::min<u32>(count, 1) : count); ++c) {
+        slot& s = b.motion_blends[c];
+        (void)play_motion(s, corners[c].name(), corners[c].weight * w, part, b.progress, negligible);
+        if (b.state == blend::state_free)
+            return;
+        if (s.motion) {
+            total_weight += corners[c].weight;
+            total_length += corners[c].weight * s.motion->length / default_speed(s.motion->motion);
+        }
+    }
+    if (total_weight == 0) {
+        const slot* first = nullptr;
+        for (const slot& s : b.motion_blends)
+            if (s.motion && !first)
+                first = &s;
+        if (!first)
+            return;
+        total_length = first->motion->length / default_speed(first->motion->motion);
+        total_weight = 1;
+    }
+    const float cycle = total_length / total_weight;
+    if (std::fabs(cycle) < 1e-7f)
+        return;
+    for (slot& s : b.motion_blends)
+        if (s.motion)
+            s.motion->speed = std::clamp(s.motion->length / cycle * b.speed, 0.001f, 4.0f);
+}
+
+// A collection keeps the motion it drew while the slot plays it: a new
+// draw comes only when the slot is empty (on_motion_end empties it).
+uskeleton::motion_id skeleton_sequence::slot_motion_id(const slot& s, const str_shared& name)
+{
+    const uskeleton::skeleton_value* def = definition();
+    if (!def || !def->motions)
+        return uskeleton::no_id;
+    const uskeleton::motion_id direct = def->motions->find(name);
+    if (direct != uskeleton::no_id || !s.motion)
+        return direct != uskeleton::no_id ? direct : def->find_motion(name, &m_no_repeat);
+    const uskeleton::collection* c = def->collections.find(name);
+    if (c != def->collections.end() && s.motion->motion < def->motions->motions.size())
+        for (const uskeleton::weighted_motion& member : c->mots)
+            if (member.m == def->motions->motions[s.motion->motion].second)
+                return s.motion->motion;
+    return def->find_motion(name, &m_no_repeat);
+}
+
+uskeleton::motion_id skeleton_sequence::play_motion(slot& s, const str_shared& name, float weight, u16 part,
+                                                    float progress, bool negligible)
+{
+    if (name.size() == 0) {
+        remove_slot_motion(s);
+        return uskeleton::no_id;
+    }
+    const uskeleton::motion_id id = slot_motion_id(s, name);
+    if (id == uskeleton::no_id) {
+        remove_slot_motion(s);
+        return id;
+    }
+    blend& owner = *s.owner;
+    const bool start = s.motion ? s.motion->motion != id : (weight > 0.001f || negligible);
+    if (start && m_control.motion_count() < direct_player::max_motions) {
+        uskeleton::skeleton_value* def = definition();
+        const uskeleton::motion* m = resident_motion(*def, id);
+        if (m) {
+            remove_slot_motion(s);
+            const bool delta = (owner.flags & blend::flag_autoplay) != 0;
+            const bool cyclic = (m->flags & uskeleton::motion::flag_looped) != 0;
+            s.motion = m_control.i_play_motion(s.channel, part, id, instant, instant, 1.0f, cyclic, 0, delta, {},
+                                               nullptr, 1.0f, 1, 0);
+            if (s.motion) {
+                s.motion->time = progress * s.motion->length;
+                if (!delta) {
+                    if (!(owner.flags & blend::flag_looped)) {
+                        arm(s, false, owner.callback_offset);
+                    } else {
+                        if (!cyclic && !armed(s.motion->callback))
+                            arm(s, true, 1.0f);
+                        fire(owner.callback);
+                    }
+                }
+            }
+        }
+    }
+    if (s.motion)
+        s.motion->weight = weight;
+    return id;
+}
+
+void skeleton_sequence::arm(slot& s, bool motion_end, float callback_offset)
+{
+    s.motion->callback = motion_end ? serializable_callback::bind<&slot::on_motion_end>(&s, 0)
+                                    : serializable_callback::bind<&slot::on_seq_end>(&s, 0);
+    s.motion->data = &s;
+    s.motion->callback_offset = callback_offset;
+}
+
+bool skeleton_sequence::restart_blend(slot& s, bool keep_phase, float callback_offset)
+{
+    uskeleton::blend* m = s.motion;
+    if (!m)
+        return false;
+    if (keep_phase) {
+        const float whole = m->length > 0 ? std::floor(m->time / m->length) * m->length : 0.0f;
+        m->time -= whole;
+        m->next_tag_time -= whole;
+    } else {
+        const uskeleton::skeleton_value* def = definition();
+        const uskeleton::motion* motion = def ? def->motions->resident(m->motion) : nullptr;
+        m->time = 0;
+        m->next_tag = 0;
+        m->next_tag_time = motion && !motion->tags.empty() ? motion->tags[0].time : 3.4028235e38f;
+        m->root_q = {0, 0, 0, 1};
+        m->root_t = {0, 0, 0, 0};
+    }
+    m->flags |= uskeleton::blend::flag_time_runs;
+    if (m->flags & uskeleton::blend::flag_delta)
+        return false;
+    if (s.owner->flags & blend::flag_looped) {
+        if (!(m->flags & uskeleton::blend::flag_looped) && !armed(m->callback))
+            arm(s, true, 1.0f);
+        return true;
+    }
+    arm(s, false, callback_offset);
+    return false;
+}
+
+// A saved game holds the slots' callbacks as plain (their target is the
+// slot, which a save cannot name): they are armed again from the blends.
+void skeleton_sequence::rearm_slots()
+{
+    for (u32 i = 0; i < m_blend_count; ++i) {
+        blend& b = m_blends[i];
+        if (b.state == blend::state_free || (b.flags & blend::flag_autoplay))
+            continue;
+        for (slot& s : b.motion_blends) {
+            if (!s.motion)
+                continue;
+            // A callback fires once, when the time of a motion that is not
+            // looped reaches its point: past it, it has fired.
+            const bool once = !(s.motion->flags & uskeleton::blend::flag_looped);
+            if (!(b.flags & blend::flag_looped)) {
+                if (!once || s.motion->time < s.motion->length * b.callback_offset)
+                    arm(s, false, b.callback_offset);
+            } else if (once && s.motion->time < s.motion->length) {
+                arm(s, true, 1.0f);
+            }
+        }
+    }
+}
+
+// ---- queries ---------------------------------------------------------------------------
+
+const uskeleton::motion* skeleton_sequence::named_motion(const str_shared& name) const
+{
+    uskeleton::skeleton_value* def = definition();
+    const uskeleton::motion_id id = def ? def->find_motion(name) : uskeleton::no_id;
+    return id != uskeleton::no_id ? resident_motion(*def, id) : nullptr;
+}
+
+// The corners of a sequence that the queries answer for: none for an index
+// out of range or a delta sequence.
+u32 skeleton_sequence::query_corners(u32 seq, const uskeleton::param_values& values, group_motion* corners) const
+{
+    if (seq >= m_value->sequences.size() || m_value->sequences[seq].delta)
+        return 0;
+    float top = 0;
+    return process_group(m_value->sequences[seq], values, nullptr, corners, top);
+}
+
+bool skeleton_sequence::length_motion(const str_shared& name, float from, float to, float& length)
+{
+    const uskeleton::motion* m = named_motion(name);
+    if (!m)
+        return false;
+    length = float(m->last_frame()) / uskeleton::motion::frames_per_second / (m->speed > 0 ? m->speed : 1.0f) *
+             (to - from);
+    return true;
+}
+
+bool skeleton_sequence::length_seq(u32 seq, float from, float to, const uskeleton::param_values& values,
+                                   float& length)
+{
+    length = 0;
+    group_motion corners[max_corners];
+    const u32 count = query_corners(seq, values, corners);
+    bool any = false;
+    for (u32 c = 0; c < count; ++c) {
+        float part = 0;
+        if (std::fabs(corners[c].weight) >= 1e-7f && length_motion(corners[c].name(), from, to, part)) {
+            length += part * corners[c].weight;
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool skeleton_sequence::movement_motion(const str_shared& name, float from, float to, _quat& rotation,
+                                        _vector& translation)
+{
+    const uskeleton::motion* m = named_motion(name);
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    const float seconds = float(m->last_frame()) / uskeleton::motion::frames_per_second;
+    _quat q0, q1;
+    _vector p0, p1;
+    as::bone_motion_blend_movement(q0, p0, seconds * from, *m, false, false);
+    as::bone_motion_blend_movement(q1, p1, seconds * to, *m, false, false);
+    rotation = quat_mul(q1, quat_conj(q0));
+    translation = quat_rotate(q0, {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, 0});
+    return true;
+}
+
+bool skeleton_sequence::movement_seq(u32 seq, float from, float to, const uskeleton::param_values& values,
+                                     _quat& rotation, _vector& translation)
+{
+    rotation = quat_identity;
+    translation = {0, 0, 0, 0};
+    group_motion corners[max_corners];
+    const u32 count = query_corners(seq, values, corners);
+    bool any = false;
+    for (u32 c = 0; c < count; ++c) {
+        const float w = corners[c].weight;
+        _quat q;
+        _vector p;
+        if (std::fabs(w) < 1e-7f || !movement_motion(corners[c].name(), from, to, q, p))
+            continue;
+        rotation = quat_normalised(quat_mul(quat_wrot(q, w), rotation));
+        translation = {translation.x + w * p.x, translation.y + w * p.y, translation.z + w * p.z, 0};
+        any = true;
+    }
+    return any;
+}
+
+bool skeleton_sequence::vel_seq(u32 seq, float from, float to, const uskeleton::param_values& values,
+                                _vector& velocity)
+{
+    velocity = {0, 0, 0, 0};
+    float length = 0;
+    if (!length_seq(seq, from, to, values, length) || length < 1e-7f)
+        return false;
+    _quat rotation;
+    _vector translation;
+    if (!movement_seq(seq, from, to, values, rotation, translation))
+        return false;
+    velocity = {translation.x / length, translation.y / length, translation.z / length, 0};
+    return true;
+}
+
+float skeleton_sequence::param_max_value_seq(u16 param, u32 seq) const
+{
+    if (seq >= m_value->sequences.size())
+        return 0;
+    float result = 0;
+    for (const uskeleton::anim_sequence::param& p : m_value->sequences[seq].params)
+        if (p.index == param)
+            result = p.keys.size() ? *std::max_element(p.keys.begin(), p.keys.end()) : -3.4028235e38f;
+    return result;
+}
+
+bool skeleton_sequence::param_valid_value_seq(u16 param, const uskeleton::param_values& values, u32 seq,
+                                              float& value)
+{
+    if (seq >= m_value->sequences.size())
+        return false;
+    const uskeleton::anim_sequence& s = m_value->sequences[seq];
+    const uskeleton::anim_sequence::param* p = nullptr;
+    for (const uskeleton::anim_sequence::param& q : s.params)
+        if (!p && q.index == param)
+            p = &q;
+    if (!p)
+        return false;
+    if (s.params.size() == 1) {
+        for (u32 k = p->keys.size(); k-- > 0;)
+            if (k < s.motions.size() && s.motions[k].size() != 0) {
+                value = p->keys[k];
+                return true;
+            }
+        return false;
+    }
+    uskeleton::param_values probe = values;
+    if (param >= probe.size() && !probe.resize(param + 1u))
+        return false;
+    for (u32 k = p->keys.size(); k-- > 0;) {
+        probe[param] = uskeleton::variant::number(p->keys[k]);
+        group_motion corners[max_corners];
+        float top = 0;
+        const u32 count = process_group(s, probe, nullptr, corners, top);
+        for (u32 c = 0; c < count; ++c)
+            if (corners[c].name().size() != 0 && std::fabs(corners[c].weight - 1.0f) <= 0.001f) {
+                value = p->keys[k];
+                return true;
+            }
+    }
+    return false;
+}
+
+float skeleton_sequence::seq_remain() const
+{
+    float remain = 0;
+    for (u32 i = 0; i < m_blend_count; ++i) {
+        const blend& b = m_blends[i];
+        if (b.state == blend::state_free || (b.flags & (blend::flag_looped | blend::flag_autoplay)))
+            continue;
+        for (const slot& s : b.motion_blends)
+            if (s.motion && m_control.holds(s.motion) && s.motion->weight >= 0.1f)
+                remain = std::max(remain, s.motion->length - s.motion->time);
+    }
+    return remain;
+}
+
+// ---- saved state -----------------------------------------------------------------------
+
+void skeleton_sequence::save_active(u_archive& out)
+{
+    m_control.save_active(out);
+    m_value->save_active(out);
+    const u32 now = engine.timing().engine_time();
+    // The age of the last update; -1 stays unset, a time of 0 is -2.
+    const u32 age = m_last_time < 0 ? 0xFFFFFFFFu : m_last_time == 0 ? 0xFFFFFFFEu : now - u32(m_last_time);
+    out.w_u32(0, "_update_state_last_time", "u32", age);
+    out.w_u32(0, "_seq_blends", "u32", m_blend_count);
+    for (u32 i = 0; i < m_blend_count; ++i) {
+        const blend& b = m_blends[i];
+        out.w_u8(0, "state", "u8", u8(b.state));
+        if (b.state == blend::state_free)
+            continue;
+        out.w_str(archive_def::key_crc, "seq_idx", "stringcrc", seq_name(b.seq_idx));
+        out.w_u32(0, "channel", "u32", b.channel);
+        out.w_u16(0, "part_id", "u16", b.part_id);
+        out.w_fp32(0, "amount", "fp32", b.amount);
+        out.w_fp32(0, "progress", "fp32", b.progress);
+        out.w_fp32(0, "accrue", "fp32", b.accrue);
+        out.w_fp32(0, "falloff", "fp32", b.falloff);
+        out.w_fp32(0, "speed", "fp32", b.speed);
+        out.w_fp32(0, "weight", "fp32", b.weight);
+        serializable_callback::serialize(out, "callback", &b.callback);
+        out.w_fp32(0, "callback_offset", "fp32", b.callback_offset);
+        out.w_u32(0, "motion_blends", "u32", b.motion_blends.size());
+        for (const slot& s : b.motion_blends) {
+            out.w_bool(0, "has_blend", "bool", s.motion != nullptr);
+            out.w_u16(0, "part_id", "u16", s.motion ? s.motion->partition : 0);
+            out.w_u32(0, "channel", "u32", s.channel);
+        }
+        out.w_u32(0, "param_values", "u32", b.param_values.size());
+        for (const blend::param_value& p : b.param_values) {
+            out.w_bool(0, "use_value", "bool", p.use_value);
+            out.w_fp32(0, "value", "fp32", p.value);
+        }
+        out.w_u8(0, "flags", "flags8", b.flags);
+    }
+}
+
+// Reads one active blend's record into `b`; false (b untouched) when the
+// record does not fit the player.
+bool skeleton_sequence::load_blend(u_archive& in, blend& b, u8 state)
+{
+    blend read;
+    read.state = state;
+    read.seq_idx = find_seq(in.r_str(archive_def::key_crc, "seq_idx"));
+    read.channel = in.r_u32(0, "channel");
+    read.part_id = in.r_u16(0, "part_id");
+    read.amount = in.r_fp32(0, "amount");
+    read.progress = in.r_fp32(0, "progress");
+    read.accrue = in.r_fp32(0, "accrue");
+    read.falloff = in.r_fp32(0, "falloff");
+    read.speed = in.r_fp32(0, "speed");
+    read.weight = in.r_fp32(0, "weight");
+    serializable_callback::deserialize(in, "callback", &read.callback);
+    read.callback_offset = in.r_fp32(0, "callback_offset");
+    const u32 slots = in.r_u32(0, "motion_blends");
+    if (slots > b.motion_blends.size()) {
+        rlog("! sequence state of '%s': %u slots, the player has %u", m_value->name.c_str(), slots,
+             b.motion_blends.size());
+        in.fail("sequence state: %u slots", slots);
+        return false;
+    }
+    struct saved_slot {
+        bool has;
+        u16 part;
+        u32 channel;
+    } saved[1u << uskeleton::anim_sequence::max_params];
+    for (u32 k = 0; k < slots; ++k)
+        saved[k] = {in.r_bool(0, "has_blend"), in.r_u16(0, "part_id"), in.r_u32(0, "channel")};
+    const u32 overrides = in.r_u32(0, "param_values");
+    if (overrides > read.param_values.count_limit || u64(overrides) * 2 > u64(std::max<s32>(in.unread(), 0))) {
+        in.fail("sequence state: %u parameter values", overrides);
+        return false;
+    }
+    if (!grown(read.param_values.resize(overrides), "sequence parameter values"))
+        return false;
+    for (blend::param_value& p : read.param_values) {
+        p.use_value = in.r_bool(0, "use_value");
+        p.value = in.r_fp32(0, "value");
+    }
+    in.r_debug_info_impl(0, "flags", "flags8");
+    read.flags = in.r_u8(0, "flags");
+    if (in.failed())
+        return false;
+    if (read.seq_idx >= m_value->sequences.size()) {
+        release(b);
+        return true;
+    }
+    if (b.state != blend::state_free)
+        release(b);
+    b.state = read.state;
+    b.seq_idx = read.seq_idx;
+    b.channel = read.channel;
+    b.part_id = read.part_id;
+    b.amount = read.amount;
+    b.progress = read.progress;
+    b.accrue = read.accrue;
+    b.falloff = read.falloff;
+    b.speed = read.speed;
+    b.weight = read.weight;
+    b.callback = read.callback;
+    b.callback_offset = read.callback_offset;
+    b.param_values = read.param_values;
+    b.flags = read.flags;
+    for (u32 k = 0; k < b.motion_blends.size(); ++k) {
+        slot& s = b.motion_blends[k];
+        s.motion = nullptr;
+        if (k < slots) {
+            s.channel = saved[k].channel;
+            if (saved[k].has)
+                s.motion = m_control.i_find_motion(s.channel, saved[k].part, true);
+        }
+    }
+    return true;
+}
+
+void skeleton_sequence::load_active(u_archive& in, u16 version)
+{
+    m_control.load_active(in, version);
+    m_value->load_active(in, version);
+    const u32 age = in.r_u32(0, "_update_state_last_time");
+    const s64 now = engine.timing().engine_time();
+    m_last_time = age == 0xFFFFFFFFu ? -1 : age == 0xFFFFFFFEu ? 0 : now - s64(age);
+    const u32 count = in.r_u32(0, "_seq_blends");
+    if (count > max_blends) {
+        rlog("! sequence state of '%s': %u blends, at most %u", m_value->name.c_str(), count, max_blends);
+        in.fail("sequence state: %u blends", count);
+        return;
+    }
+    for (u32 i = 0; i < count && !in.failed(); ++i) {
+        const u8 state = in.r_u8(0, "state");
+        if (state > blend::state_fading_out) {
+            in.fail("sequence state: blend state %u", state);
+            return;
+        }
+        if (state == blend::state_free) {
+            if (m_blends[i].state != blend::state_free)
+                release(m_blends[i]);
+            continue;
+        }
+        if (!load_blend(in, m_blends[i], state))
+            return;
+    }
+    rearm_slots();
+}

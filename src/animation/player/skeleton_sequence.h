@@ -1,0 +1,159 @@
+#pragma once
+// skeleton_sequence: the sequence player of one animated skeleton instance
+// (uskeleton::skeleton_adv, skeleton_adv.h), made by its direct player's
+// try_skeleton_adv and deleted with it.
+//
+// 32 blends, each playing one sequence of the model's shared description
+// (skeleton_sequence_value.h) on a channel and a bone partition. Every
+// blend has 2^max_param_cnt motion slots, one per corner of its sequence's
+// parameter grid, each a channel of the direct player of its own (100,
+// 101, ... across the blends). update_state advances the direct player by
+// the engine time since the last update, then the blends' amounts by their
+// fade rates, and plays each blend's grid corners at weights from the
+// owner's parameter values, all corners at speeds that share one cycle.
+// Blends end through their callbacks: a non-looped sequence when one of
+// its motions reaches callback_offset of its length, a looped one when its
+// motions start, a fading one at its first fade-out update; a delta
+// sequence never reports. Callbacks may start, restart or fade blends: the
+// update runs up to four passes so that blends started by callbacks play
+// in the same update ("!too many updates [%d] for [%s]" when the fourth
+// runs).
+//
+// The queries answer for a sequence at given parameter values without
+// playing it: its length between two phases, and the root movement and
+// velocity of its grid's motions that carry movement (flag_xform), each
+// corner's rotation raised to its weight and its translation scaled by it.
+//
+// Saved state (after the direct player's and the description's parts):
+// "_update_state_last_time", "_seq_blends" and per blend its state and,
+// when active, its sequence by name CRC, channel, partition, amounts,
+// rates, callback, slots (each naming the direct player's motion on its
+// channel) and overrides. A saved count above 32, or a blend with more
+// slots than this player has, fails the archive before anything is set.
+//
+// Threads: the thread that updates the owner, under its update lock, with
+// the direct player; no lock of its own.
+
+#include "animation/player/skeleton_adv.h"
+#include "animation/player/skeleton_sequence_value.h"
+#include "core/memory/intrusive_ptr.h"
+
+class direct_player;
+
+class skeleton_sequence final : public uskeleton::skeleton_adv {
+public:
+    static constexpr u32 max_blends = 32;
+    static constexpr u32 first_slot_channel = 100;
+    static constexpr u32 max_passes = 4;
+    // Corners of a grid of four parameters.
+    static constexpr u32 max_corners = 16;
+
+    // One grid corner of an evaluation: its motion name in the sequence's
+    // grid (null for none; not counted, the hot path takes no reference).
+    struct group_motion {
+        const str_shared* motion = nullptr;
+        float weight = 0;
+        const str_shared& name() const { return motion ? *motion : str_shared::empty; }
+    };
+
+    skeleton_sequence(uskeleton::skeleton& skeleton, direct_player& control,
+                      const gtl::intrusive_ptr<skeleton_sequence_value>& value);
+    ~skeleton_sequence() override;
+    skeleton_sequence(const skeleton_sequence&) = delete;
+    skeleton_sequence& operator=(const skeleton_sequence&) = delete;
+
+    // ---- uskeleton::skeleton_adv ----
+    int make_ready(u32 seq) override;
+    const u_vector<uskeleton::anim_sequence>& sequences() const override { return m_value->sequences; }
+    const u_vector32<uskeleton::sequence_token>& sequence_tokens() const override { return m_value->sequence_tokens; }
+    u32 find_seq(const str_shared& name) const override { return m_value->find_seq(name); }
+    const str_shared& seq_name(u32 seq) const override;
+    void precache_seq(u32 seq) override;
+    void precache_synchronize(uskeleton::skeleton_adv* other) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    u32 find_seq_action(const str_shared& action) const override;
+    const u_vector<uskeleton::anim_graph_rec>& graph() const override { return m_value->graph; }
+    uskeleton::sequence_blend* blend_restart(u32 channel, u32 seq, const serializable_callback& callback,
+                                             float callback_offset, int keep_progress, float speed) override;
+    uskeleton::sequence_blend* blend_play(u32 channel, u32 seq, const serializable_callback& callback,
+                                          float callback_offset, float speed) override
+    {
+        return blend_play(channel, seq, callback, callback_offset, false, speed);
+    }
+    u32 blend_fade(u32 channel, float rate, bool) override { return blend_fade(channel, rate, 0, 0); }
+    uskeleton::sequence_blend* find_blend_by_channel(u32 channel) override;
+    uskeleton::sequence_blend* find_blend_by_seq_idx(u32 seq) override;
+    u32 blend_idx(const uskeleton::sequence_blend* blend) const override;
+    uskeleton::sequence_blend* blend_by_idx(u32 index) override;
+    void remove_callbacks(const serializable_callback& callback) override;
+    void update_state(const uskeleton::param_values& values) override;
+    void stop() override;
+    bool length_seq(u32 seq, float from, float to, const uskeleton::param_values& values, float& length) override;
+    bool movement_seq(u32 seq, float from, float to, const uskeleton::param_values& values, _quat& rotation,
+                      _vector& translation) override;
+    bool vel_seq(u32 seq, float from, float to, const uskeleton::param_values& values, _vector& velocity) override;
+    float param_max_value_seq(u16 param, u32 seq) const override;
+    bool param_valid_value_seq(u16 param, const uskeleton::param_values& values, u32 seq, float& value) override;
+    float seq_remain() const override;
+    uskeleton::skeleton* skeleton() const override { return &m_skeleton; }
+    void construct() override;
+
+    // ---- the full forms ----
+    // `manual`: full amount at once, no automatic change or end, kept by
+    // channel fades.
+    uskeleton::sequence_blend* blend_play(u32 channel, u32 seq, const serializable_callback& callback,
+                                          float callback_offset, bool manual, float speed);
+    // `all`: every blend of every channel, manual ones too, released at once.
+    u32 blend_fade(u32 channel, float rate, int unused, int all);
+    // Advances the blends by `seconds` (update_state without the clock).
+    void process_blends(float seconds, const uskeleton::param_values& values);
+    // The grid corners of the sequence at the values (overrides, indexed by
+    // skeleton parameter, win where set): 2^n corners, corner c taking the
+    // upper key of parameter j when bit j of c is set. `top` is the
+    // largest corner weight.
+    u32 process_group(const uskeleton::anim_sequence& seq, const uskeleton::param_values& values,
+                      const u_vector<uskeleton::sequence_blend::param_value>* overrides, group_motion* corners,
+                      float& top) const;
+    // The length of a motion between phases, in seconds; false for an
+    // unknown name.
+    bool length_motion(const str_shared& name, float from, float to, float& length);
+    // The root movement of a motion carrying movement (flag_xform) between
+    // phases: the rotation q1 q0^-1 and the translation turned into the
+    // frame at `from`; false for an unknown name or a motion without it.
+    bool movement_motion(const str_shared& name, float from, float to, _quat& rotation, _vector& translation);
+    const skeleton_sequence_value& value() const { return *m_value; }
+    bool is_active() const;
+
+private:
+    using blend = uskeleton::sequence_blend;
+    using slot = blend::motion_blend;
+
+    uskeleton::skeleton_value* definition() const;
+    // The resident motion of that name in the skeleton's set, or null.
+    const uskeleton::motion* named_motion(const str_shared& name) const;
+    u32 query_corners(u32 seq, const uskeleton::param_values& values, group_motion* corners) const;
+    blend* blend_create();
+    void release(blend& b);
+    void remove_slot_motion(slot& s);
+    void init(blend& b, u32& slot_channel);
+    void blend_update(blend& b, const uskeleton::param_values& values);
+    void play_motions(blend& b, const group_motion* corners, u32 count, u16 part, float w, float top);
+    uskeleton::motion_id play_motion(slot& s, const str_shared& name, float weight, u16 part, float progress,
+                                     bool negligible);
+    uskeleton::motion_id slot_motion_id(const slot& s, const str_shared& name);
+    bool restart_blend(slot& s, bool keep_phase, float callback_offset);
+    void arm(slot& s, bool motion_end, float callback_offset);
+    void rearm_slots();
+    bool load_blend(u_archive& in, blend& b, u8 state);
+
+    uskeleton::skeleton& m_skeleton;
+    direct_player& m_control;
+    gtl::intrusive_ptr<skeleton_sequence_value> m_value;
+    // Engine time of the last update in milliseconds; -1 for none.
+    s64 m_last_time = -1;
+    blend m_blends[max_blends];
+    u16 m_blend_count = 0;
+    // The no-repeat mask of collection draws.
+    u32 m_no_repeat = 0;
+};
