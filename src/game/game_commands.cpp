@@ -5,13 +5,13 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "vEdiroz/game/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 s32 p_input_hand = 0;

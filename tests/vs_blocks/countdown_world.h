@@ -21,8 +21,8 @@
 
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
+#include "objects/base/cplayer.h"
 #include "support/test_clock.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 #include "reference_world.h"
 #include "objects/entities/entities_server.h"

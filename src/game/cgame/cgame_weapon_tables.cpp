@@ -6,7 +6,7 @@
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
 #include "network/net_core.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_zone.h"
 #include "vEdiroz/game/igame.h"
+#include "vEdiroz/game/serializable_callback.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_mental_manager.h"
+#include "game/level/level_mental_manager.h"
 
 #include "game/npc/base_npc.h"
 #include "objects/entities/entities_core.h"

@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_overlays.h"
+#include "game/level/level_overlays.h"
 
 #include <cmath>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_sound_events.h"
+#include "game/level/level_sound_events.h"
 
 #include <cmath>
 #include <utility>

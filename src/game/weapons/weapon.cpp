@@ -9,12 +9,12 @@
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_hud_item.h"
-#include "objects/base/serializable_callback.h"
+#include "objects/base/cplayer.h"
 #include "physics/physics_shell.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/game/cplayer.h"
+#include "vEdiroz/game/serializable_callback.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 s32 bench_state = bench::state_off;

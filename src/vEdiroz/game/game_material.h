@@ -18,7 +18,7 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/game/game_material_desc.h"
+#include "game/world/materials/game_material_desc.h"
 
 namespace game_material {
 

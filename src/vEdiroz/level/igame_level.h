@@ -37,17 +37,17 @@
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
 #include "core/types.h"
+#include "game/level/level_mental_manager.h"
+#include "game/level/level_overlays.h"
+#include "game/level/level_params.h"
+#include "game/level/level_particles.h"
+#include "game/level/level_signal_bus.h"
+#include "game/level/level_sound_events.h"
 #include "menu/menu_events.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/object_factory.h"
 #include "vEdiroz/game/save_data.h"
 #include "vEdiroz/input/receiver.h"
-#include "vEdiroz/level/level_mental_manager.h"
-#include "vEdiroz/level/level_overlays.h"
-#include "vEdiroz/level/level_params.h"
-#include "vEdiroz/level/level_particles.h"
-#include "vEdiroz/level/level_signal_bus.h"
-#include "vEdiroz/level/level_sound_events.h"
 
 class dialog_mode;
 class gather_context;

@@ -24,11 +24,11 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "table_writers.h"
-#include "objects/base/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/callback_targets_fake.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/input/receiver.h"
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "core/archive/archive_fixtures.h"
-#include "objects/base/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/callback_targets_fake.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/archive/archive_fixtures.h"
-#include "objects/base/callback_targets_fake.h"
 #include "vEdiroz/engine/timer_queue.h"
+#include "vEdiroz/game/callback_targets_fake.h"
 
 using namespace archive_test;
 using namespace callback_test;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/archive/u_archive_storage.h"
-#include "objects/base/callback_targets_fake.h"
 #include "support/log_capture.h"
 #include "vEdiroz/game/callback_manager.h"
+#include "vEdiroz/game/callback_targets_fake.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "game/world/environment/env_handle.h"
-#include "objects/base/serializable_callback.h"
 #include "uRender/front/flares.h"
 #include "vEdiroz/game/env_lightning.h"
+#include "vEdiroz/game/serializable_callback.h"
 
 class cenv_mixer {
 public:

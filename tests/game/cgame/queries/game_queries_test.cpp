@@ -24,7 +24,7 @@
 #include "menu/ui_list_box.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "package_writer.h"

@@ -4,7 +4,7 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/fs/compression.h"
-#include "objects/base/callback_targets_fake.h"
+#include "vEdiroz/game/callback_targets_fake.h"
 
 using namespace archive_test;
 using namespace callback_test;

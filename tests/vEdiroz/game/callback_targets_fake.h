@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/game/serializable_callback.h"
 
 namespace callback_test {
 
