@@ -9,6 +9,7 @@
 
 #include "support/log_capture.h"
 #include "trigger_world.h"
+#include "game/level/level_signal_bus.h"
 #include "objects/kinds/uobject_effect.h"
 #include "objects/spawning/uobject_t.h"
 #include "vEdiroz/engine/cengine.h"
@@ -31,7 +32,7 @@ protected:
     }
 
     camera_manager& cameras() { return *game.cameras; }
-    level_signal_bus& bus() { return the_level.signals; }
+    level_signal_bus& bus() { return *the_level.signals; }
 };
 
 // ---- camera tracks ----

@@ -24,6 +24,7 @@
 #include "game/cgame/menu_input.h"
 #include "game/hud/dialog_mode.h"
 #include "game/records/level_tables.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/level_input_triggers.h"
 

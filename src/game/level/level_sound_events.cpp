@@ -156,7 +156,7 @@ void level_sound_events::usound_event_handler::handle_me()
 
 void igame_level::sound_wait()
 {
-    sound_events.wait(engine.pool());
+    sound_events->wait(engine.pool());
 }
 
 void level_sound_events::wait(threading::taskpool& pool)

@@ -58,6 +58,7 @@
 #include "objects/base/u_link.h"
 #include "objects/entities/request_queue.h"
 #include "physics/hit_trigger.h"
+#include "vEdiroz/level/serial_clone_item.h"
 
 class archive_stable;
 class u_archive;
@@ -312,17 +313,10 @@ public:
     // on the ids: the host reserves them beforehand (prepared clones), and
     // the peers spawn the records it sends.
 
-    // One prepared copy. A list of items is a stack of groups: each group
-    // is opened by a marker (source id no_id) pushed before its items, and
-    // within it every object comes after its children, so that popping from
-    // the end meets the group's root first.
-    struct clone_item {
-        u16 source_id = no_id;
-        u16 clone_id = no_id;
-        u16 parent_clone_id = no_id;
-
-        bool is_marker() const { return source_id == no_id; }
-    };
+    // One prepared copy (vEdiroz/level/serial_clone_item.h: a list of them
+    // is a stack of groups, each opened by a marker).
+    using clone_item = serial_clone_item;
+    static_assert(serial_clone_item::no_id == no_id);
 
     // Spawns the entity record under `id` (no_id: a new one) as a child of
     // `parent_id`, placed at `transform`; with clear_point the record's

@@ -14,16 +14,18 @@
 //
 // Threads: the thread that updates the camera manager.
 
-#include "animation/time_tag.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/spawning/object_factory.h"
 #include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/game/iconstructable.h"
 #include "vEdiroz/game/serializable_callback.h"
 
 class camera_track_data;
+namespace uskeleton {
+struct time_tag;
+}
 class u_archive;
 class uobject;
 
