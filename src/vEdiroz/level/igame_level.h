@@ -62,6 +62,9 @@ class u_archive;
 class uobject;
 class uobject_zone;
 struct engine_camera;
+namespace ucover {
+class cover;
+}
 namespace umainmenu {
 enum emenu_events : int;
 }
@@ -70,9 +73,6 @@ class model;
 }
 namespace usound {
 struct event;
-}
-namespace ucover {
-class cover;
 }
 namespace vfs {
 class ireader;
@@ -112,7 +112,8 @@ public:
     // A property of a multiplayer class.
     using prop_type = u32;
 
-    // Zeroes every member and names no level (folder "content\\maps\\").
+    // Zeroes every member, makes the level's services and names no level
+    // (folder "content\\maps\\").
     igame_level();
     // Cancels the level's queued jobs and deferred hooks before the
     // members go.
