@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "vEdiroz/game/camera_track.h"
-#include "vEdiroz/game/camera_track_data.h"
+#include "game/camera/camera_track.h"
+#include "game/camera/camera_track_data.h"
 
 namespace {
 

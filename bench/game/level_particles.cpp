@@ -9,10 +9,10 @@
 
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
+#include "game/level/level_particles.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/level/level_particles.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/hud/dialog_mode.h"
+#include "game/level/level_overlays.h"
 #include "vEdiroz/level/igame_level.h"
 #include "naming_render.h"
 #include "objects/base/uobject.h"

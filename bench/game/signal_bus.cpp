@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "vEdiroz/level/level_signal_bus.h"
+#include "game/level/level_signal_bus.h"
 #include "thread_clock.h"
 
 namespace {

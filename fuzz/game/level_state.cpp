@@ -22,8 +22,8 @@
 #include "package_writer.h"
 #include "entity_fuzz.h"
 #include "fuzz_check.h"
-#include "vEdiroz/level/level_params.h"
-#include "vEdiroz/level/level_particles.h"
+#include "game/level/level_params.h"
+#include "game/level/level_particles.h"
 #include "saved_again.h"
 
 namespace {

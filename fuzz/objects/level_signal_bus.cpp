@@ -13,12 +13,12 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
+#include "game/level/level_signal_bus.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_server.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/spawning/uobject_t.h"
 #include "objects/vs/vs_core.h"
-#include "vEdiroz/level/level_signal_bus.h"
 
 namespace {
 

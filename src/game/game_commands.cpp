@@ -12,6 +12,7 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 s32 p_input_hand = 0;

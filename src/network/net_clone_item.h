@@ -6,23 +6,14 @@
 // (entities_core::clone_item, e_clone_prepare, e_clone_recursive); the
 // network core queues them for the serial step (net_core::send_clone).
 //
-// A list of items is a stack of groups: each group is opened by a marker
-// (source id no_id) pushed before its items, and within it every object
-// comes after its children, so that popping from the end meets the group's
-// root first.
+// A list of items is a stack of groups, each opened by a marker
+// (vEdiroz/level/serial_clone_item.h).
 
 #include "core/containers/u_vector.h"
-#include "core/types.h"
+#include "vEdiroz/level/serial_clone_item.h"
 
-struct net_clone_item {
-    static constexpr u16 no_id = 0xFFFF;
-
-    u16 source_id = no_id;
-    u16 clone_id = no_id;
-    u16 parent_clone_id = no_id;
-
-    bool is_marker() const { return source_id == no_id; }
-};
+// The shell's record, which the level's serial clones pass as well.
+using net_clone_item = serial_clone_item;
 
 // Gives the ids reserved for items that will never be copied back to the
 // entity registry (g_entities; nothing without one, nothing on a client).

@@ -6,7 +6,7 @@
 //
 // The sound system gathers events while sounds play and hands them over once
 // per game frame (sound_manager::update_end_sync); the level turns each into
-// notices for the objects that can hear it (vEdiroz/level/level_sound_events.h).
+// notices for the objects that can hear it (game/level/level_sound_events.h).
 
 #include "core/math/vector.h"
 #include "core/types.h"

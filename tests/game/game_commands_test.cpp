@@ -13,14 +13,15 @@
 #include "game/player/ps_actor_flags.h"
 #include "game/ugame_libinit.h"
 #include "menu/menu_manager.h"
+#include "objects/base/cplayer.h"
 #include "support/default_services.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/console_fixture.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
+#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

@@ -37,6 +37,7 @@
 #include "core/memory/u_memory.h"
 #include "game/hud/dialog_mode.h"
 #include "network/cnet_input.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/entities/entities_server.h"
@@ -45,7 +46,6 @@
 #include "objects/spawning/uobject_t.h"
 #include "support/plain_game.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -12,8 +12,8 @@
 #include "game/weapons/weapon_magazined.h"
 #include "menu/menu_manager.h"
 #include "menu/ui_list_box.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 

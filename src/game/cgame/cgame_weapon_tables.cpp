@@ -5,8 +5,9 @@
 
 #include "core/log/log.h"
 #include "game/cgame/cgame.h"
+#include "game/level/level_params.h"
 #include "network/net_core.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -25,7 +26,7 @@ float price_coefficient(u32 key, bool ammo)
         return 1.0f;
     }
     const float factor = float(ammo ? balance->ammo_cost : balance->weapon_cost) / 128.0f;
-    return g_level->params.trade.cost_coeficient(key, balance->filters_cost_mod) * factor;
+    return g_level->params->trade.cost_coeficient(key, balance->filters_cost_mod) * factor;
 }
 
 // The price taken up to the next whole number; a product beyond the s32

@@ -13,6 +13,7 @@
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/object_factory.h"
+#include "objects/vs/vs_core.h"
 #include "physics/world/physics_world.h"
 #include "sound/sound_manager.h"
 #include "uRender/fonts/subtitle_manager.h"
@@ -449,4 +450,11 @@ void press_xpad_a_key::r_on_key_press(int, int key, int, int)
     if (g_input)
         g_input->release(this);
     mainmenu()->hide();
+}
+
+str_shared igame::r_vs_ref_impl(u64, const str_shared& name, vs::core* graph)
+{
+    if (name.size() == 0 || !graph)
+        return name;
+    return graph->load_ref(name.c_str()) ? name : str_shared();
 }

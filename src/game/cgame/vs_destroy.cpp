@@ -4,6 +4,7 @@
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_zone.h"
 #include "vEdiroz/game/igame.h"
+#include "core/archive/serializable_callback.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "game/hud/dialog_mode.h"
 #include "game/level/level_input_triggers.h"
 #include "game/records/level_tables.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 
 class clevel : public igame_level {

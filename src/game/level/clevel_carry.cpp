@@ -9,10 +9,10 @@
 #include "core/math/constants.h"
 #include "game/items/inventory.h"
 #include "game/level/clevel.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/inventory_item.h"
 

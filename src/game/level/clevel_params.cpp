@@ -1,28 +1,29 @@
 #include "ai/brain_group_storage.h"
 #include "core/archive/u_archive.h"
 #include "game/level/clevel.h"
+#include "game/level/level_params.h"
 #include "sound/sound_manager.h"
 
 void clevel::load_level(u_archive& in)
 {
-    params.load_startup(in);
+    params->load_startup(in);
 }
 
 void clevel::save_level(u_archive& out) const
 {
-    params.save_startup(*out.do_w_section(0, "startup", "section"));
+    params->save_startup(*out.do_w_section(0, "startup", "section"));
 }
 
 void clevel::load_level_active(u_archive& in, u16 version, int& input_state, u_vector<int>& bindings)
 {
-    ::load_level_active(in, version, input_state, bindings, particles);
+    ::load_level_active(in, version, input_state, bindings, *particles);
     group_storage().load_active(in, version);
     g_sound->level_load_active(in);
 }
 
 void clevel::save_level_active(u_archive& out) const
 {
-    ::save_level_active(out, particles);
+    ::save_level_active(out, *particles);
     group_storage().save_active(out);
     g_sound->level_save_active(out);
 }

@@ -1,12 +1,20 @@
 #include "vEdiroz/level/igame_level.h"
 
 #include <cstdio>
+#include <memory>
+#include <type_traits>
 
 #include "core/fs/reader.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "game/level/ilevel_trigger.h"
+#include "game/level/level_mental_manager.h"
+#include "game/level/level_overlays.h"
+#include "game/level/level_params.h"
+#include "game/level/level_particles.h"
+#include "game/level/level_signal_bus.h"
+#include "game/level/level_sound_events.h"
 #include "game/records/level_table_recs.h"
 #include "menu/menu_manager.h"
 #include "objects/base/uobject.h"
@@ -61,7 +69,16 @@ gtl::intrusive_ptr<vfs::ireader> open_level_file(const str_shared& folder, const
 
 } // namespace
 
-igame_level::igame_level() : level_folder(maps_folder) {}
+igame_level::igame_level()
+    : sound_events(std::make_unique<level_sound_events>()),
+      params(std::make_unique<level_params>()),
+      level_folder(maps_folder),
+      particles(std::make_unique<level_particles>()),
+      signals(std::make_unique<level_signal_bus>()),
+      overlays(std::make_unique<level_overlays>()),
+      mental(std::make_unique<level_mental_manager>())
+{
+}
 
 igame_level::~igame_level()
 {
@@ -154,7 +171,7 @@ void igame_level::on_start(bool reset)
     frames = 0;
     frames_since_load = 0;
     if (reset)
-        mental.reset();
+        mental->reset();
 }
 
 void igame_level::on_frame()
@@ -191,8 +208,8 @@ void igame_level::view_entity(uobject* object)
             g_game->hud->stop_all_hud_particles(0xff, false);
         if (g_game && g_game->cameras)
             g_game->cameras->stop_tracks();
-        if (params.track.size() != 0)
-            camera_manager::play_track(params.track, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
+        if (params->track.size() != 0)
+            camera_manager::play_track(params->track, true, 0, gtl::weak_ptr<uobject>(), 0, -1);
     }
     viewed = object;
     if (object)
@@ -276,4 +293,64 @@ float igame_level::mp_class_immunity(u32 index, u32 hit_type) const
 {
     const mp_class_type_rec* cls = mp_class_type(index);
     return cls && hit_type < mp_class_type_rec::hit_type_count ? cls->immunities[hit_type] : 1.0f;
+}
+
+// ---- the services' front doors ----
+
+static_assert(std::is_same_v<igame_level::signal_handler, level_signal_bus::handler>);
+
+const str_shared& igame_level::next_level() const
+{
+    return params->next_level;
+}
+
+void igame_level::sound_event_dispatch()
+{
+    sound_events->dispatch();
+}
+
+void igame_level::sound_event_register(const usound::event& event)
+{
+    sound_events->register_event(event);
+}
+
+void igame_level::play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
+                                 const gtl::weak_ptr<uobject>& parent, const str_shared& locator, u32 color)
+{
+    particles->play_particles(where, velocity, effect, parent, locator, color);
+}
+
+void igame_level::free_particles(const _matrix& m, const gtl::intrusive_ptr<urender::model>& model)
+{
+    particles->free_particles(m, model);
+}
+
+void igame_level::init_item(const gtl::weak_ptr<uobject>& item)
+{
+    params->add_item(item);
+}
+
+bool igame_level::item_available(u_identifier_typed<1> id)
+{
+    return params->item_available(id.value());
+}
+
+void igame_level::subscribe(const str_shared& name, const signal_handler& call, vs::core* owner)
+{
+    signals->subscribe(name, call, owner);
+}
+
+bool igame_level::unsubscribe(const str_shared& name, const signal_handler& call)
+{
+    return signals->unsubscribe(name, call);
+}
+
+void igame_level::signal(const str_shared& name, vs::core* sender, int scope)
+{
+    signals->signal(name, sender, scope);
+}
+
+void igame_level::signal(u32 id, vs::core* sender, int scope)
+{
+    signals->signal(id, sender, scope);
 }

@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_mental_manager.h"
+#include "game/level/level_mental_manager.h"
 
 #include "game/level/trigger_level_mental.h"
 #include "game/npc/base_npc.h"

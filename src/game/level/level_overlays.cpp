@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_overlays.h"
+#include "game/level/level_overlays.h"
 
 #include <cmath>
 #include <utility>
@@ -67,7 +67,7 @@ void apply_fade(cheat_render& entry, u32 now)
 
 void igame_level::on_render_forward(gather_context& context)
 {
-    overlays.render(context);
+    overlays->render(context);
 }
 
 void level_overlays::add_cheat_render(const object_ref& object, const model_ptr& model, const _vector& position,

@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_params.h"
+#include "game/level/level_params.h"
 
 #include <cmath>
 
@@ -7,6 +7,7 @@
 #include "core/fs/package_registry.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"
+#include "game/level/level_particles.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "sound/sound_manager.h"
@@ -17,7 +18,6 @@
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
-#include "vEdiroz/level/level_particles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_sound_events.h"
+#include "game/level/level_sound_events.h"
 
 #include <cmath>
 #include <utility>
@@ -156,7 +156,7 @@ void level_sound_events::usound_event_handler::handle_me()
 
 void igame_level::sound_wait()
 {
-    sound_events.wait(engine.pool());
+    sound_events->wait(engine.pool());
 }
 
 void level_sound_events::wait(threading::taskpool& pool)

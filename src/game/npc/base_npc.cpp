@@ -9,6 +9,7 @@
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
 #include "vEdiroz/game/igame.h"
+#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

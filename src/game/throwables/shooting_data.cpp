@@ -3,8 +3,8 @@
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "objects/base/chud_item.h"
 #include "vEdiroz/engine/entrypoint.h"
-#include "vEdiroz/game/chud_item.h"
 #include "vEdiroz/game/game_material.h"
 
 namespace {

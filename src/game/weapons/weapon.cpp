@@ -10,11 +10,12 @@
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_hud_item.h"
+#include "objects/base/cplayer.h"
 #include "physics/shells/physics_shell.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "vEdiroz/game/cplayer.h"
+#include "core/archive/serializable_callback.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "game/items/operable_item.h"
 #include "game/throwables/cshooting_object.h"
 #include "game/weapons/weapon_params.h"
+#include "objects/base/chud_item.h"
 #include "sound/sound.h"
-#include "vEdiroz/game/chud_item.h"
 
 class weapon_hud_item;
 

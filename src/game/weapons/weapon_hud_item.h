@@ -16,7 +16,7 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "game/throwables/cshooting_object.h"
-#include "vEdiroz/game/chud_item.h"
+#include "objects/base/chud_item.h"
 
 class u_archive;
 class weapon;

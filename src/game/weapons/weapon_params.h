@@ -19,8 +19,8 @@
 #include "core/types.h"
 #include "game/items/inventory_item_object.h"
 #include "game/throwables/cshooting_object.h"
+#include "objects/base/chud_item.h"
 #include "sound/sound.h"
-#include "vEdiroz/game/chud_item.h"
 
 class u_archive;
 

@@ -59,6 +59,7 @@
 #include "objects/entities/request_queue.h"
 #include "physics/world/hit_info.h"
 #include "physics/world/hit_trigger.h"
+#include "vEdiroz/level/serial_clone_item.h"
 
 class archive_stable;
 class u_archive;
@@ -313,10 +314,10 @@ public:
     // on the ids: the host reserves them beforehand (prepared clones), and
     // the peers spawn the records it sends.
 
-    // One prepared copy (network/net_clone_item.h, where a list's order is
-    // told): the record the network core queues and its peers agree on.
-    using clone_item = net_clone_item;
-    static_assert(clone_item::no_id == no_id);
+    // One prepared copy (vEdiroz/level/serial_clone_item.h: a list of them
+    // is a stack of groups, each opened by a marker).
+    using clone_item = serial_clone_item;
+    static_assert(serial_clone_item::no_id == no_id);
 
     // Spawns the entity record under `id` (no_id: a new one) as a child of
     // `parent_id`, placed at `transform`; with clear_point the record's

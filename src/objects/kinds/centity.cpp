@@ -13,6 +13,7 @@
 #include "core/fs/compression.h"
 #include "core/log/log.h"
 #include "network/net_core.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/network_interp.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
@@ -21,7 +22,6 @@
 #include "sound/sound_fields.h"
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/camera_manager.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/inventory_item.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "objects/base/cplayer.h"
 #include "objects/kinds/centity.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/inventory_item.h"
 
 namespace {

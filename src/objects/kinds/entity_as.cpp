@@ -7,6 +7,7 @@
 #include "core/math/object_math.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/game/igame.h"
+#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
+#include "core/archive/serializable_callback.h"
 
 namespace {
 

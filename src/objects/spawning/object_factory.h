@@ -31,29 +31,9 @@
 
 #include "core/containers/u_vector.h"
 #include "core/types.h"
+#include "vEdiroz/game/iconstructable.h"
 
 class chud_item;
-class igame_hud;
-class igame_level;
-class uobject;
-
-// The base of every object the factory makes. Its life has two phases on
-// each side: the creator constructs it and then calls _construct (which
-// answers the object to use), and the destroyer calls _destruct before
-// deleting it.
-class iconstructable {
-public:
-    virtual iconstructable* _construct() { return this; }
-    virtual void _destruct() {}
-    virtual ~iconstructable() = default;
-    // The world object this is; null for the level, the game and the other
-    // singletons the factory makes.
-    virtual uobject* dcast_uobject() { return nullptr; }
-    // The level this is; null for everything else.
-    virtual igame_level* dcast_igame_level() { return nullptr; }
-    // The HUD this is; null for everything else.
-    virtual igame_hud* dcast_igame_hud() { return nullptr; }
-};
 
 // The key of a static-data request and the identity of a record.
 struct create_info {

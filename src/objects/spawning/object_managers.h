@@ -26,9 +26,9 @@
 
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
+#include "objects/base/chud_item.h"
 #include "objects/spawning/object_factory.h"
 #include "objects/spawning/uobject_t.h"
-#include "vEdiroz/game/chud_item.h"
 
 // The archive over the static-data record of the key, or null (with a "!G"
 // line) when the store has no such record or it is empty.

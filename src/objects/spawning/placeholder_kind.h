@@ -17,10 +17,10 @@
 // model, which B's data does not carry, so it stays null). A restrictor
 // placeholder is a restrictor with no objects inside to forget.
 
+#include "objects/base/chud_item.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/centity.h"
 #include "objects/kinds/uobject_restrictor.h"
-#include "vEdiroz/game/chud_item.h"
 
 template <class B>
 class placeholder_kind : public B {};

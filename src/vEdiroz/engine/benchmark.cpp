@@ -14,6 +14,7 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
+#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 s32 bench_state = bench::state_off;

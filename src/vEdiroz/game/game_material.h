@@ -18,9 +18,29 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "vEdiroz/game/game_material_desc.h"
 
 namespace game_material {
+
+inline constexpr u16 no_id = 0xFFFF;
+
+// One surface material; its id is its index in the library.
+struct material {
+    str_shared name;
+    float ph_friction = 1.0f;
+    float ph_damping = 1.0f;
+    float ph_spring = 1.0f;
+    // Multiplies the power of collision hits on objects of the material.
+    float cl_dmg_factor = 1.0f;
+    float vs_transp_factor = 0.0f;
+    u16 id = no_id;
+};
+
+// The effect records (game/world/materials/game_material_desc.h): the
+// game's, which alone reads them.
+struct collide_desc;
+struct bullet_desc;
+struct melee_desc;
+struct step_desc;
 
 class library {
 public:

@@ -20,10 +20,14 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/spawning/object_factory.h"
 #include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/game/iconstructable.h"
+#include "core/archive/serializable_callback.h"
 
 class camera_track_data;
+namespace uskeleton {
+struct time_tag;
+}
 class u_archive;
 class uobject;
 

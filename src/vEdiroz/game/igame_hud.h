@@ -18,7 +18,7 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/spawning/object_factory.h"
+#include "vEdiroz/game/iconstructable.h"
 
 class gather_context;
 class human;

@@ -1,9 +1,12 @@
 #pragma once
-// This folder, vEdiroz/level/, holds the level as the engine shell and the
-// object model see it: the interface igame_level (below) and the services
-// every level holds by value (parameters, particles, overlays, the signal
-// bus, sound events, the mental state). The game's level object
-// (game/level/clevel.h) implements it.
+// This folder, vEdiroz/level/, holds the level as the engine shell, the
+// services and the object model see it: the interface igame_level (below)
+// and the small records its calls carry (serial_clone_item.h). The game's
+// level object (game/level/clevel.h) implements it; the services every
+// level owns (parameters, particles, overlays, the signal bus, sound
+// events, the mental state) are the game's level code (game/level/), which
+// makes them when the level is constructed (igame_level.cpp): this header
+// names them only.
 //
 // The running level: the one object that stands for the loaded level,
 // reached through g_level. The base holds what every level has: its folder
@@ -29,6 +32,7 @@
 // stand-in level overrides only what it is asked about.
 
 #include <atomic>
+#include <memory>
 
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
@@ -36,23 +40,23 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/strings/u_identifier.h"
+#include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "menu/menu_events.h"
-#include "objects/entities/entities_core.h"
-#include "objects/spawning/object_factory.h"
+#include "vEdiroz/game/iconstructable.h"
 #include "vEdiroz/game/save_data.h"
 #include "vEdiroz/input/receiver.h"
-#include "vEdiroz/level/level_mental_manager.h"
-#include "vEdiroz/level/level_overlays.h"
-#include "vEdiroz/level/level_params.h"
-#include "vEdiroz/level/level_particles.h"
-#include "vEdiroz/level/level_signal_bus.h"
-#include "vEdiroz/level/level_sound_events.h"
+#include "vEdiroz/level/serial_clone_item.h"
 
 class dialog_mode;
 class gather_context;
 class ilevel_trigger;
 class itrigger_autosave_info;
+class level_mental_manager;
+class level_overlays;
+class level_particles;
+class level_signal_bus;
+class level_sound_events;
+struct level_params;
 class menu_input;
 class u_archive;
 class uobject;
@@ -61,12 +65,22 @@ struct engine_camera;
 namespace ucover {
 class cover;
 }
+namespace umainmenu {
+enum emenu_events : int;
+}
+namespace urender {
+class model;
+}
+namespace usound {
+struct event;
+}
 namespace vfs {
 class ireader;
 class istorage;
 }
 namespace vs {
 class block;
+class core;
 class itrigger_zone;
 class trigger_navigation;
 class trigger_navi_use;
@@ -98,7 +112,8 @@ public:
     // A property of a multiplayer class.
     using prop_type = u32;
 
-    // Zeroes every member and names no level (folder "content\\maps\\").
+    // Zeroes every member, makes the level's services and names no level
+    // (folder "content\\maps\\").
     igame_level();
     // Cancels the level's queued jobs and deferred hooks before the
     // members go.
@@ -277,36 +292,30 @@ public:
     // The level's dialog mode.
     virtual dialog_mode& dialog() = 0;
     // The level parameters' "next_level"; empty for the last level.
-    virtual const str_shared& next_level() const { return params.next_level; }
+    virtual const str_shared& next_level() const;
     // Running frames since the level started: greater than 4 once it runs.
     virtual s32 load_state() const { return s32(frames); }
-    // ---- sound events (level_sound_events.h) ----
+    // ---- sound events (game/level/level_sound_events.h) ----
     // The level's sound step, once per game frame on the secondary thread:
     // delivers the notices of the last frame, hands the sound system's new
     // events to workers, runs the end callbacks and starts the listener
     // update.
     virtual void sound_wait();
-    void sound_event_dispatch() { sound_events.dispatch(); }
+    void sound_event_dispatch();
     // The notices of one event; task-pool workers.
-    void sound_event_register(const usound::event& event) { sound_events.register_event(event); }
-    // Plays a particle effect that the level owns (level_particles.h): at
+    void sound_event_register(const usound::event& event);
+    // Plays a particle effect that the level owns (game/level/level_particles.h): at
     // `where` with the vector `velocity`, attached to `parent` at `locator`
     // when both are given, tinted by `color`. Any thread.
     virtual void play_particles(const matrix_43T& where, const _vec3<float>& velocity, const str_shared& effect,
-                                const gtl::weak_ptr<uobject>& parent, const str_shared& locator, u32 color)
-    {
-        particles.play_particles(where, velocity, effect, parent, locator, color);
-    }
+                                const gtl::weak_ptr<uobject>& parent, const str_shared& locator, u32 color);
     // Plays a ready particle model at `m` (a burning fuse). Any thread.
-    void free_particles(const _matrix& m, const gtl::intrusive_ptr<urender::model>& model)
-    {
-        particles.free_particles(m, model);
-    }
+    void free_particles(const _matrix& m, const gtl::intrusive_ptr<urender::model>& model);
 
-    // ---- the level's items (level_params.h) ----
-    void init_item(const gtl::weak_ptr<uobject>& item) { params.add_item(item); }
+    // ---- the level's items (game/level/level_params.h) ----
+    void init_item(const gtl::weak_ptr<uobject>& item);
     // Any level item's living object has static data of that id.
-    bool item_available(u_identifier_typed<1> id) { return params.item_available(id.value()); }
+    bool item_available(u_identifier_typed<1> id);
     // Appends the id unless it is there already.
     void add_weapon_item(u_identifier_typed<1> id);
     void on_do_items() { weapon_item_ids.release(); }
@@ -392,24 +401,21 @@ public:
     // both gone, or whose list is malformed (runs, markers, ids not
     // reserved: "!"), makes no copy and gives its reserved ids back.
     void do_serial_clone(const gtl::weak_ptr<uobject>& source, const gtl::weak_ptr<uobject>& place,
-                         const gtl::weak_ptr<ucover::cover>& cover, u_vector<entities_core::clone_item>& items,
+                         const gtl::weak_ptr<ucover::cover>& cover, u_vector<serial_clone_item>& items,
                          u_vector<gtl::weak_ptr<uobject>>& sources, u_vector<gtl::weak_ptr<uobject>>& clones,
                          int clone_flag) const;
 
-    // ---- the signal bus (level_signal_bus.h), any thread ----
-    using signal_data = level_signal_bus::signal_data;
-    void subscribe(const str_shared& name, const level_signal_bus::handler& call, vs::core* owner)
-    {
-        signals.subscribe(name, call, owner);
-    }
-    bool unsubscribe(const str_shared& name, const level_signal_bus::handler& call)
-    {
-        return signals.unsubscribe(name, call);
-    }
-    void signal(const str_shared& name, vs::core* sender, int scope) { signals.signal(name, sender, scope); }
-    void signal(u32 id, vs::core* sender, int scope) { signals.signal(id, sender, scope); }
+    // ---- the signal bus (game/level/level_signal_bus.h), any thread ----
+    // The bus's handler (level_signal_bus::handler).
+    using signal_handler = fastdelegate::FastDelegate0<void>;
+    void subscribe(const str_shared& name, const signal_handler& call, vs::core* owner);
+    bool unsubscribe(const str_shared& name, const signal_handler& call);
+    void signal(const str_shared& name, vs::core* sender, int scope);
+    void signal(u32 id, vs::core* sender, int scope);
 
     // ---- members, in the level's order ----
+    // The services are made by the constructor and live as long as the
+    // level: never null.
     // The level's weapon items' static-data ids, each at most once.
     u_vector<u_identifier_typed<1>> weapon_item_ids;
     // Not owned: the player object stores itself when it loads and no
@@ -418,8 +424,8 @@ public:
     // Not owned: see control_entity and view_entity.
     uobject* controlled = nullptr;
     uobject* viewed = nullptr;
-    level_sound_events sound_events;
-    level_params params;
+    std::unique_ptr<level_sound_events> sound_events;
+    std::unique_ptr<level_params> params;
     // "content\\maps\\<name>\\", or "content\\maps\\" while no level is named.
     str_shared level_folder;
     str_shared level_name;
@@ -466,14 +472,14 @@ public:
     // The level description's occlusion stamp (chunk 11), or
     // no_occlusion_stamp.
     u32 occlusion_stamp = no_occlusion_stamp;
-    level_particles particles;
-    level_signal_bus signals;
+    std::unique_ptr<level_particles> particles;
+    std::unique_ptr<level_signal_bus> signals;
     // ---- services (after the level's members) ----
-    // Models drawn for a while at objects (level_overlays.h).
-    level_overlays overlays;
-    // The level-wide mental state of the NPCs (level_mental_manager.h);
+    // Models drawn for a while at objects (game/level/level_overlays.h).
+    std::unique_ptr<level_overlays> overlays;
+    // The level-wide mental state of the NPCs (game/level/level_mental_manager.h);
     // reset by on_start(true).
-    level_mental_manager mental;
+    std::unique_ptr<level_mental_manager> mental;
 
 private:
     // Signals each trigger of the list; the count is read again after each

@@ -29,6 +29,7 @@
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/input/receiver.h"
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "game/level/level_mental_manager.h"
 #include "game/level/trigger_level_mental.h"
 #include "game/npc/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/level/level_mental_manager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/math/constants.h"
-#include "vEdiroz/level/level_overlays.h"
+#include "game/level/level_overlays.h"
 #include "naming_render.h"
 #include "core/math/object_math.h"
 #include "objects/entities/registry_fixture.h"

@@ -10,6 +10,7 @@
 
 #include "game/world/level_environment.h"
 #include "sound_doubles.h"
+#include "game/level/level_sound_events.h"
 #include "objects/entities/registry_fixture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
@@ -75,13 +76,13 @@ TEST_F(level_sounds, an_event_is_heard_at_the_start_of_the_next_step)
     sounds.report(point_event(0, {0, 0, 0}));
     step();
     EXPECT_TRUE(near->heard_list.empty());
-    EXPECT_EQ(level.sound_events.notices_waiting(), 1u);
+    EXPECT_EQ(level.sound_events->notices_waiting(), 1u);
     level.sound_wait();
     ASSERT_EQ(near->heard_list.size(), 1u);
     EXPECT_NEAR(near->heard_list[0].loudness, 0.6f, 1e-3f);
     EXPECT_NEAR(near->heard_list[0].distance, 4.0f, 1e-3f);
     EXPECT_TRUE(far->heard_list.empty());
-    EXPECT_EQ(level.sound_events.notices_waiting(), 0u);
+    EXPECT_EQ(level.sound_events->notices_waiting(), 0u);
 }
 
 TEST_F(level_sounds, the_range_of_the_sound_type_is_kept_within_0_1_and_256_metres)
@@ -144,7 +145,7 @@ TEST_F(level_sounds, sectors_and_sound_zones_change_the_loudness)
     // A zone around the hearer halves it; a silencing one stops it.
     level_environment::sound zones;
     ASSERT_TRUE(zones.zones.push_back({{{1, -1, -1, 0}, {3, 1, 1, 0}}, 0.5f}));
-    level.sound_events.zones = &zones;
+    level.sound_events->zones = &zones;
     listener->sector = 0xFFFF;
     hear(point_event(0, {0, 0, 0}));
     ASSERT_EQ(listener->heard_list.size(), 3u);
@@ -152,7 +153,7 @@ TEST_F(level_sounds, sectors_and_sound_zones_change_the_loudness)
     zones.zones[0].suppression = 0;
     hear(point_event(0, {0, 0, 0}));
     EXPECT_EQ(listener->heard_list.size(), 3u);
-    level.sound_events.zones = nullptr;
+    level.sound_events->zones = nullptr;
 }
 
 TEST_F(level_sounds, at_most_64_hearers_per_event)
@@ -181,7 +182,7 @@ TEST_F(level_sounds, hearers_are_found_through_their_holders_and_dead_ones_hear_
 
     sounds.report(point_event(0, {0, 0, 0}));
     step();
-    EXPECT_EQ(level.sound_events.notices_waiting(), 3u);
+    EXPECT_EQ(level.sound_events->notices_waiting(), 3u);
     dying->alive = false;  // dies before the delivery
     const gtl::weak_ptr<uobject> gone(leaving.get());
     leaving = nullptr;  // destroyed before the delivery
@@ -199,12 +200,12 @@ TEST_F(level_sounds, events_wait_until_due)
     sounds.report(point_event(0, {0, 0, 0}, now + 100));
     for (int frame = 0; frame < 3; ++frame) {
         step();
-        EXPECT_EQ(level.sound_events.events_deferred(), 1u);
+        EXPECT_EQ(level.sound_events->events_deferred(), 1u);
     }
     clock.advance(100);
     ASSERT_GE(engine.timing().engine_time(), now + 100);
     step();
-    EXPECT_EQ(level.sound_events.events_deferred(), 0u);
+    EXPECT_EQ(level.sound_events->events_deferred(), 0u);
     EXPECT_TRUE(listener->heard_list.empty());
     step();
     EXPECT_EQ(listener->heard_list.size(), 1u);
@@ -226,7 +227,7 @@ TEST_F(level_sounds, end_callbacks_run_and_the_listener_follows_the_view)
     engine.camera().direction = {0, 0, -1, 0};
     step();
     EXPECT_EQ(counter.ends, 1);
-    EXPECT_EQ(level.sound_events.notices_waiting(), 0u);
+    EXPECT_EQ(level.sound_events->notices_waiting(), 0u);
     ASSERT_EQ(sounds.updates.size(), 1u);
     EXPECT_EQ(sounds.updates[0].position.z, 3.0f);
     EXPECT_EQ(sounds.updates[0].direction.z, -1.0f);

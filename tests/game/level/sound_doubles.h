@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/level/level_sound_events.h"
 #include "objects/base/object_sounds.h"
 #include "objects/base/uobject.h"
 #include "objects/spawning/uobject_t.h"

@@ -19,6 +19,7 @@
 #include "test_blocks.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/vs/vs_core.h"
+#include "core/archive/serializable_callback.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "core/archive/callback_targets_fake.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/refs/entity_refs.h"

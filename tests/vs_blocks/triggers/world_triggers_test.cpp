@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/level/level_signal_bus.h"
 #include "objects/kinds/uobject_effect.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
@@ -31,7 +32,7 @@ protected:
     }
 
     camera_manager& cameras() { return *game.cameras; }
-    level_signal_bus& bus() { return the_level.signals; }
+    level_signal_bus& bus() { return *the_level.signals; }
 };
 
 // ---- camera tracks ----

@@ -21,6 +21,7 @@
 #include "game/world/environment/env_handle.h"
 #include "uRender/front/flares.h"
 #include "vEdiroz/game/env_lightning.h"
+#include "core/archive/serializable_callback.h"
 
 class cenv_mixer {
 public:

@@ -19,7 +19,7 @@
 
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
-#include "vEdiroz/game/game_material_desc.h"
+#include "game/world/materials/game_material_desc.h"
 
 namespace game_material {
 

@@ -8,7 +8,7 @@
 // Same threading as the archive: one thread per archive.
 
 #include "core/archive/u_archive.h"
-#include "vEdiroz/game/game_material_desc.h"
+#include "game/world/materials/game_material_desc.h"
 
 namespace game_material {
 

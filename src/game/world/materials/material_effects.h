@@ -13,7 +13,7 @@
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
-#include "vEdiroz/game/game_material_desc.h"
+#include "game/world/materials/game_material_desc.h"
 
 class uobject;
 

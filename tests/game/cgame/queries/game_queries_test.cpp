@@ -24,7 +24,7 @@
 #include "menu/ui_list_box.h"
 #include "network/net_core.h"
 #include "network/net_player.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 #include "package_writer.h"
@@ -35,6 +35,7 @@
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "type_record_writers.h"
+#include "game/level/level_params.h"
 #include "objects/base/object_doubles.h"
 #include "objects/spawning/clsid.h"
 
@@ -557,7 +558,7 @@ TEST_F(game_queries, prices_take_the_difficulty_and_trade_factors_up_to_a_whole_
     };
     for (const row& each : rows) {
         player->difficulty = each.difficulty;
-        level.params.trade.bought_count = each.filters_bought;
+        level.params->trade.bought_count = each.filters_bought;
         net_core::mp(each.mp_mode);
         EXPECT_EQ(game.get_item_cost(each.key, 0, each.coefficients, each.ammo), each.price)
             << each.key << " difficulty " << int(each.difficulty) << " ammo " << each.ammo;
@@ -566,7 +567,7 @@ TEST_F(game_queries, prices_take_the_difficulty_and_trade_factors_up_to_a_whole_
     player->difficulty = 1;
     EXPECT_EQ(game.get_weapon_cost(1, 0, 1), 152);
     EXPECT_EQ(game.get_ammo_cost(1, 0, 1), 51);
-    level.params.trade.bought_count = 0;
+    level.params->trade.bought_count = 0;
 }
 
 TEST_F(game_queries, a_price_with_factors_but_no_player_takes_the_factor_one)

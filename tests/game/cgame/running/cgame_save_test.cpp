@@ -18,7 +18,7 @@
 #include "game/cgame/cgame.h"
 #include "game/saves/save_names.h"
 #include "game/saves/save_queue.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 #include "save_writer.h"
 #include "support/level_doubles.h"

@@ -19,7 +19,7 @@
 #include "game/cgame/hit_stats.h"
 #include "game/game_actions.h"
 #include "game/ugame_libinit.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 #include "loading_screen_content.h"
 #include "network/net_core.h"

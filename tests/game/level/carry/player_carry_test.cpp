@@ -14,7 +14,7 @@
 #include "game/cgame/cgame.h"
 #include "game/items/inventory.h"
 #include "game/level/clevel.h"
-#include "vEdiroz/game/cplayer.h"
+#include "objects/base/cplayer.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/inventory_item.h"
 #include "level_state_writers.h"

@@ -19,6 +19,7 @@
 #include "level_state_writers.h"
 #include "level_writer.h"
 #include "package_writer.h"
+#include "game/level/level_sound_events.h"
 #include "objects/entities/entities_server.h"
 #include "objects/kinds/uobject_zone.h"
 #include "objects/spawning/clsid.h"

@@ -25,6 +25,7 @@
 #include "level_writer.h"
 #include "package_writer.h"
 #include "script_writer.h"
+#include "game/level/level_signal_bus.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/test_blocks.h"

@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_signal_bus.h"
+#include "game/level/level_signal_bus.h"
 
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"

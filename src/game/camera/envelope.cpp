@@ -1,4 +1,4 @@
-#include "vEdiroz/game/envelope.h"
+#include "game/camera/envelope.h"
 
 #include <cmath>
 

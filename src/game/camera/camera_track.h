@@ -22,8 +22,8 @@
 // feedbacks are shared with the sound threads through their counts.
 
 #include "core/containers/u_vector.h"
+#include "game/camera/camera_track_data.h"
 #include "sound/sound.h"
-#include "vEdiroz/game/camera_track_data.h"
 #include "vEdiroz/game/icamera_track.h"
 
 class ccamera_track : public icamera_track {

@@ -1,4 +1,4 @@
-#include "vEdiroz/game/camera_track_data.h"
+#include "game/camera/camera_track_data.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "vEdiroz/game/camera_track.h"
+#include "game/camera/camera_track.h"
 
 #include <algorithm>
 #include <cmath>

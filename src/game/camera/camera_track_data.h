@@ -24,8 +24,8 @@
 #include "core/containers/u_vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "game/camera/envelope.h"
 #include "sound/sound.h"
-#include "vEdiroz/game/envelope.h"
 
 // The channels of a track, in the order of its envelopes.
 enum track_channel : u32 {

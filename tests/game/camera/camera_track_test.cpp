@@ -14,8 +14,8 @@
 #include "animation/motion/update_events.h"
 #include "envelope_reference.h"
 #include "track_doubles.h"
+#include "game/camera/camera_track.h"
 #include "objects/base/uobject.h"
-#include "vEdiroz/game/camera_track.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "core/archive/u_archive.h"
 #include "core/fs/vfs.h"
+#include "game/camera/camera_track.h"
+#include "game/camera/track_doubles.h"
 #include "support/demo_engine.h"
 #include "support/packed_demo_content.h"
-#include "vEdiroz/game/camera_track.h"
 #include "vEdiroz/game/igame.h"
-#include "vEdiroz/game/track_doubles.h"
 
 namespace {
 

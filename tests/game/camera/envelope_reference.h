@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "vEdiroz/game/envelope.h"
+#include "game/camera/envelope.h"
 
 namespace envelope_test {
 

@@ -2,7 +2,7 @@
 // removals made while a signal runs, raising by id, the scope rule through
 // attachment and proxies, the room limit and the lock between threads.
 
-#include "vEdiroz/level/level_signal_bus.h"
+#include "game/level/level_signal_bus.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 
 #include "camera_track_writer.h"
 #include "core/archive/u_archive.h"
+#include "game/camera/camera_track_data.h"
 #include "sound/sound_manager.h"
 #include "support/default_services.h"
 #include "support/null_hud.h"
 #include "support/plain_game.h"
-#include "vEdiroz/game/camera_track_data.h"
 
 namespace track_test {
 

@@ -9,7 +9,7 @@
 
 #include "camera_track_writer.h"
 #include "envelope_reference.h"
-#include "vEdiroz/game/envelope.h"
+#include "game/camera/envelope.h"
 
 namespace {
 

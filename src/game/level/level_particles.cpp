@@ -1,4 +1,4 @@
-#include "vEdiroz/level/level_particles.h"
+#include "game/level/level_particles.h"
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"

@@ -17,14 +17,14 @@
 #include "core/fs/storage.h"
 #include "core/threading/thread.h"
 #include "entity_list_writer.h"
+#include "game/level/level_params.h"
+#include "game/level/level_particles.h"
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/particle_doubles.h"
 #include "particles/system_def.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
-#include "vEdiroz/level/level_params.h"
-#include "vEdiroz/level/level_particles.h"
 
 namespace level_particles_test {
 

@@ -1,9 +1,10 @@
 #pragma once
-// The records of the game material library: one per material, what a
-// collision of two materials produces, and what a bullet, a blow or a foot
-// step produces on each material. The library (game/world/materials)
-// owns and fills them; every other layer reads them through
-// game_material::library (game_material.h), by material id.
+// The effect records of the game material library: what a collision of
+// two materials produces, and what a bullet, a blow or a foot step
+// produces on each material (the material records themselves are in
+// vEdiroz/game/game_material.h). The library (game/world/materials) owns
+// and fills them; the game reads them through game_material::library, by
+// material id.
 //
 // Threads: filled at application start and emptied at its end on the main
 // thread; read without locks from any thread in between.
@@ -11,22 +12,9 @@
 #include "core/strings/str_shared.h"
 #include "core/types.h"
 #include "sound/sound.h"
+#include "vEdiroz/game/game_material.h"
 
 namespace game_material {
-
-inline constexpr u16 no_id = 0xFFFF;
-
-// One surface material; its id is its index in the library.
-struct material {
-    str_shared name;
-    float ph_friction = 1.0f;
-    float ph_damping = 1.0f;
-    float ph_spring = 1.0f;
-    // Multiplies the power of collision hits on objects of the material.
-    float cl_dmg_factor = 1.0f;
-    float vs_transp_factor = 0.0f;
-    u16 id = no_id;
-};
 
 // The atlas that holds every mark frame ("common").
 struct mark_data {

@@ -1,4 +1,4 @@
-#include "vEdiroz/game/chud_item.h"
+#include "objects/base/chud_item.h"
 
 #include <cstdio>
 
