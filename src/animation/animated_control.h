@@ -24,7 +24,7 @@
 #include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class u_archive;
 

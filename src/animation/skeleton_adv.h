@@ -25,7 +25,7 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class u_archive;
 

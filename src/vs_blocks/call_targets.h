@@ -14,7 +14,7 @@
 
 #include <span>
 
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vs {
 class block;

@@ -14,8 +14,8 @@
 //
 // Threads: the thread that runs the graph; the fields are plain.
 
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_block.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vs {
 

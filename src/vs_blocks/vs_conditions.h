@@ -20,8 +20,8 @@
 // Threads: the thread that runs the graph; queued evaluations run on the
 // thread that runs the timer queue.
 
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_block.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vs {
 

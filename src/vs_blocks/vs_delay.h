@@ -24,8 +24,8 @@
 // the handlers of "out" may start or stop the delay again.
 
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_block.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vs {
 

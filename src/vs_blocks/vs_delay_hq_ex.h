@@ -25,7 +25,7 @@
 
 #include "core/containers/u_vector.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vs_blocks/vs_delay_net.h"
 
 class uobject;

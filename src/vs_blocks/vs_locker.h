@@ -26,8 +26,8 @@
 // thread that processes the game's callbacks.
 
 #include "core/strings/str_shared.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_block.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vs {
 

@@ -24,8 +24,8 @@
 // Threads: the thread that runs the graph; the fields are plain.
 
 #include "core/memory/intrusive_ptr.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_block.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vs_blocks/target_ref.h"
 
 class uobject;

@@ -16,10 +16,10 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
 #include "core/strings/u_identifier.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/entities/entities_server.h"
 #include "objects/vs/graph_owner.h"
 #include "objects/vs/vs_core.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/vs_register.h"
 

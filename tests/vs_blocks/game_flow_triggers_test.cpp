@@ -16,8 +16,8 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/fs/compression.h"
 #include "reference_world.h"
-#include "objects/base/serializable_callback.h"
 #include "support/log_capture.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vs_blocks/vs_game_triggers.h"
 #include "vs_blocks/vs_script_triggers.h"
 

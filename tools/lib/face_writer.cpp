@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/archive/u_archive.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vfx {
 

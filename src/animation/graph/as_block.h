@@ -65,7 +65,7 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class u_archive;
 

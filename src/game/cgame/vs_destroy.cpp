@@ -1,8 +1,8 @@
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_zone.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vEdiroz/game/igame.h"
 
 namespace {

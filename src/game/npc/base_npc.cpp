@@ -7,7 +7,7 @@
 #include "animation/model_value.h"
 #include "animation/skeleton_value.h"
 #include "objects/base/object_math.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

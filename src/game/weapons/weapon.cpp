@@ -9,11 +9,11 @@
 #include "core/archive/u_archive.h"
 #include "game/items/inventory.h"
 #include "game/weapons/weapon_hud_item.h"
-#include "objects/base/serializable_callback.h"
 #include "physics/physics_shell.h"
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vEdiroz/game/cplayer.h"
 
 namespace {

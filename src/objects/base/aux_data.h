@@ -10,7 +10,7 @@
 // object's aux lock (uobject::aux_lock).
 
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class coloranim;
 

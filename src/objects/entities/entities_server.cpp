@@ -1,10 +1,10 @@
 #include "objects/entities/entities_server.h"
 
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/vs_core.h"
 #include "vEdiroz/console/engine_commands.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 bool entities_server::e_unregister(const object_ref& object, int keep_loaded)

@@ -22,11 +22,11 @@
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_map.h"
 #include "core/containers/u_vector.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/kinds/uobject_effect.h"
 #include "objects/kinds/uobject_hit.h"
 #include "objects/vs/entity_triggers.h"
 #include "sound/sound.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class cphysics_shell;
 

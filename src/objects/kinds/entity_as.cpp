@@ -4,8 +4,8 @@
 #include "animation/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "objects/base/object_math.h"
-#include "objects/base/serializable_callback.h"
 #include "uRender/models/model.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

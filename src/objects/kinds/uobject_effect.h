@@ -28,7 +28,6 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/kinds/interest_info.h"
 #include "objects/vs/effect_listeners.h"
@@ -36,6 +35,7 @@
 #include "objects/vs/iaction_play_sound.h"
 #include "objects/vs/named_vs.h"
 #include "sound/sound.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class uobject_effect : public uobject {
 public:

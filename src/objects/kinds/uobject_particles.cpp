@@ -7,7 +7,6 @@
 
 #include "objects/base/attachment.h"
 #include "objects/base/object_math.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/entities/entities_core.h"
 #include "particles/particle_effect.h"
 #include "physics/cform.h"
@@ -15,6 +14,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace {
 

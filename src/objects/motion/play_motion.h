@@ -12,8 +12,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/eforce_looped.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 struct play_motion_data {
     str_shared animation;

@@ -4,13 +4,13 @@
 
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/vs/vs_entity.h"
 #include "objects/vs/vs_object_factory.h"
 #include "objects/vs/vs_opaque_block.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vs {
 

@@ -4,11 +4,11 @@
 #include "core/archive/u_archive.h"
 #include "core/log/debug.h"
 #include "core/log/log.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/vs/named_vs.h"
 #include "objects/vs/vs_core.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace vs {
 

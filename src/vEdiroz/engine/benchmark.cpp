@@ -8,11 +8,11 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/base/uobject.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -12,7 +12,8 @@
 // Its work is spread over several units of this folder: cengine.cpp (the
 // object and its services), frame.cpp (the two-thread frame loop),
 // loader.cpp (map and quick loads; its working state is loader_local.h's),
-// benchmark.cpp, and startup.cpp (the process's start-up and shut-down).
+// benchmark.cpp and entrypoint.cpp (the first step of the start-up, whose
+// rest creates every service and lives above them, game/startup/startup.h).
 //
 // Life: constructed before main, made ready by create() during start-up
 // (inside vediroz_initialize), taken down by destroy() during shut-down;

@@ -18,7 +18,7 @@
 #include "core/containers/u_vector.h"
 #include "core/threading/mutex.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class u_archive;
 

@@ -29,7 +29,7 @@
 
 #include "core/containers/u_hvector.h"
 #include "core/threading/mutex.h"
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class u_archive;
 

@@ -19,9 +19,9 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/spawning/object_factory.h"
 #include "vEdiroz/engine/engine_camera.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class camera_track_data;
 class u_archive;

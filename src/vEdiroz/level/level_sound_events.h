@@ -29,8 +29,8 @@
 #include "core/memory/intrusive_ptr.h"
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
-#include "objects/base/serializable_callback.h"
 #include "sound/sound_event.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 class uobject;
 namespace level_environment {

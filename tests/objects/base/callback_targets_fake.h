@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace callback_test {
 

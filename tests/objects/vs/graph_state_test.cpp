@@ -17,8 +17,8 @@
 #include "support/log_capture.h"
 #include "graph_owner.h"
 #include "test_blocks.h"
-#include "objects/base/serializable_callback.h"
 #include "objects/vs/vs_core.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "game/world/environment/env_handle.h"
-#include "objects/base/serializable_callback.h"
 #include "uRender/front/flares.h"
+#include "vEdiroz/engine/serializable_callback.h"
 #include "vEdiroz/game/env_lightning.h"
 
 class cenv_mixer {

@@ -1,4 +1,4 @@
-#include "objects/base/serializable_callback.h"
+#include "vEdiroz/engine/serializable_callback.h"
 
 #include <cstring>
 
