@@ -20,11 +20,11 @@
 #include "network/net_core.h"
 #include "objects/base/engine_material_factory.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/clsid.h"
 #include "physics/physics_world.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/cplayer.h"
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
@@ -255,7 +255,7 @@ void cgame::on_frame()
     igame::on_frame();
     if (!g_level)
         return;
-    engine.scheduler().update();
+    g_entity_scheduler.update();
     if (g_entities)
         g_entities->wait_for_ser();
     if (engine.state() == cengine::state_running)

@@ -5,6 +5,7 @@
 // drive it.
 
 #include "animation/skeleton_manager.h"
+#include "game/startup/engine_commands.h"
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"
@@ -36,6 +37,7 @@ public:
         engine.factory_destroy = installed ? &::factory_destroy : nullptr;
         entities_server_install(installed);
     }
+    void register_engine_commands() override { ::register_engine_commands(); }
 };
 
 class render_forwarder final : public ushell::irender {

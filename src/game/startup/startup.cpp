@@ -14,6 +14,7 @@
 #include "core/u_core.h"
 #include "menu/menu_manager.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/object_factory.h"
 #include "objects/vs/vs_object_factory.h"
 #include "physics/physics_world.h"
@@ -25,7 +26,6 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
@@ -221,7 +221,7 @@ void vediroz_destroy()
     vs_object_factory_destroy();
     camera_manager::clear_cache();
     log_clear_callbacks();
-    engine.scheduler().destroy();
+    g_entity_scheduler.destroy();
     uconsole::release_render_resources();
     umainmenu::release_render_resources();
     g_render->destroy();

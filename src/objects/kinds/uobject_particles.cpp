@@ -8,12 +8,12 @@
 #include "objects/base/attachment.h"
 #include "objects/base/object_math.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "particles/particle_effect.h"
 #include "physics/cform.h"
 #include "uRender/backend/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/serializable_callback.h"
 
 namespace {

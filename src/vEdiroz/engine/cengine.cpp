@@ -17,7 +17,6 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/game_library.h"
@@ -150,7 +149,6 @@ public:
 
 cengine::cengine()
     : m_window(std::make_unique<cwindow>()),
-      m_scheduler(std::make_unique<centityscheduler>()),
       m_materials(std::make_unique<engine_material_factory>()),
       m_rendered(std::make_unique<rendered_objects>())
 {

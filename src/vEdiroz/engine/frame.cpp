@@ -15,7 +15,6 @@
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/game/igame.h"
@@ -120,7 +119,7 @@ void cengine::run_primary()
     m_frame_halves = false;
     m_to_secondary.signal();
     m_pool.add(threading::taskpool::job(&particles_task));
-    m_scheduler->commit_sync();
+    g_shell_scheduler->commit_sync();
 
     const bool active = m_window->active() || network_mode != 0;
     if (active)
@@ -167,7 +166,7 @@ void cengine::run_serial()
     g_shell_network->update_serial();
     g_shell_render->update();
     g_shell_render->update_viewentity(false);
-    m_scheduler->commit();
+    g_shell_scheduler->commit();
 }
 
 void cengine::run_secondary()
@@ -175,7 +174,7 @@ void cengine::run_secondary()
     if (g_game && g_game->serial_state == igame::serial_save_requested)
         g_game->perform_save();
     mt_thread_marker = frame();
-    m_scheduler->commit_sync();
+    g_shell_scheduler->commit_sync();
     if (g_level && !g_shell_render->is_video_async())
         g_level->sound_wait();
     m_timing.queue().execute(m_timing.engine_time());

@@ -9,7 +9,7 @@
 // the shell asks of it.
 //
 // The layer above that sees every service (game/startup/engine_services.cpp)
-// implements each interface by forwarding to the service's own global
+// implements each interface but the scheduler's by forwarding to the service's own global
 // (g_render, g_sound, g_particles, g_physics_world, g_spatial_space, unet,
 // mainmenu(), g_skeleton, g_entities) and defines the pointers below, bound to its
 // forwarders before any code runs (constant initialisation: never null,
@@ -32,15 +32,32 @@ struct locale;
 
 namespace ushell {
 
+// The entity scheduler's render commits (objects/scheduler), which the
+// frame queues at the end of the serial half and waits for before either
+// half goes on; the renderer drops them when it unloads a level's meshes.
+// The scheduler implements this itself and binds g_shell_scheduler.
+class ischeduler {
+public:
+    virtual void commit() = 0;
+    virtual void commit_sync() = 0;
+    virtual void modified_clear() = 0;
+
+protected:
+    ~ischeduler() = default;
+};
+
 // The libraries above the shell: their registrations, which cengine::create
 // runs once after the streaming server (the renderer's, the particles',
-// the sound's and the skeletons' library starts, in that order), and the
+// the sound's and the skeletons' library starts, in that order); the
 // object model's hooks (object creation, the entity server's factory),
-// which create installs and destroy takes back.
+// which create installs and destroy takes back; and the engine's console
+// commands, which drive the services and which the console's creation
+// registers (cmd_register).
 class ilibraries {
 public:
     virtual void start() = 0;
     virtual void install_object_hooks(bool installed) = 0;
+    virtual void register_engine_commands() = 0;
 
 protected:
     ~ilibraries() = default;
@@ -192,6 +209,7 @@ protected:
 
 } // namespace ushell
 
+extern ushell::ischeduler* const g_shell_scheduler;
 extern ushell::ilibraries* const g_shell_libraries;
 extern ushell::irender* const g_shell_render;
 extern ushell::isound* const g_shell_sound;

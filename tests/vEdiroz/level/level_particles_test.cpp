@@ -19,10 +19,10 @@
 #include "entity_list_writer.h"
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/particle_doubles.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "particles/system_def.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/level_params.h"
 #include "vEdiroz/level/level_particles.h"
 
@@ -87,7 +87,7 @@ protected:
     {
         rings.reset();
         session.reset();
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         engine.camera().view = frustum();
         g_render = previous_render;
         g_particles = previous_particles;
