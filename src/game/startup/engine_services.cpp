@@ -57,6 +57,39 @@ public:
     void capture_context() override { g_render->capture_context(); }
 };
 
+// Holds the console's font and background between the console's first show
+// and its release.
+class console_font_holder final : public ushell::iconsole_font {
+public:
+    void create() override
+    {
+        if (m_font)
+            return;
+        m_font = g_render->create_font(str_shared("console"));
+        m_background = g_render->create_shader("ui_base", "console", nullptr, 0xFFFFFFFF, "unknown");
+    }
+    void release() override
+    {
+        m_background.reset();
+        m_font.reset();
+    }
+    bool exists() override { return m_font.get() != nullptr; }
+    urender::shader* background() override { return m_background.get(); }
+    void begin(float height) override
+    {
+        m_font->reset_size();
+        m_font->set_h_alignment(urender::h_left);
+        m_font->out_set(0, height - m_font->get_size(false));
+    }
+    void set_color(u32 color) override { m_font->set_color(color); }
+    bool out_prev(const char* text) override { return m_font->out_prev("%s", text); }
+    void end() override { m_font->render(urender::font::rendermode(2), 0); }
+
+private:
+    gtl::intrusive_ptr<urender::font> m_font;
+    gtl::intrusive_ptr<urender::shader> m_background;
+};
+
 class sound_forwarder final : public ushell::isound {
 public:
     void logical_freq(float scale) override { g_sound->logical_freq(scale); }
@@ -169,6 +202,7 @@ public:
 
 constinit library_hooks s_libraries;
 constinit render_forwarder s_render;
+console_font_holder s_console_font;
 constinit sound_forwarder s_sound;
 constinit particles_forwarder s_particles;
 constinit physics_forwarder s_physics;
@@ -182,6 +216,7 @@ constinit entities_forwarder s_entities;
 
 constinit ushell::ilibraries* const g_shell_libraries = &s_libraries;
 constinit ushell::irender* const g_shell_render = &s_render;
+constinit ushell::iconsole_font* const g_shell_console_font = &s_console_font;
 constinit ushell::isound* const g_shell_sound = &s_sound;
 constinit ushell::iparticles* const g_shell_particles = &s_particles;
 constinit ushell::iphysics* const g_shell_physics = &s_physics;

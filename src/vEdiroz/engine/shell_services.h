@@ -30,6 +30,10 @@
 
 struct locale;
 
+namespace urender {
+class shader;
+}
+
 namespace ushell {
 
 // The entity scheduler's render commits (objects/scheduler), which the
@@ -90,6 +94,30 @@ public:
 
 protected:
     ~irender() = default;
+};
+
+// The console's font ("console") and background shader, which the renderer
+// makes, holds for the console and draws with. The console makes them when
+// it is first shown and lets them go before the renderer goes, or with
+// itself. Main thread.
+class iconsole_font {
+public:
+    // Makes both unless the font exists.
+    virtual void create() = 0;
+    virtual void release() = 0;
+    virtual bool exists() = 0;
+    // The background the renderer draws behind the console; null when none.
+    virtual urender::shader* background() = 0;
+    // A frame's text, from the bottom line of a screen `height` pixels high
+    // upwards: each out_prev writes its text above the last one and answers
+    // false when no room is left; end draws it all.
+    virtual void begin(float height) = 0;
+    virtual void set_color(u32 color) = 0;
+    virtual bool out_prev(const char* text) = 0;
+    virtual void end() = 0;
+
+protected:
+    ~iconsole_font() = default;
 };
 
 // The sound manager and the subtitles.
@@ -212,6 +240,7 @@ protected:
 extern ushell::ischeduler* const g_shell_scheduler;
 extern ushell::ilibraries* const g_shell_libraries;
 extern ushell::irender* const g_shell_render;
+extern ushell::iconsole_font* const g_shell_console_font;
 extern ushell::isound* const g_shell_sound;
 extern ushell::iparticles* const g_shell_particles;
 extern ushell::iphysics* const g_shell_physics;
