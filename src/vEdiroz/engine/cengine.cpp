@@ -14,6 +14,7 @@
 #include "core/threading/thread.h"
 #include "objects/base/engine_material_factory.h"
 #include "objects/base/rendered_objects.h"
+#include "uRender/front/font.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
