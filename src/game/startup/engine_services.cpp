@@ -1,6 +1,7 @@
 // The engine shell's view of the services (vEdiroz/engine/shell_services.h):
 // one forwarder per interface, each reading the service's own global on
-// every call, and the shell's pointers bound to them. This layer sees both
+// every call (the console's font holder also keeps the font and background
+// it made), and the shell's pointers bound to them. This layer sees both
 // the shell and every service; nothing below it includes a service to
 // drive it.
 
