@@ -11,10 +11,10 @@
 #include "naming_render.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/object_factory.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace entity_fuzz {
 
@@ -44,7 +44,7 @@ public:
         registry.e_perform_deff_actions();
         registry.e_destroy();
         g_entities = nullptr;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         for (const object_factory::entry& row : obj_factory())
             row.manager->clear_cache();
     }

@@ -13,11 +13,11 @@
 
 #include "demo_frames.h"
 #include "demo_walk.h"
+#include "game/startup/startup.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

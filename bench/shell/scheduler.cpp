@@ -16,8 +16,8 @@
 #include "core/math/urandom.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void scheduled_pass(benchmark::State& state)
     g_entities = &registry;
     engine.timing().set_host(&clock);
     engine.timing().initialize();
-    centityscheduler& scheduler = engine.scheduler();
+    centityscheduler& scheduler = g_entity_scheduler;
 
     std::vector<gtl::intrusive_ptr<idle_object>> objects;
     objects.reserve(object_count);

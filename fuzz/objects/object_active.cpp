@@ -13,10 +13,10 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "objects/base/uobject.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/object_factory.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "skeleton_writer.h"
 
 namespace {
@@ -108,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Kinds with timers (an effect's life time) leave entries aimed at the
     // object: they go with it.
     engine.timing().queue().clear();
-    engine.scheduler().destroy();
+    g_entity_scheduler.destroy();
     return 0;
 }

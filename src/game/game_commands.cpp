@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "core/log/log.h"
 #include "game/hud/dialog_mode.h"
 #include "game/player/ps_actor_flags.h"
@@ -12,7 +14,6 @@
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
-#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 s32 p_input_hand = 0;

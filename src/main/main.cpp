@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/log/log.h"
-#include "vEdiroz/engine/entrypoint.h"
+#include "game/startup/startup.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 
 #include "core/fs/os_file.h"
 #include "core/log/log.h"
+#include "game/startup/startup.h"
 #include "support/engine_frames.h"
 #include "support/gl_leaks.h"
 #include "support/temp_folder.h"
 #include "vEdiroz/console/console.h"
-#include "vEdiroz/engine/entrypoint.h"
 
 namespace support {
 

@@ -15,10 +15,10 @@
 
 #include "core/fs/streaming.h"
 #include "demo_frames.h"
+#include "game/startup/startup.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -20,7 +20,6 @@
 #include "objects/entities/entities_server.h"
 #include "objects/vs/graph_owner.h"
 #include "objects/vs/vs_core.h"
-#include "core/archive/serializable_callback.h"
 #include "vs_blocks/call_targets.h"
 #include "vs_blocks/vs_register.h"
 

@@ -9,8 +9,8 @@
 #include "core/fs/os_file.h"
 #include "core/log/log.h"
 
+#include "game/startup/startup.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entrypoint.h"
 
 namespace vfx {
 

@@ -21,11 +21,11 @@
 #include "network/net_core.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/clsid.h"
 #include "uRender/models/engine_material_factory.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
@@ -254,7 +254,7 @@ void cgame::on_frame()
     igame::on_frame();
     if (!g_level)
         return;
-    engine.scheduler().update();
+    g_entity_scheduler.update();
     if (g_entities)
         g_entities->wait_for_ser();
     if (engine.state() == cengine::state_running)

@@ -1,10 +1,11 @@
 #include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "objects/kinds/uobject_proxy.h"
 #include "objects/kinds/uobject_zone.h"
 #include "vEdiroz/game/igame.h"
-#include "core/archive/serializable_callback.h"
 
 namespace {
 

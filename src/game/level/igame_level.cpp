@@ -19,10 +19,10 @@
 #include "menu/menu_manager.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
@@ -141,7 +141,7 @@ u32 igame_level::occlusion_stamp_of(vfs::ireader& description)
 
 void igame_level::unload()
 {
-    engine.scheduler().commit_sync();
+    g_entity_scheduler.commit_sync();
     if (g_input)
         g_input->release(this);
     name("");

@@ -5,9 +5,9 @@
 
 #include "core/math/object_math.h"
 #include "objects/base/uobject.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "uRender/backend/device/matrix4.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -150,7 +150,7 @@ void level_overlays::render(gather_context& context)
         // Expired, removed or out of view since the last draw: dropped.
         if (!object || entry.expiry <= now)
             continue;
-        engine.scheduler().add_visible(object_ref(object->root()));
+        g_entity_scheduler.add_visible(object_ref(object->root()));
         g_render->add_model(context, entry.transform, entry.model, true, false, entry.fade);
         add_cheat_render(entry.object, entry.model, entry.transform, entry.a, entry.b, entry.expiry, entry.duration,
                          entry.key, entry.fade.enabled);

@@ -31,7 +31,6 @@
 #include "core/threading/mutex.h"
 #include "core/threading/taskpool.h"
 #include "sound/sound_event.h"
-#include "core/archive/serializable_callback.h"
 
 class uobject;
 namespace level_environment {

@@ -18,6 +18,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"

@@ -15,6 +15,7 @@
 #include "uRender/front/font.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/services/xbox_state.h"
 #include "vEdiroz/types/types_load.h"
 

@@ -9,7 +9,6 @@
 #include "core/archive/serializable_callback.h"
 #include "core/math/object_math.h"
 #include "vEdiroz/game/igame.h"
-#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

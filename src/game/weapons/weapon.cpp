@@ -15,7 +15,6 @@
 #include "uRender/models/model_fields.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "core/archive/serializable_callback.h"
 
 namespace {
 

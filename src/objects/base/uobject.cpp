@@ -20,12 +20,12 @@
 #include "objects/entities/entities_core.h"
 #include "objects/kinds/interest_info.h"
 #include "objects/motion/root_mover.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/vs_core.h"
 #include "physics/forms/cform.h"
 #include "physics/world/physics_world.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/game_material.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
@@ -275,7 +275,7 @@ void uobject::update_once()
     uobject* top = root();
     if ((object_flags | top->object_flags) & object_flag::scheduler_disabled)
         return;
-    engine.scheduler().run_once(object_ref(top));
+    g_entity_scheduler.run_once(object_ref(top));
 }
 
 // ---- death and children ------------------------------------------------

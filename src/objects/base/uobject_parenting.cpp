@@ -11,8 +11,8 @@
 #include "objects/base/net_relevance.h"
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -119,7 +119,7 @@ void uobject::on_before_child(const object_ref&, const parent_context&)
     object_flags &= ~(object_flag::collidable | object_flag::visible);
     type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
     if (sched_registered.load(std::memory_order_relaxed))
-        engine.scheduler().unregister_(object_ref(this));
+        g_entity_scheduler.unregister_(object_ref(this));
 }
 
 void uobject::on_before_independent(const object_ref&, const parent_context&) {}
@@ -139,7 +139,7 @@ void uobject::on_after_independent(const object_ref&, const parent_context&)
         type_flags.fetch_and(u16(~query_flag::collideable), std::memory_order_relaxed);
     }
     if (!sched_registered.load(std::memory_order_relaxed))
-        engine.scheduler().register_(object_ref(this));
+        g_entity_scheduler.register_(object_ref(this));
 }
 
 void uobject::on_before_attach(const object_ref&, const parent_context&)
@@ -150,7 +150,7 @@ void uobject::on_before_attach(const object_ref&, const parent_context&)
 void uobject::on_after_attach(const object_ref&, const parent_context&)
 {
     if (sched_registered.load(std::memory_order_relaxed))
-        engine.scheduler().unregister_(object_ref(this));
+        g_entity_scheduler.unregister_(object_ref(this));
     if (renderstate* state = render_state())
         for (matrix_43T& previous : state->previous)
             previous.m[0][0] = FLT_MAX;
@@ -161,7 +161,7 @@ void uobject::on_before_detach(const object_ref&, const parent_context&) {}
 void uobject::on_after_detach(const object_ref&, const parent_context&)
 {
     if (!sched_registered.load(std::memory_order_relaxed))
-        engine.scheduler().register_(object_ref(this));
+        g_entity_scheduler.register_(object_ref(this));
 }
 
 // ---- attach and detach ---------------------------------------------------------------

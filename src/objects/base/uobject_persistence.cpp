@@ -19,11 +19,11 @@
 #include "objects/base/parent_context.h"
 #include "objects/base/uobject.h"
 #include "objects/motion/root_mover.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/named_vs.h"
 #include "objects/vs/vs_core.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -287,9 +287,9 @@ void uobject::on_load_dynamic()
     set_query_flag(type_flags, query_flag::transient, false);
     spatial_register();
     const object_ref self(this);
-    engine.scheduler().register_(self);
+    g_entity_scheduler.register_(self);
     scheduler_rtp_enable("spawn");
-    engine.scheduler().run_twice(self);
+    g_entity_scheduler.run_twice(self);
     update_bounding_box();
 }
 
@@ -319,7 +319,7 @@ void uobject::unload_dynamic()
         delete_agents();
     if (g_uai_server)
         g_uai_server->on_entity_unload(this);
-    engine.scheduler().unregister_(self);
+    g_entity_scheduler.unregister_(self);
     spatial_unregister(0);
     set_query_flag(type_flags, query_flag::transient, false);
     set_query_flag(type_flags, query_flag::fast_explosion, false);

@@ -16,12 +16,12 @@
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "objects/motion/play_motion.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/iaction_play_sound.h"
 #include "objects/vs/object_actions.h"
 #include "objects/vs/vs_core.h"
 #include "sound/sound_manager.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
 
 namespace {
@@ -351,12 +351,12 @@ void uobject::register_scheduler(bool on)
     const object_ref self(this);
     const bool registered = sched_registered.load(std::memory_order_relaxed);
     if (on && !registered) {
-        engine.scheduler().register_(self);
+        g_entity_scheduler.register_(self);
         update_once();
         if (uskeleton::skeleton* control = skeleton())
             control->on_scheduler_reg();
     } else if (!on && registered) {
-        engine.scheduler().unregister_(self);
+        g_entity_scheduler.unregister_(self);
         on_deactivate();
     }
     object_flags = on ? object_flags & ~object_flag::scheduler_disabled : object_flags | object_flag::scheduler_disabled;

@@ -13,11 +13,11 @@
 #include "objects/base/net_relevance.h"
 #include "objects/base/uobject.h"
 #include "objects/motion/root_mover.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/vs_core.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/iinventory_item.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -199,13 +199,13 @@ void uobject::apply_update_type()
         if (!(object_flags & object_flag::net_registered))
             net_relevant_register(self);
         if (!sched_registered.load(std::memory_order_relaxed) && !parent.get())
-            engine.scheduler().register_(self);
+            g_entity_scheduler.register_(self);
         sched_parallel_update.store((t & off_thread) != 0, std::memory_order_relaxed);
     } else {
         if (object_flags & object_flag::net_registered)
             net_relevant_unregister(self);
         if (sched_registered.load(std::memory_order_relaxed)) {
-            engine.scheduler().unregister_(self);
+            g_entity_scheduler.unregister_(self);
             update_once();
         }
     }
@@ -223,7 +223,7 @@ void uobject::remove_from_scheduler()
         return;
     spatial_unregister(0);
     still_count(7);
-    engine.scheduler().unregister_(object_ref(this));
+    g_entity_scheduler.unregister_(object_ref(this));
 }
 
 bool uobject::sleeping() const
@@ -270,7 +270,7 @@ void uobject::process_renderable() const
                          (visible || level_view_entity() == this);
     bool drawn = false;
     if (commits) {
-        centityscheduler::commit_list_lock guard(engine.scheduler());
+        centityscheduler::commit_list_lock guard(g_entity_scheduler);
         drawn = update_renderable_rs(guard.list(), -1, -1, object_ref(), visible, async_bones(skeleton()));
     }
     // The drawn mark is the commit's result, not part of the object's

@@ -6,7 +6,6 @@
 #include "objects/base/uobject.h"
 #include "objects/vs/vs_core.h"
 #include "vEdiroz/console/engine_commands.h"
-#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 bool entities_server::e_unregister(const object_ref& object, int keep_loaded)

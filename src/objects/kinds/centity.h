@@ -27,7 +27,6 @@
 #include "objects/kinds/uobject_hit.h"
 #include "objects/vs/entity_triggers.h"
 #include "sound/sound.h"
-#include "core/archive/serializable_callback.h"
 
 class cphysics_shell;
 

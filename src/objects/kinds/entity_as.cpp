@@ -3,11 +3,11 @@
 #include "animation/skeleton/model_value.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/math/object_math.h"
 #include "uRender/models/model.h"
 #include "vEdiroz/game/igame.h"
-#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

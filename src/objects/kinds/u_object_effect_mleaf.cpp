@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "core/math/object_math.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "particles/particle_effect.h"
 #include "uRender/backend/device/matrix4.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 u32 u_object_effect_mleaf::leaf_limit() const
 {

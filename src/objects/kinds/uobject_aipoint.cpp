@@ -5,8 +5,8 @@
 #include "core/archive/archive_stream.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void uobject_aipoint::update_state(u32 time)
     uobject::update_state(time);
     spatial_unregister(0);
     still_count(7);
-    engine.scheduler().unregister_(object_ref(this));
+    g_entity_scheduler.unregister_(object_ref(this));
 }
 
 void uobject_aipoint::load_dynamic(u_archive& in, u16 version)

@@ -36,7 +36,6 @@
 #include "objects/vs/iaction_play_sound.h"
 #include "objects/vs/named_vs.h"
 #include "sound/sound.h"
-#include "core/archive/serializable_callback.h"
 
 class uobject_effect : public uobject {
 public:

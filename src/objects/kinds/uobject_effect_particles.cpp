@@ -9,12 +9,12 @@
 #include "core/math/object_math.h"
 #include "objects/base/object_scripts.h"
 #include "objects/kinds/uobject_effect.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/iaction_play_particles.h"
 #include "particles/particle_effect.h"
 #include "particles/particle_manager.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "objects/kinds/uobject_interest.h"
 
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 void uobject_interest::update_state(u32 time)
 {
     uobject::update_state(time);
     still_count(7);
-    engine.scheduler().unregister_(object_ref(this));
+    g_entity_scheduler.unregister_(object_ref(this));
 }
 
 void uobject_interest::load_dynamic(u_archive& in, u16 version)

@@ -9,13 +9,12 @@
 #include "core/math/object_math.h"
 #include "objects/base/attachment.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "particles/particle_effect.h"
 #include "physics/forms/cform.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
-#include "core/archive/serializable_callback.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "core/archive/archive_stream.h"
 #include "core/archive/u_archive.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -101,5 +101,5 @@ void uobject_static::update_state(u32 time)
 {
     uobject::update_state(time);
     still_count(7);
-    engine.scheduler().unregister_(object_ref(this));
+    g_entity_scheduler.unregister_(object_ref(this));
 }

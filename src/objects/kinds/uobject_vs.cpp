@@ -1,8 +1,8 @@
 #include "objects/kinds/uobject_vs.h"
 
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/vs_core.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/game/igame.h"
 
 void uobject_vs::update_state(u32 time)
@@ -12,7 +12,7 @@ void uobject_vs::update_state(u32 time)
         return;
     spatial_unregister(0);
     still_count(7);
-    engine.scheduler().unregister_(object_ref(this));
+    g_entity_scheduler.unregister_(object_ref(this));
 }
 
 void uobject_vs::load_dynamic(u_archive& in, u16 version)
@@ -34,7 +34,7 @@ void uobject_vs::vs_relink()
     uobject::vs_relink();
     if (alive_parent_attached() || sched_registered.load(std::memory_order_relaxed))
         return;
-    engine.scheduler().register_(object_ref(this));
+    g_entity_scheduler.register_(object_ref(this));
 }
 
 void uobject_vs_ref::load_script(u_archive& in, u16, vs::core* graph)

@@ -14,7 +14,6 @@
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
 #include "objects/vs/eforce_looped.h"
-#include "core/archive/serializable_callback.h"
 
 struct play_motion_data {
     str_shared animation;

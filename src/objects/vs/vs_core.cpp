@@ -12,7 +12,6 @@
 #include "objects/vs/vs_opaque_block.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "core/archive/serializable_callback.h"
 
 namespace vs {
 

@@ -9,7 +9,6 @@
 #include "objects/entities/entities_core.h"
 #include "objects/vs/named_vs.h"
 #include "objects/vs/vs_core.h"
-#include "core/archive/serializable_callback.h"
 
 namespace vs {
 

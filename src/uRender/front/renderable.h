@@ -7,7 +7,7 @@
 // motion vectors) and a counted model reference, plus the object's visual
 // and the number of used slots. The state is written only by the entity
 // scheduler's commit jobs (between the serial half and the drawing of a
-// frame, see vEdiroz/engine/entity_scheduler.h) and made or dropped there;
+// frame, see objects/scheduler/entity_scheduler.h) and made or dropped there;
 // the renderer reads it while it draws.
 //
 // `next` is the object drawn together with this one after it (a drawing

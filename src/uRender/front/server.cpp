@@ -29,8 +29,6 @@ no_world s_no_world;
 urender::server* g_render = &no_renderer;
 urender::imenu_drawing* g_menu_drawing = &s_no_menus;
 urender::iworld_queries* g_world_queries = &s_no_world;
-s32 g_hack_black_title_screen = 1;
-bool force_gamma = false;
 
 
 namespace urender {

@@ -330,12 +330,6 @@ public:
 
 extern urender::server* g_render;
 
-// Set while the title screen is to stay black; the loader clears it once a
-// loading screen is up.
-extern s32 g_hack_black_title_screen;
-// Set when the window is restored: the renderer sets the display's gamma
-// again.
-extern bool force_gamma;
 
 // The render library's registration of its console commands and object
 // kinds; the engine calls it once while it is created.

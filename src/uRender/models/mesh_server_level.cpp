@@ -28,7 +28,7 @@
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/engine/shell_services.h"
 
 namespace urender {
 
@@ -380,7 +380,7 @@ void mesh_server::unload()
 {
     m_visy_collect.clear();
     m_visy_work.clear();
-    engine.scheduler().modified_clear();
+    g_shell_scheduler->modified_clear();
     loading_lock hold(m_loading);
     m_static_models.release();
     m_level_mesh = nullptr;

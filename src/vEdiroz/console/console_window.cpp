@@ -4,9 +4,9 @@
 
 #include "core/log/log.h"
 #include "core/strings/sz.h"
-#include "uRender/front/server.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/server_impl.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -121,10 +121,7 @@ void server_impl::show()
         g_input->capture(this, 0);
         g_input->deactivate_vibration();
     }
-    if (!m_font) {
-        m_font = g_render->create_font(str_shared("console"));
-        m_background = g_render->create_shader("ui_base", "console", nullptr, 0xFFFFFFFF, "unknown");
-    }
+    g_shell_console_font->create();
 }
 
 void server_impl::hide()
@@ -160,28 +157,25 @@ void server_impl::on_frame()
 
 void server_impl::render()
 {
-    if (!m_visible || !m_font || (g_host && g_host->benchmark()))
+    ushell::iconsole_font& font = *g_shell_console_font;
+    if (!m_visible || !font.exists() || (g_host && g_host->benchmark()))
         return;
     const bool cursor = (host_milliseconds() / 500) & 1;
     char prompt[edit_size + 3];
     sz_printf(prompt, sizeof(prompt), ": %s%s", m_edit_line, cursor ? "_" : "");
 
-    urender::font& font = *m_font;
-    font.reset_size();
-    font.set_h_alignment(urender::h_left);
     log_lock();
-    const float height = g_host ? float(g_host->screen_height()) : 0.0f;
-    font.out_set(0, height - font.get_size(false));
+    font.begin(g_host ? float(g_host->screen_height()) : 0.0f);
     font.set_color(prompt_color);
-    font.out_prev("%s", prompt);
+    font.out_prev(prompt);
     draw_log_lines(font);
     log_unlock();
-    font.render(urender::font::rendermode(2), 0);
+    font.end();
 }
 
 // Newest first, upwards from the prompt, until the font has no room left.
 // The caller holds the log lock.
-void server_impl::draw_log_lines(urender::font& font) const
+void server_impl::draw_log_lines(ushell::iconsole_font& font) const
 {
     const u_vector32<str_shared>& lines = log_file();
     for (s64 i = s64(lines.size()) - 1 - m_scroll; i >= 0; --i) {
@@ -190,7 +184,7 @@ void server_impl::draw_log_lines(urender::font& font) const
             continue;
         const char* text = line.c_str();
         font.set_color(log_line_colour(text[0]));
-        if (!font.out_prev("%s", has_marker(text[0]) ? text + 1 : text))
+        if (!font.out_prev(has_marker(text[0]) ? text + 1 : text))
             return;
     }
 }

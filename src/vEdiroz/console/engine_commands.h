@@ -5,7 +5,9 @@
 // commands that steer the game (quit, menus, maps, sessions), a few settings
 // (vibration, field of view, inverted mouse) and the statistics and debug
 // switches. Commands whose service is not running answer with a "~ ... not
-// available" line and change nothing.
+// available" line and change nothing. They drive the services above the
+// shell, so they are defined above them all (game/startup/engine_commands.h)
+// and registered through the shell's library hooks (shell_services.h).
 //
 // The flag words below belong to the engine; the renderer and the other
 // libraries read them. Main thread.
@@ -38,11 +40,3 @@ str_shared menu_level_name();
 // the object model sets it. Null until then: those commands report that no
 // session can be made.
 extern entities_core* (*g_entities_server_factory)();
-
-// Queues the checkpoint save for the next frames: once the level has run
-// ten frames, "auto_save" is saved (not at the menu level). "add_save_cb"
-// and the main menu call it.
-void save_deferred();
-
-// Hands the AI debug switches of g_ai_mask to the AI engine, when it exists.
-void setup_ai_options();

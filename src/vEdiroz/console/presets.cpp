@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/strings/sz.h"
-#include "menu/menu_manager.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/console/config.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/variables.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/control_presets.h"
 #include "vEdiroz/input/input.h"
 
@@ -138,8 +138,8 @@ public:
 private:
     static bool sensitivity_menu_active()
     {
-        const umainmenu::ui_menu* menu = mainmenu()->active_menu();
-        return menu && std::strncmp(menu->name.c_str(), "gamepad_sensetivity_menu", 24) == 0;
+        const char* menu = g_shell_menu->active_menu_name();
+        return menu && std::strncmp(menu, "gamepad_sensetivity_menu", 24) == 0;
     }
 
     // Runs "<to> %f" with the value of `from`; nothing when `from` is not a

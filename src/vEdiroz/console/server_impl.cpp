@@ -109,8 +109,7 @@ void server_impl::clear_commands()
 
 void server_impl::release_render_resources()
 {
-    m_background.reset();
-    m_font.reset();
+    g_shell_console_font->release();
 }
 
 void server_impl::set_config_name(const char* name)
@@ -138,6 +137,8 @@ void destroy()
     dying->hide();
     dying->clear_commands();
     g_console = nullptr;
+    // The font and background were the console's: they go with it.
+    dying->release_render_resources();
     delete dying;
 }
 

@@ -13,9 +13,8 @@
 #include "core/strings/str_shared.h"
 #include "core/threading/mutex.h"
 #include "core/threading/relaxed.h"
-#include "uRender/front/font.h"
-#include "uRender/front/shader.h"
 #include "vEdiroz/console/console.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/input/receiver.h"
 
 namespace uconsole {
@@ -42,7 +41,7 @@ public:
     void show() override;
     void hide() override;
     bool visible() const override { return m_visible; }
-    urender::shader* background_shader() const override { return m_background.get(); }
+    urender::shader* background_shader() const override { return g_shell_console_font->background(); }
     void execute(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void execute_deferred(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void execute_commit() override;
@@ -85,7 +84,7 @@ private:
     u32 lower_bound(const char* name) const;
     void run_normalised(char* line);
 
-    void draw_log_lines(urender::font& font) const;
+    void draw_log_lines(ushell::iconsole_font& font) const;
     void on_press_key(int key, bool shift, bool repeat);
     void on_command_key(int key, bool shift, bool repeat);
     bool type_character(int key, bool shift);
@@ -104,7 +103,6 @@ private:
 
     bool queue_pending(str_shared&& line);
 
-    gtl::intrusive_ptr<urender::shader> m_background;
     char m_config_name[config_name_size] = "user.cfg";
     // Shown and hidden by the engine threads (a map load hides it on the
     // loading thread), read by the renderer as it draws.
@@ -123,7 +121,6 @@ private:
     char m_edit_line[edit_size] = {};
     u32 m_edit_length = 0;
     char m_completion_pattern[edit_size] = {};
-    gtl::intrusive_ptr<urender::font> m_font;
 
     threading::spin_lock m_pending_lock;
     u_vector<str_shared> m_pending;

@@ -6,15 +6,14 @@
 #include <SDL.h>
 
 #include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/u_core.h"
-#include "objects/base/uobject.h"
-#include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/camera_manager.h"
-#include "core/archive/serializable_callback.h"
 #include "vEdiroz/level/igame_level.h"
 
 s32 bench_state = bench::state_off;
@@ -223,7 +222,7 @@ void cengine::run_oa_tests()
     case bench::state_off:
         return;
     case bench::state_quit:
-        if (g_render->is_video_playing())
+        if (g_shell_render->is_video_playing())
             return;
         console()->execute_deferred("quit");
         bench_state = bench::state_off;

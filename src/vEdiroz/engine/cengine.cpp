@@ -13,20 +13,15 @@
 #include "core/log/log.h"
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
-#include "menu/menu_manager.h"
 #include "objects/base/rendered_objects.h"
-#include "objects/entities/entities_server.h"
-#include "objects/spawning/object_factory.h"
-#include "particles/particle_manager.h"
-#include "sound/sound_manager.h"
 #include "uRender/fonts/subtitle_manager.h"
-#include "uRender/front/server.h"
+#include "uRender/front/font.h"
 #include "uRender/models/engine_material_factory.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/host.h"
 #include "vEdiroz/console/variables.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/game_library.h"
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/game/igame.h"
@@ -38,6 +33,8 @@
 #include "vEdiroz/window/window.h"
 
 cengine engine;
+s32 g_hack_black_title_screen = 1;
+bool force_gamma = false;
 
 namespace {
 
@@ -114,7 +111,7 @@ public:
     void pause(engine_timing&) override { engine.pause(true); }
     void logical_freq(float scale) override
     {
-        g_sound->logical_freq(scale);
+        g_shell_sound->logical_freq(scale);
     }
 
     // uconsole::host
@@ -131,12 +128,12 @@ public:
     bool very_first_start() override { return engine.is_very_first_start(); }
     bool renderer_supersampling(float& factor) override
     {
-        factor = g_render->cur_ssaa();
+        factor = g_shell_render->cur_ssaa();
         return true;
     }
     void capture_context() override
     {
-        g_render->capture_context();
+        g_shell_render->capture_context();
     }
     void app_active(bool active) override
     {
@@ -157,7 +154,6 @@ public:
 
 cengine::cengine()
     : m_window(std::make_unique<cwindow>()),
-      m_scheduler(std::make_unique<centityscheduler>()),
       m_materials(std::make_unique<engine_material_factory>()),
       m_rendered(std::make_unique<rendered_objects>())
 {
@@ -179,19 +175,14 @@ void cengine::create()
     streamer->initialize();
     loader_log("streamer-init");
 
-    urender_libinit();
-    uparticles_libinit();
-    usound_libinit();
-    uskeleton_libinit();
+    g_shell_libraries->start();
     ugame_libinit();
     ugame_set_timing(&m_timing);
     localization::g_language_switch = [](const char* name, bool force) { engine.lang_text(name, force); };
     uconsole::g_host = &hosts::instance();
     m_window->set_host(&hosts::instance());
 
-    factory_create = ::factory_create;
-    factory_destroy = ::factory_destroy;
-    entities_server_install(true);
+    g_shell_libraries->install_object_hooks(true);
 
     load_languages();
     if (m_enabled_languages.empty())
@@ -206,9 +197,7 @@ void cengine::destroy()
     m_message.font.reset();
     m_created = false;
     storage_icon_clear();
-    factory_create = nullptr;
-    factory_destroy = nullptr;
-    entities_server_install(false);
+    g_shell_libraries->install_object_hooks(false);
     uconsole::g_host = nullptr;
     localization::g_language_switch = nullptr;
     ugame_set_timing(nullptr);
@@ -259,7 +248,7 @@ void cengine::pop_pause(const str_shared& reason, int)
 void cengine::pause(bool on)
 {
     m_timing.set_paused(on);
-    g_sound->pause(on);
+    g_shell_sound->pause(on);
     if (g_input)
         g_input->pause(on ? 1 : 0);
 }
@@ -325,7 +314,7 @@ void cengine::storage_icon_show(const ui_item* icon, const ui_item* background, 
 {
     threading::scoped_lock<threading::spin_lock> guard(m_icon.lock);
     rlog("ICON: show, ttl = %d", ttl);
-    if (!icon || !is_game_ui_enabled())
+    if (!icon || !g_shell_menu->game_ui_enabled())
         return;
     const u32 now = m_timing.uptime_now();
     m_icon.icon = icon;
@@ -446,7 +435,7 @@ void cengine::check_language_change()
 {
     if (!m_pending_stable.load(std::memory_order_acquire))
         return;
-    if (g_render->is_video_playing())
+    if (g_shell_render->is_video_playing())
         return;
     install_pending_stable();
     retranslate();
@@ -454,8 +443,8 @@ void cengine::check_language_change()
 
 void cengine::retranslate()
 {
-    g_render->reload_fonts();
-    subtitle_manager::retranslate();
+    g_shell_render->reload_fonts();
+    g_shell_sound->retranslate_subtitles();
     if (g_hud_manager)
         g_hud_manager->retranslate();
 }

@@ -5,14 +5,17 @@
 // counter, the pause stack, the text language with its background reload,
 // the on-screen message and pop-up, the storage ("saving") icon, the chunked
 // configuration "content\config.bin" and the object-creation hooks; and it
-// embeds the window, the entity scheduler, the engine material factory, the
-// timing with its timer queue, the view camera, the task pool and the two
-// semaphores of the frame loop.
+// embeds the window, the engine material factory, the timing with its timer
+// queue, the view camera, the task pool and the two semaphores of the frame
+// loop. The entity scheduler is the object model's (g_entity_scheduler,
+// objects/scheduler); the frame reaches its commits through
+// vEdiroz/engine/shell_services.h, as it reaches every service.
 //
 // Its work is spread over several units of this folder: cengine.cpp (the
 // object and its services), frame.cpp (the two-thread frame loop),
 // loader.cpp (map and quick loads; its working state is loader_local.h's),
-// benchmark.cpp, and startup.cpp (the process's start-up and shut-down).
+// benchmark.cpp and entrypoint.cpp (the first step of the start-up, whose
+// rest creates every service and lives above them, game/startup/startup.h).
 //
 // Life: constructed before main, made ready by create() during start-up
 // (inside vediroz_initialize), taken down by destroy() during shut-down;
@@ -38,7 +41,6 @@
 #include "vEdiroz/services/locale.h"
 #include "vEdiroz/types/user_data_rec.h"
 
-class centityscheduler;
 class cwindow;
 class engine_material_factory;
 class iconstructable;
@@ -248,7 +250,6 @@ public:
 
     // ---- embedded parts ----
     cwindow& window() { return *m_window; }
-    centityscheduler& scheduler() { return *m_scheduler; }
     engine_timing& timing() { return m_timing; }
     engine_camera& camera() { return m_camera; }
     engine_material_factory& materials() { return *m_materials; }
@@ -290,7 +291,7 @@ private:
     str_shared m_language;
     bool m_japanese = false;
     bool m_language_change = false;
-    // The window, the scheduler and the materials are owned and made by the
+    // The window and the materials are owned and made by the
     // constructor; held by pointer so that this header needs none of their
     // headers.
     std::unique_ptr<cwindow> m_window;
@@ -301,7 +302,6 @@ private:
     std::atomic<bool> m_frame_halves{true};
     std::atomic<bool> m_run_request{false};
     std::atomic<s32> m_state{state_running};
-    std::unique_ptr<centityscheduler> m_scheduler;
     engine_timing m_timing;
     engine_camera m_camera;
     std::unique_ptr<engine_material_factory> m_materials;

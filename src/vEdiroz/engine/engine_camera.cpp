@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "uRender/backend/device/matrix4.h"
-#include "uRender/front/frame_math.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"

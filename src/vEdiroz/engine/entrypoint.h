@@ -1,40 +1,20 @@
 #pragma once
-// The process's start-up and shut-down.
+// The engine's part of the process's start-up, and the hooks the shell's
+// own services call into the process.
 //
-//   int main() { vediroz_run(); SDL_Quit(); _exit(0); }
-//
-// vediroz_run: vediroz_initialize (the core, the string table, the timing
-// and the engine object, then entrypoint_initialize: platform service,
-// profile state, configurations, window, input, sound, spatial database,
-// renderer, game object, camera tracks, downloadable content, the task-pool
-// workers and the secondary thread), the frame loop, then vediroz_destroy,
-// which takes every service down in a fixed order and clears each global
-// pointer before its object goes. A service that cannot start leaves its
-// pointer null and its users skip it; only the renderer stops the start:
-// when it cannot start, a "!" line says so, the start-up answers false and
-// vediroz_run goes straight to vediroz_destroy.
+// The start-up and shut-down themselves (vediroz_initialize,
+// vediroz_destroy) create and take down every service, so they live above
+// them all, in game/startup/startup.h; their first step is this folder's
+// vediroz_begin.
 //
 // Main thread.
 
-// Both halves of start-up, the frame loop, shut-down.
-void vediroz_run();
-bool vediroz_initialize();
-bool entrypoint_initialize();
-void vediroz_destroy();
-// The frame loop alone, and one frame.
-void vediroz_runcycle();
-void vediroz_frame();
+class str_shared;
 
-// Runs the embedded default configuration (true) or the user's ("-cfg" on
-// the command line, else "user.cfg") through the console.
-void exec_user_script(bool default_config);
-
-// The input and sound steps of start-up and shut-down.
-void input_init();
-void input_destroy();
-void sound_init();
-void sound_load();
-void sound_destroy();
+// The start's first step: the loader's IO mark and its first progress line,
+// the starting state, the test and benchmark switches of the command line
+// (g_test_run, g_benchmark) and the start-up timer (global_init_timer).
+void vediroz_begin();
 
 // The platform service's warning hook: "~[STEAM]" for a warning, "[STEAM]"
 // for a message, then the text.
@@ -53,6 +33,5 @@ void steam_show_overlay();
 void set_bad_quit(int);
 
 // Hooks for tracing which particle content a loader reads; they do nothing.
-class str_shared;
 void vfs_trace_particle_system(str_shared& name, int);
 void vfs_trace_particle_effect(str_shared& name);

@@ -12,16 +12,11 @@
 #include "core/log/debug.h"
 #include "core/log/log.h"
 #include "core/threading/thread.h"
-#include "menu/menu_manager.h"
-#include "network/net_core.h"
-#include "objects/entities/entities_core.h"
-#include "particles/particle_manager.h"
 #include "physics/world/physics_world.h"
-#include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
@@ -42,8 +37,8 @@ void particles_task()
 {
     engine_camera& camera = engine.camera();
     engine_timing& timing = engine.timing();
-    g_particles->update(camera.view, camera.position, camera.direction, timing.delta_ms(),
-                        timing.raw_delta_ms(), 0);
+    g_shell_particles->update(camera.view, camera.position, camera.direction, timing.delta_ms(),
+                              timing.raw_delta_ms());
 }
 
 // The window's own focus latch, kept by the window as its "userdata".
@@ -125,22 +120,22 @@ void cengine::run_primary()
     m_frame_halves = false;
     m_to_secondary.signal();
     m_pool.add(threading::taskpool::job(&particles_task));
-    m_scheduler->commit_sync();
+    g_shell_scheduler->commit_sync();
 
     const bool active = m_window->active() || network_mode != 0;
     if (active)
-        g_render->render(0);
+        g_shell_render->render(0);
     else if (g_streamer)
         g_streamer->commit(2);
-    g_render->update_viewentity(true);
+    g_shell_render->update_viewentity(true);
 
     wait_mtrpc_completition();
     m_pool.wait_signal(m_to_main);
     wait_mtrpc_completition();
     m_frame_halves = true;
 
-    if (network_mode != 0 && unet)
-        unet->update_net_input();
+    if (network_mode != 0)
+        g_shell_network->update_net_input();
     if (!m_window->active())
         threading::yield(1);
     test_walk();
@@ -157,25 +152,22 @@ void cengine::run_serial()
     storage_icon();
     check_language_change();
     console()->execute_commit();
-    if (!g_render->is_video_async())
+    if (!g_shell_render->is_video_async())
         m_timing.update();
     if (g_game)
         g_game->on_serial();
     if (state() != state_running || !g_level) {
         if (g_input)
             g_input->update(nullptr);
-        if (g_entities)
-            g_entities->update_output();
+        g_shell_entities->update_output();
     }
     if (m_waiter)
         m_waiter->on_frame();
-    if (g_entities)
-        g_entities->e_garbage_collect();
-    if (unet)
-        unet->update_serial();
-    g_render->update();
-    g_render->update_viewentity(false);
-    m_scheduler->commit();
+    g_shell_entities->garbage_collect();
+    g_shell_network->update_serial();
+    g_shell_render->update();
+    g_shell_render->update_viewentity(false);
+    g_shell_scheduler->commit();
 }
 
 void cengine::run_secondary()
@@ -183,22 +175,21 @@ void cengine::run_secondary()
     if (g_game && g_game->serial_state == igame::serial_save_requested)
         g_game->perform_save();
     mt_thread_marker = frame();
-    m_scheduler->commit_sync();
-    if (g_level && !g_render->is_video_async())
+    g_shell_scheduler->commit_sync();
+    if (g_level && !g_shell_render->is_video_async())
         g_level->sound_wait();
     m_timing.queue().execute(m_timing.engine_time());
-    mainmenu()->on_frame();
+    g_shell_menu->on_frame();
     if (g_game) {
         g_game->on_frame();
         g_game->on_frame_level();
     }
     if (console()->visible())
         console()->on_frame();
-    g_physics_world->on_frame();
+    g_shell_physics->on_frame();
     if (g_game)
         g_game->on_frame_end("game_finish");
-    if (g_spatial_space)
-        g_spatial_space->commit();
+    g_shell_spatial->commit();
     while (m_pool.execute_nrm()) {
     }
 }

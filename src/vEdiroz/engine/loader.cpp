@@ -34,16 +34,13 @@
 #include "core/log/log.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "network/net_core.h"
-#include "objects/entities/entities_core.h"
 #include "physics/world/physics_world.h"
-#include "sound/sound_manager.h"
-#include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
@@ -96,7 +93,7 @@ u32 ms_since(u64 start)
 
 void render_loading_frame()
 {
-    g_render->render(urender::server::loading_frame);
+    g_shell_render->render(ushell::irender::loading_frame);
 }
 
 // One job of the urgent or normal queue and one of the separate queue.
@@ -131,8 +128,7 @@ void peek_platform_messages()
 
 void update_network()
 {
-    if (unet)
-        unet->update_network_mt();
+    g_shell_network->update_network_mt();
 }
 
 // One loading frame while the secondary thread works: the network, a frame
@@ -347,13 +343,12 @@ bool cengine::loader_execute(const char* map, int arg, int)
     set_state(state_loading);
     core.loading_progress = 0;
     show_game_ui();
-    if (unet)
-        unet->on_map(map);
+    g_shell_network->on_map(map);
 
     const bool video = video_playing();
     const bool menu = str_shared(map) == core.menu_level();
-    g_sound->loader(true);
-    g_sound->hold_music(true);
+    g_shell_sound->loader(true);
+    g_shell_sound->hold_music(true);
 
     bool result = true;
     if (video && !menu)
@@ -365,8 +360,8 @@ bool cengine::loader_execute(const char* map, int arg, int)
 
     if (benchmark_test || g_test_run != 0) {
         loader_finish();
-        g_skeleton->mpf_prefetch(false);
-        g_skeleton->mpf_prefetch_sync();
+        g_shell_skeletons->mpf_prefetch(false);
+        g_shell_skeletons->mpf_prefetch_sync();
     }
     return result;
 }
@@ -397,13 +392,13 @@ void cengine::loader_secondary()
 {
     g_map_loader.io_mark = vfs::rtime.load(std::memory_order_relaxed);
     bool built = false;
-    if (g_entities)
-        built = g_entities->map_setup(g_map_loader.phase, g_map_loader.ql_save_name);
+    if (g_shell_entities->present())
+        built = g_shell_entities->map_setup(g_map_loader.phase, g_map_loader.ql_save_name);
     else
         rlog("! [loader] no entity registry: '%s' is not built", g_map_loader.phase);
     drain_pool();
     wait_mtrpc_completition();
-    g_physics_world->perform_one_simulation_step();
+    g_shell_physics->perform_one_simulation_step();
     // A set-up that failed has said so; it is no loaded map.
     if (built)
         rlog("* [loader] map loaded in %f sec (%f sec spent in IO)", seconds_since(g_map_loader.start),
@@ -460,9 +455,9 @@ void cengine::loader_secondary_QL()
         warmup_rendering(100);
         return;
     }
-    g_render->level_postload();
-    g_physics_world->perform_one_simulation_step();
-    const bool respawn = network_mode != 0 && unet && unet->state() != 0;
+    g_shell_render->level_postload();
+    g_shell_physics->perform_one_simulation_step();
+    const bool respawn = network_mode != 0 && g_shell_network->state() != 0;
     waiter(respawn ? static_cast<iwaiter*>(&respawn_waiter) : &any_key_waiter);
 }
 
@@ -475,13 +470,12 @@ void cengine::loader_finish()
     if (g_game)
         g_game->maploader_end(warm);
     pop_loader_pauses_without_game();
-    g_sound->loader(false);
+    g_shell_sound->loader(false);
     if (xbox_state::instance)
         xbox_state::instance->activate();
     if (warm != 0)
         warmup_rendering(10);
-    if (unet)
-        unet->loader_finished();
+    g_shell_network->loader_finished();
 }
 
 void cengine::waiter(iwaiter* next)

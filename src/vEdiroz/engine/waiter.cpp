@@ -4,9 +4,9 @@
 
 #include "core/strings/str_shared.h"
 #include "uRender/fonts/subtitle_manager.h"
-#include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/input/input.h"
 
@@ -49,7 +49,7 @@ bool may_end()
 
 bool video_playing()
 {
-    return g_render->is_video_playing();
+    return g_shell_render->is_video_playing();
 }
 
 void base_waiter::start()
@@ -87,12 +87,12 @@ void wait_any_key::r_on_key_press(int action, int key, int, int)
 {
     if (!may_end())
         return;
-    key = subtitle_manager::adapt_key(key);
+    key = g_shell_sound->adapt_subtitle_key(key);
     const bool start_or_a = key == int(uinput::key_pad_start) || key == int(uinput::key_pad_a);
     if (video_playing()) {
         const u32 now = engine.timing().uptime_now();
         if (now < g_skip_video_time && (start_or_a || (is_use_action(action) && !gamepad_mode()))) {
-            g_render->skip_video();
+            g_shell_render->skip_video();
             return;
         }
         g_skip_video_time = now + skip_video_window_ms;

@@ -22,7 +22,6 @@
 #include "core/types.h"
 #include "vEdiroz/engine/engine_camera.h"
 #include "vEdiroz/game/iconstructable.h"
-#include "core/archive/serializable_callback.h"
 
 class camera_track_data;
 namespace uskeleton {

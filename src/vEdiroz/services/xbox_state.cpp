@@ -9,12 +9,10 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/u_core.h"
-#include "menu/menu_manager.h"
-#include "network/net_core.h"
-#include "uRender/front/server.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/services/save_content.h"
@@ -136,8 +134,7 @@ void xbox_state::update()
     update_gamepad_mode();
     if (!m_active)
         return;
-    if (net_server* server = net_server::instance())
-        server->update();
+    g_shell_network->update_server();
     const bool was_started = m_started;
     xbox_message message;
     switch (pop_message(engine.timing().engine_time(), message)) {
@@ -205,7 +202,7 @@ bool xbox_state::process_state()
     const s32 state = engine.state();
     if ((state == cengine::state_running || state == cengine::state_waiting) &&
         remove_state(xstate_return_to_menu_corrupt_save)) {
-        g_render->stop_video();
+        g_shell_render->stop_video();
         console()->execute_deferred("change_map %s", menu_level_name().c_str());
         push_state(xstate_show_corrupt_save_message, false);
         if (state == cengine::state_waiting)
@@ -214,7 +211,7 @@ bool xbox_state::process_state()
     }
     if (state != cengine::state_running)
         return true;
-    if (mainmenu()->is_message_showing())
+    if (g_shell_menu->is_message_showing())
         return false;
     if (remove_state(xstate_show_corrupt_save_message)) {
         show_message("$return_to_main_menu_corrupted_save_message", 1);
@@ -288,8 +285,7 @@ bool xbox_state::report_save_problem()
 
 void xbox_state::show_message(const char* text, u32 buttons)
 {
-    mainmenu()->show_message(locale{str_shared(text), 0}, umainmenu::message_callback(), str_shared(), buttons, false,
-                             &message_box_answer);
+    g_shell_menu->show_message(locale{str_shared(text), 0}, buttons, &message_box_answer);
 }
 
 void xbox_state::update_gamepad_mode()
@@ -311,7 +307,7 @@ void xbox_state::update_gamepad_mode()
     }
     // The pad went away during play: the main menu lets the player go on
     // with the mouse.
-    const bool menu_shown = mainmenu()->active_menu() != nullptr;
+    const bool menu_shown = g_shell_menu->active_menu_name() != nullptr;
     if (!menu_shown && !menu_level_running())
         console()->execute_deferred("mainmenu");
 }

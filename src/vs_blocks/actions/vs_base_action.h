@@ -23,7 +23,6 @@
 
 #include "core/archive/serializable_callback.h"
 #include "objects/vs/vs_block.h"
-#include "core/archive/serializable_callback.h"
 
 namespace vs {
 

@@ -26,7 +26,6 @@
 #include "core/archive/serializable_callback.h"
 #include "core/types.h"
 #include "objects/vs/vs_block.h"
-#include "core/archive/serializable_callback.h"
 
 namespace vs {
 

@@ -28,7 +28,6 @@
 #include "core/archive/serializable_callback.h"
 #include "core/strings/str_shared.h"
 #include "objects/vs/vs_block.h"
-#include "core/archive/serializable_callback.h"
 
 namespace vs {
 

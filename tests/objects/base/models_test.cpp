@@ -4,10 +4,10 @@
 
 #include "object_doubles.h"
 #include "objects/motion/root_mover.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
     void TearDown() override
     {
         g_render = previous;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
     }
     test_skeleton* bones() const { return static_cast<test_skeleton*>(object->skeleton()); }
 

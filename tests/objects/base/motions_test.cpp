@@ -11,10 +11,10 @@
 #include "objects/motion/motion_holders.h"
 #include "objects/motion/play_motion.h"
 #include "objects/motion/root_mover.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ protected:
     void TearDown() override
     {
         g_skeleton = previous_skeletons;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
     }
     template <class Object>
     gtl::intrusive_ptr<Object> place(Object* made)

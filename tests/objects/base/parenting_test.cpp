@@ -14,9 +14,9 @@
 #include "objects/base/attachment.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/registry_fixture.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "support/log_capture.h"
 #include "uRender/backend/device/matrix4.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
                                                                         std::initializer_list<const char*>{"grip"}));
         return n;
     }
-    void TearDown() override { engine.scheduler().destroy(); }
+    void TearDown() override { g_entity_scheduler.destroy(); }
 
     std::vector<std::string> calls;
 };

@@ -9,7 +9,7 @@
 #include "core/archive/archive_fixtures.h"
 #include "core/math/constants.h"
 #include "entity_list_writer.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "objects/base/parent_context.h"
@@ -75,7 +75,7 @@ protected:
         g_render = previous_render;
         g_spatial_space = previous_database;
         g_level = nullptr;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
     }
     placed_ptr spawn(const vfx::object_spawn_fields& fields, placed_ptr object = new placed)
     {

@@ -13,10 +13,10 @@
 #include "object_doubles.h"
 #include "objects/motion/ideal_move.h"
 #include "objects/motion/root_mover.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ mover_ptr animated_object()
 
 class root_mover : public ::testing::Test {
 protected:
-    void TearDown() override { engine.scheduler().destroy(); }
+    void TearDown() override { g_entity_scheduler.destroy(); }
     test_player& player() const { return static_cast<test_skeleton*>(object->skeleton())->player; }
     test_skeleton& bones() const { return *static_cast<test_skeleton*>(object->skeleton()); }
     u_object_root_mover& mover(bool root_movement, bool local = false)
@@ -423,7 +423,7 @@ TEST(ideal_move, local_blends_start_from_the_object_and_aim_at_the_relative_key)
     m = m4f_identity;
     ideal_move::process_ideal(m, ideal, 1, {}, nullptr);
     EXPECT_NEAR(m.c.x, 0.0f, 1e-6f) << "without the object nothing happens";
-    engine.scheduler().destroy();
+    g_entity_scheduler.destroy();
 }
 
 TEST(ideal_move, keys_the_record_lacks_come_from_the_scripted_motion)

@@ -9,7 +9,7 @@
 #include "animation/manager/skeleton_manager.h"
 #include "network/net_core.h"
 #include "objects/kinds/effect_doubles.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "object_doubles.h"
 #include "objects/base/parent_context.h"
 #include "objects/vs/object_actions.h"
@@ -71,7 +71,7 @@ protected:
         for (plain_ptr& each : objects)
             each->unload_dynamic();
         objects.clear();
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         effect_fixture::TearDown();
     }
     plain& object(bool with_door = false)

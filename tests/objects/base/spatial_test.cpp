@@ -11,11 +11,11 @@
 #include "object_doubles.h"
 #include "objects/base/parent_context.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/physics_world.h"
 #include "spatial/spatial_entity.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
     {
         g_spatial_space = previous_database;
         g_render = previous_render;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
     }
     thing_ptr make(float x = 0)
     {

@@ -10,10 +10,10 @@
 #include "vEdiroz/level/igame_level.h"
 #include "object_doubles.h"
 #include "objects/base/parent_context.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         g_level = nullptr;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
     }
     template <class Kind = parallel_kind>
     gtl::intrusive_ptr<Kind> make(bool visible = true, bool skeletal = false)
@@ -75,8 +75,8 @@ protected:
     // The render states the frame's commits make.
     void commit()
     {
-        engine.scheduler().commit();
-        engine.scheduler().commit_sync();
+        g_entity_scheduler.commit();
+        g_entity_scheduler.commit_sync();
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(pipeline, a_hierarchy_runs_off_thread_only_when_every_object_may)
 TEST_F(pipeline, an_object_without_reason_leaves_the_scheduler_with_one_last_update)
 {
     auto o = make();
-    engine.scheduler().register_(o.get());
+    g_entity_scheduler.register_(o.get());
     o->apply_update_type();
     EXPECT_FALSE(o->sched_registered.load());
     // The last update is queued: the next pass runs it, then nothing more.
@@ -204,7 +204,7 @@ TEST_F(pipeline, a_fourth_model_is_refused)
     record.slots = 5;
     record.object = o.get();
     log.clear();
-    engine.scheduler().add_rcommit(std::move(record));
+    g_entity_scheduler.add_rcommit(std::move(record));
     commit();
     EXPECT_EQ(o->render_state()->slots, 3u);
     EXPECT_TRUE(log.has("!P"));

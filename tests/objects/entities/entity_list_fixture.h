@@ -13,13 +13,13 @@
 #include "network/net_core.h"
 #include "objects/base/object_doubles.h"
 #include "objects/entities/entities_server.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/object_factory.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace list_test {
@@ -128,7 +128,7 @@ protected:
         g_spatial_space = previous_database;
         g_level = nullptr;
         engine.serialization = 0;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
     }
     // Loads the list as the level code does: parameters, then the array.
     std::vector<uobject*> load(const bytes& list)

@@ -14,7 +14,7 @@
 #include "core/fs/package_fixture.h"
 #include "core/u_core.h"
 #include "objects/kinds/effect_doubles.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "entity_list_writer.h"
 #include "network/net_core.h"
 #include "objects/base/object_doubles.h"
@@ -94,7 +94,7 @@ protected:
         g_skeleton = support::default_skeleton;
         g_render = support::default_render;
         engine.network_mode = 0;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
     }
 
     // The edition whose menu levels the content holds: "Oska", "Tuvo" or

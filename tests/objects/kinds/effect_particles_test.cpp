@@ -10,9 +10,9 @@
 #include "effect_doubles.h"
 #include "vEdiroz/level/igame_level.h"
 #include "particle_doubles.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "support/level_doubles.h"
 #include "uRender/backend/device/matrix4.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 using namespace effect_test;
 using particle_test::effect_of;

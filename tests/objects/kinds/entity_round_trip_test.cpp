@@ -14,10 +14,10 @@
 #include "objects/base/object_doubles.h"
 #include "objects/entities/entities_server.h"
 #include "objects/kinds/centity.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ protected:
     void TearDown() override
     {
         registry->disconnect();
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         g_render = previous_render;
     }
     centity* named(const char* name)

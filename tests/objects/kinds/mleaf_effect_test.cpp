@@ -8,7 +8,7 @@
 #include "objects/base/object_doubles.h"
 #include "particle_doubles.h"
 #include "objects/kinds/u_object_effect_mleaf.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 
 using namespace effect_test;
 using particle_test::effect_of;

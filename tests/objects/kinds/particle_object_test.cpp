@@ -10,11 +10,11 @@
 #include "particle_doubles.h"
 #include "objects/base/parent_context.h"
 #include "objects/kinds/uobject_particles.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "support/level_doubles.h"
 #include "uRender/backend/device/matrix4.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 using particle_test::effect_of;
 

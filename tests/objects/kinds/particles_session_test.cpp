@@ -11,8 +11,8 @@
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
 #include "particle_doubles.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "objects/vs/iaction_set_aux_value.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 using namespace effect_test;
 using particle_test::effect_of;
@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         session.reset();
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         effect_fixture::TearDown();
     }
     void load(const vfx::bytes& list)

@@ -10,7 +10,7 @@
 #include "effect_doubles.h"
 #include "entity_list_writer.h"
 #include "objects/base/object_doubles.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "physics_doubles.h"
 #include "physics/shells/physics_shell.h"
 #include "script_writer.h"
@@ -45,7 +45,7 @@ class level_kinds : public effect_test::effect_fixture {
 protected:
     void TearDown() override
     {
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         effect_fixture::TearDown();
     }
 
@@ -107,7 +107,7 @@ TEST_F(level_kinds, script_objects_leave_the_scheduler_after_one_update_and_come
     held->set_parent(owner.get(), parent_context{});
     held->att_bone_id = 0;
     for (script_object* each : {loose.get(), held.get()})
-        engine.scheduler().register_(uobject::object_ref(each));
+        g_entity_scheduler.register_(uobject::object_ref(each));
 
     loose->update_state(16);
     held->update_state(16);
@@ -115,7 +115,7 @@ TEST_F(level_kinds, script_objects_leave_the_scheduler_after_one_update_and_come
     EXPECT_EQ(loose->still_count(), 7u);
     EXPECT_TRUE(held->sched_registered.load());
 
-    engine.scheduler().unregister_(uobject::object_ref(held.get()));
+    g_entity_scheduler.unregister_(uobject::object_ref(held.get()));
     loose->vs_relink();
     held->vs_relink();
     EXPECT_TRUE(loose->sched_registered.load());
@@ -332,7 +332,7 @@ TEST_F(level_kinds, interest_objects_save_the_record_but_not_the_drawn_importanc
     EXPECT_EQ(second->info.packed_distance, first->info.packed_distance);
     EXPECT_GE(second->info.importance, 100);
 
-    engine.scheduler().register_(uobject::object_ref(second.get()));
+    g_entity_scheduler.register_(uobject::object_ref(second.get()));
     second->update_state(16);
     EXPECT_FALSE(second->sched_registered.load());
     EXPECT_EQ(second->still_count(), 7u);

@@ -19,7 +19,6 @@
 #include "test_blocks.h"
 #include "core/archive/serializable_callback.h"
 #include "objects/vs/vs_core.h"
-#include "core/archive/serializable_callback.h"
 
 namespace {
 

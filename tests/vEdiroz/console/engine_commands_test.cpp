@@ -6,6 +6,7 @@
 #include "ai/ai_engine.h"
 #include "config_fixture.h"
 #include "core/fs/streaming.h"
+#include "game/startup/engine_commands.h"
 #include "game/world/environment/environment.h"
 #include "network/net_core.h"
 #include "objects/entities/entities_core.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "animation/skeleton/skeleton.h"
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {

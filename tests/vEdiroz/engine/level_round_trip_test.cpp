@@ -21,8 +21,8 @@
 #include "loader_fixture.h"
 #include "objects/base/object_doubles.h"
 #include "objects/entities/entities_server.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "support/level_doubles.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ protected:
     {
         registry->disconnect();
         g_spatial_space = nullptr;
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         loader_fixture_t<package_test::content_root>::TearDown();
     }
 
@@ -109,12 +109,12 @@ protected:
         for (int i = 0; i < count; ++i) {
             let_time_pass(33);
             engine.timing().update();
-            engine.scheduler().update();
+            g_entity_scheduler.update();
             while (!engine.pool().idle() || registry->ser_jobs.load() != 0)
                 engine.pool().help();
             level_game.on_serial();
-            engine.scheduler().commit();
-            engine.scheduler().commit_sync();
+            g_entity_scheduler.commit();
+            g_entity_scheduler.commit_sync();
         }
     }
     archive_test::bytes saved_list()

@@ -12,10 +12,10 @@
 #include "game/hud/dialog_mode.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "uRender/front/renderable.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace sched_test {
@@ -36,7 +36,7 @@ public:
         thread = gtl::intrusive_base::current_thread_id();
         updates.fetch_add(1);
         if (reregister)
-            engine.scheduler().register_(this);
+            g_entity_scheduler.register_(this);
     }
     bool sleeping() const override { return resting; }
     void update_bounding_box() override { ++bounds; }
@@ -102,7 +102,7 @@ protected:
         engine.timing().set_host(nullptr);
     }
 
-    static centityscheduler& sched() { return engine.scheduler(); }
+    static centityscheduler& sched() { return g_entity_scheduler; }
     u32 now() const { return engine.timing().engine_time(); }
 
     // Runs every queued job and waits for the parallel updates.

@@ -10,7 +10,7 @@
 
 #include "core/containers/shell_sort.h"
 
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "vEdiroz/engine/scheduler_fixture.h"
 
 namespace sched_test {

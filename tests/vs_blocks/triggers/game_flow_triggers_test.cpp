@@ -14,8 +14,8 @@
 
 #include "ai/ai_brain_unit.h"
 #include "core/archive/archive_fixtures.h"
-#include "core/fs/compression.h"
 #include "core/archive/serializable_callback.h"
+#include "core/fs/compression.h"
 #include "support/log_capture.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/triggers/vs_game_triggers.h"

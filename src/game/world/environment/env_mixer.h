@@ -16,12 +16,13 @@
 // serial step and by loads, which never overlap; no lock.
 
 #include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
+#include "core/archive/serializable_callback.h"
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "game/world/environment/env_handle.h"
 #include "uRender/front/flares.h"
 #include "vEdiroz/game/env_lightning.h"
-#include "core/archive/serializable_callback.h"
 
 class cenv_mixer {
 public:

@@ -21,10 +21,10 @@
 #include "game/level/level_particles.h"
 #include "objects/base/object_doubles.h"
 #include "objects/kinds/particle_doubles.h"
+#include "objects/scheduler/entity_scheduler.h"
 #include "particles/system_def.h"
 #include "support/level_doubles.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/engine/entity_scheduler.h"
 
 namespace level_particles_test {
 
@@ -87,7 +87,7 @@ protected:
     {
         rings.reset();
         session.reset();
-        engine.scheduler().destroy();
+        g_entity_scheduler.destroy();
         engine.camera().view = frustum();
         g_render = previous_render;
         g_particles = previous_particles;

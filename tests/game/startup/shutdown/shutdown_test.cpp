@@ -10,11 +10,11 @@
 #include "core/fs/os_file.h"
 #include "core/fs/streaming.h"
 #include "core/threading/thread.h"
-#include "vEdiroz/game/igame.h"
+#include "game/startup/startup.h"
 #include "support/gl_leaks.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
-#include "vEdiroz/engine/entrypoint.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/services/xbox_state.h"
 
 namespace {

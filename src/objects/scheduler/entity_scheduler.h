@@ -30,7 +30,10 @@
 // register again (an update may register objects). The two render commit
 // lists and the visible set being filled each have their own spin lock.
 //
-// The scheduler is embedded in the engine object: engine.scheduler().
+// The one scheduler is g_entity_scheduler. The engine shell, below the
+// object model, queues and waits for its commits through the interface it
+// declares (ushell::ischeduler, vEdiroz/engine/shell_services.h), which the
+// scheduler implements and binds.
 
 #include <atomic>
 
@@ -40,6 +43,7 @@
 #include "core/threading/mutex.h"
 #include "core/types.h"
 #include "uRender/models/model.h"
+#include "vEdiroz/engine/shell_services.h"
 
 class uobject;
 
@@ -88,7 +92,7 @@ private:
 
 } // namespace uscheduler_spu
 
-class centityscheduler {
+class centityscheduler final : public ushell::ischeduler {
 public:
     using object_ref = gtl::weak_ptr<uobject>;
 
@@ -168,11 +172,11 @@ public:
     // schedule, in order.
     void process_post_reg();
     // End of the serial half (main thread): queues the render commits.
-    void commit();
+    void commit() override;
     // Waits, helping the task pool, until the queued commits are done.
-    void commit_sync();
+    void commit_sync() override;
     // Drops every render commit record (also the renderer's mesh unload).
-    void modified_clear();
+    void modified_clear() override;
     // Shut-down, or the end of a level: empties every list. Waits for the
     // scheduler's own jobs first.
     void destroy();
@@ -239,6 +243,8 @@ private:
     // Job i commits chunk i; the jobs' delegates point here.
     committer m_committers[max_chunks];
 };
+
+extern centityscheduler g_entity_scheduler;
 
 // The commit jobs of the current frame, and those not yet finished.
 extern u32 chunks;

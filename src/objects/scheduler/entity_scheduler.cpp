@@ -1,4 +1,4 @@
-#include "vEdiroz/engine/entity_scheduler.h"
+#include "objects/scheduler/entity_scheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +21,9 @@
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
+
+centityscheduler g_entity_scheduler;
+constinit ushell::ischeduler* const g_shell_scheduler = &g_entity_scheduler;
 
 u32 chunks = 0;
 std::atomic<u32> chunk_processing{0};
@@ -213,7 +216,7 @@ void centityscheduler::run_at_realtime(const object_ref& ref)
 
 void scheduler_taskbase::scheduler_rtp_enable(const char*)
 {
-    engine.scheduler().run_at_realtime(centityscheduler::object_ref(scheduler_entity()));
+    g_entity_scheduler.run_at_realtime(centityscheduler::object_ref(scheduler_entity()));
 }
 
 void centityscheduler::add_visible(const object_ref& object)
