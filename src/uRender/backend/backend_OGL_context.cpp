@@ -363,8 +363,12 @@ void cbackend_OGL::video_context_destroy(video_context* context)
 {
     if (!context)
         return;
-    // Released before backend_lock is taken, as they were made.
+    // Released before backend_lock is taken, as they were made. The "$video"
+    // texture stays in the texture server's list; its frame, a staging copy
+    // and the device's storage of 8 MB each, goes with the video.
     context->shader.reset();
+    if (context->texture)
+        context->texture->set_device_texture(nullptr, nullptr);
     context->texture.reset();
     backend_hold hold(backend_lock);
     if (context->gl_context)
