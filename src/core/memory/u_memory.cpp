@@ -160,9 +160,11 @@ namespace {
 // copies) come from the heaps instead, and one freed there stays resident
 // between live ones until the heap's top is free. A fixed threshold keeps
 // large blocks in mappings of their own: some 5 to 20 MiB of the demo's
-// peak, which varied with the threads' timing. The engine allocates no
-// such block per frame.
-constexpr int own_mapping_from = 128 * 1024;
+// peak, which varied with the threads' timing. At 1 MiB rather than glibc's
+// 128 KiB: the start-up's hundreds of smaller passing blocks (file and
+// compiler buffers) stay in the heaps, whose reuse the start-up time needs,
+// and the peak is the same. The frames make about five mappings a second.
+constexpr int own_mapping_from = 1024 * 1024;
 
 void keep_large_blocks_in_own_mappings() { mallopt(M_MMAP_THRESHOLD, own_mapping_from); }
 
