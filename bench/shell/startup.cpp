@@ -3,9 +3,11 @@
 // window_peer.cpp: the same SDL window and OpenGL context, one frame
 // swapped) and then the built vediroz, headless as a person runs it, on the
 // packed demo content in a throw-away installation with "-map 000"; once the
-// demo level's first frame is drawn the program runs its frames for a
-// second more, is asked to end (SIGTERM, as closing the window) and must end
-// with status 0. The counters:
+// demo level's first frame is drawn the program runs its frames for three
+// seconds more, as scripts/run.sh lets it (the game's first steps after the
+// loading frames count: the player's data, the physics' effects), is asked
+// to end (SIGTERM, as closing the window) and must end with status 0. The
+// counters:
 //
 //   init_ms        the program's own start-up figure ("* initialization
 //                  finished in"), averaged over the runs; the budget is 600
@@ -27,7 +29,7 @@
 //                                       step)
 //     game     "initialization finished" the game's start
 //     level    "- first-frame"          the demo level's load and first frame
-//     frames   the end of the run       a second of the level's frames
+//     frames   the end of the run       three seconds of the level's frames
 //
 // The program is the one of this build (sanitized: its memory figures
 // include the sanitizers' shadow); VEDIROZ_STARTUP_PROGRAM names another,
@@ -58,8 +60,9 @@ using clock_type = std::chrono::steady_clock;
 // A program that has not reached its first frame, or not ended, by then is
 // killed and reported.
 constexpr int patience_seconds = 60;
-// The level's frames after its first one that the peak covers.
-constexpr auto frames_time = std::chrono::seconds(1);
+// The level's frames after its first one that the peak covers: as long as
+// scripts/run.sh, whose figure CI checks, lets them run.
+constexpr auto frames_time = std::chrono::seconds(3);
 
 struct stage {
     const char* name;

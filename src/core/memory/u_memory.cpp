@@ -151,9 +151,29 @@ u32 u_memory::_state_pointer()
     return 0xFFFFFFFFu;
 }
 
+namespace {
+
+// glibc gives a block of 128 KiB or more a mapping of its own, returned to
+// the system at its free, but raises that threshold to the size of each
+// such block freed, up to 32 MiB: after the start-up video's frames and a
+// level's load buffers, blocks of megabytes (render targets, staging
+// copies) come from the heaps instead, and one freed there stays resident
+// between live ones until the heap's top is free. A fixed threshold keeps
+// large blocks in mappings of their own: some 5 to 20 MiB of the demo's
+// peak, which varied with the threads' timing. At 1 MiB rather than glibc's
+// 128 KiB: the start-up's hundreds of smaller passing blocks (file and
+// compiler buffers) stay in the heaps, whose reuse the start-up time needs,
+// and the peak is the same. The frames make about five mappings a second.
+constexpr int own_mapping_from = 1024 * 1024;
+
+void keep_large_blocks_in_own_mappings() { mallopt(M_MMAP_THRESHOLD, own_mapping_from); }
+
+} // namespace
+
 u_memory& memory_init()
 {
     static u_memory* const manager = [] {
+        keep_large_blocks_in_own_mappings();
         static u_memory instance;
         memory_inst = &instance;
         return &instance;

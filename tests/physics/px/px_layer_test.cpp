@@ -116,6 +116,25 @@ TEST_F(px_layer, a_box_lifted_off_the_ground_loses_its_touch)
     EXPECT_EQ(events.lost, 1);
 }
 
+// More touching pairs than the scene keeps made in advance: the pairs past
+// them are allocated one by one, rest, report and go like the rest.
+TEST_F(px_layer, more_touching_pairs_than_the_pool_holds_rest_and_report_in_pairs)
+{
+    constexpr int rows = 15, columns = 20;
+    std::vector<rigid_dynamic*> boxes;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            boxes.push_back(drop_box({-14.25f + 1.5f * float(c), 0.3f, -10.5f + 1.5f * float(r)}, 0.25f));
+    step(60);
+    EXPECT_EQ(events.found, rows * columns);
+    for (rigid_dynamic* box : boxes)
+        ASSERT_NEAR(box->global_pose().p.y, 0.25f, 0.05f);
+    for (rigid_dynamic* box : boxes)
+        box->set_global_pose({{}, box->global_pose().p + vec3{0, 5, 0}});
+    step(2);
+    EXPECT_EQ(events.lost, rows * columns);
+}
+
 TEST_F(px_layer, a_trigger_lets_a_box_through_and_reports_entry_and_exit)
 {
     rigid_static* zone = sdk.create_rigid_static({{}, {0, 3, 0}});

@@ -299,8 +299,12 @@ video_context* cbackend_OGL::video_context_create(u32 width, u32 height)
     if (!context)
         return nullptr;
     context->texture = gres_texture()->create_texture("$video");
-    context->texture->allocate(2, width, height, 1, nullptr);
     context->texture->set_flags(context->texture->flags() | rtexture::flag_bound_externally);
+    texture_dims dims;
+    dims.width = width;
+    dims.height = height;
+    dims.depth_or_kind = 1;
+    context->frame = create_mutable_texture(2, dims, nullptr);
     context->shader = gres_shader()->create_shader("video", "t_image=$video", nullptr, 0xFFFFFFFF, "unknown");
     return context;
 }
@@ -346,6 +350,8 @@ void cbackend_OGL::video_context_enter(video_context* context)
     set_owner_thread(gtl::intrusive_base::current_thread_id());
     glGenVertexArrays(1, &context->vertex_array);
     glBindVertexArray(context->vertex_array);
+    context->texture->set_device_texture(context->frame.get(), nullptr);
+    context->entered = true;
 }
 
 void cbackend_OGL::video_context_leave(video_context* context)
@@ -364,9 +370,14 @@ void cbackend_OGL::video_context_destroy(video_context* context)
 {
     if (!context)
         return;
-    // Released before backend_lock is taken, as they were made.
+    // Released before backend_lock is taken, as they were made. "$video"
+    // stays in the texture server's list; the frame, a staging copy and the
+    // device's storage of 8 MB each, goes with the video.
     context->shader.reset();
+    if (context->entered)
+        context->texture->set_device_texture(nullptr, nullptr);
     context->texture.reset();
+    context->frame.reset();
     backend_hold hold(backend_lock);
     if (context->gl_context)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context->gl_context));

@@ -32,7 +32,7 @@ float video_seed()
 // Fills the texture's level 0 through the decoder and uploads it.
 void fill_video_texture(video_context& context, const cbackend_base::video_fill_delegate& fill)
 {
-    ogl_tex* texture = context.texture ? context.texture->device_texture() : nullptr;
+    ogl_tex* texture = context.frame.get();
     if (!texture)
         return;
     u32 size = 0;

@@ -34,6 +34,16 @@ constexpr const char* placeholder_names[4] = {"_streamer\\diffuse", "_streamer\\
 constexpr u32 work_buffer_size = 16384;
 constexpr const char* texgen_tag = "texgen";
 
+urender::texture_ref device_texture(u32 format, u32 width, u32 height, s32 depth_or_kind, bool mipmapped)
+{
+    urender::texture_dims dims;
+    dims.width = width;
+    dims.height = height;
+    dims.depth_or_kind = depth_or_kind;
+    dims.mipmapped = mipmapped;
+    return backend_OGL.create_mutable_texture(format, dims, nullptr);
+}
+
 // The name as textures are kept under: cut at the first '/', at the last
 // '.', after the first '=' and at the first '*', in that order.
 void normalise(const char* name, char* out, u32 size)
@@ -166,21 +176,16 @@ void server::open_sky_coefficients()
     }
 }
 
+urender::texture_ref server::sky_cube() { return device_texture(1, 1024, 1024, urender::texture_dims::cube, false); }
+
 void server::create_device_textures()
 {
-    auto make = [](u32 format, u32 width, u32 height, s32 depth_or_kind, bool mipmapped) {
-        urender::texture_dims dims;
-        dims.width = width;
-        dims.height = height;
-        dims.depth_or_kind = depth_or_kind;
-        dims.mipmapped = mipmapped;
-        return backend_OGL.create_mutable_texture(format, dims, nullptr);
-    };
-    m_lmap = make(11, 4096, 4096, 1, false);
-    m_sky = make(1, 1024, 1024, urender::texture_dims::cube, false);
-    m_sky2 = make(1, 1024, 1024, urender::texture_dims::cube, false);
-    m_env = make(0, 512, 512, urender::texture_dims::cube, true);
-    m_colorgrade = make(2, 16, 16, 16, false);
+    m_lmap = device_texture(11, 4096, 4096, 1, false);
+    m_sky = sky_cube();
+    m_sky2 = sky_cube();
+    m_sky_file = m_sky2_file = str_shared::empty;
+    m_env = device_texture(0, 512, 512, urender::texture_dims::cube, true);
+    m_colorgrade = device_texture(2, 16, 16, 16, false);
 }
 
 void server::hw_initialize()
@@ -280,6 +285,7 @@ void server::hw_destroy()
     m_lmap.reset();
     m_sky.reset();
     m_sky2.reset();
+    m_sky_file = m_sky2_file = str_shared::empty;
     for (rtexture_ref& placeholder : m_placeholders)
         placeholder.reset();
     m_static.clear();

@@ -127,7 +127,10 @@ public:
     // Streams "<folder>level.lmap_pc" into the light map.
     void load_lmap(const char* level_folder);
     // The sky cubes change places and the new sky streams into "$skybox2";
-    // the coefficients come from "<coefficients or sky>.dc" at once.
+    // the coefficients come from "<coefficients or sky>.dc" at once. The
+    // sky "$skybox2" holds already (a blend between two environments of
+    // one sky) is not read a second time: "$skybox" shows that cube too,
+    // and the other cube is given back until a different sky needs it.
     void load_skybox(const char* sky, const char* coefficients);
     void load_envmap(const char* name);
     // Streams "content\cc\<name>.cc" (empty or null: "default") as the
@@ -202,6 +205,9 @@ private:
     void report_static_sizes();
     void open_sky_coefficients();
     void create_device_textures();
+    // An empty sky cube (1024, one level): its staging copy and storage
+    // come with the first sky streamed into it.
+    static urender::texture_ref sky_cube();
     void fill_first_level(rtexture& texture, cslot& slot, const handle_def& description);
 
     cache m_dxt1;
@@ -212,6 +218,9 @@ private:
     urender::texture_ref m_env;
     urender::texture_ref m_sky;
     urender::texture_ref m_sky2;
+    // The ".dds" file each sky cube holds or is streaming (empty: none).
+    str_shared m_sky_file;
+    str_shared m_sky2_file;
     struct sky_file {
         str_shared path;
         gtl::intrusive_ptr<vfs::ireader> reader;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/fs/streaming.h"
 #include "core/fs/vfs.h"
@@ -192,15 +193,32 @@ void server::load_skybox(const char* sky, const char* coefficients)
 {
     const char* name = sky ? sky : "";
     rlog("* loading skybox + env + spec: %s%s", textures_folder, name);
-    m_sky.swap(m_sky2);
     char path[vfs::path_size];
-    // The menu level keeps the skies it has; a cube no sky has reached yet
-    // (a start straight into the menu level) still takes this one, or the
-    // sky would stay black.
-    const bool cube_filled = m_sky2 && m_sky2->staging();
-    if (!m_menu_level || !cube_filled) {
-        sz_printf(path, sizeof(path), "%s%s.dds", textures_folder, name);
-        queue(new cubemap_streamer(str_shared(path), m_sky2.get()));
+    sz_printf(path, sizeof(path), "%s%s.dds", textures_folder, name);
+    const str_shared file(path);
+    if (m_sky2 && m_sky2_file == file) {
+        // Both handles show the one copy: the same pixels as a second
+        // read of the file into the other cube, whose memory goes.
+        m_sky = m_sky2;
+        m_sky_file = file;
+    } else {
+        // A shared cube stays the previous sky; the new one needs a cube of
+        // its own (the menu level keeps what it has, below).
+        if (m_sky && m_sky == m_sky2 && !(m_menu_level && m_sky2->staging())) {
+            m_sky2 = sky_cube();
+            m_sky2_file = str_shared::empty;
+        } else {
+            m_sky.swap(m_sky2);
+            std::swap(m_sky_file, m_sky2_file);
+        }
+        // The menu level keeps the skies it has; a cube no sky has reached
+        // yet (a start straight into the menu level) still takes this one,
+        // or the sky would stay black.
+        const bool cube_filled = m_sky2 && m_sky2->staging();
+        if (!m_menu_level || !cube_filled) {
+            queue(new cubemap_streamer(file, m_sky2.get()));
+            m_sky2_file = file;
+        }
     }
     static_rebind();
     if (!m_sky)

@@ -116,27 +116,47 @@ TEST_F(special_textures, sky_coefficients_are_read_whole_short_files_leave_zeros
     drain();
 }
 
-TEST_F(special_textures, a_sky_loaded_twice_lies_in_both_cubes_face_by_face)
+// A sky loaded again (the second step of a blend between two environments
+// of one sky) is shown by both handles from one cube, face by face; the next
+// sky gets a cube of its own while the previous one stays "$skybox".
+TEST_F(special_textures, a_sky_loaded_twice_lies_in_one_cube_both_handles_show)
 {
     server& textures = *gres_texture();
-    textures.load_skybox("sky_a", nullptr);
-    drain();
-    textures.load_skybox("sky_a", nullptr);
-    drain();
-    urender::ogl_tex* sky = textures.create_texture("$skybox")->device_texture();
-    urender::ogl_tex* sky2 = textures.create_texture("$skybox2")->device_texture();
-    ASSERT_TRUE(sky && sky2);
-    EXPECT_NE(sky, sky2);
-    const bytes& file = sky_file();
+    const bytes sky_b = sky_faces(0x405060);
+    const std::map<std::string, const bytes*> files = {{"sky_a", &sky_file()}, {"sky_b", &sky_b}};
     const u64 chain = dds::chain_size(1, 1024, 1024, 2);
-    for (urender::ogl_tex* cube : {sky, sky2})
+    auto holds = [&](urender::ogl_tex* cube, const char* sky) {
         for (u32 face = 0; face < 6; ++face) {
             u32 size = 0;
             const u8* pixels = level0(cube, face, size);
-            ASSERT_TRUE(pixels);
-            ASSERT_EQ(size, 1024u * 1024u);
-            EXPECT_EQ(std::memcmp(pixels, file.data() + 128 + face * chain, size), 0) << "face " << face;
+            if (!pixels || size != 1024u * 1024u ||
+                std::memcmp(pixels, files.at(sky)->data() + 128 + face * chain, size) != 0)
+                return false;
         }
+        return true;
+    };
+    struct {
+        const char* load;
+        const char* skybox;   // null: not checked (no sky before the first)
+        const char* skybox2;
+    } const steps[] = {
+        {"sky_a", nullptr, "sky_a"}, {"sky_a", "sky_a", "sky_a"}, {"sky_b", "sky_a", "sky_b"},
+        {"sky_b", "sky_b", "sky_b"}, {"sky_a", "sky_b", "sky_a"},
+    };
+    for (const auto& step : steps) {
+        textures.load_skybox(step.load, nullptr);
+        drain();
+        urender::ogl_tex* sky = textures.create_texture("$skybox")->device_texture();
+        urender::ogl_tex* sky2 = textures.create_texture("$skybox2")->device_texture();
+        ASSERT_TRUE(sky && sky2) << step.load;
+        EXPECT_EQ(sky, textures.sky_texture());
+        EXPECT_EQ(sky2, textures.sky2_texture());
+        EXPECT_TRUE(holds(sky2, step.skybox2)) << step.load;
+        if (!step.skybox)
+            continue;
+        EXPECT_TRUE(holds(sky, step.skybox)) << step.load << " then " << step.skybox;
+        EXPECT_EQ(sky == sky2, std::strcmp(step.skybox, step.skybox2) == 0) << step.load;
+    }
 }
 
 // The demo starts straight into the menu level: its cubes are empty, and the

@@ -194,11 +194,12 @@ TEST_F(render_device, a_video_context_draws_on_its_thread_and_the_frame_takes_th
     urender::video_context* video = backend_OGL.video_context_create(32, 16);
     ASSERT_NE(video, nullptr);
     EXPECT_TRUE(backend_OGL.main_context_parked());
-    ASSERT_TRUE(video->texture && video->texture->device_texture());
+    ASSERT_TRUE(video->texture && video->frame);
     u8 seen[4] = {};
     std::thread player([&] {
         backend_OGL.video_context_enter(video);
         EXPECT_TRUE(backend_OGL.owns_context());
+        EXPECT_EQ(video->texture->device_texture(), video->frame.get()) << "\"$video\" shows the frame";
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 1, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

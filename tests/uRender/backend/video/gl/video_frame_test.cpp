@@ -22,9 +22,11 @@
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/shaders/shader_cache.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/textures/rtexture.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/backend/video/video_player.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_options.h"
@@ -126,12 +128,17 @@ protected:
 support::temp_folder* video_on_device::s_folder = nullptr;
 bool video_on_device::s_started = false;
 
+// The frame a video ended with is not kept: the "$video" texture has no
+// device texture (its staging copy and storage) once the video is over.
+bool video_frame_kept() { return gres_texture()->create_texture("$video")->device_texture() != nullptr; }
+
 TEST_F(video_on_device, the_legal_notice_came_and_went_at_start_up)
 {
     EXPECT_TRUE(s_started);
     EXPECT_TRUE(engine.pause_stack().empty());
     EXPECT_FALSE(uvideo::is_video_playing());
     EXPECT_FALSE(g_waiting_video.load());
+    EXPECT_FALSE(video_frame_kept());
 }
 
 TEST_F(video_on_device, a_video_shows_its_colours_with_bars_on_a_4_3_screen)
@@ -168,6 +175,7 @@ TEST_F(video_on_device, a_video_shows_its_colours_with_bars_on_a_4_3_screen)
     }
     // Then the black frame.
     EXPECT_TRUE(rgb_near(game.frames[3].middle, 0, 0, 0));
+    EXPECT_FALSE(video_frame_kept());
 }
 
 TEST(video_aspect, the_factor_of_16_9_and_wider_screens_shows_no_bars_and_stays_below_1)
