@@ -6,13 +6,16 @@
 // bullet marks left on the floor ahead (nothing in the game shoots yet),
 // frames until the props have been drawn and the sky has loaded, then the
 // window's own framebuffer is read as each frame is presented and written
-// out: the final frame, then the same view in three of the combiner's
-// presentation modes beside it, "<png>_normals.png" (the geometry
-// buffer's normals), "<png>_light.png" (the light accumulation) and
-// "<png>_albedo.png" (the surfaces' colour), the ".png" of the name left
-// out before the suffix. The level shows the preset "demo_evening": the
-// program says whether the renderer's sun light took the preset's
-// direction and colour. A lens flare of the content's "demo_flare" is put
+// out: the final frame, then the same view drawn by the engine's frames in
+// three of the combiner's presentation modes beside it, "<png>_normals.png"
+// (the geometry buffer's normals), "<png>_light.png" (the light
+// accumulation) and "<png>_albedo.png" (the surfaces' colour), the ".png"
+// of the name left out before the suffix. The program fails with a line
+// saying what is wrong unless the pictures show a sky that is neither
+// white nor black, the floor ahead lit by more than the ambient, and the
+// lamp's light in the frame and in the light accumulation. The level
+// shows the preset "demo_evening": the program says whether the
+// renderer's sun light took the preset's direction and colour. A lens flare of the content's "demo_flare" is put
 // beside the row, and after the pictures are written a free lightning
 // stroke is struck there (its light replaces the sun's while it lives);
 // the program says whether both showed.
@@ -154,17 +157,17 @@ bool capture_presented()
     return vfx::demo_frames_until([] { return !s_presented.rgb.empty(); }, 20) && s_presented.width != 0;
 }
 
-// The engine's frames draw presentation mode 0: a view of another mode is
-// drawn between them, twice (the combiner the post-process picks is the
-// next frame's), the second presented and read.
+// The same view as the engine's own frames in another presentation mode:
+// the frame loop draws a few in it (the combiner a frame picks is the
+// next frame's), then the next presented one is read; the loop goes back
+// to the game's picture after.
 bool capture_view(urender::server::presentation_mode mode)
 {
-    g_render->render(mode);
-    s_presented.wanted = true;
-    s_presented.rgb.clear();
-    g_render->render(mode);
-    s_presented.wanted = false;
-    return !s_presented.rgb.empty() && s_presented.width != 0;
+    engine.frame_presentation = mode;
+    vfx::demo_frames_until([] { return false; }, 3);
+    const bool captured = capture_presented();
+    engine.frame_presentation = 0;
+    return captured;
 }
 
 bool write_png(const char* path, u32 width, u32 height, const std::vector<u8>& rgb)
@@ -198,19 +201,98 @@ std::string beside_frame(const char* view)
     return path + "_" + view + ".png";
 }
 
-// The same view in the combiner's presentation modes.
-bool write_views()
+// The pictures written, kept for the checks of what they show.
+struct written_pictures {
+    presented_frame frame, light, albedo;
+};
+
+// The frame, then the same view in the combiner's presentation modes;
+// false unless all four were written.
+bool write_pictures(written_pictures& out)
 {
+    if (!write_presented(s_output, capture_presented()))
+        return false;
+    out.frame = s_presented;
     struct view {
         urender::server::presentation_mode mode;
         const char* name;
+        presented_frame* kept;
     };
-    const view views[] = {{9, "normals"}, {4, "light"}, {2, "albedo"}};
+    const view views[] = {{9, "normals", nullptr}, {4, "light", &out.light}, {2, "albedo", &out.albedo}};
     bool written = true;
-    for (const view& v : views)
-        written = write_presented(beside_frame(v.name), capture_view(v.mode)) && written;
-    vfx::demo_frame();
+    for (const view& v : views) {
+        const bool captured = write_presented(beside_frame(v.name), capture_view(v.mode));
+        if (captured && v.kept)
+            *v.kept = s_presented;
+        written = captured && written;
+    }
     return written;
+}
+
+// ---- what the pictures must show ------------------------------------------------
+
+// A part of a picture in fractions of its width and height.
+struct region {
+    float left, top, right, bottom;
+};
+
+// The floor ahead of the camera, the sky above the wall, and the floor
+// under the lamp behind the second and third crates.
+constexpr region floor_ahead = {0.3f, 0.73f, 0.7f, 0.91f};
+constexpr region sky_band = {0.3f, 0.03f, 0.7f, 0.15f};
+constexpr region lamp_pool = {0.39f, 0.61f, 0.6f, 0.65f};
+
+struct mean_rgb {
+    float r = 0, g = 0, b = 0;
+    float sum() const { return r + g + b; }
+};
+
+mean_rgb mean_of(const presented_frame& picture, region part)
+{
+    const u32 x0 = u32(part.left * float(picture.width)), x1 = u32(part.right * float(picture.width));
+    const u32 y0 = u32(part.top * float(picture.height)), y1 = u32(part.bottom * float(picture.height));
+    double sum[3] = {};
+    u32 count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x, ++count)
+            for (u32 c = 0; c < 3; ++c)
+                sum[c] += picture.rgb[(size_t(y) * picture.width + x) * 3 + c];
+    const double n = count ? double(count) : 1.0;
+    return {float(sum[0] / n), float(sum[1] / n), float(sum[2] / n)};
+}
+
+// Prints a line for each thing the pictures fail to show; true when they
+// show all: a sky that is neither white nor black, the floor ahead lit
+// well above what the ambient alone gives its colour (the sun reaches
+// it), and the lamp's orange pool brighter than the floor ahead, in the
+// frame and in the light accumulation.
+bool pictures_show_the_scene(const written_pictures& pictures)
+{
+    bool right = true;
+    auto fail = [&right](const char* what) {
+        std::printf("frame_capture: %s\n", what);
+        right = false;
+    };
+    const mean_rgb sky = mean_of(pictures.frame, sky_band);
+    if (std::max({sky.r, sky.g, sky.b}) > 235)
+        fail("the sky of the frame is white");
+    else if (sky.b < 40)
+        fail("the sky of the frame is black");
+    const vfx::environment_preset preset = vfx::demo_evening_preset();
+    const mean_rgb colour = mean_of(pictures.albedo, floor_ahead);
+    const float ambient_only =
+        colour.r * preset.ambient[0] + colour.g * preset.ambient[1] + colour.b * preset.ambient[2];
+    const mean_rgb ahead = mean_of(pictures.frame, floor_ahead);
+    if (!(ahead.sum() > 2 * ambient_only + 6))
+        fail("the floor ahead in the frame has the ambient light alone (no sun)");
+    if (!(mean_of(pictures.frame, lamp_pool).r > 1.3f * ahead.r))
+        fail("the lamp's light does not show in the frame");
+    const mean_rgb lit = mean_of(pictures.light, floor_ahead);
+    if (!(lit.sum() > 30))
+        fail("the light accumulation has no sun on the floor ahead");
+    if (!(mean_of(pictures.light, lamp_pool).r > 1.3f * lit.r))
+        fail("the lamp's light does not show in the light accumulation");
+    return right;
 }
 
 // The spot light over the second crate of the row.
@@ -244,9 +326,11 @@ int run()
     const bool drawn = vfx::demo_frames_until([draws] { return rimpl.instancing().draws() > draws + 1; }, 200);
     // The sky's two steps and the textures' loads.
     vfx::demo_frames_until([] { return false; }, 60);
-    const bool written = drawn && write_presented(s_output, capture_presented()) && write_views();
+    written_pictures pictures;
+    const bool written = drawn && write_pictures(pictures);
     if (!drawn)
         std::printf("frame_capture: the demo props were not drawn\n");
+    const bool right = written && pictures_show_the_scene(pictures);
     std::printf("frame_capture: the renderer's sun %s the preset 'demo_evening'\n",
                 sun_matches_the_preset() ? "matches" : "does not match");
     const bool struck = vfx::strike_demo_lightning({5, 4, 10, 1}, {5, 0, 10, 1}, 2.5f);
@@ -262,7 +346,7 @@ int run()
     backend_OGL.set_present_hook({});
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return written ? 0 : 1;
+    return right ? 0 : 1;
 }
 
 } // namespace

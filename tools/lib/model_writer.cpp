@@ -186,8 +186,8 @@ bytes skin_chunk(const render_model_file& file)
             put_le16(out, u16(skin_unit(f)));
         put_le16(out, 0);
         out.insert(out.end(), v.normal, v.normal + 4);
-        for (int pad = 0; pad < 8; ++pad)
-            out.push_back(128);
+        out.insert(out.end(), v.tangent, v.tangent + 4);
+        out.insert(out.end(), v.binormal, v.binormal + 4);
         for (u8 bone : v.bones)
             out.push_back(u8(3 * bone));
         out.insert(out.end(), v.weights, v.weights + 4);
@@ -435,7 +435,9 @@ render_model_file demo_crate_render_model()
 
 render_model_file skin_box_model(const std::vector<u8>& bones, float size, const float (&centre)[3], u8 version)
 {
-    const render_model_file box = box_model(size);
+    // Four vertices a face, each with its face's frame and coordinates, as
+    // the crate has; the cube's corner a vertex sits on picks its bone.
+    const render_model_file box = faced_box_model(size);
     render_model_file file;
     file.version = version;
     file.kind = 5;
@@ -444,14 +446,21 @@ render_model_file skin_box_model(const std::vector<u8>& bones, float size, const
     file.material_key = "skin";
     file.write_material = true;
     file.indices = box.indices;
-    for (u32 corner = 0; corner < 8; ++corner) {
+    for (const render_vertex& corner : box.vertices) {
         skin_vertex v;
-        v.position[0] = centre[0] + box.vertices[corner].x;
-        v.position[1] = centre[1] + box.vertices[corner].y;
-        v.position[2] = centre[2] + box.vertices[corner].z;
-        v.bones[2] = u8(corner % bones.size());
+        const float at[3] = {corner.x, corner.y, corner.z};
+        u32 which = 0;
+        for (u32 c = 0; c < 3; ++c) {
+            v.position[c] = centre[c] + at[c];
+            which |= u32(at[c] > 0) << c;
+        }
+        std::copy_n(corner.rest, 4, v.normal);
+        std::copy_n(corner.rest + 4, 4, v.tangent);
+        std::copy_n(corner.rest + 8, 4, v.binormal);
+        std::memcpy(&v.u, corner.rest + 12, 4);
+        std::memcpy(&v.v, corner.rest + 16, 4);
+        v.bones[2] = u8(which % bones.size());
         v.weights[2] = 255;
-        v.u = float(corner & 1), v.v = float((corner >> 1) & 1);
         file.skin_vertices.push_back(v);
     }
     for (u8 bone : bones) {
@@ -566,7 +575,7 @@ std::vector<std::pair<std::string, bytes>> demo_ragdoll_meshes()
     render_model_file lod1 = skin_box_model({0, 1, 4}, 0.6f, body);
     render_model_file lod2 = skin_box_model({0, 1, 4}, 0.6f, body);
     lod2.skin_vertices.resize(4);
-    lod2.indices = {0, 1, 2, 0, 2, 3};
+    lod2.indices = {0, 1, 3, 0, 3, 2};
     boxes_in_bone_space({&three, &one, &lod1, &lod2}, bind_positions(demo_ragdoll_skeleton_file()));
     return {{"demo_ragdoll_lod0", render_model_bytes(skin_mesh_file({three, one}, demo_ragdoll_crc))},
             {"demo_ragdoll_lod1", render_model_bytes(skin_mesh_file({lod1}, demo_ragdoll_crc))},
@@ -581,7 +590,7 @@ std::vector<std::pair<std::string, bytes>> demo_body_meshes()
     render_model_file lod1 = skin_box_model({0, 1, 2, 3, 6}, 0.5f, torso);
     render_model_file lod2 = skin_box_model({0, 1, 2}, 0.5f, torso);
     lod2.skin_vertices.resize(4);
-    lod2.indices = {0, 1, 2, 0, 2, 3};
+    lod2.indices = {0, 1, 3, 0, 3, 2};
     boxes_in_bone_space({&upper, &lower, &lod1, &lod2}, bind_positions(demo_body_skeleton()));
     return {{"demo_body_lod0", render_model_bytes(skin_mesh_file({upper, lower}, demo_body_crc))},
             {"demo_body_lod1", render_model_bytes(skin_mesh_file({lod1}, demo_body_crc))},

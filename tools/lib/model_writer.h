@@ -118,6 +118,8 @@ struct skin_vertex {
     u8 weights[4] = {};  // 0 ends the list
     float u = 0, v = 0;
     u8 normal[4] = {255, 128, 128, 0};  // bytes z, y, x (each byte/255 x 2 - 1), unused
+    u8 tangent[4] = {128, 128, 128, 0};   // the way u grows, packed as the normal
+    u8 binormal[4] = {128, 128, 128, 0};  // the way v grows
 };
 
 // One bone of a skin: its skeleton bone and the oriented box around it (a
@@ -189,9 +191,11 @@ render_model_file demo_cloth_render_model();
 // down -y.
 render_model_file demo_stroke_render_model();
 
-// A skin (kind 5) of a box `size` on each side around `centre`, its 8
-// corners split between `bones` (corner c follows bones[c % n] alone), each
-// bone's box the whole box; index layout of `version`. Its material is the
+// A skin (kind 5) of a box `size` on each side around `centre`: four
+// vertices a face with the face's normal, tangent and coordinates (24), the
+// 8 corners split between `bones` (the vertices on corner c, bit 0 for +x,
+// 1 for +y, 2 for +z, follow bones[c % n] alone), each bone's box the
+// whole box; index layout of `version`. Its material is the
 // skinned "deffer_%s" ("deffer_xmodel", or "deffer_imodel" for one bone)
 // with the texture "demo\ragdoll".
 render_model_file skin_box_model(const std::vector<u8>& bones, float size, const float (&centre)[3], u8 version = 17);

@@ -247,6 +247,10 @@ public:
     // render targets are made from it.
     u32 render_width = 0;
     u32 render_height = 0;
+    // The presentation mode the frame loop draws its frames in: 0, the
+    // game's picture, unless a tool shows one of the diagnostic views (main
+    // thread).
+    u32 frame_presentation = 0;
 
     // ---- embedded parts ----
     cwindow& window() { return *m_window; }

@@ -124,7 +124,7 @@ void cengine::run_primary()
 
     const bool active = m_window->active() || network_mode != 0;
     if (active)
-        g_shell_render->render(0);
+        g_shell_render->render(frame_presentation);
     else if (g_streamer)
         g_streamer->commit(2);
     g_shell_render->update_viewentity(true);

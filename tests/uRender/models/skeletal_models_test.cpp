@@ -274,7 +274,7 @@ TEST_F(skeletal_models, skins_of_no_bones_too_many_bones_or_short_chunks_are_ref
     vfx::render_model_file short_vertices = vfx::skin_box_model({0}, 1.0f, centre);
     vfx::bytes cut = vfx::render_model_bytes(short_vertices);
     vfx::render_model_file past = vfx::skin_box_model({0}, 1.0f, centre);
-    past.indices[0] = 8;
+    past.indices[0] = u16(past.skin_vertices.size());
     struct refusal {
         const char* what;
         vfx::bytes data;
@@ -379,7 +379,7 @@ TEST_F(skeletal_models, an_empty_full_list_gives_one_lod_over_a_model_of_no_vert
     ASSERT_TRUE(made);
     EXPECT_EQ(as_skeleton(made)->child_count(), 0u);
     EXPECT_EQ(as_skeleton(made)->get_lod_count(), 1u);
-    EXPECT_TRUE(log.has("(lod1 has too many vertices (8 of maximum 0))"));
+    EXPECT_TRUE(log.has("(lod1 has too many vertices (24 of maximum 0))"));
 }
 
 TEST_F(skeletal_models, bounds_follow_the_visible_bones)
@@ -600,26 +600,37 @@ TEST_F(skeletal_models, the_forwarder_hands_skinned_positions_texture_coordinate
     cskeleton& control = *as_skeleton(made)->control()->is_cskeleton();
     for (u32 b = 0; b < control.bone_count(); ++b)
         control.bones()[b].render = m43f_identity;
-    control.bones()[0].render.m[0][3] = 2.0f;  // the pelvis, which corner 0 follows alone, 2 m along x
+    control.bones()[0].render.m[0][3] = 2.0f;  // the pelvis, which corner 0 (-x, -y, -z) follows alone, 2 m along x
     forwarded out;
     urender::model_skin::forwarder skin_forwarder;
     skin_forwarder.object = &out;
     skin_forwarder.function = &take_forwarded;
     skin_forwarder.skin = static_cast<urender::model_skin*>(as_skeleton(made)->child(0));
-    skin_forwarder.count = 8;
+    skin_forwarder.count = 24;
     skin_forwarder.index_count = 36;
     skin_forwarder.user = 77;
-    float positions[8 * 8] = {};
+    float positions[24 * 8] = {};
     ASSERT_TRUE(skin_forwarder.forward_uvn(positions, sizeof positions));
-    ASSERT_EQ(out.count, 8u);
+    ASSERT_EQ(out.count, 24u);
     EXPECT_EQ(out.element_size, 32u);
     EXPECT_EQ(out.user, 77u);
-    EXPECT_NEAR(out.data[0], 1.7f, 1e-3f) << "corner 0 at -0.3, moved with its bone";
-    EXPECT_NEAR(out.data[1], 0.5f, 1e-3f);
-    EXPECT_NEAR(out.data[8 + 0], 0.3f, 1e-3f) << "corner 1 follows the spine, which stayed";
-    EXPECT_NEAR(out.data[8 + 3], 1.0f, 1e-3f) << "its u";
-    EXPECT_NEAR(out.data[7], 1.0f, 1e-2f) << "the normal's z";
-    skin_forwarder.first_vertex = 4;
+    // Four vertices a face: vertex 0 is the +x face's (+x, -y, -z) corner,
+    // vertices 6 and 14 are corner 0 on the -x and -y faces.
+    const float* plus_x = &out.data[0];
+    const float* minus_x = &out.data[6 * 8];
+    const float* minus_y = &out.data[14 * 8];
+    EXPECT_NEAR(minus_x[0], 1.7f, 1e-3f) << "corner 0 at -0.3, moved with its bone";
+    EXPECT_NEAR(minus_x[1], 0.5f, 1e-3f);
+    EXPECT_NEAR(minus_y[0], 1.7f, 1e-3f) << "every face's vertex on corner 0 follows it";
+    EXPECT_NEAR(plus_x[0], 0.3f, 1e-3f) << "corner 1 follows the spine, which stayed";
+    EXPECT_NEAR(minus_x[3], 0.0f, 1e-3f) << "its u";
+    EXPECT_NEAR(minus_x[4], 1.0f, 1e-3f) << "its v";
+    const float normals[3][3] = {{1, 0, 0}, {-1, 0, 0}, {0, -1, 0}};
+    const float* vertices[3] = {plus_x, minus_x, minus_y};
+    for (u32 v = 0; v < 3; ++v)
+        for (u32 c = 0; c < 3; ++c)
+            EXPECT_NEAR(vertices[v][5 + c], normals[v][c], 1e-2f) << "the normal of its face, vertex " << v;
+    skin_forwarder.first_vertex = 1;
     EXPECT_FALSE(skin_forwarder.forward(positions, sizeof positions)) << "the range passes the mesh";
 }
 

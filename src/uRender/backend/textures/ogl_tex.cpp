@@ -224,27 +224,40 @@ texture_ref ogl_tex::create_render_target(u32 format, u32 width, u32 height, u32
     depth = at_least(depth, 1);
     const u32 target = depth > 1 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
     texture_ref texture = make(target, format, width, height, depth > 1 ? depth : 1, false);
-    if (!texture || !backend_OGL.owns_context())
+    if (!texture)
         return texture;
     if (format == pformat::readback_r32f) {
         texture->m_readback = ogl_buffer::create(GL_PIXEL_PACK_BUFFER, width * height * 4, false);
         if (!texture->m_readback)
             return nullptr;
     }
+    // Made elsewhere (a start-up step on a loader thread), the target gets
+    // its OpenGL name with its storage at its first use on the thread that
+    // owns the context: a name asked for without that context is 0, and
+    // a target of name 0 never draws.
+    texture->m_storage_pending.store(true, std::memory_order_release);
+    if (!backend_OGL.owns_context())
+        return texture;
     threading::scoped_lock<threading::mutex> hold(backend_lock);
     backend_OGL.raise_dirty(cbackend_OGL::dirty_textures);
-    glGenTextures(1, &texture->m_name);
-    glBindTexture(target, texture->m_name);
-    texture->m_storage_pending.store(true, std::memory_order_release);
-    set_filters(target, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
-    set_wrap(target, GL_CLAMP_TO_EDGE, target == GL_TEXTURE_3D);
-    if (format == pformat::depth24_stencil8 && width == height) {
+    texture->make_target_object();
+    return texture;
+}
+
+// On the owner thread, under backend_lock: the name, bound, with its
+// sampling state (square depth targets are shadow maps and compare).
+void ogl_tex::make_target_object() const
+{
+    glGenTextures(1, &m_name);
+    glBindTexture(m_target, m_name);
+    set_filters(m_target, GL_LINEAR);
+    glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, 0);
+    set_wrap(m_target, GL_CLAMP_TO_EDGE, m_target == GL_TEXTURE_3D);
+    if (m_format == pformat::depth24_stencil8 && m_width == m_height) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     }
-    return texture;
 }
 
 // Storage made at the first use holds zeros, as the storage made at start-up
@@ -275,6 +288,8 @@ void ogl_tex::make_target_storage() const
     // active unit keeps the texture it had.
     GLint bound = 0;
     glGetIntegerv(m_target == GL_TEXTURE_3D ? GL_TEXTURE_BINDING_3D : GL_TEXTURE_BINDING_2D, &bound);
+    if (m_name == 0)
+        make_target_object();
     glBindTexture(m_target, m_name);
     if (m_target == GL_TEXTURE_3D)
         glTexImage3D(m_target, 0, GLint(storage.internal_format), GLsizei(m_width), GLsizei(m_height),

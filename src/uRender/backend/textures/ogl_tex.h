@@ -108,9 +108,12 @@ private:
     u8* staging_copy();
     void make_gl_object();
     void make_target_storage() const;
+    void make_target_object() const;
     void upload_now(u32 layer, u32 level);
 
-    u32 m_name = 0;
+    // Mutable: a render target made off the owner thread is named at its
+    // first use (name()).
+    mutable u32 m_name = 0;
     u32 m_target;
     u32 m_format;
     u32 m_width;

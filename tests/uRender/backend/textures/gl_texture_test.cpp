@@ -289,6 +289,32 @@ TEST_F(gl_textures, a_render_target_gets_zeroed_storage_at_its_first_use_and_lea
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// A start-up step may make targets on a loader thread, which has no
+// context: such a shadow map (square depth) once kept the name 0, so every
+// clear and draw into it failed and everything it covered read as shadowed.
+TEST_F(gl_textures, a_render_target_made_off_the_device_thread_is_named_and_attachable_at_its_first_use)
+{
+    texture_ref target;
+    std::thread([&] { target = backend_OGL.create_renderable_tex(6, texture_dims{64, 64}).texture; }).join();
+    ASSERT_TRUE(target);
+    EXPECT_FALSE(target->storage_made());
+    const u32 name = target->name();
+    ASSERT_NE(name, 0u);
+    EXPECT_TRUE(target->storage_made());
+    EXPECT_EQ(target->name(), name) << "named once";
+    EXPECT_EQ(level_parameter(*target, 0, GL_TEXTURE_WIDTH), 64);
+    EXPECT_EQ(parameter(*target, GL_TEXTURE_COMPARE_MODE), GL_COMPARE_REF_TO_TEXTURE) << "a shadow map compares";
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, name, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+}
+
 TEST_F(gl_textures, a_read_back_target_is_copied_and_locked_for_reading)
 {
     texture_ref t = backend_OGL.create_renderable_tex(16, texture_dims{8, 4}).texture;
