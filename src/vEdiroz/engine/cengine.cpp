@@ -5,7 +5,6 @@
 
 #include <SDL2/SDL_timer.h>
 
-#include "animation/manager/skeleton_manager.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/os_file.h"
 #include "core/fs/streaming.h"
@@ -14,7 +13,6 @@
 #include "core/strings/sz.h"
 #include "core/threading/thread.h"
 #include "objects/base/rendered_objects.h"
-#include "uRender/fonts/subtitle_manager.h"
 #include "uRender/front/font.h"
 #include "uRender/models/engine_material_factory.h"
 #include "vEdiroz/console/console.h"

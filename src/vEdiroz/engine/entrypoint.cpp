@@ -4,13 +4,10 @@
 
 #include <SDL2/SDL_timer.h>
 
-#include "animation/manager/skeleton_manager.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
-#include "physics/world/physics_world.h"
 #include "platform/service/service.h"
-#include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"

@@ -12,7 +12,6 @@
 #include "core/log/debug.h"
 #include "core/log/log.h"
 #include "core/threading/thread.h"
-#include "physics/world/physics_world.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"

@@ -28,13 +28,11 @@
 
 #include <SDL.h>
 
-#include "animation/manager/skeleton_manager.h"
 #include "core/fs/package_registry.h"
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/threading/thread.h"
 #include "core/u_core.h"
-#include "physics/world/physics_world.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/console/variables.h"

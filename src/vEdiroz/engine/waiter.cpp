@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/strings/str_shared.h"
-#include "uRender/fonts/subtitle_manager.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/loader_local.h"
 #include "vEdiroz/engine/shell_services.h"

@@ -14,7 +14,6 @@
 //
 // Threads: the thread that updates the camera manager.
 
-#include "animation/motion/time_tag.h"
 #include "core/archive/serializable_callback.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
