@@ -26,6 +26,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/engine/loader_fixture.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/engine/waiter.h"
 #include "vEdiroz/input/input.h"
 

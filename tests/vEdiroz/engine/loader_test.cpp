@@ -10,6 +10,7 @@
 #include "loader_fixture.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/loader_local.h"
+#include "vEdiroz/engine/shell_services.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/engine/waiter.h"
 
 namespace loading_screen_test {

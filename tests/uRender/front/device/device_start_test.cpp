@@ -22,6 +22,7 @@
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/shell_services.h"
 #include "vEdiroz/window/window.h"
 
 namespace {
