@@ -13,6 +13,7 @@
 #include "game/level/level_objects.h"
 #include "network/net_core.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
