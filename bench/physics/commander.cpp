@@ -15,8 +15,8 @@
 #include "physics/world/nx_world.h"
 #include "thread_clock.h"
 #include "objects/base/uobject.h"
-#include "u_character/iaction_force.h"
 #include "u_character/commander.h"
+#include "u_character/iaction_force.h"
 
 namespace {
 

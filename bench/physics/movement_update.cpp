@@ -18,9 +18,9 @@
 
 #include "physics/world/nx_world.h"
 #include "thread_clock.h"
-#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "physics/controllers/controller.h"
+#include "physics/world/hit_info.h"
 #include "u_character/mov_control_nx.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "gl_bench.h"
-#include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/buffers/cbuffer_manager.h"
-#include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/buffers/ogl_buffer.h"
-#include "uRender/backend/textures/ogl_tex.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/device/pformat.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/textures/ogl_tex.h"
 #include "thread_clock.h"
 
 using namespace gl;

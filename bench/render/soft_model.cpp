@@ -14,8 +14,8 @@
 
 #include "gl_bench.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/models/model_soft.h"
 #include "thread_clock.h"
 

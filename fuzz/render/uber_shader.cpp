@@ -23,9 +23,9 @@
 #include "fuzz_check.h"
 #include "package_writer.h"
 #include "texture_writers.h"
-#include "uRender/backend/textures/handle_def.h"
 #include "uRender/backend/shaders/shader_manager.h"
 #include "uRender/backend/shaders/uber_shader.h"
+#include "uRender/backend/textures/handle_def.h"
 
 namespace {
 

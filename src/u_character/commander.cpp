@@ -5,9 +5,9 @@
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "objects/base/uobject.h"
-#include "u_character/iaction_force.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
+#include "u_character/iaction_force.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace commander {

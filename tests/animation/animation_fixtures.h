@@ -20,10 +20,10 @@
 #include "motion_writer.h"
 #include "package_writer.h"
 #include "skeleton_writer.h"
+#include "animation/manager/skeleton_manager.h"
 #include "animation/manager/skeleton_manager_impl.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
-#include "animation/manager/skeleton_manager.h"
 #include "uRender/models/model.h"
 
 namespace animation_test {

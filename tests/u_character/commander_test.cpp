@@ -13,11 +13,11 @@
 
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
-#include "u_character/iaction_force.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
 #include "support/test_clock.h"
 #include "u_character/commander.h"
+#include "u_character/iaction_force.h"
 #include "u_character/mov_control_nx.h"
 
 namespace {

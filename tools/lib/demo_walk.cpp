@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
+#include "physics/world/hit_info.h"
 #include "u_character/mov_control_nx.h"
 #include "vEdiroz/game/game_material.h"
 

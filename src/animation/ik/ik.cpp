@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/object_math.h"
 #include "animation/skeleton/skeleton_owner.h"
+#include "core/math/object_math.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 

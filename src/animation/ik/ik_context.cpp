@@ -6,10 +6,10 @@
 #include "animation/ik/ik_math_local.h"
 #include "animation/player/animated_control.h"
 #include "animation/skeleton/bone_math.h"
+#include "animation/skeleton/skeleton_owner.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "core/math/object_math.h"
 #include "core/math/quat_math.h"
-#include "animation/skeleton/skeleton_owner.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -36,13 +36,13 @@
 // a knee direction, a goal the solver declines) keeps its animated keys.
 
 #include "animation/ik/ik_solver.h"
+#include "animation/ik/ik_world.h"
 #include "animation/motion/motion.h"
 #include "core/containers/u_hvector.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
 #include "core/math/quat.h"
 #include "core/strings/str_shared.h"
-#include "animation/ik/ik_world.h"
 
 namespace uskeleton {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/archive/u_archive.h"
 #include "animation/skeleton/skeleton_fields.h"
+#include "core/archive/u_archive.h"
 
 namespace uskeleton {
 

@@ -12,11 +12,11 @@
 #include "objects/base/parent_context.h"
 #include "objects/kinds/centity.h"
 #include "objects/motion/play_motion.h"
-#include "u_character/iaction_force.h"
 #include "physics/forms/cform.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/physics_world.h"
 #include "u_character/commander.h"
+#include "u_character/iaction_force.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame.h"
 

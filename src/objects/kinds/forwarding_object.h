@@ -20,12 +20,12 @@
 
 #include "core/containers/u_hvector.h"
 #include "objects/base/uobject.h"
-#include "u_character/iaction_force.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/iaction_play_particles.h"
 #include "objects/vs/iaction_play_sound.h"
 #include "objects/vs/object_actions.h"
 #include "objects/vs/vs_proxy.h"
+#include "u_character/iaction_force.h"
 
 namespace forwarding {
 

@@ -13,9 +13,9 @@
 
 #include "core/math/constants.h"
 #include "core/strings/str_shared.h"
-#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 
 template <class T>

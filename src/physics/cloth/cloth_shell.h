@@ -33,9 +33,9 @@
 
 #include <atomic>
 
-#include "physics/world/hit_info.h"
 #include "physics/cloth/cloth_model.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/hit_info.h"
 #include "uRender/models/soft_model.h"
 
 class cloth_shell final : public cphysics_shell {

@@ -6,11 +6,11 @@
 
 #include "animation/skeleton/skeleton_value.h"
 #include "core/fs/compression.h"
-#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/shell_math.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
 #include "uRender/backend/device/matrix4.h"

@@ -2,12 +2,12 @@
 // and its links to other shells, to controllers and to the world.
 
 #include "core/fs/compression.h"
-#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/nx_simple_joint.h"
 #include "physics/shells/shell_math.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "uRender/backend/device/matrix4.h"
 #include "u_character/mov_control.h"

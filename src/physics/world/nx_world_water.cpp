@@ -8,11 +8,11 @@
 
 #include "core/fs/compression.h"
 #include "core/log/log.h"
-#include "physics/world/hit_info.h"
-#include "physics/world/iwaterzone.h"
 #include "physics/forms/cnx_shape.h"
 #include "physics/shells/shell_math.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/hit_trigger.h"
+#include "physics/world/iwaterzone.h"
 #include "physics/world/nx_world.h"
 #include "vEdiroz/console/command.h"
 #include "vEdiroz/engine/cengine.h"

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "core/math/constants.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"

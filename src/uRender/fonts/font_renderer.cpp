@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/log/log.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/services/stable.h"

@@ -47,18 +47,18 @@
 
 #include "core/math/frustum.h"
 #include "core/strings/str_shared.h"
-#include "core/threading/mutex.h"
 #include "core/threading/fastdelegate.h"
+#include "core/threading/mutex.h"
 #include "uRender/backend/textures/rtexture.h"
 #include "uRender/effects/wmark_slot.h"
 #include "uRender/fonts/font_library.h"
 #include "uRender/front/render_analysis.h"
 #include "uRender/front/render_options.h"
-#include "uRender/sectors/sector_server.h"
 #include "uRender/front/server.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/lights/sun_renderer.h"
 #include "uRender/models/mesh_server.h"
+#include "uRender/sectors/sector_server.h"
 #include "vEdiroz/engine/engine_camera.h"
 
 class uobject;

@@ -17,8 +17,8 @@
 #include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/models/model_hierrarhy.h"
-#include "uRender/models/model_soft.h"
 #include "uRender/models/model_names.h"
+#include "uRender/models/model_soft.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 

@@ -20,10 +20,10 @@
 #include "uRender/front/flares.h"
 #include "uRender/front/font.h"
 #include "uRender/front/render_options.h"
-#include "uRender/sectors/portal_def.h"
 #include "uRender/front/shader.h"
 #include "uRender/front/texture.h"
 #include "uRender/models/model.h"
+#include "uRender/sectors/portal_def.h"
 
 // What the renderer gathers for a frame; the renderer's own.
 class gather_context;

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "uRender/backend/buffers/sceneglobals.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"
-#include "uRender/backend/buffers/sceneglobals.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/renderable.h"
 #include "uRender/gather/gather_context.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/containers/shell_sort.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/lights/gi_solver.h"

@@ -7,8 +7,8 @@
 
 #include "core/log/log.h"
 #include "core/math/constants.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/shaders/uber_shader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace urender {

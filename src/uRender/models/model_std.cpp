@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/log/log.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/shaders/uber_shader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_pool.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/effects/ssa.h"
 #include "uRender/front/scene_inputs.h"
 #include "uRender/gather/gather_context.h"

@@ -9,12 +9,12 @@
 
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
-#include "uRender/models/engine_material_factory.h"
 #include "sound/sound_manager.h"
 #include "spatial/collectors.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/world_queries.h"
+#include "uRender/models/engine_material_factory.h"
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_base.h"
 #include "vEdiroz/engine/cengine.h"

@@ -10,10 +10,10 @@
 
 #include "core/containers/u_vector.h"
 #include "core/threading/mutex.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/backend_base.h"
-#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/textures/rtexture.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/gather_context.h"

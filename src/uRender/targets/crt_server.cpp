@@ -11,9 +11,9 @@
 
 #include "core/log/log.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/shader_manager.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/render_settings.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "core/log/log.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/crender.h"
 #include "vEdiroz/engine/cengine.h"

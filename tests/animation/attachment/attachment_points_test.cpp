@@ -8,8 +8,8 @@
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
 #include "skeleton_writer.h"
-#include "support/test_clock.h"
 #include "animation/manager/skeleton_manager.h"
+#include "support/test_clock.h"
 
 namespace {
 

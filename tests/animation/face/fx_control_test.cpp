@@ -15,6 +15,7 @@
 #include "../speech_sounds.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_control.h"
+#include "animation/manager/skeleton_manager.h"
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/player/direct_player.h"
 #include "animation/skeleton/cskeleton.h"
@@ -27,7 +28,6 @@
 #include "support/plain_game.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "animation/manager/skeleton_manager.h"
 
 namespace {
 

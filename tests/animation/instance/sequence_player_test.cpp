@@ -12,6 +12,7 @@
 
 #include "../animation_fixtures.h"
 #include "animation/graph/as_blender_math.h"
+#include "animation/manager/skeleton_manager.h"
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/player/direct_player.h"
 #include "animation/player/skeleton_sequence.h"
@@ -23,7 +24,6 @@
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "animation/manager/skeleton_manager.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
 #include "entity_list_writer.h"
+#include "animation/manager/skeleton_manager.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
-#include "animation/manager/skeleton_manager.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "animation/skeleton/cskeleton.h"
 #include "core/math/quat_math.h"
 #include "skeleton_writer.h"
-#include "support/test_clock.h"
 #include "animation/manager/skeleton_manager.h"
+#include "support/test_clock.h"
 
 namespace procedural_test {
 

@@ -25,11 +25,11 @@
 #include "support/log_capture.h"
 #include "table_writers.h"
 #include "core/archive/callback_targets_fake.h"
+#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/input/input.h"
 #include "vEdiroz/input/receiver.h"
 

@@ -9,8 +9,8 @@
 #include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "network/net_core.h"
-#include "physics/world/hit_info.h"
 #include "objects/spawning/uobject_t.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {

@@ -20,12 +20,12 @@
 #include "objects/kinds/entity_as.h"
 #include "objects/kinds/ragdoll.h"
 #include "objects/spawning/object_managers.h"
-#include "u_character/iaction_force.h"
 #include "objects/vs/iaction_hit.h"
 #include "objects/vs/object_actions.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "u_character/iaction_force.h"
 
 using namespace effect_test;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/archive/u_archive.h"
-#include "physics/world/hit_info.h"
 #include "physics/forms/cform.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/physics_world.h"
 #include "u_character/commander.h"
 

@@ -20,10 +20,10 @@
 #include "physics/shells/physics_shell.h"
 #include "physics/world/physics_world.h"
 #include "static_data_writer.h"
+#include "objects/motion/npc_physics.h"
 #include "physics/world/hit_info.h"
 #include "support/log_capture.h"
 #include "u_character/commander.h"
-#include "objects/motion/npc_physics.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_query.h"
 #include "physics_writers.h"
-#include "physics/cloth/isoft_entity.h"
 #include "objects/base/uobject.h"
+#include "physics/cloth/isoft_entity.h"
 
 namespace cloth_shell_test {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "objects/kinds/centity.h"
-#include "u_character/iaction_force.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/level_doubles.h"
 #include "physics/shells/physics_shell.h"
 #include "physics/world/nx_world.h"
 #include "support/engine_frames.h"
 #include "u_character/commander.h"
+#include "u_character/iaction_force.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/fs/vfs.h"
-#include "physics/cloth/isoft_entity.h"
 #include "objects/base/uobject.h"
 #include "physics/cloth/cloth_shell.h"
+#include "physics/cloth/isoft_entity.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/world/nx_world.h"
 #include "support/engine_frames.h"

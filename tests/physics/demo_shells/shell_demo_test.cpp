@@ -10,13 +10,13 @@
 
 #include <vector>
 
-#include "physics/world/hit_info.h"
-#include "physics/world/iwaterzone.h"
 #include "objects/base/uobject.h"
 #include "physics/demo/physics_demo.h"
 #include "physics/forms/cform.h"
 #include "physics/forms/collision_filter.h"
 #include "physics/level_doubles.h"
+#include "physics/world/hit_info.h"
+#include "physics/world/iwaterzone.h"
 #include "physics/world/nx_desc.h"
 #include "physics/world/nx_world.h"
 #include "physics/world/ray_front.h"

@@ -20,8 +20,8 @@
 #include "physics/shells/nx_shell_breakable.h"
 #include "physics/world/nx_world.h"
 #include "save_writer.h"
-#include "physics/world/hit_info.h"
 #include "physics/force_fields/force_field.h"
+#include "physics/world/hit_info.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "core/fs/compression.h"
-#include "physics/world/hit_info.h"
 #include "physics/ragdoll_fixture.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/nx_simple_joint.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "support/test_clock.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/fs/compression.h"
-#include "physics/world/hit_info.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_server.h"
 #include "physics/level_doubles.h"
 #include "physics/shells/nx_element.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "physics/world_box.h"
 #include "support/test_clock.h"

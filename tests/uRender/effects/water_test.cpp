@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/math/constants.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/device_double.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/renderable.h"

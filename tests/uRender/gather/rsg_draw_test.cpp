@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/level_doubles.h"
+#include "support/null_hud.h"
+#include "support/plain_game.h"
 #include "uRender/backend/device/device_double.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/render_settings.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/render_items.h"
 #include "uRender/gather/rsg_draw.h"
@@ -22,16 +26,12 @@
 #include "uRender/models/mesh_server.h"
 #include "uRender/models/model_particles.h"
 #include "uRender/models/model_std.h"
-#include "support/null_hud.h"
-#include "support/plain_game.h"
-#include "support/level_doubles.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/console/engine_commands.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
-#include "uRender/front/render_settings.h"
 
 namespace rsg_draw_test {
 

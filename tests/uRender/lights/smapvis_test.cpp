@@ -8,8 +8,8 @@
 
 #include "core/math/frustum.h"
 #include "uRender/backend/device/backend_base.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/lights/smapvis.h"
 #include "vEdiroz/engine/cengine.h"

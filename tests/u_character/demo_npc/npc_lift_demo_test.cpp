@@ -19,18 +19,18 @@
 #include "core/fs/storage.h"
 #include "demo_walk.h"
 #include "game/npc/base_npc.h"
-#include "physics/world/hit_info.h"
 #include "objects/entities/entities_core.h"
+#include "objects/motion/npc_physics.h"
 #include "physics/forms/cform.h"
 #include "physics/ragdoll_doubles.h"
 #include "physics/shells/nx_element.h"
 #include "physics/shells/physics_shell.h"
+#include "physics/world/hit_info.h"
 #include "physics/world/nx_world.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/packed_demo_content.h"
 #include "u_character/mov_control_nx.h"
-#include "objects/motion/npc_physics.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/callback_targets_fake.h"
+#include "core/archive/callback_targets_fake.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/engine_timing.h"
-#include "core/archive/callback_targets_fake.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/callback_targets_fake.h"
-#include "vEdiroz/engine/timer_queue.h"
 #include "core/archive/callback_targets_fake.h"
+#include "vEdiroz/engine/timer_queue.h"
 
 using namespace archive_test;
 using namespace callback_test;

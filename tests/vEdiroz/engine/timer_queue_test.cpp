@@ -4,9 +4,9 @@
 
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/callback_targets_fake.h"
+#include "core/archive/callback_targets_fake.h"
 #include "core/fs/compression.h"
 #include "vEdiroz/engine/timer_queue.h"
-#include "core/archive/callback_targets_fake.h"
 
 using namespace archive_test;
 using namespace callback_test;

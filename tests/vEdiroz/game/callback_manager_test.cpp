@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/archive/callback_targets_fake.h"
+#include "core/archive/callback_targets_fake.h"
 #include "core/archive/u_archive_storage.h"
 #include "support/log_capture.h"
 #include "vEdiroz/game/callback_manager.h"
-#include "core/archive/callback_targets_fake.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 
 #include "menu/menu_manager.h"
 #include "network/net_core.h"
+#include "objects/base/cplayer.h"
 #include "objects/entities/entities_server.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
-#include "objects/base/cplayer.h"
 #include "vEdiroz/level/igame_level.h"
 #include "vs_blocks/reference_world.h"
 #include "vs_blocks/refs/entity_refs.h"

@@ -5,8 +5,8 @@
 
 #include "core/memory/u_memory.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/stream/backend_replay.h"
 
 using namespace gl;
 

@@ -5,8 +5,8 @@
 
 #include "core/math/urandom.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/scene_inputs.h"

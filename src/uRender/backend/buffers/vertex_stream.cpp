@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "uRender/backend/buffers/ogl_buffer.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
-#include "uRender/backend/buffers/ogl_buffer.h"
 
 using namespace gl;
 

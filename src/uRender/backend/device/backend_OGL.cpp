@@ -4,15 +4,15 @@
 #include <utility>
 
 #include "core/log/log.h"
-#include "uRender/backend/stream/backend_layer.h"
-#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/buffers/cbuffer_manager.h"
+#include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/buffers/sceneglobals.h"
+#include "uRender/backend/buffers/vertex_stream.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/device/occlusion_query.h"
-#include "uRender/backend/buffers/sceneglobals.h"
-#include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/textures/ogl_tex.h"
-#include "uRender/backend/buffers/vertex_stream.h"
 
 using namespace gl;
 

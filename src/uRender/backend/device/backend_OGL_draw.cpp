@@ -6,15 +6,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/buffers/cbuffer_manager.h"
+#include "uRender/backend/buffers/vertex_stream.h"
+#include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/device/matrix4.h"
-#include "uRender/backend/textures/ogl_tex.h"
 #include "uRender/backend/device/pformat.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/shaders/utextureset.h"
-#include "uRender/backend/buffers/vertex_stream.h"
+#include "uRender/backend/textures/ogl_tex.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
 

@@ -6,12 +6,12 @@
 #include <SDL2/SDL.h>
 
 #include "core/log/log.h"
-#include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/buffers/cbuffer_manager.h"
-#include "uRender/backend/shaders/effect_blob.h"
+#include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/shaders/effect_blob.h"
 #include "uRender/backend/shaders/shader_cache.h"
+#include "uRender/backend/stream/backend_replay.h"
 
 using namespace gl;
 

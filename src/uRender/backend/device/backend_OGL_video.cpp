@@ -6,10 +6,10 @@
 
 #include "core/math/urandom.h"
 #include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/textures/ogl_tex.h"
-#include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/textures/rtexture.h"
 #include "uRender/backend/video/video_context.h"
 #include "vEdiroz/engine/cengine.h"

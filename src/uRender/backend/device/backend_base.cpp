@@ -1,11 +1,11 @@
 #include "uRender/backend/device/backend_base.h"
 
+#include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/buffers/vertex_stream.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/device/occlusion_query.h"
-#include "uRender/backend/buffers/ogl_buffer.h"
-#include "uRender/backend/textures/ogl_tex.h"
 #include "uRender/backend/shaders/rshader.h"
-#include "uRender/backend/buffers/vertex_stream.h"
+#include "uRender/backend/textures/ogl_tex.h"
 
 namespace urender {
 

@@ -30,17 +30,17 @@
 // any thread and take the lock themselves.
 
 #include "core/containers/u_vector.h"
+#include "core/fs/reader.h"
 #include "core/math/matrix.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/threading/fastdelegate.h"
 #include "core/types.h"
-#include "core/fs/reader.h"
 #include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/device/pformat.h"
 #include "uRender/backend/shaders/ogl_effect.h"
 #include "uRender/backend/textures/ogl_tex.h"
-#include "uRender/backend/device/pformat.h"
 
 class rshader;
 class utextureset;

@@ -7,8 +7,8 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/stream/backend_replay.h"
 #include "uRender/front/render_settings.h"
 
 using namespace gl;

@@ -7,12 +7,12 @@
 #include "core/log/debug.h"
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_replay.h"
-#include "uRender/backend/device/matrix4.h"
-#include "uRender/backend/textures/texture_server.h"
-#include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/buffers/vertex_stream.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/shaders/rshader.h"
+#include "uRender/backend/stream/backend_replay.h"
+#include "uRender/backend/textures/texture_server.h"
 
 backend_layer backend_mt;
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/log/debug.h"
-#include "uRender/backend/device/backend_base.h"
-#include "uRender/backend/stream/backend_layer.h"
-#include "uRender/backend/device/occlusion_query.h"
 #include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/device/backend_base.h"
+#include "uRender/backend/device/occlusion_query.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/textures/ogl_tex.h"
 
 namespace {

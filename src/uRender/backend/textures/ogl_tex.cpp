@@ -6,10 +6,10 @@
 
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
-#include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_replay.h"
-#include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/buffers/ogl_buffer.h"
+#include "uRender/backend/device/backend_OGL.h"
+#include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/stream/backend_replay.h"
 
 using namespace gl;
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "uRender/backend/device/backend_base.h"
-#include "uRender/backend/stream/backend_layer.h"
-#include "uRender/backend/device/occlusion_query.h"
 #include "uRender/backend/buffers/ogl_buffer.h"
 #include "uRender/backend/buffers/vertex_stream.h"
+#include "uRender/backend/device/backend_base.h"
+#include "uRender/backend/device/occlusion_query.h"
+#include "uRender/backend/stream/backend_layer.h"
 
 namespace test_backend {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "support/log_capture.h"
-#include "uRender/backend/device/backend_base.h"
 #include "uRender/backend/buffers/cbuffer_manager.h"
+#include "uRender/backend/device/backend_base.h"
 #include "uRender/backend/device/matrix4.h"
-#include "uRender/backend/textures/ogl_tex.h"
 #include "uRender/backend/device/pformat.h"
+#include "uRender/backend/textures/ogl_tex.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "renderer_device.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/shaders/shader_cache.h"
 #include "uRender/backend/shaders/shader_fixture.h"
 #include "uRender/backend/shaders/shader_manager.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
 #include "uRender/gather/rsg_draw.h"
 #include "uRender/models/instancer.h"

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "uRender/backend/device/backend_OGL.h"
-#include "uRender/backend/stream/backend_layer.h"
 #include "uRender/backend/device/gl_api.h"
+#include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/shader_cache.h"
 #include "uRender/backend/shaders/shader_fixture.h"
-#include "uRender/backend/device/matrix4.h"
+#include "uRender/backend/stream/backend_layer.h"
 #include "renderer_device.h"
 #include "uRender/front/crender.h"
-#include "uRender/lights/light_server.h"
 #include "uRender/gather/gather_context.h"
+#include "uRender/lights/light_server.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/window/window.h"
