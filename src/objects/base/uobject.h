@@ -30,8 +30,10 @@
 // registry lets go of the last owning reference.
 //
 // Threads: the query mask changes only by atomic OR, AND and exchange, so
-// worker threads may read it. object_flags, id and base_id are plain fields
-// changed on the thread that owns the object. ph_hit and ph_on_trigger are
+// worker threads may read it. object_flags changes only by atomic steps too:
+// the owner's thread writes it, but the use-flags job (a task-pool worker)
+// sets and clears the useful bit while the physics thread reads it. id and
+// base_id are plain fields changed on the thread that owns the object. ph_hit and ph_on_trigger are
 // the entries worker threads use; they only queue.
 
 #include <atomic>
@@ -864,6 +866,8 @@ public:
     void withdraw_sector_jobs();
     u32 still_count() const { return (object_flags & object_flag::still_count) >> object_flag::still_count_shift; }
     void still_count(u32 count);
+    // Sets or clears bits of object_flags in one atomic step.
+    void set_object_flag(u32 bit, bool on);
     // Some component of scale differs from 1 by 0.005 or more.
     bool is_scaled() const;
     // The spatial part, whose sphere fields center() and radius() hide.
@@ -998,7 +1002,7 @@ public:
     gtl::intrusive_ptr<urender::model> model;
     u16 id = 0;
     u16 base_id = 0xFFFF;
-    u32 object_flags = 0;
+    std::atomic<u32> object_flags{0};
     gtl::intrusive_ptr<icform> cform;
     object_ref parent;
     u16 att_bone_id = no_bone;

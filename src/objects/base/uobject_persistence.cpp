@@ -76,11 +76,6 @@ void set_word_bit(std::atomic<u64>& word, u64 bit, bool on)
         word.fetch_and(~bit);
 }
 
-void set_object_flag(u32& flags, u32 bit, bool on)
-{
-    flags = on ? flags | bit : flags & ~bit;
-}
-
 void set_query_flag(std::atomic<u16>& mask, u16 bit, bool on)
 {
     if (on)
@@ -119,10 +114,10 @@ void load_flags(uobject& object, u8 oflags, u8 sflags)
     set_query_flag(object.type_flags, query_flag::ghost, (oflags & oflag_ghost) != 0);
     set_query_flag(object.type_flags, query_flag::no_shadow, (oflags & oflag_casts_shadow) == 0);
     set_query_flag(object.type_flags, query_flag::fixed_sector, (oflags & oflag_fixed_sector) != 0);
-    set_object_flag(object.object_flags, object_flag::never_sleeps, (oflags & oflag_never_sleeps) != 0);
-    set_object_flag(object.object_flags, object_flag::force_realtime, (oflags & oflag_force_realtime) != 0);
-    set_object_flag(object.object_flags, object_flag::net_relevant, (sflags & sflag_net_relevant) != 0);
-    set_object_flag(object.object_flags, object_flag::keep_in_save_base, (sflags & sflag_keep_in_save_base) != 0);
+    object.set_object_flag(object_flag::never_sleeps, (oflags & oflag_never_sleeps) != 0);
+    object.set_object_flag(object_flag::force_realtime, (oflags & oflag_force_realtime) != 0);
+    object.set_object_flag(object_flag::net_relevant, (sflags & sflag_net_relevant) != 0);
+    object.set_object_flag(object_flag::keep_in_save_base, (sflags & sflag_keep_in_save_base) != 0);
 }
 
 // Unit rows of the identity replace rows of zero length, which have no
@@ -341,7 +336,7 @@ void uobject::load_active(u_archive& in, u16 version)
     base_id = u16(props0 >> 16);
     id = own_id;
     object_flags &= ~object_flag::net_registered;
-    set_object_flag(object_flags, object_flag::collidable, cform.get() != nullptr);
+    set_object_flag(object_flag::collidable, cform.get() != nullptr);
 
     in.r_u32(0, "vs");
     vs_callback_list graphs;

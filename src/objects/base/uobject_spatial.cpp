@@ -69,7 +69,19 @@ bool uobject::is_scaled() const
 
 void uobject::still_count(u32 count)
 {
-    object_flags = (object_flags & ~object_flag::still_count) | (count << object_flag::still_count_shift);
+    u32 seen = object_flags.load();
+    while (!object_flags.compare_exchange_weak(
+        seen, (seen & ~object_flag::still_count) | ((count << object_flag::still_count_shift) & object_flag::still_count)))
+    {
+    }
+}
+
+void uobject::set_object_flag(u32 bit, bool on)
+{
+    if (on)
+        object_flags.fetch_or(bit);
+    else
+        object_flags.fetch_and(~bit);
 }
 
 // ---- sphere and boxes ------------------------------------------------------

@@ -55,11 +55,6 @@ const bool s_effect_registered = [] {
     return true;
 }();
 
-void set_flag(u32& flags, u32 bit, bool on)
-{
-    flags = on ? flags | bit : flags & ~bit;
-}
-
 const named_vs* find_named(const vs_callback_list& list, const str_shared& name, const vs::core* graph)
 {
     for (const named_vs& entry : list)
@@ -162,7 +157,7 @@ void uobject_effect::load_dynamic(u_archive& in, u16 version)
     particle_placement((particle_flags & particles_local_bit) != 0, (particle_flags & particles_position_only_bit) != 0);
     if (particle_flags & particles_startup)
         queue_deferred(&uobject_effect::effect_call<&uobject_effect::play_startup_particles>);
-    set_flag(object_flags, object_flag::visible, model || particles_model);
+    set_object_flag(object_flag::visible, model || particles_model);
     collidable(cform && cform->kind != icform::kind_static_mesh);
 }
 

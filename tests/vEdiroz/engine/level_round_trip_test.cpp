@@ -46,7 +46,7 @@ std::string fields_of(const uobject& object)
     char part[160];
     const uobject* parent = object.parent.get();
     std::snprintf(part, sizeof part, "%u %s parent %u bone %u flags %08x base %u model %s scale %g %g %g |", object.id,
-                  object.name().c_str(), parent ? parent->id : 0xFFFFu, object.att_bone_id, object.object_flags,
+                  object.name().c_str(), parent ? parent->id : 0xFFFFu, object.att_bone_id, object.object_flags.load(),
                   object.base_id, object.model ? object.model->name().c_str() : "-", object.scale.x, object.scale.y,
                   object.scale.z);
     text += part;
