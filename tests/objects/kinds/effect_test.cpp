@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "core/fs/compression.h"
 #include "effect_doubles.h"
@@ -250,21 +251,46 @@ public:
     bool can_be_taken(const cplayer*, int, int&, int, u32) const override { return true; }
 };
 
+// A level with no player, for use marking.
+struct use_level final : igame_level {
+    const str_shared& name() const override { return str_shared::empty; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return quiet; }
+    object_test::quiet_dialog quiet;
+};
+
 TEST_F(effect_data, use_marking_reaches_the_entitys_triggered_use)
 {
     gtl::intrusive_ptr<uobject_t<triggered, 1, 25>> thing(new uobject_t<triggered, 1, 25>);
-    struct level final : igame_level {
-        const str_shared& name() const override { return str_shared::empty; }
-        uobject* controlled_entity() const override { return nullptr; }
-        dialog_mode& dialog() override { return quiet; }
-        object_test::quiet_dialog quiet;
-    } here;
+    use_level here;
     g_level = &here;
     thing->update_use_flags();
     g_level = nullptr;
     EXPECT_NE(thing->object_flags & object_flag::useful, 0u);
     EXPECT_NE(thing->render_word0 & uobject_effect::use_blink, 0u);
     EXPECT_NE(thing->render_word0 & renderable::dao_blink, 0u);
+}
+
+// The level's use-flag job runs on a pool worker while the owner's thread
+// changes the object's other flags: neither change may lose the other's.
+TEST_F(effect_data, use_marking_on_a_worker_keeps_the_owners_flag_changes)
+{
+    gtl::intrusive_ptr<uobject_t<triggered, 1, 25>> thing(new uobject_t<triggered, 1, 25>);
+    use_level here;
+    g_level = &here;
+    std::thread worker([&] {
+        for (int i = 0; i < 2000; ++i)
+            thing->update_use_flags();
+    });
+    for (int i = 0; i < 2000; ++i) {
+        thing->set_object_flag(object_flag::sector_frozen, i % 2 == 0);
+        thing->still_count(u32(i % 8));
+    }
+    worker.join();
+    g_level = nullptr;
+    EXPECT_EQ(thing->object_flags & object_flag::sector_frozen, 0u);
+    EXPECT_EQ(thing->still_count(), 7u);
+    EXPECT_NE(thing->object_flags & object_flag::useful, 0u);
 }
 
 } // namespace
