@@ -16,8 +16,8 @@
 
 #include "game/world/environment/environment.h"
 #include "thread_clock.h"
+#include "uRender/effects/env_lightning.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/env_lightning.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "fuzz_check.h"
 #include "game/world/environment/env_handle.h"
 #include "saved_again.h"
+#include "uRender/effects/env_lightning.h"
 #include "uRender/front/flares.h"
-#include "vEdiroz/game/env_lightning.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "uRender/effects/env_lightning.h"
 #include "uRender/front/server.h"
-#include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/game/environment.h"
 
 namespace vfx {

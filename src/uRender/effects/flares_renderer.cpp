@@ -9,6 +9,7 @@
 
 #include "core/math/coloranim.h"
 #include "core/math/constants.h"
+#include "core/math/object_math.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/stream/backend_layer.h"
 #include "uRender/front/crender.h"
@@ -39,15 +40,11 @@ _vector sub(const _vector& a, const _vector& b) { return {a.x - b.x, a.y - b.y, 
 _vector mul(const _vector& v, float s) { return {v.x * s, v.y * s, v.z * s, v.w}; }
 float dot(const _vector& a, const _vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(const _vector& v) { return std::sqrt(dot(v, v)); }
-_vector cross(const _vector& a, const _vector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
-}
 
 // `v` (across `axis`) turned about the unit `axis` by `angle`.
 _vector turned(const _vector& v, const _vector& axis, float angle)
 {
-    return add(mul(v, std::cos(angle)), mul(cross(axis, v), std::sin(angle)));
+    return add(mul(v, std::cos(angle)), mul(object_math::cross(axis, v), std::sin(angle)));
 }
 
 // The angle between the light's direction and the way from the light to
@@ -167,7 +164,7 @@ bool element_quad(const flares::element& e, const flares::instance& flare, const
     const float r = p.l * std::fabs(e.position - 1);
     const bool on_axis = (e.flags0 & bits::turn_from_axis) && p.l > 0;
     const _vector a = turned(on_axis ? p.axis : from.right, from.forward, e.rotation + (p.behind ? pi : 0));
-    const _vector b = cross(from.forward, a);
+    const _vector b = object_math::cross(from.forward, a);
     const float scale = std::max(0.0f, 2 * r * e.size_to_src + 1);
     const float w = e.size.x * scale * ((e.flags0 & bits::width_by_distance) ? p.g : 1);
     const float h = e.size.y * scale * ((e.flags0 & bits::height_by_distance) ? p.g : 1);

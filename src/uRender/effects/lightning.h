@@ -11,7 +11,7 @@
 
 #include "core/math/matrix.h"
 #include "uRender/effects/effect_vertex.h"
-#include "vEdiroz/game/env_lightning.h"
+#include "uRender/effects/env_lightning.h"
 
 namespace urender {
 

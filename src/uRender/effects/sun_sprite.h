@@ -9,7 +9,7 @@
 
 #include "core/math/vector.h"
 #include "uRender/effects/effect_vertex.h"
-#include "vEdiroz/game/env_effect.h"
+#include "uRender/effects/env_effect.h"
 
 namespace urender {
 

@@ -1,14 +1,14 @@
 #pragma once
-// The render side of the environment's effects (vEdiroz/game/env_effect.h):
+// The render side of the environment's effects (uRender/effects/env_effect.h):
 // the kinds crender::create_env_effect makes, which add the drawing to the
 // environment's state. The forward pass draws them through
 // cenvironment::render_sun and render_lightning.
 //
 // Threads: render on the main thread.
 
+#include "uRender/effects/env_effect.h"
+#include "uRender/effects/env_lightning.h"
 #include "uRender/effects/sun_sprite.h"
-#include "vEdiroz/game/env_effect.h"
-#include "vEdiroz/game/env_lightning.h"
 
 namespace urender {
 

@@ -24,6 +24,7 @@
 #include "vEdiroz/engine/cengine.h"
 #include "environment_writers.h"
 #include "core/math/coloranim.h"
+#include "game/world/environment/environment.h"
 #include "objects/base/uobject.h"
 #include "support/log_capture.h"
 
@@ -100,8 +101,10 @@ protected:
 };
 
 // The game side's effect with its strokes in view.
+// Its object strokes find their objects as the game's do.
 class strokes_in_view final : public cenv_effect_lightning {
 public:
+    strokes_in_view() { set_object_position(&world_object_position); }
     const u_vector<lightning>& strokes() const { return m_strokes; }
 };
 

@@ -31,10 +31,10 @@
 #include "uRender/front/render_settings.h"
 #include "uRender/lights/light_proxy.h"
 #include "model_writer.h"
+#include "uRender/effects/env_effect.h"
+#include "uRender/effects/env_lightning.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
-#include "vEdiroz/game/env_effect.h"
-#include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

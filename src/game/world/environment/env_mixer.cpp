@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "core/log/log.h"
+#include "uRender/effects/env_effect.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/env_effect.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "core/math/vector.h"
 #include "core/strings/str_shared.h"
 #include "game/world/environment/env_handle.h"
+#include "uRender/effects/env_lightning.h"
 #include "uRender/front/flares.h"
-#include "vEdiroz/game/env_lightning.h"
 
 class cenv_mixer {
 public:

@@ -7,11 +7,12 @@
 
 #include "core/archive/archive_fields.h"
 #include "core/log/log.h"
+#include "objects/base/uobject.h"
+#include "uRender/effects/env_effect.h"
+#include "uRender/effects/env_lightning.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/env_effect.h"
-#include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -78,14 +79,25 @@ cenvironment::~cenvironment()
 
 // ---- life ------------------------------------------------------------------------------
 
+bool world_object_position(const gtl::weak_ptr<uobject>& object, _vector& position)
+{
+    const uobject* alive = object.get();
+    if (!alive)
+        return false;
+    position = {alive->xform.c.x, alive->xform.c.y, alive->xform.c.z, 1};
+    return true;
+}
+
 void cenvironment::load()
 {
     if (!m_lightning && g_render)
         m_lightning = g_render->create_env_effect(effect_lightning);
     if (!m_sun && g_render)
         m_sun = g_render->create_env_effect(effect_sun);
-    if (cenv_effect_lightning* lightning = lightning_effect())
+    if (cenv_effect_lightning* lightning = lightning_effect()) {
         read_lightning_params(*lightning);
+        lightning->set_object_position(&world_object_position);
+    }
     m_library.load_all();
     const env_handle_def::ptr first = m_library.first();
     if (!first) {

@@ -84,6 +84,9 @@ private:
     urender::environment_state m_scene;
 };
 
+// Where a world object stands, for the lightning's object strokes (see
+// lightning_object_position).
+bool world_object_position(const gtl::weak_ptr<uobject>& object, _vector& position);
 // The renderer's state from a mixer (the render copy) and the colour
 // cube's factor; its directions point towards the light.
 void env_fill_scene(const cenv_mixer& mixer, float cube_factor, urender::environment_state& scene);

@@ -17,13 +17,13 @@
 #include "support/test_clock.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/textures/texture_content.h"
+#include "uRender/effects/env_effect.h"
+#include "uRender/effects/env_lightning.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/flares.h"
 #include "uRender/front/render_settings.h"
 #include "uRender/front/server.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/env_effect.h"
-#include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {

@@ -28,11 +28,17 @@
 #include "core/threading/relaxed.h"
 #include "uRender/front/shader.h"
 #include "uRender/models/model.h"
-#include "vEdiroz/game/env_effect.h"
+#include "uRender/effects/env_effect.h"
 
 class uobject;
 class coloranim;
 class u_archive;
+
+// Where a world object stands this moment (its transform's position row,
+// w 1), or false when the pointer is empty or the object gone. The game
+// installs it (cenv_effect_lightning::set_object_position): the renderer
+// knows no world objects.
+using lightning_object_position = bool (*)(const gtl::weak_ptr<uobject>& object, _vector& position);
 
 // One stroke.
 struct lightning {
@@ -107,6 +113,9 @@ public:
     void load(u_archive& archive);
     // Writes the ten values in place, in the same order.
     void save(u_archive& archive) const;
+    // How object strokes find their objects; without it they stay where
+    // they were drawn. Set once, before the first stroke.
+    void set_object_position(lightning_object_position position) { m_object_position = position; }
 
     // A free stroke at `xform` for `seconds`; its length is the model's
     // height times the length of the transform's y row. False, with
@@ -147,6 +156,7 @@ protected:
     threading::relaxed<u32> m_stroke_count{0};
     lightning_params m_params;
     urender::shader_ptr m_glow[2][2];
+    lightning_object_position m_object_position = nullptr;
 };
 
 // The model's height (its bounding box's, 0 without a model).

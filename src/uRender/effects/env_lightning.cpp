@@ -1,7 +1,7 @@
 // The lightning strokes' state: their parameters, adding, ageing and
 // placing them, and the light the free ones cast.
 
-#include "vEdiroz/game/env_lightning.h"
+#include "uRender/effects/env_lightning.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/coloranim.h"
+#include "core/math/object_math.h"
 #include "core/math/urandom.h"
-#include "objects/base/uobject.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
@@ -31,23 +31,14 @@ void make_glow_shaders(urender::shader_ptr (&glow)[2], const str_shared& texture
     urender::create_shader(glow[1], "effects\\flare_fade", textures, nullptr, urender::new_variation, "unknown");
 }
 
-_vector cross(const _vector& a, const _vector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
-}
-
-_vector scaled(const _vector& v, float s) { return {v.x * s, v.y * s, v.z * s, 0}; }
-
-float length3(const _vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // Two unit vectors across `axis` (unit), so that (e1, e2, axis) is
 // right-handed.
 void across(const _vector& axis, _vector& e1, _vector& e2)
 {
     const _vector helper = std::fabs(axis.y) < 0.9f ? _vector{0, 1, 0, 0} : _vector{1, 0, 0, 0};
-    e1 = cross(helper, axis);
-    e1 = scaled(e1, 1 / length3(e1));
-    e2 = cross(axis, e1);
+    e1 = object_math::cross(helper, axis);
+    e1 = object_math::scaled(e1, 1 / object_math::length3(e1));
+    e2 = object_math::cross(axis, e1);
 }
 
 // The bolt's axes for a stroke running along `axis` (unit) with `roll`
@@ -59,7 +50,7 @@ _matrix along(const _vector& axis, float roll, float scale)
     const float c = std::cos(roll), s = std::sin(roll);
     const _vector i = {c * e1.x + s * e2.x, c * e1.y + s * e2.y, c * e1.z + s * e2.z, 0};
     const _vector k = {-s * e1.x + c * e2.x, -s * e1.y + c * e2.y, -s * e1.z + c * e2.z, 0};
-    return {scaled(i, scale), scaled(axis, -scale), scaled(k, scale), {0, 0, 0, 1}};
+    return {object_math::scaled(i, scale), object_math::scaled(axis, -scale), object_math::scaled(k, scale), {0, 0, 0, 1}};
 }
 
 // The roll of an object stroke to a living second object: the bolt's axes
@@ -110,14 +101,13 @@ _vec4<float> stroke_colour(const coloranim* animation, u32 steps)
 }
 
 // Moves an object stroke with its objects while they live.
-void follow_objects(lightning& stroke, float height)
+void follow_objects(lightning& stroke, float height, lightning_object_position position_of)
 {
-    const uobject* first = stroke.owner.get();
-    if (!first)
+    _vector top;
+    if (!position_of || !position_of(stroke.owner, top))
         return;
-    const _vector top = {first->xform.c.x, first->xform.c.y, first->xform.c.z, 1};
-    const uobject* second = stroke.target.get();
-    if (!second) {
+    _vector end;
+    if (!position_of(stroke.target, end)) {
         // A random stroke keeps its drawn orientation; one whose second
         // object went keeps the orientation it last had.
         if (!stroke.target.shared_part())
@@ -125,12 +115,12 @@ void follow_objects(lightning& stroke, float height)
         stroke.xform.c = top;
         return;
     }
-    const _vector way = {second->xform.c.x - top.x, second->xform.c.y - top.y, second->xform.c.z - top.z, 0};
-    const float length = length3(way);
+    const _vector way = {end.x - top.x, end.y - top.y, end.z - top.z, 0};
+    const float length = object_math::length3(way);
     if (!(length > 0) || !(height > 0))
         return;
     stroke.length = length;
-    stroke.xform = along(scaled(way, 1 / length), roll_of(stroke.local), length / height);
+    stroke.xform = along(object_math::scaled(way, 1 / length), roll_of(stroke.local), length / height);
     stroke.xform.c = top;
 }
 
@@ -154,7 +144,7 @@ void lightning_update_center(lightning& stroke)
 {
     const _vector& c = stroke.xform.c;
     const _vector& up = stroke.xform.j;
-    const float n = length3(up);
+    const float n = object_math::length3(up);
     const float s = n > 0 ? 0.5f * stroke.length / n : 0.0f;
     stroke.center = {c.x - up.x * s, c.y - up.y * s, c.z - up.z * s, 1};
 }
@@ -224,7 +214,7 @@ bool cenv_effect_lightning::append_lightning(const gtl::intrusive_ptr<urender::m
     stroke.model = model;
     stroke.color_anim = color_anim;
     stroke.xform = xform;
-    stroke.length = lightning_model_height(model.get()) * length3(xform.j);
+    stroke.length = lightning_model_height(model.get()) * object_math::length3(xform.j);
     return append(stroke, seconds);
 }
 
@@ -244,12 +234,12 @@ bool cenv_effect_lightning::append_lightning(const gtl::intrusive_ptr<urender::m
     stroke.length = length;
     stroke.owner = first;
     stroke.target = second;
-    if (second.get())
+    if (!second.expired())
         stroke.local = roll_about_axis(2 * std::numbers::pi_v<float> * urandom::primary.unit());
     else
         stroke.local = random_orientation(length / height);
     stroke.xform = stroke.local;
-    follow_objects(stroke, height);
+    follow_objects(stroke, height, m_object_position);
     return append(stroke, seconds);
 }
 
@@ -263,7 +253,7 @@ void cenv_effect_lightning::on_frame(u32 now, const _vector& camera, lightning_l
     bool counted = false;
     for (u32 index = 0; index < m_strokes.size();) {
         lightning& stroke = m_strokes[index];
-        follow_objects(stroke, lightning_model_height(stroke.model.get()));
+        follow_objects(stroke, lightning_model_height(stroke.model.get()), m_object_position);
         const u32 steps = progress_of(now, stroke.start_time, stroke.end_time);
         stroke.phase = float(steps) / float(progress_steps);
         if (stroke.phase >= 1) {
@@ -278,9 +268,9 @@ void cenv_effect_lightning::on_frame(u32 now, const _vector& camera, lightning_l
             const _vec4<float>& c = stroke.color;
             rgb[0] += c.x * c.w, rgb[1] += c.y * c.w, rgb[2] += c.z * c.w;
             const _vector way = {camera.x - stroke.center.x, camera.y - stroke.center.y, camera.z - stroke.center.z, 0};
-            const float n = length3(way);
+            const float n = object_math::length3(way);
             if (n > 0)
-                light.direction = scaled(way, 1 / n);
+                light.direction = object_math::scaled(way, 1 / n);
         }
         ++index;
     }

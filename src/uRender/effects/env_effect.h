@@ -2,8 +2,8 @@
 // The environment's two effects, the sun sprite and the lightning strokes:
 // the environment (cenvironment, the game's) holds the state and updates it
 // every game frame; the renderer makes the objects (create_env_effect) as
-// its render-side kinds, which add the drawing. Declared here, below both,
-// because the renderer derives from them.
+// its render-side kinds, which add the drawing. Declared in the renderer,
+// which derives from them, so that the game above it reaches them too.
 //
 // Lifetime: the environment owns both effects; it calls _construct once
 // the renderer has made one (the renderer does so before handing it out)
@@ -89,4 +89,4 @@ private:
     sun_sprite m_sprite;
 };
 
-// cenv_effect_lightning: vEdiroz/game/env_lightning.h.
+// cenv_effect_lightning: uRender/effects/env_lightning.h.
