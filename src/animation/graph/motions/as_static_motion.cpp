@@ -161,7 +161,10 @@ bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& conte
     if (!rd)
         return false;
     motion_runtime_data& record = *motion_record(rd);
-    const float step = float(to - record.cur_time) * 0.001f * record.speed;
+    // A zero step is no time: an inactive input of a blender is held still,
+    // its stamp following the clock so that it does not leap when it
+    // counts again.
+    const float step = context.delta_time == 0 ? 0.0f : float(to - record.cur_time) * 0.001f * record.speed;
     record.cur_time = to;
     const float before = record.cur_time_f;
     record.cur_time_f += step > 0.0f ? step : 0.0f;
@@ -247,6 +250,35 @@ bool static_motion::progress(const runtime_data* rd, const calc_context&, float&
     const float p = record.total_time_f > 0.0f ? record.local_time() / record.total_time_f : 1.0f;
     out = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
     return true;
+}
+
+bool static_motion::check_progress(const runtime_data* rd, float progress, u32 stamp, const calc_context&,
+                                   u32& out) const
+{
+    if (!rd) {
+        out = stamp;
+        return true;
+    }
+    const motion_runtime_data& record = *motion_record(rd);
+    const float length = record.total_time_f;
+    const float now = record.local_time();
+    const float wanted = progress * length;
+    if (length <= 0.0f || now >= wanted) {
+        out = stamp;
+        return true;
+    }
+    // A motion played once stops at its end.
+    const bool looped = (record.flags & motion_runtime_data::looped) != 0;
+    if (!(record.speed > 0.0f) || (!looped && wanted > length))
+        return false;
+    const float wait = (wanted - now) / record.speed;
+    if (!(1000.0f * wait < 4294967040.0f))
+        return false;
+    // Rounded up: at that moment the progress has reached what was asked.
+    const u32 delay = u32(std::ceil(1000.0f * wait));
+    const u32 limit = out;
+    out = stamp + delay;
+    return out <= limit;
 }
 
 bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, float& out) const

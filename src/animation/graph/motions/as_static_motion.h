@@ -76,6 +76,13 @@ public:
     bool length_nodata(const calc_context& context, float& out) const override;
     bool total_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
     bool progress(const runtime_data* rd, const calc_context& context, float& out) const override;
+    // The moment (`out`) the record's progress reaches `progress` from the
+    // moment `stamp`: at once when it has, else after the motion time
+    // between at the record's speed (past the end of a looped motion: into
+    // its next round); whether that is not later than the `out` passed in.
+    // A motion played once never passes its end. Without a record: at once.
+    bool check_progress(const runtime_data* rd, float progress, u32 stamp, const calc_context& context,
+                        u32& out) const override;
     bool current_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
     // Moves the record to `time` seconds into the motion (playing again);
     // whether its time is now that time.
