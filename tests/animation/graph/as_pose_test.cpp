@@ -74,7 +74,23 @@ protected:
         return out;
     }
 
+    // A runner of `root` started at 1000 ms.
+    std::unique_ptr<graph_runner> started(as::block_data& root) const
+    {
+        auto runner = std::make_unique<graph_runner>(&root, pose.skeleton, nullptr);
+        runner->set_time(1000);
+        runner->start();
+        return runner;
+    }
+
     posed_skeleton pose;
+    // An update context over the fixture's skeleton.
+    as::arena_state scratch;
+    as::update_context context = [this] {
+        as::update_context out(scratch);
+        out.skeleton_data = pose.skeleton.get();
+        return out;
+    }();
 };
 
 // The additive kernels normalise with the unrefined estimate (12 bits).
@@ -246,14 +262,9 @@ TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
     auto root = motion_script("walk", 0x04);
     ASSERT_NE(root, nullptr);
     as::block_data& motion = *root->start_block();
-    graph_runner runner(&motion, pose.skeleton, nullptr);
-    runner.set_time(1000);
-    runner.start();
-    as::runtime_data* rd = runner.root_data();
+    auto runner = started(motion);
+    as::runtime_data* rd = runner->root_data();
     ASSERT_NE(rd, nullptr);
-    as::arena_state scratch;
-    as::update_context context(scratch);
-    context.skeleton_data = pose.skeleton.get();
     const struct {
         u32 from, to;
         std::vector<std::pair<const char*, u32>> fired;  // name, offset
@@ -275,7 +286,6 @@ TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
             EXPECT_EQ(found->offset, offset) << name << " in the step from " << step.from;
         }
     }
-    runner.stop();
 }
 
 // Where the next of some tags lies: from the record's time (round the seam
@@ -285,13 +295,8 @@ TEST_F(as_pose, a_static_motion_tells_its_next_tag)
     auto root = motion_script("walk", 0x04);
     ASSERT_NE(root, nullptr);
     as::block_data& motion = *root->start_block();
-    graph_runner runner(&motion, pose.skeleton, nullptr);
-    runner.set_time(1000);
-    runner.start();
-    ASSERT_TRUE(runner.step(1300));
-    as::arena_state scratch;
-    as::update_context context(scratch);
-    context.skeleton_data = pose.skeleton.get();
+    auto runner = started(motion);
+    ASSERT_TRUE(runner->step(1300));
     const struct {
         std::vector<const char*> names;
         bool with_record;
@@ -311,7 +316,7 @@ TEST_F(as_pose, a_static_motion_tells_its_next_tag)
             ASSERT_TRUE(names.push_back(str_shared(name)));
         float time = -1;
         str_shared name;
-        const bool found = c.with_record ? motion.next_event(runner.root_data(), names, context, time, name)
+        const bool found = c.with_record ? motion.next_event(runner->root_data(), names, context, time, name)
                                          : motion.next_event_nodata(names, context, time, name);
         EXPECT_EQ(found, c.found) << c.names[0] << " " << c.with_record;
         if (!c.found)
@@ -319,7 +324,6 @@ TEST_F(as_pose, a_static_motion_tells_its_next_tag)
         EXPECT_NEAR(time, c.time, 1e-4f) << c.names[0] << " " << c.with_record;
         EXPECT_EQ(name, str_shared(c.name));
     }
-    runner.stop();
 }
 
 // The stride carries root movement (flag 0x0100) and movement points at
@@ -327,9 +331,6 @@ TEST_F(as_pose, a_static_motion_tells_its_next_tag)
 // movement has none.
 TEST_F(as_pose, a_static_motion_answers_the_movement_points_of_its_motion)
 {
-    as::arena_state scratch;
-    as::update_context context(scratch);
-    context.skeleton_data = pose.skeleton.get();
     auto stride_root = motion_script("stride", 0x00);
     auto walk_root = motion_script("walk", 0x04);
     ASSERT_TRUE(stride_root && walk_root);

@@ -21,6 +21,20 @@ namespace {
 // static_motion_flag_bits[i]; bit 7 is not used.
 constexpr u16 static_motion_flag_bits[7] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100};
 
+// The moment `wait` seconds after `stamp`, in whole milliseconds (rounded
+// up or down), into `out`; whether it is at once or not later than the
+// `out` passed in. False for a wait never over: not a number, negative (a
+// time behind a motion of no length) or beyond what a moment can hold.
+bool moment_after(float wait, u32 stamp, bool round_up, u32& out)
+{
+    if (!(wait >= 0.0f && 1000.0f * wait < 4294967040.0f))
+        return false;
+    const u32 delay = u32(round_up ? std::ceil(1000.0f * wait) : std::floor(1000.0f * wait));
+    const u32 limit = out;
+    out = stamp + delay;
+    return delay == 0 || out <= limit;
+}
+
 motion_runtime_data* motion_record(runtime_data* rd)
 {
     return static_cast<motion_runtime_data*>(rd);
@@ -420,14 +434,8 @@ bool static_motion::check_progress(const runtime_data* rd, float progress, u32 s
     const bool looped = (record.flags & motion_runtime_data::looped) != 0;
     if (!(record.speed > 0.0f) || (!looped && wanted > length))
         return false;
-    const float wait = (wanted - now) / record.speed;
-    if (!(1000.0f * wait < 4294967040.0f))
-        return false;
     // Rounded up: at that moment the progress has reached what was asked.
-    const u32 delay = u32(std::ceil(1000.0f * wait));
-    const u32 limit = out;
-    out = stamp + delay;
-    return out <= limit;
+    return moment_after((wanted - now) / record.speed, stamp, true, out);
 }
 
 bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, float& out) const
@@ -475,14 +483,7 @@ bool static_motion::check_current_time_f(const runtime_data* rd, float time, u32
     // Past the time wanted: once round the motion.
     if (wait < 0.0f && length > 0.0f)
         wait = std::fmod(wait, length / record.speed) + length / record.speed;
-    // A time it never reaches (behind a motion of no length, not a number,
-    // or beyond what a moment can hold).
-    if (!(wait >= 0.0f && 1000.0f * wait < 4294967040.0f))
-        return false;
-    const u32 delay = u32(std::floor(1000.0f * wait));
-    const u32 limit = out;
-    out = stamp + delay;
-    return delay == 0 || out <= limit;
+    return moment_after(wait, stamp, false, out);
 }
 
 bool static_motion::looped(const runtime_data*, const calc_context&, int& out) const
