@@ -18,6 +18,7 @@
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph/redirectors/as_redirector.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -286,6 +287,32 @@ TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
             EXPECT_EQ(found->offset, offset) << name << " in the step from " << step.from;
         }
     }
+}
+
+// A transition that waits for one of the walk's tags fires in the step in
+// which the walk passes it.
+TEST_F(as_pose, a_transition_waiting_for_a_tag_of_the_walk_fires_when_the_walk_passes_it)
+{
+    vfx::anim_state script;
+    const s16 walking = script.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 idling = script.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    script.parent_link = u32(walking);
+    vfx::transition_settings on_step;
+    on_step.condition.request = "stop";
+    on_step.condition.events = {"step_right"};
+    on_step.speed = 1001.0f;
+    (void)vfx::add_transition(script, on_step, walking, idling);
+    vfx::derive_transition_lists(script);
+    auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+    ASSERT_NE(root, nullptr);
+    auto runner = started(*root);
+    ASSERT_TRUE(runner->request(str_shared("stop"), 0.0f, {}, {}, {}, false, false));
+    const auto current = [&] { return root->block_idx(as::state::own(runner->root_data()).process); };
+    ASSERT_TRUE(runner->step(1300));
+    EXPECT_EQ(current(), u32(walking)) << "the tag at 0.5 s lies ahead";
+    ASSERT_TRUE(runner->step(1600));
+    ASSERT_TRUE(runner->step(1633));
+    EXPECT_EQ(current(), u32(idling)) << "the walk passed it";
 }
 
 // Where the next of some tags lies: from the record's time (round the seam
