@@ -120,6 +120,12 @@ for line in "* skybox changed from '' to 'sky\\demo_clear'" "* clouds changed fr
         exit 1
     fi
 done
+# The demo body names the facial-animation actor of the demo language,
+# which the level's load makes.
+if ! grep -qF 'FX: Actor successfully created: demo_face / content\facefx.us\demo_face.facefx_ingame' "$log"; then
+    echo "run.sh: the demo body's facial actor was not created" >&2
+    exit 1
+fi
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
 # effect's first step (a time tag of its walk) drives another.

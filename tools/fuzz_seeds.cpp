@@ -1899,6 +1899,13 @@ void sequence_file_seeds(seed_folder& seeds)
         seeds.add("sequence_state", vfx::sequence_player_state(player, options));
     player.blend_count = 33;
     seeds.add("sequence_state", vfx::sequence_player_state(player));
+    // A good blend, then one with more slots than the player has: the
+    // state is refused whole.
+    player.blend_count = -1;
+    player.blends.resize(2);
+    player.blends[1] = player.blends[0];
+    player.blends[1].slots.resize(17);
+    seeds.add("sequence_state", vfx::sequence_player_state(player));
     vfx::sequence_set bad = file;
     bad.sequences[2].params[1].name = "height";
     bad.sequences[2].key_rows = {{0, 0}, {1, 0}, {0, 1}, {9, 1}};
@@ -2446,6 +2453,9 @@ void anim_state_seeds(seed_folder& seeds)
     long_path.path = path_of(3, 2);
     vfx::state_active stranger = idle;
     stranger.process = 9;
+    // One past its five children (three leaves, two transitions).
+    vfx::state_active past_end = idle;
+    past_end.process = 5;
     const u32 pins = anim_state_pins;
     const u32 none = 0xFFFFFFFFu;
     seeds.add("anim_state", holder_state(pins, nullptr, false, false, none));
@@ -2453,7 +2463,7 @@ void anim_state_seeds(seed_folder& seeds)
     seeds.add("anim_state", holder_state(pins - 1, nullptr, false, false, none));
     seeds.add("anim_state", holder_state(pins, nullptr, true, false, none));
     seeds.add("anim_state", holder_state(pins, nullptr, false, true, 1));
-    for (const vfx::state_active* pin2 : {&idle, &on_path, &mid_blend, &long_path, &stranger})
+    for (const vfx::state_active* pin2 : {&idle, &on_path, &mid_blend, &long_path, &stranger, &past_end})
         seeds.add("anim_state", holder_state(pins, pin2, false, false, none));
     seeds.add("anim_state", archive_bytes(0x10, [](u_archive& out) { vfx::write_runner_head(out, 0xFFFFFFFFu, false); }));
 }

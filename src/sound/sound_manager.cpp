@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "vEdiroz/engine/cengine.h"
+
 namespace {
 
 // The sound manager until the sound library installs its own: it binds no
@@ -11,6 +13,11 @@ sound_manager no_sound;
 } // namespace
 
 sound_manager* g_sound = &no_sound;
+
+str_shared sound_manager::language() const
+{
+    return engine.language();
+}
 
 float sound_manager::virtual_distance_approximate(u16 from, u16 to, const _vec3<float>& from_point,
                                                   const _vec3<float>& to_point, float max_distance, float factor,

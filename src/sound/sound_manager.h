@@ -86,8 +86,9 @@ public:
     // Speech and the videos' sounds in the current language.
     virtual void apply_language() {}
     // The speech language, which names the folder of the facial-animation
-    // actors; empty while none is applied.
-    virtual str_shared language() const { return str_shared(); }
+    // actors. Until a sound library applies one of its own, speech is in
+    // the text language (the engine's).
+    virtual str_shared language() const;
     // One update of the sounds, the listener at `position` looking along
     // `direction` with `up` above; update_end_sync closes it.
     virtual void update_begin(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up,

@@ -164,4 +164,22 @@ TEST_F(base_npc_height, the_body_climbs_toward_its_floor_within_the_clamp_once_t
     EXPECT_FLOAT_EQ(stepped(16), 0.0f) << "limbs that do not follow the ground";
 }
 
+// Feet on a slope report its normal; only a body whose kind corrects hill
+// orientation turns its up axis toward it.
+TEST_F(base_npc_height, only_a_body_that_corrects_hill_orientation_tilts_to_the_slope)
+{
+    const float s = std::sqrt(0.5f);
+    for (const bool hill : {false, true}) {
+        npc->hill_orientation = hill;
+        EXPECT_EQ(npc->correct_hill_orientation(), hill);
+        npc->ik_ground_orient_info({s, s, 0, 0});
+        _matrix xform = npc->xform;
+        npc->update_xform(16, xform);
+        if (hill)
+            EXPECT_GT(xform.j.x, 0.01f) << "up leans toward the slope's normal";
+        else
+            EXPECT_EQ(xform.j.x, 0.0f) << "up stays up";
+    }
+}
+
 } // namespace

@@ -145,38 +145,43 @@ void write_description_state(u_archive& out, const description_state& state)
     out.w_u32(0, "_max_param_cnt", "u32", state.max_param_cnt);
 }
 
+void write_player_blends(u_archive& out, const player_state& state)
+{
+    out.w_u32(0, "_update_state_last_time", "u32", state.last_time_age);
+    out.w_u32(0, "_seq_blends", "u32", state.blend_count >= 0 ? u32(state.blend_count) : u32(state.blends.size()));
+    for (const player_blend_state& b : state.blends) {
+        out.w_u8(0, "state", "u8", b.state);
+        if (b.state == 0)
+            continue;
+        out.w_str(archive_def::key_crc, "seq_idx", "stringcrc", str_shared(b.sequence.c_str()));
+        out.w_u32(0, "channel", "u32", b.channel);
+        out.w_u16(0, "part_id", "u16", b.part_id);
+        for (float v : {b.amount, b.progress, b.accrue, b.falloff, b.speed, b.weight})
+            out.w_fp32(0, "value", "fp32", v);
+        out.w_u8(0, "type", "u8", 0);  // an empty callback
+        out.w_fp32(0, "callback_offset", "fp32", b.callback_offset);
+        out.w_u32(0, "motion_blends", "u32", u32(b.slots.size()));
+        for (const player_blend_state::slot& slot : b.slots) {
+            out.w_bool(0, "has_blend", "bool", slot.has_blend);
+            out.w_u16(0, "part_id", "u16", slot.part_id);
+            out.w_u32(0, "channel", "u32", slot.channel);
+        }
+        out.w_u32(0, "param_values", "u32", u32(b.param_values.size()));
+        for (const auto& [use, value] : b.param_values) {
+            out.w_bool(0, "use_value", "bool", use);
+            out.w_fp32(0, "value", "fp32", value);
+        }
+        out.w_u8(0, "flags", "flags8", b.flags);
+    }
+}
+
 bytes sequence_player_state(const player_state& state, u8 options)
 {
     return archive_bytes(options, [&](u_archive& out) {
         out.w_u32(0, "_update_tracks_last_time", "u32", 0xFFFFFFFFu);
         out.w_u8(0, "playing_motions", "u8", 0);
         write_description_state(out, state.description);
-        out.w_u32(0, "_update_state_last_time", "u32", state.last_time_age);
-        out.w_u32(0, "_seq_blends", "u32", state.blend_count >= 0 ? u32(state.blend_count) : u32(state.blends.size()));
-        for (const player_blend_state& b : state.blends) {
-            out.w_u8(0, "state", "u8", b.state);
-            if (b.state == 0)
-                continue;
-            out.w_str(archive_def::key_crc, "seq_idx", "stringcrc", str_shared(b.sequence.c_str()));
-            out.w_u32(0, "channel", "u32", b.channel);
-            out.w_u16(0, "part_id", "u16", b.part_id);
-            for (float v : {b.amount, b.progress, b.accrue, b.falloff, b.speed, b.weight})
-                out.w_fp32(0, "value", "fp32", v);
-            out.w_u8(0, "type", "u8", 0);  // an empty callback
-            out.w_fp32(0, "callback_offset", "fp32", b.callback_offset);
-            out.w_u32(0, "motion_blends", "u32", u32(b.slots.size()));
-            for (const player_blend_state::slot& slot : b.slots) {
-                out.w_bool(0, "has_blend", "bool", slot.has_blend);
-                out.w_u16(0, "part_id", "u16", slot.part_id);
-                out.w_u32(0, "channel", "u32", slot.channel);
-            }
-            out.w_u32(0, "param_values", "u32", u32(b.param_values.size()));
-            for (const auto& [use, value] : b.param_values) {
-                out.w_bool(0, "use_value", "bool", use);
-                out.w_fp32(0, "value", "fp32", value);
-            }
-            out.w_u8(0, "flags", "flags8", b.flags);
-        }
+        write_player_blends(out, state);
     });
 }
 

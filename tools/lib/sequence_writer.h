@@ -124,6 +124,9 @@ struct player_state {
     s64 blend_count = -1;
 };
 bytes sequence_player_state(const player_state& state, u8 options = 0);
+// The part after the description's: the age of the last update and the
+// blends.
+void write_player_blends(u_archive& out, const player_state& state);
 
 // One value's saved form in a root archive of `options`.
 bytes variant_record(const uskeleton::variant& value, u8 options = 0);

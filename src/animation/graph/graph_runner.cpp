@@ -256,6 +256,17 @@ void graph_runner::report(as::eval_failure failure)
          failure == as::eval_failure::room ? "does not fit the evaluator" : "program is damaged");
 }
 
+// The facial control's deltas added to the keys of the bones it drives.
+void graph_runner::apply_facial_keys(const cskeleton& skeleton, uskeleton::motion_key* keys)
+{
+    for (u32 b = 0; b < skeleton.bone_count(); ++b) {
+        uskeleton::bone_key key{keys[b].rotation, keys[b].position, keys[b].extra};
+        skeleton.bone_apply_fx(&skeleton.bone_defs()[b], key);
+        keys[b].rotation = key.q;
+        keys[b].position = key.t;
+    }
+}
+
 void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx)
 {
     cskeleton* skeleton = owner;
@@ -273,6 +284,8 @@ void graph_runner::calculate_bones(const uskeleton::bone_mask& pending, const us
         const uskeleton::bone_def& def = skeleton->bone_defs()[b];
         bone_keys[b] = rank < count ? keys[rank] : uskeleton::motion_key{def.q, def.t, {0, 0, 0, 0}};
     }
+    if (fx_frame)
+        apply_facial_keys(*skeleton, bone_keys);
     apply_postprocesses(*skeleton, bone_keys, skeleton->bone_count());
     uskeleton::bone_mask locators = pending;
     for (u32 w = 0; w < uskeleton::bone_mask::word_count; ++w)

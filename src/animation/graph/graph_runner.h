@@ -80,7 +80,8 @@ public:
     bool evaluate(uskeleton::motion_key* keys, u32& count, as::bone_mask& mask);
     // Applies the pose to the owning instance's bones, parents first (the
     // bind pose for bones the pose leaves out, the whole bind pose without
-    // one), then its locators of both masks.
+    // one; the facial control's keys added on the bones it drives while
+    // fx_frame is set), then its locators of both masks.
     void calculate_bones(const uskeleton::bone_mask& pending, const uskeleton::bone_mask& after_fx) override;
     const as::cmds_t& cmds() const { return m_cmds; }
 
@@ -99,6 +100,7 @@ private:
     void report(as::eval_failure failure);
     // Calls and empties the queued end callbacks.
     void call_queued();
+    static void apply_facial_keys(const cskeleton& skeleton, uskeleton::motion_key* keys);
 
     as::block_data* m_root;
     gtl::intrusive_ptr<uskeleton::skeleton_value> m_skeleton;

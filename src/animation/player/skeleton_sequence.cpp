@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "animation/graph/as_blender_math.h"
 #include "animation/manager/skeleton_manager.h"
@@ -9,12 +10,25 @@
 #include "animation/motion/motions_value.h"
 #include "animation/player/direct_player.h"
 #include "animation/skeleton/cskeleton.h"
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "core/math/quat_math.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace {
+
+// The end callbacks the player arms on its slots' motions. Their target is
+// a slot, which a save cannot name: they save as plain callbacks, and a
+// load arms them again (rearm_slots).
+const bool s_call_targets_registered = [] {
+    callback_registry& registry = serializable_calltarget_registry_instance();
+    using slot = uskeleton::sequence_blend::motion_blend;
+    return registry.append("skeleton_sequence:on_motion_end", serializable_callback::function_of<&slot::on_motion_end>(),
+                           serializable_callback::kind_plain) &&
+           registry.append("skeleton_sequence:on_seq_end", serializable_callback::function_of<&slot::on_seq_end>(),
+                           serializable_callback::kind_plain);
+}();
 
 constexpr float instant = skeleton_sequence_value::instant_rate;
 constexpr u32 no_index = 0xFFFFFFFF;
@@ -884,9 +898,9 @@ void skeleton_sequence::save_active(u_archive& out)
 
 // Reads one active blend's record into `b`; false (b untouched) when the
 // record does not fit the player.
-bool skeleton_sequence::load_blend(u_archive& in, blend& b, u8 state)
+bool skeleton_sequence::read_blend(u_archive& in, saved_blend& out, u8 state) const
 {
-    blend read;
+    blend& read = out.read;
     read.state = state;
     read.seq_idx = find_seq(in.r_str(archive_def::key_crc, "seq_idx"));
     read.channel = in.r_u32(0, "channel");
@@ -899,20 +913,15 @@ bool skeleton_sequence::load_blend(u_archive& in, blend& b, u8 state)
     read.weight = in.r_fp32(0, "weight");
     serializable_callback::deserialize(in, "callback", &read.callback);
     read.callback_offset = in.r_fp32(0, "callback_offset");
-    const u32 slots = in.r_u32(0, "motion_blends");
-    if (slots > b.motion_blends.size()) {
-        rlog("! sequence state of '%s': %u slots, the player has %u", m_value->name.c_str(), slots,
-             b.motion_blends.size());
-        in.fail("sequence state: %u slots", slots);
+    out.slots = in.r_u32(0, "motion_blends");
+    const u32 room = m_blends[0].motion_blends.size();
+    if (out.slots > room) {
+        rlog("! sequence state of '%s': %u slots, the player has %u", m_value->name.c_str(), out.slots, room);
+        in.fail("sequence state: %u slots", out.slots);
         return false;
     }
-    struct saved_slot {
-        bool has;
-        u16 part;
-        u32 channel;
-    } saved[1u << uskeleton::anim_sequence::max_params];
-    for (u32 k = 0; k < slots; ++k)
-        saved[k] = {in.r_bool(0, "has_blend"), in.r_u16(0, "part_id"), in.r_u32(0, "channel")};
+    for (u32 k = 0; k < out.slots; ++k)
+        out.slot[k] = {in.r_bool(0, "has_blend"), in.r_u16(0, "part_id"), in.r_u32(0, "channel")};
     const u32 overrides = in.r_u32(0, "param_values");
     if (overrides > read.param_values.count_limit || u64(overrides) * 2 > u64(std::max<s32>(in.unread(), 0))) {
         in.fail("sequence state: %u parameter values", overrides);
@@ -926,14 +935,16 @@ bool skeleton_sequence::load_blend(u_archive& in, blend& b, u8 state)
     }
     in.r_debug_info_impl(0, "flags", "flags8");
     read.flags = in.r_u8(0, "flags");
-    if (in.failed())
-        return false;
-    if (read.seq_idx >= m_value->sequences.size()) {
-        release(b);
-        return true;
-    }
+    return !in.failed();
+}
+
+void skeleton_sequence::apply_blend(blend& b, const saved_blend& saved)
+{
+    const blend& read = saved.read;
     if (b.state != blend::state_free)
         release(b);
+    if (read.state == blend::state_free || read.seq_idx >= m_value->sequences.size())
+        return;
     b.state = read.state;
     b.seq_idx = read.seq_idx;
     b.channel = read.channel;
@@ -951,41 +962,48 @@ bool skeleton_sequence::load_blend(u_archive& in, blend& b, u8 state)
     for (u32 k = 0; k < b.motion_blends.size(); ++k) {
         slot& s = b.motion_blends[k];
         s.motion = nullptr;
-        if (k < slots) {
-            s.channel = saved[k].channel;
-            if (saved[k].has)
-                s.motion = m_control.i_find_motion(s.channel, saved[k].part, true);
+        if (k < saved.slots) {
+            s.channel = saved.slot[k].channel;
+            if (saved.slot[k].has)
+                s.motion = m_control.i_find_motion(s.channel, saved.slot[k].part, true);
         }
     }
-    return true;
 }
 
+// The direct player's part stops every motion it played, those of the
+// slots too: the slots let them go first. The blends are read whole before
+// any is set, so a refused state leaves them as they were (their slots
+// start their motions again at the next update).
 void skeleton_sequence::load_active(u_archive& in, u16 version)
 {
+    for (u32 i = 0; i < m_blend_count; ++i)
+        for (slot& s : m_blends[i].motion_blends)
+            s.motion = nullptr;
     m_control.load_active(in, version);
     m_value->load_active(in, version);
     const u32 age = in.r_u32(0, "_update_state_last_time");
-    const s64 now = engine.timing().engine_time();
-    m_last_time = age == 0xFFFFFFFFu ? -1 : age == 0xFFFFFFFEu ? 0 : now - s64(age);
     const u32 count = in.r_u32(0, "_seq_blends");
     if (count > max_blends) {
         rlog("! sequence state of '%s': %u blends, at most %u", m_value->name.c_str(), count, max_blends);
         in.fail("sequence state: %u blends", count);
         return;
     }
-    for (u32 i = 0; i < count && !in.failed(); ++i) {
+    std::unique_ptr<saved_blend[]> saved(new saved_blend[count]);
+    for (u32 i = 0; i < count; ++i) {
         const u8 state = in.r_u8(0, "state");
         if (state > blend::state_fading_out) {
             in.fail("sequence state: blend state %u", state);
             return;
         }
-        if (state == blend::state_free) {
-            if (m_blends[i].state != blend::state_free)
-                release(m_blends[i]);
-            continue;
-        }
-        if (!load_blend(in, m_blends[i], state))
+        saved[i].read.state = state;
+        if (state != blend::state_free && !read_blend(in, saved[i], state))
             return;
     }
+    if (in.failed())
+        return;
+    const s64 now = engine.timing().engine_time();
+    m_last_time = age == 0xFFFFFFFFu ? -1 : age == 0xFFFFFFFEu ? 0 : now - s64(age);
+    for (u32 i = 0; i < count; ++i)
+        apply_blend(m_blends[i], saved[i]);
     rearm_slots();
 }

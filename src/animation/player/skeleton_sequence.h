@@ -145,7 +145,23 @@ private:
     bool restart_blend(slot& s, bool keep_phase, float callback_offset);
     void arm(slot& s, bool motion_end, float callback_offset);
     void rearm_slots();
-    bool load_blend(u_archive& in, blend& b, u8 state);
+    // One saved blend as read, before it is set.
+    struct saved_blend {
+        struct saved_slot {
+            bool has = false;
+            u16 part = 0;
+            u32 channel = 0;
+        };
+        blend read;
+        u32 slots = 0;
+        saved_slot slot[1u << uskeleton::anim_sequence::max_params];
+    };
+    // Reads one blend that is not free; false (the archive failed) for a
+    // slot count above this player's or damage.
+    bool read_blend(u_archive& in, saved_blend& out, u8 state) const;
+    // Sets the blend to what was read: free, or playing a sequence of the
+    // description with the direct player's motions its slots name.
+    void apply_blend(blend& b, const saved_blend& saved);
 
     uskeleton::skeleton& m_skeleton;
     direct_player& m_control;

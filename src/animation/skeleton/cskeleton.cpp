@@ -178,6 +178,7 @@ void cskeleton::create_animated(uskeleton::animated_callback* callback)
     direct_player* player = new direct_player(*this);
     player->owner = this;
     player->init_callback(callback);
+    delete_control();
     m_control = player;
 }
 

@@ -157,6 +157,10 @@ void igame_level::unload_dynamic()
         g_game->disable_save(false);
     engine.timing().reset_slowmo(1);
     weapon_item_ids.clear(true);
+    // The renderer drops the level's static wall marks: a quick load brings
+    // the marks of the game it loads, not those of the one it leaves.
+    if (g_render)
+        g_render->unload_dynamic();
 }
 
 void igame_level::loading_profile_data(bool loading)

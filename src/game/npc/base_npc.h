@@ -89,6 +89,11 @@ public:
     // body's bones.
     bool get_ik_attachment(_quat& rotation, _vector& position, const str_shared& request) const override;
 
+    // The body tilts to the slope under its feet (ai_update), a parameter
+    // of the body's kind; off for the bodies built so far.
+    bool correct_hill_orientation() const override { return hill_orientation; }
+    bool hill_orientation = false;
+
     // The two factors of a hit's push (static parameters of the kinds).
     float push_factors[2] = {0, 0};
     // Script zombie triggers holding the dead body.

@@ -14,6 +14,13 @@ void static_data_name(char (&out)[1024], u32 manager_class_id, u32 class_id, u32
             *c = char(*c - 'A' + 'a');
 }
 
+void static_data_refused(u32 manager_class_id, u32 class_id, u32 static_id)
+{
+    char name[1024];
+    static_data_name(name, manager_class_id, class_id, static_id);
+    rlog("!G static data \"%s\": the cache has no room for it, the object is not made", name);
+}
+
 u_archive_ptr load_sdata(u32 manager_class_id, u32 class_id, u32 static_id)
 {
     char name[1024];

@@ -33,6 +33,8 @@
 // The archive over the static-data record of the key, or null (with a "!G"
 // line) when the store has no such record or it is empty.
 u_archive_ptr load_sdata(u32 manager_class_id, u32 class_id, u32 static_id);
+// The "!G" line of a record the manager's cache has no room to keep.
+void static_data_refused(u32 manager_class_id, u32 class_id, u32 static_id);
 // The record's name: "content\scripts\static_data\%08x_%08x_%08x.bin".
 void static_data_name(char (&out)[1024], u32 manager_class_id, u32 class_id, u32 static_id);
 
@@ -50,9 +52,11 @@ public:
     using object_manager_i::object_manager_i;
     ~object_manager() override { drop_records(); }
 
+    // Null, as for an unknown class id, when no record can be kept.
     iconstructable* object_instance(u32 static_id) override
     {
-        return set_static_data(create_object(), static_data({class_id, static_id}));
+        static_params_base* params = static_data({class_id, static_id});
+        return params ? set_static_data(create_object(), params) : nullptr;
     }
 
     // A new object past its first construction step.
@@ -72,8 +76,9 @@ public:
     }
 
     // Reads a record of the key from `in` (null: a default record) and
-    // caches it unless the key is there by now. A record the cache has no
-    // room for is still returned.
+    // caches it unless the key is there by now. The cache owns every record
+    // it answers: one it has no room for is dropped, with a "!G" line, and
+    // the answer is null.
     record* load_static_data(const create_info& key, const u_archive_ptr& in)
     {
         record* params = new record;
@@ -87,7 +92,11 @@ public:
             delete params;
             return m_cache[at].params;
         }
-        (void)m_cache.insert(at, cache_entry{key, params});
+        if (!m_cache.insert(at, cache_entry{key, params})) {
+            static_data_refused(class_id, key.class_id, key.static_id);
+            delete params;
+            return nullptr;
+        }
         return params;
     }
 
@@ -259,10 +268,7 @@ public:
 
     explicit object_manager_hud(u32 class_id) : object_manager_i(class_id), m_records(class_id) {}
 
-    iconstructable* object_instance(u32 static_id) override
-    {
-        return set_static_data(m_records.create_object(), static_data({class_id, static_id}));
-    }
+    iconstructable* object_instance(u32 static_id) override { return m_records.object_instance(static_id); }
     static_params_base* static_data(const create_info& key) override { return m_records.static_data(key); }
     chud_item* check_hud_item(static_params_base* params) override
     {

@@ -48,6 +48,7 @@
 #include "objects/motion/play_motion.h"
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_factory.h"
+#include "sound/sound_manager.h"
 #include "support/demo_engine.h"
 #include "support/engine_frames.h"
 #include "support/log_capture.h"
@@ -153,6 +154,17 @@ TEST_F(skeleton_demo, the_demo_effect_walks_from_the_start_through_the_scheduler
     expect_bones_of_the_playing_motion(*instance);
     ASSERT_TRUE(support::frames_until([&] { return player.at_rest(); }, 20000)) << "the cycle ends";
     EXPECT_FLOAT_EQ(player.motion_at(0)->time, player.motion_at(0)->length) << "its last frame held";
+}
+
+// The demo body names the demo actor, whose folder is the demo language's:
+// the effect that shows the body gets its facial control.
+TEST_F(skeleton_demo, the_demo_effect_gets_the_facial_actor_of_the_demo_language)
+{
+    start_demo_level();
+    uobject* object = demo_effect();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(g_sound->language(), str_shared("us"));
+    EXPECT_TRUE(object->try_create_fx());
 }
 
 TEST_F(skeleton_demo, an_object_walks_through_the_scheduler)

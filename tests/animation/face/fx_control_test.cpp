@@ -9,20 +9,25 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "../animation_fixtures.h"
 #include "../speech_sounds.h"
+#include "anim_graph_writer.h"
 #include "animation/face/face.h"
 #include "animation/face/fx_control.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/manager/skeleton_manager.h"
 #include "animation/manager/skeleton_manager_impl.h"
 #include "animation/player/direct_player.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/reader.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
 #include "sound/sound_manager.h"
+#include "support/anim_standins.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/plain_game.h"
@@ -121,6 +126,35 @@ TEST_F(fx_speech, a_speech_waits_for_its_animation_lead_and_moves_the_face)
     instance->control()->calculate_bones({}, {});
     const matrix_43T with = instance->bones()[head()].model;
     EXPECT_GT(std::fabs(with.m[1][2] - without.m[1][2]) + std::fabs(with.m[2][1] - without.m[2][1]), 0.01f);
+}
+
+// A face moves under the animation graph as under the direct player.
+TEST_F(fx_speech, a_graph_driven_face_moves_too)
+{
+    anim_standins::ensure_registry();
+    vfx::anim_state script;
+    script.parent_link = u32(script.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04})));
+    const vfx::bytes bytes = vfx::anim_script(script);
+    const as::ls_context context{instance->model->skeleton, instance->model};
+    std::unique_ptr<as::state> root(as::load_script_chunk(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bytes.data(), s32(bytes.size()))), context, "test"));
+    ASSERT_NE(root, nullptr) << ::testing::PrintToString(log.copy());
+    instance->create_scripted(root.get());
+    ASSERT_NE(instance->is_scripted(), nullptr);
+    ASSERT_NE(say("demo_speech\\hello"), nullptr);
+    clock.advance(100);
+    fx().update(1);
+    clock.advance(150);
+    ASSERT_EQ(fx().update(1), 1);
+    instance->serial_update("test");
+    instance->control()->fx_frame = 0;
+    instance->control()->calculate_bones({}, {});
+    const matrix_43T without = instance->bones()[head()].model;
+    instance->control()->fx_frame = 1;
+    instance->control()->calculate_bones({}, {});
+    const matrix_43T with = instance->bones()[head()].model;
+    EXPECT_GT(std::fabs(with.m[1][2] - without.m[1][2]) + std::fabs(with.m[2][1] - without.m[2][1]), 0.01f);
+    instance->create_animated(nullptr);  // the runner goes before its graph
 }
 
 TEST_F(fx_speech, a_speech_without_its_animation)

@@ -7,14 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "anim_graph_writer.h"
 #include "animation/graph/as_blender_math.h"
+#include "animation/graph/as_events.h"
 #include "animation/graph/graph_runner.h"
 #include "animation/graph/motions/as_static_motion.h"
 #include "animation/graph/redirectors/as_redirector.h"
+#include "animation/graph/states/as_state.h"
 #include "animation/ik/ik_solver.h"
 #include "animation/skeleton/bone_math.h"
 #include "animation/skeleton/cskeleton.h"
@@ -71,7 +75,23 @@ protected:
         return out;
     }
 
+    // A runner of `root` started at 1000 ms.
+    std::unique_ptr<graph_runner> started(as::block_data& root) const
+    {
+        auto runner = std::make_unique<graph_runner>(&root, pose.skeleton, nullptr);
+        runner->set_time(1000);
+        runner->start();
+        return runner;
+    }
+
     posed_skeleton pose;
+    // An update context over the fixture's skeleton.
+    as::arena_state scratch;
+    as::update_context context = [this] {
+        as::update_context out(scratch);
+        out.skeleton_data = pose.skeleton.get();
+        return out;
+    }();
 };
 
 // The additive kernels normalise with the unrefined estimate (12 bits).
@@ -233,6 +253,130 @@ TEST_F(as_pose, a_static_motion_under_the_runner_gives_the_curves_at_the_played_
         EXPECT_EQ(runner.cmds().size(), 0u) << "the list is made afresh for each pose";
         expect_pose(reference(clamped, r.expected), exact, r.what);
     }
+}
+
+// The walk (one second, looped) tags "step_left" at 0 and "step_right" at
+// 0.5 s: each step fires the tags it passes, with their offsets from its
+// start, round the seam too; a zero step (a held input) fires none.
+TEST_F(as_pose, a_static_motion_fires_the_tags_its_steps_pass)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    as::block_data& motion = *root->start_block();
+    auto runner = started(motion);
+    as::runtime_data* rd = runner->root_data();
+    ASSERT_NE(rd, nullptr);
+    const struct {
+        u32 from, to;
+        std::vector<std::pair<const char*, u32>> fired;  // name, offset
+    } steps[] = {
+        {1000, 1300, {{"step_left", 0}}},
+        {1300, 1300, {}},
+        {1300, 1800, {{"step_right", 200}}},
+        {1800, 2900, {{"step_left", 200}, {"step_right", 700}}},
+    };
+    for (const auto& step : steps) {
+        as::anim_event_set events;
+        context.events = &events;
+        context.delta_time = step.to - step.from;
+        (void)motion.update(rd, step.from, step.to, context, nullptr);
+        ASSERT_EQ(events.size(), step.fired.size()) << step.from << " to " << step.to;
+        for (const auto& [name, offset] : step.fired) {
+            const as::anim_event* found = events.find(str_shared(name));
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->offset, offset) << name << " in the step from " << step.from;
+        }
+    }
+}
+
+// A transition that waits for one of the walk's tags fires in the step in
+// which the walk passes it.
+TEST_F(as_pose, a_transition_waiting_for_a_tag_of_the_walk_fires_when_the_walk_passes_it)
+{
+    vfx::anim_state script;
+    const s16 walking = script.graph.add(vfx::static_motion_block({"walk", 0, -1, 0, 0, 1.0f, 0x04}));
+    const s16 idling = script.graph.add(vfx::static_motion_block({"idle", 0, -1, 0, 0, 1.0f, 0x04}));
+    script.parent_link = u32(walking);
+    vfx::transition_settings on_step;
+    on_step.condition.request = "stop";
+    on_step.condition.events = {"step_right"};
+    on_step.speed = 1001.0f;
+    (void)vfx::add_transition(script, on_step, walking, idling);
+    vfx::derive_transition_lists(script);
+    auto root = graph_test::load_root(vfx::anim_script(script), as::ls_context{pose.skeleton, nullptr});
+    ASSERT_NE(root, nullptr);
+    auto runner = started(*root);
+    ASSERT_TRUE(runner->request(str_shared("stop"), 0.0f, {}, {}, {}, false, false));
+    const auto current = [&] { return root->block_idx(as::state::own(runner->root_data()).process); };
+    ASSERT_TRUE(runner->step(1300));
+    EXPECT_EQ(current(), u32(walking)) << "the tag at 0.5 s lies ahead";
+    ASSERT_TRUE(runner->step(1600));
+    ASSERT_TRUE(runner->step(1633));
+    EXPECT_EQ(current(), u32(idling)) << "the walk passed it";
+}
+
+// Where the next of some tags lies: from the record's time (round the seam
+// of a looped motion), or from the motion's start without a record.
+TEST_F(as_pose, a_static_motion_tells_its_next_tag)
+{
+    auto root = motion_script("walk", 0x04);
+    ASSERT_NE(root, nullptr);
+    as::block_data& motion = *root->start_block();
+    auto runner = started(motion);
+    ASSERT_TRUE(runner->step(1300));
+    const struct {
+        std::vector<const char*> names;
+        bool with_record;
+        bool found;
+        float time;
+        const char* name;
+    } cases[] = {
+        {{"step_right"}, true, true, 0.2f, "step_right"},
+        {{"step_left"}, true, true, 0.7f, "step_left"},
+        {{"step_left", "step_right"}, true, true, 0.2f, "step_right"},
+        {{"step_right"}, false, true, 0.5f, "step_right"},
+        {{"breath"}, true, false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        as::event_names names;
+        for (const char* name : c.names)
+            ASSERT_TRUE(names.push_back(str_shared(name)));
+        float time = -1;
+        str_shared name;
+        const bool found = c.with_record ? motion.next_event(runner->root_data(), names, context, time, name)
+                                         : motion.next_event_nodata(names, context, time, name);
+        EXPECT_EQ(found, c.found) << c.names[0] << " " << c.with_record;
+        if (!c.found)
+            continue;
+        EXPECT_NEAR(time, c.time, 1e-4f) << c.names[0] << " " << c.with_record;
+        EXPECT_EQ(name, str_shared(c.name));
+    }
+}
+
+// The stride carries root movement (flag 0x0100) and movement points at
+// frames 0, 15, 0, 0: its root at those frames; a motion without root
+// movement has none.
+TEST_F(as_pose, a_static_motion_answers_the_movement_points_of_its_motion)
+{
+    auto stride_root = motion_script("stride", 0x00);
+    auto walk_root = motion_script("walk", 0x04);
+    ASSERT_TRUE(stride_root && walk_root);
+    const as::block_data& striding = *stride_root->start_block();
+    _vector points[4] = {};
+    ASSERT_TRUE(striding.movement_points_nodata(context, points));
+    EXPECT_NEAR(points[0].z, 0.0f, 1e-5f) << "the start";
+    EXPECT_GT(std::fabs(points[1].z), 0.1f) << "half a second on, the root has moved";
+    EXPECT_NEAR(points[2].z, 0.0f, 1e-5f);
+    EXPECT_FALSE(walk_root->start_block()->movement_points_nodata(context, points));
+
+    const as::motion_info* info = striding.dcast_motion_info();
+    ASSERT_NE(info, nullptr);
+    _vector from[4] = {};
+    EXPECT_EQ(info->e_movement_points(nullptr, context, from, 0.0f), 3u) << "frames 0, 15, 0: a repeat is dropped";
+    EXPECT_EQ(info->e_movement_points(nullptr, context, from, 0.2f), 1u) << "frame 15 alone from frame 6";
+    EXPECT_NEAR(from[0].z, points[1].z, 1e-5f);
+    EXPECT_EQ(info->e_movement_points(nullptr, context, from, 1e9f), 0u) << "a time past every frame";
+    EXPECT_EQ(walk_root->start_block()->dcast_motion_info()->e_movement_points(nullptr, context, from, 0.0f), 0u);
 }
 
 TEST_F(as_pose, a_runner_gives_no_pose_before_it_starts_and_the_bind_pose_for_an_empty_motion)

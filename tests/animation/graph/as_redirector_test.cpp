@@ -215,7 +215,8 @@ TEST_F(as_redirector_saves, an_index_outside_the_state_loads_no_target_and_with_
         ASSERT_NE(rd, nullptr);
         EXPECT_EQ(record().process, nullptr);
         EXPECT_EQ(record().process_data, nullptr);
-        EXPECT_EQ(log.count("saved target 7"), each.fails ? 1 : 0);
+        EXPECT_EQ(log.count("animation state: block 0 saved a current block 7 that is none of the state's"),
+                  each.fails ? 1 : 0);
         redir->stop(rd, 0, env.context, 0);
     }
 }

@@ -322,6 +322,7 @@ TEST_F(as_runtime, a_static_motion_plays_by_time_and_ends_or_loops)
         EXPECT_NEAR(value, 0.5f, 1e-5f);
         as::arena_state scratch;
         as::update_context context(scratch);
+        context.delta_time = 500;  // a step of 500 ms
         int ended = 0;
         as::runtime_data* rd = runner.root_data();
         (void)motion.update(rd, 250, 750, context, &ended);
@@ -373,6 +374,62 @@ TEST_F(as_runtime, a_static_motion_tells_when_it_reaches_a_time)
     u32 out = 7;
     EXPECT_TRUE(motion.check_current_time_f(nullptr, 0.5f, 1000, calc, out)) << "without a record: at once";
     EXPECT_EQ(out, 1000u);
+}
+
+// When a static motion's progress reaches a value, from the moment 1000,
+// rounded up to the millisecond at which it has.
+TEST_F(as_runtime, a_static_motion_tells_when_its_progress_reaches_a_value)
+{
+    const struct {
+        bool looped;
+        float progress;
+        u32 limit;
+        bool reached;
+        u32 at;
+    } cases[] = {
+        {false, 0.2f, 2000, true, 1000},    // reached: at once
+        {false, 0.75f, 2000, true, 1250},   // at twice the speed
+        {false, 0.75f, 1200, false, 1250},  // later than the limit
+        {true, 1.001f, 2000, true, 1376},   // just past the seam
+        {false, 1.001f, 2000, false, 2000}, // a motion played once stops at its end
+    };
+    as::static_motion motion;
+    const as::calc_context calc;
+    for (const auto& c : cases) {
+        as::motion_runtime_data record;
+        record.total_time_f = 1.0f;
+        record.cur_time_f = 0.25f;
+        record.speed = 2.0f;
+        record.flags = as::motion_runtime_data::playing | (c.looped ? as::motion_runtime_data::looped : 0);
+        u32 out = c.limit;
+        EXPECT_EQ(motion.check_progress(&record, c.progress, 1000, calc, out), c.reached) << c.progress;
+        EXPECT_EQ(out, c.at) << c.progress;
+    }
+}
+
+// A blender's inactive input gets a zero step: its motion time stands while
+// its stamp follows the clock, so that it goes on from where it stood.
+TEST_F(as_runtime, a_static_motion_held_by_a_zero_step_goes_on_from_where_it_stood)
+{
+    as::static_motion motion;
+    as::motion_runtime_data record;
+    record.total_time_f = 1.0f;
+    record.cur_time = 1000;
+    record.speed = 1.0f;
+    record.flags = as::motion_runtime_data::playing | as::motion_runtime_data::looped;
+    as::runtime_data* rd = &record;
+    as::arena_state scratch;
+    as::update_context context(scratch);
+    const struct {
+        u32 from, to, delta;
+        float time;
+    } steps[] = {{1000, 1100, 100, 0.1f}, {1100, 1600, 0, 0.1f}, {1600, 1700, 100, 0.2f}};
+    for (const auto& each : steps) {
+        context.delta_time = each.delta;
+        (void)motion.update(rd, each.from, each.to, context, nullptr);
+        EXPECT_NEAR(record.cur_time_f, each.time, 1e-5f) << each.from << " to " << each.to;
+        EXPECT_EQ(record.cur_time, each.to);
+    }
 }
 
 // ---- requests ----------------------------------------------------------------------

@@ -176,6 +176,35 @@ TEST_F(as_state_run, a_three_step_path_fires_one_transition_per_satisfied_condit
     EXPECT_EQ(calls.calls, std::vector<std::string>({"begin0", "begin1", "end"})) << "when the target ends";
 }
 
+// A transition whose condition holds at once starts at the request, not
+// at the end of the step that follows it: that step is cut to nothing and
+// fires it there; at 2 per second it then completes 501 ms later.
+TEST_F(as_state_run, a_transition_due_at_once_starts_at_the_request)
+{
+    for (const bool forced : {false, true}) {
+        vfx::anim_state script;
+        const s16 a = script.graph.add(vfx::anim_block("test/beacon"));
+        const s16 b = script.graph.add(vfx::anim_block("test/beacon"));
+        script.parent_link = u32(a);
+        vfx::transition_settings settings = gate("", forced ? "" : "go", 1, 2.0f);
+        settings.force = forced;
+        const s16 t = vfx::add_transition(script, settings, a, b);
+        vfx::derive_transition_lists(script);
+        load(vfx::anim_script(script));
+        const u32 at = now;
+        if (!forced)
+            ASSERT_TRUE(request("go"));
+        (void)runner->step(at + 1000);
+        EXPECT_TRUE(transition_runs(t)) << forced;
+        EXPECT_EQ(runner->time(), at) << forced << ": the step ends where the transition starts";
+        (void)runner->step(at + 1000);
+        EXPECT_EQ(current(), u32(b)) << forced;
+        EXPECT_EQ(runner->time(), at + 501) << forced << ": the step ends where the transition completes";
+        runner.reset();
+        calls.calls.clear();
+    }
+}
+
 TEST_F(as_state_run, an_aligned_shorter_chain_fires_early_and_skips_its_levels)
 {
     load(chain.bytes());
@@ -495,15 +524,23 @@ TEST_F(as_state_run, damaged_saved_paths_and_targets_fail_the_archive)
     tiny.parent_link = u32(tiny.graph.add(vfx::anim_block("test/beacon")));
     auto smaller = load_root(vfx::anim_script(tiny));
     ASSERT_NE(smaller, nullptr);
-    for (as::state* target : {other.get(), smaller.get()}) {
-        graph_runner victim(target, nullptr, nullptr);
+    const struct {
+        as::state* target;
+        const char* line;
+    } cases[] = {{other.get(), "! archive: animation state: a saved path of 6 nodes for 5 transitions"},
+                 {smaller.get(), "! archive: animation state: its saved current block 5 is none of its 1 blocks"}};
+    for (const auto& each : cases) {
+        log.clear();
+        graph_runner victim(each.target, nullptr, nullptr);
         u_archive_ptr in = create_u_archive_stream(graph_test::reader_of(saved));
         victim.load_active(*in, 0);
-        EXPECT_TRUE(in->failed());
-        EXPECT_EQ(victim.root_data(), nullptr);
-        EXPECT_EQ(victim.arena().runtime_total, 0u);
+        EXPECT_TRUE(in->failed()) << each.line;
+        EXPECT_EQ(victim.root_data(), nullptr) << each.line;
+        EXPECT_EQ(victim.arena().runtime_total, 0u) << each.line;
+        EXPECT_EQ(log.count(each.line), 1) << "once, naming the block and the state: "
+                                           << ::testing::PrintToString(log.copy());
+        EXPECT_EQ(log.count("!"), 1) << each.line;
     }
-    EXPECT_TRUE(log.has("animation state: a saved path of"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@
 #include "animation/player/skeleton_sequence.h"
 #include "animation/skeleton/cskeleton.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "core/fs/storage.h"
 #include "core/fs/vfs.h"
 #include "support/log_capture.h"
 #include "support/packed_demo_content.h"
 #include "support/temp_folder.h"
 #include "support/test_clock.h"
+#include "sequence_writer.h"
 
 namespace {
 
@@ -334,6 +337,54 @@ TEST_F(sequence_player, load_a_save_taken_mid_fade_and_save_it_again_byte_for_by
     player(other).load_active(*in, 30);
     EXPECT_TRUE(in->failed());
     EXPECT_TRUE(log.has("33 blends, at most 32"));
+}
+
+// A state whose second blend has more slots than the player refuses the
+// load whole: the first blend, read before it, is not set either, and the
+// player goes on as it was.
+TEST_F(sequence_player, a_refused_blend_leaves_every_blend_as_it_was)
+{
+    player().blend_play(0, seq("idle"), {}, 1.0f, -1.0f);
+    run(200);
+    const sequence_blend before = *player().blend_by_idx(0);
+    const u32 slots = before.motion_blends.size();
+    vfx::player_state saved;
+    saved.last_time_age = 40;
+    saved.blends.resize(2);
+    saved.blends[0] = {2, "walk", 4, 0xFFFF, 0.5f, 0.2f, 5, 5, 1, 1, 1, {{false, 0, 100}}, {}, 0x02};
+    saved.blends[1] = saved.blends[0];
+    saved.blends[1].slots.resize(slots + 1);
+    gtl::intrusive_ptr<vfs::istorage> bad(new vfs::istorage);
+    {
+        u_archive_ptr out = create_u_archive_stream(bad, 0);
+        motions(instance).save_active(*out);
+        player().value().save_active(*out);
+        vfx::write_player_blends(*out, saved);
+    }
+    support::log_capture log;
+    u_archive_ptr in = create_u_archive_stream(
+        gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(bad->begin(), s32(bad->size()))));
+    player().load_active(*in, 30);
+    EXPECT_TRUE(in->failed());
+    EXPECT_TRUE(log.has(("the player has " + std::to_string(slots)).c_str()));
+    const sequence_blend& after = *player().blend_by_idx(0);
+    EXPECT_EQ(after.seq_idx, seq("idle")) << "not the walk read before the refusal";
+    EXPECT_EQ(after.channel, 0u);
+    EXPECT_FLOAT_EQ(after.amount, before.amount);
+    EXPECT_EQ(player().blend_by_idx(1)->state, sequence_blend::state_free);
+    run(100);
+    EXPECT_NE(player().blend_by_idx(0)->motion_blends[0].motion, nullptr) << "its motion plays again";
+}
+
+TEST(sequence_call_targets, the_slot_end_callbacks_are_registered_by_name)
+{
+    using slot = sequence_blend::motion_blend;
+    const callback_registry& registry = serializable_calltarget_registry_instance();
+    const auto crc = [](const char* name) { return compression::crc32(name, strlen(name)); };
+    EXPECT_EQ(registry.code(serializable_callback::function_of<&slot::on_motion_end>()),
+              crc("skeleton_sequence:on_motion_end"));
+    EXPECT_EQ(registry.code(serializable_callback::function_of<&slot::on_seq_end>()),
+              crc("skeleton_sequence:on_seq_end"));
 }
 
 // A save taken while nothing plays loads and, however many updates pass,

@@ -410,6 +410,16 @@ TEST_F(skeleton_instance, clear_drops_the_player_and_resets_the_instance)
     EXPECT_EQ(instance->game_mtl_override, 0);
 }
 
+// A new direct player takes the place of the one the instance had, which
+// goes with its blends (the leak check sees one left behind).
+TEST_F(skeleton_instance, a_new_direct_player_replaces_the_old_one)
+{
+    ASSERT_NE(play("idle"), nullptr);
+    instance->create_animated(&tags);
+    ASSERT_NE(instance->is_animated(), nullptr);
+    EXPECT_EQ(player().motion_count(), 0u) << "a fresh player";
+}
+
 // In the parallel mode the bones come in a task-pool job that holds a share
 // of the registry's serial-job count; a job dropped with the player gives
 // its share back, or the frame would wait for it forever.

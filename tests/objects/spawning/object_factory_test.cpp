@@ -11,6 +11,7 @@
 #include "objects/spawning/clsid.h"
 #include "objects/spawning/object_managers.h"
 #include "objects/spawning/placeholder_kind.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -141,6 +142,22 @@ TEST(static_data, a_damaged_record_leaves_defaults)
     auto* without = manager.load_static_data({CLSID_ENTITY, 2}, nullptr);
     EXPECT_EQ(without->caption, str_shared::empty);
     EXPECT_EQ(without->info.static_id, 2u);
+}
+
+// The cache holds at most 65,535 records (filled in key order, so each
+// lands at the end); the next one is refused, and nothing points into a
+// record nobody keeps.
+TEST(static_data, a_record_the_full_cache_refuses_is_dropped_and_no_object_is_made)
+{
+    entity_manager manager(CLSID_ENTITY);
+    for (u32 id = 0; id < 65535; ++id)
+        ASSERT_NE(manager.load_static_data({CLSID_ENTITY, id}, nullptr), nullptr) << id;
+    support::log_capture log;
+    EXPECT_EQ(manager.load_static_data({CLSID_ENTITY, 70000}, nullptr), nullptr);
+    EXPECT_TRUE(log.has("!G static data")) << "said once, with the record's name";
+    EXPECT_EQ(manager.cached(), 65535u);
+    EXPECT_EQ(manager.object_instance(70001), nullptr) << "the caller's answer for a kind it cannot make";
+    EXPECT_EQ(manager.static_data({CLSID_ENTITY, 3})->info.static_id, 3u) << "the kept records stand";
 }
 
 TEST(static_data, every_particle_object_shares_the_first_record)

@@ -5,6 +5,7 @@
 
 #include "animation/graph/as_blender_math.h"
 #include "animation/graph/as_cmds.h"
+#include "animation/graph/as_events.h"
 #include "animation/ik/ik_context.h"
 #include "animation/manager/skeleton_manager.h"
 #include "core/archive/archive_fields.h"
@@ -19,6 +20,20 @@ namespace {
 // The order of the script's "flags" bits: bit i stands for block flag
 // static_motion_flag_bits[i]; bit 7 is not used.
 constexpr u16 static_motion_flag_bits[7] = {0x0001, 0x0002, 0x0010, 0x0020, 0x0040, 0x0080, 0x0100};
+
+// The moment `wait` seconds after `stamp`, in whole milliseconds (rounded
+// up or down), into `out`; whether it is at once or not later than the
+// `out` passed in. False for a wait never over: not a number, negative (a
+// time behind a motion of no length) or beyond what a moment can hold.
+bool moment_after(float wait, u32 stamp, bool round_up, u32& out)
+{
+    if (!(wait >= 0.0f && 1000.0f * wait < 4294967040.0f))
+        return false;
+    const u32 delay = u32(round_up ? std::ceil(1000.0f * wait) : std::floor(1000.0f * wait));
+    const u32 limit = out;
+    out = stamp + delay;
+    return delay == 0 || out <= limit;
+}
 
 motion_runtime_data* motion_record(runtime_data* rd)
 {
@@ -161,7 +176,10 @@ bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& conte
     if (!rd)
         return false;
     motion_runtime_data& record = *motion_record(rd);
-    const float step = float(to - record.cur_time) * 0.001f * record.speed;
+    // A zero step is no time: an inactive input of a blender is held still,
+    // its stamp following the clock so that it does not leap when it
+    // counts again.
+    const float step = context.delta_time == 0 ? 0.0f : float(to - record.cur_time) * 0.001f * record.speed;
     record.cur_time = to;
     const float before = record.cur_time_f;
     record.cur_time_f += step > 0.0f ? step : 0.0f;
@@ -175,8 +193,156 @@ bool static_motion::update(runtime_data*& rd, u32, u32 to, update_context& conte
     }
     if (reached_end && ended)
         *ended = 1;
+    if (context.events && step > 0.0f)
+        if (const uskeleton::motion* m = resident(context.skeleton_data))
+            fire_tags(*m, record, before, record.cur_time_f, reached_end, *context.events);
     update_p2p(rd, context);
     return true;
+}
+
+// ---- events --------------------------------------------------------------------
+
+const uskeleton::motion* static_motion::resident(uskeleton::skeleton_value* skeleton) const
+{
+    return skeleton && m_motion != 0xFFFF ? resident_motion(*skeleton, m_motion) : nullptr;
+}
+
+void static_motion::fire_tags(const uskeleton::motion& m, const motion_runtime_data& record, float before,
+                              float after, bool reached_end, anim_event_set& out)
+{
+    const float length = record.total_time_f;
+    if (m.tags.empty() || !(record.speed > 0.0f) || !(length > 0.0f))
+        return;
+    const bool looped = (record.flags & motion_runtime_data::looped) != 0;
+    const bool backwards = (record.flags & motion_runtime_data::backwards) != 0;
+    // Rounds of the motion the step covers; a step over very many of them
+    // (a long stall) fires the last few only.
+    constexpr float most_rounds = 64.0f;
+    const float first = looped ? std::max(std::floor(before / length), std::floor(after / length) - most_rounds) : 0.0f;
+    const float last = looped ? std::floor(after / length) : 0.0f;
+    for (float round = first; round <= last; round += 1.0f) {
+        for (const uskeleton::time_tag& tag : m.tags) {
+            const float place = round * length + (backwards ? length - tag.time : tag.time);
+            const bool passed = place >= before && (place < after || (reached_end && place <= after));
+            if (!passed)
+                continue;
+            // To the nearest millisecond.
+            const float offset_ms = (place - before) / record.speed * 1000.0f;
+            (void)out.add({tag.name, tag.time / length, u32(offset_ms + 0.5f)});
+        }
+    }
+}
+
+bool static_motion::next_tag(const uskeleton::motion& m, const event_names& names, float now, float length,
+                             bool looped, bool backwards, float& at, str_shared& name)
+{
+    bool found = false;
+    float first_place = 0;
+    str_shared first_name;
+    for (const uskeleton::time_tag& tag : m.tags) {
+        bool named = false;
+        for (const str_shared& wanted : names)
+            named = named || wanted == tag.name;
+        if (!named)
+            continue;
+        const float place = backwards ? length - tag.time : tag.time;
+        if (place >= now && (!found || place < at)) {
+            found = true;
+            at = place;
+            name = tag.name;
+        }
+        if (first_name.size() == 0 || place < first_place) {
+            first_place = place;
+            first_name = tag.name;
+        }
+    }
+    if (found || !looped || first_name.size() == 0)
+        return found;
+    at = first_place + length;
+    name = first_name;
+    return true;
+}
+
+bool static_motion::next_event(const runtime_data* rd, const event_names& names, update_context& context,
+                               float& time, str_shared& name) const
+{
+    if (!rd)
+        return next_event_nodata(names, context, time, name);
+    const motion_runtime_data& record = *motion_record(rd);
+    const uskeleton::motion* m = resident(context.skeleton_data);
+    if (!m || !(record.speed > 0.0f))
+        return false;
+    const float now = record.local_time();
+    float at = 0;
+    if (!next_tag(*m, names, now, record.total_time_f, (record.flags & motion_runtime_data::looped) != 0,
+                  (record.flags & motion_runtime_data::backwards) != 0, at, name))
+        return false;
+    time = (at - now) / record.speed;
+    return true;
+}
+
+bool static_motion::next_event_nodata(const event_names& names, update_context& context, float& time,
+                                      str_shared& name) const
+{
+    const uskeleton::motion* m = resident(context.skeleton_data);
+    const float speed = play_speed(context.time_scale);
+    float at = 0;
+    if (!m || !(speed > 0.0f) ||
+        !next_tag(*m, names, 0.0f, motion_length(context.skeleton_data), false, (m_flags & flag_backwards) != 0, at,
+                  name))
+        return false;
+    time = at / speed;
+    return true;
+}
+
+// ---- movement points -----------------------------------------------------------
+
+namespace {
+
+// The motion's root position at a frame, in the object's local frame.
+_vector root_position(const uskeleton::motion& m, u16 frame)
+{
+    _quat rotation;
+    _vector position;
+    bone_motion_blend_movement(rotation, position, float(frame) / uskeleton::motion::frames_per_second, m,
+                               (m.flags & uskeleton::motion::flag_looped) != 0, false);
+    return {position.x, position.y, position.z, 0};
+}
+
+} // namespace
+
+bool static_motion::movement_points(const runtime_data*, update_context& context, _vector* points) const
+{
+    const uskeleton::motion* m = resident(context.skeleton_data);
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return false;
+    for (u32 i = 0; i < 4; ++i)
+        points[i] = root_position(*m, m->movement_points[i]);
+    return true;
+}
+
+bool static_motion::movement_points_nodata(update_context& context, _vector* points) const
+{
+    return movement_points(nullptr, context, points);
+}
+
+u32 static_motion::e_movement_points(const runtime_data*, update_context& context, _vector* out, float from) const
+{
+    const uskeleton::motion* m = resident(context.skeleton_data);
+    if (!m || !(m->flags & uskeleton::motion::flag_xform))
+        return 0;
+    // Frames are 16-bit: a time past the last one leaves none.
+    const float frame = std::floor(from * uskeleton::motion::frames_per_second);
+    const u32 first = frame > 0.0f ? (frame < 65536.0f ? u32(frame) : 65536u) : 0u;
+    u32 count = 0;
+    u32 previous = 0xFFFF;
+    for (const u16 point : m->movement_points) {
+        if (point < first || point == previous)
+            continue;
+        out[count++] = root_position(*m, point);
+        previous = point;
+    }
+    return count;
 }
 
 // ---- queries ---------------------------------------------------------------------
@@ -249,6 +415,29 @@ bool static_motion::progress(const runtime_data* rd, const calc_context&, float&
     return true;
 }
 
+bool static_motion::check_progress(const runtime_data* rd, float progress, u32 stamp, const calc_context&,
+                                   u32& out) const
+{
+    if (!rd) {
+        out = stamp;
+        return true;
+    }
+    const motion_runtime_data& record = *motion_record(rd);
+    const float length = record.total_time_f;
+    const float now = record.local_time();
+    const float wanted = progress * length;
+    if (length <= 0.0f || now >= wanted) {
+        out = stamp;
+        return true;
+    }
+    // A motion played once stops at its end.
+    const bool looped = (record.flags & motion_runtime_data::looped) != 0;
+    if (!(record.speed > 0.0f) || (!looped && wanted > length))
+        return false;
+    // Rounded up: at that moment the progress has reached what was asked.
+    return moment_after((wanted - now) / record.speed, stamp, true, out);
+}
+
 bool static_motion::current_time_f(const runtime_data* rd, const calc_context&, float& out) const
 {
     if (!rd)
@@ -294,14 +483,7 @@ bool static_motion::check_current_time_f(const runtime_data* rd, float time, u32
     // Past the time wanted: once round the motion.
     if (wait < 0.0f && length > 0.0f)
         wait = std::fmod(wait, length / record.speed) + length / record.speed;
-    // A time it never reaches (behind a motion of no length, not a number,
-    // or beyond what a moment can hold).
-    if (!(wait >= 0.0f && 1000.0f * wait < 4294967040.0f))
-        return false;
-    const u32 delay = u32(std::floor(1000.0f * wait));
-    const u32 limit = out;
-    out = stamp + delay;
-    return delay == 0 || out <= limit;
+    return moment_after(wait, stamp, false, out);
 }
 
 bool static_motion::looped(const runtime_data*, const calc_context&, int& out) const

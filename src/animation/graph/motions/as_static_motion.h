@@ -6,7 +6,9 @@
 // looped, additive and weight queries, moving to a time and when a time is
 // reached, the motion command of calculate,
 // and the root movement of motions that carry it (motion flag 0x0100) up to
-// a progress. Events, locators and movement points arrive with the motion
+// a progress and their movement points; the motion's time tags fire as
+// events of the steps that pass them and answer the next-event queries.
+// Locator keys and the current-event queries arrive with the motion
 // player's work.
 //
 // Script record after the editor data: "animation" (the motion's name,
@@ -76,6 +78,13 @@ public:
     bool length_nodata(const calc_context& context, float& out) const override;
     bool total_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
     bool progress(const runtime_data* rd, const calc_context& context, float& out) const override;
+    // The moment (`out`) the record's progress reaches `progress` from the
+    // moment `stamp`: at once when it has, else after the motion time
+    // between at the record's speed (past the end of a looped motion: into
+    // its next round); whether that is not later than the `out` passed in.
+    // A motion played once never passes its end. Without a record: at once.
+    bool check_progress(const runtime_data* rd, float progress, u32 stamp, const calc_context& context,
+                        u32& out) const override;
     bool current_time_f(const runtime_data* rd, const calc_context& context, float& out) const override;
     // Moves the record to `time` seconds into the motion (playing again);
     // whether its time is now that time.
@@ -96,6 +105,18 @@ public:
                   float progress) const override;
     bool movement_nodata(update_context& context, uskeleton::motion_key& key, float progress) const override;
     bool weight(const runtime_data* rd, const calc_context& context, float& out) const override;
+    // The first of the motion's tags named in `names` that lies ahead of
+    // the record's time (round the seam of a looped motion): the seconds
+    // until it at the record's speed and its name. Without a record, from
+    // the motion's start at the block's speed.
+    bool next_event(const runtime_data* rd, const event_names& names, update_context& context, float& time,
+                    str_shared& name) const override;
+    bool next_event_nodata(const event_names& names, update_context& context, float& time,
+                           str_shared& name) const override;
+    // The root positions at the motion's four movement-point frames, in the
+    // object's local frame; false for a motion without root movement.
+    bool movement_points(const runtime_data* rd, update_context& context, _vector* points) const override;
+    bool movement_points_nodata(update_context& context, _vector* points) const override;
 
     motion_info* dcast_motion_info() override { return this; }
     const motion_info* dcast_motion_info() const override { return this; }
@@ -105,7 +126,10 @@ public:
     uskeleton::motion_id e_animation() const override { return m_motion; }
     bool e_movement(const runtime_data* rd, update_context& context, uskeleton::motion_key& out, float from,
                     float to) const override;
-    u32 e_movement_points(const runtime_data*, update_context&, _vector*, float) const override { return 0; }
+    // The movement points from the frame of `from` seconds on, a frame
+    // repeated once: how many (at most four); 0 for a motion without root
+    // movement.
+    u32 e_movement_points(const runtime_data* rd, update_context& context, _vector* out, float from) const override;
     bool looped(const runtime_data* rd, update_context& context, int& out) const override;
     bool inverted(const runtime_data* rd, update_context& context, int& out) const override;
     const block_data* motion_block() const override { return this; }
@@ -123,6 +147,18 @@ private:
     // record's phase.
     static void add_ik_rules(const uskeleton::motion& m, const motion_runtime_data& record,
                              const uskeleton::skeleton_value& skeleton, ik_rule_list& out);
+    // The resident motion of the block, or null.
+    const uskeleton::motion* resident(uskeleton::skeleton_value* skeleton) const;
+    // Adds the tags whose places on the record's time axis the step passed,
+    // [before, after) (the end too when a motion played once reaches it),
+    // with their offsets from the step's start.
+    static void fire_tags(const uskeleton::motion& m, const motion_runtime_data& record, float before, float after,
+                          bool reached_end, anim_event_set& out);
+    // The next tag of `names` at or after `now` on a time axis of the
+    // record's direction: its place there (a looped motion's next round
+    // when none lies ahead) and its name.
+    static bool next_tag(const uskeleton::motion& m, const event_names& names, float now, float length, bool looped,
+                         bool backwards, float& at, str_shared& name);
 
     float m_cached_speed = -1.0f;
     float m_force_speed = -1.0f;

@@ -2,6 +2,7 @@
 
 #include "animation/graph/as_locator_keys.h"
 #include "animation/graph/as_multi_source.h"
+#include "animation/graph/states/as_state.h"
 #include "core/archive/u_archive.h"
 #include "core/math/quat_math.h"
 
@@ -99,6 +100,18 @@ void redirector::save_active(const runtime_data* rd, const state* owner, u_archi
         current->save_active(data, owner, out, context);
 }
 
+// Names the block whose saved current block is gone: the state itself, or
+// a redirector among its blocks.
+void redirector::fail_missing_target(u_archive& in, const state* owner, u32 index) const
+{
+    const u32 count = owner ? owner->blocks().size() : 0;
+    if (owner && static_cast<const block_data*>(owner) == this)
+        in.fail("animation state: its saved current block %u is none of its %u blocks", index, count);
+    else
+        in.fail("animation state: block %u saved a current block %u that is none of the state's %u blocks",
+                owner ? owner->block_idx(this) : no_index, index, count);
+}
+
 void redirector::load_active(runtime_data*& rd, state* owner, u_archive& in, u16 version, update_context& context)
 {
     if (!rd)
@@ -115,7 +128,7 @@ void redirector::load_active(runtime_data*& rd, state* owner, u_archive& in, u16
         return;
     if (!block) {
         // The target's record follows, and nothing here can read it.
-        in.fail("animation redirector: saved target %u is no block of its state", index);
+        fail_missing_target(in, owner, index);
         return;
     }
     runtime_data* data = nullptr;

@@ -126,6 +126,9 @@ public:
     block_data* process_pin() const { return m_process.block; }
 
 protected:
+    // Fails the archive of a saved current block that is no child of
+    // `owner`, with the state's "animation state" line.
+    void fail_missing_target(u_archive& in, const state* owner, u32 index) const;
     static redirector_runtime_data& record(runtime_data* rd) { return *static_cast<redirector_runtime_data*>(rd); }
     static const redirector_runtime_data& record(const runtime_data* rd)
     {

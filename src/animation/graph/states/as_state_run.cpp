@@ -417,9 +417,10 @@ bool state::process_request_path(runtime_data* rd, int pre, u32 from, u32& to, u
         if (pre) {
             if (moment <= to)
                 item->on_eval(moment, context);
-            // A step is never cut to nothing: a transition due at its start
-            // fires in this step's update, should its condition hold there.
-            if (moment < to && moment > from)
+            // The step ends where the transition starts, which may be its
+            // start: the update then fires it there, and the next step
+            // goes on from that moment.
+            if (moment < to)
                 to = moment;
             return true;
         }

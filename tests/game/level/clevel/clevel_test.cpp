@@ -234,6 +234,23 @@ TEST_F(level_object, frame_five_fires_the_start_or_the_loaded_triggers_by_where_
     }
 }
 
+// The renderer's static wall marks belong to the game that made them: the
+// map's end drops them, so a quick load shows only the loaded game's.
+TEST_F(level_object, the_maps_end_drops_the_renderers_static_marks)
+{
+    struct counting_render final : urender::server {
+        void unload_dynamic() override { ++unloads; }
+        int unloads = 0;
+    } render;
+    urender::server* const previous = g_render;
+    g_render = &render;
+    clevel level;
+    g_level = &level;
+    level.unload_dynamic();
+    EXPECT_EQ(render.unloads, 1);
+    g_render = previous;
+}
+
 TEST_F(level_object, a_trigger_that_leaves_while_signalled_shortens_the_walk)
 {
     struct leaving final : ilevel_trigger {
