@@ -110,7 +110,15 @@ struct joint_access {
 // caller owns it. Null for a geometry Bullet cannot hold.
 btCollisionShape* make_bt_shape(const geometry_holder& geometry);
 
+// Bullet's narrow phase on one pair, under the one tester's lock: for the
+// pairs the primitive tests do not answer.
 bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& b, const transform& pose_b);
+
+// Spheres, capsules and boxes, whose pairs overlap_primitives answers
+// without Bullet (px_overlap.cpp): pure, any thread.
+bool primitive_geometry(geometry_type type);
+bool overlap_primitives(const geometry_holder& a, const transform& pose_a, const geometry_holder& b,
+                        const transform& pose_b);
 
 // Growth of the layer's small pointer lists: to the larger of the need and
 // one and a half times the capacity, and at least four.

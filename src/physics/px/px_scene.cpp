@@ -844,6 +844,19 @@ bool kind_wanted(const rigid_actor& a, u16 query_flags)
                                                 : (query_flags & query_flag::dynamics) != 0;
 }
 
+// The query against one shape: the primitive tests where both are
+// primitives, else Bullet's narrow phase on the query's own shape, made
+// when first needed.
+bool overlaps(const geometry_holder& geometry, const transform& pose, std::unique_ptr<btCollisionShape>& query,
+              const shape& s, const transform& shape_pose)
+{
+    if (primitive_geometry(geometry.type()) && primitive_geometry(s.type()))
+        return overlap_primitives(geometry, pose, s.geometry(), shape_pose);
+    if (!query)
+        query.reset(make_bt_shape(geometry));
+    return query && overlap_bt(*query, pose, *shape_access::bt(s), shape_pose);
+}
+
 // The shapes of the actors met by the broadphase that pass the query's
 // filters before the test.
 struct candidates {
@@ -935,11 +948,11 @@ bool scene::raycast(const vec3& origin, const vec3& direction, float max_distanc
 bool scene::overlap(const geometry_holder& geometry, const transform& pose, const filter_data& filter,
                     u16 query_flags, query_filter_callback* callback, shape** out, u32 capacity, u32* count)
 {
-    std::unique_ptr<btCollisionShape> query(make_bt_shape(geometry));
     if (count)
         *count = 0;
-    if (!query)
+    if (geometry.type() == geometry_type::invalid)
         return false;
+    std::unique_ptr<btCollisionShape> query;
     bounds3 box = geometry_world_bounds(geometry, pose, 1.0f);
     actor_collector met;
     {
@@ -956,7 +969,7 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
         for (u32 i = 0; i < a->shape_count(); ++i) {
             shape* s = scene_impl::shape_at(*a, i);
             transform shape_pose = actor_pose * s->local_pose();
-            if (!filters.wanted(*s, *a) || !overlap_bt(*query, pose, *shape_access::bt(*s), shape_pose))
+            if (!filters.wanted(*s, *a) || !overlaps(geometry, pose, query, *s, shape_pose))
                 continue;
             ray_hit h;
             h.hit_shape = s, h.actor = a;

@@ -1,0 +1,168 @@
+// Boolean overlap tests of the primitive pairs (spheres, capsules, boxes),
+// which is all a force field or a trigger volume asks of most pairs: no
+// Bullet shape is made and no lock taken, so any thread may call them at
+// once. Touching counts as overlapping, as in Bullet's answer (a point at
+// distance 0 or less). A capsule lies along its local x axis.
+
+#include <algorithm>
+#include <cmath>
+
+#include "physics/px/px_local.h"
+
+namespace px {
+namespace {
+
+struct segment {
+    vec3 a, b;
+};
+
+int rank(geometry_type type)
+{
+    return type == geometry_type::sphere ? 0 : type == geometry_type::capsule ? 1 : 2;
+}
+
+segment axis_of(const capsule_geometry& c, const transform& pose)
+{
+    return {pose.apply({-c.half_height, 0, 0}), pose.apply({c.half_height, 0, 0})};
+}
+
+float point_segment_distance2(const vec3& p, const segment& s)
+{
+    const vec3 ab = s.b - s.a;
+    const float length2 = dot(ab, ab);
+    const float t = length2 > 0 ? std::clamp(dot(p - s.a, ab) / length2, 0.0f, 1.0f) : 0.0f;
+    const vec3 d = p - (s.a + ab * t);
+    return dot(d, d);
+}
+
+// The closest points of two segments, clamped parameters on both.
+float segment_segment_distance2(const segment& s1, const segment& s2)
+{
+    const vec3 d1 = s1.b - s1.a, d2 = s2.b - s2.a, r = s1.a - s2.a;
+    const float a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
+    if (a <= 0 && e <= 0)
+        return dot(r, r);
+    if (a <= 0)
+        return point_segment_distance2(s1.a, s2);
+    if (e <= 0)
+        return point_segment_distance2(s2.a, s1);
+    const float b = dot(d1, d2), c = dot(d1, r);
+    const float denominator = a * e - b * b;
+    float s = denominator > 0 ? std::clamp((b * f - c * e) / denominator, 0.0f, 1.0f) : 0.0f;
+    float t = (b * s + f) / e;
+    if (t < 0) {
+        t = 0;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else if (t > 1) {
+        t = 1;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+    }
+    const vec3 d = (s1.a + d1 * s) - (s2.a + d2 * t);
+    return dot(d, d);
+}
+
+float point_box_distance2(const vec3& p, const vec3& half)
+{
+    const vec3 outside{std::fabs(p.x) - half.x, std::fabs(p.y) - half.y, std::fabs(p.z) - half.z};
+    const vec3 d{std::max(outside.x, 0.0f), std::max(outside.y, 0.0f), std::max(outside.z, 0.0f)};
+    return dot(d, d);
+}
+
+// The squared distance of a point to the box is convex along the segment:
+// a golden-section search finds its least value to a fraction of a
+// millionth of the segment's length.
+float segment_box_distance2(const segment& s, const vec3& half)
+{
+    constexpr float ratio = 0.618034f;
+    const vec3 d = s.b - s.a;
+    float lo = 0, hi = 1;
+    float t1 = hi - ratio, t2 = lo + ratio;
+    float f1 = point_box_distance2(s.a + d * t1, half), f2 = point_box_distance2(s.a + d * t2, half);
+    for (int i = 0; i < 32 && (f1 > 0 && f2 > 0); ++i) {
+        if (f1 < f2) {
+            hi = t2, t2 = t1, f2 = f1;
+            t1 = hi - ratio * (hi - lo);
+            f1 = point_box_distance2(s.a + d * t1, half);
+        } else {
+            lo = t1, t1 = t2, f1 = f2;
+            t2 = lo + ratio * (hi - lo);
+            f2 = point_box_distance2(s.a + d * t2, half);
+        }
+    }
+    return std::min({f1, f2, point_box_distance2(s.a, half), point_box_distance2(s.b, half)});
+}
+
+// The separating-axis test of two boxes: the three face normals of each
+// and the nine edge crosses. The small term keeps near-parallel edges from
+// making a cross of no length look separating.
+bool box_box(const vec3& ha, const transform& pa, const vec3& hb, const transform& pb)
+{
+    constexpr float parallel = 1e-6f;
+    const vec3 axes_a[3] = {rotate(pa.q, {1, 0, 0}), rotate(pa.q, {0, 1, 0}), rotate(pa.q, {0, 0, 1})};
+    const vec3 axes_b[3] = {rotate(pb.q, {1, 0, 0}), rotate(pb.q, {0, 1, 0}), rotate(pb.q, {0, 0, 1})};
+    const float a[3] = {ha.x, ha.y, ha.z}, b[3] = {hb.x, hb.y, hb.z};
+    float r[3][3], abs_r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = dot(axes_a[i], axes_b[j]);
+            abs_r[i][j] = std::fabs(r[i][j]) + parallel;
+        }
+    const vec3 between = pb.p - pa.p;
+    const float t[3] = {dot(between, axes_a[0]), dot(between, axes_a[1]), dot(between, axes_a[2])};
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(t[i]) > a[i] + b[0] * abs_r[i][0] + b[1] * abs_r[i][1] + b[2] * abs_r[i][2])
+            return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
+            a[0] * abs_r[0][j] + a[1] * abs_r[1][j] + a[2] * abs_r[2][j] + b[j])
+            return false;
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float reach_a = a[i1] * abs_r[i2][j] + a[i2] * abs_r[i1][j];
+            const float reach_b = b[j1] * abs_r[i][j2] + b[j2] * abs_r[i][j1];
+            if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > reach_a + reach_b)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool within(float distance2, float reach) { return distance2 <= reach * reach; }
+
+} // namespace
+
+bool primitive_geometry(geometry_type type)
+{
+    return type == geometry_type::sphere || type == geometry_type::capsule || type == geometry_type::box;
+}
+
+bool overlap_primitives(const geometry_holder& a, const transform& pose_a, const geometry_holder& b,
+                        const transform& pose_b)
+{
+    if (rank(a.type()) > rank(b.type()))
+        return overlap_primitives(b, pose_b, a, pose_a);
+    if (a.type() == geometry_type::sphere) {
+        const float ra = a.sphere().radius;
+        if (b.type() == geometry_type::sphere) {
+            const vec3 d = pose_b.p - pose_a.p;
+            return within(dot(d, d), ra + b.sphere().radius);
+        }
+        if (b.type() == geometry_type::capsule)
+            return within(point_segment_distance2(pose_a.p, axis_of(b.capsule(), pose_b)), ra + b.capsule().radius);
+        return within(point_box_distance2(pose_b.apply_inv(pose_a.p), b.box().half_extents), ra);
+    }
+    if (a.type() == geometry_type::capsule) {
+        const capsule_geometry ca = a.capsule();
+        if (b.type() == geometry_type::capsule)
+            return within(segment_segment_distance2(axis_of(ca, pose_a), axis_of(b.capsule(), pose_b)),
+                          ca.radius + b.capsule().radius);
+        const segment axis = axis_of(ca, pose_a);
+        const segment local{pose_b.apply_inv(axis.a), pose_b.apply_inv(axis.b)};
+        return within(segment_box_distance2(local, b.box().half_extents), ca.radius);
+    }
+    return box_box(a.box().half_extents, pose_a, b.box().half_extents, pose_b);
+}
+
+} // namespace px
