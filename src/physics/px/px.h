@@ -486,6 +486,11 @@ protected:
     rigid_actor(physics& owner, actor_type type, const transform& pose);
     virtual ~rigid_actor();
     void shapes_changed();
+    // The body's collision shape: an actor of one shape at its centre of
+    // mass is that shape, any other the compound of its shapes (Bullet pairs
+    // compounds child by child, at a cost). True when it changed: the
+    // body's pairs were made for the other one.
+    bool choose_body_shape();
 
     physics& m_physics;
     actor_type m_type;
