@@ -114,9 +114,10 @@ btCollisionShape* make_bt_shape(const geometry_holder& geometry);
 // pairs the primitive tests do not answer.
 bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& b, const transform& pose_b);
 
-// Spheres, capsules and boxes, whose pairs overlap_primitives answers
-// without Bullet (px_overlap.cpp): pure, any thread.
-bool primitive_geometry(geometry_type type);
+// The pairs of spheres, capsules and boxes that overlap_primitives answers
+// without Bullet (px_overlap.cpp; a capsule and a box stay Bullet's): pure,
+// any thread.
+bool primitive_pair(geometry_type a, geometry_type b);
 bool overlap_primitives(const geometry_holder& a, const transform& pose_a, const geometry_holder& b,
                         const transform& pose_b);
 

@@ -3,6 +3,11 @@
 // Bullet shape is made and no lock taken, so any thread may call them at
 // once. Touching counts as overlapping, as in Bullet's answer (a point at
 // distance 0 or less). A capsule lies along its local x axis.
+//
+// Only the pairs whose Bullet answer is exact too: Bullet meets a capsule
+// and a box with the box's corners rounded by its margin (and a box thinner
+// than its margin rounded all over), so that pair stays Bullet's, and every
+// answer stays what it was.
 
 #include <algorithm>
 #include <cmath>
@@ -68,30 +73,6 @@ float point_box_distance2(const vec3& p, const vec3& half)
     return dot(d, d);
 }
 
-// The squared distance of a point to the box is convex along the segment:
-// a golden-section search finds its least value to a fraction of a
-// millionth of the segment's length.
-float segment_box_distance2(const segment& s, const vec3& half)
-{
-    constexpr float ratio = 0.618034f;
-    const vec3 d = s.b - s.a;
-    float lo = 0, hi = 1;
-    float t1 = hi - ratio, t2 = lo + ratio;
-    float f1 = point_box_distance2(s.a + d * t1, half), f2 = point_box_distance2(s.a + d * t2, half);
-    for (int i = 0; i < 32 && (f1 > 0 && f2 > 0); ++i) {
-        if (f1 < f2) {
-            hi = t2, t2 = t1, f2 = f1;
-            t1 = hi - ratio * (hi - lo);
-            f1 = point_box_distance2(s.a + d * t1, half);
-        } else {
-            lo = t1, t1 = t2, f1 = f2;
-            t2 = lo + ratio * (hi - lo);
-            f2 = point_box_distance2(s.a + d * t2, half);
-        }
-    }
-    return std::min({f1, f2, point_box_distance2(s.a, half), point_box_distance2(s.b, half)});
-}
-
 // The separating-axis test of two boxes: the three face normals of each
 // and the nine edge crosses. The small term keeps near-parallel edges from
 // making a cross of no length look separating.
@@ -133,9 +114,14 @@ bool within(float distance2, float reach) { return distance2 <= reach * reach; }
 
 } // namespace
 
-bool primitive_geometry(geometry_type type)
+bool primitive_pair(geometry_type a, geometry_type b)
 {
-    return type == geometry_type::sphere || type == geometry_type::capsule || type == geometry_type::box;
+    const auto primitive = [](geometry_type type) {
+        return type == geometry_type::sphere || type == geometry_type::capsule || type == geometry_type::box;
+    };
+    const bool capsule_and_box = (a == geometry_type::capsule && b == geometry_type::box) ||
+                                 (a == geometry_type::box && b == geometry_type::capsule);
+    return primitive(a) && primitive(b) && !capsule_and_box;
 }
 
 bool overlap_primitives(const geometry_holder& a, const transform& pose_a, const geometry_holder& b,
@@ -153,15 +139,9 @@ bool overlap_primitives(const geometry_holder& a, const transform& pose_a, const
             return within(point_segment_distance2(pose_a.p, axis_of(b.capsule(), pose_b)), ra + b.capsule().radius);
         return within(point_box_distance2(pose_b.apply_inv(pose_a.p), b.box().half_extents), ra);
     }
-    if (a.type() == geometry_type::capsule) {
-        const capsule_geometry ca = a.capsule();
-        if (b.type() == geometry_type::capsule)
-            return within(segment_segment_distance2(axis_of(ca, pose_a), axis_of(b.capsule(), pose_b)),
-                          ca.radius + b.capsule().radius);
-        const segment axis = axis_of(ca, pose_a);
-        const segment local{pose_b.apply_inv(axis.a), pose_b.apply_inv(axis.b)};
-        return within(segment_box_distance2(local, b.box().half_extents), ca.radius);
-    }
+    if (a.type() == geometry_type::capsule)
+        return within(segment_segment_distance2(axis_of(a.capsule(), pose_a), axis_of(b.capsule(), pose_b)),
+                      a.capsule().radius + b.capsule().radius);
     return box_box(a.box().half_extents, pose_a, b.box().half_extents, pose_b);
 }
 

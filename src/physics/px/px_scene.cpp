@@ -844,13 +844,13 @@ bool kind_wanted(const rigid_actor& a, u16 query_flags)
                                                 : (query_flags & query_flag::dynamics) != 0;
 }
 
-// The query against one shape: the primitive tests where both are
-// primitives, else Bullet's narrow phase on the query's own shape, made
+// The query against one shape: the primitive tests where they answer the
+// pair, else Bullet's narrow phase on the query's own shape, made
 // when first needed.
 bool overlaps(const geometry_holder& geometry, const transform& pose, std::unique_ptr<btCollisionShape>& query,
               const shape& s, const transform& shape_pose)
 {
-    if (primitive_geometry(geometry.type()) && primitive_geometry(s.type()))
+    if (primitive_pair(geometry.type(), s.type()))
         return overlap_primitives(geometry, pose, s.geometry(), shape_pose);
     if (!query)
         query.reset(make_bt_shape(geometry));

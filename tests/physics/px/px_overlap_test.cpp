@@ -1,5 +1,6 @@
 // The boolean overlaps of spheres, capsules and boxes answer what Bullet's
-// own narrow phase answers for the same pair: a table of plain cases, then
+// own narrow phase answers for the same pair (a capsule and a box are
+// Bullet's own answer still): a table of plain cases, then
 // random poses of every pair checked against btCollisionWorld's
 // contactPairTest. Poses within a few centimetres of touching are left out
 // of the random check: Bullet rounds a box's corners by its margin there.
