@@ -610,6 +610,9 @@ void set_mass_and_update_inertia(rigid_dynamic& body, float mass, const vec3* ce
 // centre of mass.
 void add_force_at_pos(rigid_dynamic& body, const vec3& force, const vec3& position,
                       force_mode mode = force_mode::force, bool wake = true);
+// Forces at points, summed into one force and one torque about the centre
+// of mass and applied once (force mode; wakes the body).
+void add_forces_at_pos(rigid_dynamic& body, const vec3* forces, const vec3* positions, u32 count);
 // The world velocity of the body's point at `position`.
 vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position);
 // The same with the velocities the body had when the last step began.
