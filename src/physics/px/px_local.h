@@ -118,8 +118,8 @@ bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& 
 // without Bullet (px_overlap.cpp; a capsule and a box stay Bullet's): pure,
 // any thread.
 bool primitive_pair(geometry_type a, geometry_type b);
-bool overlap_primitives(const geometry_holder& a, const transform& pose_a, const geometry_holder& b,
-                        const transform& pose_b);
+bool overlap_primitives(const geometry_holder& a, const btTransform& pose_a, const geometry_holder& b,
+                        const btTransform& pose_b);
 
 // Growth of the layer's small pointer lists: to the larger of the need and
 // one and a half times the capacity, and at least four.

@@ -2,7 +2,9 @@
 // which is all a force field or a trigger volume asks of most pairs: no
 // Bullet shape is made and no lock taken, so any thread may call them at
 // once. Touching counts as overlapping, as in Bullet's answer (a point at
-// distance 0 or less). A capsule lies along its local x axis.
+// distance 0 or less). A capsule lies along its local x axis. Poses are
+// Bullet's transforms (a rotation matrix and an origin), which a body
+// already holds: no rotation is turned into a quaternion on the way.
 //
 // Only the pairs whose Bullet answer is exact too: Bullet meets a capsule
 // and a box with the box's corners rounded by its margin (and a box thinner
@@ -18,7 +20,7 @@ namespace px {
 namespace {
 
 struct segment {
-    vec3 a, b;
+    btVector3 a, b;
 };
 
 int rank(geometry_type type)
@@ -26,32 +28,32 @@ int rank(geometry_type type)
     return type == geometry_type::sphere ? 0 : type == geometry_type::capsule ? 1 : 2;
 }
 
-segment axis_of(const capsule_geometry& c, const transform& pose)
+segment axis_of(const capsule_geometry& c, const btTransform& pose)
 {
-    return {pose.apply({-c.half_height, 0, 0}), pose.apply({c.half_height, 0, 0})};
+    const btVector3 half = pose.getBasis().getColumn(0) * c.half_height;
+    return {pose.getOrigin() - half, pose.getOrigin() + half};
 }
 
-float point_segment_distance2(const vec3& p, const segment& s)
+float point_segment_distance2(const btVector3& p, const segment& s)
 {
-    const vec3 ab = s.b - s.a;
-    const float length2 = dot(ab, ab);
-    const float t = length2 > 0 ? std::clamp(dot(p - s.a, ab) / length2, 0.0f, 1.0f) : 0.0f;
-    const vec3 d = p - (s.a + ab * t);
-    return dot(d, d);
+    const btVector3 ab = s.b - s.a;
+    const float length2 = ab.length2();
+    const float t = length2 > 0 ? std::clamp(ab.dot(p - s.a) / length2, 0.0f, 1.0f) : 0.0f;
+    return (p - (s.a + ab * t)).length2();
 }
 
 // The closest points of two segments, clamped parameters on both.
 float segment_segment_distance2(const segment& s1, const segment& s2)
 {
-    const vec3 d1 = s1.b - s1.a, d2 = s2.b - s2.a, r = s1.a - s2.a;
-    const float a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
+    const btVector3 d1 = s1.b - s1.a, d2 = s2.b - s2.a, r = s1.a - s2.a;
+    const float a = d1.length2(), e = d2.length2(), f = d2.dot(r);
     if (a <= 0 && e <= 0)
-        return dot(r, r);
+        return r.length2();
     if (a <= 0)
         return point_segment_distance2(s1.a, s2);
     if (e <= 0)
         return point_segment_distance2(s2.a, s1);
-    const float b = dot(d1, d2), c = dot(d1, r);
+    const float b = d1.dot(d2), c = d1.dot(r);
     const float denominator = a * e - b * b;
     float s = denominator > 0 ? std::clamp((b * f - c * e) / denominator, 0.0f, 1.0f) : 0.0f;
     float t = (b * s + f) / e;
@@ -62,34 +64,36 @@ float segment_segment_distance2(const segment& s1, const segment& s2)
         t = 1;
         s = std::clamp((b - c) / a, 0.0f, 1.0f);
     }
-    const vec3 d = (s1.a + d1 * s) - (s2.a + d2 * t);
-    return dot(d, d);
+    return ((s1.a + d1 * s) - (s2.a + d2 * t)).length2();
 }
 
-float point_box_distance2(const vec3& p, const vec3& half)
+float point_box_distance2(const btVector3& p, const vec3& half)
 {
-    const vec3 outside{std::fabs(p.x) - half.x, std::fabs(p.y) - half.y, std::fabs(p.z) - half.z};
-    const vec3 d{std::max(outside.x, 0.0f), std::max(outside.y, 0.0f), std::max(outside.z, 0.0f)};
-    return dot(d, d);
+    const float dx = std::max(std::fabs(p.x()) - half.x, 0.0f);
+    const float dy = std::max(std::fabs(p.y()) - half.y, 0.0f);
+    const float dz = std::max(std::fabs(p.z()) - half.z, 0.0f);
+    return dx * dx + dy * dy + dz * dz;
 }
 
 // The separating-axis test of two boxes: the three face normals of each
 // and the nine edge crosses. The small term keeps near-parallel edges from
 // making a cross of no length look separating.
-bool box_box(const vec3& ha, const transform& pa, const vec3& hb, const transform& pb)
+bool box_box(const vec3& ha, const btTransform& pa, const vec3& hb, const btTransform& pb)
 {
     constexpr float parallel = 1e-6f;
-    const vec3 axes_a[3] = {rotate(pa.q, {1, 0, 0}), rotate(pa.q, {0, 1, 0}), rotate(pa.q, {0, 0, 1})};
-    const vec3 axes_b[3] = {rotate(pb.q, {1, 0, 0}), rotate(pb.q, {0, 1, 0}), rotate(pb.q, {0, 0, 1})};
+    const btMatrix3x3& basis_a = pa.getBasis();
+    const btMatrix3x3& basis_b = pb.getBasis();
+    const btVector3 axes_a[3] = {basis_a.getColumn(0), basis_a.getColumn(1), basis_a.getColumn(2)};
+    const btVector3 axes_b[3] = {basis_b.getColumn(0), basis_b.getColumn(1), basis_b.getColumn(2)};
     const float a[3] = {ha.x, ha.y, ha.z}, b[3] = {hb.x, hb.y, hb.z};
     float r[3][3], abs_r[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            r[i][j] = dot(axes_a[i], axes_b[j]);
+            r[i][j] = axes_a[i].dot(axes_b[j]);
             abs_r[i][j] = std::fabs(r[i][j]) + parallel;
         }
-    const vec3 between = pb.p - pa.p;
-    const float t[3] = {dot(between, axes_a[0]), dot(between, axes_a[1]), dot(between, axes_a[2])};
+    const btVector3 between = pb.getOrigin() - pa.getOrigin();
+    const float t[3] = {axes_a[0].dot(between), axes_a[1].dot(between), axes_a[2].dot(between)};
     for (int i = 0; i < 3; ++i)
         if (std::fabs(t[i]) > a[i] + b[0] * abs_r[i][0] + b[1] * abs_r[i][1] + b[2] * abs_r[i][2])
             return false;
@@ -124,20 +128,19 @@ bool primitive_pair(geometry_type a, geometry_type b)
     return primitive(a) && primitive(b) && !capsule_and_box;
 }
 
-bool overlap_primitives(const geometry_holder& a, const transform& pose_a, const geometry_holder& b,
-                        const transform& pose_b)
+bool overlap_primitives(const geometry_holder& a, const btTransform& pose_a, const geometry_holder& b,
+                        const btTransform& pose_b)
 {
     if (rank(a.type()) > rank(b.type()))
         return overlap_primitives(b, pose_b, a, pose_a);
     if (a.type() == geometry_type::sphere) {
         const float ra = a.sphere().radius;
-        if (b.type() == geometry_type::sphere) {
-            const vec3 d = pose_b.p - pose_a.p;
-            return within(dot(d, d), ra + b.sphere().radius);
-        }
+        if (b.type() == geometry_type::sphere)
+            return within((pose_b.getOrigin() - pose_a.getOrigin()).length2(), ra + b.sphere().radius);
         if (b.type() == geometry_type::capsule)
-            return within(point_segment_distance2(pose_a.p, axis_of(b.capsule(), pose_b)), ra + b.capsule().radius);
-        return within(point_box_distance2(pose_b.apply_inv(pose_a.p), b.box().half_extents), ra);
+            return within(point_segment_distance2(pose_a.getOrigin(), axis_of(b.capsule(), pose_b)),
+                          ra + b.capsule().radius);
+        return within(point_box_distance2(pose_b.invXform(pose_a.getOrigin()), b.box().half_extents), ra);
     }
     if (a.type() == geometry_type::capsule)
         return within(segment_segment_distance2(axis_of(a.capsule(), pose_a), axis_of(b.capsule(), pose_b)),
