@@ -12,7 +12,7 @@ namespace uspatial_local {
 // axis, infinite for a zero component) meets the box [lo, hi] within
 // `length`. A lane that gives not-a-number (0 times infinity) counts as
 // unbounded on that side.
-inline bool ray_meets_box(const float lo[3], const float hi[3], const float origin[3], const float inverse[3],
+[[gnu::always_inline]] inline bool ray_meets_box(const float lo[3], const float hi[3], const float origin[3], const float inverse[3],
                           float length)
 {
     constexpr float inf = intersection::flt_plus_inf;
