@@ -381,11 +381,7 @@ TEST_F(contacts_fixture, only_a_report_of_the_first_touch_is_an_impact)
     ASSERT_TRUE(a0 && a1 && a0->is_rigid_dynamic());
     a0->is_rigid_dynamic()->set_linear_velocity({8, 0, 0});
     frames(3); // the step's velocity is what a report is measured by
-    {
-        // The next frame's simulation runs meanwhile.
-        px::scene_read_lock hold(a0->get_scene());
-        ASSERT_GT(a0->is_rigid_dynamic()->step_linear_velocity().x, 7);
-    }
+    ASSERT_GT(a0->is_rigid_dynamic()->step_linear_velocity().x, 7);
 
     const px::contact_point point{{2.5f, 5.5f, 0}, {-1, 0, 0}};
     struct row {
