@@ -4,7 +4,8 @@
 // base_force_field::simulate of each field (gathering through a scene
 // overlap, the kernel through its coordinates, the forces), vs a
 // btGhostObject per sphere gathering the same bodies through the
-// broadphase and applyCentralForce with the same force. The counter
+// broadphase, a boolean sphere-box test per pair it met (what a field needs
+// to know of a pair) and applyCentralForce with the same force. The counter
 // "vs_bullet" is our time over Bullet's (aim: 1.3).
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,16 @@ using clock_type = std::chrono::steady_clock;
 
 btVector3 body_position(int i) { return {float(i % 25) - 12.0f, 1.0f, float(i / 25) - 10.0f}; }
 btVector3 field_position(int i) { return {float(i % 4) * 6.0f - 9.0f, 1.0f, float(i / 4) * 6.0f - 6.0f}; }
+
+// The sphere meets the body's box: the centre, in the box's frame, lies
+// within the radius of the box's nearest point.
+bool sphere_meets_box(const btVector3& centre, const btRigidBody& body)
+{
+    const btVector3 local = body.getWorldTransform().invXform(centre);
+    btVector3 outside(std::fabs(local.x()) - half, std::fabs(local.y()) - half, std::fabs(local.z()) - half);
+    outside.setMax(btVector3(0, 0, 0));
+    return outside.length2() <= radius * radius;
+}
 
 double fields_run()
 {
@@ -111,7 +123,7 @@ double bullet_run()
             const btVector3 centre = ghost->getWorldTransform().getOrigin();
             for (int k = 0; k < ghost->getNumOverlappingObjects(); ++k) {
                 btRigidBody* body = btRigidBody::upcast(ghost->getOverlappingObject(k));
-                if (!body)
+                if (!body || !sphere_meets_box(centre, *body))
                     continue;
                 const btVector3 d = body->getCenterOfMassPosition() - centre;
                 const float r = d.length();

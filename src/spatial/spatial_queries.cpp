@@ -19,28 +19,46 @@ constexpr u32 batch_size = 128;
 
 struct no_state {};
 
-// Walks the subtree of `n` (centre m, half-size h) depth first, children in
-// octant order. The walker culls by enter(), takes a node's entities by
-// visit() (false stops the whole walk) and may narrow a state on the way
-// down. Returns false when stopped.
+// Walks the entered subtree of `n` (centre m, half-size h) depth first,
+// children in octant order. The walker culls by enter(), takes a node's
+// entities by visit() (false stops the whole walk) and may narrow a state
+// on the way down. Every child is tested before the first is walked, so
+// that the ones to walk are fetched into the cache meanwhile (nodes are
+// allocated one by one; a node's entity list lies on its second line).
+// Returns false when stopped.
 template <class Walker, class State>
-bool descend(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
+bool walk_entered(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
 {
-    if (!walker.enter(m, h, state))
-        return true;
     if (!walker.visit(*n))
         return false;
     const float q = h * 0.5f;
+    const node* inside[8];
+    _vec3<float> centres[8];
+    State states[8];
+    u32 count = 0;
     for (u32 i = 0; i < 8; ++i) {
         const node* child = n->children[i];
         if (!child)
             continue;
         const float* sign = uspatial::c_spatial_offset[i];
-        const _vec3<float> cm = {m.x + sign[0] * q, m.y + sign[1] * q, m.z + sign[2] * q};
-        if (!descend(child, cm, q, walker, state))
-            return false;
+        centres[count] = {m.x + sign[0] * q, m.y + sign[1] * q, m.z + sign[2] * q};
+        states[count] = state;
+        if (!walker.enter(centres[count], q, states[count]))
+            continue;
+        __builtin_prefetch(child);
+        __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
+        inside[count++] = child;
     }
+    for (u32 k = 0; k < count; ++k)
+        if (!walk_entered(inside[k], centres[k], q, walker, states[k]))
+            return false;
     return true;
+}
+
+template <class Walker, class State>
+bool descend(const node* n, const _vec3<float>& m, float h, Walker& walker, State state)
+{
+    return !walker.enter(m, h, state) || walk_entered(n, m, h, walker, state);
 }
 
 void prefetch_ahead(const decltype(node::entities)& list, u32 i)
@@ -132,11 +150,14 @@ public:
     }
 
     bool enter(const _vec3<float>& m, float h, no_state) const { return m_ray.meets_cube(m, h); }
+    // Each entity is fetched into the cache as it is batched: the batch's
+    // tests come later and find it there.
     bool visit(const node& n)
     {
         for (entity* e : n.entities) {
             if (m_count == batch_size)
                 flush();
+            __builtin_prefetch(e);
             m_batch[m_count++] = e;
         }
         return true;

@@ -486,6 +486,11 @@ protected:
     rigid_actor(physics& owner, actor_type type, const transform& pose);
     virtual ~rigid_actor();
     void shapes_changed();
+    // The body's collision shape: an actor of one shape at its centre of
+    // mass is that shape, any other the compound of its shapes (Bullet pairs
+    // compounds child by child, at a cost). True when it changed: the
+    // body's pairs were made for the other one.
+    bool choose_body_shape();
 
     physics& m_physics;
     actor_type m_type;
@@ -605,6 +610,9 @@ void set_mass_and_update_inertia(rigid_dynamic& body, float mass, const vec3* ce
 // centre of mass.
 void add_force_at_pos(rigid_dynamic& body, const vec3& force, const vec3& position,
                       force_mode mode = force_mode::force, bool wake = true);
+// Forces at points, summed into one force and one torque about the centre
+// of mass and applied once (force mode; wakes the body).
+void add_forces_at_pos(rigid_dynamic& body, const vec3* forces, const vec3* positions, u32 count);
 // The world velocity of the body's point at `position`.
 vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position);
 // The same with the velocities the body had when the last step began.
@@ -878,8 +886,34 @@ inline constexpr u16 max_enabled = 0x2;
 inline constexpr u16 min_enabled = 0x4;
 } // namespace distance_flag
 
+// How an angular limit gives: its bounce (restitution, above the bounce
+// threshold's speed), a spring and damper past it (stiffness 0: a hard
+// limit), and the distance within which it starts to act.
+struct limit_softness {
+    float restitution = 0;
+    float bounce_threshold = 0;
+    float stiffness = 0;
+    float damping = 0;
+    float contact_distance = 0;
+    constexpr bool operator==(const limit_softness&) const = default;
+};
+
+// Everything a D6 joint limits: each axis's motion, the linear extent, the
+// swing cone's half angles (about y, about z), the twist range and the two
+// angular limits' softness.
+struct d6_limits {
+    d6_motion motion[6] = {d6_motion::locked, d6_motion::locked, d6_motion::locked,
+                           d6_motion::locked, d6_motion::locked, d6_motion::locked};
+    float linear_extent = 0;
+    float swing[2] = {3.14159265f * 0.25f, 3.14159265f * 0.25f};
+    float twist[2] = {-3.14159265f * 0.25f, 3.14159265f * 0.25f};
+    limit_softness twist_softness;
+    limit_softness swing_softness;
+};
+
 // A constraint between two actors (the second may be null: the world), each
-// with a local frame. Changes take the scene's write lock.
+// with a local frame. Changes take the scene's write lock. Each setter
+// rebuilds the Bullet constraint: set_d6_limits sets every limit at once.
 class joint {
 public:
     joint_type type() const { return m_type; }
@@ -900,13 +934,17 @@ public:
 
     // D6: the motion of each axis and the limits of the limited ones.
     void set_motion(d6_axis axis, d6_motion motion);
-    d6_motion motion(d6_axis axis) const { return m_motion[u32(axis)]; }
+    d6_motion motion(d6_axis axis) const { return m_d6.motion[u32(axis)]; }
     void set_linear_limit(float extent);
     // Half angles of the swing cone about y and about z.
     void set_swing_limit(float y_angle, float z_angle);
     void set_twist_limit(float lower, float upper);
-    void swing_range(float out[2]) const { out[0] = m_swing[0], out[1] = m_swing[1]; }
-    void twist_range(float out[2]) const { out[0] = m_twist[0], out[1] = m_twist[1]; }
+    void swing_range(float out[2]) const { out[0] = m_d6.swing[0], out[1] = m_d6.swing[1]; }
+    void twist_range(float out[2]) const { out[0] = m_d6.twist[0], out[1] = m_d6.twist[1]; }
+    // Every limit at once (the spherical joint's cone takes the swing's
+    // softness).
+    const d6_limits& d6() const { return m_d6; }
+    void set_d6_limits(const d6_limits& limits);
     // Spherical: a cone limit, on when `on`.
     void set_limit_cone(float y_angle, float z_angle, bool on);
     // Distance: the range kept between the two anchors.
@@ -932,11 +970,7 @@ private:
     rigid_actor* m_actors[2];
     transform m_frames[2];
     joint* m_next[2] = {};
-    d6_motion m_motion[6] = {d6_motion::locked, d6_motion::locked, d6_motion::locked,
-                             d6_motion::locked, d6_motion::locked, d6_motion::locked};
-    float m_linear_extent = 0;
-    float m_swing[2] = {3.14159265f * 0.25f, 3.14159265f * 0.25f};
-    float m_twist[2] = {-3.14159265f * 0.25f, 3.14159265f * 0.25f};
+    d6_limits m_d6;
     bool m_cone_on = false;
     float m_distance[2] = {0, 0};
     u16 m_distance_flags = distance_flag::max_enabled;
@@ -1005,7 +1039,9 @@ public:
 
     // Joints between a0 (frame f0) and a1 (frame f1, or the world when a1
     // is null); the actors must be in one scene (or none yet).
-    joint* create_d6_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
+    // The constraint is built once, with `limits`.
+    joint* create_d6_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1,
+                           const d6_limits& limits = {});
     joint* create_distance_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
     joint* create_spherical_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);
     joint* create_fixed_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1);

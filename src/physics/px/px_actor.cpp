@@ -1,6 +1,8 @@
 // Actors and shapes: one Bullet rigid body over a compound of the actor's
 // shapes. The body's frame is the actor's centre of mass (cmass), so the
-// compound holds each shape at cmass^-1 * its local pose.
+// compound holds each shape at cmass^-1 * its local pose. An actor of one
+// shape at its centre of mass collides as that shape itself (the compound
+// still lists it).
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,13 @@ int child_index(const btCompoundShape& compound, const btCollisionShape* child)
     return -1;
 }
 
+bool is_identity(const btTransform& t)
+{
+    const btMatrix3x3& b = t.getBasis();
+    return t.getOrigin() == btVector3(0, 0, 0) && b.getRow(0) == btVector3(1, 0, 0) &&
+           b.getRow(1) == btVector3(0, 1, 0) && b.getRow(2) == btVector3(0, 0, 1);
+}
+
 } // namespace
 
 // ---- shapes ----
@@ -50,8 +59,9 @@ void shape::set_local_pose(const transform& pose)
     int index = child_index(compound, m_bt_shape);
     if (index >= 0)
         compound.updateChildTransform(index, to_bt(actor_access::cmass(*m_actor).inverse() * pose), true);
+    const bool reshaped = m_actor->choose_body_shape();
     if (scene* s = m_actor->get_scene())
-        scene_moved(*s, *m_actor);
+        reshaped ? scene_refilter(*s, *m_actor) : scene_moved(*s, *m_actor);
 }
 
 bool shape::set_geometry(const geometry_holder& geometry)
@@ -153,6 +163,7 @@ shape* rigid_actor::create_shape(const geometry_holder& geometry, material* m, u
     bt_shape->setUserPointer(s);
     m_compound->addChildShape(to_bt(actor_access::cmass(*this).inverse() * local_pose), bt_shape);
     m_shapes[m_shape_count++] = s;
+    choose_body_shape();
     if (m_scene)
         scene_refilter(*m_scene, *this);
     return s;
@@ -206,8 +217,20 @@ bounds3 rigid_actor::world_bounds(float inflation) const
 void rigid_actor::shapes_changed()
 {
     m_compound->recalculateLocalAabb();
+    const bool reshaped = choose_body_shape();
     if (m_scene)
-        scene_moved(*m_scene, *this);
+        reshaped ? scene_refilter(*m_scene, *this) : scene_moved(*m_scene, *this);
+}
+
+bool rigid_actor::choose_body_shape()
+{
+    btCollisionShape* wanted = m_compound;
+    if (m_shape_count == 1 && m_compound->getNumChildShapes() == 1 && is_identity(m_compound->getChildTransform(0)))
+        wanted = m_compound->getChildShape(0);
+    if (m_object->getCollisionShape() == wanted)
+        return false;
+    m_object->setCollisionShape(wanted);
+    return true;
 }
 
 void rigid_actor::release()
@@ -636,6 +659,18 @@ void add_force_at_pos(rigid_dynamic& body, const vec3& force, const vec3& positi
     vec3 com = from_bt(actor_access::body(body)->getCenterOfMassPosition());
     body.add_force(force, mode, false);
     body.add_torque(cross(position - com, force), mode, wake);
+}
+
+void add_forces_at_pos(rigid_dynamic& body, const vec3* forces, const vec3* positions, u32 count)
+{
+    const vec3 com = from_bt(actor_access::body(body)->getCenterOfMassPosition());
+    vec3 force, torque;
+    for (u32 i = 0; i < count; ++i) {
+        force += forces[i];
+        torque += cross(positions[i] - com, forces[i]);
+    }
+    body.add_force(force, force_mode::force, false);
+    body.add_torque(torque, force_mode::force, true);
 }
 
 vec3 velocity_at_pos(const rigid_dynamic& body, const vec3& position)

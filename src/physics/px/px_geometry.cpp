@@ -418,6 +418,8 @@ bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& 
 
 bool overlap(const geometry_holder& a, const transform& pose_a, const geometry_holder& b, const transform& pose_b)
 {
+    if (primitive_pair(a.type(), b.type()))
+        return overlap_primitives(a, to_bt(pose_a), b, to_bt(pose_b));
     std::unique_ptr<btCollisionShape> sa(make_bt_shape(a)), sb(make_bt_shape(b));
     return sa && sb && overlap_bt(*sa, pose_a, *sb, pose_b);
 }

@@ -109,6 +109,49 @@ void set_range(btGeneric6DofSpring2Constraint& c, int axis, d6_motion motion, fl
     c.setLimit(axis, lower, upper);
 }
 
+// The error reduction and the softness of a spring and damper over one
+// step: erp = hk / (hk + c), cfm = 1 / (hk + c).
+struct spring_terms {
+    float erp, cfm;
+};
+
+spring_terms spring_of(const limit_softness& soft)
+{
+    constexpr float step = 1.0f / 60;
+    const float h_k = step * soft.stiffness;
+    return {h_k / (h_k + soft.damping), 1.0f / (h_k + soft.damping)};
+}
+
+bool gives(const limit_softness& soft)
+{
+    return soft.stiffness > 0 || soft.damping > 0;
+}
+
+// A six-axis constraint's angular axis: its bounce, and a soft stop where
+// the limit has a spring or damper.
+void soften(btGeneric6DofSpring2Constraint& c, int axis, const limit_softness& soft)
+{
+    c.setBounce(axis, soft.restitution);
+    if (!gives(soft))
+        return;
+    const spring_terms terms = spring_of(soft);
+    c.setParam(BT_CONSTRAINT_STOP_ERP, terms.erp, axis);
+    c.setParam(BT_CONSTRAINT_STOP_CFM, terms.cfm, axis);
+}
+
+// A cone twist constraint's limits: its spans, the swing's bias from its
+// spring and damper (Bullet's 0.3 for a hard limit), its relaxation raised
+// by the bounce, and the damping of the motion between the limits.
+void limit_cone(btConeTwistConstraint& c, float swing_y, float swing_z, float twist, const limit_softness& soft)
+{
+    constexpr float hard_bias = 0.3f;
+    const float bias = gives(soft) ? spring_of(soft).erp : hard_bias;
+    const float relaxation = 1.0f + std::clamp(soft.restitution, 0.0f, 1.0f);
+    c.setLimit(swing_z, swing_y, twist, 1.0f, bias, relaxation);
+    if (soft.damping > 0)
+        c.setDamping(soft.damping);
+}
+
 } // namespace
 
 joint::joint(joint_type type, rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1)
@@ -191,8 +234,8 @@ void joint::rebuild()
     btRigidBody& b = m_actors[1] ? *actor_access::body(*m_actors[1]) : btTypedConstraint::getFixedBody();
     btTransform fa = to_bt(actor_access::cmass(*m_actors[0]).inverse() * m_frames[0]);
     btTransform fb = to_bt(m_actors[1] ? actor_access::cmass(*m_actors[1]).inverse() * m_frames[1] : m_frames[1]);
-    bool linear_locked = m_motion[0] == d6_motion::locked && m_motion[1] == d6_motion::locked &&
-                         m_motion[2] == d6_motion::locked;
+    bool linear_locked = m_d6.motion[0] == d6_motion::locked && m_d6.motion[1] == d6_motion::locked &&
+                         m_d6.motion[2] == d6_motion::locked;
 
     switch (m_type) {
     case joint_type::fixed:
@@ -201,9 +244,7 @@ void joint::rebuild()
     case joint_type::spherical:
         if (m_cone_on) {
             auto* cone = new btConeTwistConstraint(a, b, fa, fb);
-            cone->setLimit(3, pi);
-            cone->setLimit(4, m_swing[0]);
-            cone->setLimit(5, m_swing[1]);
+            limit_cone(*cone, m_d6.swing[0], m_d6.swing[1], pi, m_d6.swing_softness);
             m_constraint = cone;
         } else {
             m_constraint = new btPoint2PointConstraint(a, b, fa.getOrigin(), fb.getOrigin());
@@ -215,19 +256,21 @@ void joint::rebuild()
     case joint_type::d6:
         if (linear_locked) {
             auto* cone = new btConeTwistConstraint(a, b, fa, fb);
-            float twist = std::max(std::fabs(m_twist[0]), std::fabs(m_twist[1]));
-            cone->setLimit(3, angular_span(m_motion[3], twist));
-            cone->setLimit(4, angular_span(m_motion[4], m_swing[0]));
-            cone->setLimit(5, angular_span(m_motion[5], m_swing[1]));
+            float twist = std::max(std::fabs(m_d6.twist[0]), std::fabs(m_d6.twist[1]));
+            limit_cone(*cone, angular_span(m_d6.motion[4], m_d6.swing[0]), angular_span(m_d6.motion[5], m_d6.swing[1]),
+                       angular_span(m_d6.motion[3], twist), m_d6.swing_softness);
             m_constraint = cone;
         } else {
             auto* six = new btGeneric6DofSpring2Constraint(a, b, fa, fb);
             for (int axis = 0; axis < 3; ++axis)
-                set_range(*six, axis, m_motion[axis], -m_linear_extent, m_linear_extent);
-            set_range(*six, 3, m_motion[3], m_twist[0], m_twist[1]);
-            float y = std::min(m_swing[0], pi * 0.5f - 0.01f);
-            set_range(*six, 4, m_motion[4], -y, y);
-            set_range(*six, 5, m_motion[5], -m_swing[1], m_swing[1]);
+                set_range(*six, axis, m_d6.motion[axis], -m_d6.linear_extent, m_d6.linear_extent);
+            set_range(*six, 3, m_d6.motion[3], m_d6.twist[0], m_d6.twist[1]);
+            float y = std::min(m_d6.swing[0], pi * 0.5f - 0.01f);
+            set_range(*six, 4, m_d6.motion[4], -y, y);
+            set_range(*six, 5, m_d6.motion[5], -m_d6.swing[1], m_d6.swing[1]);
+            soften(*six, 3, m_d6.twist_softness);
+            soften(*six, 4, m_d6.swing_softness);
+            soften(*six, 5, m_d6.swing_softness);
             m_constraint = six;
         }
         break;
@@ -282,31 +325,37 @@ bool joint::is_broken() const
 
 void joint::set_motion(d6_axis axis, d6_motion motion)
 {
-    m_motion[u32(axis)] = motion;
+    m_d6.motion[u32(axis)] = motion;
     rebuild();
 }
 
 void joint::set_linear_limit(float extent)
 {
-    m_linear_extent = extent;
+    m_d6.linear_extent = extent;
     rebuild();
 }
 
 void joint::set_swing_limit(float y_angle, float z_angle)
 {
-    m_swing[0] = y_angle, m_swing[1] = z_angle;
+    m_d6.swing[0] = y_angle, m_d6.swing[1] = z_angle;
     rebuild();
 }
 
 void joint::set_twist_limit(float lower, float upper)
 {
-    m_twist[0] = lower, m_twist[1] = upper;
+    m_d6.twist[0] = lower, m_d6.twist[1] = upper;
     rebuild();
 }
 
 void joint::set_limit_cone(float y_angle, float z_angle, bool on)
 {
-    m_swing[0] = y_angle, m_swing[1] = z_angle, m_cone_on = on;
+    m_d6.swing[0] = y_angle, m_d6.swing[1] = z_angle, m_cone_on = on;
+    rebuild();
+}
+
+void joint::set_d6_limits(const d6_limits& limits)
+{
+    m_d6 = limits;
     rebuild();
 }
 
@@ -332,9 +381,17 @@ joint* physics::create_joint(joint_type type, rigid_actor* a0, const transform& 
     return j;
 }
 
-joint* physics::create_d6_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1)
+joint* physics::create_d6_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1,
+                                const d6_limits& limits)
 {
-    return create_joint(joint_type::d6, a0, f0, a1, f1);
+    if (!a0 && !a1) {
+        report(error_code::invalid_parameter, "a joint needs an actor", __FILE__, __LINE__);
+        return nullptr;
+    }
+    joint* j = a0 ? new joint(joint_type::d6, a0, f0, a1, f1) : new joint(joint_type::d6, a1, f1, a0, f0);
+    j->m_d6 = limits;
+    j->rebuild();
+    return j;
 }
 
 joint* physics::create_distance_joint(rigid_actor* a0, const transform& f0, rigid_actor* a1, const transform& f1)

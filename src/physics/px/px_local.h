@@ -110,7 +110,16 @@ struct joint_access {
 // caller owns it. Null for a geometry Bullet cannot hold.
 btCollisionShape* make_bt_shape(const geometry_holder& geometry);
 
+// Bullet's narrow phase on one pair, under the one tester's lock: for the
+// pairs the primitive tests do not answer.
 bool overlap_bt(btCollisionShape& a, const transform& pose_a, btCollisionShape& b, const transform& pose_b);
+
+// The pairs of spheres, capsules and boxes that overlap_primitives answers
+// without Bullet (px_overlap.cpp; a capsule and a box stay Bullet's): pure,
+// any thread.
+bool primitive_pair(geometry_type a, geometry_type b);
+bool overlap_primitives(const geometry_holder& a, const btTransform& pose_a, const geometry_holder& b,
+                        const btTransform& pose_b);
 
 // Growth of the layer's small pointer lists: to the larger of the need and
 // one and a half times the capacity, and at least four.

@@ -844,6 +844,30 @@ bool kind_wanted(const rigid_actor& a, u16 query_flags)
                                                 : (query_flags & query_flag::dynamics) != 0;
 }
 
+// One query of scene::overlap: its geometry and pose, and Bullet's shape
+// of it, made when a pair first needs Bullet's narrow phase.
+struct overlap_query {
+    const geometry_holder& geometry;
+    const transform& pose;
+    btTransform bt_pose;
+    std::unique_ptr<btCollisionShape> bt_shape;
+
+    // The primitive tests take the shape's pose from its body's transform;
+    // Bullet's narrow phase takes the actor's pose.
+    bool meets(const rigid_actor& actor, const shape& s)
+    {
+        const transform local = actor_access::cmass(actor).inverse() * s.local_pose();
+        if (primitive_pair(geometry.type(), s.type())) {
+            const btTransform& body = actor_access::body(actor)->getWorldTransform();
+            return overlap_primitives(geometry, bt_pose, s.geometry(),
+                                      local == transform{} ? body : body * to_bt(local));
+        }
+        if (!bt_shape)
+            bt_shape.reset(make_bt_shape(geometry));
+        return bt_shape && overlap_bt(*bt_shape, pose, *shape_access::bt(s), actor.global_pose() * s.local_pose());
+    }
+};
+
 // The shapes of the actors met by the broadphase that pass the query's
 // filters before the test.
 struct candidates {
@@ -935,11 +959,11 @@ bool scene::raycast(const vec3& origin, const vec3& direction, float max_distanc
 bool scene::overlap(const geometry_holder& geometry, const transform& pose, const filter_data& filter,
                     u16 query_flags, query_filter_callback* callback, shape** out, u32 capacity, u32* count)
 {
-    std::unique_ptr<btCollisionShape> query(make_bt_shape(geometry));
     if (count)
         *count = 0;
-    if (!query)
+    if (geometry.type() == geometry_type::invalid)
         return false;
+    overlap_query query{geometry, pose, to_bt(pose), nullptr};
     bounds3 box = geometry_world_bounds(geometry, pose, 1.0f);
     actor_collector met;
     {
@@ -952,11 +976,9 @@ bool scene::overlap(const geometry_holder& geometry, const transform& pose, cons
         rigid_actor* a = met.at(m);
         if (!kind_wanted(*a, query_flags))
             continue;
-        transform actor_pose = a->global_pose();
         for (u32 i = 0; i < a->shape_count(); ++i) {
             shape* s = scene_impl::shape_at(*a, i);
-            transform shape_pose = actor_pose * s->local_pose();
-            if (!filters.wanted(*s, *a) || !overlap_bt(*query, pose, *shape_access::bt(*s), shape_pose))
+            if (!filters.wanted(*s, *a) || !query.meets(*a, *s))
                 continue;
             ray_hit h;
             h.hit_shape = s, h.actor = a;

@@ -63,7 +63,10 @@ nx_limit_cone setup_joint_swing(const nxu_soft_limit& swing1, const nxu_soft_lim
 void setup_joint_swing(const nxu_soft_limit& swing1, const nxu_soft_limit& swing2, px::joint& joint)
 {
     const nx_limit_cone cone = setup_joint_swing(swing1, swing2);
-    joint.set_swing_limit(cone.y_angle, cone.z_angle);
+    px::d6_limits limits = joint.d6();
+    limits.swing[0] = cone.y_angle, limits.swing[1] = cone.z_angle;
+    limits.swing_softness = softness_of(cone);
+    joint.set_d6_limits(limits);
 }
 
 nx_limit_pair construct_twist_limit(const nxu_soft_limit& low, const nxu_soft_limit& high, float contact_distance)
@@ -73,6 +76,25 @@ nx_limit_pair construct_twist_limit(const nxu_soft_limit& low, const nxu_soft_li
     pair.upper = std::max(low.value + smallest_angle, high.value);
     pair.contact_distance = derived_contact(contact_distance, pair.upper - pair.lower);
     return pair;
+}
+
+nx_limit_pair shell_twist_limit(const nxu_soft_limit& low, const nxu_soft_limit& high)
+{
+    nx_limit_pair pair = construct_twist_limit(low, high, nx_derived_contact);
+    pair.restitution = std::max(low.restitution, high.restitution);
+    pair.stiffness = std::max(low.spring, high.spring);
+    pair.damping = std::max(low.damping, high.damping);
+    return pair;
+}
+
+px::limit_softness softness_of(const nx_limit_cone& cone)
+{
+    return {cone.restitution, cone.bounce_threshold, cone.stiffness, cone.damping, cone.contact_distance};
+}
+
+px::limit_softness softness_of(const nx_limit_pair& pair)
+{
+    return {pair.restitution, pair.bounce_threshold, pair.stiffness, pair.damping, pair.contact_distance};
 }
 
 void nx_mask(u32 mask, px::rigid_actor& actor)

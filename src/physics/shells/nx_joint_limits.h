@@ -5,7 +5,8 @@
 // Soft limits: swing values are full angles in the collection and half
 // angles (the cone's) in the physics layer; a contact distance of exactly
 // -1 means one derived from the limit's extent. The records below carry
-// every value a limit has; the physics layer's D6 joint takes the angles.
+// every value a limit has, and the physics layer's D6 joint takes them all
+// (softness_of).
 //
 // Filter words (the meaning of the words is collision_filter.h's): the
 // mask index goes into bits 5 to 9 of word 0, the inclusion group into
@@ -49,6 +50,13 @@ void setup_joint_swing(const nxu_soft_limit& swing1, const nxu_soft_limit& swing
 // The twist pair of a low and a high limit: upper at least lower + 1e-7;
 // a contact distance of -1 derived from the pair's extent.
 nx_limit_pair construct_twist_limit(const nxu_soft_limit& low, const nxu_soft_limit& high, float contact_distance);
+// The twist pair a shell's joint is built with: as above, with the larger
+// restitution, spring and damping of the two limits.
+nx_limit_pair shell_twist_limit(const nxu_soft_limit& low, const nxu_soft_limit& high);
+
+// What the physics layer's joint keeps of a limit besides its angles.
+px::limit_softness softness_of(const nx_limit_cone& cone);
+px::limit_softness softness_of(const nx_limit_pair& pair);
 
 void nx_mask(u32 mask, px::rigid_actor& actor);
 void nx_inclg_group(u32 group_number, px::rigid_actor& actor);

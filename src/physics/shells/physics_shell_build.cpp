@@ -189,22 +189,27 @@ px::transform joint_frame(const NxuD6JointDesc& joint, u32 side, const elem_desc
     return {px::normalized(pose_of(axes).q), fit.scaled(reference, joint.local_anchor[side])};
 }
 
-void apply_limits(const NxuD6JointDesc& record, px::joint& joint)
+// Where the record keeps each axis's motion: x, y, z, swing 1, swing 2,
+// twist.
+constexpr u32 motion_index[6] = {0, 1, 2, 5, 3, 4};
+
+// Every motion and limit of the record, for the joint to be built with
+// once.
+px::d6_limits limits_of(const NxuD6JointDesc& record)
 {
-    const auto motion = [&record](u32 file_index) {
-        const u32 value = u32(record.motion[file_index]);
-        return value >= 3 ? px::d6_motion::locked : px::d6_motion(value);
-    };
-    joint.set_linear_limit(record.d6.linear_limit.value);
-    joint.set_motion(px::d6_axis::x, motion(0));
-    joint.set_motion(px::d6_axis::y, motion(1));
-    joint.set_motion(px::d6_axis::z, motion(2));
-    const nx_limit_pair twist = construct_twist_limit(record.d6.twist_low, record.d6.twist_high, nx_derived_contact);
-    joint.set_twist_limit(twist.lower, twist.upper);
-    joint.set_motion(px::d6_axis::twist, motion(5));
-    setup_joint_swing(record.d6.swing1_limit, record.d6.swing2_limit, joint);
-    joint.set_motion(px::d6_axis::swing1, motion(3));
-    joint.set_motion(px::d6_axis::swing2, motion(4));
+    px::d6_limits limits;
+    for (u32 axis = 0; axis < 6; ++axis) {
+        const u32 value = u32(record.motion[motion_index[axis]]);
+        limits.motion[axis] = value >= 3 ? px::d6_motion::locked : px::d6_motion(value);
+    }
+    limits.linear_extent = record.d6.linear_limit.value;
+    const nx_limit_pair twist = shell_twist_limit(record.d6.twist_low, record.d6.twist_high);
+    limits.twist[0] = twist.lower, limits.twist[1] = twist.upper;
+    limits.twist_softness = softness_of(twist);
+    const nx_limit_cone cone = setup_joint_swing(record.d6.swing1_limit, record.d6.swing2_limit);
+    limits.swing[0] = cone.y_angle, limits.swing[1] = cone.z_angle;
+    limits.swing_softness = softness_of(cone);
+    return limits;
 }
 
 void build_element(cphysics_shell& shell, elem_desc& group, const owner_fit& fit, int kinematic, int build_option,
@@ -258,9 +263,8 @@ void build_joint(cphysics_shell& shell, const NxuD6JointDesc& record, const u_ve
     {
         px::scene_write_lock hold(world.main_scene());
         joint = world.sdk()->create_d6_joint(side[0], joint_frame(record, 0, side[0] ? side_group[0] : nullptr, fit),
-                                             side[1], joint_frame(record, 1, side[1] ? side_group[1] : nullptr, fit));
-        if (joint)
-            apply_limits(record, *joint);
+                                             side[1], joint_frame(record, 1, side[1] ? side_group[1] : nullptr, fit),
+                                             limits_of(record));
     }
     if (!joint)
         return;

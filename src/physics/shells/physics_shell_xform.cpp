@@ -220,8 +220,8 @@ bool sample_buoyancy(float mass, float surface_y, float y, float weight, buoyanc
 } // namespace
 
 // The element's nine samples are read under one read lock and pushed under
-// one write lock: the same forces and damping (the last submerged sample's)
-// as sample by sample, without eighteen lock round trips.
+// one write lock, summed into one force and torque, with the damping of the
+// last submerged sample (which sample-by-sample setting leaves).
 void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y)
 {
     px::rigid_dynamic* d = element.dynamic();
@@ -250,24 +250,24 @@ void cphysics_shell::_calculate_buoyancy(cnxph_element& element, float surface_y
             points[c + 1] = pose.apply(corners[c]);
         mass = d->mass();
     }
-    buoyancy_sample samples[9];
-    bool pushed[9];
-    bool any = false;
+    px::vec3 forces[9], at[9];
+    buoyancy_sample last;
+    u32 pushed = 0;
     for (int p = 0; p < 9; ++p) {
-        pushed[p] = sample_buoyancy(mass, surface_y, points[p].y, p == 0 ? 1.0f : 0.0005f, samples[p]);
-        any = any || pushed[p];
+        buoyancy_sample sample;
+        if (!sample_buoyancy(mass, surface_y, points[p].y, p == 0 ? 1.0f : 0.0005f, sample))
+            continue;
+        forces[pushed] = {0, sample.force, 0};
+        at[pushed++] = points[p];
+        last = sample;
     }
-    if (!any)
+    if (pushed == 0)
         return;
     {
         px::scene_write_lock hold(scene);
-        for (int p = 0; p < 9; ++p) {
-            if (!pushed[p])
-                continue;
-            d->set_linear_damping(samples[p].linear);
-            d->set_angular_damping(samples[p].angular);
-            px::add_force_at_pos(*d, {0, samples[p].force, 0}, points[p], px::force_mode::force);
-        }
+        d->set_linear_damping(last.linear);
+        d->set_angular_damping(last.angular);
+        px::add_forces_at_pos(*d, forces, at, pushed);
     }
     element.note_push();
 }

@@ -88,8 +88,10 @@ bool child_box_hit(const ray_defs& ray, const uobject& child)
         float t0 = (l[a] - o[a]) / d[a], t1 = (h[a] - o[a]) / d[a];
         if (t0 > t1)
             std::swap(t0, t1);
-        t_near = std::fmax(t_near, t0);
-        t_far = std::fmin(t_far, t1);
+        // Plain compares (GCC calls libm for std::fmax/fmin); a lane that is
+        // not a number leaves the bounds as they are, as fmax/fmin would.
+        t_near = t0 > t_near ? t0 : t_near;
+        t_far = t1 < t_far ? t1 : t_far;
     }
     return t_near <= t_far && t_far >= 0;
 }

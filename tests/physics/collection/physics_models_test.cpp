@@ -399,6 +399,14 @@ TEST_F(physics_models_fixture, joint_limits_follow_the_collection)
     EXPECT_FLOAT_EQ(swing[0], 0.25f) << "the writer's swing limit 0.5, halved";
     EXPECT_FLOAT_EQ(twist[0], -0.25f);
     EXPECT_FLOAT_EQ(twist[1], 0.25f);
+    // The limits' other values reach the joint: the bounce threshold every
+    // limit gets, the contact distances derived from the extents (0.49 of
+    // 0.5 and of 0.5, at most 0.1).
+    const px::d6_limits& limits = joint.d6();
+    EXPECT_FLOAT_EQ(limits.twist_softness.bounce_threshold, 0.5f);
+    EXPECT_FLOAT_EQ(limits.twist_softness.contact_distance, 0.1f);
+    EXPECT_FLOAT_EQ(limits.swing_softness.bounce_threshold, 0.5f);
+    EXPECT_FLOAT_EQ(limits.swing_softness.contact_distance, 0.1f);
 }
 
 // Window 1000 to 2000 ms: the angles move over the first half, the

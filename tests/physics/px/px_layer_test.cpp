@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -404,6 +405,37 @@ TEST_F(px_layer, a_d6_joint_with_locked_linear_axes_keeps_its_anchor)
     EXPECT_NEAR(length(anchor - vec3{0, 8, 0}), 0, 0.05f);
     EXPECT_LT(arm->global_pose().p.y, 7.5f);
     hinge->release();
+}
+
+// The twist limit's spring gives under a steady torque where the hard
+// limit holds: the body turns well past the limit's angle, to about where
+// the spring balances the torque.
+TEST_F(px_layer, a_soft_twist_limit_gives_under_a_torque_and_a_hard_one_holds)
+{
+    auto twist_after_torque = [this](const limit_softness& softness) {
+        rigid_dynamic* body = drop_box({0, 8, 0}, 0.2f);
+        body->set_actor_flags(body->actor_flags() | actor_flag::disable_gravity);
+        d6_limits limits;
+        limits.motion[u32(d6_axis::x)] = d6_motion::free;
+        limits.motion[u32(d6_axis::twist)] = d6_motion::limited;
+        limits.twist[0] = -0.1f, limits.twist[1] = 0.1f;
+        limits.twist_softness = softness;
+        joint* hinge = sdk.create_d6_joint(body, {}, nullptr, {{}, {0, 8, 0}}, limits);
+        for (int i = 0; i < 120; ++i) {
+            world->lock_write();
+            body->add_torque({2, 0, 0});
+            world->simulate(1 / 60.0f);
+            world->fetch_results(true);
+            world->unlock_write();
+        }
+        const quat q = body->global_pose().q;
+        hinge->release();
+        return 2 * std::atan2(q.x, q.w);
+    };
+    const float hard = twist_after_torque({});
+    const float soft = twist_after_torque({0, 0.5f, 5, 0.5f, 0});
+    EXPECT_NEAR(hard, 0.1f, 0.05f);
+    EXPECT_GT(soft, hard + 0.2f) << "hard " << hard << ", soft " << soft;
 }
 
 // A joint's solver iterations are its bodies' larger position count, the
