@@ -557,18 +557,20 @@ void crender::rpass_postprocess()
 
 namespace {
 
-// Draws into the middle third of a triple-wide screen with the interface's
-// width reduction off, for the scope of the object; nothing otherwise.
+// Draws into the middle third of a triple-wide screen for the scope of the
+// object: the window's width is a third (the interface lays itself out by
+// it) and the interface's width reduction is off; nothing otherwise.
 class middle_third {
 public:
     middle_third()
     {
-        const cwindow& window = engine.window();
+        cwindow& window = engine.window();
         m_width = window.width();
         m_height = window.height();
         m_on = triple_wide(m_width, m_height);
         if (!m_on)
             return;
+        window.set_width(m_width / 3);
         backend_mt.set_viewport(s32(m_width / 3), 0, s32(m_width / 3), s32(m_height), 0.0f, 1.0f);
         ui_item::ef3_reduce_width(false);
     }
@@ -576,6 +578,7 @@ public:
     {
         if (!m_on)
             return;
+        engine.window().set_width(m_width);
         backend_mt.set_viewport(0, 0, s32(m_width), s32(m_height), 0.0f, 1.0f);
         ui_item::ef3_reduce_width(true);
     }
