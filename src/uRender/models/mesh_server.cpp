@@ -153,9 +153,12 @@ model_ptr mesh_server::from_cache(const str_shared& key, load_params& params)
     params.result = 2;
     model_base* cached = m_models[at].model.get();
     if (cached->ref_count() == 1 && !(params.flags & load_params::instance)) {
-        // A reused skeletal template starts from a cleared animation state.
-        if (uskeleton::skeleton* skeleton = cached->control())
+        // A reused skeletal template starts from a cleared animation state
+        // and its bind pose.
+        if (uskeleton::skeleton* skeleton = cached->control()) {
             skeleton->clear();
+            skeleton->construct();
+        }
         return model_ptr(cached);
     }
     return model_ptr(cached->instance());
