@@ -32,6 +32,13 @@ public:
     {
         (void)view, (void)position, (void)direction, (void)game_ms, (void)raw_ms, (void)reserved;
     }
+    // Forgets the update state of the level that goes (the renderer's level
+    // unload). Main thread.
+    virtual void update_clear() {}
+    // The particles' clocks in milliseconds: game time and the time that runs
+    // on while the game pauses. Read by the renderer's frame.
+    virtual u32 time_global() const { return 0; }
+    virtual u32 time_async() const { return 0; }
     // The modifier definition of a name, or null.
     virtual modif_def* find_modif(const str_shared& name)
     {
