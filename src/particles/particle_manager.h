@@ -13,6 +13,7 @@
 
 namespace upapi {
 
+struct effect_def;
 struct modif_def;
 struct system_def;
 
@@ -54,6 +55,12 @@ public:
     }
     // The particle system definition of a name, or null. Any thread.
     virtual system_def* find_system(const str_shared& name)
+    {
+        (void)name;
+        return nullptr;
+    }
+    // The particle effect definition of a name, or null. Any thread.
+    virtual effect_def* find_effect(const str_shared& name)
     {
         (void)name;
         return nullptr;

@@ -35,6 +35,7 @@
 #include "uRender/front/render_settings.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/lights/light_proxy.h"
+#include "uRender/models/model_particles.h"
 #include "model_writer.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
@@ -216,9 +217,16 @@ public:
             return &spark;
         return nullptr;
     }
+    upapi::effect_def* find_effect(const str_shared& name) override
+    {
+        return name == str_shared("flash") ? flash : nullptr;
+    }
     upapi::system_def smoke;
     upapi::system_def smoke_px;
     upapi::system_def spark;
+    // Never read through: the models only keep the definition they were
+    // compiled from.
+    upapi::effect_def* flash = reinterpret_cast<upapi::effect_def*>(&spark);
     int lookups = 0;
 };
 
@@ -229,6 +237,31 @@ TEST(particle_models, a_system_without_a_definition_makes_no_model)
     support::log_capture log;
     EXPECT_EQ(rimpl.model_create_particles(str_shared("missing")), nullptr);
     EXPECT_TRUE(log.lines().empty()) << "no message";
+    g_particles = previous;
+}
+
+TEST(particle_models, named_systems_and_effects_make_models_of_kinds_12_and_11_compiled_from_their_definitions)
+{
+    particle_systems systems;
+    upapi::particle_manager* previous = std::exchange(g_particles, &systems);
+    const gtl::intrusive_ptr<urender::model> system = rimpl.model_create_particles(str_shared("spark"));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->dcast_model_base()->kind(), urender::model_kind::particle_system);
+    ASSERT_NE(system->p_control(), nullptr);
+    const auto& system_state = *static_cast<urender::model_particle_system*>(system->dcast_model_base());
+    EXPECT_EQ(system_state.system_definition(), &systems.spark);
+    EXPECT_FALSE(system_state.playing());
+    system->p_control()->play(m43f_identity, {0, 0, 0}, 0, 0);
+    EXPECT_TRUE(system_state.playing()) << "the gatherer walks a playing system";
+    system->p_control()->stop(0);
+    EXPECT_FALSE(system_state.playing());
+
+    const urender::model_ptr effect = rimpl.meshes().create_model_pe(str_shared("flash"));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->dcast_model_base()->kind(), urender::model_kind::particle_effect);
+    EXPECT_EQ(static_cast<urender::model_particle_effect*>(effect->dcast_model_base())->effect_definition(),
+              systems.flash);
+    EXPECT_EQ(rimpl.meshes().create_model_pe(str_shared("missing")), nullptr) << "no definition, no model";
     g_particles = previous;
 }
 
