@@ -429,7 +429,7 @@ TEST_F(skeletal_models, update_visy_without_a_transform_queues_the_model_for_the
 TEST_F(skeletal_models, a_reused_cached_skeleton_model_starts_from_its_bind_pose)
 {
     pack_ragdoll();
-    auto cached = [this] {
+    auto cached = [] {
         load_params params;
         params.name = str_shared("demo_ragdoll");
         params.flags = load_params::share;
