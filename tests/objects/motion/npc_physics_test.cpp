@@ -196,6 +196,31 @@ TEST_F(npc_body, a_push_goes_through_the_command_queue_clamped_to_300)
     EXPECT_FLOAT_EQ(npc->falls[0], 0.7f);
 }
 
+// The entity's own hit and death reach its physics body: a fall through
+// the entity's hit, then the death that makes the ragdoll, which takes the
+// fatal hit.
+TEST_F(npc_body, the_entitys_hits_and_death_reach_its_physics_body)
+{
+    body();
+    hit_info fall;
+    fall.type = hit_info::type_collision;
+    fall.power = 0.5f;
+    EXPECT_TRUE(npc->hit(fall));
+    ASSERT_EQ(npc->falls.size(), 1u) << "the body's fall";
+    EXPECT_FLOAT_EQ(npc->falls[0], 0.5f);
+    EXPECT_EQ(npc->physics_shell, nullptr) << "alive: no ragdoll";
+
+    hit_info fatal;
+    fatal.power = 10;
+    fatal.flags = npc_physics::fatal_as_is;
+    fatal.direction = compression::compress::normal(_vec3<float>{1, 0, 0});
+    npc->die(fatal);
+    EXPECT_FALSE(npc->is_alive());
+    ASSERT_NE(ragdoll(), nullptr) << "the death made the ragdoll";
+    ASSERT_EQ(ragdoll()->hits.size(), 1u) << "and handed it the fatal hit";
+    EXPECT_FLOAT_EQ(ragdoll()->hits[0].power, 10);
+}
+
 TEST_F(npc_body, a_fatal_hit_is_shot_up_and_scaled_unless_it_keeps_itself)
 {
     struct row {
