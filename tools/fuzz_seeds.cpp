@@ -1801,8 +1801,8 @@ void physics_seeds(seed_folder& seeds)
 }
 
 // Physics-model files: the demo's two in both byte orders, single-record
-// files, every shape and joint kind (the unknown ones too) and a file
-// without the optional shape fields.
+// files, every shape and joint kind (the unknown ones too), a triangle mesh
+// of double points and a file without the optional shape fields.
 void physics_model_seeds(seed_folder& seeds)
 {
     for (bool big : {false, true}) {
@@ -1825,6 +1825,9 @@ void physics_model_seeds(seed_folder& seeds)
         seeds.add("physics_collection", vfx::physics_model_single(one));
     }
     shapes.actors[0].shapes.resize(7);
+    seeds.add("physics_collection", vfx::physics_model_file(shapes));
+    // A triangle mesh whose points are doubles (stride 24).
+    shapes.triangle_meshes.back().double_points = true;
     seeds.add("physics_collection", vfx::physics_model_file(shapes));
     vfx::physics_model joints = vfx::demo_ragdoll_physics();
     for (u32 kind = 0; kind <= 10; ++kind) {

@@ -1,37 +1,62 @@
-// The renderer's frame without a level (update, then render(0): the back
-// buffer cleared, the frame's end recorded and replayed, the buffer swap)
-// against raw OpenGL clearing and swapping the same headless window
-// (SDL_VIDEODRIVER=offscreen), timed alternately in every iteration by
-// wall-clock time (the driver does part of the work on its own threads).
-// "vs_raw" is the least time of ours over the least of raw OpenGL; the aim
-// is 1.2 or less. What bounded it (1.9) was the dynamic vertex store
-// re-specified at every frame start, which llvmpipe clears (a megabyte of
-// memset a frame); a store nothing was written to is now kept (1.02).
+// The renderer's whole frame on the demo level in the real engine, on a
+// 1024 x 768 headless window (SDL_VIDEODRIVER=offscreen): the renderer's
+// update and render(0) (gathering, every pass, the combine, the interface
+// passes, the present) with glFinish, against a raw replay of the OpenGL
+// calls that same frame made, recorded once after the level has settled
+// (gl_recording.h), then SDL's swap and glFinish. Both sides are timed by
+// wall-clock time (the driver does part of the work on its own threads),
+// alternately in every iteration. "vs_raw" is the least time of ours over
+// the least of the replay; the aim is 1.3 or less. "gl_calls" is the size
+// of the recorded frame and "unsized" the calls whose data the replay could
+// not copy (0: the replay hands the driver everything the frame did);
+// "gl_errors" the OpenGL errors one replay raised (0: every call was taken
+// as the frame took it).
+//
+// The frame without a level (update, then render(0): the back buffer
+// cleared, the frame's end recorded and replayed, the buffer swap) runs
+// against raw OpenGL clearing and swapping the same window, with the level
+// set aside for its iterations; the aim is 1.2 or less. What bounded it
+// (1.9) was the dynamic vertex store re-specified at every frame start,
+// which llvmpipe clears (a megabyte of memset a frame); a store nothing was
+// written to is now kept (1.02).
+//
+// The engine reads the process's own command line, where Google
+// Benchmark's flags would start its benchmark mode ("-benchmark"): give
+// them in the environment instead (BENCHMARK_MIN_TIME=2s,
+// BENCHMARK_FILTER=demo ...); the program refuses arguments.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <SDL2/SDL.h>
 
+#include "content_writers.h"
+#include "core/fs/os_file.h"
+#include "core/log/log.h"
+#include "demo_frames.h"
+#include "game/startup/startup.h"
+#include "gl_recording.h"
+#include "package_writer.h"
+#include "shader_cache_writer.h"
 #include "thread_clock.h"
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/front/crender.h"
+#include "uRender/front/render_settings.h"
+#include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/game/igame.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 
 using namespace gl;
 
 namespace {
 
-bool start_renderer()
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    engine.window().initialize(64, 64, true, nullptr, nullptr);
-    return rimpl.create();
-}
+bench::gl_recording s_frame;
 
 void our_frame()
 {
@@ -40,7 +65,35 @@ void our_frame()
     glFinish();
 }
 
-void raw_frame()
+void replayed_frame()
+{
+    s_frame.replay();
+    SDL_GL_SwapWindow(engine.window().handle());
+    glFinish();
+}
+
+void BM_demo_frame_vs_raw_replay(benchmark::State& state)
+{
+    bench::paired_times times;
+    for (auto _ : state) {
+        const double ours = bench::wall_time(our_frame);
+        times.add(ours, bench::wall_time(replayed_frame));
+        state.SetIterationTime(ours);
+    }
+    state.counters["vs_raw"] = times.ratio();
+    state.counters["gl_calls"] = double(s_frame.calls());
+    state.counters["unsized"] = double(s_frame.unsized());
+    for (int drained = 0; glGetError() != GL_NO_ERROR && drained < 64; ++drained) {
+    }
+    u32 errors = 0;
+    replayed_frame();
+    while (glGetError() != GL_NO_ERROR && errors < 64)
+        ++errors;
+    state.counters["gl_errors"] = double(errors);
+}
+BENCHMARK(BM_demo_frame_vs_raw_replay)->UseManualTime();
+
+void raw_clear_frame()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClearColor(0, 0, 0, 1);
@@ -51,24 +104,96 @@ void raw_frame()
 
 void BM_frame_without_level_vs_raw(benchmark::State& state)
 {
+    igame_level* level = g_level;
+    g_level = nullptr;
     bench::paired_times times;
     for (auto _ : state) {
         const double ours = bench::wall_time(our_frame);
-        times.add(ours, bench::wall_time(raw_frame));
+        times.add(ours, bench::wall_time(raw_clear_frame));
         state.SetIterationTime(ours);
     }
+    g_level = level;
     state.counters["vs_raw"] = times.ratio();
 }
 BENCHMARK(BM_frame_without_level_vs_raw)->UseManualTime();
+
+// The engine's "!" lines (every line with RENDER_FRAME_LOG=1 in the
+// environment), so that a start that fails says why.
+void log_errors(const char* line)
+{
+    if (line[0] == '!' || std::getenv("RENDER_FRAME_LOG"))
+        log_write_escaped(stderr, line);
+}
+
+bool level_running()
+{
+    return g_level && engine.state() == cengine::state_running && g_game &&
+           g_game->serial_state == igame::serial_idle;
+}
+
+// The demo content packed into a folder of its own, with the shader caches
+// beside it, as scripts/run.sh lays it out.
+bool write_content(const std::string& root)
+{
+    const std::string tree = root + "tree";
+    vfx::package_writer writer(root);
+    return vfx::write_demo_content(tree) && writer.write_folder(tree) && vfx::write_demo_shaders(root);
+}
+
+// The engine on the demo level, the camera down the row of crates, frames
+// until the props, the sky and the textures have settled; then one frame
+// recorded.
+bool start_engine(const std::string& root)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("XDG_DATA_HOME", (root + "data").c_str(), 1);
+    if (!write_content(root))
+        return false;
+    vfs::set_bundle_folder(root.c_str());
+    log_add_callback(log_errors);
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    engine.window().initialize(1024, 768, true, nullptr, nullptr);
+    if (!vediroz_initialize() || !vfx::demo_frames_until(level_running, 20000))
+        return false;
+    r_flags |= r_flags_no_sector;
+    engine_camera& camera = engine.camera();
+    camera.fov = 60;
+    camera.aspect = 1024.0f / 768.0f;
+    camera.commit_view({0, 1, 0, 1}, {0, 0, 1, 0}, {0, 1, 0, 0});
+    vfx::demo_frames_until([] { return false; }, 120);
+    for (int i = 0; i < 10; ++i)
+        our_frame();
+    s_frame.start();
+    our_frame();
+    s_frame.stop();
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!start_renderer())
+    if (argc > 1) {
+        std::fprintf(stderr, "render_frame: give the benchmark's flags in the environment (BENCHMARK_MIN_TIME=2s)\n");
+        return 2;
+    }
+    char pattern[] = "/tmp/vediroz_bench_XXXXXX";
+    if (!mkdtemp(pattern))
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    rimpl.destroy();
-    return 0;
+    const std::string root = std::string(pattern) + "/";
+    const bool started = start_engine(root);
+    if (started) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+    } else {
+        std::fprintf(stderr, "render_frame: the demo level did not start\n");
+    }
+    s_frame.clear();
+    console()->execute("quit");
+    vfx::demo_frames_until([] { return false; }, 3);
+    vediroz_destroy();
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    return started ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 
 namespace upapi {
 
+struct effect_def;
 struct modif_def;
 struct system_def;
 
@@ -32,6 +33,13 @@ public:
     {
         (void)view, (void)position, (void)direction, (void)game_ms, (void)raw_ms, (void)reserved;
     }
+    // Forgets the update state of the level that goes (the renderer's level
+    // unload). Main thread.
+    virtual void update_clear() {}
+    // The particles' clocks in milliseconds: game time and the time that runs
+    // on while the game pauses. Read by the renderer's frame.
+    virtual u32 time_global() const { return 0; }
+    virtual u32 time_async() const { return 0; }
     // The modifier definition of a name, or null.
     virtual modif_def* find_modif(const str_shared& name)
     {
@@ -47,6 +55,12 @@ public:
     }
     // The particle system definition of a name, or null. Any thread.
     virtual system_def* find_system(const str_shared& name)
+    {
+        (void)name;
+        return nullptr;
+    }
+    // The particle effect definition of a name, or null. Any thread.
+    virtual effect_def* find_effect(const str_shared& name)
     {
         (void)name;
         return nullptr;

@@ -56,7 +56,8 @@ struct pm_writer : ordered_writer {
 void write_mesh(pm_writer& w, const pm_mesh& m, u32 kind, u32 fixed, const std::string& name)
 {
     const u32 points = u32(m.points.size()), triangles = u32(m.triangles.size() / 3);
-    w.header(kind, u32(m.cooked.size()) + points * 12 + triangles * 6 + fixed, name);
+    const u32 stride = m.double_points ? 24 : 12;
+    w.header(kind, u32(m.cooked.size()) + points * stride + triangles * 6 + fixed, name);
     if (kind == 8) {
         w.byte(0);
         w.dword(255);
@@ -65,9 +66,19 @@ void write_mesh(pm_writer& w, const pm_mesh& m, u32 kind, u32 fixed, const std::
     }
     w.dword(2);
     w.dword(points);
-    w.dword(12);
-    for (const px::vec3& p : m.points)
-        w.vec(p);
+    w.dword(stride);
+    for (const px::vec3& p : m.points) {
+        if (!m.double_points) {
+            w.vec(p);
+            continue;
+        }
+        for (const double v : {double(p.x), double(p.y), double(p.z)}) {
+            u64 bits;
+            std::memcpy(&bits, &v, 8);
+            w.dword(u32(bits));
+            w.dword(u32(bits >> 32));
+        }
+    }
     w.dword(triangles);
     w.dword(6);
     for (u16 index : m.triangles)

@@ -87,6 +87,8 @@ struct pm_mesh {
     std::vector<px::vec3> points;
     std::vector<u16> triangles;
     bytes cooked;
+    // Points written as doubles (stride 24), as a triangle mesh may hold them.
+    bool double_points = false;
 };
 
 struct pm_model {

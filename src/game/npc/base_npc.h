@@ -35,6 +35,12 @@ public:
     mov_control* slow_mov_control() const override;
     // A teleport or a parent's move: the physics body is placed there too.
     void force_transform(const _matrix& m, int flag) override;
+    // The entity takes the hit, then its physics body (a fall, the ragdoll's
+    // hit or a push of the capsule); false when the entity refused it.
+    bool hit(hit_info& h) override;
+    // The entity dies, then its body becomes the ragdoll unless the death
+    // animation runs first (the body's update makes it then).
+    bool die(const hit_info& h) override;
     // The entity's step, then (with time passed) the AI's step.
     void update_xform(u32 dt, _matrix& xform) override;
     // The AI's transform step of `dt` ms: the body's ground IK moves it

@@ -40,8 +40,13 @@ bool has_skeleton(const uobject& object)
 
 // ---- shell ---------------------------------------------------------------------------
 
-void centity::create_physics_shell(int kind, u16 group, const u_vector16<str_shared>& fixed_bones, const _matrix*)
+// The shell is built at the entity's transform: a start transform (where a
+// ragdoll takes over from its capsule) places the entity there first.
+void centity::create_physics_shell(int kind, u16 group, const u_vector16<str_shared>& fixed_bones,
+                                   const _matrix* pose)
 {
+    if (pose)
+        xform = *pose;
     create_physics_shell_ex(kind, group, fixed_bones, 0, 0, nullptr, 0);
 }
 

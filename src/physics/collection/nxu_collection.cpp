@@ -13,8 +13,9 @@ using namespace nxu_local;
 
 namespace {
 
-// Reads `bytes` into `out` as elements of `size` bytes (1, 2 or 4; floats
-// for 4 when `floats`). A block larger than the data refuses the stream.
+// Reads `bytes` into `out` as elements of `size` bytes (1, 2, 4 or 8;
+// floats for 4 when `floats`, doubles for 8). A block larger than the data
+// refuses the stream.
 bool read_block(NxuInputStream& s, u_vector32<u8>& out, u64 bytes, u32 size, bool floats, const char* name)
 {
     if (bytes > s.bytes_left()) {
@@ -27,6 +28,8 @@ bool read_block(NxuInputStream& s, u_vector32<u8>& out, u64 bytes, u32 size, boo
     }
     if (size == 2)
         s.readWordBuffer(reinterpret_cast<u16*>(out.data()), u32(bytes), name);
+    else if (size == 8)
+        s.readDoubleBuffer(reinterpret_cast<double*>(out.data()), u32(bytes), name);
     else if (size == 4 && floats)
         s.readFloatBuffer(reinterpret_cast<float*>(out.data()), u32(bytes), name);
     else if (size == 4)
@@ -61,12 +64,24 @@ u32 triangle_element(u32 stride)
     return 0;
 }
 
-// Mirrors the first three floats of every point while the conversion is on.
-void convert_points(u_vector32<u8>& points, u32 stride)
+// Triangle-mesh points of this stride are three doubles.
+constexpr u32 double_point_stride = 24;
+
+// Mirrors the first three coordinates of every point while the conversion
+// is on: floats, or doubles for triangle-mesh points of stride 24 (their
+// first 12 bytes are no three floats).
+void convert_points(u_vector32<u8>& points, u32 stride, bool doubles)
 {
-    if (stride < 12)
+    if (stride < 12 || !conv_from_maya())
         return;
-    for (u32 at = 0; at + 12 <= points.size(); at += stride) {
+    for (u32 at = 0; at + stride <= points.size(); at += stride) {
+        if (doubles) {
+            double z;
+            std::memcpy(&z, points.data() + at + 16, 8);
+            z = -z;
+            std::memcpy(points.data() + at + 16, &z, 8);
+            continue;
+        }
         px::vec3 v;
         std::memcpy(&v, points.data() + at, 12);
         maya_cdt(v);
@@ -74,22 +89,24 @@ void convert_points(u_vector32<u8>& points, u32 stride)
     }
 }
 
-// "numVertices", "pointStrideBytes" and the points as floats (stride 12
-// only for triangle meshes; any stride for convex ones).
+// "numVertices", "pointStrideBytes" and the points: floats of any stride
+// for convex meshes; for triangle meshes floats of stride 12 or doubles of
+// stride 24, other strides none.
 bool read_points(NxuInputStream& s, u32& count, u32& stride, u_vector32<u8>& points, bool any_stride)
 {
     s.readDword(count, "numVertices");
     s.readDword(stride, "pointStrideBytes");
     points.clear(true);
-    if (s.error || !(any_stride || stride == 12))
+    const bool doubles = !any_stride && stride == double_point_stride;
+    if (s.error || !(any_stride || stride == 12 || doubles))
         return !s.error;
-    if (!read_block(s, points, u64(count) * stride, 4, true, "points"))
+    if (!read_block(s, points, u64(count) * stride, doubles ? 8 : 4, true, "points"))
         return false;
-    convert_points(points, stride);
+    convert_points(points, stride, doubles);
     return true;
 }
 
-void store_points(NxuOutputStream& s, u32 count, u32 stride, const u_vector32<u8>& points)
+void store_points(NxuOutputStream& s, u32 count, u32 stride, const u_vector32<u8>& points, bool any_stride)
 {
     s.storeDword(count, "numVertices");
     s.storeDword(stride, "pointStrideBytes");
@@ -97,7 +114,7 @@ void store_points(NxuOutputStream& s, u32 count, u32 stride, const u_vector32<u8
         return;
     u_vector32<u8> converted;
     if (conv_from_maya() && converted.assign(points.begin(), points.end())) {
-        convert_points(converted, stride);
+        convert_points(converted, stride, !any_stride && stride == double_point_stride);
         store_block(s, converted, 4, true, "points");
     } else {
         store_block(s, points, 4, true, "points");
@@ -148,7 +165,7 @@ bool read_arrays(NxuInputStream& s, nxu_mesh_arrays& m, bool any_point_stride, e
 
 void store_arrays(NxuOutputStream& s, const nxu_mesh_arrays& m, element_of element)
 {
-    store_points(s, m.num_vertices, m.point_stride, m.points);
+    store_points(s, m.num_vertices, m.point_stride, m.points, element != triangle_mesh_element);
     s.storeDword(m.num_triangles, "numTriangles");
     s.storeDword(m.triangle_stride, "triangleStrideBytes");
     if (const u32 size = element(m))

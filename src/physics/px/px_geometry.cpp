@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -25,6 +26,43 @@ btConvexHullShape* scaled_hull(const convex_mesh& mesh, const mesh_scale& scale)
     hull->recalcLocalAabb();
     hull->setMargin(0);
     return hull;
+}
+
+// The mesh's points with the scale applied along its turned axes, which
+// Bullet's scaled mesh shape (scale along the mesh's own axes) cannot say.
+// A base of turned_scale_mesh, so that they exist before its tree is built.
+struct turned_points {
+    turned_points(const triangle_mesh& mesh, const mesh_scale& scale)
+        : points(mesh.vertex_count()),
+          arrays(int(mesh.triangle_count()), reinterpret_cast<int*>(const_cast<u32*>(mesh.indices())),
+                 3 * sizeof(u32), int(mesh.vertex_count()), scaled(mesh, scale, points), sizeof(vec3))
+    {
+    }
+    static btScalar* scaled(const triangle_mesh& mesh, const mesh_scale& scale, std::vector<vec3>& out)
+    {
+        for (u32 i = 0; i < mesh.vertex_count(); ++i)
+            out[i] = scale_point(scale, mesh.vertices()[i]);
+        return out.empty() ? nullptr : &out[0].x;
+    }
+    std::vector<vec3> points;
+    btTriangleIndexVertexArray arrays;
+};
+
+// A triangle mesh whose scale runs along turned axes: its own scaled points
+// (the mesh's indices, which outlive every shape of the mesh) and a tree
+// over them.
+class turned_scale_mesh final : private turned_points, public btBvhTriangleMeshShape {
+public:
+    turned_scale_mesh(const triangle_mesh& mesh, const mesh_scale& scale)
+        : turned_points(mesh, scale), btBvhTriangleMeshShape(&arrays, true)
+    {
+    }
+};
+
+bool turned(const mesh_scale& scale)
+{
+    const bool uniform = scale.scale.x == scale.scale.y && scale.scale.y == scale.scale.z;
+    return !uniform && !(scale.rotation == quat{});
 }
 
 } // namespace
@@ -50,6 +88,8 @@ btCollisionShape* make_bt_shape(const geometry_holder& geometry)
         triangle_mesh_geometry t = geometry.triangle_mesh();
         if (!t.mesh)
             return nullptr;
+        if (turned(t.scale))
+            return new turned_scale_mesh(*t.mesh, t.scale);
         return new btScaledBvhTriangleMeshShape(mesh_access::bvh(*t.mesh), to_bt(t.scale.scale));
     }
     case geometry_type::invalid:

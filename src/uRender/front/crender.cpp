@@ -114,8 +114,11 @@ void crender::destroy()
     // The player light goes while its server lives: the commit below takes
     // its rlight out of the spatial database on this thread.
     m_player_light = nullptr;
+    m_prev_player_light = nullptr;
     m_lights->flush_loccq();
     m_lights->commit();
+    draw_context.shared_vertices.reset();
+    draw_context.shared_indices.reset();
     m_meshes._destruct();
     g_skeleton->_destroy();
     m_lights->clear();

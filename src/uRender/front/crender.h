@@ -70,6 +70,7 @@ class entity;
 namespace urender {
 
 class light_server;
+class rlight;
 class rtx_server_pc;
 class r_skybox;
 class wmark_server;
@@ -103,12 +104,18 @@ private:
     uspatial::entity* m_spatial = nullptr;
 };
 
+// Written by update (main thread) and, for the HUD projection, by the HUD
+// drawing; read by the model drawing on the recording thread.
 struct draw_context_t {
     _vector camera_position = {0, 0, 0, 1};
     _matrix hud_projection{};
     _matrix camera_projection{};
     u32 screen_width = 0;
     u32 screen_height = 0;
+    // The mesh server's shared buffers, counted: the renderer's tear-down
+    // releases them before the buffers go.
+    urender::buffer_ref shared_vertices;
+    urender::buffer_ref shared_indices;
     u32 particle_time_global = 0;
     u32 particle_time_async = 0;
 };
@@ -318,6 +325,9 @@ public:
     // rsg_draw.cpp).
     void rpass_zpass(gather_context& context);
     void rpass_forward(gather_context& context);
+    // The player light's constants (33, 34, 37) for the forward pass; the
+    // light, held, or null when none is set or committed.
+    gtl::intrusive_ptr<rlight> set_player_light_constants();
     void rpass_distort(gather_context& context);
     // The per-object motion blur: the items sorted by weight, heaviest
     // first, drawn with their "lmblur" technique into "$acc" over the
@@ -391,6 +401,9 @@ private:
     _render_options* m_live_options;
     u_vector<enum_roption> m_option_enums;
     gtl::intrusive_ptr<light_proxy> m_player_light;
+    // The player light of the last forward pass: "$pl_light" takes a new
+    // light's projected texture once. Released with the level.
+    gtl::intrusive_ptr<rlight> m_prev_player_light;
     engine_camera m_camera_prev;
     engine_camera m_camera;
     _matrix m_hud_projection{};

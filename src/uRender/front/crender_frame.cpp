@@ -19,6 +19,8 @@
 #include "core/threading/taskpool.h"
 #include "core/threading/thread.h"
 #include "objects/base/uobject.h"
+#include "particles/particle_manager.h"
+#include "sound/sound_manager.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/shader_manager.h"
@@ -234,6 +236,10 @@ void crender::fill_draw_context()
     draw_context.camera_projection = m_camera.projection;
     draw_context.screen_width = engine.window().width();
     draw_context.screen_height = engine.window().height();
+    draw_context.shared_vertices = m_meshes.vertex_buffer();
+    draw_context.shared_indices = m_meshes.index_buffer();
+    draw_context.particle_time_global = g_particles->time_global();
+    draw_context.particle_time_async = g_particles->time_async();
 }
 
 float crender::fps_measure(int* quality)
@@ -471,6 +477,9 @@ void crender::render_loader()
         return;
     engine.timing().slowmo(1.0f);
     engine.timing().update();
+    // The sound runs on through the loading frames, heard from the origin.
+    g_sound->update_end_sync();
+    g_sound->update_begin({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, false);
     {
         replay_lock hold;
         backend_mt.device()->scene_begin();

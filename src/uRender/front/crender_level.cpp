@@ -9,6 +9,7 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/u_core.h"
+#include "particles/particle_manager.h"
 #include "uRender/backend/shaders/shader_manager.h"
 #include "uRender/backend/textures/texture_server.h"
 #include "uRender/effects/r_water.h"
@@ -75,6 +76,7 @@ void crender::level_unload()
 {
     if (!m_created || !m_level_loaded)
         return;
+    g_particles->update_clear();
     m_lights->flush_loccq();
     m_lights->commit();
     // The lights' level-of-detail jobs read the sectors; until the next
@@ -87,6 +89,7 @@ void crender::level_unload()
     model_soft::cleanup_vbibs();
     m_level_loaded = 0;
     m_player_light = nullptr;
+    m_prev_player_light = nullptr;
 }
 
 // The static wall marks of a level that stays loaded (a quick load) go;

@@ -17,6 +17,7 @@
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/shaders/rshader.h"
 #include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/effects/r_skybox.h"
 #include "uRender/effects/r_water.h"
 #include "uRender/effects/ssa.h"
@@ -30,6 +31,7 @@
 #include "uRender/front/system_ui.h"
 #include "uRender/gather/gather_context.h"
 #include "uRender/gather/rsg_draw.h"
+#include "uRender/lights/light_proxy.h"
 #include "uRender/lights/light_server.h"
 #include "uRender/targets/rtx_server_pc.h"
 #include "vEdiroz/console/console.h"
@@ -42,6 +44,7 @@
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/game/igame_hud.h"
 #include "vEdiroz/game/ui_item.h"
+#include "vEdiroz/level/igame_level.h"
 #include "vEdiroz/window/window.h"
 
 namespace urender {
@@ -81,6 +84,8 @@ constexpr u32 c_sun_direction = 27;
 constexpr u32 c_sun_color = 28;
 // 29, 30, 31: the near, mid and far cascades.
 constexpr u32 c_sun_shadow_near = 29;
+constexpr u32 c_ldynamic_pos = 33;
+constexpr u32 c_ldynamic_color = 34;
 constexpr u32 c_ldynamic_params = 35;
 constexpr u32 c_m_shadow = 37;
 
@@ -89,6 +94,9 @@ const str_shared t_combine("combine");
 const str_shared t_combine_post("combine_post");
 const str_shared t_mblur_vels("mblur_vels");
 const str_shared t_sun_accum("sun_accum");
+const str_shared player_light_texture("$pl_light");
+// The depth range of the HUD's forward drawing, in front of the world.
+constexpr float hud_depth_max = 0.04f;
 
 // The steps of the bloom's filter chain: a target and the filter technique
 // drawn into it.
@@ -389,9 +397,40 @@ void crender::rpass_zpass(gather_context& context)
     phase(0, false);
 }
 
+gtl::intrusive_ptr<rlight> crender::set_player_light_constants()
+{
+    gtl::intrusive_ptr<rlight> light = m_player_light ? m_player_light->render_light : nullptr;
+    if (!light)
+        return nullptr;
+    const light_data& data = light->data;
+    const _matrix& view = m_camera.view_matrix;
+    const _vector at = transform_point(_vector{data.position.x, data.position.y, data.position.z, 1}, view);
+    const float reach = data.range * r_latt_factor;
+    backend_mt.cvar_set_vector(c_ldynamic_pos, {at.x, at.y, at.z, 1 / (reach * reach)});
+    _vector colour = {0, 0, 0, 0};
+    if (data.flags & light_flags::enabled) {
+        const float k = light->compute_lod(m_lights->lod_view()) * r_lshadowed;
+        const _vector c = light->final_color();
+        colour = {c.x * k, c.y * k, c.z * k, c.w * k};
+        colour.w = u_diffuse2s(colour, data.flags & light_flags::alpha_specular);
+        desaturate(colour);
+    }
+    backend_mt.cvar_set_vector(c_ldynamic_color, colour);
+    backend_mt.cvar_set_matrix(c_m_shadow, mul(inverse(view), light->view_proj));
+    // "$pl_light" shows the projected texture of a light it has not shown.
+    if (light != m_prev_player_light && data.texture.c_str()[0]) {
+        const rtexture_ref projected = gres_texture()->create_texture(data.texture.c_str());
+        gres_texture()->create_texture(player_light_texture.c_str())->copy_surface(projected.get());
+    }
+    m_prev_player_light = light;
+    return light;
+}
+
 void crender::rpass_forward(gather_context& context)
 {
     phase(0, true);
+    // Held for the pass: the game may drop its light meanwhile.
+    const gtl::intrusive_ptr<rlight> player_light = set_player_light_constants();
     crt_server& combiner = m_targets->combiner();
     combiner.u_tsample_mode(true, 0);
     m_water->render_forward();
@@ -403,6 +442,13 @@ void crender::rpass_forward(gather_context& context)
     if (g_environment)
         g_environment->render_lightning();
     m_sectors.fade_render(context);
+    if (g_level) {
+        g_level->on_render_forward(context);
+        const s32 width = s32(engine.window().width()), height = s32(engine.window().height());
+        backend_mt.set_viewport(0, 0, width, height, 0.0f, hud_depth_max);
+        g_level->on_render_hud_forward(context);
+        backend_mt.set_viewport(0, 0, width, height, 0.0f, 1.0f);
+    }
     rsg_render_sorted(context.items_forward);
     if (g_game && g_game->hud)
         g_game->hud->render_forward(context, m_camera);
@@ -557,18 +603,20 @@ void crender::rpass_postprocess()
 
 namespace {
 
-// Draws into the middle third of a triple-wide screen with the interface's
-// width reduction off, for the scope of the object; nothing otherwise.
+// Draws into the middle third of a triple-wide screen for the scope of the
+// object: the window's width is a third (the interface lays itself out by
+// it) and the interface's width reduction is off; nothing otherwise.
 class middle_third {
 public:
     middle_third()
     {
-        const cwindow& window = engine.window();
+        cwindow& window = engine.window();
         m_width = window.width();
         m_height = window.height();
         m_on = triple_wide(m_width, m_height);
         if (!m_on)
             return;
+        window.set_width(m_width / 3);
         backend_mt.set_viewport(s32(m_width / 3), 0, s32(m_width / 3), s32(m_height), 0.0f, 1.0f);
         ui_item::ef3_reduce_width(false);
     }
@@ -576,6 +624,7 @@ public:
     {
         if (!m_on)
             return;
+        engine.window().set_width(m_width);
         backend_mt.set_viewport(0, 0, s32(m_width), s32(m_height), 0.0f, 1.0f);
         ui_item::ef3_reduce_width(true);
     }

@@ -11,12 +11,14 @@
 #include "core/log/log.h"
 #include "core/memory/u_memory.h"
 #include "core/u_core.h"
+#include "particles/particle_manager.h"
 #include "uRender/backend/device/backend_OGL.h"
 #include "uRender/backend/stream/backend_layer.h"
 #include "uRender/models/chunk_cursor.h"
 #include "uRender/models/model_base.h"
 #include "uRender/models/model_hierrarhy.h"
 #include "uRender/models/model_names.h"
+#include "uRender/models/model_particles.h"
 #include "uRender/models/model_skeleton.h"
 #include "uRender/models/model_skin.h"
 #include "uRender/models/model_soft.h"
@@ -129,10 +131,24 @@ base_ptr mesh_server::create_model(u32 kind)
     case model_kind::skeleton_c: made = model_skeleton::mem_allocate(nullptr); break;
     case model_kind::skin: made = model_skin::mem_allocate(nullptr); break;
     case model_kind::soft_body: made = model_soft::mem_allocate(nullptr); break;
+    case model_kind::particle_effect: made = model_particle_effect::mem_allocate(nullptr); break;
+    case model_kind::particle_system: made = model_particle_system::mem_allocate(nullptr); break;
     default: break;
     }
     if (made)
         made->set_kind(u16(kind));
+    return made;
+}
+
+// An effect without a definition gives no model.
+model_ptr mesh_server::create_model_pe(const str_shared& name)
+{
+    upapi::effect_def* definition = g_particles->find_effect(name);
+    if (!definition)
+        return nullptr;
+    base_ptr made = create_model(model_kind::particle_effect);
+    if (made)
+        made->p_control()->compile(definition);
     return made;
 }
 
@@ -153,9 +169,12 @@ model_ptr mesh_server::from_cache(const str_shared& key, load_params& params)
     params.result = 2;
     model_base* cached = m_models[at].model.get();
     if (cached->ref_count() == 1 && !(params.flags & load_params::instance)) {
-        // A reused skeletal template starts from a cleared animation state.
-        if (uskeleton::skeleton* skeleton = cached->control())
+        // A reused skeletal template starts from a cleared animation state
+        // and its bind pose.
+        if (uskeleton::skeleton* skeleton = cached->control()) {
             skeleton->clear();
+            skeleton->construct();
+        }
         return model_ptr(cached);
     }
     return model_ptr(cached->instance());

@@ -87,6 +87,9 @@ public:
     base_ptr create_model(u32 kind);
     // The model of `name` (see the essay); null when it cannot be read.
     model_ptr create_model(const str_shared& name, const reader_ptr& reader, load_params& params);
+    // A particle effect model (kind 11) compiled from the particle manager's
+    // definition of `name`; null without one.
+    model_ptr create_model_pe(const str_shared& name);
     // The presets of a whole model file; null without chunk 32 or when the
     // chunk is damaged.
     presets_ptr create_mpresets(const reader_ptr& reader, load_params& params);

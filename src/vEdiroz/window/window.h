@@ -128,6 +128,10 @@ public:
     // calls update_supersampling.
     void set_back_buffer_size(u32 width, u32 height);
     u32 width() const { return m_width; }
+    // Sets only the width the interface lays itself out by: the interface
+    // passes make it a third on a triple-wide screen while they draw and set
+    // it back. The SDL window and the back buffer are untouched.
+    void set_width(u32 width) { m_width = width; }
     u32 height() const { return m_height; }
     float display_aspect() const { return m_display_aspect; }
     float aspect() const { return m_aspect; }

@@ -44,14 +44,17 @@ public:
 class shell_world final : public cphysics_world {
 public:
     commander::commander* commander() override { return &queue; }
-    cphysics_shell* create_shell(const shell_create_params&, u_archive*, u16) override
+    cphysics_shell* create_shell(const shell_create_params& params, u_archive*, u16) override
     {
+        built_at = params.owner->xform.c;
         ++made;
         return refuse ? nullptr : new recording_shell;
     }
     commander::commander queue;
     bool refuse = false;
     int made = 0;
+    // Where the owner stood when its shell was built.
+    _vector built_at = {0, 0, 0, 0};
 };
 
 class test_npc final : public base_npc {
@@ -193,6 +196,31 @@ TEST_F(npc_body, a_push_goes_through_the_command_queue_clamped_to_300)
     EXPECT_FLOAT_EQ(npc->falls[0], 0.7f);
 }
 
+// The entity's own hit and death reach its physics body: a fall through
+// the entity's hit, then the death that makes the ragdoll, which takes the
+// fatal hit.
+TEST_F(npc_body, the_entitys_hits_and_death_reach_its_physics_body)
+{
+    body();
+    hit_info fall;
+    fall.type = hit_info::type_collision;
+    fall.power = 0.5f;
+    EXPECT_TRUE(npc->hit(fall));
+    ASSERT_EQ(npc->falls.size(), 1u) << "the body's fall";
+    EXPECT_FLOAT_EQ(npc->falls[0], 0.5f);
+    EXPECT_EQ(npc->physics_shell, nullptr) << "alive: no ragdoll";
+
+    hit_info fatal;
+    fatal.power = 10;
+    fatal.flags = npc_physics::fatal_as_is;
+    fatal.direction = compression::compress::normal(_vec3<float>{1, 0, 0});
+    npc->die(fatal);
+    EXPECT_FALSE(npc->is_alive());
+    ASSERT_NE(ragdoll(), nullptr) << "the death made the ragdoll";
+    ASSERT_EQ(ragdoll()->hits.size(), 1u) << "and handed it the fatal hit";
+    EXPECT_FLOAT_EQ(ragdoll()->hits[0].power, 10);
+}
+
 TEST_F(npc_body, a_fatal_hit_is_shot_up_and_scaled_unless_it_keeps_itself)
 {
     struct row {
@@ -220,6 +248,21 @@ TEST_F(npc_body, a_fatal_hit_is_shot_up_and_scaled_unless_it_keeps_itself)
         EXPECT_FLOAT_EQ(ragdoll()->hits[0].power, r.power) << r.what;
         EXPECT_EQ(ragdoll()->start_velocity.x, 0) << "no samples: the capsule's velocity";
     }
+}
+
+TEST_F(npc_body, a_shell_is_built_at_the_start_transform_it_is_given)
+{
+    npc->xform.c = {1, 0, 1, 1};
+    npc->create_physics_shell(1, 3, {}, nullptr);
+    EXPECT_EQ(world.built_at.x, 1) << "no start transform: where the entity stands";
+    npc->destroy_physics_shell();
+    _matrix start = npc->xform;
+    start.c = {2, 0.5f, 5, 1};
+    npc->create_physics_shell(1, 3, {}, &start);
+    EXPECT_EQ(world.built_at.x, 2);
+    EXPECT_EQ(world.built_at.y, 0.5f);
+    EXPECT_EQ(world.built_at.z, 5);
+    EXPECT_EQ(npc->xform.c.z, 5) << "the entity stands where its ragdoll starts";
 }
 
 TEST_F(npc_body, a_death_whose_ragdoll_cannot_be_made_touches_no_shell)

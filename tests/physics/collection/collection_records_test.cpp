@@ -13,6 +13,7 @@
 #include "physics/collection/nxu_ascii_stream.h"
 #include "physics/collection/nxu_binary_stream.h"
 #include "physics/collection/nxu_collection.h"
+#include "physics/collection/ph_streams.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -300,6 +301,38 @@ TEST(collection_layout, shapes_read_as_the_layout_says)
     NxuPhysicsCollection back;
     ASSERT_EQ(read_into(back, again), nxu_kind::collection);
     EXPECT_EQ(static_cast<NxuCapsuleShapeDesc*>(back.template_model.actors[0]->shapes[1])->geom.half_height, 1);
+}
+
+// Triangle-mesh points of stride 24 are doubles: read whole, and mirrored
+// as doubles while the modelling tool's frame is converted.
+TEST(collection_layout, triangle_mesh_points_of_stride_24_read_as_doubles)
+{
+    vfx::physics_model m = one_actor("");
+    vfx::pm_shape mesh;
+    mesh.type = 6;
+    m.actors[0].shapes = {mesh};
+    vfx::pm_mesh doubles{{{0.5f, 2, 3}, {1, -4, 0.25f}, {0, 0, 1}}, {0, 1, 2}, vfx::cooked_grid(1, 1)};
+    doubles.double_points = true;
+    m.triangle_meshes.push_back(doubles);
+    for (const int convert : {0, 1}) {
+        SCOPED_TRACE(convert);
+        conv_from_maya(convert);
+        NxuPhysicsCollection c;
+        const u32 kind = read_into(c, vfx::physics_model_file(m));
+        conv_from_maya(0);
+        ASSERT_EQ(kind, nxu_kind::collection);
+        ASSERT_EQ(c.triangle_meshes.size(), 1u);
+        const NxuTriangleMeshDesc& trimesh = *c.triangle_meshes[0];
+        EXPECT_EQ(trimesh.point_stride, 24u);
+        ASSERT_EQ(trimesh.points.size(), 3u * 24);
+        double read[9];
+        std::memcpy(read, trimesh.points.data(), sizeof read);
+        const double z = convert ? -1 : 1;
+        const double expected[9] = {0.5, 2, 3 * z, 1, -4, 0.25 * z, 0, 0, 1 * z};
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(read[i], expected[i]) << i;
+        EXPECT_EQ(trimesh.num_triangles, 1u) << "the fields after the points are read in place";
+    }
 }
 
 TEST(collection_layout, files_without_the_mass_feature_read_no_mass)

@@ -359,6 +359,30 @@ TEST(px_geometry, stateless_overlaps_and_world_boxes)
     EXPECT_NEAR(b.max.y, 0.5f, 1e-6f);
 }
 
+// A mesh scaled 2 along an x axis turned 90 degrees about y: the square
+// of +-1 reaches z = +-2 and x = +-1 (the unturned scale would stretch x).
+TEST(px_geometry, a_triangle_mesh_scaled_along_turned_axes_collides_where_the_scale_puts_it)
+{
+    physics sdk;
+    const vec3 corners[] = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    const u32 faces[] = {0, 2, 1, 0, 3, 2};
+    triangle_mesh* mesh = sdk.create_triangle_mesh(corners, 4, faces, 2);
+    ASSERT_NE(mesh, nullptr);
+    triangle_mesh_geometry geometry{{{2, 1, 1}, axis_angle({0, 1, 0}, 1.5707963f)}, 0, mesh};
+    struct probe {
+        vec3 at;
+        bool touches;
+    };
+    for (const probe& p : {probe{{0, 0.1f, 1.8f}, true}, probe{{1.8f, 0.1f, 0}, false}, probe{{0.8f, 0.1f, 0}, true},
+                           probe{{0, 0.1f, 2.3f}, false}}) {
+        SCOPED_TRACE(testing::Message() << p.at.x << ", " << p.at.z);
+        EXPECT_EQ(overlap(sphere_geometry{0.2f}, {{}, p.at}, geometry, {}), p.touches);
+    }
+    geometry.scale.rotation = {};
+    EXPECT_TRUE(overlap(sphere_geometry{0.2f}, {{}, {1.8f, 0.1f, 0}}, geometry, {})) << "unturned: x is stretched";
+    mesh->release();
+}
+
 TEST_F(px_layer, a_distance_joint_holds_a_body_within_its_range)
 {
     rigid_dynamic* bob = drop_box({0, 8, 0}, 0.2f);

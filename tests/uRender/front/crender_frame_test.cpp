@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "animation/manager/skeleton_manager.h"
 #include "particles/particle_manager.h"
 #include "particles/system_def.h"
+#include "sound/sound_manager.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "uRender/backend/buffers/vertex_stream.h"
@@ -25,17 +28,21 @@
 #include "uRender/backend/device/device_double.h"
 #include "uRender/backend/device/matrix4.h"
 #include "uRender/backend/stream/backend_layer.h"
+#include "uRender/backend/textures/texture_server.h"
 #include "uRender/front/crender.h"
 #include "uRender/front/frame_math.h"
 #include "uRender/front/render_options.h"
 #include "uRender/front/render_settings.h"
+#include "uRender/gather/gather_context.h"
 #include "uRender/lights/light_proxy.h"
+#include "uRender/models/model_particles.h"
 #include "model_writer.h"
 #include "uRender/effects/env_effect.h"
 #include "uRender/effects/env_lightning.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/game/camera_manager.h"
 #include "vEdiroz/level/igame_level.h"
+#include "vEdiroz/window/window.h"
 
 namespace {
 
@@ -210,9 +217,16 @@ public:
             return &spark;
         return nullptr;
     }
+    upapi::effect_def* find_effect(const str_shared& name) override
+    {
+        return name == str_shared("flash") ? flash : nullptr;
+    }
     upapi::system_def smoke;
     upapi::system_def smoke_px;
     upapi::system_def spark;
+    // Never read through: the models only keep the definition they were
+    // compiled from.
+    upapi::effect_def* flash = reinterpret_cast<upapi::effect_def*>(&spark);
     int lookups = 0;
 };
 
@@ -223,6 +237,31 @@ TEST(particle_models, a_system_without_a_definition_makes_no_model)
     support::log_capture log;
     EXPECT_EQ(rimpl.model_create_particles(str_shared("missing")), nullptr);
     EXPECT_TRUE(log.lines().empty()) << "no message";
+    g_particles = previous;
+}
+
+TEST(particle_models, named_systems_and_effects_make_models_of_kinds_12_and_11_compiled_from_their_definitions)
+{
+    particle_systems systems;
+    upapi::particle_manager* previous = std::exchange(g_particles, &systems);
+    const gtl::intrusive_ptr<urender::model> system = rimpl.model_create_particles(str_shared("spark"));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->dcast_model_base()->kind(), urender::model_kind::particle_system);
+    ASSERT_NE(system->p_control(), nullptr);
+    const auto& system_state = *static_cast<urender::model_particle_system*>(system->dcast_model_base());
+    EXPECT_EQ(system_state.system_definition(), &systems.spark);
+    EXPECT_FALSE(system_state.playing());
+    system->p_control()->play(m43f_identity, {0, 0, 0}, 0, 0);
+    EXPECT_TRUE(system_state.playing()) << "the gatherer walks a playing system";
+    system->p_control()->stop(0);
+    EXPECT_FALSE(system_state.playing());
+
+    const urender::model_ptr effect = rimpl.meshes().create_model_pe(str_shared("flash"));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->dcast_model_base()->kind(), urender::model_kind::particle_effect);
+    EXPECT_EQ(static_cast<urender::model_particle_effect*>(effect->dcast_model_base())->effect_definition(),
+              systems.flash);
+    EXPECT_EQ(rimpl.meshes().create_model_pe(str_shared("missing")), nullptr) << "no definition, no model";
     g_particles = previous;
 }
 
@@ -373,6 +412,148 @@ TEST_F(renderer_frame, the_loader_frame_draws_on_the_device_whatever_the_level)
     EXPECT_EQ(device.scene_begins, 1);
     EXPECT_EQ(device.scene_ends, 1);
     EXPECT_EQ(rimpl.frames_drawn(), before + 1);
+}
+
+// Notes the sound updates and the particle calls the frames make.
+class noted_sound final : public sound_manager {
+public:
+    void update_begin(const _vec3<float>& position, const _vec3<float>& direction, const _vec3<float>& up,
+                      bool) override
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "begin %g %g %g / %g %g %g / %g %g %g", position.x, position.y, position.z,
+                      direction.x, direction.y, direction.z, up.x, up.y, up.z);
+        calls.push_back(line);
+    }
+    void update_end_sync(u_vector<usound::event>*, u_vector<serializable_callback>*) override
+    {
+        calls.push_back("end_sync");
+    }
+    std::vector<std::string> calls;
+};
+
+class timed_particles final : public upapi::particle_manager {
+public:
+    void update_clear() override { ++clears; }
+    u32 time_global() const override { return 1234; }
+    u32 time_async() const override { return 5678; }
+    int clears = 0;
+};
+
+TEST_F(renderer_frame, the_frame_keeps_the_sound_running_while_loading_and_hands_the_particles_clocks_and_buffers_on)
+{
+    ASSERT_TRUE(rimpl.create());
+    noted_sound sound;
+    timed_particles particles;
+    sound_manager* previous_sound = std::exchange(g_sound, &sound);
+    upapi::particle_manager* previous_particles = std::exchange(g_particles, &particles);
+
+    rimpl.render(urender::server::loading_frame);
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"end_sync", "begin 0 0 0 / 0 0 1 / 0 1 0"}))
+        << "the loader frame closes the last sound update and opens one heard from the origin";
+
+    rimpl.update();
+    EXPECT_EQ(urender::draw_context.particle_time_global, 1234u);
+    EXPECT_EQ(urender::draw_context.particle_time_async, 5678u);
+    EXPECT_EQ(urender::draw_context.shared_vertices.get(), rimpl.meshes().vertex_buffer());
+    EXPECT_EQ(urender::draw_context.shared_indices.get(), rimpl.meshes().index_buffer());
+    EXPECT_NE(urender::draw_context.shared_vertices, nullptr);
+
+    const u8 no_chunks[1] = {};
+    rimpl.level_load(support::owning_reader(no_chunks, 0));
+    rimpl.level_unload();
+    EXPECT_EQ(particles.clears, 1) << "the level's particle state is cleared with it";
+    rimpl.level_unload();
+    EXPECT_EQ(particles.clears, 1) << "no level, nothing to clear";
+
+    rimpl.destroy();
+    EXPECT_EQ(urender::draw_context.shared_vertices, nullptr) << "released before the buffers go";
+    g_particles = previous_particles;
+    g_sound = previous_sound;
+}
+
+// A level whose forward drawing of the world and of the HUD each records a
+// marker constant (60 and 61) into the stream.
+class forward_level final : public igame_level {
+public:
+    const str_shared& name() const override { return m_name; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+    void on_render_forward(gather_context&) override { backend_mt.cvar_set_vector(60, {1, 0, 0, 0}); }
+    void on_render_hud_forward(gather_context&) override { backend_mt.cvar_set_vector(61, {1, 0, 0, 0}); }
+
+private:
+    str_shared m_name{"l01"};
+    support::quiet_dialog m_dialog;
+};
+
+TEST(renderer_forward, the_forward_pass_sets_the_player_light_and_draws_the_levels_world_then_its_hud_in_front)
+{
+    test_backend::recorder_on_double recorder;
+    ASSERT_TRUE(rimpl.create());
+    forward_level level;
+    g_level = &level;
+    gtl::intrusive_ptr<urender::light_proxy> proxy(new urender::light_proxy);
+    proxy->render_light = new urender::rlight;
+    urender::light_data& data = proxy->render_light->data;
+    data.position = {1, 2, 3};
+    data.range = 10;
+    data.texture = str_shared("lights\\torch");
+    rimpl.set_player_light(proxy);
+    u16 hint = 0;
+    frustum view;
+    gather_context context(hint, gather_context::kind_main, nullptr, &view, urender::identity(), {0, 0, 0, 1}, 0, 0,
+                           {});
+    auto forward_calls = [&] {
+        recorder.device.clear();
+        rimpl.rpass_forward(context);
+        backend_mt.kickoff(false);
+        std::vector<std::string> kept;
+        for (const std::string& line : recorder.device.calls)
+            for (const char* prefix : {"cvar_set_vector 3", "cvar_set_vector 6", "cvar_set_matrix 37", "set_viewport"})
+                if (line.rfind(prefix, 0) == 0)
+                    kept.push_back(line.substr(0, line.find(' ', std::strlen(prefix))));
+        return kept;
+    };
+
+    data.flags |= urender::light_flags::enabled;
+    const std::vector<std::string> lit = forward_calls();
+    const std::string w = std::to_string(engine.window().width()), h = std::to_string(engine.window().height());
+    EXPECT_EQ(lit, (std::vector<std::string>{"cvar_set_vector 33", "cvar_set_vector 34", "cvar_set_matrix 37",
+                                              "cvar_set_vector 60", "set_viewport", "cvar_set_vector 61",
+                                              "set_viewport"}));
+    const std::string all = [&] {
+        std::string joined;
+        for (const std::string& line : recorder.device.calls)
+            joined += line + "\n";
+        return joined;
+    }();
+    const _vector at = transform_point(_vector{1, 2, 3, 1}, rimpl.frame_camera().view_matrix);
+    char position[96];
+    std::snprintf(position, sizeof position, "cvar_set_vector 33 %g %g %g %g\n", at.x, at.y, at.z,
+                  1 / (9.6f * 9.6f));
+    EXPECT_NE(all.find(position), std::string::npos) << "view-space position, 1 / (range x r_latt_factor)^2\n" << all;
+    EXPECT_NE(all.find("set_viewport 0 0 " + w + " " + h + " 0 0.04\ncvar_set_vector 61"), std::string::npos)
+        << "the HUD's forward drawing in the depth range 0 to 0.04";
+    EXPECT_NE(all.find("cvar_set_vector 61 1 0 0 0\nset_viewport 0 0 " + w + " " + h + " 0 1\n"), std::string::npos)
+        << "and the whole range again after it";
+    EXPECT_EQ(all.find("cvar_set_vector 34 0 0 0 0\n"), std::string::npos) << "an enabled light has its colour";
+    EXPECT_EQ(gres_texture()->create_texture("$pl_light")->frame_count(), 1u)
+        << "\"$pl_light\" shows the light's projected texture";
+
+    data.flags &= ~urender::light_flags::enabled;
+    forward_calls();
+    bool dark = false;
+    for (const std::string& line : recorder.device.calls)
+        dark = dark || line == "cvar_set_vector 34 0 0 0 0";
+    EXPECT_TRUE(dark) << "a disabled player light adds no colour";
+
+    rimpl.set_player_light(nullptr);
+    EXPECT_EQ(forward_calls(), (std::vector<std::string>{"cvar_set_vector 60", "set_viewport", "cvar_set_vector 61",
+                                                         "set_viewport"}))
+        << "no player light, no light constants";
+    g_level = nullptr;
+    rimpl.destroy();
 }
 
 TEST_F(renderer_frame, the_player_light_holds_the_new_light_before_it_drops_the_old)

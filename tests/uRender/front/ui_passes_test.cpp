@@ -16,16 +16,21 @@
 
 namespace {
 
-// A menu that clears the screen and notes the width reduction it was drawn
-// with.
+// A menu that clears the screen and notes the width reduction and the
+// window width it was drawn with.
 class clearing_menu final : public umainmenu::menu_manager {
 public:
     clearing_menu() { page.flags = 0x80; }
     umainmenu::ui_menu* active_menu() override { return &page; }
-    void render() override { reduced.push_back(ui_item::ef3_reduce_width()); }
+    void render() override
+    {
+        reduced.push_back(ui_item::ef3_reduce_width());
+        widths.push_back(engine.window().width());
+    }
 
     umainmenu::ui_menu page;
     std::vector<bool> reduced;
+    std::vector<u32> widths;
 };
 
 class ui_passes : public ::testing::Test {
@@ -72,6 +77,8 @@ TEST_F(ui_passes, a_menu_on_a_triple_wide_screen_is_drawn_into_the_middle_third)
     EXPECT_EQ(viewports[0].rfind("set_viewport 1000 0 1000 1000", 0), 0u);
     EXPECT_EQ(viewports[1].rfind("set_viewport 0 0 3000 1000", 0), 0u);
     EXPECT_EQ(menu.reduced, std::vector<bool>{false});
+    EXPECT_EQ(menu.widths, std::vector<u32>{1000}) << "the menu lays itself out in a third";
+    EXPECT_EQ(engine.window().width(), 3000u) << "the whole width again after the pass";
     EXPECT_TRUE(ui_item::ef3_reduce_width()) << "on again after the pass on a triple-wide screen";
 }
 
@@ -83,6 +90,7 @@ TEST_F(ui_passes, a_menu_on_a_plain_screen_takes_the_whole_window)
     EXPECT_TRUE(calls("clear_rtv").empty());
     EXPECT_TRUE(calls("set_viewport").empty());
     EXPECT_EQ(menu.reduced, std::vector<bool>{true});
+    EXPECT_EQ(menu.widths, std::vector<u32>{1920});
     EXPECT_FALSE(ui_item::ef3_reduce_width()) << "the reduction is on exactly on triple-wide screens";
 
     engine.window().on_resized(640, 0);

@@ -68,7 +68,7 @@ TEST_F(mesh_server_test, make_models_of_the_mesh_servers_kinds_only)
 {
     for (u32 kind : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 127u}) {
         const urender::base_ptr made = server().create_model(kind);
-        const bool served = kind <= 5 || kind == 8 || kind == 13;
+        const bool served = kind <= 5 || kind == 8 || kind == 11 || kind == 12 || kind == 13;
         EXPECT_EQ(bool(made), served) << kind;
         if (made)
             EXPECT_EQ(made->kind(), kind);

@@ -426,6 +426,27 @@ TEST_F(skeletal_models, update_visy_without_a_transform_queues_the_model_for_the
     server().swap_visibility_lists();
 }
 
+TEST_F(skeletal_models, a_reused_cached_skeleton_model_starts_from_its_bind_pose)
+{
+    pack_ragdoll();
+    auto cached = [] {
+        load_params params;
+        params.name = str_shared("demo_ragdoll");
+        params.flags = load_params::share;
+        return server().create_model(str_shared("demo_ragdoll"), nullptr, params);
+    };
+    model_ptr made = cached();
+    ASSERT_TRUE(made);
+    urender::model_base* first = made->dcast_model_base();
+    made->control()->is_cskeleton()->bones()[0].model.m[0][3] = 5.0f;
+    made.reset();
+    made = cached();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->dcast_model_base(), first) << "only the cache held it: the cached model itself";
+    EXPECT_EQ(made->control()->is_cskeleton()->bones()[0].model.m[0][3], 0.0f)
+        << "the skeleton was constructed again after its clear";
+}
+
 TEST_F(skeletal_models, instances_clone_the_control_and_swap_controls)
 {
     const model_ptr made = load_ragdoll();

@@ -1,6 +1,5 @@
 #include "uRender/backend/textures/rtexture.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/fs/vfs.h"
@@ -18,8 +17,6 @@ u32 texture_real_ms() { return engine.timing().real_ms(); }
 u32 texture_game_ms() { return engine.timing().engine_time(); }
 
 namespace {
-
-u32 exponent_of(u32 value) { return u32(std::floor(std::log2(double(value ? value : 1)) + 0.00001)) & 0xF; }
 
 // The size a render target is made at: a height of 1 makes the width a code
 // of a screen-relative size.
@@ -223,6 +220,12 @@ void rtexture::reload()
 
 void rtexture::get_bounds(u32& width, u32& height, u32& resident)
 {
+    if (m_rt_number) {
+        width = m_rt_width;
+        height = m_rt_height;
+        resident = m_device ? width : 0;
+        return;
+    }
     width = m_handle->width();
     height = m_handle->height();
     resident = m_slot ? m_slot->size() : m_device ? width : 0;
@@ -271,14 +274,16 @@ void rtexture::allocate_rt(u32 format, u32 width, u32 height, u32 depth)
 {
     if (m_render_target)
         return;
+    // The request is kept as asked (a size code stays a code), so that a
+    // reset makes the target again at the new screen's size.
+    m_rt_request = {format, width, height, depth};
+    render_target_size(width, height);
     using textures::handle_def;
-    m_handle->set(handle_def::width_field, exponent_of(width));
-    m_handle->set(handle_def::height_field, exponent_of(height));
-    m_handle->set(handle_def::depth_field, exponent_of(depth));
     m_handle->set(handle_def::format_field, format);
     m_flags |= flag_loaded;
     m_rt_number = ++corder;
-    render_target_size(width, height);
+    m_rt_width = width;
+    m_rt_height = height;
     rlog("* [render] RT create: [%X, %dx%dx%d]", format, width, height, depth);
     urender::texture_dims dims;
     dims.width = width;
@@ -301,7 +306,5 @@ void rtexture::reset_end()
 {
     if (!m_rt_number)
         return;
-    using textures::handle_def;
-    allocate_rt(m_handle->format(), 1u << m_handle->get(handle_def::width_field),
-                1u << m_handle->get(handle_def::height_field), 1u << m_handle->get(handle_def::depth_field));
+    allocate_rt(m_rt_request.format, m_rt_request.width, m_rt_request.height, m_rt_request.depth);
 }

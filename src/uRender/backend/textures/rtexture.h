@@ -148,6 +148,13 @@ private:
     float m_displacement_height = 0;
     u_vector<urender::texture_ptr> m_frames;
     u32 m_rt_number = 0;
+    // A render target's request as asked (its width may be a size code) and
+    // the size it was made at.
+    struct rt_request {
+        u32 format = 0, width = 0, height = 0, depth = 0;
+    } m_rt_request;
+    u32 m_rt_width = 0;
+    u32 m_rt_height = 0;
     threading::spin_lock m_sequence_lock;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "uRender/backend/device/gl_api.h"
 #include "uRender/backend/textures/dds_file.h"
@@ -317,6 +318,46 @@ TEST_F(texture_server_test, render_targets_follow_the_screen)
     ASSERT_NE(target->device_texture(), nullptr);
     EXPECT_EQ(target->device_texture()->width(), 160u);
     EXPECT_EQ(target->device_texture()->height(), 90u);
+}
+
+TEST_F(texture_server_test, a_render_target_answers_the_size_it_was_made_at)
+{
+    engine.render_width = 1280;
+    engine.render_height = 720;
+    struct request {
+        const char* name;
+        u32 width, height;  // a height of 1 makes the width a size code
+        u32 made_width, made_height;
+    };
+    const request requests[] = {
+        {"$rt_full", 1, 1, 1280, 720},  {"$rt_quarter_b", 2, 1, 320, 180},
+        {"$rt_64th", 32, 1, 20, 11},    {"$rt_fixed", 64, 1, 2048, 2048},
+        {"$rt_plain", 300, 200, 300, 200},
+    };
+    std::vector<rtexture_ref> targets;
+    for (const request& r : requests) {
+        SCOPED_TRACE(r.name);
+        const rtexture_ref target = targets.emplace_back(gres_texture()->create_texture(r.name));
+        target->allocate_rt(2, r.width, r.height, 1);
+        u32 width = 0, height = 0, resident = 0;
+        target->get_bounds(width, height, resident);
+        EXPECT_EQ(width, r.made_width);
+        EXPECT_EQ(height, r.made_height);
+        EXPECT_EQ(resident, r.made_width);
+    }
+
+    // After a reset at another screen size a coded target answers its new size.
+    const rtexture_ref& target = targets[1];
+    gres_texture()->reset_begin();
+    u32 width = 0, height = 0, resident = 1;
+    target->get_bounds(width, height, resident);
+    EXPECT_EQ(resident, 0u);
+    engine.render_width = 1920;
+    engine.render_height = 1080;
+    gres_texture()->reset_end();
+    target->get_bounds(width, height, resident);
+    EXPECT_EQ(width, 480u);
+    EXPECT_EQ(height, 270u);
 }
 
 TEST_F(texture_server_test, a_first_bind_shows_the_average_colour_at_once)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <set>
@@ -1166,6 +1167,73 @@ TEST_F(render_engine, a_sun_from_the_scene_inputs_darkens_the_floor_in_a_crates_
     EXPECT_NEAR(brightness_at(beside), lit_beside, 3) << "the sun's light is not added up over frames";
     for (int index = 0; index < urender::sun_renderer::cascade_count; ++index)
         EXPECT_EQ(rimpl.sun().context(index), nullptr) << "cascade " << index << " drawn and released";
+}
+
+// The light a floor point took in the last frame: the combined colour
+// over the surface's own ("$tmp0" over "$clr", in the brightest channel of
+// the surface) less the floor's ambient (the combiner gives a surface
+// facing up the ambient whole). NaN off the screen or on a dark texel.
+float floor_light_at(const _vector& point, float ambient)
+{
+    float combined[4] = {}, albedo[4] = {};
+    if (!read_pixel_at(point, urender::rtx_server_pc::tmp0, GL_FLOAT, combined) ||
+        !read_pixel_at(point, urender::rtx_server_pc::clr, GL_FLOAT, albedo))
+        return std::nanf("");
+    const int c = int(std::max_element(albedo, albedo + 3) - albedo);
+    return albedo[c] > 0.1f ? combined[c] / albedo[c] - ambient : std::nanf("");
+}
+
+// The floor (a plane) and a crate (a box) under a known sun, then under one
+// omni light alone, with a known ambient. The floor in the crate's shadow
+// gets the ambient and nothing else, the floor beside the crate the sun
+// too. Under the omni light, 1 m above the floor with a range of 3 m, a
+// floor point 0.8 m aside takes the Lambert term h / d of the light's
+// direction (0.78) and the light's fall-off 1 - d^2 / R^2 (R: the range
+// times r_latt_factor): over the point right under the light (Lambert 1),
+// 0.78 x 0.80 / 0.88.
+TEST_F(render_engine, the_floor_takes_the_ambient_alone_in_the_crates_shadow_and_a_local_lights_lambert_term_aside)
+{
+    ASSERT_TRUE(support::frames_until(support::level_running, 20000));
+    ASSERT_NE(g_environment, nullptr);
+    uobject* crate = g_entities->e_find(str_shared("demo_row_1")).get();
+    ASSERT_NE(crate, nullptr);
+    const _vector c = crate->center();
+    constexpr float ambient = 0.1f;
+    {
+        test_sun_scene scene;
+        std::fill(scene.state.ambient, scene.state.ambient + 3, ambient);
+        const float sun[4] = {1, 1, 1, 1};
+        std::copy(sun, sun + 4, scene.state.sun_color);
+        support::frames(4);
+        const float shaded = floor_light_at({c.x + 0.6f, 0, c.z + 0.3f, 1}, ambient);
+        const float open = floor_light_at({c.x, 0, c.z - 1.5f, 1}, ambient);
+        ASSERT_FALSE(std::isnan(shaded)) << "the floor in the shadow is in view";
+        ASSERT_FALSE(std::isnan(open));
+        EXPECT_NEAR(shaded, 0.0f, 0.03f) << "the ambient alone in the crate's shadow";
+        EXPECT_GT(open, 0.2f) << "the sun on the open floor (Lambert 0.5, less what the clouds take)";
+    }
+
+    lights_only_scene scene;
+    urender::environment_state state = game_environment().scene();
+    std::fill(state.ambient, state.ambient + 3, ambient);
+    state.valid = true;
+    urender::set_scene_environment(&state);
+    constexpr float height = 1, range = 3, aside = 0.8f;
+    gtl::intrusive_ptr<urender::light_proxy> light =
+        enabled_light(urender::light_omni_normal, {0, height, 5}, range);
+    ASSERT_TRUE(light);
+    light->data.color = {0.5f, 0.5f, 0.5f, 1};
+    support::frames(4);
+    const float under = floor_light_at({0, 0, 5, 1}, ambient);
+    const float beside = floor_light_at({aside, 0, 5, 1}, ambient);
+    ASSERT_GT(under, 0.1f) << "the floor under the light is lit";
+    const float reach = range * urender::r_latt_factor;
+    const float d2 = height * height + aside * aside;
+    const float expected = height / std::sqrt(d2) * (1 - d2 / (reach * reach)) / (1 - height * height / (reach * reach));
+    EXPECT_NEAR(beside / under, expected, 0.05f) << beside << " / " << under;
+    light.reset();
+    urender::set_scene_environment(&game_environment().scene());
+    support::frames(1);
 }
 
 // Each face takes the sun's Lambert term of its own normal: the crate at
