@@ -117,12 +117,13 @@ bytes camera_track_archive(const camera_track_record& record, u8 options)
     return data;
 }
 
-bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32 version)
+bytes anims_file(const std::vector<camera_track_record>& tracks, u8 options, u32 version, bool in_given_order)
 {
     std::vector<const camera_track_record*> order;
     for (const camera_track_record& track : tracks)
         order.push_back(&track);
-    std::stable_sort(order.begin(), order.end(), [](const camera_track_record* a, const camera_track_record* b) {
+    if (!in_given_order)
+        std::stable_sort(order.begin(), order.end(), [](const camera_track_record* a, const camera_track_record* b) {
         return name_crc(a->name) < name_crc(b->name);
     });
     bytes out;

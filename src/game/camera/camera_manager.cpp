@@ -243,8 +243,12 @@ icamera_track* camera_manager::play_track(const str_shared& name, bool reuse, fl
     if (reuse) {
         icamera_track* found = find_track(name);
         if (found) {
-            if ((found->word() & icamera_track::bit_deferred) && fade_in >= 0 && fade_in <= 1000)
+            // Revived, it is no longer a deferred stop: its end must not
+            // skip the immediate stop that undoes its effects.
+            if ((found->word() & icamera_track::bit_deferred) && fade_in >= 0 && fade_in <= 1000) {
                 found->restart(fade_in);
+                found->clear_deferred();
+            }
             return found;
         }
     }
