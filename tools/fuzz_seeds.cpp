@@ -42,6 +42,7 @@
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
 #include "camera_track_writer.h"
+#include "game/camera/camera_track.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
 #include "physics_model_writer.h"
@@ -2685,6 +2686,51 @@ void camera_track_seeds(seed_folder& seeds)
     }
 }
 
+// The camera manager's saved state (the fields as it writes them), over
+// the demo's tracks: none playing, a known and an unknown name, and cuts.
+vfx::bytes camera_state(u8 options, const std::vector<const char*>& names)
+{
+    return vfx::archive_bytes(options, [&](u_archive& out) {
+        out.w_vec3f(0, "_position", "vec3f", {1, 2, 3});
+        out.w_vec3f(0, "_direction", "vec3f", {0, 0, 1});
+        out.w_vec3f(0, "_normal", "vec3f", {0, 1, 0});
+        out.w_vec3f(0, "_right", "vec3f", {1, 0, 0});
+        out.w_fp32(0, "_yfov", "fp32", 50);
+        out.w_fp32(0, "_aspect", "fp32", 1.5f);
+        out.w_fp32(0, "_slowmo", "fp32", 1);
+        out.w_bool(0, "_lock", "bool", false);
+        out.w_fp32(0, "r_view_distance", "fp32", 300);
+        out.w_fp32(0, "r_view_distance_target", "fp32", 300);
+        out.w_fp32(0, "r_view_distance_speed", "fp32", 0);
+        out.w_u32(0, "_now_playing", "u32", u32(names.size()));
+        for (const char* name : names) {
+            out.w_str(0, "name", "stringz", str_shared(name));
+            out.w_fp32(0, "time", "fp32", 0.5f);
+            ccamera_track track;
+            track.name = str_shared(name);
+            track.save_active(out);
+        }
+    });
+}
+
+void camera_state_seeds(seed_folder& seeds)
+{
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("camera_state", camera_state(options, {}));
+        const vfx::bytes two = camera_state(options, {"levels_tracks\\000_start", "levels_tracks\\unknown"});
+        seeds.add("camera_state", two);
+        for (size_t cut : {two.size() / 3, two.size() - 5})
+            seeds.add("camera_state", vfx::bytes(two.begin(), two.begin() + std::ptrdiff_t(cut)));
+    }
+    const std::vector<vfx::camera_track_record> tracks = vfx::demo_camera_tracks();
+    seeds.add("anims_file", vfx::anims_file(tracks, 0));
+    seeds.add("anims_file", vfx::anims_file(tracks, archive_def::debug_info));
+    seeds.add("anims_file", vfx::anims_file(tracks, 0, 1, true));
+    vfx::bytes cut = vfx::anims_file(tracks, 0);
+    cut.resize(cut.size() / 2);
+    seeds.add("anims_file", cut);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2759,6 +2805,7 @@ int main(int argc, char** argv)
     soft_model_seeds(seeds);
     weapon_seeds(seeds);
     camera_track_seeds(seeds);
+    camera_state_seeds(seeds);
     if (seeds.failed())
         return 1;
     std::printf("fuzz_seeds: seeds in '%s'\n", argv[1]);
