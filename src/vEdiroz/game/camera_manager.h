@@ -172,17 +172,3 @@ private:
     u_vector16<icamera_track*> m_playing;
     u_vector16<str_shared> m_pending_events;
 };
-
-// The colour-animation library, reached through canim_lib, which is never
-// null: the renderer's start-up loads it and the engine's shut-down unloads
-// it. The library itself is the game's (it reads the animations from the
-// content and installs itself in canim_lib); until it does, this one stands
-// in and holds no animation.
-class coloranim_library {
-public:
-    virtual ~coloranim_library() = default;
-    virtual void load() {}
-    virtual void unload() {}
-};
-
-extern coloranim_library* canim_lib;

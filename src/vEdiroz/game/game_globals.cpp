@@ -1,4 +1,4 @@
-#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/game/environment.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"

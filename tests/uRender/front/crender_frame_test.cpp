@@ -32,7 +32,7 @@
 #include "uRender/lights/light_proxy.h"
 #include "model_writer.h"
 #include "vEdiroz/engine/cengine.h"
-#include "vEdiroz/game/camera_manager.h"
+#include "vEdiroz/game/coloranim_library.h"
 #include "vEdiroz/game/env_effect.h"
 #include "vEdiroz/game/env_lightning.h"
 #include "vEdiroz/level/igame_level.h"
