@@ -42,6 +42,7 @@
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
 #include "camera_track_writer.h"
+#include "color_anim_writer.h"
 #include "game/camera/camera_track.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
@@ -2729,6 +2730,13 @@ void camera_state_seeds(seed_folder& seeds)
     vfx::bytes cut = vfx::anims_file(tracks, 0);
     cut.resize(cut.size() / 2);
     seeds.add("anims_file", cut);
+    std::vector<vfx::color_anim_record> anims = vfx::demo_color_anims();
+    anims.push_back({"odd", 10, 3, {{20, {1, 2, 3, 4}}, {-5, {0, 0, 0, 0}}, {5, {1, 1, 1, 1}}, {5, {2, 2, 2, 2}}}});
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        const vfx::bytes lib = vfx::color_anim_library(anims, options);
+        seeds.add("color_anim_lib", lib);
+        seeds.add("color_anim_lib", vfx::bytes(lib.begin(), lib.begin() + std::ptrdiff_t(lib.size() / 2)));
+    }
 }
 
 int main(int argc, char** argv)
