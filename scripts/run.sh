@@ -122,8 +122,9 @@ for line in "* skybox changed from '' to 'sky\\demo_clear'" "* clouds changed fr
 done
 # The demo level's script runs from its level start through random blocks
 # to a graph path action, which logs the route it signals; the demo
-# effect's first step (a time tag of its walk) drives another.
-for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step'; do
+# effect's first step (a time tag of its walk) drives another, and so does
+# the tag of the camera track the level starts with.
+for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signal: demo track - look'; do
     if ! sed -n "/$loaded/,\$p" "$log" | grep -qF "$line"; then
         echo "run.sh: the demo script did not log \"$line\" after the map loaded" >&2
         exit 1

@@ -43,6 +43,7 @@
 #include "core/u_core.h"
 #include "camera_track_writer.h"
 #include "color_anim_writer.h"
+#include "fly_path_writer.h"
 #include "game/camera/camera_track.h"
 #include "package_writer.h"
 #include "player_data_writer.h"
@@ -2737,6 +2738,9 @@ void camera_state_seeds(seed_folder& seeds)
         seeds.add("color_anim_lib", lib);
         seeds.add("color_anim_lib", vfx::bytes(lib.begin(), lib.begin() + std::ptrdiff_t(lib.size() / 2)));
     }
+    seeds.add("fly_path", vfx::fly_path({vfx::fly_key_at(0, 0, 0), vfx::fly_key_at(1, 2, 3), vfx::fly_key_at(4, 0, 1)}));
+    seeds.add("fly_path", vfx::fly_path({{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 5, 5, 1}}));
+    seeds.add("fly_path", vfx::bytes(100, 0x3f));
 }
 
 int main(int argc, char** argv)

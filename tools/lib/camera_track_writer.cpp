@@ -168,7 +168,8 @@ std::vector<camera_track_record> demo_camera_tracks()
     start.envelopes[4] = channel({{0, -0.4f}, {45, 0.4f}, {90, 0}});
     start.envelopes[15] = channel({{0, 1.1f}, {90, 1}}, 3);
     start.envelopes[17] = channel({{0, 0.9f}, {90, 1}}, 3);
-    start.tags = {{"level_start_look", 1.5f, 0}};
+    // The tag comes early: the demo run quits three seconds after the load.
+    start.tags = {{"level_start_look", 0.2f, 0}};
     return {benchmark, start};
 }
 

@@ -151,6 +151,12 @@ public:
 protected:
     // For kinds that shape the weight after the weight step.
     weight_t& weight() { return m_weight; }
+    // For kinds that drive channels themselves.
+    void channel(unsigned index, float value)
+    {
+        if (index < cam_track_channel_count)
+            m_channels[index] = value;
+    }
 
 private:
     bool looped() const;
