@@ -131,6 +131,21 @@ for line in 'Path: 0' 'Signal: Vertex 0 - Vertex 1' 'Signal: demo - step' 'Signa
     fi
 done
 
+# Benchmark mode: the demo level's benchmark track plays into the view
+# until its end ends the run, which reports its frame times and quits.
+export XDG_DATA_HOME="$build/demo/bench_data"
+rm -rf "$XDG_DATA_HOME"
+mkdir -p "$build/demo/bench_run"
+cd "$build/demo/bench_run"
+bench_log="$build/demo/bench_run/vediroz.log"
+benched=0
+timeout 600 "$build/src/vediroz" -benchmark 000 -bench_runs 1 -close_on_finish > "$bench_log" 2>&1 || benched=$?
+grep -F 'BENCH total time [' "$bench_log" || true
+if [ "$benched" -ne 0 ] || ! grep -qF 'BENCH total time [' "$bench_log" || grep -qF '! BENCH: no camera track' "$bench_log"; then
+    echo "run.sh: the benchmark run did not play its camera track to the end" >&2
+    exit 1
+fi
+
 # A save of the demo level and its load in place, with a user data folder of
 # its own (the save file lands there).
 export XDG_DATA_HOME="$build/demo/save_data"

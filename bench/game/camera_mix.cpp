@@ -7,7 +7,8 @@
 // not evaluated again: what is measured is the mix and the commit.
 //
 // A second pair: coloranim_calculate at a million times against a plain
-// loop of std::upper_bound and linear blends over the same keys. "ratio"
+// loop of std::upper_bound and linear blends of the four components over
+// the same keys. "ratio"
 // is our time over the peer's, both taken in the same iteration.
 
 #include <benchmark/benchmark.h>
@@ -168,8 +169,11 @@ std::vector<coloranim::key> colour_keys()
 float colours_ours(const std::vector<coloranim::key>& keys)
 {
     float sum = 0;
-    for (u32 i = 0; i < evaluations; ++i)
-        sum += coloranim_calculate(float(i) * 0.37f, curve_length, keys.data(), keys.data() + keys.size(), 0).x;
+    for (u32 i = 0; i < evaluations; ++i) {
+        const _vec4<float> c =
+            coloranim_calculate(float(i) * 0.37f, curve_length, keys.data(), keys.data() + keys.size(), 0);
+        sum += c.x + c.y + c.z + c.w;
+    }
     return sum;
 }
 
@@ -193,7 +197,9 @@ float colours_plain(const std::vector<coloranim::key>& keys)
         if (offset < 0)
             offset += float(curve_length);
         const float u = offset / span;
-        sum += (1 - u) * a.value.x + u * b.value.x;
+        const _vec4<float> c = {(1 - u) * a.value.x + u * b.value.x, (1 - u) * a.value.y + u * b.value.y,
+                                (1 - u) * a.value.z + u * b.value.z, (1 - u) * a.value.w + u * b.value.w};
+        sum += c.x + c.y + c.z + c.w;
     }
     return sum;
 }
