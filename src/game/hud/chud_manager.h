@@ -14,7 +14,7 @@
 #include "vEdiroz/game/hud_manager.h"
 #include "vEdiroz/game/igame_hud.h"
 
-class chud_manager final : public igame_hud, public chudmanager {
+class chud_manager : public igame_hud, public chudmanager {
 public:
     chud_manager() = default;
     chud_manager(const chud_manager&) = delete;
