@@ -41,6 +41,7 @@
 #include "core/memory/u_memory.h"
 #include "core/strings/str_shared.h"
 #include "core/u_core.h"
+#include "camera_state_writer.h"
 #include "camera_track_writer.h"
 #include "color_anim_writer.h"
 #include "fly_path_writer.h"
@@ -2741,6 +2742,13 @@ void camera_state_seeds(seed_folder& seeds)
     seeds.add("fly_path", vfx::fly_path({vfx::fly_key_at(0, 0, 0), vfx::fly_key_at(1, 2, 3), vfx::fly_key_at(4, 0, 1)}));
     seeds.add("fly_path", vfx::fly_path({{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 5, 5, 1}}));
     seeds.add("fly_path", vfx::bytes(100, 0x3f));
+    for (u8 options : {u8(0), u8(archive_def::debug_info)}) {
+        seeds.add("body_cameras", vfx::shot_effector_state_bytes({}, options));
+        const vfx::bytes kicked =
+            vfx::shot_effector_state_bytes({0.1f, 0.5f, -0.2f, 0.01f, 0.02f, 0.03f, 77, 0x7, 0.05f, 0.1f}, options);
+        seeds.add("body_cameras", kicked);
+        seeds.add("body_cameras", vfx::bytes(kicked.begin(), kicked.begin() + std::ptrdiff_t(kicked.size() / 2)));
+    }
 }
 
 int main(int argc, char** argv)
